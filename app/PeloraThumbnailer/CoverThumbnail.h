@@ -31,7 +31,7 @@ struct Pixels {
 struct Size {
   int width = 0;
   int height = 0;
-  friend bool operator==(const Size&, const Size&) = default;
+  bool operator==(const Size&) const = default;
 };
 
 struct Rect {

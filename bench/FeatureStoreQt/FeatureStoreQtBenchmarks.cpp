@@ -20,7 +20,7 @@ namespace {
 struct Row {
   int id = 0;
   std::string title;
-  friend bool operator==(const Row&, const Row&) = default;
+  bool operator==(const Row&) const = default;
 };
 
 IdentifiedArray<Row> rowsWithIDs(const std::vector<int>& ids) {

@@ -35,7 +35,7 @@ namespace pelora {
 struct TextSelection {
   int location = 0;
   int length = 0;
-  friend bool operator==(const TextSelection&, const TextSelection&) = default;
+  bool operator==(const TextSelection&) const = default;
 };
 
 struct TextFieldAlertRequest {

@@ -30,7 +30,7 @@ struct InteractionID {
   std::string description() const;
 
   PELORA_FIELDS(InteractionID, kind, name)
-  friend bool operator==(const InteractionID&, const InteractionID&) = default;
+  bool operator==(const InteractionID&) const = default;
   friend auto operator<=>(const InteractionID&, const InteractionID&) = default;
 };
 PELORA_ENUM_TEXTS(InteractionID::Kind, {gesture, "gesture"}, {slider, "slider"}, {toggle, "toggle"})
@@ -49,7 +49,7 @@ struct InteractionTracker {
   bool isActive(InteractionID::Kind kind) const;
 
   PELORA_FIELDS(InteractionTracker, active)
-  friend bool operator==(const InteractionTracker&, const InteractionTracker&) = default;
+  bool operator==(const InteractionTracker&) const = default;
 };
 
 // The application's register (empty at first use).

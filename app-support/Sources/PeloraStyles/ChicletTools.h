@@ -44,7 +44,7 @@ struct ChicletToolsBoxStyle {
 
   static ChicletToolsBoxStyle light(bool bordered) { return {Kind::light, bordered}; }
   static ChicletToolsBoxStyle dark() { return {Kind::dark, false}; }
-  friend bool operator==(const ChicletToolsBoxStyle&, const ChicletToolsBoxStyle&) = default;
+  bool operator==(const ChicletToolsBoxStyle&) const = default;
 };
 
 // A row of controls `spacing` apart, `inset` in from the sides and 2 from top

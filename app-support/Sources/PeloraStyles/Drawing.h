@@ -27,7 +27,7 @@ QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius);
 // The radius of each corner of a rounded rectangle; 0 is a square corner.
 struct CornerRadii {
   qreal topLeft = 0, topRight = 0, bottomRight = 0, bottomLeft = 0;
-  friend bool operator==(const CornerRadii&, const CornerRadii&) = default;
+  bool operator==(const CornerRadii&) const = default;
 };
 // The same with a radius of its own for each corner. Each corner's reach is
 // held to half of either side, so opposite corners never cross; with four

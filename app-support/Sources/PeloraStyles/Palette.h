@@ -14,7 +14,7 @@ struct SRGBColor {
   QColor qColor() const { return QColor::fromRgbF(float(red), float(green), float(blue), float(opacity)); }
   operator QColor() const { return qColor(); }
   SRGBColor withOpacity(double o) const { return {red, green, blue, o}; }
-  friend bool operator==(const SRGBColor&, const SRGBColor&) = default;
+  bool operator==(const SRGBColor&) const = default;
 };
 
 struct Color {

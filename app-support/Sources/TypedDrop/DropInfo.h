@@ -47,7 +47,7 @@ class DropItemProvider {
 // A point in a drop target's own coordinates.
 struct DropLocation {
   double x = 0, y = 0;
-  friend bool operator==(const DropLocation&, const DropLocation&) = default;
+  bool operator==(const DropLocation&) const = default;
 };
 
 class DropInfo {

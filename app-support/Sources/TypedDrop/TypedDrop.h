@@ -107,7 +107,7 @@ bool loadValues(const DropInfo& info, const UTType& type, std::function<void(std
 enum class DropOperation { cancel, forbidden, copy, move };
 struct DropProposal {
   DropOperation operation = DropOperation::copy;
-  friend bool operator==(const DropProposal&, const DropProposal&) = default;
+  bool operator==(const DropProposal&) const = default;
 };
 
 // A drop target's decisions. Every operation runs on the main thread.

@@ -27,17 +27,17 @@ struct Picking {
   struct State {
     bool isPresented = false;
     std::vector<std::string> received;
-    friend bool operator==(const State&, const State&) = default;
+    bool operator==(const State&) const = default;
   };
   struct setPresented {
     bool value = false;
     static constexpr std::string_view caseName = "setPresented";
-    friend bool operator==(const setPresented&, const setPresented&) = default;
+    bool operator==(const setPresented&) const = default;
   };
   struct picked {
     std::vector<URL> urls;
     static constexpr std::string_view caseName = "picked";
-    friend bool operator==(const picked&, const picked&) = default;
+    bool operator==(const picked&) const = default;
   };
   using Action = std::variant<setPresented, picked>;
   Effect<Action> reduce(State& state, const Action& action) const {

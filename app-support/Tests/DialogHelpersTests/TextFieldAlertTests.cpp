@@ -25,16 +25,16 @@ QApplication& alertApplication() {
 struct Renaming {
   struct State {
     std::optional<std::string> renaming;
-    friend bool operator==(const State&, const State&) = default;
+    bool operator==(const State&) const = default;
   };
   struct rename {
     std::string project;
     static constexpr std::string_view caseName = "rename";
-    friend bool operator==(const rename&, const rename&) = default;
+    bool operator==(const rename&) const = default;
   };
   struct dismissed {
     static constexpr std::string_view caseName = "dismissed";
-    friend bool operator==(const dismissed&, const dismissed&) = default;
+    bool operator==(const dismissed&) const = default;
   };
   using Action = std::variant<rename, dismissed>;
   Effect<Action> reduce(State& state, const Action& action) const {

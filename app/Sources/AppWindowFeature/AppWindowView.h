@@ -50,7 +50,7 @@ class PaneFocusBinding : public QObject {
 struct ContentCornerRadii {
   int topLeading = 0;
   int topTrailing = 0;
-  friend bool operator==(const ContentCornerRadii&, const ContentCornerRadii&) = default;
+  bool operator==(const ContentCornerRadii&) const = default;
 };
 ContentCornerRadii contentCornerRadii(const AppWindow& window);
 

@@ -52,7 +52,7 @@ inline constexpr std::string_view imageProcessingConcurrencyKey = "imageProcessi
 struct BudgetRange {
   std::int64_t lowerBound = 0;
   std::int64_t upperBound = 0;
-  friend bool operator==(const BudgetRange&, const BudgetRange&) = default;
+  bool operator==(const BudgetRange&) const = default;
 };
 
 // What a budgeter gives: the choosable values, the distance between them
@@ -63,7 +63,7 @@ struct Budget {
   BudgetRange range;
   std::int64_t step = 0;
   std::int64_t currentValue = 0;
-  friend bool operator==(const Budget&, const Budget&) = default;
+  bool operator==(const Budget&) const = default;
 };
 
 using MemoryCacheBudget = Budget<struct MemoryCacheResource>;  // bytes
@@ -73,19 +73,19 @@ using ConcurrencyBudget = Budget<struct DecodeResource>;       // decodes at onc
 struct MemoryCacheBudgeter {
   std::int64_t physicalMemoryBytes = 0;
   MemoryCacheBudget budget(std::optional<std::int64_t> storedValue) const;
-  friend bool operator==(const MemoryCacheBudgeter&, const MemoryCacheBudgeter&) = default;
+  bool operator==(const MemoryCacheBudgeter&) const = default;
 };
 
 struct DiskCacheBudgeter {
   std::int64_t volumeCapacityBytes = 0;
   DiskCacheBudget budget(std::optional<std::int64_t> storedValue) const;
-  friend bool operator==(const DiskCacheBudgeter&, const DiskCacheBudgeter&) = default;
+  bool operator==(const DiskCacheBudgeter&) const = default;
 };
 
 struct ConcurrencyBudgeter {
   std::int64_t physicalMemoryBytes = 0;
   ConcurrencyBudget budget(std::optional<std::int64_t> storedValue) const;
-  friend bool operator==(const ConcurrencyBudgeter&, const ConcurrencyBudgeter&) = default;
+  bool operator==(const ConcurrencyBudgeter&) const = default;
 };
 
 }  // namespace pelora

@@ -24,7 +24,7 @@ struct MemoryCacheUsage {
   std::int64_t bytesUsed = 0;
   std::int64_t bytesLimit = 0;
   std::int64_t itemCount = 0;
-  friend bool operator==(const MemoryCacheUsage&, const MemoryCacheUsage&) = default;
+  bool operator==(const MemoryCacheUsage&) const = default;
 };
 
 // The render service's two proxy tiers and the passive display-image cache.
@@ -40,21 +40,21 @@ struct MemoryCachesUsage {
   std::int64_t itemCount() const;
 
   static const MemoryCachesUsage& zero();
-  friend bool operator==(const MemoryCachesUsage&, const MemoryCachesUsage&) = default;
+  bool operator==(const MemoryCachesUsage&) const = default;
 };
 
 struct DiskCacheUsage {
   std::int64_t bytesUsed = 0;  // bytes of proxy files on disk
   std::int64_t fileCount = 0;
   std::optional<std::int64_t> volumeCapacityBytes;  // absent when it cannot be read
-  friend bool operator==(const DiskCacheUsage&, const DiskCacheUsage&) = default;
+  bool operator==(const DiskCacheUsage&) const = default;
 };
 
 struct ProcessingUsage {
   std::int64_t inFlight = 0;  // decodes running
   std::int64_t waiting = 0;   // decodes waiting for a slot
   static const ProcessingUsage& zero();
-  friend bool operator==(const ProcessingUsage&, const ProcessingUsage&) = default;
+  bool operator==(const ProcessingUsage&) const = default;
 };
 
 // The installed memory of the machine in bytes (pages × page size); 0 when

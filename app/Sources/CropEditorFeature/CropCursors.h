@@ -43,7 +43,7 @@ struct CropCursorChoice {
   Kind kind = Kind::arrow;
   Qt::CursorShape resizeShape = Qt::ArrowCursor;  // for `resize`
   int rotationIndex = 0;                          // for `rotation`
-  friend bool operator==(const CropCursorChoice&, const CropCursorChoice&) = default;
+  bool operator==(const CropCursorChoice&) const = default;
 };
 
 struct CropHoverInput {

@@ -37,7 +37,7 @@ std::optional<Size> originalOrientedNativeSize(const ResolvedPhoto& photo);
 // The editor's preview renderer, compared by identity.
 struct CropImageRendererReference {
   std::shared_ptr<CropImageRenderer> renderer;
-  friend bool operator==(const CropImageRendererReference&, const CropImageRendererReference&) = default;
+  bool operator==(const CropImageRendererReference&) const = default;
 };
 template <>
 struct Dumper<CropImageRendererReference> {

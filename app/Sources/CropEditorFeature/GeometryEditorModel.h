@@ -71,7 +71,7 @@ class GeometryEditorModel {
   bool isModified() const;
   EffectiveCrop effectiveCrop() const { return {cropSettings(), perspective(), isAutoCrop()}; }
 
-  friend bool operator==(const GeometryEditorModel&, const GeometryEditorModel&) = default;
+  bool operator==(const GeometryEditorModel&) const = default;
 
  private:
   // Copies crop centre, orientation, rotation and warp into the perspective

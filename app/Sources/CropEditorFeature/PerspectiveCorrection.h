@@ -77,7 +77,7 @@ struct PerspectiveConversionContext {
   Point toScreen(Point centredDisplay) const;
   Point fromScreen(Point screen) const;
 
-  friend bool operator==(const PerspectiveConversionContext&, const PerspectiveConversionContext&) = default;
+  bool operator==(const PerspectiveConversionContext&) const = default;
 };
 
 namespace PerspectiveCorrection {

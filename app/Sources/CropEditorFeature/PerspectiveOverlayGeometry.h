@@ -15,7 +15,7 @@ namespace pelora {
 struct OverlaySegment {
   Point from;
   Point to;
-  friend bool operator==(const OverlaySegment&, const OverlaySegment&) = default;
+  bool operator==(const OverlaySegment&) const = default;
 };
 
 // The screen placement of one overlay.

@@ -37,7 +37,7 @@ struct ChickletStyle {
   static ChickletStyle primary(bool tinted) { return {Kind::primary, tinted}; }
   static ChickletStyle secondary() { return {Kind::secondary, false}; }
   static ChickletStyle selected() { return {Kind::selected, false}; }
-  friend bool operator==(const ChickletStyle&, const ChickletStyle&) = default;
+  bool operator==(const ChickletStyle&) const = default;
 };
 
 // Which corners of the chicklet are rounded.
@@ -97,7 +97,7 @@ struct ChickletShape {
     return copy;
   }
   QPainterPath path(const QRectF& rect) const;
-  friend bool operator==(const ChickletShape&, const ChickletShape&) = default;
+  bool operator==(const ChickletShape&) const = default;
 };
 
 // One row: the label part (primary level, its parts 10 apart) and, only

@@ -41,14 +41,14 @@ struct look {
   std::optional<std::int64_t> lookId;
   static constexpr std::string_view caseName = "look";
   static constexpr auto codingFields() { return std::make_tuple(::pelora::field("_0", &look::lookId)); }
-  friend bool operator==(const look&, const look&) = default;
+  bool operator==(const look&) const = default;
   friend auto operator<=>(const look&, const look&) = default;
 };
 struct lookFormation {
   std::optional<std::int64_t> lookId;
   static constexpr std::string_view caseName = "lookFormation";
   static constexpr auto codingFields() { return std::make_tuple(::pelora::field("_0", &lookFormation::lookId)); }
-  friend bool operator==(const lookFormation&, const lookFormation&) = default;
+  bool operator==(const lookFormation&) const = default;
   friend auto operator<=>(const lookFormation&, const lookFormation&) = default;
 };
 struct lookNode {
@@ -58,7 +58,7 @@ struct lookNode {
   static constexpr auto codingFields() {
     return std::make_tuple(::pelora::field("_0", &lookNode::lookId), ::pelora::field("_1", &lookNode::nodeId));
   }
-  friend bool operator==(const lookNode&, const lookNode&) = default;
+  bool operator==(const lookNode&) const = default;
   friend auto operator<=>(const lookNode&, const lookNode&) = default;
 };
 struct node {
@@ -105,7 +105,7 @@ struct EditLayerID {
   std::optional<UUID> nodeId() const;
 
   static constexpr auto codingSingleValue() { return &EditLayerID::value; }
-  friend bool operator==(const EditLayerID&, const EditLayerID&) = default;
+  bool operator==(const EditLayerID&) const = default;
   friend auto operator<=>(const EditLayerID&, const EditLayerID&) = default;
   template <class H>
   void hashInto(H& hasher) const {
@@ -220,7 +220,7 @@ struct EditLayerKind {
   // Always none for a look.
   std::optional<double> expandedHeight() const;
 
-  friend bool operator==(const EditLayerKind&, const EditLayerKind&) = default;
+  bool operator==(const EditLayerKind&) const = default;
 };
 
 // One row of the edit list; its identity is derived from its kind.
@@ -229,7 +229,7 @@ struct EditLayer {
   EditLayerKind kind;
 
   ID id() const;
-  friend bool operator==(const EditLayer&, const EditLayer&) = default;
+  bool operator==(const EditLayer&) const = default;
 };
 
 }  // namespace pelora

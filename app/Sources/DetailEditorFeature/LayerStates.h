@@ -42,7 +42,7 @@ struct LayerStates {
   // other row closed.
   static const LayerStates& defaultValue();
 
-  friend bool operator==(const LayerStates&, const LayerStates&) = default;
+  bool operator==(const LayerStates&) const = default;
 };
 
 template <>

@@ -75,13 +75,13 @@ class ResettableSliderWidget : public QWidget {
   // Progress of a double click on the knob.
   struct FirstClickOnKnob {
     double time;  // seconds on the slider's clock, at that press
-    friend bool operator==(const FirstClickOnKnob&, const FirstClickOnKnob&) = default;
+    bool operator==(const FirstClickOnKnob&) const = default;
   };
   struct SecondClickOnKnob {
-    friend bool operator==(const SecondClickOnKnob&, const SecondClickOnKnob&) = default;
+    bool operator==(const SecondClickOnKnob&) const = default;
   };
   struct DidPerformDoubleClick {
-    friend bool operator==(const DidPerformDoubleClick&, const DidPerformDoubleClick&) = default;
+    bool operator==(const DidPerformDoubleClick&) const = default;
   };
   using ClickState = std::variant<FirstClickOnKnob, SecondClickOnKnob, DidPerformDoubleClick>;
 

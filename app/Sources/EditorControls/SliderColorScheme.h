@@ -19,17 +19,17 @@ namespace pelora {
 struct SliderColorScheme {
   // Plain bar and knob, knob 14.
   struct Dot {
-    friend bool operator==(const Dot&, const Dot&) = default;
+    bool operator==(const Dot&) const = default;
   };
   // A band of `colors` over the bar and a delta band from default to value.
   struct Delta {
     std::vector<SRGBColor> colors;
-    friend bool operator==(const Delta&, const Delta&) = default;
+    bool operator==(const Delta&) const = default;
   };
   // A bar filled with the gradient of `colors`.
   struct Gradient {
     std::vector<SRGBColor> colors;
-    friend bool operator==(const Gradient&, const Gradient&) = default;
+    bool operator==(const Gradient&) const = default;
   };
   std::variant<Dot, Delta, Gradient> value;
 
@@ -46,7 +46,7 @@ struct SliderColorScheme {
   std::unique_ptr<SliderCell> makeCell(const StyleEnvironment& environment) const;
 
   // Same case and, for delta and gradient, equal colours in the same order.
-  friend bool operator==(const SliderColorScheme&, const SliderColorScheme&) = default;
+  bool operator==(const SliderColorScheme&) const = default;
 };
 
 // Combines the case, the number of colours and each colour.

@@ -62,7 +62,7 @@ class EmptyRequestView final : public QWidget {
     QString title;
     std::optional<QString> message;
     std::string symbol;
-    friend bool operator==(const Texts&, const Texts&) = default;
+    bool operator==(const Texts&) const = default;
   };
   static Texts texts(const SidebarItemID& sidebarItemId);
   // "No Photos", "Nothing matches the current filters.", "magnifyingglass".

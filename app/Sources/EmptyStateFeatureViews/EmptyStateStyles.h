@@ -32,7 +32,7 @@ struct EmptyViewForeground {
   QColor tint, primary, secondary, background;
   bool isLight = false;
   static EmptyViewForeground of(CanvasColor canvasColor);
-  friend bool operator==(const EmptyViewForeground&, const EmptyViewForeground&) = default;
+  bool operator==(const EmptyViewForeground&) const = default;
 };
 
 // The photograph's opacity on a canvas colour.

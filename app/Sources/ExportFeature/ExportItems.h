@@ -35,7 +35,7 @@ struct ExportItemMetadata {
   // Runs `query` and decodes its rows as above.
   static std::vector<ExportItemMetadata> fetchAll(Connection& connection, const SQLQuery& projectItems);
 
-  friend bool operator==(const ExportItemMetadata&, const ExportItemMetadata&) = default;
+  bool operator==(const ExportItemMetadata&) const = default;
 };
 
 using ExportItemMetadataMap = std::unordered_map<std::int64_t, ExportItemMetadata>;

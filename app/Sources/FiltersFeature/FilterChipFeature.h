@@ -90,12 +90,12 @@ struct FilterChipFeature {
     // The selected sidebar item pins this facet.
     bool isFixed() const { return filterChip::isFixed(navConfig.get(), Facet::filterField); }
 
-    friend bool operator==(const State&, const State&) = default;
+    bool operator==(const State&) const = default;
   };
 
   struct filterCountsLoaded {
     FilterValueCounts counts;
-    friend bool operator==(const filterCountsLoaded&, const filterCountsLoaded&) = default;
+    bool operator==(const filterCountsLoaded&) const = default;
   };
   struct menuItemToggled {
     bool isOn = false;

@@ -113,7 +113,7 @@ struct FilterValuesRequest {
 
   FilterValues fetch(Connection& connection) const;
 
-  friend bool operator==(const FilterValuesRequest&, const FilterValuesRequest&) = default;
+  bool operator==(const FilterValuesRequest&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(projectId);

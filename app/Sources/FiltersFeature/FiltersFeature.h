@@ -63,7 +63,7 @@ struct FiltersFeature {
 
   struct metadata {
     MetadataFilterFeature::Action action;
-    friend bool operator==(const metadata&, const metadata&) = default;
+    bool operator==(const metadata&) const = default;
   };
   struct ratings {
     RatingsFeature::Action action;

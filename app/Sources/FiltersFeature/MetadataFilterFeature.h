@@ -43,28 +43,28 @@ struct MetadataFilterFeature {
     // Some facet is on the bar.
     bool isAnyChipShown() const;
 
-    friend bool operator==(const State&, const State&) = default;
+    bool operator==(const State&) const = default;
   };
 
   struct camera {
     CameraChip::Action action;
-    friend bool operator==(const camera&, const camera&) = default;
+    bool operator==(const camera&) const = default;
   };
   struct captureDate {
     CaptureDateChip::Action action;
-    friend bool operator==(const captureDate&, const captureDate&) = default;
+    bool operator==(const captureDate&) const = default;
   };
   struct fileType {
     FileTypeChip::Action action;
-    friend bool operator==(const fileType&, const fileType&) = default;
+    bool operator==(const fileType&) const = default;
   };
   struct group {
     GroupChip::Action action;
-    friend bool operator==(const group&, const group&) = default;
+    bool operator==(const group&) const = default;
   };
   struct lens {
     LensChip::Action action;
-    friend bool operator==(const lens&, const lens&) = default;
+    bool operator==(const lens&) const = default;
   };
   struct Action : std::variant<camera, captureDate, fileType, group, lens> {
     PELORA_ACTION(Action)

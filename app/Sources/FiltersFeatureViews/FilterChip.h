@@ -25,7 +25,7 @@ struct ChipOption {
   QString title;
   std::optional<QString> section;
   std::int64_t count = 0;
-  friend bool operator==(const ChipOption&, const ChipOption&) = default;
+  bool operator==(const ChipOption&) const = default;
 };
 
 // Everything a chip shows besides its names.
@@ -34,7 +34,7 @@ struct ChipContent {
   std::set<int> selected;  // positions of the selected options
   int selectionCount = 0;  // the whole selection, values without an option included
   bool isFixed = false;
-  friend bool operator==(const ChipContent&, const ChipContent&) = default;
+  bool operator==(const ChipContent&) const = default;
 };
 
 // "Camera", "1 Camera", "3 Cameras".
@@ -46,7 +46,7 @@ QString chipHelp(const QString& title, const ChipContent& content);
 struct PopoverSection {
   std::optional<QString> title;
   std::vector<int> options;
-  friend bool operator==(const PopoverSection&, const PopoverSection&) = default;
+  bool operator==(const PopoverSection&) const = default;
 };
 std::vector<PopoverSection> popoverSections(const std::vector<ChipOption>& options);
 // The selection after clicking a section's header: the section alone, or

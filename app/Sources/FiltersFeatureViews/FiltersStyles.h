@@ -69,7 +69,7 @@ struct ChipLook {
   bool isActive = false;  // the chip has a selection
   bool isFixed = false;   // the sidebar selection fixes the facet
   bool isHover = false;   // under the pointer, or its popover is open
-  friend bool operator==(const ChipLook&, const ChipLook&) = default;
+  bool operator==(const ChipLook&) const = default;
 };
 
 // What a chip's capsule is made of: an optional fill and an optional

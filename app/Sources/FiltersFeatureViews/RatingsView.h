@@ -25,7 +25,7 @@ class RatingsView : public QWidget {
     RatingOperator ratingOperator = RatingOperator::atLeast;
     bool isNoStarDisabled = false;
     bool isRatingFixed = false;
-    friend bool operator==(const Display&, const Display&) = default;
+    bool operator==(const Display&) const = default;
   };
   static Display display(const RatingsFeature::State& state);
 

@@ -57,7 +57,7 @@ struct GlobalKeyPress {
   std::string description() const;
 
   static GlobalKeyPress fromEvent(const QKeyEvent& event);
-  friend bool operator==(const GlobalKeyPress&, const GlobalKeyPress&) = default;
+  bool operator==(const GlobalKeyPress&) const = default;
 };
 
 // The forward-delete key.

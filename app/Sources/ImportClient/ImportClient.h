@@ -28,7 +28,7 @@ namespace pelora {
 struct WatchedFolderImage {
   std::int64_t projectImageId = 0;
   RootURL folder;  // the watched folder it arrived in
-  friend bool operator==(const WatchedFolderImage&, const WatchedFolderImage&) = default;
+  bool operator==(const WatchedFolderImage&) const = default;
 };
 
 // What one run of a batch wrote: images new to the project, images it holds
@@ -37,7 +37,7 @@ struct RunOutcome {
   std::int64_t imported = 0;
   std::int64_t alreadyImported = 0;
   std::int64_t unreadable = 0;
-  friend bool operator==(const RunOutcome&, const RunOutcome&) = default;
+  bool operator==(const RunOutcome&) const = default;
 };
 
 // Already imported photos that a batch put into its group, and that group's
@@ -45,7 +45,7 @@ struct RunOutcome {
 struct FiledPhotos {
   std::int64_t photos = 0;
   std::string groupName;
-  friend bool operator==(const FiledPhotos&, const FiledPhotos&) = default;
+  bool operator==(const FiledPhotos&) const = default;
 };
 
 // How a batch that was added ended.
@@ -61,7 +61,7 @@ struct ImportBatchFinish {
   static ImportBatchFinish removed(RunOutcome outcome) { return {Kind::removed, outcome}; }
   static ImportBatchFinish quiet(RunOutcome outcome) { return {Kind::quiet, outcome}; }
   static ImportBatchFinish reported(RunOutcome outcome) { return {Kind::reported, outcome}; }
-  friend bool operator==(const ImportBatchFinish&, const ImportBatchFinish&) = default;
+  bool operator==(const ImportBatchFinish&) const = default;
 };
 
 // How adding one batch ended: completed (with how, the photos filed into its
@@ -72,16 +72,16 @@ struct ImportBatchOutcome {
     ImportBatchFinish finish;
     std::optional<FiledPhotos> filed;
     std::int64_t foldersNotRead = 0;
-    friend bool operator==(const Completed&, const Completed&) = default;
+    bool operator==(const Completed&) const = default;
   };
   struct NothingReadable {
-    friend bool operator==(const NothingReadable&, const NothingReadable&) = default;
+    bool operator==(const NothingReadable&) const = default;
   };
   struct Failed {
-    friend bool operator==(const Failed&, const Failed&) = default;
+    bool operator==(const Failed&) const = default;
   };
   struct Cancelled {
-    friend bool operator==(const Cancelled&, const Cancelled&) = default;
+    bool operator==(const Cancelled&) const = default;
   };
   std::variant<Completed, NothingReadable, Failed, Cancelled> value;
 
@@ -93,7 +93,7 @@ struct ImportBatchOutcome {
   static ImportBatchOutcome failed() { return {Failed{}}; }
   static ImportBatchOutcome cancelled() { return {Cancelled{}}; }
   const Completed* asCompleted() const { return std::get_if<Completed>(&value); }
-  friend bool operator==(const ImportBatchOutcome&, const ImportBatchOutcome&) = default;
+  bool operator==(const ImportBatchOutcome&) const = default;
 };
 
 // What the engine of one run reports to the window.
@@ -106,18 +106,18 @@ struct ImportEvent {
     std::optional<std::int64_t> groupId;
     std::int64_t projectItemId = 0;
     bool groupHadPhotos = false;
-    friend bool operator==(const FirstPhoto&, const FirstPhoto&) = default;
+    bool operator==(const FirstPhoto&) const = default;
   };
   // The engine stopped adding a batch it took up.
   struct Finished {
     std::int64_t importBatchId = 0;
     ImportBatchOutcome outcome;
-    friend bool operator==(const Finished&, const Finished&) = default;
+    bool operator==(const Finished&) const = default;
   };
   // Processed images of watched folders; never empty.
   struct WatchedArrivals {
     std::vector<WatchedFolderImage> images;
-    friend bool operator==(const WatchedArrivals&, const WatchedArrivals&) = default;
+    bool operator==(const WatchedArrivals&) const = default;
   };
   std::variant<FirstPhoto, Finished, WatchedArrivals> value;
 
@@ -131,7 +131,7 @@ struct ImportEvent {
   static ImportEvent watchedArrivals(std::vector<WatchedFolderImage> images) {
     return {WatchedArrivals{std::move(images)}};
   }
-  friend bool operator==(const ImportEvent&, const ImportEvent&) = default;
+  bool operator==(const ImportEvent&) const = default;
 };
 
 // How many batches a client adds at once, and the processing slots above
@@ -139,7 +139,7 @@ struct ImportEvent {
 struct ImportConcurrency {
   std::int64_t maxAddingBatches = 1;
   std::int64_t processingSlotsAboveDecodes = 0;
-  friend bool operator==(const ImportConcurrency&, const ImportConcurrency&) = default;
+  bool operator==(const ImportConcurrency&) const = default;
 };
 
 struct ReImportOutcome {

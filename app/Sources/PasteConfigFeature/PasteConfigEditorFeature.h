@@ -33,7 +33,7 @@ struct PasteConfigEditorFeature {
       ID id{};
       std::string name;
       std::optional<char> shortcutKey;
-      friend bool operator==(const Toggle&, const Toggle&) = default;
+      bool operator==(const Toggle&) const = default;
     };
     using BalanceToggle = Toggle<BalanceID>;
     using EditsToggle = Toggle<EditingScope>;

@@ -18,7 +18,7 @@ namespace pelora {
 struct CopyFileRequest {
   std::int64_t id = 0;  // the photo
   URL url;
-  friend bool operator==(const CopyFileRequest&, const CopyFileRequest&) = default;
+  bool operator==(const CopyFileRequest&) const = default;
 };
 
 struct PhotoClipboardClient {

@@ -26,7 +26,7 @@ struct Entry {
 struct Step {
   BalanceID id = BalanceID::exposure;
   BalanceDirection direction = BalanceDirection::up;
-  friend bool operator==(const Step&, const Step&) = default;
+  bool operator==(const Step&) const = default;
 };
 
 // The key positions are those of the key-position table the commands use

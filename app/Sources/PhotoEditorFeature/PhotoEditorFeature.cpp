@@ -97,7 +97,7 @@ Effect<PhotoEditorFeature::Action> reduceCore(PhotoEditorFeature::State& state,
 struct StoredByEditors {
   std::optional<GeometryComponent> geometry;
   std::optional<CommittedEdits> edits;
-  friend bool operator==(const StoredByEditors&, const StoredByEditors&) = default;
+  bool operator==(const StoredByEditors&) const = default;
 };
 
 StoredByEditors storedByEditors(const PhotoEditorFeature::State& state) {

@@ -32,7 +32,7 @@ struct SetLookResult {
   std::set<std::int64_t> itemIds;
   std::optional<std::int64_t> lookId;
   std::optional<std::string> lookName;
-  friend bool operator==(const SetLookResult&, const SetLookResult&) = default;
+  bool operator==(const SetLookResult&) const = default;
 };
 
 // "Set Look": the targeted edits take `lookId` (none: the base look), lose
@@ -67,7 +67,7 @@ std::vector<std::optional<std::int64_t>> lookCycle(const LooksList::Value& looks
 // failure is reported, a cancellation silently).
 struct LookStep {
   std::optional<std::int64_t> lookId;
-  friend bool operator==(const LookStep&, const LookStep&) = default;
+  bool operator==(const LookStep&) const = default;
 };
 std::optional<LookStep> nextLook(const Database& database, WorkingSetScope scope,
                                  const std::vector<std::optional<std::int64_t>>& cycle);

@@ -25,7 +25,7 @@ struct PhotoEditorPanelView::Shown {
   BalanceConfigs balanceConfigs;
   ScopeKind scopeSelection = ScopeKind::histogram;
   bool scopeIsExpanded = true;
-  friend bool operator==(const Shown&, const Shown&) = default;
+  bool operator==(const Shown&) const = default;
 };
 
 namespace {

@@ -30,7 +30,7 @@ struct CellSelection {
   std::optional<ExtractedMetadata> extractedMetadata;
   std::optional<PipelineDocument> pipelineDocument;
   XMPRating rating = XMPRating::zero;
-  friend bool operator==(const CellSelection&, const CellSelection&) = default;
+  bool operator==(const CellSelection&) const = default;
 
   // The same fields with the id optional, as a record's insert form has them.
   struct Draft {
@@ -39,7 +39,7 @@ struct CellSelection {
     std::optional<ExtractedMetadata> extractedMetadata;
     std::optional<PipelineDocument> pipelineDocument;
     XMPRating rating = XMPRating::zero;
-    friend bool operator==(const Draft&, const Draft&) = default;
+    bool operator==(const Draft&) const = default;
   };
 };
 
@@ -52,12 +52,12 @@ struct CollectionItemsDataRequest {
     std::optional<ResolvedPhoto> editableItem;
     // By ascending image id.
     std::vector<SourceImage> sourceImages;
-    friend bool operator==(const Item&, const Item&) = default;
+    bool operator==(const Item&) const = default;
   };
   struct Value {
     // One entry per requested id; an unknown id has an empty entry.
     std::map<std::int64_t, Item> items;
-    friend bool operator==(const Value&, const Value&) = default;
+    bool operator==(const Value&) const = default;
   };
 
   // In the order asked: the same ids in another order are another request.
@@ -69,7 +69,7 @@ struct CollectionItemsDataRequest {
   // as absent, so one bad row never blanks every cell.
   Value fetch(Connection& connection) const;
 
-  friend bool operator==(const CollectionItemsDataRequest&, const CollectionItemsDataRequest&) = default;
+  bool operator==(const CollectionItemsDataRequest&) const = default;
 };
 
 }  // namespace pelora

@@ -42,7 +42,7 @@ struct MergedSnapshot {
   // Empty items, nothing selected, nothing changed, `reset`.
   static const MergedSnapshot initial;
 
-  friend bool operator==(const MergedSnapshot&, const MergedSnapshot&) = default;
+  bool operator==(const MergedSnapshot&) const = default;
 };
 
 }  // namespace pelora

@@ -96,20 +96,20 @@ struct PhotoGridFeature::CellAction {
   struct sourceFileSelected {
     std::int64_t id = 0;
     SourceFileSelection selection;
-    friend bool operator==(const sourceFileSelected&, const sourceFileSelected&) = default;
+    bool operator==(const sourceFileSelected&) const = default;
   };
   std::variant<cellDidDoubleClick, ratingButtonTapped, sourceFileSelected> value;
-  friend bool operator==(const CellAction&, const CellAction&) = default;
+  bool operator==(const CellAction&) const = default;
 };
 
 // What the grid's drop target reports of files dragged over it.
 struct PhotoGridFeature::DropDestination {
   struct urls {
     URLsDropAction action;
-    friend bool operator==(const urls&, const urls&) = default;
+    bool operator==(const urls&) const = default;
   };
   std::variant<urls> value;
-  friend bool operator==(const DropDestination&, const DropDestination&) = default;
+  bool operator==(const DropDestination&) const = default;
 };
 
 // Everything the grid's collection view sends.
@@ -121,11 +121,11 @@ struct PhotoGridFeature::CollectionAction {
   };
   struct cell {
     CellAction action;
-    friend bool operator==(const cell&, const cell&) = default;
+    bool operator==(const cell&) const = default;
   };
   struct dropDestination {
     DropDestination action;
-    friend bool operator==(const dropDestination&, const dropDestination&) = default;
+    bool operator==(const dropDestination&) const = default;
   };
   struct photoContextMenu {
     PhotoContextMenuFeature::Action action;
@@ -148,12 +148,12 @@ struct PhotoGridFeature::CollectionAction {
   std::variant<arrowKeyPressed, cell, dropDestination, photoContextMenu, itemClicked, copyCommand, deselectAll,
                selectAllItems>
       value;
-  friend bool operator==(const CollectionAction&, const CollectionAction&) = default;
+  bool operator==(const CollectionAction&) const = default;
 };
 
 struct PhotoGridFeature::collection {
   CollectionAction action;
-  friend bool operator==(const collection&, const collection&) = default;
+  bool operator==(const collection&) const = default;
 };
 // One column more, up to the column range's upper end.
 struct PhotoGridFeature::columnsMinusButtonTapped {

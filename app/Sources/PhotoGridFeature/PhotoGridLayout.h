@@ -77,7 +77,7 @@ class ResolvedGridLayout {
 struct GridIndex {
   std::int64_t section = 0;
   std::int64_t item = 0;
-  friend bool operator==(const GridIndex&, const GridIndex&) = default;
+  bool operator==(const GridIndex&) const = default;
   friend auto operator<=>(const GridIndex&, const GridIndex&) = default;
 };
 
@@ -92,7 +92,7 @@ struct GridMetrics {
   double itemHeight = 0;
   double headerHeight = 0;  // 0: no header
   std::optional<std::string> headerElementKind;
-  friend bool operator==(const GridMetrics&, const GridMetrics&) = default;
+  bool operator==(const GridMetrics&) const = default;
 };
 
 // The metrics laid over sections of given sizes.
@@ -119,7 +119,7 @@ class GridGeometry {
   // The item whose frame holds `point`, if any.
   std::optional<GridIndex> item(const Point& point) const;
 
-  friend bool operator==(const GridGeometry&, const GridGeometry&) = default;
+  bool operator==(const GridGeometry&) const = default;
 
  private:
   std::int64_t rows(std::int64_t count) const;
@@ -140,7 +140,7 @@ struct Inputs {
   PhotoGridMode mode = PhotoGridMode::extended;
   bool grouped = false;
   Size size;
-  friend bool operator==(const Inputs&, const Inputs&) = default;
+  bool operator==(const Inputs&) const = default;
 };
 
 struct VerticalInsets {
@@ -151,7 +151,7 @@ struct VerticalInsets {
 struct MetadataChoice {
   PhotoMetadataLayout layout = PhotoMetadataLayout::minimal;
   double height = 0;
-  friend bool operator==(const MetadataChoice&, const MetadataChoice&) = default;
+  bool operator==(const MetadataChoice&) const = default;
 };
 
 struct Section {

@@ -19,7 +19,7 @@ struct WorkingSetItems {
   struct Group {
     std::optional<WorkingSetContext::GroupKey> key;
     WorkingSetIds ids;
-    friend bool operator==(const Group&, const Group&) = default;
+    bool operator==(const Group&) const = default;
   };
 
   struct Value {
@@ -27,7 +27,7 @@ struct WorkingSetItems {
     // Never empty groups; their ids in order are `allIds`.
     std::vector<Group> groupedIds;
     WorkingSetContext context = WorkingSetContext::defaultValue;
-    friend bool operator==(const Value&, const Value&) = default;
+    bool operator==(const Value&) const = default;
 
     // No ids, no groups, the default context.
     static const Value empty;

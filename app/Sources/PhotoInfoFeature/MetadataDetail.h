@@ -47,7 +47,7 @@ struct RequiredMetadata {
     return OptionalMetadata<Field>::loaded(std::move(*result));
   }
 
-  friend bool operator==(const RequiredMetadata&, const RequiredMetadata&) = default;
+  bool operator==(const RequiredMetadata&) const = default;
 };
 
 // A value that is loaded, still loading, or known to be absent.
@@ -80,7 +80,7 @@ struct OptionalMetadata {
     return OptionalMetadata<Field>::loaded(std::move(*result));
   }
 
-  friend bool operator==(const OptionalMetadata&, const OptionalMetadata&) = default;
+  bool operator==(const OptionalMetadata&) const = default;
 };
 
 struct MetadataDetail {
@@ -91,7 +91,7 @@ struct MetadataDetail {
   // Every part loading.
   static const MetadataDetail loading;
 
-  friend bool operator==(const MetadataDetail&, const MetadataDetail&) = default;
+  bool operator==(const MetadataDetail&) const = default;
 };
 
 // The values the read-outs of one photo show, derived from its detail: the
@@ -107,7 +107,7 @@ struct MetadataDetailFields {
   RequiredMetadata<XMPRating> rating;
 
   explicit MetadataDetailFields(const MetadataDetail& detail);
-  friend bool operator==(const MetadataDetailFields&, const MetadataDetailFields&) = default;
+  bool operator==(const MetadataDetailFields&) const = default;
 };
 
 // What tapping the star for `star` stars reports on a photo rated `current`:

@@ -148,7 +148,7 @@ struct PhotoContextMenuEntry {
     return entry;
   }
   bool isSubmenu() const { return !submenu.empty(); }
-  friend bool operator==(const PhotoContextMenuEntry&, const PhotoContextMenuEntry&) = default;
+  bool operator==(const PhotoContextMenuEntry&) const = default;
 };
 
 // The menu's entries for `state`, in order. With two or more targets the

@@ -16,11 +16,11 @@ class Connection;
 struct PhotoMetadataRequest {
   struct ProjectItemId {
     std::int64_t id = 0;
-    friend bool operator==(const ProjectItemId&, const ProjectItemId&) = default;
+    bool operator==(const ProjectItemId&) const = default;
   };
   struct Scope {
     WorkingSetScope scope = WorkingSetScope::all;
-    friend bool operator==(const Scope&, const Scope&) = default;
+    bool operator==(const Scope&) const = default;
   };
   using Condition = std::variant<ProjectItemId, Scope>;
   using Value = MetadataDetail;
@@ -36,7 +36,7 @@ struct PhotoMetadataRequest {
   // that does not decode (JSON included), so an observer keeps its last
   // detail.
   Value fetch(Connection& connection) const;
-  friend bool operator==(const PhotoMetadataRequest&, const PhotoMetadataRequest&) = default;
+  bool operator==(const PhotoMetadataRequest&) const = default;
 };
 
 }  // namespace pelora

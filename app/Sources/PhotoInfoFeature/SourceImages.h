@@ -33,7 +33,7 @@ struct SourceImage {
   std::optional<std::string> roleLabel() const;
   // The file name, then " • RAW" or " • SOOC" for an image with a role.
   std::string menuTitle() const;
-  friend bool operator==(const SourceImage&, const SourceImage&) = default;
+  bool operator==(const SourceImage&) const = default;
 };
 
 // "RAW" or "SOOC".
@@ -51,7 +51,7 @@ struct SourceRole {
   ProjectImageRole id() const { return role; }
   // The role label; with a single referent, its menu title ("X.JPG • SOOC").
   std::string title() const;
-  friend bool operator==(const SourceRole&, const SourceRole&) = default;
+  bool operator==(const SourceRole&) const = default;
 };
 
 // Operations on a list of images.
@@ -74,15 +74,15 @@ bool allPhotosAssets(const std::vector<SourceImage>& images);
 struct SourceImagesRequest {
   struct ProjectItemId {
     std::int64_t id = 0;
-    friend bool operator==(const ProjectItemId&, const ProjectItemId&) = default;
+    bool operator==(const ProjectItemId&) const = default;
   };
   struct ProjectItemIds {
     std::set<std::int64_t> ids;
-    friend bool operator==(const ProjectItemIds&, const ProjectItemIds&) = default;
+    bool operator==(const ProjectItemIds&) const = default;
   };
   struct Scope {
     WorkingSetScope scope = WorkingSetScope::all;
-    friend bool operator==(const Scope&, const Scope&) = default;
+    bool operator==(const Scope&) const = default;
   };
   using Condition = std::variant<ProjectItemId, ProjectItemIds, Scope>;
   using Value = std::vector<SourceImage>;
@@ -96,7 +96,7 @@ struct SourceImagesRequest {
   // One statement, whatever the number of photos. Throws the database's
   // errors and those of a row that does not decode.
   Value fetch(Connection& connection) const;
-  friend bool operator==(const SourceImagesRequest&, const SourceImagesRequest&) = default;
+  bool operator==(const SourceImagesRequest&) const = default;
 };
 
 // Which image a photo is shown from: one image by id, or the image of a role
@@ -104,14 +104,14 @@ struct SourceImagesRequest {
 struct SourceFileSelection {
   struct image {
     std::int64_t projectImageId = 0;
-    friend bool operator==(const image&, const image&) = default;
+    bool operator==(const image&) const = default;
   };
   struct role {
     ProjectImageRole value = ProjectImageRole::raw;
-    friend bool operator==(const role&, const role&) = default;
+    bool operator==(const role&) const = default;
   };
   std::variant<image, role> value;
-  friend bool operator==(const SourceFileSelection&, const SourceFileSelection&) = default;
+  bool operator==(const SourceFileSelection&) const = default;
 
   // Makes the chosen images of `images` the primary images of their photos
   // in one undoable write named "Set Source File to " and the file name or

@@ -178,11 +178,11 @@ struct AppFeature {
     transfer& operator=(const transfer&);
     transfer& operator=(transfer&&) noexcept;
     ~transfer();
-    friend bool operator==(const transfer&, const transfer&) = default;
+    bool operator==(const transfer&) const = default;
   };
   struct projectStoragePrepared {
     ProjectDatabaseReference reference;
-    friend bool operator==(const projectStoragePrepared&, const projectStoragePrepared&) = default;
+    bool operator==(const projectStoragePrepared&) const = default;
   };
   // A request of a project window, forwarded unchanged by its document.
   struct projectDelegate {

@@ -20,7 +20,7 @@ namespace pelora {
 struct UpdateRelease {
   ReleaseVersion version;
   std::string link;
-  friend bool operator==(const UpdateRelease&, const UpdateRelease&) = default;
+  bool operator==(const UpdateRelease&) const = default;
 };
 
 // The releases of a feed's text:

@@ -61,12 +61,12 @@ struct DropAction {
   // Values were dropped on the target.
   struct Drop {
     Payload values;
-    friend bool operator==(const Drop&, const Drop&) = default;
+    bool operator==(const Drop&) const = default;
   };
   // True: an accepted drag entered the target; false: it left or was dropped.
   struct IsTargeted {
     bool value = false;
-    friend bool operator==(const IsTargeted&, const IsTargeted&) = default;
+    bool operator==(const IsTargeted&) const = default;
   };
   std::variant<Drop, IsTargeted> value;
 
@@ -80,7 +80,7 @@ struct DropAction {
     else
       hasher.combine(std::get<IsTargeted>(value).value);
   }
-  friend bool operator==(const DropAction&, const DropAction&) = default;
+  bool operator==(const DropAction&) const = default;
 };
 
 using ProjectItemsDropAction = DropAction<std::vector<DraggedProjectItems>>;

@@ -54,7 +54,7 @@ class MultiSelection {
   // item before (the last before the first; the first when not listed).
   void selectPrevious(const std::vector<ID>& itemIds) { step(itemIds, false); }
 
-  friend bool operator==(const MultiSelection&, const MultiSelection&) = default;
+  bool operator==(const MultiSelection&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(primaryId_);
@@ -129,7 +129,7 @@ struct ItemSelectionWindow {
   std::optional<std::int64_t> nextPrimaryId() const;
   std::optional<std::int64_t> previousPrimaryId() const;
 
-  friend bool operator==(const ItemSelectionWindow&, const ItemSelectionWindow&) = default;
+  bool operator==(const ItemSelectionWindow&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(selection);

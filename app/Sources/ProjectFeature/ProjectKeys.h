@@ -59,12 +59,12 @@ class KeyPressEffect {
   bool isIgnored() const { return std::holds_alternative<Ignored>(value_); }
   bool isHandled() const { return std::holds_alternative<Handled>(value_); }
 
-  friend bool operator==(const KeyPressEffect&, const KeyPressEffect&) = default;
+  bool operator==(const KeyPressEffect&) const = default;
 
  private:
   struct Sending {
     Action action;
-    friend bool operator==(const Sending&, const Sending&) = default;
+    bool operator==(const Sending&) const = default;
   };
   struct Ignored {
     friend bool operator==(Ignored, Ignored) = default;

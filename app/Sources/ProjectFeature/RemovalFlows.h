@@ -51,7 +51,7 @@ struct RemovalRequest {
   std::set<std::int64_t> ids;
   std::int64_t rejectedCount = 0;
   std::optional<RootURL> folder;
-  friend bool operator==(const RemovalRequest&, const RemovalRequest&) = default;
+  bool operator==(const RemovalRequest&) const = default;
 };
 
 // The photos of a folder and its subfolders. A folder without photos loses

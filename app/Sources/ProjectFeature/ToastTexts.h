@@ -28,7 +28,7 @@ struct ToastContent {
   std::optional<std::optional<Rating>> rating;
   // May be empty: the stars of one photo stand alone.
   std::string text;
-  friend bool operator==(const ToastContent&, const ToastContent&) = default;
+  bool operator==(const ToastContent&) const = default;
 };
 
 ToastContent toastContent(const ToastEvent& event);

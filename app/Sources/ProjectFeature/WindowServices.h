@@ -61,7 +61,7 @@ struct TrashableFile {
                       column("rootUrl", &R::rootUrl), enumerationGroup("location", &R::location),
                       column("contentType", &R::contentType), column("isVolumeOffline", &R::isVolumeOffline)};
   }
-  friend bool operator==(const TrashableFile&, const TrashableFile&) = default;
+  bool operator==(const TrashableFile&) const = default;
 };
 
 }  // namespace pelora

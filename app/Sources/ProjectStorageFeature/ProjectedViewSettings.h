@@ -29,7 +29,7 @@ struct ProjectedViewSettings {
   // persists as the mode crop returns to, or single.
   ViewSettings viewSettings() const;
 
-  friend bool operator==(const ProjectedViewSettings&, const ProjectedViewSettings&) = default;
+  bool operator==(const ProjectedViewSettings&) const = default;
 };
 
 // Writes the whole view-settings column group of the project row (id 1).

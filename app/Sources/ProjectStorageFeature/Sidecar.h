@@ -30,13 +30,13 @@ struct ProjectSidecarRequest {
     Date createdAt;
     // Replaces "Project.json" of the package. Throws the write's error.
     void write(const ProjectPackage& package) const;
-    friend bool operator==(const Info&, const Info&) = default;
+    bool operator==(const Info&) const = default;
   };
   using Value = std::optional<Info>;
   // One row always (an aggregate): the project's uuid, its photo count and
   // its creation date; a database without project row fails to decode.
   Value fetch(Connection& connection) const;
-  friend bool operator==(const ProjectSidecarRequest&, const ProjectSidecarRequest&) = default;
+  bool operator==(const ProjectSidecarRequest&) const = default;
 };
 
 struct ProjectCoverRequest {
@@ -49,7 +49,7 @@ struct ProjectCoverRequest {
     // JPEG cannot be made. Throws render and write errors. Uses the
     // `photoRenderingClient` dependency.
     void write(const ProjectPackage& package) const;
-    friend bool operator==(const Info&, const Info&) = default;
+    bool operator==(const Info&) const = default;
   };
   using Value = std::optional<Info>;
   // The chosen cover while it is still in the project (whatever its rating),
@@ -58,7 +58,7 @@ struct ProjectCoverRequest {
   // without a primary image or import item are never chosen automatically.
   static const char* const coverItemSQL;
   Value fetch(Connection& connection) const;
-  friend bool operator==(const ProjectCoverRequest&, const ProjectCoverRequest&) = default;
+  bool operator==(const ProjectCoverRequest&) const = default;
 };
 
 // The values of `fetch` observed on `database`: each non-empty value, again

@@ -49,7 +49,7 @@ struct ContentKey {
   std::uint64_t editor = 0;
   std::uint64_t destination = 0;
   std::optional<Feature::Status> status;
-  friend bool operator==(const ContentKey&, const ContentKey&) = default;
+  bool operator==(const ContentKey&) const = default;
 };
 
 ContentKey contentKey(const Feature::State& state) {

@@ -209,7 +209,7 @@ struct ProjectsFeature {
     std::string searchText;
     std::string orderingSQL() const;
     std::vector<CatalogProject> fetch(Connection& connection) const;
-    friend bool operator==(const RowsQuery&, const RowsQuery&) = default;
+    bool operator==(const RowsQuery&) const = default;
   };
   static RowsQuery rowsQuery(const State& state);
 

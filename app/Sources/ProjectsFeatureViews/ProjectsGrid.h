@@ -24,7 +24,7 @@ namespace pelora {
 struct ImageHash {
   std::optional<Date> mtime;
   bool isAvailable = false;
-  friend bool operator==(const ImageHash&, const ImageHash&) = default;
+  bool operator==(const ImageHash&) const = default;
 };
 
 // "1 photo", "2 photos".

@@ -37,7 +37,7 @@ struct ListedExportPreset {
 struct ListedExportPresetsRequest {
   using Value = std::vector<ListedExportPreset>;
   Value fetch(Connection& connection) const;
-  friend bool operator==(const ListedExportPresetsRequest&, const ListedExportPresetsRequest&) = default;
+  bool operator==(const ListedExportPresetsRequest&) const = default;
 };
 // The preset with `id` read the same way; nothing when there is none.
 std::optional<ListedExportPreset> fetchListedExportPreset(Connection& connection, const ExportPreset::ID& id);
@@ -72,7 +72,7 @@ struct ExportPresetRowFeature {
   };
   struct settings {
     ExportPresetFeature::Action action;
-    friend bool operator==(const settings&, const settings&) = default;
+    bool operator==(const settings&) const = default;
   };
   struct onAppear {
     PELORA_EMPTY_CASE(onAppear, "onAppear")
@@ -137,7 +137,7 @@ struct ExportPresetListFeature {
   };
   struct path {
     StackAction<ExportPresetListPath::State, ExportPresetListPath::Action> action;
-    friend bool operator==(const path&, const path&) = default;
+    bool operator==(const path&) const = default;
   };
   struct editPresetDeepLinkRequested {
     std::optional<ExportPreset::ID> id;

@@ -37,11 +37,11 @@ struct ImportSourceListPath {
   using State = std::variant<FolderSourceFeature::State, LightroomCatalogSourceFeature::State>;
   struct folder {
     FolderSourceFeature::Action action;
-    friend bool operator==(const folder&, const folder&) = default;
+    bool operator==(const folder&) const = default;
   };
   struct lightroomCatalog {
     LightroomCatalogSourceFeature::Action action;
-    friend bool operator==(const lightroomCatalog&, const lightroomCatalog&) = default;
+    bool operator==(const lightroomCatalog&) const = default;
   };
   using Action = std::variant<folder, lightroomCatalog>;
 
@@ -53,7 +53,7 @@ struct ObservedImportSource {
   ImportSource::ID id;
   LocatedImportSource::Location location;
   std::optional<PathBinding::ID> pathBindingId;
-  friend bool operator==(const ObservedImportSource&, const ObservedImportSource&) = default;
+  bool operator==(const ObservedImportSource&) const = default;
 };
 // A list as the tracking compares it: by id, whatever the order and names.
 std::map<ImportSource::ID, ObservedImportSource> observedImportSources(const std::vector<LocatedImportSource>& sources);
@@ -118,15 +118,15 @@ struct ImportSourceListFeature {
   };
   struct deleteConfirmation {
     PresentationAction<DeleteConfirmationAction> action;
-    friend bool operator==(const deleteConfirmation&, const deleteConfirmation&) = default;
+    bool operator==(const deleteConfirmation&) const = default;
   };
   struct deleteSourceButtonTapped {
     LocatedImportSource source;
-    friend bool operator==(const deleteSourceButtonTapped&, const deleteSourceButtonTapped&) = default;
+    bool operator==(const deleteSourceButtonTapped&) const = default;
   };
   struct discovery {
     PresentationAction<CatalogDiscoveryFeature::Action> action;
-    friend bool operator==(const discovery&, const discovery&) = default;
+    bool operator==(const discovery&) const = default;
   };
   struct editSourceButtonTapped {
     ImportSource::ID id;
@@ -139,7 +139,7 @@ struct ImportSourceListFeature {
   // The chooser's outcome: the URL, or the error's text.
   struct fileImported {
     std::variant<URL, std::string> result;
-    friend bool operator==(const fileImported&, const fileImported&) = default;
+    bool operator==(const fileImported&) const = default;
   };
   struct importerPresentationChanged {
     bool isPresented = false;
@@ -147,7 +147,7 @@ struct ImportSourceListFeature {
   };
   struct path {
     StackAction<ImportSourceListPath::State, ImportSourceListPath::Action> action;
-    friend bool operator==(const path&, const path&) = default;
+    bool operator==(const path&) const = default;
   };
   struct renameButtonTapped {
     ImportSource::ID id;
@@ -175,17 +175,17 @@ struct ImportSourceListFeature {
   struct sourceStatusChanged {
     ImportSource::ID id;
     PathBindingStatus status;
-    friend bool operator==(const sourceStatusChanged&, const sourceStatusChanged&) = default;
+    bool operator==(const sourceStatusChanged&) const = default;
   };
   struct sourcesChanged {
     std::vector<LocatedImportSource> sources;
-    friend bool operator==(const sourcesChanged&, const sourcesChanged&) = default;
+    bool operator==(const sourcesChanged&) const = default;
   };
   // Rows at `offsets` of the list moved before the row at `destination`.
   struct sourcesMoved {
     std::set<std::size_t> offsets;
     std::size_t destination = 0;
-    friend bool operator==(const sourcesMoved&, const sourcesMoved&) = default;
+    bool operator==(const sourcesMoved&) const = default;
   };
   // While the list page is shown: tracks every source's status.
   struct task {

@@ -25,7 +25,7 @@ struct LensCorrectionsFeature {
     std::string error;
     static Outcome success(LensfunInstallationResponse response) { return {std::move(response), {}}; }
     static Outcome failure(std::string error) { return {std::nullopt, std::move(error)}; }
-    friend bool operator==(const Outcome&, const Outcome&) = default;
+    bool operator==(const Outcome&) const = default;
   };
 
   struct State {
@@ -38,15 +38,15 @@ struct LensCorrectionsFeature {
 
   struct installResponse {
     Outcome outcome;
-    friend bool operator==(const installResponse&, const installResponse&) = default;
+    bool operator==(const installResponse&) const = default;
   };
   struct reloadResponse {
     Outcome outcome;
-    friend bool operator==(const reloadResponse&, const reloadResponse&) = default;
+    bool operator==(const reloadResponse&) const = default;
   };
   struct lensfunResponse {
     LensfunInstallationResponse response;
-    friend bool operator==(const lensfunResponse&, const lensfunResponse&) = default;
+    bool operator==(const lensfunResponse&) const = default;
   };
   struct installButtonTapped {
     PELORA_EMPTY_CASE(installButtonTapped, "installButtonTapped")

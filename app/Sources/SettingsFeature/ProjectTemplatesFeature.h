@@ -69,7 +69,7 @@ struct ProjectTemplatesFeature {
   };
   struct binding {
     BindingAction<State> action;
-    friend bool operator==(const binding&, const binding&) = default;
+    bool operator==(const binding&) const = default;
   };
   struct canvasColorChanged {
     CanvasColor value = CanvasColor::darkGray;
@@ -81,7 +81,7 @@ struct ProjectTemplatesFeature {
   };
   struct fileImporterResult {
     FileImporterResult result;
-    friend bool operator==(const fileImporterResult&, const fileImporterResult&) = default;
+    bool operator==(const fileImporterResult&) const = default;
   };
   struct filePathChanged {
     std::string text;

@@ -84,7 +84,7 @@ struct SettingsFeature::State {
 
 struct SettingsFeature::binding {
   BindingAction<State> action;
-  friend bool operator==(const binding&, const binding&) = default;
+  bool operator==(const binding&) const = default;
 };
 struct SettingsFeature::projects {
   ProjectTemplatesFeature::Action action;
@@ -92,7 +92,7 @@ struct SettingsFeature::projects {
 };
 struct SettingsFeature::exports {
   ExportPresetListFeature::Action action;
-  friend bool operator==(const exports&, const exports&) = default;
+  bool operator==(const exports&) const = default;
 };
 struct SettingsFeature::lensCorrections {
   LensCorrectionsFeature::Action action;
@@ -108,11 +108,11 @@ struct SettingsFeature::performance {
 };
 struct SettingsFeature::transfer {
   TransferPresetListFeature::Action action;
-  friend bool operator==(const transfer&, const transfer&) = default;
+  bool operator==(const transfer&) const = default;
 };
 struct SettingsFeature::imports {
   ImportSourceListFeature::Action action;
-  friend bool operator==(const imports&, const imports&) = default;
+  bool operator==(const imports&) const = default;
 };
 struct SettingsFeature::requestDeepLink {
   DeepLink link;

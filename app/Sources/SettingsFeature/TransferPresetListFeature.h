@@ -48,7 +48,7 @@ struct TransferPresetRowFeature {
   };
   struct settings {
     TransferPresetFeature::Action action;
-    friend bool operator==(const settings&, const settings&) = default;
+    bool operator==(const settings&) const = default;
   };
   struct deleteButtonTapped {
     PELORA_EMPTY_CASE(deleteButtonTapped, "deleteButtonTapped")
@@ -127,7 +127,7 @@ struct TransferPresetListFeature {
   };
   struct path {
     StackAction<TransferPresetListPath::State, TransferPresetListPath::Action> action;
-    friend bool operator==(const path&, const path&) = default;
+    bool operator==(const path&) const = default;
   };
   struct Action : std::variant<addPresetButtonTapped, newPresetDeepLinkRequested, editPresetDeepLinkRequested,
                                deletePresetButtonTapped, deleteConfirmation, openTransferWhenCameraCardDetectedChanged,

@@ -41,7 +41,7 @@ struct ListedSource {
   LocatedImportSource source;
   std::optional<std::string> warning;
   bool isRenaming = false;
-  friend bool operator==(const ListedSource&, const ListedSource&) = default;
+  bool operator==(const ListedSource&) const = default;
 };
 
 namespace Roles {

@@ -102,7 +102,7 @@ struct Shown {
   std::optional<DiskCacheBudget> disk;
   PerformanceSettingsFeature::Sample sample;
   std::int64_t diskBytesUsed = 0;
-  friend bool operator==(const Shown&, const Shown&) = default;
+  bool operator==(const Shown&) const = default;
 };
 
 }  // namespace

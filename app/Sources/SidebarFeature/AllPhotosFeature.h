@@ -28,7 +28,7 @@ struct AllPhotosFeature {
     using Value = std::int64_t;
     std::int64_t projectId = 0;
     std::int64_t fetch(Connection& connection) const;
-    friend bool operator==(const Counts&, const Counts&) = default;
+    bool operator==(const Counts&) const = default;
     template <class Hasher>
     void hashInto(Hasher& hasher) const {
       hasher.combine(projectId);
@@ -61,18 +61,18 @@ struct AllPhotosFeature {
   struct DropDestination {
     struct urls {
       URLsDropAction action;
-      friend bool operator==(const urls&, const urls&) = default;
+      bool operator==(const urls&) const = default;
     };
     struct projectItems {
       ProjectItemsDropAction action;
-      friend bool operator==(const projectItems&, const projectItems&) = default;
+      bool operator==(const projectItems&) const = default;
     };
     std::variant<urls, projectItems> value;
-    friend bool operator==(const DropDestination&, const DropDestination&) = default;
+    bool operator==(const DropDestination&) const = default;
   };
   struct dropDestination {
     DropDestination destination;
-    friend bool operator==(const dropDestination&, const dropDestination&) = default;
+    bool operator==(const dropDestination&) const = default;
   };
   struct Action : std::variant<dropDestination> {
     PELORA_ACTION(Action)

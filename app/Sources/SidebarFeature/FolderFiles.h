@@ -51,13 +51,13 @@ struct FolderTreeRequest {
     std::int64_t itemId = 0;
     std::optional<RootURL> rootUrl;
     std::optional<RelativeURL> relativeUrl;
-    friend bool operator==(const Row&, const Row&) = default;
+    bool operator==(const Row&) const = default;
   };
 
   std::int64_t projectId = 0;
 
   Value fetch(Connection& connection) const;
-  friend bool operator==(const FolderTreeRequest&, const FolderTreeRequest&) = default;
+  bool operator==(const FolderTreeRequest&) const = default;
 };
 
 }  // namespace pelora

@@ -31,7 +31,7 @@ struct FolderTree {
     static Status filesMissing(std::int64_t count) { return {Case::filesMissing, count}; }
     static Status volumeOffline() { return {Case::volumeOffline, 0}; }
     bool isVolumeOffline() const { return kind == Case::volumeOffline; }
-    friend bool operator==(const Status&, const Status&) = default;
+    bool operator==(const Status&) const = default;
   };
 
   struct Node {
@@ -45,7 +45,7 @@ struct FolderTree {
     std::optional<FolderWatch> watch;  // of the import folder rooted exactly at `id`
 
     std::int64_t totalCount() const { return count + subfolderCount; }
-    friend bool operator==(const Node&, const Node&) = default;
+    bool operator==(const Node&) const = default;
   };
 
   enum class Unavailability { volumeOffline, fileMissing };
@@ -56,7 +56,7 @@ struct FolderTree {
     RootURL folder;
     RootURL anchor;
     std::optional<Unavailability> unavailability;
-    friend bool operator==(const File&, const File&) = default;
+    bool operator==(const File&) const = default;
   };
 
   // One import folder of the project.
@@ -64,7 +64,7 @@ struct FolderTree {
     RootURL rootUrl;
     std::optional<FolderWatch> watch;
     bool isVolumeOffline = false;
-    friend bool operator==(const Folder&, const Folder&) = default;
+    bool operator==(const Folder&) const = default;
   };
 
   // Where the user's folders are: the home folder (absent when unknown) and
@@ -74,7 +74,7 @@ struct FolderTree {
     std::string userName;
     // Read from the environment at each call.
     static Places current();
-    friend bool operator==(const Places&, const Places&) = default;
+    bool operator==(const Places&) const = default;
   };
 
   // A top-level grouping: the home folder ("Home"), a removable volume (by
@@ -87,7 +87,7 @@ struct FolderTree {
 
     static Domain of(const RootURL& folder, const Places& places);
     static Domain of(const RootURL& folder) { return of(folder, Places::current()); }
-    friend bool operator==(const Domain&, const Domain&) = default;
+    bool operator==(const Domain&) const = default;
   };
 
   std::vector<Node> nodes;
@@ -106,7 +106,7 @@ struct FolderTree {
   const Node* node(const RootURL& id) const;
   std::int64_t totalCount() const;
 
-  friend bool operator==(const FolderTree&, const FolderTree&) = default;
+  bool operator==(const FolderTree&) const = default;
 };
 
 }  // namespace pelora

@@ -98,28 +98,28 @@ struct GroupsFeature {
     struct projectItems {
       std::int64_t groupId = 0;
       ProjectItemsDropAction action;
-      friend bool operator==(const projectItems&, const projectItems&) = default;
+      bool operator==(const projectItems&) const = default;
     };
     struct urls {
       std::int64_t groupId = 0;
       URLsDropAction action;
-      friend bool operator==(const urls&, const urls&) = default;
+      bool operator==(const urls&) const = default;
     };
     std::variant<projectItems, urls> value;
-    friend bool operator==(const RowDropDestination&, const RowDropDestination&) = default;
+    bool operator==(const RowDropDestination&) const = default;
   };
   // Photos or files dropped on (or hovering over) a new-group target.
   struct NewGroupDropDestination {
     struct projectItems {
       ProjectItemsDropAction action;
-      friend bool operator==(const projectItems&, const projectItems&) = default;
+      bool operator==(const projectItems&) const = default;
     };
     struct urls {
       URLsDropAction action;
-      friend bool operator==(const urls&, const urls&) = default;
+      bool operator==(const urls&) const = default;
     };
     std::variant<projectItems, urls> value;
-    friend bool operator==(const NewGroupDropDestination&, const NewGroupDropDestination&) = default;
+    bool operator==(const NewGroupDropDestination&) const = default;
   };
 
   struct addToGroup {
@@ -150,11 +150,11 @@ struct GroupsFeature {
   };
   struct groupDropDestination {
     RowDropDestination destination;
-    friend bool operator==(const groupDropDestination&, const groupDropDestination&) = default;
+    bool operator==(const groupDropDestination&) const = default;
   };
   struct newGroupDropDestination {
     NewGroupDropDestination destination;
-    friend bool operator==(const newGroupDropDestination&, const newGroupDropDestination&) = default;
+    bool operator==(const newGroupDropDestination&) const = default;
   };
   struct newGroupConfirmationButtonTapped {
     std::string text;

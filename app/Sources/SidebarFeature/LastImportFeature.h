@@ -26,7 +26,7 @@ struct LastImportFeature {
     using Value = std::optional<std::int64_t>;
     std::int64_t projectId = 0;
     std::optional<std::int64_t> fetch(Connection& connection) const;
-    friend bool operator==(const Counts&, const Counts&) = default;
+    bool operator==(const Counts&) const = default;
     template <class Hasher>
     void hashInto(Hasher& hasher) const {
       hasher.combine(projectId);

@@ -35,7 +35,7 @@ struct LightroomCatalogTree {
     Kind kind = Kind::collection;
     std::int64_t count = 0;
     std::vector<Node> children;
-    friend bool operator==(const Node&, const Node&) = default;
+    bool operator==(const Node&) const = default;
   };
   // The catalog file. A stored catalog URL that does not parse as a file URL
   // gets an id made of its text as a path, which matches no photo and no
@@ -49,7 +49,7 @@ struct LightroomCatalogTree {
   // The catalog file's path, the row's tool tip; nothing when the stored URL
   // does not parse.
   std::optional<std::string> path;
-  friend bool operator==(const LightroomCatalogTree&, const LightroomCatalogTree&) = default;
+  bool operator==(const LightroomCatalogTree&) const = default;
 
   // The tree as the sidebar shows it: a collection stays while it counts
   // photos, keeps a child or is the selected collection, keeping only the

@@ -30,7 +30,7 @@ struct MetadataFacets {
   std::map<ImportItemFactsCamera, std::int64_t> cameras;
   std::map<std::string, std::int64_t> lenses;
   std::map<ContentType, std::int64_t> fileTypes;
-  friend bool operator==(const MetadataFacets&, const MetadataFacets&) = default;
+  bool operator==(const MetadataFacets&) const = default;
 
   // The same as MetadataFacetNode::make(*this, selectedItem).
   std::vector<MetadataFacetNode> nodes(const SidebarItemID& selectedItem) const;
@@ -42,7 +42,7 @@ struct MetadataFacetNode {
   std::string title;
   std::int64_t count = 0;
   std::vector<MetadataFacetNode> children;
-  friend bool operator==(const MetadataFacetNode&, const MetadataFacetNode&) = default;
+  bool operator==(const MetadataFacetNode&) const = default;
 
   // The root rows, in the order Dates, Cameras, Lenses, File Types; a root
   // is left out when its table is empty and no row of it is selected.
@@ -66,7 +66,7 @@ struct MetadataFacetsRequest {
   // One grouped statement over the project's photos, whatever the filter
   // bar and the selection; throws the database's error.
   MetadataFacets fetch(Connection& connection) const;
-  friend bool operator==(const MetadataFacetsRequest&, const MetadataFacetsRequest&) = default;
+  bool operator==(const MetadataFacetsRequest&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(projectId);

@@ -31,12 +31,12 @@ struct PhotosCollectionTree {
     Kind kind = Kind::album;
     std::int64_t count = 0;
     std::vector<Node> children;
-    friend bool operator==(const Node&, const Node&) = default;
+    bool operator==(const Node&) const = default;
   };
   // Photos of the project from the photo library.
   std::int64_t count = 0;
   std::vector<Node> nodes;
-  friend bool operator==(const PhotosCollectionTree&, const PhotosCollectionTree&) = default;
+  bool operator==(const PhotosCollectionTree&) const = default;
 
   // The first node with this identifier, a node before its children.
   const Node* node(const PhotosCollectionLocalIdentifier& id) const;
@@ -58,7 +58,7 @@ struct PhotosCollectionTreeRequest {
   using Value = std::optional<PhotosCollectionTree>;
   std::int64_t projectId = 0;
   Value fetch(Connection& connection) const;
-  friend bool operator==(const PhotosCollectionTreeRequest&, const PhotosCollectionTreeRequest&) = default;
+  bool operator==(const PhotosCollectionTreeRequest&) const = default;
 };
 
 struct PhotosLibraryFeature {

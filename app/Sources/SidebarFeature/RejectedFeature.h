@@ -26,7 +26,7 @@ struct RejectedFeature {
     using Value = std::int64_t;
     std::int64_t projectId = 0;
     std::int64_t fetch(Connection& connection) const;
-    friend bool operator==(const Counts&, const Counts&) = default;
+    bool operator==(const Counts&) const = default;
     template <class Hasher>
     void hashInto(Hasher& hasher) const {
       hasher.combine(projectId);
@@ -59,7 +59,7 @@ struct RejectedFeature {
 
   struct dropDestination {
     ProjectItemsDropDestination destination;
-    friend bool operator==(const dropDestination&, const dropDestination&) = default;
+    bool operator==(const dropDestination&) const = default;
   };
   struct Action : std::variant<dropDestination> {
     PELORA_ACTION(Action)

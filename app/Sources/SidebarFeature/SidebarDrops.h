@@ -41,7 +41,7 @@ std::optional<SidebarItemID> readSidebarRow(std::string_view payload);
 // drop on the parent itself.
 struct SidebarDropLocation {
   struct Root {
-    friend bool operator==(const Root&, const Root&) = default;
+    bool operator==(const Root&) const = default;
   };
   std::variant<Root, SidebarList::SectionID, SidebarItemID> parent;
   std::int64_t childIndex = -1;
@@ -55,7 +55,7 @@ struct SidebarDropLocation {
     return {std::move(id), childIndex};
   }
   bool isOnItem() const { return childIndex == onItem; }
-  friend bool operator==(const SidebarDropLocation&, const SidebarDropLocation&) = default;
+  bool operator==(const SidebarDropLocation&) const = default;
 };
 
 // What a drag carries, read from its data by the view: a decoded sidebar row,
@@ -65,7 +65,7 @@ struct SidebarDragContents {
   std::optional<SidebarItemID> sidebarRow;
   std::optional<DraggedProjectItems> projectItems;
   std::vector<URL> fileURLs;
-  friend bool operator==(const SidebarDragContents&, const SidebarDragContents&) = default;
+  bool operator==(const SidebarDragContents&) const = default;
 };
 
 // The project items of a drag when they are of `projectUUID`'s project;
@@ -83,7 +83,7 @@ struct SidebarDropValidation {
   // Photos go onto a row that takes them (a drag image could turn into a
   // pile here).
   bool offersPhotos = false;
-  friend bool operator==(const SidebarDropValidation&, const SidebarDropValidation&) = default;
+  bool operator==(const SidebarDropValidation&) const = default;
 };
 
 SidebarDropValidation validateSidebarDrop(const SidebarList& list, const SidebarDropLocation& proposed,
@@ -97,22 +97,22 @@ struct SidebarDrop {
   struct move {
     SidebarItemID id;
     std::int64_t index = 0;
-    friend bool operator==(const move&, const move&) = default;
+    bool operator==(const move&) const = default;
   };
   // Photos of this project on a row.
   struct photoItems {
     SidebarItemID id;
     DraggedProjectItems items;
-    friend bool operator==(const photoItems&, const photoItems&) = default;
+    bool operator==(const photoItems&) const = default;
   };
   // Files on a row, or on the outline as a whole (no id).
   struct urls {
     std::optional<SidebarItemID> id;
     std::vector<URL> fileURLs;
-    friend bool operator==(const urls&, const urls&) = default;
+    bool operator==(const urls&) const = default;
   };
   std::variant<move, photoItems, urls> value;
-  friend bool operator==(const SidebarDrop&, const SidebarDrop&) = default;
+  bool operator==(const SidebarDrop&) const = default;
 };
 
 // The drop at its final location; nothing when it is refused. Photos win

@@ -78,10 +78,10 @@ struct SidebarFeature::State {
 struct SidebarFeature::DropDestination {
   struct urls {
     URLsDropAction action;
-    friend bool operator==(const urls&, const urls&) = default;
+    bool operator==(const urls&) const = default;
   };
   std::variant<urls> value;
-  friend bool operator==(const DropDestination&, const DropDestination&) = default;
+  bool operator==(const DropDestination&) const = default;
 };
 
 struct SidebarFeature::Delegate {
@@ -155,7 +155,7 @@ struct SidebarFeature::selectSidebarItemCommand {
 
 struct SidebarFeature::dropDestination {
   DropDestination destination;
-  friend bool operator==(const dropDestination&, const dropDestination&) = default;
+  bool operator==(const dropDestination&) const = default;
 };
 
 struct SidebarFeature::importButtonTapped {
@@ -168,47 +168,47 @@ struct SidebarFeature::manageSourcesButtonTapped {
 
 struct SidebarFeature::groups {
   GroupsFeature::Action action;
-  friend bool operator==(const groups&, const groups&) = default;
+  bool operator==(const groups&) const = default;
 };
 
 struct SidebarFeature::folders {
   FoldersFeature::Action action;
-  friend bool operator==(const folders&, const folders&) = default;
+  bool operator==(const folders&) const = default;
 };
 
 struct SidebarFeature::allPhotos {
   AllPhotosFeature::Action action;
-  friend bool operator==(const allPhotos&, const allPhotos&) = default;
+  bool operator==(const allPhotos&) const = default;
 };
 
 struct SidebarFeature::lastImport {
   LastImportFeature::Action action;
-  friend bool operator==(const lastImport&, const lastImport&) = default;
+  bool operator==(const lastImport&) const = default;
 };
 
 struct SidebarFeature::lightroom {
   LightroomFeature::Action action;
-  friend bool operator==(const lightroom&, const lightroom&) = default;
+  bool operator==(const lightroom&) const = default;
 };
 
 struct SidebarFeature::metadata {
   MetadataFeature::Action action;
-  friend bool operator==(const metadata&, const metadata&) = default;
+  bool operator==(const metadata&) const = default;
 };
 
 struct SidebarFeature::photosLibrary {
   PhotosLibraryFeature::Action action;
-  friend bool operator==(const photosLibrary&, const photosLibrary&) = default;
+  bool operator==(const photosLibrary&) const = default;
 };
 
 struct SidebarFeature::rejected {
   RejectedFeature::Action action;
-  friend bool operator==(const rejected&, const rejected&) = default;
+  bool operator==(const rejected&) const = default;
 };
 
 struct SidebarFeature::starred {
   StarredFeature::Action action;
-  friend bool operator==(const starred&, const starred&) = default;
+  bool operator==(const starred&) const = default;
 };
 
 struct SidebarFeature::delegate {

@@ -24,7 +24,7 @@ struct SidebarList {
   // turn it into what they draw with.
   struct Color {
     double red = 0, green = 0, blue = 0, opacity = 1;
-    friend bool operator==(const Color&, const Color&) = default;
+    bool operator==(const Color&) const = default;
 
     static const Color& starYellow();     // 0.97, 0.89, 0.63
     static const Color& gray55();         // the style kit's gray55
@@ -36,7 +36,7 @@ struct SidebarList {
   // that owns it. Two resource folders are the same exactly when their names are.
   struct SymbolResources {
     std::string module;
-    friend bool operator==(const SymbolResources&, const SymbolResources&) = default;
+    bool operator==(const SymbolResources&) const = default;
 
     // The sidebar module's own folder (sidebarResources::folder()).
     static const SymbolResources& sidebar();
@@ -51,7 +51,7 @@ struct SidebarList {
     std::optional<Color> color;
     // Point size; absent: 13.
     std::optional<std::int64_t> size;
-    friend bool operator==(const Icon&, const Icon&) = default;
+    bool operator==(const Icon&) const = default;
 
     static constexpr std::int64_t defaultSize = 13;
     std::int64_t pointSize() const { return size.value_or(defaultSize); }
@@ -84,7 +84,7 @@ struct SidebarList {
     constexpr bool contains(DropKinds other) const { return (rawValue & other.rawValue) == other.rawValue; }
     friend constexpr DropKinds operator|(DropKinds a, DropKinds b) { return {a.rawValue | b.rawValue}; }
     friend constexpr DropKinds operator&(DropKinds a, DropKinds b) { return {a.rawValue & b.rawValue}; }
-    friend bool operator==(const DropKinds&, const DropKinds&) = default;
+    bool operator==(const DropKinds&) const = default;
   };
 
   struct Row {
@@ -97,7 +97,7 @@ struct SidebarList {
     bool isDimmed = false;
     bool isRenamable = false;
     DropKinds accepts;
-    friend bool operator==(const Row&, const Row&) = default;
+    bool operator==(const Row&) const = default;
   };
 
   struct Section {
@@ -106,7 +106,7 @@ struct SidebarList {
     std::optional<std::string> title;
     std::vector<Row> rows;
     bool isReorderable = false;  // rows may be dragged among each other
-    friend bool operator==(const Section&, const Section&) = default;
+    bool operator==(const Section&) const = default;
   };
 
   // The structure of a list without its content: ids, nesting, order, and
@@ -114,14 +114,14 @@ struct SidebarList {
   struct RowShape {
     SidebarItemID id;
     std::vector<RowShape> children;
-    friend bool operator==(const RowShape&, const RowShape&) = default;
+    bool operator==(const RowShape&) const = default;
   };
   struct SectionShape {
     SectionID id = SectionID::library;
     bool hasTitle = false;
     bool isReorderable = false;
     std::vector<RowShape> rows;
-    friend bool operator==(const SectionShape&, const SectionShape&) = default;
+    bool operator==(const SectionShape&) const = default;
   };
 
   std::vector<Section> sections;
@@ -136,7 +136,7 @@ struct SidebarList {
   // The section that holds the row `id` at any depth.
   const Section* sectionOf(const SidebarItemID& id) const;
 
-  friend bool operator==(const SidebarList&, const SidebarList&) = default;
+  bool operator==(const SidebarList&) const = default;
 };
 
 }  // namespace pelora

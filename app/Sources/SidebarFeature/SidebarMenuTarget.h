@@ -18,17 +18,17 @@ namespace pelora {
 struct SidebarMenuTarget {
   struct Row {
     SidebarItemID id;
-    friend bool operator==(const Row&, const Row&) = default;
+    bool operator==(const Row&) const = default;
   };
   struct Section {
     SidebarList::SectionID id = SidebarList::SectionID::library;
-    friend bool operator==(const Section&, const Section&) = default;
+    bool operator==(const Section&) const = default;
   };
   std::variant<Row, Section> value;
 
   static SidebarMenuTarget row(SidebarItemID id) { return {Row{std::move(id)}}; }
   static SidebarMenuTarget section(SidebarList::SectionID id) { return {Section{id}}; }
-  friend bool operator==(const SidebarMenuTarget&, const SidebarMenuTarget&) = default;
+  bool operator==(const SidebarMenuTarget&) const = default;
 };
 
 struct SidebarContextMenu {
@@ -36,35 +36,35 @@ struct SidebarContextMenu {
   struct Target {
     struct group {
       std::int64_t id = 0;
-      friend bool operator==(const group&, const group&) = default;
+      bool operator==(const group&) const = default;
     };
     struct folder {
       RootURL root;
-      friend bool operator==(const folder&, const folder&) = default;
+      bool operator==(const folder&) const = default;
     };
     struct lightroomCatalog {
       AbsoluteURL catalog;
-      friend bool operator==(const lightroomCatalog&, const lightroomCatalog&) = default;
+      bool operator==(const lightroomCatalog&) const = default;
     };
     struct lightroomCollection {
       std::int64_t id = 0;
-      friend bool operator==(const lightroomCollection&, const lightroomCollection&) = default;
+      bool operator==(const lightroomCollection&) const = default;
     };
     struct photosCollection {
       PhotosCollectionLocalIdentifier id;
-      friend bool operator==(const photosCollection&, const photosCollection&) = default;
+      bool operator==(const photosCollection&) const = default;
     };
     struct groupsSection {
-      friend bool operator==(const groupsSection&, const groupsSection&) = default;
+      bool operator==(const groupsSection&) const = default;
     };
     struct sourcesSection {
-      friend bool operator==(const sourcesSection&, const sourcesSection&) = default;
+      bool operator==(const sourcesSection&) const = default;
     };
     struct folders {
-      friend bool operator==(const folders&, const folders&) = default;
+      bool operator==(const folders&) const = default;
     };
     struct photosLibrary {
-      friend bool operator==(const photosLibrary&, const photosLibrary&) = default;
+      bool operator==(const photosLibrary&) const = default;
     };
     std::variant<group, folder, lightroomCatalog, lightroomCollection, photosCollection, groupsSection,
                  sourcesSection, folders, photosLibrary>
@@ -79,7 +79,7 @@ struct SidebarContextMenu {
     const Case* as() const {
       return std::get_if<Case>(&value);
     }
-    friend bool operator==(const Target&, const Target&) = default;
+    bool operator==(const Target&) const = default;
   };
 };
 

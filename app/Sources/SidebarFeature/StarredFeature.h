@@ -28,10 +28,10 @@ class Connection;
 struct ProjectItemsDropDestination {
   struct projectItems {
     ProjectItemsDropAction action;
-    friend bool operator==(const projectItems&, const projectItems&) = default;
+    bool operator==(const projectItems&) const = default;
   };
   std::variant<projectItems> value;
-  friend bool operator==(const ProjectItemsDropDestination&, const ProjectItemsDropDestination&) = default;
+  bool operator==(const ProjectItemsDropDestination&) const = default;
 };
 
 // The starred photos and the photos of each star rating; a rating without
@@ -39,7 +39,7 @@ struct ProjectItemsDropDestination {
 struct RatingCounts {
   std::int64_t starred = 0;
   std::map<Rating, std::int64_t> byRating;
-  friend bool operator==(const RatingCounts&, const RatingCounts&) = default;
+  bool operator==(const RatingCounts&) const = default;
 };
 
 namespace ratingDrops {
@@ -68,7 +68,7 @@ struct StarredFeature {
     using Value = RatingCounts;
     std::int64_t projectId = 0;
     RatingCounts fetch(Connection& connection) const;
-    friend bool operator==(const Counts&, const Counts&) = default;
+    bool operator==(const Counts&) const = default;
     template <class Hasher>
     void hashInto(Hasher& hasher) const {
       hasher.combine(projectId);
@@ -101,12 +101,12 @@ struct StarredFeature {
 
   struct dropDestination {
     ProjectItemsDropDestination destination;
-    friend bool operator==(const dropDestination&, const dropDestination&) = default;
+    bool operator==(const dropDestination&) const = default;
   };
   struct ratingDropDestination {
     Rating rating = Rating::one;
     ProjectItemsDropDestination destination;
-    friend bool operator==(const ratingDropDestination&, const ratingDropDestination&) = default;
+    bool operator==(const ratingDropDestination&) const = default;
   };
   struct Action : std::variant<dropDestination, ratingDropDestination> {
     PELORA_ACTION(Action)

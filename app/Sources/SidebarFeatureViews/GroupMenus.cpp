@@ -46,7 +46,7 @@ struct MenuShape {
   bool hasStore = false;
   std::vector<std::pair<std::int64_t, std::string>> groups;
   std::optional<std::int64_t> target;
-  friend bool operator==(const MenuShape&, const MenuShape&) = default;
+  bool operator==(const MenuShape&) const = default;
 };
 
 MenuShape shapeOf(const GroupsFeature::State* state) {

@@ -17,7 +17,7 @@ struct SidebarOutlineInputs {
   std::optional<UUID> projectUUID;
   SidebarItemID selected;
   std::optional<std::int64_t> pendingRename;
-  friend bool operator==(const SidebarOutlineInputs&, const SidebarOutlineInputs&) = default;
+  bool operator==(const SidebarOutlineInputs&) const = default;
 };
 
 static SidebarOutlineInputs inputs(const SidebarFeature::State& state,

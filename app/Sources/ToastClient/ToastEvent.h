@@ -231,7 +231,7 @@ struct ToastEvent {
     static constexpr auto codingFields() {
       return std::make_tuple(field("_0", &PeloraRecord::ids), field("_1", &PeloraRecord::event));
     }
-    friend bool operator==(const ProjectItem&, const ProjectItem&) = default;
+    bool operator==(const ProjectItem&) const = default;
   };
   struct ReImporting {
     ReImportOutcome outcome;

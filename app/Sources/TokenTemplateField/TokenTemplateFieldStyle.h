@@ -39,7 +39,7 @@ struct TokenTemplateFieldStyle {
   // its own, for help lines beside the field.
   QString tokenText(std::string_view key) const;
 
-  friend bool operator==(const TokenTemplateFieldStyle&, const TokenTemplateFieldStyle&) = default;
+  bool operator==(const TokenTemplateFieldStyle&) const = default;
 };
 
 // The environment key of the style a subtree's fields take.

@@ -23,7 +23,7 @@ namespace pelora {
 struct TokenSpan {
   std::size_t open = 0;
   std::size_t close = 0;
-  friend bool operator==(const TokenSpan&, const TokenSpan&) = default;
+  bool operator==(const TokenSpan&) const = default;
 };
 std::vector<TokenSpan> tokenSpans(std::string_view text);
 

@@ -53,7 +53,7 @@ struct ToolbarPanelFeature::ProjectItemCount {
   using Value = std::int64_t;
   std::int64_t projectId = 0;
   Value fetch(Connection& connection) const;
-  friend bool operator==(const ProjectItemCount&, const ProjectItemCount&) = default;
+  bool operator==(const ProjectItemCount&) const = default;
 };
 
 struct ToolbarPanelFeature::State {

@@ -22,7 +22,7 @@ enum class SummaryTone { empty, tint, hover };
 struct SelectionSummary {
   QString text;  // empty: nothing is shown
   SummaryTone tone = SummaryTone::hover;
-  friend bool operator==(const SelectionSummary&, const SelectionSummary&) = default;
+  bool operator==(const SelectionSummary&) const = default;
 };
 
 // Where the shown photo is, or how many photos are selected or shown:

@@ -28,7 +28,7 @@ struct ControlValues {
   std::int64_t gridColumns;
   PhotoGridColumnRange range;
   bool showsGrid, showsZoom;
-  friend bool operator==(const ControlValues&, const ControlValues&) = default;
+  bool operator==(const ControlValues&) const = default;
 };
 
 }  // namespace

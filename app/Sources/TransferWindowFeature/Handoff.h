@@ -68,7 +68,7 @@ struct TransferHandoff {
 struct ProjectTransferStart {
   TransferCopyRequest request;
   ProjectDatabaseReference reference;
-  friend bool operator==(const ProjectTransferStart&, const ProjectTransferStart&) = default;
+  bool operator==(const ProjectTransferStart&) const = default;
 };
 
 // A project made ready for a hand-off, or why it could not be. A failure
@@ -83,7 +83,7 @@ struct HandoffResult {
   static HandoffResult cancelledByUser(std::string description) {
     return {std::nullopt, std::move(description), true};
   }
-  friend bool operator==(const HandoffResult&, const HandoffResult&) = default;
+  bool operator==(const HandoffResult&) const = default;
 };
 
 namespace TransferWindowPreferenceKeys {

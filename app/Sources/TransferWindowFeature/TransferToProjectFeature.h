@@ -69,26 +69,26 @@ struct TransferToProjectFeature {
   struct Delegate {
     struct didBeginTransfer {
       ProjectTransferStart start;
-      friend bool operator==(const didBeginTransfer&, const didBeginTransfer&) = default;
+      bool operator==(const didBeginTransfer&) const = default;
     };
     struct didRequestProjectForHandoff {
       UUID transferId;
       TransferHandoff handoff;
-      friend bool operator==(const didRequestProjectForHandoff&, const didRequestProjectForHandoff&) = default;
+      bool operator==(const didRequestProjectForHandoff&) const = default;
     };
     // The transfer ended without a delivered run.
     struct didCancelTransfer {
       std::optional<ProjectDatabaseReference> reference;
-      friend bool operator==(const didCancelTransfer&, const didCancelTransfer&) = default;
+      bool operator==(const didCancelTransfer&) const = default;
     };
     struct didFinishTransfer {
       std::optional<ProjectDatabaseReference> reference;
-      friend bool operator==(const didFinishTransfer&, const didFinishTransfer&) = default;
+      bool operator==(const didFinishTransfer&) const = default;
     };
     struct didFailToRecordTransfer {
       ProjectTransferStart start;
       std::string message;
-      friend bool operator==(const didFailToRecordTransfer&, const didFailToRecordTransfer&) = default;
+      bool operator==(const didFailToRecordTransfer&) const = default;
     };
     struct didRequestEditPreset {
       std::optional<TransferPreset::ID> id;
@@ -107,7 +107,7 @@ struct TransferToProjectFeature {
 
   struct delegate {
     Delegate::Case message;
-    friend bool operator==(const delegate&, const delegate&) = default;
+    bool operator==(const delegate&) const = default;
   };
   struct handoffChanged {
     Handoff handoff;
@@ -116,11 +116,11 @@ struct TransferToProjectFeature {
   struct projectReadyForHandoff {
     UUID transferId;
     HandoffResult result;
-    friend bool operator==(const projectReadyForHandoff&, const projectReadyForHandoff&) = default;
+    bool operator==(const projectReadyForHandoff&) const = default;
   };
   struct transfer {
     TransferFeature::Action action;
-    friend bool operator==(const transfer&, const transfer&) = default;
+    bool operator==(const transfer&) const = default;
   };
   struct cancelRunningTransfer {
     PELORA_EMPTY_CASE(cancelRunningTransfer, "cancelRunningTransfer")
@@ -138,11 +138,11 @@ struct TransferToProjectFeature {
     UUID transferId;
     std::optional<URL> packageURL;
     std::string error;
-    friend bool operator==(const projectLookedUp&, const projectLookedUp&) = default;
+    bool operator==(const projectLookedUp&) const = default;
   };
   struct alert {
     PresentationAction<AlertAction> action;
-    friend bool operator==(const alert&, const alert&) = default;
+    bool operator==(const alert&) const = default;
   };
   struct Action : std::variant<delegate, handoffChanged, projectReadyForHandoff, transfer, cancelRunningTransfer,
                                transferButtonTapped, task, projectLookedUp, alert> {

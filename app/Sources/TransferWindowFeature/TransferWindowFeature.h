@@ -61,21 +61,21 @@ struct TransferWindowFeature::State {
 struct TransferWindowFeature::Delegate {
   struct didBeginTransfer {
     ProjectTransferStart start;
-    friend bool operator==(const didBeginTransfer&, const didBeginTransfer&) = default;
+    bool operator==(const didBeginTransfer&) const = default;
   };
   struct didRequestProjectForHandoff {
     UUID transferId;
     TransferHandoff handoff;
-    friend bool operator==(const didRequestProjectForHandoff&, const didRequestProjectForHandoff&) = default;
+    bool operator==(const didRequestProjectForHandoff&) const = default;
   };
   struct didEndTransfer {
     ProjectDatabaseReference reference;
-    friend bool operator==(const didEndTransfer&, const didEndTransfer&) = default;
+    bool operator==(const didEndTransfer&) const = default;
   };
   struct didFailToRecordTransfer {
     ProjectTransferStart start;
     std::string message;
-    friend bool operator==(const didFailToRecordTransfer&, const didFailToRecordTransfer&) = default;
+    bool operator==(const didFailToRecordTransfer&) const = default;
   };
   struct didRequestEditPreset {
     std::optional<TransferPreset::ID> id;
@@ -93,11 +93,11 @@ struct TransferWindowFeature::Delegate {
 
 struct TransferWindowFeature::delegate {
   Delegate::Case message;
-  friend bool operator==(const delegate&, const delegate&) = default;
+  bool operator==(const delegate&) const = default;
 };
 struct TransferWindowFeature::cameraCardDetected {
   SourceVolume volume;
-  friend bool operator==(const cameraCardDetected&, const cameraCardDetected&) = default;
+  bool operator==(const cameraCardDetected&) const = default;
 };
 struct TransferWindowFeature::cameraCardMountedChanged {
   bool isMounted = false;
@@ -109,7 +109,7 @@ struct TransferWindowFeature::cameraConnectedChanged {
 };
 struct TransferWindowFeature::cameraDetected {
   ConnectedCamera camera;
-  friend bool operator==(const cameraDetected&, const cameraDetected&) = default;
+  bool operator==(const cameraDetected&) const = default;
 };
 struct TransferWindowFeature::openRequestedByUser {
   std::optional<CatalogProject::ID> projectId;
@@ -121,12 +121,12 @@ struct TransferWindowFeature::openRequestedByCameraCard {
 };
 struct TransferWindowFeature::transfer {
   PresentationAction<TransferToProjectFeature::Action> action;
-  friend bool operator==(const transfer&, const transfer&) = default;
+  bool operator==(const transfer&) const = default;
 };
 struct TransferWindowFeature::projectReadyForHandoff {
   UUID transferId;
   HandoffResult result;
-  friend bool operator==(const projectReadyForHandoff&, const projectReadyForHandoff&) = default;
+  bool operator==(const projectReadyForHandoff&) const = default;
 };
 struct TransferWindowFeature::windowVisibilityChanged {
   bool isVisible = false;

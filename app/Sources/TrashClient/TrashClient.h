@@ -20,22 +20,22 @@ namespace pelora {
 struct TrashedItem {
   URL sourceURL;  // where the item was
   URL trashURL;   // where it lies in the Trash now
-  friend bool operator==(const TrashedItem&, const TrashedItem&) = default;
+  bool operator==(const TrashedItem&) const = default;
 };
 
 // What happened to one requested URL.
 struct TrashOutcome {
   struct Trashed {
     TrashedItem item;
-    friend bool operator==(const Trashed&, const Trashed&) = default;
+    bool operator==(const Trashed&) const = default;
   };
   // Not moved, and nothing exists at its path.
   struct AlreadyGone {
-    friend bool operator==(const AlreadyGone&, const AlreadyGone&) = default;
+    bool operator==(const AlreadyGone&) const = default;
   };
   // Not moved, and something still exists at its path.
   struct StillOnDisk {
-    friend bool operator==(const StillOnDisk&, const StillOnDisk&) = default;
+    bool operator==(const StillOnDisk&) const = default;
   };
 
   std::variant<Trashed, AlreadyGone, StillOnDisk> value;
@@ -47,7 +47,7 @@ struct TrashOutcome {
     auto* trashed = std::get_if<Trashed>(&value);
     return trashed ? &trashed->item : nullptr;
   }
-  friend bool operator==(const TrashOutcome&, const TrashOutcome&) = default;
+  bool operator==(const TrashOutcome&) const = default;
 };
 
 struct TrashResult {

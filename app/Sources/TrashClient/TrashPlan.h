@@ -48,7 +48,7 @@ struct TrashPlan {
     std::unordered_set<URL> urls;
     // No item at all, or an item without a file or whose file may not go.
     bool isUndisposable = false;
-    friend bool operator==(const ParentFiles&, const ParentFiles&) = default;
+    bool operator==(const ParentFiles&) const = default;
   };
 
   struct Resolution {
@@ -56,7 +56,7 @@ struct TrashPlan {
     std::unordered_set<ParentID> removeParentIds;
     std::vector<TrashedItem> itemsToRestore;  // by source path
     std::unordered_map<ChildID, TrashedItem> locationsByChild;
-    friend bool operator==(const Resolution&, const Resolution&) = default;
+    bool operator==(const Resolution&) const = default;
   };
 
   std::unordered_set<ParentID> parentIds;

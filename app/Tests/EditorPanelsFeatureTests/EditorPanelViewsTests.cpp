@@ -52,7 +52,7 @@ struct Holder {
   };
   struct replace {
     std::shared_ptr<Host::State> value;
-    friend bool operator==(const replace&, const replace&) = default;
+    bool operator==(const replace&) const = default;
     static constexpr std::string_view caseName = "replace";
     static auto codingFields() { return std::tuple<>(); }
   };

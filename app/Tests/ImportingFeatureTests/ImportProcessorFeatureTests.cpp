@@ -50,7 +50,7 @@ struct ArrivalCall {
   std::vector<std::int64_t> imageIds;
   bool hasPasteScope = false;
   bool advance = false;
-  friend bool operator==(const ArrivalCall&, const ArrivalCall&) = default;
+  bool operator==(const ArrivalCall&) const = default;
 };
 
 const RootURL kA = RootURL::fromFileSystemPath("/Watched/A");

@@ -40,7 +40,7 @@ struct Flags {
   bool primary;
   Change content;
   bool grouping;
-  friend bool operator==(const Flags&, const Flags&) = default;
+  bool operator==(const Flags&) const = default;
 };
 
 Flags flags(const MergedSnapshot& s) {

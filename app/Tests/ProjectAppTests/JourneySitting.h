@@ -113,7 +113,7 @@ struct StoredEdit {
   std::string look;  // the look's name; empty without one
   std::string cropRatio;
   std::optional<double> cropRotation;
-  friend bool operator==(const StoredEdit&, const StoredEdit&) = default;
+  bool operator==(const StoredEdit&) const = default;
 };
 void PrintTo(const StoredEdit& e, std::ostream* out);
 StoredEdit storedEdit(const Database& project, std::int64_t photo);
@@ -125,7 +125,7 @@ struct ProjectTruth {
   std::map<std::string, std::set<std::string>> groups;  // group name: file names
   std::map<std::string, StoredEdit> edits;  // file name: its photo's edit, where one holds a value
   std::string integrity;
-  friend bool operator==(const ProjectTruth&, const ProjectTruth&) = default;
+  bool operator==(const ProjectTruth&) const = default;
 };
 void PrintTo(const ProjectTruth& t, std::ostream* out);
 

@@ -36,23 +36,23 @@ struct Targets {
     std::vector<ProjectItemsDropAction> photos;
     std::vector<URLsDropAction> files;
     std::vector<std::pair<int, URLsDropAction>> rows;
-    friend bool operator==(const State&, const State&) = default;
+    bool operator==(const State&) const = default;
   };
   struct photos {
     ProjectItemsDropAction message;
     static constexpr std::string_view caseName = "photos";
-    friend bool operator==(const photos&, const photos&) = default;
+    bool operator==(const photos&) const = default;
   };
   struct files {
     URLsDropAction message;
     static constexpr std::string_view caseName = "files";
-    friend bool operator==(const files&, const files&) = default;
+    bool operator==(const files&) const = default;
   };
   struct row {
     int id = 0;
     URLsDropAction message;
     static constexpr std::string_view caseName = "row";
-    friend bool operator==(const row&, const row&) = default;
+    bool operator==(const row&) const = default;
   };
   using Action = std::variant<photos, files, row>;
   Effect<Action> reduce(State& state, const Action& action) const {

@@ -36,7 +36,7 @@ struct RawFolder {
   URL url;
   int count = 0;
 
-  friend bool operator==(const RawFolder&, const RawFolder&) = default;
+  bool operator==(const RawFolder&) const = default;
 };
 
 // What one walk found.
@@ -45,7 +45,7 @@ struct CatalogDiscoveryWalk {
   struct Catalog {
     std::string path;
     std::int64_t modified = 0;  // nanoseconds since the epoch
-    friend bool operator==(const Catalog&, const Catalog&) = default;
+    bool operator==(const Catalog&) const = default;
   };
   // RAW files counted per folder key (the folder's path).
   std::map<std::string, int> rawCounts;

@@ -130,7 +130,7 @@ class CatalogDiscoveryPlainView::CandidateList : public QWidget {
     std::optional<DiscoveredSource> library;
     std::vector<DiscoveredSource> folders;
     std::vector<DiscoveredSource> catalogs;
-    friend bool operator==(const Sections&, const Sections&) = default;
+    bool operator==(const Sections&) const = default;
   };
   void rebuild(const Sections& sections);
 

@@ -13,7 +13,7 @@ struct CatalogPickerStyles {
   struct Color {
     double red = 0, green = 0, blue = 0, opacity = 1;
     static Color white(double level) { return {level, level, level, 1}; }
-    friend bool operator==(const Color&, const Color&) = default;
+    bool operator==(const Color&) const = default;
   };
 
   ColorScheme colorScheme = ColorScheme::dark;
@@ -34,7 +34,7 @@ struct CatalogPickerStyles {
   // A default value is the standard one.
   CatalogPickerStyles();
 
-  friend bool operator==(const CatalogPickerStyles&, const CatalogPickerStyles&) = default;
+  bool operator==(const CatalogPickerStyles&) const = default;
 
  private:
   struct StandardTag {};

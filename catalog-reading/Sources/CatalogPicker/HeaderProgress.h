@@ -13,7 +13,7 @@ struct HeaderProgress {
   static HeaderProgress indeterminate() { return {}; }
   static HeaderProgress done(double share) { return {share}; }
   bool isIndeterminate() const { return !fraction.has_value(); }
-  friend bool operator==(const HeaderProgress&, const HeaderProgress&) = default;
+  bool operator==(const HeaderProgress&) const = default;
 };
 
 }  // namespace pelora

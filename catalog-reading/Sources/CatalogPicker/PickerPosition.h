@@ -48,7 +48,7 @@ struct PickerPosition {
     }
   }
 
-  friend bool operator==(const PickerPosition&, const PickerPosition&) = default;
+  bool operator==(const PickerPosition&) const = default;
 };
 
 // A position is kept as its text: written as a JSON string holding

@@ -35,14 +35,14 @@ namespace pelora {
 struct PhotoGridAppearance {
   std::int64_t columns = 5;
   bool isSquare = false;
-  friend bool operator==(const PhotoGridAppearance&, const PhotoGridAppearance&) = default;
+  bool operator==(const PhotoGridAppearance&) const = default;
 };
 
 // The click state: the selected items and the end of the next shift range.
 struct PhotoGridSelection {
   std::set<int> items;
   std::optional<int> anchor;
-  friend bool operator==(const PhotoGridSelection&, const PhotoGridSelection&) = default;
+  bool operator==(const PhotoGridSelection&) const = default;
 };
 
 class PhotoGrid : public QAbstractScrollArea {

@@ -28,7 +28,7 @@ struct PhotoGridEntry {
   std::optional<URL> thumbnail;  // none: the source offers no image
   bool isAvailable = true;       // unavailable: dimmed, never fetched, never selected
   std::string toolTip;
-  friend bool operator==(const PhotoGridEntry&, const PhotoGridEntry&) = default;
+  bool operator==(const PhotoGridEntry&) const = default;
 };
 
 // The colours a cell paints with, resolved once from where the grid sits.

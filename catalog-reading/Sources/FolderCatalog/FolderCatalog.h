@@ -45,14 +45,14 @@ struct FolderCatalog {
     URL url() const;
     AbsoluteURL absoluteURL() const;
 
-    friend bool operator==(const File&, const File&) = default;
+    bool operator==(const File&) const = default;
   };
 
   // One image file of a photo, with the sidecar of this image alone.
   struct Image {
     File file;
     std::optional<File> sidecar;
-    friend bool operator==(const Image&, const Image&) = default;
+    bool operator==(const Image&) const = default;
   };
 
   // What the user sees as one photo: the image files that belong together
@@ -73,7 +73,7 @@ struct FolderCatalog {
     static Photo assemble(const RootURL& root, std::span<const folderindex::PhotoFileEntry> entries,
                           ContentTypes& contentTypes);
 
-    friend bool operator==(const Photo&, const Photo&) = default;
+    bool operator==(const Photo&) const = default;
   };
 
   // A file as the index holds it: its metadata once read, or the text of the
@@ -82,21 +82,21 @@ struct FolderCatalog {
     File file;
     std::optional<ImageMetadata> metadata;
     std::optional<std::string> error;
-    friend bool operator==(const IndexedFile&, const IndexedFile&) = default;
+    bool operator==(const IndexedFile&) const = default;
   };
 
   // A root folder registered in the index.
   struct Root {
     std::int64_t id = 0;
     RootURL url;
-    friend bool operator==(const Root&, const Root&) = default;
+    bool operator==(const Root&) const = default;
   };
 
   // A folder holding photos directly; "" is the root itself.
   struct Folder {
     std::string relativePath;
     std::int64_t photoCount = 0;
-    friend bool operator==(const Folder&, const Folder&) = default;
+    bool operator==(const Folder&) const = default;
   };
 
   // A calendar day; ordered year, month, day. Nothing is checked.
@@ -108,7 +108,7 @@ struct FolderCatalog {
     // "%04d-%02d-%02d", the stored form, which orders like the days.
     std::string text() const;
 
-    friend bool operator==(const CaptureDay&, const CaptureDay&) = default;
+    bool operator==(const CaptureDay&) const = default;
     friend auto operator<=>(const CaptureDay&, const CaptureDay&) = default;
     template <class H>
     void hashInto(H& hasher) const {
@@ -121,13 +121,13 @@ struct FolderCatalog {
   struct CaptureDayCount {
     CaptureDay day;
     std::int64_t photoCount = 0;
-    friend bool operator==(const CaptureDayCount&, const CaptureDayCount&) = default;
+    bool operator==(const CaptureDayCount&) const = default;
   };
 
   struct RatingCount {
     std::int64_t rating = 0;
     std::int64_t photoCount = 0;
-    friend bool operator==(const RatingCount&, const RatingCount&) = default;
+    bool operator==(const RatingCount&) const = default;
   };
 
   // Everything a browser shows of a root besides its photos, each list in
@@ -137,7 +137,7 @@ struct FolderCatalog {
     std::vector<CaptureDayCount> captureDays;
     std::int64_t undatedPhotoCount = 0;
     std::vector<RatingCount> ratings;
-    friend bool operator==(const Contents&, const Contents&) = default;
+    bool operator==(const Contents&) const = default;
   };
 
   // Which photos of a root a query reads.
@@ -146,25 +146,25 @@ struct FolderCatalog {
     // takes every photo of the root.
     struct InFolder {
       std::string relativePath;
-      friend bool operator==(const InFolder&, const InFolder&) = default;
+      bool operator==(const InFolder&) const = default;
     };
     // The photos with a file taken from `lower` to `upper`, both included.
     struct InCaptureDays {
       CaptureDay lower;
       CaptureDay upper;
-      friend bool operator==(const InCaptureDays&, const InCaptureDays&) = default;
+      bool operator==(const InCaptureDays&) const = default;
     };
     // The photos whose best file rating is this (0: none rated).
     struct WithRating {
       std::int64_t rating = 0;
-      friend bool operator==(const WithRating&, const WithRating&) = default;
+      bool operator==(const WithRating&) const = default;
     };
     struct All {
-      friend bool operator==(const All&, const All&) = default;
+      bool operator==(const All&) const = default;
     };
     // The photos none of whose files has a capture day.
     struct Undated {
-      friend bool operator==(const Undated&, const Undated&) = default;
+      bool operator==(const Undated&) const = default;
     };
 
     std::variant<InFolder, InCaptureDays, WithRating, All, Undated> value;
@@ -175,7 +175,7 @@ struct FolderCatalog {
     static Scope all() { return {All{}}; }
     static Scope undated() { return {Undated{}}; }
 
-    friend bool operator==(const Scope&, const Scope&) = default;
+    bool operator==(const Scope&) const = default;
   };
 
   // The order of a photo list. JSON: {"field": {"fileName": {}},

@@ -29,7 +29,7 @@ class FolderCatalogReader {
     std::int64_t read = 0;
     std::int64_t failed = 0;
     std::int64_t total = 0;
-    friend bool operator==(const SyncProgress&, const SyncProgress&) = default;
+    bool operator==(const SyncProgress&) const = default;
   };
 
   struct SyncResult {
@@ -39,7 +39,7 @@ class FolderCatalogReader {
     std::int64_t removed = 0;
     // The locations the scan could not read, in the order met.
     std::vector<RelativeURL> unreadable;
-    friend bool operator==(const SyncResult&, const SyncResult&) = default;
+    bool operator==(const SyncResult&) const = default;
   };
 
   // The scanner version every read of this build stores; files read by an

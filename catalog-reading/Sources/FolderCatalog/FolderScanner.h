@@ -33,7 +33,7 @@ struct FolderCatalog::FolderScanner {
     // The locations below the root that could not be read, folders with a
     // trailing "/", in the order met.
     std::vector<RelativeURL> unreadable;
-    friend bool operator==(const Result&, const Result&) = default;
+    bool operator==(const Result&) const = default;
   };
 
   // The root itself could not be read (missing, not a folder, not listable).

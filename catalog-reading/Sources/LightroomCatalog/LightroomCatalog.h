@@ -43,7 +43,7 @@ struct LightroomCatalog {
     // also the key of `Mapping::rootLocations`.
     std::string absolutePath;
 
-    friend bool operator==(const Root&, const Root&) = default;
+    bool operator==(const Root&) const = default;
   };
 
   // One collection of the catalog as the reader reports it. `parentId` is
@@ -57,7 +57,7 @@ struct LightroomCatalog {
     Kind kind = Kind::collection;
     std::int64_t photoCount = 0;
 
-    friend bool operator==(const Collection&, const Collection&) = default;
+    bool operator==(const Collection&) const = default;
   };
 
   // The local wall-clock time the catalog recorded, without time zone and
@@ -77,7 +77,7 @@ struct LightroomCatalog {
     // dropped. Exactly six integers make the time; otherwise nothing.
     static std::optional<CaptureTime> fromText(std::string_view text);
 
-    friend bool operator==(const CaptureTime&, const CaptureTime&) = default;
+    bool operator==(const CaptureTime&) const = default;
     friend auto operator<=>(const CaptureTime&, const CaptureTime&) = default;
   };
 
@@ -101,7 +101,7 @@ struct LightroomCatalog {
     // month.
     std::optional<CaptureDay> following() const;
 
-    friend bool operator==(const CaptureDay&, const CaptureDay&) = default;
+    bool operator==(const CaptureDay&) const = default;
     friend auto operator<=>(const CaptureDay&, const CaptureDay&) = default;
     template <class H>
     void hashInto(H& hasher) const {
@@ -119,7 +119,7 @@ struct LightroomCatalog {
     // Nothing when the row's day text is not a day.
     static std::optional<CaptureDayCount> fromRow(const lrcat::CaptureDayRow& row);
 
-    friend bool operator==(const CaptureDayCount&, const CaptureDayCount&) = default;
+    bool operator==(const CaptureDayCount&) const = default;
   };
 
   // One photo of the catalog with its master file.
@@ -147,7 +147,7 @@ struct LightroomCatalog {
     // order. Duplicates stay; the file system is not consulted.
     std::vector<AbsoluteURL> files(const AbsoluteURL& masterFile) const;
 
-    friend bool operator==(const Photo&, const Photo&) = default;
+    bool operator==(const Photo&) const = default;
   };
 
   // Which photos a photo query reads.
@@ -155,43 +155,43 @@ struct LightroomCatalog {
     // The photos placed directly in any of these collections (or sets).
     struct InCollections {
       std::set<std::int64_t> ids;
-      friend bool operator==(const InCollections&, const InCollections&) = default;
+      bool operator==(const InCollections&) const = default;
     };
     // The photos taken from `lower` to `upper`, both included.
     struct InCaptureDays {
       CaptureDay lower;
       CaptureDay upper;
-      friend bool operator==(const InCaptureDays&, const InCaptureDays&) = default;
+      bool operator==(const InCaptureDays&) const = default;
     };
     // The photos with this label; the empty text selects unlabelled ones.
     struct WithColorLabel {
       std::string label;
-      friend bool operator==(const WithColorLabel&, const WithColorLabel&) = default;
+      bool operator==(const WithColorLabel&) const = default;
     };
     // The photos with this flag, or without one.
     struct WithFlag {
       std::optional<Flag> flag;
-      friend bool operator==(const WithFlag&, const WithFlag&) = default;
+      bool operator==(const WithFlag&) const = default;
     };
     struct WithIds {
       std::set<std::int64_t> ids;
-      friend bool operator==(const WithIds&, const WithIds&) = default;
+      bool operator==(const WithIds&) const = default;
     };
     // The photos with exactly this rating; unrated photos count as 0.
     struct WithRating {
       std::int64_t rating = 0;
-      friend bool operator==(const WithRating&, const WithRating&) = default;
+      bool operator==(const WithRating&) const = default;
     };
     struct InRoot {
       std::int64_t rootId = 0;
-      friend bool operator==(const InRoot&, const InRoot&) = default;
+      bool operator==(const InRoot&) const = default;
     };
     struct All {
-      friend bool operator==(const All&, const All&) = default;
+      bool operator==(const All&) const = default;
     };
     // The photos for which the catalog records no capture time.
     struct Undated {
-      friend bool operator==(const Undated&, const Undated&) = default;
+      bool operator==(const Undated&) const = default;
     };
 
     std::variant<InCollections, InCaptureDays, WithColorLabel, WithFlag, WithIds, WithRating, InRoot, All,
@@ -209,7 +209,7 @@ struct LightroomCatalog {
     static Scope all() { return {All{}}; }
     static Scope undated() { return {Undated{}}; }
 
-    friend bool operator==(const Scope&, const Scope&) = default;
+    bool operator==(const Scope&) const = default;
   };
 
   // The numbers of photos by value; a value without photos has no entry.
@@ -223,7 +223,7 @@ struct LightroomCatalog {
     // By root folder id.
     std::map<std::int64_t, std::int64_t> roots;
 
-    friend bool operator==(const PhotoCounts&, const PhotoCounts&) = default;
+    bool operator==(const PhotoCounts&) const = default;
   };
 
   // The order of a photo list. JSON: {"field": {"captureTime": {}},

@@ -65,7 +65,7 @@ class LightroomCatalogReader {
     // missing state equals only another missing one).
     static std::optional<FileState> of(const std::filesystem::path& path);
 
-    friend bool operator==(const FileState&, const FileState&) = default;
+    bool operator==(const FileState&) const = default;
   };
 
   // Makes the snapshot of the catalog file (the ".lrcat") and opens it, or

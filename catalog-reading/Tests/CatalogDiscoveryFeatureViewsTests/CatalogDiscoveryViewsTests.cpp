@@ -228,14 +228,14 @@ TEST(CatalogDiscoveryPlainView, RowsFollowTheSelectionAndANameClickToggles) {
 struct Parent {
   struct State {
     Presentation<F::State> discovery;
-    friend bool operator==(const State&, const State&) = default;
+    bool operator==(const State&) const = default;
   };
   struct present {
-    friend bool operator==(const present&, const present&) = default;
+    bool operator==(const present&) const = default;
   };
   struct discovery {
     PresentationAction<F::Action> action;
-    friend bool operator==(const discovery&, const discovery&) = default;
+    bool operator==(const discovery&) const = default;
   };
   using Action = std::variant<present, discovery>;
   std::shared_ptr<int> dismissals = std::make_shared<int>(0);

@@ -21,35 +21,35 @@ namespace pelora {
 
 struct JPGImageType {
   UTType contentType;
-  friend bool operator==(const JPGImageType&, const JPGImageType&) = default;
+  bool operator==(const JPGImageType&) const = default;
 };
 
 struct RAWImageType {
   UTType contentType;
   bool libRAWIsDNG = false;  // false when LibRaw did not identify the file
   std::optional<CameraList::CameraName> libRAWCameraName;  // only when LibRaw gave both names
-  friend bool operator==(const RAWImageType&, const RAWImageType&) = default;
+  bool operator==(const RAWImageType&) const = default;
 };
 
 // A decoder's oriented size; absent when not asked or below 1 pixel a side.
 struct CIImageInfo {
   std::optional<PixelSize> orientedNativeSize;
-  friend bool operator==(const CIImageInfo&, const CIImageInfo&) = default;
+  bool operator==(const CIImageInfo&) const = default;
 };
 struct CIRAWImageInfo {
   std::optional<PixelSize> orientedNativeSize;
-  friend bool operator==(const CIRAWImageInfo&, const CIRAWImageInfo&) = default;
+  bool operator==(const CIRAWImageInfo&) const = default;
 };
 struct LibRAWImageInfo {
   std::optional<PixelSize> orientedNativeSize;
-  friend bool operator==(const LibRAWImageInfo&, const LibRAWImageInfo&) = default;
+  bool operator==(const LibRAWImageInfo&) const = default;
 };
 
 struct ImageSupport {
   struct JPGImage {
     JPGImageType jpgImageType;
     CIImageInfo ciImageInfo;
-    friend bool operator==(const JPGImage&, const JPGImage&) = default;
+    bool operator==(const JPGImage&) const = default;
   };
   struct RAWImage {
     RAWImageType rawImageType;
@@ -58,20 +58,20 @@ struct ImageSupport {
     // LibRaw's option first, then the system RAW decoder's, each when its
     // size is present.
     std::vector<PipelineOption> pipelineOptions() const;
-    friend bool operator==(const RAWImage&, const RAWImage&) = default;
+    bool operator==(const RAWImage&) const = default;
   };
   std::variant<JPGImage, RAWImage> value;
 
   const JPGImage* jpg() const { return std::get_if<JPGImage>(&value); }
   const RAWImage* raw() const { return std::get_if<RAWImage>(&value); }
-  friend bool operator==(const ImageSupport&, const ImageSupport&) = default;
+  bool operator==(const ImageSupport&) const = default;
 };
 
 struct CameraSupportResponse {
   ImageSupport imageSupport;
   std::vector<PipelineOption> pipelineOptions;  // most preferred first; may be empty
   std::optional<CameraList::Camera> camera;
-  friend bool operator==(const CameraSupportResponse&, const CameraSupportResponse&) = default;
+  bool operator==(const CameraSupportResponse&) const = default;
 };
 
 struct UnknownContentTypeError : std::exception {

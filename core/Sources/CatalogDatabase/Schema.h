@@ -58,7 +58,7 @@ struct CatalogProjectKey {
     return std::tuple{column("machineId", &R::machineId), column("rootPathRegistrationId", &R::rootPathRegistrationId),
                       column("packagePath", &R::packagePath)};
   }
-  friend bool operator==(const CatalogProjectKey&, const CatalogProjectKey&) = default;
+  bool operator==(const CatalogProjectKey&) const = default;
 };
 
 // What the catalog shows of a project. A column group of `catalogProjects`.
@@ -80,7 +80,7 @@ struct CatalogProjectMetadata {
     return std::tuple{column("displayName", &R::displayName), column("imageCount", &R::imageCount),
                       column("createdAt", &R::createdAt), column("coverImageMtime", &R::coverImageMtime)};
   }
-  friend bool operator==(const CatalogProjectMetadata&, const CatalogProjectMetadata&) = default;
+  bool operator==(const CatalogProjectMetadata&) const = default;
 };
 
 struct CatalogProjectTag;
@@ -134,7 +134,7 @@ struct CatalogProjectRow {
                       column("lastOpenedAt", &R::lastOpenedAt),
                       columnGroup("metadata", &R::metadata)};
   }
-  friend bool operator==(const CatalogProjectRow&, const CatalogProjectRow&) = default;
+  bool operator==(const CatalogProjectRow&) const = default;
 };
 using CatalogProject = CatalogProjectRow<TaggedUUID<CatalogProjectTag>>;
 

@@ -33,7 +33,7 @@ struct DistributionEnvironment {
   // The current environment of the registry's `distributionClient`.
   static DistributionEnvironment current();
 
-  friend bool operator==(const DistributionEnvironment&, const DistributionEnvironment&) = default;
+  bool operator==(const DistributionEnvironment&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(static_cast<int>(channel));

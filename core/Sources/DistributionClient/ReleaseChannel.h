@@ -81,7 +81,7 @@ struct ReleaseTag {
     return std::string(enumText(channel)) + "/" + version.rawValue;
   }
 
-  friend bool operator==(const ReleaseTag&, const ReleaseTag&) = default;
+  bool operator==(const ReleaseTag&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(static_cast<int>(channel));

@@ -28,7 +28,7 @@ struct SemanticVersion {
     std::int64_t beta = 0;
     std::optional<std::int64_t> rc;
 
-    friend bool operator==(const PreRelease&, const PreRelease&) = default;
+    bool operator==(const PreRelease&) const = default;
     friend std::strong_ordering operator<=>(const PreRelease& a, const PreRelease& b);
   };
 
@@ -39,7 +39,7 @@ struct SemanticVersion {
 
   static std::optional<SemanticVersion> parse(std::string_view text);
 
-  friend bool operator==(const SemanticVersion&, const SemanticVersion&) = default;
+  bool operator==(const SemanticVersion&) const = default;
   friend std::strong_ordering operator<=>(const SemanticVersion& a, const SemanticVersion& b);
 };
 

@@ -35,7 +35,7 @@ struct ExportItem {
   ImageSourceReference source;
   // The complete render request of the photo with its edit.
   RenderConfig render;
-  friend bool operator==(const ExportItem&, const ExportItem&) = default;
+  bool operator==(const ExportItem&) const = default;
 };
 
 // One file the batch will write.
@@ -44,7 +44,7 @@ struct PreparedItem {
     URL url;
     // "File: <path>", as the log names it.
     std::string description() const { return "File: " + url.path(); }
-    friend bool operator==(const Destination&, const Destination&) = default;
+    bool operator==(const Destination&) const = default;
   };
 
   RenderConfig render;
@@ -52,7 +52,7 @@ struct PreparedItem {
   Destination destination;
   // The resolver chose to replace an existing file there.
   bool replacesExisting = false;
-  friend bool operator==(const PreparedItem&, const PreparedItem&) = default;
+  bool operator==(const PreparedItem&) const = default;
 };
 
 // One batch: where, how and which photos, in export order.
@@ -70,17 +70,17 @@ struct ExportBatchRequest {
     std::vector<PreparedItem> items;
     // The destinations left alone because a file was there.
     std::vector<URL> skipped;
-    friend bool operator==(const Prepared&, const Prepared&) = default;
+    bool operator==(const Prepared&) const = default;
   };
 
-  friend bool operator==(const ExportBatchRequest&, const ExportBatchRequest&) = default;
+  bool operator==(const ExportBatchRequest&) const = default;
 };
 
 // One photo encoded to bytes: the settings' format and the item's render.
 struct ExportRenderRequest {
   ExportSettings settings;
   ExportItem item;
-  friend bool operator==(const ExportRenderRequest&, const ExportRenderRequest&) = default;
+  bool operator==(const ExportRenderRequest&) const = default;
 };
 
 // One element of a batch's stream: preparing began, writing began, the

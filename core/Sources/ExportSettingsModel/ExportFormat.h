@@ -61,7 +61,7 @@ struct ExportFormat {
                         field("compressionMethod", &TIFFFormat::compressionMethod)
                             .withFallback(CompressionMethod::lzw)};
     }
-    friend bool operator==(const TIFFFormat&, const TIFFFormat&) = default;
+    bool operator==(const TIFFFormat&) const = default;
   };
   struct PNGFormat {
     using PixelFormat = ExportPixelFormat;
@@ -75,7 +75,7 @@ struct ExportFormat {
                         field("compressionFilter", &PNGFormat::compressionFilter)
                             .withFallback(CompressionFilter::adaptive)};
     }
-    friend bool operator==(const PNGFormat&, const PNGFormat&) = default;
+    bool operator==(const PNGFormat&) const = default;
   };
   // {"<case>": {"_0": <options>}}.
   using DataFormat = std::variant<HEIFFormat, HEIF10Format, JPGFormat, TIFFFormat, PNGFormat>;

@@ -31,7 +31,7 @@ struct Outcome {
   static Outcome created(std::string path) { return {Kind::created, std::move(path)}; }
   static Outcome replaced(std::string path) { return {Kind::replaced, std::move(path)}; }
   static Outcome skipped(std::string existing) { return {Kind::skipped, std::move(existing)}; }
-  friend bool operator==(const Outcome&, const Outcome&) = default;
+  bool operator==(const Outcome&) const = default;
 };
 
 // A photo's path names no file below the export folder: it is empty, ends in

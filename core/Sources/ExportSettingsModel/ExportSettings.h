@@ -47,7 +47,7 @@ struct ExportBatchContext {
   std::optional<std::string> presetName;
   std::optional<std::string> projectName;
   Date date;
-  friend bool operator==(const ExportBatchContext&, const ExportBatchContext&) = default;
+  bool operator==(const ExportBatchContext&) const = default;
 };
 
 // Everything a batch needs to know about how to write files.
@@ -56,7 +56,7 @@ struct ExportSettings {
   ExportPathTemplate pathTemplate;
   CollisionStrategy collisionStrategy = CollisionStrategy::autoSuffix;
   std::string presetName;
-  friend bool operator==(const ExportSettings&, const ExportSettings&) = default;
+  bool operator==(const ExportSettings&) const = default;
 };
 
 }  // namespace pelora

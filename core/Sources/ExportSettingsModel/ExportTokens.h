@@ -41,7 +41,7 @@ struct ExportItemContext {
   std::int64_t position = 0;
   // As the camera recorded it, without a time zone.
   std::optional<CaptureDateTime> captureDateTime;
-  friend bool operator==(const ExportItemContext&, const ExportItemContext&) = default;
+  bool operator==(const ExportItemContext&) const = default;
 };
 
 // The export tokens' values for one photo of a run. Free text (file, preset

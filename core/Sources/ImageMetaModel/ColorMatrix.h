@@ -20,7 +20,7 @@ using RowMatrix3 = std::array<double, 9>;
 // A 3×3 matrix value stored by columns: columns[j][i] is row i of column j.
 struct Matrix3x3 {
   std::array<std::array<double, 3>, 3> columns{};
-  friend bool operator==(const Matrix3x3&, const Matrix3x3&) = default;
+  bool operator==(const Matrix3x3&) const = default;
 };
 
 // Storage holds three groups of four numbers; group i (elements 4i … 4i+2)
@@ -51,7 +51,7 @@ struct ColorMatrix {
   // "ColorMatrix(" + the 12 numbers joined by ", " + ")".
   std::string description() const;
 
-  friend bool operator==(const ColorMatrix&, const ColorMatrix&) = default;
+  bool operator==(const ColorMatrix&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(storage);

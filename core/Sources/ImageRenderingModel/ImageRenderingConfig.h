@@ -22,7 +22,7 @@ namespace pelora {
 struct KelvinAndTint {
   double temperature = 0;
   double tint = 0;
-  friend bool operator==(const KelvinAndTint&, const KelvinAndTint&) = default;
+  bool operator==(const KelvinAndTint&) const = default;
 };
 
 // Robertson's method from a chromaticity back to a temperature and tint,
@@ -44,7 +44,7 @@ std::array<double, 3> whitePointXYZ(double temperature, double tint);
 struct CIImageRenderingConfig {
   PixelSize orientedNativeSize;
 
-  friend bool operator==(const CIImageRenderingConfig&, const CIImageRenderingConfig&) = default;
+  bool operator==(const CIImageRenderingConfig&) const = default;
   template <class H>
   void hashInto(H& hasher) const {
     hasher.combine(orientedNativeSize);
@@ -70,7 +70,7 @@ struct CIRAWRenderingConfig {
     return whitePointXYZ(temperature, tint);
   }
 
-  friend bool operator==(const CIRAWRenderingConfig&, const CIRAWRenderingConfig&) = default;
+  bool operator==(const CIRAWRenderingConfig&) const = default;
   template <class H>
   void hashInto(H& hasher) const {
     hasher.combine(orientedNativeSize);
@@ -114,7 +114,7 @@ struct LibRAWRenderingConfig {
   //   q = T/n; (1, 1, 1) when q_r = 0 and q_g = 1, else (q_r/q_g, 1, q_b/q_g).
   RGBGains whiteBalanceGains(double temperature, double tint) const;
 
-  friend bool operator==(const LibRAWRenderingConfig&, const LibRAWRenderingConfig&) = default;
+  bool operator==(const LibRAWRenderingConfig&) const = default;
   template <class H>
   void hashInto(H& hasher) const {
     hasher.combine(orientedNativeSize);
@@ -157,7 +157,7 @@ struct ImageRenderingConfig {
   // The same selection; the display domain always answers `up`.
   std::optional<ImageOrientation> orientation(const PipelineInputType& input) const;
 
-  friend bool operator==(const ImageRenderingConfig&, const ImageRenderingConfig&) = default;
+  bool operator==(const ImageRenderingConfig&) const = default;
   template <class H>
   void hashInto(H& hasher) const {
     hasher.combine(ciImage);

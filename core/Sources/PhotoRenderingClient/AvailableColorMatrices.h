@@ -23,7 +23,7 @@ struct ResolvedCameraToSRGBTransform {
   // first option's transform.
   static ResolvedCameraToSRGBTransform fromLibRAWMetadata(const LibRAWRenderingMetadata& metadata);
 
-  friend bool operator==(const ResolvedCameraToSRGBTransform&, const ResolvedCameraToSRGBTransform&) = default;
+  bool operator==(const ResolvedCameraToSRGBTransform&) const = default;
 };
 
 // The D65 transform LibRaw's metadata gives (its matrix and D65 gains) and

@@ -48,12 +48,12 @@ struct PhotoRenderingInfoResponse {
   static const PhotoRenderingInfoResponse& sampleOpenDomain();
   static const PhotoRenderingInfoResponse& sampleDisplayDomain();
 
-  friend bool operator==(const PhotoRenderingInfoResponse&, const PhotoRenderingInfoResponse&) = default;
+  bool operator==(const PhotoRenderingInfoResponse&) const = default;
 };
 
 struct LensCorrectionsResponse {
   std::optional<LensCorrectionsMetadata> lensCorrectionsMetadata;
-  friend bool operator==(const LensCorrectionsResponse&, const LensCorrectionsResponse&) = default;
+  bool operator==(const LensCorrectionsResponse&) const = default;
 };
 
 struct DisplayRenderResponse {
@@ -108,20 +108,20 @@ struct GenerateNativeDomainDiskProxiesRequest {
 struct NativeDomainProxyCacheLimits {
   std::int64_t working1k = 0;
   std::int64_t larger = 0;
-  friend bool operator==(const NativeDomainProxyCacheLimits&, const NativeDomainProxyCacheLimits&) = default;
+  bool operator==(const NativeDomainProxyCacheLimits&) const = default;
 };
 
 struct NativeDomainCacheUsage {
   std::int64_t bytesUsed = 0;
   std::int64_t bytesLimit = 0;
   std::int64_t itemCount = 0;
-  friend bool operator==(const NativeDomainCacheUsage&, const NativeDomainCacheUsage&) = default;
+  bool operator==(const NativeDomainCacheUsage&) const = default;
 };
 
 struct NativeDomainProxyCacheUsage {
   NativeDomainCacheUsage working1k;
   NativeDomainCacheUsage larger;
-  friend bool operator==(const NativeDomainProxyCacheUsage&, const NativeDomainProxyCacheUsage&) = default;
+  bool operator==(const NativeDomainProxyCacheUsage&) const = default;
 };
 
 // Declared with the interface; no operation raises it.

@@ -21,7 +21,7 @@ struct NativeDomainProxyConstraint {
   static NativeDomainProxyConstraint shortEdge5120() { return {ImageSize::shortEdge(5120)}; }
   static NativeDomainProxyConstraint native() { return {ImageSize::native()}; }
 
-  friend bool operator==(const NativeDomainProxyConstraint&, const NativeDomainProxyConstraint&) = default;
+  bool operator==(const NativeDomainProxyConstraint&) const = default;
   std::size_t hashValue() const { return imageSize.hashValue(); }
 };
 
@@ -44,13 +44,13 @@ struct NativeDomainProxySize {
   // the last one.
   static NativeDomainProxySize select(double scale, Size orientedNativeSize, const GeometryTransform& geometry);
 
-  friend bool operator==(const NativeDomainProxySize&, const NativeDomainProxySize&) = default;
+  bool operator==(const NativeDomainProxySize&) const = default;
   std::size_t hashValue() const;
 };
 
 struct OutputImageConstraint {
   ImageSize imageSize;
-  friend bool operator==(const OutputImageConstraint&, const OutputImageConstraint&) = default;
+  bool operator==(const OutputImageConstraint&) const = default;
 };
 
 struct OutputImageSize {
@@ -65,7 +65,7 @@ struct OutputImageSize {
   // As NativeDomainProxySize::select over these candidates.
   static OutputImageSize select(double scale, Size orientedNativeSize, const GeometryTransform& geometry);
 
-  friend bool operator==(const OutputImageSize&, const OutputImageSize&) = default;
+  bool operator==(const OutputImageSize&) const = default;
 };
 
 }  // namespace pelora

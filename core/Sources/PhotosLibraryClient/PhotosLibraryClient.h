@@ -58,7 +58,7 @@ struct PhotosLibraryCollection {
   // `assets`; no collection is dropped.
   PhotosLibraryCollection restricted(const std::set<PhotosAssetLocalIdentifier>& assets) const;
 
-  friend bool operator==(const PhotosLibraryCollection&, const PhotosLibraryCollection&) = default;
+  bool operator==(const PhotosLibraryCollection&) const = default;
 };
 PELORA_ENUM_TEXTS(PhotosLibraryCollection::Kind, {album, "album"}, {folder, "folder"})
 
@@ -83,7 +83,7 @@ struct PhotosAssetResource {
   PhotosAssetResourceType type = PhotosAssetResourceType::photo;
   std::string uniformTypeIdentifier;
   std::string originalFilename;
-  friend bool operator==(const PhotosAssetResource&, const PhotosAssetResource&) = default;
+  bool operator==(const PhotosAssetResource&) const = default;
 };
 
 struct PhotosLibraryClient {

@@ -38,12 +38,12 @@ struct FolderRelocation {
     RootURL newRootUrl;
     std::int64_t fileCount = 0;
     std::optional<BookmarkedURL> bookmark;
-    friend bool operator==(const MovedFolder&, const MovedFolder&) = default;
+    bool operator==(const MovedFolder&) const = default;
   };
   struct MovedItem {
     std::int64_t itemId = 0;
     RelativeURL relativeUrl;
-    friend bool operator==(const MovedItem&, const MovedItem&) = default;
+    bool operator==(const MovedItem&) const = default;
   };
 
   std::int64_t projectId = 0;
@@ -91,7 +91,7 @@ struct FolderRelocation {
   // folders' old roots and the staying folders is a staying one.
   std::optional<RootURL> relocatedURL(std::string_view url) const;
 
-  friend bool operator==(const FolderRelocation&, const FolderRelocation&) = default;
+  bool operator==(const FolderRelocation&) const = default;
 };
 
 }  // namespace pelora

@@ -34,7 +34,7 @@ struct OfflineImportFolder {
   }
   template <class Record = OfflineImportFolder>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const OfflineImportFolder&, const OfflineImportFolder&) = default;
+  bool operator==(const OfflineImportFolder&) const = default;
 };
 
 struct MissingImportItem {
@@ -46,7 +46,7 @@ struct MissingImportItem {
   }
   template <class Record = MissingImportItem>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const MissingImportItem&, const MissingImportItem&) = default;
+  bool operator==(const MissingImportItem&) const = default;
 };
 
 // A row of the view: read only.
@@ -61,7 +61,7 @@ struct UnavailableImportItem {
                       column("isVolumeOffline", &UnavailableImportItem::isVolumeOffline),
                       column("volumeName", &UnavailableImportItem::volumeName)};
   }
-  friend bool operator==(const UnavailableImportItem&, const UnavailableImportItem&) = default;
+  bool operator==(const UnavailableImportItem&) const = default;
 };
 
 // The counts of the project window's status panel; observed, it re-runs when
@@ -75,7 +75,7 @@ struct UnavailableImportItemCounts {
 
   Value fetch(Connection& connection) const;
 
-  friend bool operator==(const UnavailableImportItemCounts&, const UnavailableImportItemCounts&) = default;
+  bool operator==(const UnavailableImportItemCounts&) const = default;
 };
 
 }  // namespace pelora

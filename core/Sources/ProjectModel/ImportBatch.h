@@ -38,7 +38,7 @@ struct ImportBatchEnd {
 
   static ImportBatchEnd completed() { return {}; }
   static ImportBatchEnd failed(std::string message) { return {std::move(message)}; }
-  friend bool operator==(const ImportBatchEnd&, const ImportBatchEnd&) = default;
+  bool operator==(const ImportBatchEnd&) const = default;
 };
 
 // What ending a batch did to its row: kept with its final status, or removed
@@ -46,11 +46,11 @@ struct ImportBatchEnd {
 // group when that group went with it.
 struct ImportBatchEnded {
   struct Kept {
-    friend bool operator==(const Kept&, const Kept&) = default;
+    bool operator==(const Kept&) const = default;
   };
   struct Removed {
     std::optional<std::int64_t> deletedGroupId;
-    friend bool operator==(const Removed&, const Removed&) = default;
+    bool operator==(const Removed&) const = default;
   };
   std::variant<Kept, Removed> value;
 
@@ -64,7 +64,7 @@ struct ImportBatchEnded {
     const auto* removed = std::get_if<Removed>(&value);
     return removed ? removed->deletedGroupId : std::nullopt;
   }
-  friend bool operator==(const ImportBatchEnded&, const ImportBatchEnded&) = default;
+  bool operator==(const ImportBatchEnded&) const = default;
 };
 
 class Connection;
@@ -149,7 +149,7 @@ struct ImportBatchRow {
   }
   template <class Record = ImportBatchRow>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const ImportBatchRow&, const ImportBatchRow&) = default;
+  bool operator==(const ImportBatchRow&) const = default;
 
   // True for a batch whose request has a top-level "watchedFolder" member.
   static SQLFragment isWatchedFolder() {

@@ -84,7 +84,7 @@ struct ImportFolderRow {
   }
   template <class Record = ImportFolderRow>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const ImportFolderRow&, const ImportFolderRow&) = default;
+  bool operator==(const ImportFolderRow&) const = default;
 
   static std::int64_t findOrInsert(Connection& connection, const RootURL& root, std::int64_t projectId,
                                    const std::optional<BookmarkedURL>& bookmark = std::nullopt,

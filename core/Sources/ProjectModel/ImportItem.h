@@ -44,7 +44,7 @@ std::int64_t countPendingImportItemMigrations(Connection& connection);
 struct OrientedNativeSize {
   double width = 0;
   double height = 0;
-  friend bool operator==(const OrientedNativeSize&, const OrientedNativeSize&) = default;
+  bool operator==(const OrientedNativeSize&) const = default;
 };
 
 // A row is 18 columns wide: 14 plain ones and the four of `location`. The
@@ -148,7 +148,7 @@ struct ImportItemRow {
   }
   template <class Record = ImportItemRow>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const ImportItemRow&, const ImportItemRow&) = default;
+  bool operator==(const ImportItemRow&) const = default;
 
   static std::int64_t countPendingMigrations(Connection& connection) {
     return countPendingImportItemMigrations(connection);

@@ -49,7 +49,7 @@ struct ImportItemFactsRow {
                       column("cameraModel", &R::cameraModel),
                       column("lensModel", &R::lensModel)};
   }
-  friend bool operator==(const ImportItemFactsRow&, const ImportItemFactsRow&) = default;
+  bool operator==(const ImportItemFactsRow&) const = default;
 
   static std::string fileTypeDisplayName(const ContentType& contentType) {
     return importItemFactsFileTypeDisplayName(contentType);

@@ -59,7 +59,7 @@ struct ImportedLUTRow {
   }
   template <class Record = ImportedLUTRow>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const ImportedLUTRow&, const ImportedLUTRow&) = default;
+  bool operator==(const ImportedLUTRow&) const = default;
 };
 using ImportedLUT = ImportedLUTRow<RowKey>;
 

@@ -47,7 +47,7 @@ struct LightroomCollectionRow {
                       column("parentId", &R::parentId),     column("name", &R::name),
                       column("kind", &R::kind)};
   }
-  friend bool operator==(const LightroomCollectionRow&, const LightroomCollectionRow&) = default;
+  bool operator==(const LightroomCollectionRow&) const = default;
 };
 using LightroomCollection = LightroomCollectionRow<RowKey>;
 
@@ -64,7 +64,7 @@ struct LightroomCatalogItem {
     return std::tuple{column("catalogUrl", &R::catalogUrl), column("importItemId", &R::importItemId),
                       column("localId", &R::localId)};
   }
-  friend bool operator==(const LightroomCatalogItem&, const LightroomCatalogItem&) = default;
+  bool operator==(const LightroomCatalogItem&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hashColumns(hasher, *this);
@@ -82,7 +82,7 @@ struct LightroomCollectionItem {
     return std::tuple{column("lightroomCollectionId", &R::lightroomCollectionId),
                       column("importItemId", &R::importItemId)};
   }
-  friend bool operator==(const LightroomCollectionItem&, const LightroomCollectionItem&) = default;
+  bool operator==(const LightroomCollectionItem&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hashColumns(hasher, *this);

@@ -33,7 +33,7 @@ struct LookListItemSelection {
     return std::tuple{column("id", &R::id), column("name", &R::name),
                       columnGroup("lookComponentFields", &R::lookComponentFields), column("shortcut", &R::shortcut)};
   }
-  friend bool operator==(const LookListItemSelection&, const LookListItemSelection&) = default;
+  bool operator==(const LookListItemSelection&) const = default;
 };
 
 // The stable document identifier of a look row: the UUID whose text is
@@ -57,7 +57,7 @@ struct LookListItem {
   // The name to display: the document's, or "Untitled".
   std::string name() const;
 
-  friend bool operator==(const LookListItem&, const LookListItem&) = default;
+  bool operator==(const LookListItem&) const = default;
 };
 
 // The order of items by shortcut (one first). Items without a shortcut are
@@ -85,12 +85,12 @@ struct LooksList {
     static const Value empty;
     // The shortcut looks followed by the others.
     std::vector<LookListItem> allItems() const;
-    friend bool operator==(const Value&, const Value&) = default;
+    bool operator==(const Value&) const = default;
   };
 
   // One statement; a row that does not read fails the whole fetch.
   Value fetch(Connection& connection) const;
-  friend bool operator==(const LooksList&, const LooksList&) = default;
+  bool operator==(const LooksList&) const = default;
 };
 
 }  // namespace pelora

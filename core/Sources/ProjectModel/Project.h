@@ -66,7 +66,7 @@ struct ProjectRow {
   }
   template <class Record = ProjectRow>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const ProjectRow&, const ProjectRow&) = default;
+  bool operator==(const ProjectRow&) const = default;
 
   // The statement through which features read the project row, often
   // narrowed to one group (`selecting(&Project::navConfig)`): the table
@@ -100,7 +100,7 @@ struct ProjectDatabaseHistory {
     return std::tuple{column("channel", &R::channel), column("version", &R::version),
                       column("openPolicy", &R::openPolicy).json(), column("lastOpenedAt", &R::lastOpenedAt)};
   }
-  friend bool operator==(const ProjectDatabaseHistory&, const ProjectDatabaseHistory&) = default;
+  bool operator==(const ProjectDatabaseHistory&) const = default;
 
   // The most recent opening (the greatest `lastOpenedAt`; of equal ones, the
   // row inserted last); no row on an empty table.

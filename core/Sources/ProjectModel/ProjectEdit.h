@@ -74,7 +74,7 @@ struct ProjectEditRow {
   }
   template <class Record = ProjectEditRow>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const ProjectEditRow&, const ProjectEditRow&) = default;
+  bool operator==(const ProjectEditRow&) const = default;
 
   static std::int64_t countPendingMigrations(Connection& connection) {
     return countPendingProjectEditMigrations(connection);

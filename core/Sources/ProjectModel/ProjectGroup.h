@@ -64,7 +64,7 @@ struct ProjectGroupRow {
                       column("origin", &R::origin),
                       column("isTargetGroup", &R::isTargetGroup).defaulted()};
   }
-  friend bool operator==(const ProjectGroupRow&, const ProjectGroupRow&) = default;
+  bool operator==(const ProjectGroupRow&) const = default;
 
   static void setTargetGroup(Connection& connection, std::int64_t projectId, std::int64_t groupId) {
     setTargetProjectGroup(connection, projectId, groupId);
@@ -83,7 +83,7 @@ struct ProjectGroupItem {
     return std::tuple{column("projectGroupId", &ProjectGroupItem::projectGroupId),
                       column("projectItemId", &ProjectGroupItem::projectItemId)};
   }
-  friend bool operator==(const ProjectGroupItem&, const ProjectGroupItem&) = default;
+  bool operator==(const ProjectGroupItem&) const = default;
 
   static std::vector<std::int64_t> insertItems(Connection& connection, std::int64_t groupId,
                                                const std::vector<std::int64_t>& itemIds) {

@@ -36,7 +36,7 @@ struct ProjectItemRow {
   }
   template <class Record = ProjectItemRow>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const ProjectItemRow&, const ProjectItemRow&) = default;
+  bool operator==(const ProjectItemRow&) const = default;
 
   // Conditions and rating assignments of the browsing model (see
   // ProjectItemConditions.h).
@@ -89,7 +89,7 @@ struct ProjectImageRow {
   }
   template <class Record = ProjectImageRow>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const ProjectImageRow&, const ProjectImageRow&) = default;
+  bool operator==(const ProjectImageRow&) const = default;
 
   static SQLFragment projectItemIds(const std::vector<std::int64_t>& imageIds) {
     return projectItemIdsForImageIds(imageIds);

@@ -77,7 +77,7 @@ struct ProjectLookRow {
   }
   template <class Record = ProjectLookRow>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const ProjectLookRow&, const ProjectLookRow&) = default;
+  bool operator==(const ProjectLookRow&) const = default;
 
   static void reposition(Connection& connection, std::int64_t lookId, std::size_t index,
                          const std::vector<std::int64_t>& orderedIds) {

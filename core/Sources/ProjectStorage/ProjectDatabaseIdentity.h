@@ -17,7 +17,7 @@ struct ProjectDatabaseIdentity {
   struct FileID {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    friend bool operator==(const FileID&, const FileID&) = default;
+    bool operator==(const FileID&) const = default;
   };
   std::optional<FileID> file;
   // The database file's path with symbolic links resolved as far as it

@@ -85,7 +85,7 @@ struct ProjectPackageReference {
 
   explicit ProjectPackageReference(std::string name, URL url) : name(std::move(name)), url(std::move(url)) {}
   explicit ProjectPackageReference(const ProjectPackage& package) : name(package.name()), url(package.fileURL()) {}
-  friend bool operator==(const ProjectPackageReference&, const ProjectPackageReference&) = default;
+  bool operator==(const ProjectPackageReference&) const = default;
 };
 
 // Where a project lives. Match a case with std::get_if on `value`.
@@ -94,19 +94,19 @@ struct ProjectLocation {
   struct Folder {
     ProjectFolder folder;
     ProjectPackage package;
-    friend bool operator==(const Folder&, const Folder&) = default;
+    bool operator==(const Folder&) const = default;
   };
   // One of two or more valid packages of a project folder: addressed as the
   // package.
   struct PackageInFolder {
     ProjectFolder folder;
     ProjectPackage package;
-    friend bool operator==(const PackageInFolder&, const PackageInFolder&) = default;
+    bool operator==(const PackageInFolder&) const = default;
   };
   // A package whose parent is not a project folder.
   struct Standalone {
     ProjectPackage package;
-    friend bool operator==(const Standalone&, const Standalone&) = default;
+    bool operator==(const Standalone&) const = default;
   };
 
   std::variant<Folder, PackageInFolder, Standalone> value;
@@ -141,7 +141,7 @@ struct ProjectLocation {
   // The modification time of the cover; none when there is no cover.
   std::optional<Date> coverModificationDate() const;
 
-  friend bool operator==(const ProjectLocation&, const ProjectLocation&) = default;
+  bool operator==(const ProjectLocation&) const = default;
 };
 
 // The errors of project storage, each with a fixed English text naming the

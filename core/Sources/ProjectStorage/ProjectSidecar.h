@@ -43,7 +43,7 @@ struct ProjectSidecar {
   // Replaces the file atomically; the client's write error passes on.
   void write(const ProjectPackage& package) const;
 
-  friend bool operator==(const ProjectSidecar&, const ProjectSidecar&) = default;
+  bool operator==(const ProjectSidecar&) const = default;
 };
 
 // "Project.jpg": JPEG bytes, kept as they are.
@@ -62,7 +62,7 @@ struct ProjectCoverImage {
   static std::optional<ProjectCoverImage> read(const ProjectPackage& package);
   void write(const ProjectPackage& package) const;
 
-  friend bool operator==(const ProjectCoverImage&, const ProjectCoverImage&) = default;
+  bool operator==(const ProjectCoverImage&) const = default;
 };
 
 }  // namespace pelora

@@ -31,7 +31,7 @@ struct ProjectDatabaseReference {
 
   // "ProjectDatabaseReference(<file URL>)".
   std::string description() const { return "ProjectDatabaseReference(" + fileUrl.absoluteString() + ")"; }
-  friend bool operator==(const ProjectDatabaseReference&, const ProjectDatabaseReference&) = default;
+  bool operator==(const ProjectDatabaseReference&) const = default;
 };
 
 struct CreateProjectFolderRequest {
@@ -45,13 +45,13 @@ struct CreateProjectFolderRequest {
       : folder(folder),
         package(package ? std::move(*package) : folder.defaultPackage()),
         copyFromDatabase(std::move(copyFromDatabase)) {}
-  friend bool operator==(const CreateProjectFolderRequest&, const CreateProjectFolderRequest&) = default;
+  bool operator==(const CreateProjectFolderRequest&) const = default;
 };
 
 struct CreateProjectPackageRequest {
   ProjectPackage package;
   std::optional<ProjectDatabaseReference> copyFromDatabase;
-  friend bool operator==(const CreateProjectPackageRequest&, const CreateProjectPackageRequest&) = default;
+  bool operator==(const CreateProjectPackageRequest&) const = default;
 };
 
 // A location that holds no recognisable project.

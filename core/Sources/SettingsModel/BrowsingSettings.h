@@ -17,7 +17,7 @@ namespace pelora {
 
 // A record without data; all values are equal.
 struct FeatureFlags {
-  friend bool operator==(const FeatureFlags&, const FeatureFlags&) = default;
+  bool operator==(const FeatureFlags&) const = default;
 };
 
 enum class WorkingSetSort { originalDateTime, importOrder, originalFileName, rating };
@@ -53,7 +53,7 @@ struct PhotoGridColumnRange {
   bool contains(std::int64_t count) const { return count >= lower && count <= upper; }
   // `count` raised to `lower`, then lowered to `upper`.
   std::int64_t clamped(std::int64_t count) const { return count < lower ? lower : (count > upper ? upper : count); }
-  friend bool operator==(const PhotoGridColumnRange&, const PhotoGridColumnRange&) = default;
+  bool operator==(const PhotoGridColumnRange&) const = default;
 };
 
 // The one rule for the grid's column counts, used by every control that
@@ -93,7 +93,7 @@ class PhotoGridColumns {
   bool canIncrement() const { return count_ < upper(); }
   bool canDecrement() const { return count_ > range().lower; }
 
-  friend bool operator==(const PhotoGridColumns&, const PhotoGridColumns&) = default;
+  bool operator==(const PhotoGridColumns&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(count_);

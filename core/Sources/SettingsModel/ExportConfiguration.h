@@ -44,7 +44,7 @@ struct ExportConfiguration {
   static std::vector<ExportConfiguration> query(Connection& connection,
                                                 const std::optional<std::vector<ExportPreset::ID>>& ids);
 
-  friend bool operator==(const ExportConfiguration&, const ExportConfiguration&) = default;
+  bool operator==(const ExportConfiguration&) const = default;
 };
 
 // One preset's configuration on a machine (this one's, read when made).
@@ -57,7 +57,7 @@ struct ExportConfigurationRequest {
   ExportConfigurationRequest(ExportPreset::ID presetId, MachineID machineId)
       : presetId(std::move(presetId)), machineId(std::move(machineId)) {}
   Value fetch(Connection& connection) const;
-  friend bool operator==(const ExportConfigurationRequest&, const ExportConfigurationRequest&) = default;
+  bool operator==(const ExportConfigurationRequest&) const = default;
 };
 
 // Every preset's configuration on a machine.
@@ -68,7 +68,7 @@ struct ExportConfigurations {
   ExportConfigurations();
   explicit ExportConfigurations(MachineID machineId) : machineId(std::move(machineId)) {}
   Value fetch(Connection& connection) const { return ExportConfiguration::query(connection, machineId); }
-  friend bool operator==(const ExportConfigurations&, const ExportConfigurations&) = default;
+  bool operator==(const ExportConfigurations&) const = default;
 };
 
 // A preset's settings, each stored NULL replaced by its default (sRGB JPEG

@@ -42,7 +42,7 @@ struct ExportPresetRow {
                       column("collisionStrategy", &R::collisionStrategy),
                       column("formatSettings", &R::formatSettings)};
   }
-  friend bool operator==(const ExportPresetRow&, const ExportPresetRow&) = default;
+  bool operator==(const ExportPresetRow&) const = default;
 };
 using ExportPreset = ExportPresetRow<TaggedUUID<ExportPresetTag>>;
 

@@ -47,7 +47,7 @@ struct ImportSourceRow {
     return std::tuple{column("id", &R::id).primaryKey(), column("kind", &R::kind), column("name", &R::name),
                       column("pathRegistrationId", &R::pathRegistrationId), column("position", &R::position)};
   }
-  friend bool operator==(const ImportSourceRow&, const ImportSourceRow&) = default;
+  bool operator==(const ImportSourceRow&) const = default;
 };
 using ImportSource = ImportSourceRow<TaggedUUID<ImportSourceTag>>;
 
@@ -71,7 +71,7 @@ struct LightroomCatalogRootRow {
                       column("absolutePath", &R::absolutePath),
                       column("pathRegistrationId", &R::pathRegistrationId)};
   }
-  friend bool operator==(const LightroomCatalogRootRow&, const LightroomCatalogRootRow&) = default;
+  bool operator==(const LightroomCatalogRootRow&) const = default;
 };
 using LightroomCatalogRoot = LightroomCatalogRootRow<TaggedUUID<LightroomCatalogRootTag>>;
 

@@ -26,20 +26,20 @@ struct LocatedImportSource {
   struct Location {
     struct Folder {
       RootURL url;
-      friend bool operator==(const Folder&, const Folder&) = default;
+      bool operator==(const Folder&) const = default;
     };
     struct LightroomCatalogFile {
       AbsoluteURL url;
       // By the root's path as the catalog records it; roots not bound on
       // this machine are left out.
       std::map<std::string, RootURL> rootLocations;
-      friend bool operator==(const LightroomCatalogFile&, const LightroomCatalogFile&) = default;
+      bool operator==(const LightroomCatalogFile&) const = default;
     };
     struct PhotosLibrary {
-      friend bool operator==(const PhotosLibrary&, const PhotosLibrary&) = default;
+      bool operator==(const PhotosLibrary&) const = default;
     };
     std::variant<Folder, LightroomCatalogFile, PhotosLibrary> value;
-    friend bool operator==(const Location&, const Location&) = default;
+    bool operator==(const Location&) const = default;
   };
 
   ImportSource::ID id;
@@ -61,7 +61,7 @@ struct LocatedImportSource {
   static std::vector<LocatedImportSource> locate(Connection& connection, const std::vector<ImportSource>& rows,
                                                  const MachineID& machineId);
 
-  friend bool operator==(const LocatedImportSource&, const LocatedImportSource&) = default;
+  bool operator==(const LocatedImportSource&) const = default;
 };
 
 // Every source by ascending position (this machine's id read when made).
@@ -72,7 +72,7 @@ struct LocatedImportSourcesRequest {
   LocatedImportSourcesRequest();
   explicit LocatedImportSourcesRequest(MachineID machineId) : machineId(std::move(machineId)) {}
   Value fetch(Connection& connection) const;
-  friend bool operator==(const LocatedImportSourcesRequest&, const LocatedImportSourcesRequest&) = default;
+  bool operator==(const LocatedImportSourcesRequest&) const = default;
 };
 
 // One source, or nothing when it does not exist or cannot be located.
@@ -84,7 +84,7 @@ struct LocatedImportSourceRequest {
   explicit LocatedImportSourceRequest(ImportSource::ID id);
   LocatedImportSourceRequest(ImportSource::ID id, MachineID machineId) : id(std::move(id)), machineId(std::move(machineId)) {}
   Value fetch(Connection& connection) const;
-  friend bool operator==(const LocatedImportSourceRequest&, const LocatedImportSourceRequest&) = default;
+  bool operator==(const LocatedImportSourceRequest&) const = default;
 };
 
 // Each runs inside the caller's settings write and throws its errors

@@ -50,22 +50,22 @@ std::string localizedDescription(const std::exception_ptr& error);
 struct PathBindingStatus {
   struct Offline {
     std::optional<std::string> volumeName;
-    friend bool operator==(const Offline&, const Offline&) = default;
+    bool operator==(const Offline&) const = default;
   };
   struct Unresolvable {
     std::string message;
-    friend bool operator==(const Unresolvable&, const Unresolvable&) = default;
+    bool operator==(const Unresolvable&) const = default;
   };
   // Nothing known yet.
   struct Pending {
-    friend bool operator==(const Pending&, const Pending&) = default;
+    bool operator==(const Pending&) const = default;
   };
   struct Open {
-    friend bool operator==(const Open&, const Open&) = default;
+    bool operator==(const Open&) const = default;
   };
   // No binding to show on this machine, or its states have ended.
   struct Missing {
-    friend bool operator==(const Missing&, const Missing&) = default;
+    bool operator==(const Missing&) const = default;
   };
   using Case = std::variant<Offline, Unresolvable, Pending, Open, Missing>;
 
@@ -85,7 +85,7 @@ struct PathBindingStatus {
   // The user's text for any other bound location; nothing when all is well.
   std::optional<std::string> locationMessage() const;
 
-  friend bool operator==(const PathBindingStatus&, const PathBindingStatus&) = default;
+  bool operator==(const PathBindingStatus&) const = default;
 };
 
 }  // namespace pelora

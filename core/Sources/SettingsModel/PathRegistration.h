@@ -58,7 +58,7 @@ struct PathRegistrationRow {
   }
   template <class Record = PathRegistrationRow>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const PathRegistrationRow&, const PathRegistrationRow&) = default;
+  bool operator==(const PathRegistrationRow&) const = default;
 };
 using PathRegistration = PathRegistrationRow<TaggedUUID<PathRegistrationTag>>;
 
@@ -97,7 +97,7 @@ struct PathBindingRow {
   }
   template <class Record = PathBindingRow>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const PathBindingRow&, const PathBindingRow&) = default;
+  bool operator==(const PathBindingRow&) const = default;
 };
 using PathBinding = PathBindingRow<TaggedUUID<PathBindingTag>>;
 

@@ -68,7 +68,7 @@ struct ProjectConfiguration {
   static std::string querySQL();
   static std::vector<ProjectConfiguration> fetchAll(Connection& connection, const MachineID& machineId);
 
-  friend bool operator==(const ProjectConfiguration&, const ProjectConfiguration&) = default;
+  bool operator==(const ProjectConfiguration&) const = default;
 };
 
 // All configurations of a machine (this machine's, read when made).
@@ -79,7 +79,7 @@ struct AllProjectConfigurations {
   AllProjectConfigurations();
   explicit AllProjectConfigurations(MachineID machineId) : machineId(std::move(machineId)) {}
   Value fetch(Connection& connection) const { return ProjectConfiguration::fetchAll(connection, machineId); }
-  friend bool operator==(const AllProjectConfigurations&, const AllProjectConfigurations&) = default;
+  bool operator==(const AllProjectConfigurations&) const = default;
 };
 
 // The first configuration the query yields, or none.
@@ -90,7 +90,7 @@ struct DefaultProjectConfiguration {
   DefaultProjectConfiguration();
   explicit DefaultProjectConfiguration(MachineID machineId) : machineId(std::move(machineId)) {}
   Value fetch(Connection& connection) const;
-  friend bool operator==(const DefaultProjectConfiguration&, const DefaultProjectConfiguration&) = default;
+  bool operator==(const DefaultProjectConfiguration&) const = default;
 };
 
 // The root of this machine's default configuration (the machine id read at
@@ -98,7 +98,7 @@ struct DefaultProjectConfiguration {
 struct DefaultProjectsRoot {
   using Value = std::optional<RootURL>;
   Value fetch(Connection& connection) const;
-  friend bool operator==(const DefaultProjectsRoot&, const DefaultProjectsRoot&) = default;
+  bool operator==(const DefaultProjectsRoot&) const = default;
 };
 
 }  // namespace pelora

@@ -68,7 +68,7 @@ struct ProjectTemplateRow {
                       column("defaultSortOrder", &R::defaultSortOrder),
                       column("defaultSortInvert", &R::defaultSortInvert)};
   }
-  friend bool operator==(const ProjectTemplateRow&, const ProjectTemplateRow&) = default;
+  bool operator==(const ProjectTemplateRow&) const = default;
 };
 using ProjectTemplate = ProjectTemplateRow<TaggedUUID<ProjectTemplateTag>>;
 

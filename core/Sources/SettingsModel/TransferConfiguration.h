@@ -27,7 +27,7 @@ struct TransferConfigurationDestination {
   const TransferPresetDestination::ID& id() const { return destination.id; }
   // The binding's `currentUrl`, else the registration's `originalUrl`.
   const RootURL& url() const { return pathBinding ? pathBinding->currentUrl : pathRegistration.originalUrl; }
-  friend bool operator==(const TransferConfigurationDestination&, const TransferConfigurationDestination&) = default;
+  bool operator==(const TransferConfigurationDestination&) const = default;
 };
 
 struct TransferConfiguration {
@@ -40,7 +40,7 @@ struct TransferConfiguration {
   // Stored values, else "{path}/{original}" (also for a template of only
   // spaces and tabs), verifyDestination and verifyBySize.
   TransferSettings transferSettings() const;
-  friend bool operator==(const TransferConfiguration&, const TransferConfiguration&) = default;
+  bool operator==(const TransferConfiguration&) const = default;
 };
 
 // The stored template unless it is absent or blank (spaces and tabs; line
@@ -62,7 +62,7 @@ struct TransferConfigurationRequest {
   TransferConfigurationRequest(TransferPreset::ID presetId, MachineID machineId)
       : presetId(std::move(presetId)), machineId(std::move(machineId)) {}
   Value fetch(Connection& connection) const;
-  friend bool operator==(const TransferConfigurationRequest&, const TransferConfigurationRequest&) = default;
+  bool operator==(const TransferConfigurationRequest&) const = default;
 };
 
 // Every preset on a machine, by name (byte order: upper case first).
@@ -73,7 +73,7 @@ struct TransferConfigurations {
   TransferConfigurations();
   explicit TransferConfigurations(MachineID machineId) : machineId(std::move(machineId)) {}
   Value fetch(Connection& connection) const;
-  friend bool operator==(const TransferConfigurations&, const TransferConfigurations&) = default;
+  bool operator==(const TransferConfigurations&) const = default;
 };
 
 // Each runs inside the caller's settings write and throws its errors.

@@ -40,7 +40,7 @@ struct TransferPresetRow {
                       column("copiedFilePolicy", &R::copiedFilePolicy),
                       column("existingFilePolicy", &R::existingFilePolicy)};
   }
-  friend bool operator==(const TransferPresetRow&, const TransferPresetRow&) = default;
+  bool operator==(const TransferPresetRow&) const = default;
 };
 using TransferPreset = TransferPresetRow<TaggedUUID<TransferPresetTag>>;
 
@@ -63,7 +63,7 @@ struct TransferPresetDestinationRow {
     return std::tuple{column("id", &R::id).primaryKey(), column("transferPresetId", &R::transferPresetId),
                       column("pathRegistrationId", &R::pathRegistrationId), column("position", &R::position)};
   }
-  friend bool operator==(const TransferPresetDestinationRow&, const TransferPresetDestinationRow&) = default;
+  bool operator==(const TransferPresetDestinationRow&) const = default;
 };
 using TransferPresetDestination = TransferPresetDestinationRow<TaggedUUID<TransferPresetDestinationTag>>;
 

@@ -39,14 +39,14 @@ struct TokenDefinition {
   std::string sampleValue;
   Kind kind = Kind::scalar;
 
-  friend bool operator==(const TokenDefinition&, const TokenDefinition&) = default;
+  bool operator==(const TokenDefinition&) const = default;
 };
 PELORA_ENUM_TEXTS(TokenDefinition::Kind, {scalar, "scalar"}, {sequence, "sequence"})
 
 struct TokenGroup {
   std::string label;
   std::vector<std::string> keys;
-  friend bool operator==(const TokenGroup&, const TokenGroup&) = default;
+  bool operator==(const TokenGroup&) const = default;
 };
 
 struct TokenSet {
@@ -59,7 +59,7 @@ struct TokenSet {
   // The first definition with exactly this key.
   const TokenDefinition* definition(std::string_view key) const;
 
-  friend bool operator==(const TokenSet&, const TokenSet&) = default;
+  bool operator==(const TokenSet&) const = default;
 };
 
 // Answers the value of a key, or nothing when it has none. The empty text is
@@ -82,7 +82,7 @@ struct TokenFallback {
   static TokenFallback token() { return {Kind::token, {}}; }
 
   std::string textFor(std::string_view key) const;
-  friend bool operator==(const TokenFallback&, const TokenFallback&) = default;
+  bool operator==(const TokenFallback&) const = default;
 };
 
 // -- Templates -----------------------------------------------------------------
@@ -96,7 +96,7 @@ struct TemplateSegment {
   static TemplateSegment literal(std::string text) { return {Kind::literal, std::move(text)}; }
   static TemplateSegment token(std::string key) { return {Kind::token, std::move(key)}; }
   bool isToken() const { return kind == Kind::token; }
-  friend bool operator==(const TemplateSegment&, const TemplateSegment&) = default;
+  bool operator==(const TemplateSegment&) const = default;
 };
 
 // A syntax error over the byte range [begin, end) of the raw text. Braces
@@ -106,20 +106,20 @@ struct TemplateParseError {
   std::size_t end = 0;
   // "Unmatched '{'", "Unmatched '}'" or "Empty token".
   std::string message;
-  friend bool operator==(const TemplateParseError&, const TemplateParseError&) = default;
+  bool operator==(const TemplateParseError&) const = default;
 };
 
 struct Template {
   struct ValidationError {
     std::string key;
     std::string message;  // "Unknown token '<key>'"
-    friend bool operator==(const ValidationError&, const ValidationError&) = default;
+    bool operator==(const ValidationError&) const = default;
     friend auto operator<=>(const ValidationError&, const ValidationError&) = default;
   };
   struct EvaluationError {
     std::string key;
     std::string message;  // "Unresolved token '<key>'"
-    friend bool operator==(const EvaluationError&, const EvaluationError&) = default;
+    bool operator==(const EvaluationError&) const = default;
   };
   // The part of a template between two "/"; may be empty.
   struct PathComponent {
@@ -131,7 +131,7 @@ struct Template {
     // tabs are trimmed at both ends.
     std::string resolve(const TokenResolver& resolver, const TokenFallback& fallback,
                         std::string_view separators) const;
-    friend bool operator==(const PathComponent&, const PathComponent&) = default;
+    bool operator==(const PathComponent&) const = default;
   };
 
   // " -_.,": the characters that may collapse around empty tokens.
@@ -154,13 +154,13 @@ struct Template {
   std::string resolvePath(const TokenResolver& resolver, const TokenFallback& fallback,
                           std::string_view separators = defaultSeparators()) const;
 
-  friend bool operator==(const Template&, const Template&) = default;
+  bool operator==(const Template&) const = default;
 };
 
 struct TemplateIssue {
   std::variant<TemplateParseError, Template::ValidationError> payload;
   const std::string& message() const;
-  friend bool operator==(const TemplateIssue&, const TemplateIssue&) = default;
+  bool operator==(const TemplateIssue&) const = default;
 };
 
 struct TemplateParseResult {

@@ -26,7 +26,7 @@ namespace pelora {
 
 // An event of the changes stream: it carries nothing; read the volumes again.
 struct VolumeChange {
-  friend bool operator==(const VolumeChange&, const VolumeChange&) = default;
+  bool operator==(const VolumeChange&) const = default;
 };
 
 struct VolumeClient {

@@ -39,7 +39,7 @@ struct DNGOpcode {
   std::uint32_t parameterSize = 0;
   std::vector<std::uint8_t> data;  // exactly `parameterSize` bytes
 
-  friend bool operator==(const DNGOpcode&, const DNGOpcode&) = default;
+  bool operator==(const DNGOpcode&) const = default;
 
   // "WarpRectilinear" … "WarpRectilinear2" for ids 1…14, else "Unknown(<id>)".
   static std::string name(std::uint32_t id);
@@ -75,7 +75,7 @@ struct DNGOpcodeList {
   // Parses the bytes of an opcode-list tag.
   explicit DNGOpcodeList(std::span<const std::uint8_t> data);
 
-  friend bool operator==(const DNGOpcodeList&, const DNGOpcodeList&) = default;
+  bool operator==(const DNGOpcodeList&) const = default;
 
   // One per opcode, in list order: ids 1, 2, 3, 9, 14 decoded (or
   // `unparseable` with an error text); 6, 7, 8, 10, 11 `unsupported`; every

@@ -33,7 +33,7 @@ struct ScopesResult {
   // The colour plot: 64 × 64, straight alpha.
   std::optional<ScopeImage> colorWaveformImage;
 
-  friend bool operator==(const ScopesResult&, const ScopesResult&) = default;
+  bool operator==(const ScopesResult&) const = default;
 };
 
 }  // namespace pelora

@@ -61,7 +61,7 @@ struct ReadPlan {
   std::string backend;
   std::vector<AnyMetadataField> supported;
   std::vector<AnyMetadataField> unsupported;
-  friend bool operator==(const ReadPlan&, const ReadPlan&) = default;
+  bool operator==(const ReadPlan&) const = default;
 };
 
 class MetadataReader {

@@ -35,7 +35,7 @@ struct ExifToolAttrs {
 
   // Independent of the order of the entries.
   std::size_t hashValue() const;
-  friend bool operator==(const ExifToolAttrs&, const ExifToolAttrs&) = default;
+  bool operator==(const ExifToolAttrs&) const = default;
 };
 
 // Copies all tags of `source` into `destination` ("-tagsFromFile <source>

@@ -29,7 +29,7 @@ struct ExifToolValue {
   // not strict base64.
   static ExifToolValue fromJSON(const nlohmann::json& value);
 
-  friend bool operator==(const ExifToolValue&, const ExifToolValue&) = default;
+  bool operator==(const ExifToolValue&) const = default;
 };
 
 // One object of ExifTool's JSON output: tag name to value.

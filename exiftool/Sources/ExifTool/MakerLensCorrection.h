@@ -15,7 +15,7 @@ struct SonyLensCorrection {
   std::optional<std::string> distortionCorrParams;
   std::optional<std::string> chromaticAberrationCorrParams;
   std::optional<std::string> vignettingCorrParams;
-  friend bool operator==(const SonyLensCorrection&, const SonyLensCorrection&) = default;
+  bool operator==(const SonyLensCorrection&) const = default;
 };
 
 struct FujiLensCorrection {
@@ -23,13 +23,13 @@ struct FujiLensCorrection {
   std::optional<std::string> chromaticAberrationParams;
   std::optional<std::string> vignettingParams;
   std::optional<std::string> cropMode;  // "n/a" reads as none
-  friend bool operator==(const FujiLensCorrection&, const FujiLensCorrection&) = default;
+  bool operator==(const FujiLensCorrection&) const = default;
 };
 
 struct OlympusLensCorrection {
   std::optional<std::string> distortionParams;           // image-processing tag 0x150a
   std::optional<std::string> chromaticAberrationParams;  // image-processing tag 0x150c
-  friend bool operator==(const OlympusLensCorrection&, const OlympusLensCorrection&) = default;
+  bool operator==(const OlympusLensCorrection&) const = default;
 };
 
 // Each gives nothing when none of its fields is present.

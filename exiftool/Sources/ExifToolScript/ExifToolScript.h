@@ -26,7 +26,7 @@ struct ExifToolScript {
   // The resource folder of this module (see the constructor).
   static const std::string& bundledScriptFolder();
 
-  friend bool operator==(const ExifToolScript&, const ExifToolScript&) = default;
+  bool operator==(const ExifToolScript&) const = default;
 };
 
 }  // namespace pelora

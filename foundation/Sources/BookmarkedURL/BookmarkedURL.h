@@ -172,7 +172,7 @@ struct BookmarkedURLWithDefault {
     return std::forward<Body>(body)(url);
   }
 
-  friend bool operator==(const BookmarkedURLWithDefault&, const BookmarkedURLWithDefault&) = default;
+  bool operator==(const BookmarkedURLWithDefault&) const = default;
   static constexpr auto codingFields() {
     return std::tuple{field("bookmarkedUrl", &BookmarkedURLWithDefault::bookmarkedUrl)};
   }
@@ -214,7 +214,7 @@ struct BookmarkedURLs {
     }
   }
 
-  friend bool operator==(const BookmarkedURLs&, const BookmarkedURLs&) = default;
+  bool operator==(const BookmarkedURLs&) const = default;
 };
 
 // JSON forms: {"bookmarkData": Base64, "currentUrl": URL string,

@@ -17,7 +17,7 @@ struct DateComponents {
   std::int64_t hour = 0;
   std::int64_t minute = 0;
   std::int64_t second = 0;
-  friend bool operator==(const DateComponents&, const DateComponents&) = default;
+  bool operator==(const DateComponents&) const = default;
 };
 
 namespace GregorianCalendar {

@@ -20,7 +20,7 @@ struct Locale {
   // when nothing is set or the setting is "C"/"POSIX".
   static Locale system();
 
-  friend bool operator==(const Locale&, const Locale&) = default;
+  bool operator==(const Locale&) const = default;
 };
 
 // The user's locale. Live: the system locale. Test: en_US.

@@ -182,15 +182,21 @@ struct Codable<T> {
     return std::make_tuple(PELORA_PP_FOR_EACH(PELORA_DETAIL_FIELD, PeloraRecord, __VA_ARGS__)); \
   }
 
-// PELORA_FIELDS plus defaulted equality.
+// PELORA_FIELDS plus defaulted equality. Equality is a member, here and in
+// every record, not a friend: GCC declares each friend in the enclosing
+// namespace, and checks it there against every `operator==` already
+// declared, saving the namespace's bindings each time; over the thousands of
+// records a unit of the application parses, that cost grows with their
+// square (the header check of app/, which parses them all, took a sixth
+// longer with friends).
 #define PELORA_RECORD(Type, ...)  \
   PELORA_FIELDS(Type, __VA_ARGS__) \
-  friend bool operator==(const Type&, const Type&) = default;
+  bool operator==(const Type&) const = default;
 
 // A record without fields: encodes as {} and decodes from any object.
 #define PELORA_EMPTY_RECORD(Type)                                   \
   static constexpr auto codingFields() { return std::tuple<>(); } \
-  friend bool operator==(const Type&, const Type&) = default;
+  bool operator==(const Type&) const = default;
 
 // ---------------------------------------------------------------------------
 // Scalars
@@ -526,7 +532,7 @@ struct Codable<std::variant<Cs...>> {
   static constexpr auto codingFields() {                                 \
     return std::make_tuple(::pelora::field("_0", &PeloraRecord::member)); \
   }                                                                      \
-  friend bool operator==(const Type&, const Type&) = default;
+  bool operator==(const Type&) const = default;
 
 // Inside a record that is carried as the single unlabelled value of a case:
 // the record keeps its own JSON form, and an enumeration (std::variant) of
@@ -555,7 +561,7 @@ struct Codable<T> {
 
 #define PELORA_SINGLE_VALUE(Type, member)                             \
   static constexpr auto codingSingleValue() { return &Type::member; } \
-  friend bool operator==(const Type&, const Type&) = default;
+  bool operator==(const Type&) const = default;
 
 // ---------------------------------------------------------------------------
 // JSON text

@@ -20,7 +20,7 @@ class JSONDocument {
   // The value's compact text (object keys in their original order).
   const std::string& text() const { return text_; }
 
-  friend bool operator==(const JSONDocument&, const JSONDocument&) = default;
+  bool operator==(const JSONDocument&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(text_);

@@ -89,7 +89,7 @@ class TaskLocalContext {
     return std::invoke(std::forward<F>(body));
   }
 
-  friend bool operator==(const TaskLocalContext&, const TaskLocalContext&) = default;
+  bool operator==(const TaskLocalContext&) const = default;
 
  private:
   template <class>

@@ -48,7 +48,7 @@ class DatabaseValue {
   const std::string* text() const noexcept { return std::get_if<std::string>(&storage_); }
   const Blob* blob() const noexcept { return std::get_if<Blob>(&storage_); }
 
-  friend bool operator==(const DatabaseValue&, const DatabaseValue&) = default;
+  bool operator==(const DatabaseValue&) const = default;
 
  private:
   // The index order matches StorageClass (index 0 is NULL).

@@ -53,7 +53,7 @@ struct JSONColumnBinding {
 template <class T>
 struct JSONColumn {
   T value;
-  friend bool operator==(const JSONColumn&, const JSONColumn&) = default;
+  bool operator==(const JSONColumn&) const = default;
 };
 
 template <class T>

@@ -26,7 +26,7 @@ class TableSet {
   // The names in lower case, sorted.
   const std::vector<std::string>& names() const noexcept { return names_; }
 
-  friend bool operator==(const TableSet&, const TableSet&) = default;
+  bool operator==(const TableSet&) const = default;
 
   static std::string normalized(std::string_view name);
 

@@ -44,7 +44,7 @@ struct SQLFragment {
   SQLFragment& operator+=(const SQLFragment& other);
   friend SQLFragment operator+(SQLFragment a, const SQLFragment& b);
   friend SQLFragment operator+(SQLFragment a, const char* b);
-  friend bool operator==(const SQLFragment&, const SQLFragment&) = default;
+  bool operator==(const SQLFragment&) const = default;
 };
 
 // The literal true and false of conditions.
@@ -65,7 +65,7 @@ SQLFragment joined(const std::vector<SQLFragment>& fragments, std::string_view s
 struct SQLAssignment {
   std::string column;
   SQLFragment value;
-  friend bool operator==(const SQLAssignment&, const SQLAssignment&) = default;
+  bool operator==(const SQLAssignment&) const = default;
 };
 // Assignments in the order they are written into SET.
 using SQLAssignments = std::vector<SQLAssignment>;
@@ -108,7 +108,7 @@ struct OrderingTerm {
   }
   // "expression ASC|DESC [NULLS LAST]".
   SQLFragment sql() const;
-  friend bool operator==(const OrderingTerm&, const OrderingTerm&) = default;
+  bool operator==(const OrderingTerm&) const = default;
 };
 
 // A select under construction: a source (a table and its joins), conditions
@@ -135,7 +135,7 @@ class SQLQuery {
   // "SELECT count(DISTINCT expression) FROM ..." (grouping and ordering left out).
   SQLFragment selectCountDistinct(const SQLFragment& expression) const;
 
-  friend bool operator==(const SQLQuery&, const SQLQuery&) = default;
+  bool operator==(const SQLQuery&) const = default;
 
  private:
   SQLFragment source_;

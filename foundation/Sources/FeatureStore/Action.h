@@ -17,11 +17,12 @@
 // would compile those functions for every case of the feature and, through
 // the cases that carry child actions, for the whole tree of its children.
 // (A feature that is a class template keeps an alias: it has no .cpp of its
-// own to compile them in.) Equality stays a hidden friend, which calls the
-// compiled `peloraEqual`: declared at namespace scope, as an out-of-line
-// friend would be, it became a candidate for every comparison in the unit,
-// and since every case converts to the action, the check of each of them
-// cost the defining unit a minute and 2 GB.
+// own to compile them in.) Equality is a member, which calls the compiled
+// `peloraEqual`: declared at namespace scope, as an out-of-line friend would
+// be, it became a candidate for every comparison in the unit, and since every
+// case converts to the action, the check of each of them cost the defining
+// unit a minute and 2 GB. It is not a friend either, for the reason records'
+// equalities are members (PELORA_RECORD, Coding/Coding.h).
 #pragma once
 
 #include <string>
@@ -42,7 +43,7 @@
   Name& operator=(const Name&);                                                          \
   Name& operator=(Name&&) noexcept(std::is_nothrow_move_assignable_v<variant>);         \
   ~Name();                                                                               \
-  friend bool operator==(const Name& a, const Name& b) { return peloraEqual(a, b); }     \
+  bool operator==(const Name& b) const { return peloraEqual(*this, b); }                \
   static bool peloraEqual(const Name&, const Name&);                                     \
   static void peloraDump(std::string&, const Name&);                                     \
   static void peloraDiff(std::vector<std::string>&, const std::string&, const Name&, const Name&);

@@ -122,7 +122,7 @@ class ScopePath {
 
   std::string description() const;
 
-  friend bool operator==(const ScopePath&, const ScopePath&) = default;
+  bool operator==(const ScopePath&) const = default;
 
  private:
   std::vector<AnyID> components_;
@@ -138,7 +138,7 @@ struct Dumper<ScopePath> {
 template <class S, class M>
 struct FieldKey {
   M S::*member;
-  friend bool operator==(const FieldKey&, const FieldKey&) = default;
+  bool operator==(const FieldKey&) const = default;
 };
 
 template <class S, class M>

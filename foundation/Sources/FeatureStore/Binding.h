@@ -37,7 +37,7 @@ namespace detail {
 template <class... Ms>
 struct MemberChain {
   std::tuple<Ms...> members;
-  friend bool operator==(const MemberChain&, const MemberChain&) = default;
+  bool operator==(const MemberChain&) const = default;
 };
 
 template <class V, class Root, class First, class... Rest>

@@ -29,7 +29,7 @@ std::uint64_t nextPresentationIdentity();
 // The identity of one presented child, as a scope path component.
 struct PresentationIdentity {
   std::uint64_t value = 0;
-  friend bool operator==(const PresentationIdentity&, const PresentationIdentity&) = default;
+  bool operator==(const PresentationIdentity&) const = default;
 };
 template <>
 struct Dumper<PresentationIdentity> {
@@ -110,7 +110,7 @@ class PresentationAction {
   bool isDismiss() const { return !action_.has_value(); }
   const A* presentedAction() const { return action_ ? &*action_ : nullptr; }
 
-  friend bool operator==(const PresentationAction&, const PresentationAction&) = default;
+  bool operator==(const PresentationAction&) const = default;
 
  private:
   explicit PresentationAction(A action) : action_(std::move(action)) {}

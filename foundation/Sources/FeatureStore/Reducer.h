@@ -122,7 +122,7 @@ template <class ID, class A>
 struct IdentifiedAction {
   ID id;
   A action;
-  friend bool operator==(const IdentifiedAction&, const IdentifiedAction&) = default;
+  bool operator==(const IdentifiedAction&) const = default;
 };
 
 template <class ID, class A>
@@ -139,7 +139,7 @@ struct Dumper<IdentifiedAction<ID, A>> {
 // A scope path component for one case of an enum feature.
 template <class CS>
 struct CaseTag {
-  friend bool operator==(const CaseTag&, const CaseTag&) = default;
+  bool operator==(const CaseTag&) const = default;
 };
 template <class CS>
 struct Dumper<CaseTag<CS>> {

@@ -34,7 +34,7 @@ namespace pelora {
 // The identifier of one element of a stack; never 0.
 struct StackElementID {
   std::uint64_t value = 0;
-  friend bool operator==(const StackElementID&, const StackElementID&) = default;
+  bool operator==(const StackElementID&) const = default;
   friend auto operator<=>(const StackElementID&, const StackElementID&) = default;
 };
 template <>
@@ -59,7 +59,7 @@ template <class S>
 struct StackElement {
   StackElementID id;
   S state;
-  friend bool operator==(const StackElement&, const StackElement&) = default;
+  bool operator==(const StackElement&) const = default;
 };
 
 // The action of a stack element's page, as a view scoped to the element's
@@ -153,16 +153,16 @@ template <class S, class A>
 struct StackAction {
   struct element {
     IdentifiedAction<StackElementID, A> action;
-    friend bool operator==(const element&, const element&) = default;
+    bool operator==(const element&) const = default;
   };
   struct push {
     StackElementID id;
     S state;
-    friend bool operator==(const push&, const push&) = default;
+    bool operator==(const push&) const = default;
   };
   struct popFrom {
     StackElementID id;
-    friend bool operator==(const popFrom&, const popFrom&) = default;
+    bool operator==(const popFrom&) const = default;
   };
   std::variant<element, push, popFrom> value;
 
@@ -178,7 +178,7 @@ struct StackAction {
   static StackAction pushing(S state) { return push{nextStackElementID(), std::move(state)}; }
   static StackAction popping(StackElementID id) { return popFrom{id}; }
 
-  friend bool operator==(const StackAction&, const StackAction&) = default;
+  bool operator==(const StackAction&) const = default;
 };
 
 template <class S, class A>

@@ -65,7 +65,7 @@ struct MenuItem {
     item.submenu = std::move(items);
     return item;
   }
-  friend bool operator==(const MenuItem&, const MenuItem&) = default;
+  bool operator==(const MenuItem&) const = default;
 };
 
 // `text` as a menu entry shows it: Qt reads "&" as the mark of a keyboard

@@ -29,7 +29,7 @@ struct ImageFileSet {
   struct File {
     AbsoluteURL url;
     UTType contentType;  // as the caller determined it
-    friend bool operator==(const File&, const File&) = default;
+    bool operator==(const File&) const = default;
     std::size_t hashValue() const;
   };
 
@@ -39,7 +39,7 @@ struct ImageFileSet {
     std::optional<ImageRole> role;
     // The sidecar of this image only (its full file name plus ".xmp").
     std::optional<AbsoluteURL> sidecar;
-    friend bool operator==(const Image&, const Image&) = default;
+    bool operator==(const Image&) const = default;
     std::size_t hashValue() const;
   };
 
@@ -62,7 +62,7 @@ struct ImageFileSet {
   // The first of "path.xmp" and "path.XMP" that exists.
   static std::optional<AbsoluteURL> existingSidecar(std::string_view decodedPath);
 
-  friend bool operator==(const ImageFileSet&, const ImageFileSet&) = default;
+  bool operator==(const ImageFileSet&) const = default;
   std::size_t hashValue() const;
 };
 
@@ -82,7 +82,7 @@ struct ImageFilePairer {
   // that now holds it, as stored in `sets`.
   ImageFileSet add(const ImageFileSet::File& file);
 
-  friend bool operator==(const ImageFilePairer&, const ImageFilePairer&) = default;
+  bool operator==(const ImageFilePairer&) const = default;
   // The stem index is hashed without regard to its order, as it compares.
   std::size_t hashValue() const;
 };

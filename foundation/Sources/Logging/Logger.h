@@ -34,7 +34,7 @@ struct LogRecord {
   std::string category;
   LogLevel level;
   std::string message;
-  friend bool operator==(const LogRecord&, const LogRecord&) = default;
+  bool operator==(const LogRecord&) const = default;
 };
 
 // While alive, records every message logged in the process, at every level

@@ -68,7 +68,7 @@ class RootURL {
 
   const std::string& debugDescription() const { return rawValue_; }
 
-  friend bool operator==(const RootURL&, const RootURL&) = default;
+  bool operator==(const RootURL&) const = default;
   friend auto operator<=>(const RootURL&, const RootURL&) = default;
 
  private:
@@ -106,7 +106,7 @@ class AbsoluteURL {
 
   const std::string& debugDescription() const { return rawValue_; }
 
-  friend bool operator==(const AbsoluteURL&, const AbsoluteURL&) = default;
+  bool operator==(const AbsoluteURL&) const = default;
   friend auto operator<=>(const AbsoluteURL&, const AbsoluteURL&) = default;
 
  private:
@@ -147,7 +147,7 @@ class RelativeURL {
   // The raw value, or "(root)" when empty.
   std::string debugDescription() const;
 
-  friend bool operator==(const RelativeURL&, const RelativeURL&) = default;
+  bool operator==(const RelativeURL&) const = default;
   friend auto operator<=>(const RelativeURL&, const RelativeURL&) = default;
 
  private:

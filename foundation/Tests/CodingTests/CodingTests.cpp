@@ -44,7 +44,7 @@ struct Settings {
                            field("count", &Settings::count),
                            field("embedded", &Settings::embedded).withFallback(true));
   }
-  friend bool operator==(const Settings&, const Settings&) = default;
+  bool operator==(const Settings&) const = default;
 };
 
 struct Node {
@@ -57,7 +57,7 @@ struct Lensfun {
   UUID profile;
   static constexpr std::string_view caseName = "lensfun";
   static auto codingFields() { return std::make_tuple(field("_0", &Lensfun::profile)); }
-  friend bool operator==(const Lensfun&, const Lensfun&) = default;
+  bool operator==(const Lensfun&) const = default;
 };
 struct Dng {
   PELORA_EMPTY_CASE(Dng, "dng")

@@ -39,7 +39,7 @@ struct Tag {
     if (raw.empty() || raw[0] != '#') return std::nullopt;
     return Tag{std::string(raw)};
   }
-  friend bool operator==(const Tag&, const Tag&) = default;
+  bool operator==(const Tag&) const = default;
 };
 
 struct CropCenter {

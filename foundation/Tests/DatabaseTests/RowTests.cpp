@@ -14,7 +14,7 @@ enum class Status { pending, done };
 struct Location {
   std::int64_t folderId;
   std::string relativePath;
-  friend bool operator==(const Location&, const Location&) = default;
+  bool operator==(const Location&) const = default;
 };
 
 struct Item {

@@ -33,7 +33,7 @@ struct AlbumRow {
     return std::tuple{column("id", &AlbumRow::id).primaryKey(), column("name", &AlbumRow::name),
                       column("shelfId", &AlbumRow::shelfId)};
   }
-  friend bool operator==(const AlbumRow&, const AlbumRow&) = default;
+  bool operator==(const AlbumRow&) const = default;
 };
 using Album = AlbumRow<AlbumID>;
 

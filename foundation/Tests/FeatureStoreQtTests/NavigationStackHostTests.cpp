@@ -44,7 +44,7 @@ struct List {
   };
   struct path {
     StackAction<Page::State, Page::Action> action;
-    friend bool operator==(const path&, const path&) = default;
+    bool operator==(const path&) const = default;
   };
   using Action = std::variant<path>;
   Effect<Action> reduce(State& state, const Action& action) const {

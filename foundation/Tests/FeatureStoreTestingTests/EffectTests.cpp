@@ -44,7 +44,7 @@ struct Probe {
   // Ids of a type without std::hash: cancelling still finds exactly them.
   struct Key {
     int value = 0;
-    friend bool operator==(const Key&, const Key&) = default;
+    bool operator==(const Key&) const = default;
   };
   struct startKeyed {
     int key = 0;

@@ -58,7 +58,7 @@ struct Root {
   };
   struct path {
     StackAction<Page::State, Page::Action> action;
-    friend bool operator==(const path&, const path&) = default;
+    bool operator==(const path&) const = default;
   };
   struct clear {
     PELORA_EMPTY_CASE(clear, "clear")

@@ -46,13 +46,13 @@ struct ColorDocument {
     GrayF value;
     static constexpr std::string_view caseName = "grayf";
     static constexpr auto codingFields() { return std::make_tuple(field("_0", &Gray::value)); }
-    friend bool operator==(const Gray&, const Gray&) = default;
+    bool operator==(const Gray&) const = default;
   };
   struct RGBA {
     RGBAF value;
     static constexpr std::string_view caseName = "rgbaf";
     static constexpr auto codingFields() { return std::make_tuple(field("_0", &RGBA::value)); }
-    friend bool operator==(const RGBA&, const RGBA&) = default;
+    bool operator==(const RGBA&) const = default;
   };
 
   std::variant<Clear, Gray, RGBA> kind;
@@ -92,7 +92,7 @@ struct ColorDocument {
   bool isAtMost(const ColorDocument& other) const { return !other.isLessThan(*this); }
   bool isAtLeast(const ColorDocument& other) const { return !isLessThan(other); }
 
-  friend bool operator==(const ColorDocument&, const ColorDocument&) = default;
+  bool operator==(const ColorDocument&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(kind.index());

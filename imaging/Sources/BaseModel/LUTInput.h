@@ -12,7 +12,7 @@ struct LUTInput {
   Data cubeData;
   std::int64_t cubeDimension = 0;
 
-  friend bool operator==(const LUTInput&, const LUTInput&) = default;
+  bool operator==(const LUTInput&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(cubeData);

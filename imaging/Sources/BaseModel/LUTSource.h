@@ -18,7 +18,7 @@ struct LocalFileLUTSource {
   static LocalFileLUTSource fromURL(const URL& url) { return LocalFileLUTSource(BookmarkedURL(url)); }
 
   // Equal when the bookmarks' current URLs lead to the same place.
-  friend bool operator==(const LocalFileLUTSource&, const LocalFileLUTSource&) = default;
+  bool operator==(const LocalFileLUTSource&) const = default;
   std::size_t hashValue() const { return bookmarkedUrl.hashValue(); }
 };
 
@@ -32,7 +32,7 @@ struct LUTSource {
   // The file's name as a quoted text literal, for logs.
   std::string description() const;
 
-  friend bool operator==(const LUTSource&, const LUTSource&) = default;
+  bool operator==(const LUTSource&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(0);  // the case number of `localFile`

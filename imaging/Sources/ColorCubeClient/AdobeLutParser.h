@@ -42,7 +42,7 @@ namespace AdobeLutParser {
 
 struct RGBA {
   float r = 0, g = 0, b = 0, a = 1;
-  friend bool operator==(const RGBA&, const RGBA&) = default;
+  bool operator==(const RGBA&) const = default;
 };
 
 struct LUT {
@@ -52,7 +52,7 @@ struct LUT {
 
   // The colour-cube data: one 16-byte entry per value, in order.
   Data cubeData() const;
-  friend bool operator==(const LUT&, const LUT&) = default;
+  bool operator==(const LUT&) const = default;
 };
 
 // What one line contributes.

@@ -38,18 +38,18 @@ struct ColorCubeSource {
     ParsedColorCube cube;
     static constexpr std::string_view caseName = "parsed";
     static constexpr auto codingFields() { return std::make_tuple(field("_0", &Parsed::cube)); }
-    friend bool operator==(const Parsed&, const Parsed&) = default;
+    bool operator==(const Parsed&) const = default;
   };
   struct SourceData {
     Data data;
     static constexpr std::string_view caseName = "sourceData";
     static constexpr auto codingFields() { return std::make_tuple(field("_0", &SourceData::data)); }
-    friend bool operator==(const SourceData&, const SourceData&) = default;
+    bool operator==(const SourceData&) const = default;
   };
   struct SourceURL {
     URL url;
     static constexpr std::string_view caseName = "sourceURL";
-    friend bool operator==(const SourceURL&, const SourceURL&) = default;
+    bool operator==(const SourceURL&) const = default;
     template <class H>
     void hashInto(H& hasher) const {
       hasher.combine(url.absoluteString());

@@ -33,7 +33,7 @@ struct ConvexPolygon {
   // the polygon's nearest point to `p` when the rectangle cannot fit.
   Point clampedCenter(Point p, Size halfSize, double angle) const;
 
-  friend bool operator==(const ConvexPolygon&, const ConvexPolygon&) = default;
+  bool operator==(const ConvexPolygon&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(corners.size());

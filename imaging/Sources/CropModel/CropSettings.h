@@ -27,7 +27,7 @@ struct CropCenter {
   double y = 0.5;
 
   static const CropCenter& defaultValue();
-  friend bool operator==(const CropCenter&, const CropCenter&) = default;
+  bool operator==(const CropCenter&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(x);
@@ -43,7 +43,7 @@ struct CropRatio {
   struct Relation {
     std::int64_t width = 1;
     std::int64_t height = 1;
-    friend bool operator==(const Relation&, const Relation&) = default;
+    bool operator==(const Relation&) const = default;
     template <class Hasher>
     void hashInto(Hasher& hasher) const {
       hasher.combine(width);
@@ -52,14 +52,14 @@ struct CropRatio {
   };
   struct Ratio {
     double value = 1;
-    friend bool operator==(const Ratio&, const Ratio&) = default;
+    bool operator==(const Ratio&) const = default;
     template <class Hasher>
     void hashInto(Hasher& hasher) const {
       hasher.combine(value);
     }
   };
   struct Original {
-    friend bool operator==(const Original&, const Original&) = default;
+    bool operator==(const Original&) const = default;
     template <class Hasher>
     void hashInto(Hasher&) const {}
   };
@@ -94,7 +94,7 @@ struct CropRatio {
   std::pair<std::int64_t, std::int64_t> relationEstimate(Size originalSize) const;
   CropRatio asRelation(Size originalSize) const;
 
-  friend bool operator==(const CropRatio&, const CropRatio&) = default;
+  bool operator==(const CropRatio&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(kind);
@@ -122,7 +122,7 @@ struct CropRotation {
   double degrees() const { return radians * 180 / std::numbers::pi; }
   void setDegrees(double degrees) { *this = CropRotation(degrees * std::numbers::pi / 180); }
 
-  friend bool operator==(const CropRotation&, const CropRotation&) = default;
+  bool operator==(const CropRotation&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(radians);
@@ -224,7 +224,7 @@ struct CropCalculation {
   // (x, -y, w, h) for the cut rectangle (x, y, w, h), measured from the top.
   ImagePtr apply(const ImagePtr& image) const;
 
-  friend bool operator==(const CropCalculation&, const CropCalculation&) = default;
+  bool operator==(const CropCalculation&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     for (double v : {size.width, size.height, cropRect.x, cropRect.y, cropRect.width, cropRect.height})

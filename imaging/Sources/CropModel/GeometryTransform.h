@@ -31,7 +31,7 @@ struct EffectiveCrop {
   // The outline of the warped photo inside its frame.
   ConvexPolygon warpedOutline(Size imageSize) const;
 
-  friend bool operator==(const EffectiveCrop&, const EffectiveCrop&) = default;
+  bool operator==(const EffectiveCrop&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(crop);
@@ -59,7 +59,7 @@ struct GeometryTransform {
   // CropSettings::apply, default settings still cut (and so move) the image.
   ImagePtr apply(const ImagePtr& image) const;
 
-  friend bool operator==(const GeometryTransform&, const GeometryTransform&) = default;
+  bool operator==(const GeometryTransform&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(crop);

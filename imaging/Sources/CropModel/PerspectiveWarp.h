@@ -47,13 +47,13 @@ struct PerspectiveWarp {
     std::array<double, 3> apply(double x, double y) const;
     // Nothing when the matrix is singular or not finite.
     std::optional<Matrix> inverse() const;
-    friend bool operator==(const Matrix&, const Matrix&) = default;
+    bool operator==(const Matrix&) const = default;
   };
 
   struct Fit {
     double scale = 1;
     Point offset;
-    friend bool operator==(const Fit&, const Fit&) = default;
+    bool operator==(const Fit&) const = default;
   };
 
   Matrix homography;
@@ -85,7 +85,7 @@ struct PerspectiveWarp {
   // coordinates); nothing where the homography sends it to infinity.
   std::optional<Point> sourcePoint(Point p) const;
 
-  friend bool operator==(const PerspectiveWarp&, const PerspectiveWarp&) = default;
+  bool operator==(const PerspectiveWarp&) const = default;
 };
 
 }  // namespace pelora

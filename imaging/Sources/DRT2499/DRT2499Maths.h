@@ -37,7 +37,7 @@ struct Matrix3 {
     return {q[0][0] * c[0] + q[0][1] * c[1] + q[0][2] * c[2], q[1][0] * c[0] + q[1][1] * c[1] + q[1][2] * c[2],
             q[2][0] * c[0] + q[2][1] * c[1] + q[2][2] * c[2]};
   }
-  friend bool operator==(const Matrix3&, const Matrix3&) = default;
+  bool operator==(const Matrix3&) const = default;
 };
 
 // ------------------------------------------------------------ matrix builders

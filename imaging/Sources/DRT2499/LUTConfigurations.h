@@ -38,17 +38,17 @@ enum class LUTOutputColorSpace { bt1886, displaySRGB, picewiseSRGB, rec709A, app
 struct LUTInputColorSpaceConfiguration {
   LUTInputColorSpace colorSpace = LUTInputColorSpace::arriWideGamut3;
   bool isGamutMappingEnabled = true;
-  friend bool operator==(const LUTInputColorSpaceConfiguration&, const LUTInputColorSpaceConfiguration&) = default;
+  bool operator==(const LUTInputColorSpaceConfiguration&) const = default;
 };
 
 struct LUTInputShaperConfiguration {
   LUTInputShaper shaper = LUTInputShaper::arriLogC3;
-  friend bool operator==(const LUTInputShaperConfiguration&, const LUTInputShaperConfiguration&) = default;
+  bool operator==(const LUTInputShaperConfiguration&) const = default;
 };
 
 struct LUTOutputColorSpaceConfiguration {
   LUTOutputColorSpace colorSpace = LUTOutputColorSpace::bt1886;
-  friend bool operator==(const LUTOutputColorSpaceConfiguration&, const LUTOutputColorSpaceConfiguration&) = default;
+  bool operator==(const LUTOutputColorSpaceConfiguration&) const = default;
 };
 
 }  // namespace pelora

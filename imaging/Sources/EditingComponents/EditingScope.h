@@ -26,7 +26,7 @@ struct EditingScopeBalance {
   static constexpr std::string_view caseName = "balance";
   template <class Self = EditingScopeBalance>
   static constexpr auto codingFields() { return std::make_tuple(field("_0", &Self::id)); }
-  friend bool operator==(const EditingScopeBalance&, const EditingScopeBalance&) = default;
+  bool operator==(const EditingScopeBalance&) const = default;
 };
 struct EditingScopeCrop {
   PELORA_EMPTY_CASE(EditingScopeCrop, "crop")

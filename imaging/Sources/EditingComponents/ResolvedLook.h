@@ -36,7 +36,7 @@ struct LookReferenceInt {
   static constexpr std::string_view caseName = "int";
   template <class Self = LookReferenceInt>
   static constexpr auto codingFields() { return std::make_tuple(field("_0", &Self::value)); }
-  friend bool operator==(const LookReferenceInt&, const LookReferenceInt&) = default;
+  bool operator==(const LookReferenceInt&) const = default;
 };
 }  // namespace detail
 
@@ -78,7 +78,7 @@ struct SelectedLook {
     return lookReference->intValue();
   }
 
-  friend bool operator==(const SelectedLook&, const SelectedLook&) = default;
+  bool operator==(const SelectedLook&) const = default;
   template <class H>
   void hashInto(H& hasher) const {
     hasher.combine(lookReference);

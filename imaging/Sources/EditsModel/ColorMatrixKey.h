@@ -24,7 +24,7 @@ struct ColorMatrixID {
     static constexpr std::string_view caseName = "cameralist";
     template <class Self = Cameralist>
     static constexpr auto codingFields() { return std::make_tuple(field("_0", &Self::id)); }
-    friend bool operator==(const Cameralist&, const Cameralist&) = default;
+    bool operator==(const Cameralist&) const = default;
   };
 
   std::variant<Cameralist> value;
@@ -54,7 +54,7 @@ struct ColorMatrixKey {
             option == LegacyOption::libraw ? ColorMatrixType::librawBuiltin : ColorMatrixType::librawLegacyAlt};
   }
 
-  friend bool operator==(const ColorMatrixKey&, const ColorMatrixKey&) = default;
+  bool operator==(const ColorMatrixKey&) const = default;
   template <class H>
   void hashInto(H& hasher) const {
     hasher.combine(id);

@@ -70,7 +70,7 @@ struct ControlWithDefault {
     isEnabled = true;
   }
 
-  friend bool operator==(const ControlWithDefault&, const ControlWithDefault&) = default;
+  bool operator==(const ControlWithDefault&) const = default;
 
   template <class H>
   void hashInto(H& hasher) const {

@@ -21,7 +21,7 @@ struct EditLensCorrections {
   bool isModified() const;
   void reset();
 
-  friend bool operator==(const EditLensCorrections&, const EditLensCorrections&) = default;
+  bool operator==(const EditLensCorrections&) const = default;
   // Documents written before embedded corrections existed lack that key; they
   // read with every embedded switch on. (A template, so that only units
   // that code the record build its fields.)

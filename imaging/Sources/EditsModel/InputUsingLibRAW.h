@@ -40,7 +40,7 @@ struct InputUsingLibRAW {
   KWhiteBalance whiteBalance;
   Control<ColorMatrix> colorMatrix;
 
-  friend bool operator==(const InputUsingLibRAW&, const InputUsingLibRAW&) = default;
+  bool operator==(const InputUsingLibRAW&) const = default;
   // A template, so that only units that code the record build its fields.
   template <class T = InputUsingLibRAW>
   static constexpr auto codingFields() {

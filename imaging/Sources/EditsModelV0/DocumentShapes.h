@@ -39,7 +39,7 @@ struct AmountRecord {
     return record;
   }
   PELORA_FIELDS(AmountRecord, amount, branch)
-  friend bool operator==(const AmountRecord&, const AmountRecord&) = default;
+  bool operator==(const AmountRecord&) const = default;
 };
 
 // {"kelvin": number, "branch": Boolean}
@@ -55,7 +55,7 @@ struct KelvinRecord {
     return record;
   }
   PELORA_FIELDS(KelvinRecord, kelvin, branch)
-  friend bool operator==(const KelvinRecord&, const KelvinRecord&) = default;
+  bool operator==(const KelvinRecord&) const = default;
 };
 
 // {"isOn": Boolean, "branch": Boolean}
@@ -71,7 +71,7 @@ struct OnOffRecord {
     return record;
   }
   PELORA_FIELDS(OnOffRecord, isOn, branch)
-  friend bool operator==(const OnOffRecord&, const OnOffRecord&) = default;
+  bool operator==(const OnOffRecord&) const = default;
 };
 
 // {"selection": raw text of the option, "branch": Boolean}
@@ -87,7 +87,7 @@ struct OptionRecord {
     return record;
   }
   PELORA_FIELDS(OptionRecord, selection, branch)
-  friend bool operator==(const OptionRecord&, const OptionRecord&) = default;
+  bool operator==(const OptionRecord&) const = default;
 };
 
 // A name as stored: its bytes are kept as written (a round trip changes
@@ -114,7 +114,7 @@ struct ClosedInterval {
   double lowerBound = 0;
   double upperBound = 0;
 
-  friend bool operator==(const ClosedInterval&, const ClosedInterval&) = default;
+  bool operator==(const ClosedInterval&) const = default;
   template <class H>
   void hashInto(H& hasher) const {
     hasher.combine(lowerBound);

@@ -89,7 +89,7 @@ struct PipelineInputsDocument {
         field(enumText(CodingKeys::lensCorrections), &T::lensCorrections)
             .withFallback(LensCorrectionsDocument::allEnabled()));
   }
-  friend bool operator==(const PipelineInputsDocument&, const PipelineInputsDocument&) = default;
+  bool operator==(const PipelineInputsDocument&) const = default;
 };
 
 }  // namespace pelora::v0

@@ -36,7 +36,7 @@ struct WhiteBalancePreferenceCases {
     static constexpr auto codingFields() {
       return std::make_tuple(field("_0", &AsShot::temperatureBranch), field("_1", &AsShot::tintBranch));
     }
-    friend bool operator==(const AsShot&, const AsShot&) = default;
+    bool operator==(const AsShot&) const = default;
   };
   // Both sides custom.
   struct Custom {
@@ -46,7 +46,7 @@ struct WhiteBalancePreferenceCases {
     static constexpr auto codingFields() {
       return std::make_tuple(field("_0", &Custom::temperature), field("_1", &Custom::tint));
     }
-    friend bool operator==(const Custom&, const Custom&) = default;
+    bool operator==(const Custom&) const = default;
   };
   // A custom temperature, the tint as shot.
   struct Temperature {
@@ -56,7 +56,7 @@ struct WhiteBalancePreferenceCases {
     static constexpr auto codingFields() {
       return std::make_tuple(field("_0", &Temperature::temperature), field("_1", &Temperature::tintBranch));
     }
-    friend bool operator==(const Temperature&, const Temperature&) = default;
+    bool operator==(const Temperature&) const = default;
   };
   // The temperature as shot, a custom tint.
   struct Tint {
@@ -66,7 +66,7 @@ struct WhiteBalancePreferenceCases {
     static constexpr auto codingFields() {
       return std::make_tuple(field("_0", &Tint::temperatureBranch), field("_1", &Tint::tint));
     }
-    friend bool operator==(const Tint&, const Tint&) = default;
+    bool operator==(const Tint&) const = default;
   };
 
   using Preference = std::variant<AsShot, Custom, Temperature, Tint>;
@@ -102,7 +102,7 @@ struct FTemperatureAndTint {
   FTemperature temperature;
   FTint tint;
 
-  friend bool operator==(const FTemperatureAndTint&, const FTemperatureAndTint&) = default;
+  bool operator==(const FTemperatureAndTint&) const = default;
   template <class H>
   void hashInto(H& hasher) const {
     hasher.combine(temperature);

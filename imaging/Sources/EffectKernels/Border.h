@@ -32,7 +32,7 @@ struct BorderInput {
 
   // The border over `image`, or `image` when the filter makes nothing.
   ImagePtr apply(const ImagePtr& image) const;
-  friend bool operator==(const BorderInput&, const BorderInput&) = default;
+  bool operator==(const BorderInput&) const = default;
 };
 
 class CIBorderFilter : public ToolFilter<BorderInput> {

@@ -53,7 +53,7 @@ struct DenoiseInput {
   // or infinite extent, and when the kernel fails ("DenoiseKernel failed
   // <error>" goes to standard output).
   ImagePtr apply(const ImagePtr& image, const KernelDevice& device = KernelDevice::systemDefault()) const;
-  friend bool operator==(const DenoiseInput&, const DenoiseInput&) = default;
+  bool operator==(const DenoiseInput&) const = default;
 };
 
 // The native-domain renderer's entry: DenoiseInput{...}.apply(image).

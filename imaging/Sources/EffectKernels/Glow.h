@@ -39,7 +39,7 @@ struct DiffusionInput {
 
   ImagePtr apply(const ImagePtr& image) const;
   GlowPlan plan(double width, double height) const;
-  friend bool operator==(const DiffusionInput&, const DiffusionInput&) = default;
+  bool operator==(const DiffusionInput&) const = default;
 };
 
 struct HalationInput {
@@ -52,7 +52,7 @@ struct HalationInput {
 
   ImagePtr apply(const ImagePtr& image) const;
   GlowPlan plan(double width, double height) const;
-  friend bool operator==(const HalationInput&, const HalationInput&) = default;
+  bool operator==(const HalationInput&) const = default;
 };
 
 class CIDiffusionFilter : public ToolFilter<DiffusionInput> {

@@ -51,7 +51,7 @@ struct GrainInput {
     double green = 1;
     double blue = 1;
     double base = 1;
-    friend bool operator==(const Gains&, const Gains&) = default;
+    bool operator==(const Gains&) const = default;
   };
 
   double seed = 0;
@@ -63,7 +63,7 @@ struct GrainInput {
 
   // The grain over `image`, or `image` when the filter makes nothing.
   ImagePtr apply(const ImagePtr& image) const;
-  friend bool operator==(const GrainInput&, const GrainInput&) = default;
+  bool operator==(const GrainInput&) const = default;
 };
 
 // The host arithmetic for one extent (see above).

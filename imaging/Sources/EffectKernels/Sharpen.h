@@ -27,7 +27,7 @@ struct SharpenInput {
   ImagePtr apply(const ImagePtr& image) const;
   // The blur's σ for an image of width × height pixels.
   double blurSigma(double width, double height) const;
-  friend bool operator==(const SharpenInput&, const SharpenInput&) = default;
+  bool operator==(const SharpenInput&) const = default;
 };
 
 class CISharpenFilter : public ToolFilter<SharpenInput> {

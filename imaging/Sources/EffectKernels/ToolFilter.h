@@ -77,7 +77,7 @@ struct BlurDownscaleDecision {
   BlurDownscaleDecision(double width, double height, double sigma);
 
   bool isRealDownscale() const { return shouldDownscale && scale < 1; }
-  friend bool operator==(const BlurDownscaleDecision&, const BlurDownscaleDecision&) = default;
+  bool operator==(const BlurDownscaleDecision&) const = default;
 };
 
 // Whether an extent can be divided by: finite and not empty. The tools

@@ -30,12 +30,12 @@ namespace pelora {
 
 struct VignetteCircular {
   double aspectRatio = 0;
-  friend bool operator==(const VignetteCircular&, const VignetteCircular&) = default;
+  bool operator==(const VignetteCircular&) const = default;
 };
 struct VignetteSquircular {
   double aspectRatio = 0;
   double cornerRadius = 0;
-  friend bool operator==(const VignetteSquircular&, const VignetteSquircular&) = default;
+  bool operator==(const VignetteSquircular&) const = default;
 };
 using VignetteFilterMode = std::variant<VignetteCircular, VignetteSquircular>;
 
@@ -56,7 +56,7 @@ struct VignetteInput {
 
   double exposureCurve() const;                 // F
   std::array<double, 3> colourMultiplier() const;
-  friend bool operator==(const VignetteInput&, const VignetteInput&) = default;
+  bool operator==(const VignetteInput&) const = default;
 };
 
 // t = 2x/√π; y = t + t³·(0.24295 + t²·(0.03395 + 0.0104·t²)); y / √(y² + 1).

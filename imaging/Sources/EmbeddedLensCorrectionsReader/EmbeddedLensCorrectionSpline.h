@@ -80,7 +80,7 @@ struct EmbeddedLensCorrections {
     float height = 0;
     // Nothing unless both are finite and greater than zero.
     static std::optional<ImageSize> make(float width, float height);
-    friend bool operator==(const ImageSize&, const ImageSize&) = default;
+    bool operator==(const ImageSize&) const = default;
   };
 
   EmbeddedLensCorrectionSpline unscaled;
@@ -88,7 +88,7 @@ struct EmbeddedLensCorrections {
 
   // The spline scaled to the image size; nothing without a size.
   std::optional<EmbeddedLensCorrectionSpline> scaledSpline() const;
-  friend bool operator==(const EmbeddedLensCorrections&, const EmbeddedLensCorrections&) = default;
+  bool operator==(const EmbeddedLensCorrections&) const = default;
 };
 
 }  // namespace pelora

@@ -19,7 +19,7 @@ namespace pelora {
 struct SonyRawCorrectionData {
   std::int64_t nc = 0;
   std::vector<float> distortion, caR, caB, vignetting;  // nc each
-  friend bool operator==(const SonyRawCorrectionData&, const SonyRawCorrectionData&) = default;
+  bool operator==(const SonyRawCorrectionData&) const = default;
   std::string description() const;
   // 2 ≤ nc ≤ 16 (one knot would sit at 0.5 / 0, which cannot be stored):
   // knot (i + 0.5) / (nc − 1); green d·2⁻¹⁴ + 1, red and blue green × (ca·2⁻²¹ + 1);
@@ -31,7 +31,7 @@ struct FujiRawCorrectionData {
   std::int64_t nc = 0;
   std::vector<float> knots, distortion, caR, caB, vignetting;  // nc each
   float cropf = 1;  // 1.25 for the crop modes 2 and 4
-  friend bool operator==(const FujiRawCorrectionData&, const FujiRawCorrectionData&) = default;
+  bool operator==(const FujiRawCorrectionData&) const = default;
   std::string description() const;
   // Knots × cropf, with a knot at radius 0 first when the first is above 0;
   // distortion 1 + d / 100 resampled at 16 radii i / 15 (knot h / ratio).
@@ -41,7 +41,7 @@ struct FujiRawCorrectionData {
 struct OlympusRawCorrectionData {
   std::optional<std::vector<float>> zare;  // four values
   std::optional<std::vector<float>> ca;    // six values
-  friend bool operator==(const OlympusRawCorrectionData&, const OlympusRawCorrectionData&) = default;
+  bool operator==(const OlympusRawCorrectionData&) const = default;
   std::string description() const;
   // 16 knots i / 15; ratios d3 (r² (d0 + r² (d1 + d2 r²)) + 1) at r = d3 knot,
   // then red and blue shifted by the CA polynomials; brightness 1.

@@ -46,7 +46,7 @@ struct ImageIOProperties {
 
   // The dictionary of a group; null when the file has none.
   const ImageIOPropertyDictionary* dictionary(ImageIOPropertyGroup group) const;
-  friend bool operator==(const ImageIOProperties&, const ImageIOProperties&) = default;
+  bool operator==(const ImageIOProperties&) const = default;
 };
 
 // The property names.

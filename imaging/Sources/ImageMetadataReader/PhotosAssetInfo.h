@@ -22,7 +22,7 @@ namespace pelora {
 struct PhotosAssetOriginal {
   PhotosAssetReference reference;
   std::string originalFileName;
-  friend bool operator==(const PhotosAssetOriginal&, const PhotosAssetOriginal&) = default;
+  bool operator==(const PhotosAssetOriginal&) const = default;
 };
 
 struct PhotosAssetInfo {
@@ -35,7 +35,7 @@ struct PhotosAssetInfo {
   std::optional<std::int64_t> rating;
   std::vector<PhotosAssetOriginal> originals;  // the photo, then the alternate photo
 
-  friend bool operator==(const PhotosAssetInfo&, const PhotosAssetInfo&) = default;
+  bool operator==(const PhotosAssetInfo&) const = default;
 
   // The information of each asset found, under its identifier; identifiers of
   // assets not found are absent. Blocks; never fails. This system has no

@@ -80,7 +80,7 @@ struct DisplayDomainRenderConfiguration {
   static const DisplayDomainRenderConfiguration& allDisabled();
   static const DisplayDomainRenderConfiguration& withoutDisplayPhase();
 
-  friend bool operator==(const DisplayDomainRenderConfiguration&, const DisplayDomainRenderConfiguration&) = default;
+  bool operator==(const DisplayDomainRenderConfiguration&) const = default;
   template <class H>
   void hashInto(H& hasher) const {
     hasher.combine(isEnableSceneToIntermediate);

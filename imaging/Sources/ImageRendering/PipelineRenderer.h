@@ -60,7 +60,7 @@ struct PipelineRenderer {
   // removed.
   ManagedImage render(const ResourcePack& resourcePack) const;
 
-  friend bool operator==(const PipelineRenderer&, const PipelineRenderer&) = default;
+  bool operator==(const PipelineRenderer&) const = default;
   // Descriptor, source, configuration, edit document, both flags, instance.
   std::size_t hashValue() const;
 };

@@ -32,7 +32,7 @@ struct ResourceRequestID {
 
   // "colorCube(" + the source's description + ")".
   std::string description() const { return "colorCube(" + colorCube.description() + ")"; }
-  friend bool operator==(const ResourceRequestID&, const ResourceRequestID&) = default;
+  bool operator==(const ResourceRequestID&) const = default;
   // The case index 0, then the source.
   std::size_t hashValue() const;
 };
@@ -41,7 +41,7 @@ struct ResourceRequestID {
 struct ResourceRequest {
   ColorCubeSource colorCube;
   ResourceRequestID id() const { return {colorCube}; }
-  friend bool operator==(const ResourceRequest&, const ResourceRequest&) = default;
+  bool operator==(const ResourceRequest&) const = default;
   std::size_t hashValue() const { return ResourceRequestID{colorCube}.hashValue(); }
 };
 
@@ -112,7 +112,7 @@ struct ResourcePackRequest {
 
   // "ResourcePackRequest(N)", N the number of requests.
   std::string description() const { return "ResourcePackRequest(" + std::to_string(requests.size()) + ")"; }
-  friend bool operator==(const ResourcePackRequest&, const ResourcePackRequest&) = default;
+  bool operator==(const ResourcePackRequest&) const = default;
   // The id set (order-independent), then the list's count and requests.
   std::size_t hashValue() const;
 };

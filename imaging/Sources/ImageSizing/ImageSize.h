@@ -43,7 +43,7 @@ class ImageSize {
   // with a fraction or an exponent (1280.0, 0.5, 1e-05, 1e+16).
   std::string description() const;
 
-  friend bool operator==(const ImageSize&, const ImageSize&) = default;
+  bool operator==(const ImageSize&) const = default;
   // Feeds the case index, then the payload (-0.0 as 0.0).
   std::size_t hashValue() const;
 

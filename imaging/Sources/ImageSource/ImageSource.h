@@ -18,20 +18,20 @@ namespace pelora {
 
 struct ImageFileReference {
   URL url;
-  friend bool operator==(const ImageFileReference&, const ImageFileReference&) = default;
+  bool operator==(const ImageFileReference&) const = default;
 };
 
 struct PhotosAssetReference {
   PhotosAssetLocalIdentifier localIdentifier;
   UTType contentType;  // which resource of the asset: the one of this type
-  friend bool operator==(const PhotosAssetReference&, const PhotosAssetReference&) = default;
+  bool operator==(const PhotosAssetReference&) const = default;
 };
 
 struct ImageFileSource {
   URL url;
   std::string version;
   std::optional<UTType> contentType;  // absent when the system knows none
-  friend bool operator==(const ImageFileSource&, const ImageFileSource&) = default;
+  bool operator==(const ImageFileSource&) const = default;
 };
 
 struct PhotosAssetSource {
@@ -40,7 +40,7 @@ struct PhotosAssetSource {
 
   // "<local identifier>_<content type identifier>", nothing quoted.
   std::string version() const { return localIdentifier.rawValue + "_" + contentType.identifier(); }
-  friend bool operator==(const PhotosAssetSource&, const PhotosAssetSource&) = default;
+  bool operator==(const PhotosAssetSource&) const = default;
 };
 
 // The text of a name in logs: enclosed in double quotes, with quotes,
@@ -72,7 +72,7 @@ class ImageSourceReference {
   // (<content type>)", quoted as `quotedDescription`.
   std::string description() const;
 
-  friend bool operator==(const ImageSourceReference&, const ImageSourceReference&) = default;
+  bool operator==(const ImageSourceReference&) const = default;
   std::size_t hashValue() const;
 
  private:
@@ -98,7 +98,7 @@ class ImageSource {
   // As ImageSourceReference::description; neither version nor folder shows.
   std::string description() const;
 
-  friend bool operator==(const ImageSource&, const ImageSource&) = default;
+  bool operator==(const ImageSource&) const = default;
   std::size_t hashValue() const;
 
  private:

@@ -29,7 +29,7 @@ struct KernelDevice {
   std::uint64_t registryID = 0;
 
   static KernelDevice systemDefault() { return {}; }
-  friend bool operator==(const KernelDevice&, const KernelDevice&) = default;
+  bool operator==(const KernelDevice&) const = default;
 };
 
 struct KernelCacheableNoArguments {
@@ -62,7 +62,7 @@ class KernelCache {
   struct Key {
     std::uint64_t registryID = 0;
     Arguments arguments{};
-    friend bool operator==(const Key&, const Key&) = default;
+    bool operator==(const Key&) const = default;
   };
   struct KeyHash {
     std::size_t operator()(const Key& key) const noexcept {

@@ -37,7 +37,7 @@ struct FindLensRequest {
   std::optional<std::string> cameraMount;
   std::optional<std::string> cameraMake;
   std::optional<std::string> cameraModel;
-  friend bool operator==(const FindLensRequest&, const FindLensRequest&) = default;
+  bool operator==(const FindLensRequest&) const = default;
 };
 
 struct LensCorrectionsClient {

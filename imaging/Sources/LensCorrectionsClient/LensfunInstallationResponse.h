@@ -12,7 +12,7 @@ struct LensfunInstallationResponse {
   enum class Status { installed, missing };
   URL url;  // the Lensfun data folder
   Status status = Status::missing;
-  friend bool operator==(const LensfunInstallationResponse&, const LensfunInstallationResponse&) = default;
+  bool operator==(const LensfunInstallationResponse&) const = default;
 };
 
 }  // namespace pelora

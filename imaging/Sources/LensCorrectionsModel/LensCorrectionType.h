@@ -15,14 +15,14 @@ namespace pelora {
 
 struct LensCorrectionType {
   struct DNG {
-    friend bool operator==(const DNG&, const DNG&) = default;
+    bool operator==(const DNG&) const = default;
   };
   struct Embedded {
-    friend bool operator==(const Embedded&, const Embedded&) = default;
+    bool operator==(const Embedded&) const = default;
   };
   struct Lensfun {
     UUID profile;
-    friend bool operator==(const Lensfun&, const Lensfun&) = default;
+    bool operator==(const Lensfun&) const = default;
   };
 
   std::variant<DNG, Embedded, Lensfun> kind;
@@ -39,7 +39,7 @@ struct LensCorrectionType {
     return std::nullopt;
   }
 
-  friend bool operator==(const LensCorrectionType&, const LensCorrectionType&) = default;
+  bool operator==(const LensCorrectionType&) const = default;
   // The case's position (0, 1, 2), then the id of a `lensfun` value.
   template <class Hasher>
   void hashInto(Hasher& hasher) const {

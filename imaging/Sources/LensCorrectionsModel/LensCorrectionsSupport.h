@@ -35,7 +35,7 @@ struct LensCorrectionsSupport {
   // Adds an option; the preference is unchanged.
   void insertOption(const LensCorrectionType& type) { options.insert(type); }
 
-  friend bool operator==(const LensCorrectionsSupport&, const LensCorrectionsSupport&) = default;
+  bool operator==(const LensCorrectionsSupport&) const = default;
 };
 
 // Refusal to prefer a source the photo does not offer. No message text.

@@ -94,7 +94,7 @@ class LookDocument {
                            field("formations", &T::formations), field("graph", &T::graph),
                            field("version", &T::version_));
   }
-  friend bool operator==(const LookDocument&, const LookDocument&) = default;
+  bool operator==(const LookDocument&) const = default;
 
  private:
   LookDocument() = default;

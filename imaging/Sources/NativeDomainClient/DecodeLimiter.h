@@ -33,7 +33,7 @@ std::string_view nativeDomainAccessPriorityName(NativeDomainAccessPriority prior
 struct DecodeLimiterUsage {
   std::int64_t inFlight = 0;  // slots held now
   std::int64_t waiting = 0;   // requests queued now
-  friend bool operator==(const DecodeLimiterUsage&, const DecodeLimiterUsage&) = default;
+  bool operator==(const DecodeLimiterUsage&) const = default;
 };
 
 class DecodeLimiter {

@@ -19,7 +19,7 @@ struct CIImageDataRequest {
   // The source's version.
   std::string fileCacheKey() const { return source.version(); }
   std::string description() const { return source.description(); }
-  friend bool operator==(const CIImageDataRequest&, const CIImageDataRequest&) = default;
+  bool operator==(const CIImageDataRequest&) const = default;
   void hashInto(Hasher& h) const { h.combineBits(source.hashValue()); }
 };
 
@@ -33,7 +33,7 @@ struct CIRAWDataRequest {
   std::string fileCacheKey() const;
   // "<source> @ <scale × 100 as %.2f>%".
   std::string description() const;
-  friend bool operator==(const CIRAWDataRequest&, const CIRAWDataRequest&) = default;
+  bool operator==(const CIRAWDataRequest&) const = default;
   void hashInto(Hasher& h) const {
     h.combineBits(source.hashValue());
     values.hashInto(h);
@@ -61,7 +61,7 @@ struct LibRAWDataRequest {
 
 struct NativeDomainDataRequest {
   std::variant<CIImageDataRequest, CIRAWDataRequest, LibRAWDataRequest> value;
-  friend bool operator==(const NativeDomainDataRequest&, const NativeDomainDataRequest&) = default;
+  bool operator==(const NativeDomainDataRequest&) const = default;
   void hashInto(Hasher& h) const {
     h.combineBits(value.index());
     std::visit([&](const auto& request) { request.hashInto(h); }, value);
@@ -74,7 +74,7 @@ struct LibRAWBasicInfo {
   std::optional<std::string> normalizedMake;
   std::optional<std::string> normalizedModel;
   std::string libRAWVersion;
-  friend bool operator==(const LibRAWBasicInfo&, const LibRAWBasicInfo&) = default;
+  bool operator==(const LibRAWBasicInfo&) const = default;
   void hashInto(Hasher& h) const {
     h.combine(isDNG);
     for (const auto* text : {&normalizedMake, &normalizedModel}) {

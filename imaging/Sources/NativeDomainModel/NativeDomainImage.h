@@ -50,7 +50,7 @@ class NativeDomainImage {
 // A size as two doubles, width first; JSON is a two-element array.
 struct CGSize {
   double width = 0, height = 0;
-  friend bool operator==(const CGSize&, const CGSize&) = default;
+  bool operator==(const CGSize&) const = default;
 };
 template <>
 struct Codable<CGSize> {
@@ -107,7 +107,7 @@ struct CIRAWMetadata {
   // The adjustments of an untouched file.
   CIRAWAdjustments adjustments() const { return {ciRawFeatures, ciRawDefaultValues}; }
 
-  friend bool operator==(const CIRAWMetadata&, const CIRAWMetadata&) = default;
+  bool operator==(const CIRAWMetadata&) const = default;
   void hashInto(Hasher& h) const;
 };
 
@@ -134,7 +134,7 @@ struct LibRAWMetadata {
   }
   LibRAWAdjustments adjustments() const { return LibRAWAdjustments::fromDefaults(libRawDefaultValues); }
 
-  friend bool operator==(const LibRAWMetadata&, const LibRAWMetadata&) = default;
+  bool operator==(const LibRAWMetadata&) const = default;
   void hashInto(Hasher& h) const;
 };
 

@@ -43,7 +43,7 @@ struct CIRAWToOpenDomainValues {
   // Throws the encoder's error for an amount that is not finite.
   std::string fileCacheKey() const;
 
-  friend bool operator==(const CIRAWToOpenDomainValues&, const CIRAWToOpenDomainValues&) = default;
+  bool operator==(const CIRAWToOpenDomainValues&) const = default;
   void hashInto(Hasher& h) const {
     h.combine(isLensCorrectionEnabled);
     h.combine(luminanceNoiseReductionAmount);
@@ -72,13 +72,13 @@ struct LibRAWValues {
   // Exposure 0, unit gains, identity matrix.
   static LibRAWValues neutral();
 
-  friend bool operator==(const LibRAWValues&, const LibRAWValues&) = default;
+  bool operator==(const LibRAWValues&) const = default;
   void hashInto(Hasher& h) const;
 };
 
 struct LibRAWDefaultValues {
   LibRAWValues values;
-  friend bool operator==(const LibRAWDefaultValues&, const LibRAWDefaultValues&) = default;
+  bool operator==(const LibRAWDefaultValues&) const = default;
   void hashInto(Hasher& h) const { values.hashInto(h); }
 };
 
@@ -92,7 +92,7 @@ struct LibRAWAdjustments {
   }
   static LibRAWAdjustments fromDefaults(const LibRAWDefaultValues& defaults) { return {defaults, defaults.values}; }
 
-  friend bool operator==(const LibRAWAdjustments&, const LibRAWAdjustments&) = default;
+  bool operator==(const LibRAWAdjustments&) const = default;
   void hashInto(Hasher& h) const {
     original.hashInto(h);
     edits.hashInto(h);

@@ -31,7 +31,7 @@ struct NativeDomainRenderParameters {
   EffectiveValue<EditLensCorrections> lensCorrections;
   PerspectiveWarpSettings perspective;
 
-  friend bool operator==(const NativeDomainRenderParameters&, const NativeDomainRenderParameters&) = default;
+  bool operator==(const NativeDomainRenderParameters&) const = default;
   void hashInto(Hasher& h) const;
 };
 
@@ -43,17 +43,17 @@ class NativeDomainImageRequest {
     CIImageDataRequest request;
     std::string fileCacheKey() const { return request.fileCacheKey(); }
     std::string description() const { return request.source.description(); }
-    friend bool operator==(const DisplayDomain&, const DisplayDomain&) = default;
+    bool operator==(const DisplayDomain&) const = default;
   };
   struct OpenDomainCIRAW {
     CIRAWDataRequest request;
     std::string description() const { return request.description(); }
-    friend bool operator==(const OpenDomainCIRAW&, const OpenDomainCIRAW&) = default;
+    bool operator==(const OpenDomainCIRAW&) const = default;
   };
   struct OpenDomainLibRAW {
     LibRAWDataRequest request;
     std::string description() const { return request.source.description(); }
-    friend bool operator==(const OpenDomainLibRAW&, const OpenDomainLibRAW&) = default;
+    bool operator==(const OpenDomainLibRAW&) const = default;
   };
 
   explicit NativeDomainImageRequest(const NativeDomainRenderParameters& parameters);
@@ -65,7 +65,7 @@ class NativeDomainImageRequest {
   // <source> @ 100.00%", "Native Open Domain w/ LibRAW <source>".
   std::string description() const;
 
-  friend bool operator==(const NativeDomainImageRequest&, const NativeDomainImageRequest&) = default;
+  bool operator==(const NativeDomainImageRequest&) const = default;
   void hashInto(Hasher& h) const;
 
  private:

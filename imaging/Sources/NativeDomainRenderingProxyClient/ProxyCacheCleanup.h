@@ -17,20 +17,20 @@ struct ProxyCacheUsage {
   std::int64_t bytesUsed = 0;
   std::int64_t fileCount = 0;
   std::optional<std::int64_t> volumeCapacityBytes;
-  friend bool operator==(const ProxyCacheUsage&, const ProxyCacheUsage&) = default;
+  bool operator==(const ProxyCacheUsage&) const = default;
 };
 
 struct ProxyCacheCleanupPolicy {
   std::int64_t sizeBudget = 0;
   // 10 GiB.
   static ProxyCacheCleanupPolicy defaultPolicy() { return {std::int64_t{10} << 30}; }
-  friend bool operator==(const ProxyCacheCleanupPolicy&, const ProxyCacheCleanupPolicy&) = default;
+  bool operator==(const ProxyCacheCleanupPolicy&) const = default;
 };
 
 struct ProxyCacheCleanupResult {
   std::int64_t filesRemoved = 0;
   std::int64_t bytesReclaimed = 0;
-  friend bool operator==(const ProxyCacheCleanupResult&, const ProxyCacheCleanupResult&) = default;
+  bool operator==(const ProxyCacheCleanupResult&) const = default;
 };
 
 struct ProxyCacheCleanup {

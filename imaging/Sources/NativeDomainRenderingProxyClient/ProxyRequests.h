@@ -37,7 +37,7 @@ struct NativeDomainDiskProxyReadRequest {
   // "<source> - <size>", for log lines.
   std::string description() const;
 
-  friend bool operator==(const NativeDomainDiskProxyReadRequest&, const NativeDomainDiskProxyReadRequest&) = default;
+  bool operator==(const NativeDomainDiskProxyReadRequest&) const = default;
 };
 
 struct NativeDomainDiskProxyWriteRequest {
@@ -48,7 +48,7 @@ struct NativeDomainDiskProxyWriteRequest {
   // One read request per size, in order.
   std::vector<NativeDomainDiskProxyReadRequest> readRequests() const;
 
-  friend bool operator==(const NativeDomainDiskProxyWriteRequest&, const NativeDomainDiskProxyWriteRequest&) = default;
+  bool operator==(const NativeDomainDiskProxyWriteRequest&) const = default;
 };
 
 struct KeyError : std::exception {

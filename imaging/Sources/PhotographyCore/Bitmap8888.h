@@ -17,21 +17,21 @@ enum class Pixel8888Format { rgba, argb };
 
 struct SizeD {
   double width = 0, height = 0;
-  friend bool operator==(const SizeD&, const SizeD&) = default;
+  bool operator==(const SizeD&) const = default;
 };
 
 // A colour in sRGB, components 0...1, alpha not premultiplied.
 struct ColorRGBA {
   double r = 0, g = 0, b = 0, a = 1;
   static constexpr ColorRGBA clear() { return {0, 0, 0, 0}; }
-  friend bool operator==(const ColorRGBA&, const ColorRGBA&) = default;
+  bool operator==(const ColorRGBA&) const = default;
 };
 
 struct PixelXY8888 {
   Pixel8888Format format = Pixel8888Format::rgba;
   int x = 0, y = 0;
   std::uint8_t r = 0, g = 0, b = 0, a = 0;
-  friend bool operator==(const PixelXY8888&, const PixelXY8888&) = default;
+  bool operator==(const PixelXY8888&) const = default;
 };
 
 enum class Pixel8888Channel { r, g, b, a };
@@ -105,7 +105,7 @@ struct Waveform8 {
   // (y downwards, as views draw): x = i / width · rect width,
   // y = rect height − bucket / height / 256 · rect height.
   std::vector<std::array<double, 2>> path(SizeD rect) const;
-  friend bool operator==(const Waveform8&, const Waveform8&) = default;
+  bool operator==(const Waveform8&) const = default;
 };
 
 struct RGBWaveform8 {
@@ -116,7 +116,7 @@ struct RGBWaveform8 {
   static RGBWaveform8 linear(SizeD size);
   // Red, green and blue waveforms multiplied over the background.
   Bitmap8888 draw(ColorRGBA background) const;
-  friend bool operator==(const RGBWaveform8&, const RGBWaveform8&) = default;
+  bool operator==(const RGBWaveform8&) const = default;
 };
 
 }  // namespace pelora

@@ -16,14 +16,14 @@ namespace pelora {
 struct Mask {
   ImagePtr image;
   MaskRect rect;
-  friend bool operator==(const Mask&, const Mask&) = default;
+  bool operator==(const Mask&) const = default;
 };
 
 struct BlendInput {
   ImageBlendMode mode = ImageBlendMode::normal;
   double opacity = 1;
   std::optional<Mask> mask;
-  friend bool operator==(const BlendInput&, const BlendInput&) = default;
+  bool operator==(const BlendInput&) const = default;
 };
 
 // Normal mode, opacity 1 or more and no mask: the processed image itself.

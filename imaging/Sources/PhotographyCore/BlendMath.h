@@ -28,7 +28,7 @@ enum class ImageBlendMode { normal, color, luminosity, multiply, screen };
 struct MaskRect {
   double x = 0, y = 0, w = 1, h = 1;
   static constexpr MaskRect one() { return {0, 0, 1, 1}; }
-  friend bool operator==(const MaskRect&, const MaskRect&) = default;
+  bool operator==(const MaskRect&) const = default;
 };
 
 struct RectD {
@@ -37,7 +37,7 @@ struct RectD {
   double minY() const { return y; }
   double maxX() const { return x + width; }
   double maxY() const { return y + height; }
-  friend bool operator==(const RectD&, const RectD&) = default;
+  bool operator==(const RectD&) const = default;
 };
 
 // Where a mask rectangle lands on an extent: (E.x + r.x·E.w, E.y + r.y·E.h,
@@ -48,7 +48,7 @@ RectD maskTargetRect(const RectD& extent, const MaskRect& rect);
 // (tx, ty), so that a mask whose extent starts at (0, 0) covers the target.
 struct MaskPlacement {
   double sx = 1, sy = 1, tx = 0, ty = 0;
-  friend bool operator==(const MaskPlacement&, const MaskPlacement&) = default;
+  bool operator==(const MaskPlacement&) const = default;
 };
 MaskPlacement maskPlacement(const RectD& processedExtent, const RectD& maskExtent, const MaskRect& rect);
 

@@ -25,7 +25,7 @@ struct ColorCube {
   bool isValid() const;
   // The identity table of a dimension (≥ 2).
   static ColorCube identity(int dimension);
-  friend bool operator==(const ColorCube&, const ColorCube&) = default;
+  bool operator==(const ColorCube&) const = default;
 };
 
 // The cube of three per-channel curves: entry (i, j, k) is (r[i], g[j], b[k], 1).

@@ -66,7 +66,7 @@ class ColorSpace {
   // The payload's colour space for `rgb`, null for `lab`.
   ColorProfileRef rgbCgColorSpace() const;
 
-  friend bool operator==(const ColorSpace&, const ColorSpace&) = default;
+  bool operator==(const ColorSpace&) const = default;
   // Feeds the case number (lab 0, rgb 1), then the payload's fields.
   std::size_t hashValue() const;
 

@@ -22,7 +22,7 @@ struct ContrastInput {
   ValueRange<double> amountRange{0, 2};
   double pivot = 0.5;
   ValueRange<double> pivotRange{0, 1};
-  friend bool operator==(const ContrastInput&, const ContrastInput&) = default;
+  bool operator==(const ContrastInput&) const = default;
 };
 
 enum class CompoundContrastType { linear, sigmoid };
@@ -33,14 +33,14 @@ struct CompoundContrastInput {
   double pivot = 0.5;
   ValueRange<double> pivotRange{0, 1};
   CompoundContrastType type = CompoundContrastType::linear;
-  friend bool operator==(const CompoundContrastInput&, const CompoundContrastInput&) = default;
+  bool operator==(const CompoundContrastInput&) const = default;
 };
 
 // What compound contrast runs: nothing (amount exactly 1), the custom sigmoid
 // (steepening with type sigmoid; amount a becomes (a − 1)·10 + 1, unclamped)
 // or the linear contrast (everything else, including NaN).
 struct CompoundContrastIdentity {
-  friend bool operator==(const CompoundContrastIdentity&, const CompoundContrastIdentity&) = default;
+  bool operator==(const CompoundContrastIdentity&) const = default;
 };
 using CompoundContrastPlan = std::variant<CompoundContrastIdentity, ContrastInput, LogisticalSigmoidCustomInput>;
 CompoundContrastPlan compoundContrastPlan(const CompoundContrastInput& input);

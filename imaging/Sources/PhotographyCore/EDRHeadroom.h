@@ -16,7 +16,7 @@ struct EDRHeadroomInfo {
   static EDRHeadroomInfo make(double current, double potential, double reference) {
     return {current, potential, reference, reference != 0};
   }
-  friend bool operator==(const EDRHeadroomInfo&, const EDRHeadroomInfo&) = default;
+  bool operator==(const EDRHeadroomInfo&) const = default;
 };
 
 // The headroom of a screen, read afresh on every call (always present).

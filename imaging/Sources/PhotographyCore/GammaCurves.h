@@ -48,7 +48,7 @@ struct GammaInput {
   static GammaInput linear() { return {GammaCurve::linear(), false}; }
   // F when not inverted, I when inverted.
   double value(double x) const;
-  friend bool operator==(const GammaInput&, const GammaInput&) = default;
+  bool operator==(const GammaInput&) const = default;
 };
 
 // The image gamma setting of the adjustments: the image is raised to 1/amount.
@@ -57,7 +57,7 @@ struct PowerGammaInput {
   ValueRange<double> amountRange{0.01, 4.0};
   // The curve the filter applies: pow(amount), inverted.
   GammaInput gammaInput() const { return {GammaCurve::power(amount), true}; }
-  friend bool operator==(const PowerGammaInput&, const PowerGammaInput&) = default;
+  bool operator==(const PowerGammaInput&) const = default;
 };
 
 namespace gamma {

@@ -58,7 +58,7 @@ struct HistogramValues {
   // Each bin as a one-pixel-high mark at the height of its share of all pixels.
   Bitmap8888 draw(SizeD size, ColorRGBA foregroundColor, ColorRGBA backgroundColor) const;
 
-  friend bool operator==(const HistogramValues&, const HistogramValues&) = default;
+  bool operator==(const HistogramValues&) const = default;
 };
 
 using EDRHistogramValues = HistogramValues<float>;
@@ -76,7 +76,7 @@ struct EDRHistogramRGB {
   EDRHistogramValues r, g, b;
   const EDRHistogramValues& values(RGBHistogramChannel channel) const;
   Bitmap8888 draw(SizeD size, ColorRGBA backgroundColor) const;
-  friend bool operator==(const EDRHistogramRGB&, const EDRHistogramRGB&) = default;
+  bool operator==(const EDRHistogramRGB&) const = default;
 };
 
 struct SDRHistogramRGB {
@@ -84,13 +84,13 @@ struct SDRHistogramRGB {
   SDRHistogramValues r, g, b;
   const SDRHistogramValues& values(RGBHistogramChannel channel) const;
   Bitmap8888 draw(SizeD size, ColorRGBA backgroundColor) const;
-  friend bool operator==(const SDRHistogramRGB&, const SDRHistogramRGB&) = default;
+  bool operator==(const SDRHistogramRGB&) const = default;
 };
 
 struct HistogramLAB {
   std::int64_t binCount = 0, pixelCount = 0;
   EDRHistogramValues l, a, b;
-  friend bool operator==(const HistogramLAB&, const HistogramLAB&) = default;
+  bool operator==(const HistogramLAB&) const = default;
 };
 
 // Counts of one plane (0...3) over minF...maxF. Throws std::invalid_argument

@@ -30,7 +30,7 @@ namespace pelora {
 // thread-safe). Equal when they wrap the same context.
 struct SendableImageContext {
   std::shared_ptr<const ImageContext> wrappedValue;
-  friend bool operator==(const SendableImageContext&, const SendableImageContext&) = default;
+  bool operator==(const SendableImageContext&) const = default;
 };
 
 // The kit's colour kernel of a name, from the shared kernel registry (the

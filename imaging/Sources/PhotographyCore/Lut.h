@@ -24,7 +24,7 @@ struct LutInput {
   bool extrapolate = false;
 
   ColorCube cube() const;  // the floats of `cubeData`
-  friend bool operator==(const LutInput&, const LutInput&) = default;
+  bool operator==(const LutInput&) const = default;
 };
 
 // A tone curve: a table whose every output channel depends on its own input

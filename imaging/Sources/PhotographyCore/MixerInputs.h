@@ -21,7 +21,7 @@ struct LabColorInput {
   void resetShift() { shiftA = 0, shiftB = 0; }
   // L and alpha pass; a·totalSaturationA + shiftA; b·totalSaturationB + shiftB.
   KitColorMatrix colorMatrix() const;
-  friend bool operator==(const LabColorInput&, const LabColorInput&) = default;
+  bool operator==(const LabColorInput&) const = default;
 };
 
 // Weights used as given (no normalising); the default is Rec. 709 luma.
@@ -30,7 +30,7 @@ struct MonochromeMixerInput {
   double greenCoefficient = 0.7152;
   double blueCoefficient = 0.0722;
   KitColorMatrix colorMatrix() const;
-  friend bool operator==(const MonochromeMixerInput&, const MonochromeMixerInput&) = default;
+  bool operator==(const MonochromeMixerInput&) const = default;
 };
 
 }  // namespace pelora

@@ -18,14 +18,14 @@ struct NeutralChromaticityPoint {
   static constexpr NeutralChromaticityPoint zero() { return {0, 0}; }
   static constexpr NeutralChromaticityPoint d65_2() { return {0.31271, 0.32902}; }
   static constexpr NeutralChromaticityPoint d65_10() { return {0.31382, 0.331}; }
-  friend bool operator==(const NeutralChromaticityPoint&, const NeutralChromaticityPoint&) = default;
+  bool operator==(const NeutralChromaticityPoint&) const = default;
 };
 
 // A position in the image whose colour is taken as neutral.
 struct NeutralLocation {
   double x = 0, y = 0;
   static constexpr NeutralLocation zero() { return {0, 0}; }
-  friend bool operator==(const NeutralLocation&, const NeutralLocation&) = default;
+  bool operator==(const NeutralLocation&) const = default;
 };
 
 // Which white-balance form is written to a decoder.
@@ -48,7 +48,7 @@ struct CIRAWFeatures {
             d.isColorNoiseReductionSupported(), d.isSharpnessSupported(), d.isContrastSupported(),
             d.isDetailSupported(), d.isMoireReductionSupported(), d.isLocalToneMapSupported()};
   }
-  friend bool operator==(const CIRAWFeatures&, const CIRAWFeatures&) = default;
+  bool operator==(const CIRAWFeatures&) const = default;
 };
 
 using RangeD = ValueRange<double>;
@@ -102,7 +102,7 @@ struct CIRAWValues {
   // Sums of amounts, temperature and tint; ranges widened to cover both;
   // flags or-ed; chromaticity, location and white-balance form from `b`.
   friend CIRAWValues operator+(const CIRAWValues& a, const CIRAWValues& b);
-  friend bool operator==(const CIRAWValues&, const CIRAWValues&) = default;
+  bool operator==(const CIRAWValues&) const = default;
 };
 
 struct CIRAWDefaultValues {
@@ -114,7 +114,7 @@ struct CIRAWDefaultValues {
   }
   const CIRAWValues* operator->() const { return &values; }
   friend CIRAWValues operator+(const CIRAWDefaultValues& a, const CIRAWValues& b) { return a.values + b; }
-  friend bool operator==(const CIRAWDefaultValues&, const CIRAWDefaultValues&) = default;
+  bool operator==(const CIRAWDefaultValues&) const = default;
 };
 
 // Defaults and current edits. `pctOfDefaultLook` is the strength of the
@@ -152,7 +152,7 @@ class CIRAWAdjustments {
   // scaled by the strength once more, which is kept.
   CIRAWAdjustments takingEditsAsOriginalValues() const;
 
-  friend bool operator==(const CIRAWAdjustments&, const CIRAWAdjustments&) = default;
+  bool operator==(const CIRAWAdjustments&) const = default;
 
  private:
   double pctOfDefaultLook_ = 1;

@@ -31,13 +31,13 @@ struct LogisticalSigmoidCustomInput {
   ValueRange<double> amountRange{1, 40};
   double midpoint = 0.5;
   ValueRange<double> midpointRange{0, 1};
-  friend bool operator==(const LogisticalSigmoidCustomInput&, const LogisticalSigmoidCustomInput&) = default;
+  bool operator==(const LogisticalSigmoidCustomInput&) const = default;
 };
 
 struct LogisticalSigmoidFlongInput {
   double amount = 0;
   ValueRange<double> amountRange{0, 1};
-  friend bool operator==(const LogisticalSigmoidFlongInput&, const LogisticalSigmoidFlongInput&) = default;
+  bool operator==(const LogisticalSigmoidFlongInput&) const = default;
 };
 
 // The argument list of the "logisticalSigmoidCustom" kernel after the image.
@@ -47,7 +47,7 @@ struct LogisticalSigmoidCustomArguments {
   double outputScale;  // 1.0
   double s0;
   double scale;        // 1 / (s1 − s0)
-  friend bool operator==(const LogisticalSigmoidCustomArguments&, const LogisticalSigmoidCustomArguments&) = default;
+  bool operator==(const LogisticalSigmoidCustomArguments&) const = default;
 };
 
 namespace sigmoid {

@@ -24,7 +24,7 @@ struct ImageSDRClippingInput {
   PixelF whitePointPixel{1, 1, 1, 1};
   bool isBlackPointEnabled = false;
   bool isWhitePointEnabled = false;
-  friend bool operator==(const ImageSDRClippingInput&, const ImageSDRClippingInput&) = default;
+  bool operator==(const ImageSDRClippingInput&) const = default;
 };
 
 PixelF sdrClippingIndicator(const PixelF& pixel, bool black, const PixelF& blackPoint, bool white,
@@ -43,7 +43,7 @@ PixelF approximateLabFromLinearLuminance(const PixelF& pixel);
 struct KitColorMatrix {
   float m[4][5] = {{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, 1, 0}};
   PixelF apply(const PixelF& p) const;
-  friend bool operator==(const KitColorMatrix&, const KitColorMatrix&) = default;
+  bool operator==(const KitColorMatrix&) const = default;
 };
 
 }  // namespace pelora

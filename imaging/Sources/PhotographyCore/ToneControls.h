@@ -27,7 +27,7 @@ struct ChannelToneInput {
   double amount = 0;
   ValueRange<double> amountRange{};
   std::vector<std::int8_t> channels;
-  friend bool operator==(const ChannelToneInput&, const ChannelToneInput&) = default;
+  bool operator==(const ChannelToneInput&) const = default;
 };
 
 struct GainInput : ChannelToneInput {

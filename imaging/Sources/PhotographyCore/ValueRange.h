@@ -11,7 +11,7 @@ struct ValueRange {
   T lower{};
   T upper{};
   bool contains(T value) const { return lower <= value && value <= upper; }
-  friend bool operator==(const ValueRange&, const ValueRange&) = default;
+  bool operator==(const ValueRange&) const = default;
 };
 
 }  // namespace pelora

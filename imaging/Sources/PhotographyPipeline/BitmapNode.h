@@ -32,13 +32,13 @@ struct BitmapNode;
 // The value of bitmap graphs: one managed image.
 struct BitmapInput {
   ManagedImage image;
-  friend bool operator==(const BitmapInput&, const BitmapInput&) = default;
+  bool operator==(const BitmapInput&) const = default;
 };
 
 struct ExposureInput {
   double amount = 0;  // stops
   ValueRange<double> amountRange{0, 4};
-  friend bool operator==(const ExposureInput&, const ExposureInput&) = default;
+  bool operator==(const ExposureInput&) const = default;
 };
 
 // A fixed chain of tone and colour operations, in this order: gamma,
@@ -78,7 +78,7 @@ struct BitmapAdjustmentsNode {
 
   std::vector<BitmapInput> transform(const std::vector<BitmapInput>& inputs) const;
   std::string description() const { return "Bitmap Adjustments"; }
-  friend bool operator==(const BitmapAdjustmentsNode&, const BitmapAdjustmentsNode&) = default;
+  bool operator==(const BitmapAdjustmentsNode&) const = default;
 };
 
 // An image function supplied by the graph's builder, callable from any
@@ -112,7 +112,7 @@ struct BitmapProfileNode {
 
   std::vector<BitmapInput> transform(const std::vector<BitmapInput>& inputs) const;
   std::string description() const { return "Bitmap Profile"; }
-  friend bool operator==(const BitmapProfileNode&, const BitmapProfileNode&) = default;
+  bool operator==(const BitmapProfileNode&) const = default;
 };
 
 using BitmapGraph = Graph<BitmapNode>;
@@ -172,14 +172,14 @@ struct BitmapNode {
 
   // The name, ": ", the type's description.
   std::string description() const { return name + ": " + type.description(); }
-  friend bool operator==(const BitmapNode&, const BitmapNode&) = default;
+  bool operator==(const BitmapNode&) const = default;
 };
 
 // The result of a pipeline run.
 struct BitmapOutput {
   ManagedImage image;  // the first value the graph produced, in the working space
   GraphOutput<BitmapNode> graphOutput;
-  friend bool operator==(const BitmapOutput&, const BitmapOutput&) = default;
+  bool operator==(const BitmapOutput&) const = default;
 };
 
 struct BitmapPipeline {

@@ -42,7 +42,7 @@ struct DisplayDomain2499Transformer {
   // Error(missingImageFromOutput) when phase 2 yields nothing.
   PhotoPipelineInputToRenderOutput transformOutput(const ManagedImage& image, const Phase1& phase1,
                                                    const Phase2& phase2) const;
-  friend bool operator==(const DisplayDomain2499Transformer&, const DisplayDomain2499Transformer&) = default;
+  bool operator==(const DisplayDomain2499Transformer&) const = default;
 };
 
 struct OpenDomain2499Transformer {
@@ -53,7 +53,7 @@ struct OpenDomain2499Transformer {
   // The open-domain output procedure with this transformer's chain.
   PhotoPipelineInputToRenderOutput transformOutput(const ManagedImage& image, const Phase1& phase1,
                                                    const Phase2& phase2) const;
-  friend bool operator==(const OpenDomain2499Transformer&, const OpenDomain2499Transformer&) = default;
+  bool operator==(const OpenDomain2499Transformer&) const = default;
 };
 
 struct OpenDomainLUTTransformer {
@@ -65,7 +65,7 @@ struct OpenDomainLUTTransformer {
 
   PhotoPipelineInputToRenderOutput transformOutput(const ManagedImage& image, const Phase1& phase1,
                                                    const Phase2& phase2) const;
-  friend bool operator==(const OpenDomainLUTTransformer&, const OpenDomainLUTTransformer&) = default;
+  bool operator==(const OpenDomainLUTTransformer&) const = default;
 };
 
 // The open-domain output procedure: the first chain through a bitmap

@@ -90,7 +90,7 @@ struct GraphOutput {
     return found ? *found : std::vector<Value>{};
   }
 
-  friend bool operator==(const GraphOutput&, const GraphOutput&) = default;
+  bool operator==(const GraphOutput&) const = default;
 };
 
 template <class Node>

@@ -16,7 +16,7 @@ struct CIRAWInputTransformer {
 
   // Throws the bitmap pipeline's errors.
   ManagedImage transformInput(const OpenDomainInput& input) const;
-  friend bool operator==(const CIRAWInputTransformer&, const CIRAWInputTransformer&) = default;
+  bool operator==(const CIRAWInputTransformer&) const = default;
 };
 
 struct LIBRAWInputTransformer {
@@ -24,7 +24,7 @@ struct LIBRAWInputTransformer {
   LibRAWGradingInput libRawGradingInput;
 
   ManagedImage transformInput(const OpenDomainInput& input) const;
-  friend bool operator==(const LIBRAWInputTransformer&, const LIBRAWInputTransformer&) = default;
+  bool operator==(const LIBRAWInputTransformer&) const = default;
 };
 
 // Runs a chain of stage nodes on `image` wrapped as working RGB and answers

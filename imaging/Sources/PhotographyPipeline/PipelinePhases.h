@@ -25,11 +25,11 @@ struct OpenDomainInput {
 
 struct Phase1 {
   BitmapGraph graph;
-  friend bool operator==(const Phase1&, const Phase1&) = default;
+  bool operator==(const Phase1&) const = default;
 };
 struct Phase2 {
   BitmapGraph graph;
-  friend bool operator==(const Phase2&, const Phase2&) = default;
+  bool operator==(const Phase2&) const = default;
 };
 struct Phase3 {
   BitmapGraph graph;
@@ -37,7 +37,7 @@ struct Phase3 {
   // pipeline. Throws notInWorkingColorSpace before anything runs for an
   // image outside the working space, and the pipeline's errors.
   BitmapOutput run(const ManagedImage& image) const;
-  friend bool operator==(const Phase3&, const Phase3&) = default;
+  bool operator==(const Phase3&) const = default;
 };
 
 // What an output transformer returns.

@@ -94,7 +94,7 @@ struct TwoDomainEnumeration {
   }
 
   static constexpr auto codingSingleValue() { return &TwoDomainEnumeration::value; }
-  friend bool operator==(const TwoDomainEnumeration&, const TwoDomainEnumeration&) = default;
+  bool operator==(const TwoDomainEnumeration&) const = default;
   template <class H>
   void hashInto(H& hasher) const {
     hasher.combine(value);

@@ -55,7 +55,7 @@ namespace pelora {
 // Three doubles (red, green, blue); JSON form [x, y, z].
 struct Double3 {
   double x = 0, y = 0, z = 0;
-  friend bool operator==(const Double3&, const Double3&) = default;
+  bool operator==(const Double3&) const = default;
   std::vector<double> vector() const { return {x, y, z}; }
 };
 
@@ -106,7 +106,7 @@ struct LibRAWGradingInput {
   // and tint t (each narrowed to single precision first).
   std::array<float, 3> highlightBalance() const;
 
-  friend bool operator==(const LibRAWGradingInput&, const LibRAWGradingInput&) = default;
+  bool operator==(const LibRAWGradingInput&) const = default;
 };
 
 // The D50 white (X, 1, Z) of chromaticity (0.3457, 0.3585), in single

@@ -17,7 +17,7 @@ struct PassInput {
   using Input = OpenDomainInput;
   int tag = 0;
   ManagedImage transformInput(const OpenDomainInput& input) const { return input.image; }
-  friend bool operator==(const PassInput&, const PassInput&) = default;
+  bool operator==(const PassInput&) const = default;
 };
 struct PassOutput {
   bool isDisplayGamutMapperEnabled = true;
@@ -27,7 +27,7 @@ struct PassOutput {
     BitmapOutput second = BitmapPipeline{BitmapGraph({makePhaseNode("Phase2", phase2.graph)})}.run({first.image});
     return {second.image, first.graphOutput, second.graphOutput};
   }
-  friend bool operator==(const PassOutput&, const PassOutput&) = default;
+  bool operator==(const PassOutput&) const = default;
 };
 struct Both {
   using Input = OpenDomainInput;
@@ -36,7 +36,7 @@ struct Both {
   PhotoPipelineInputToRenderOutput transformOutput(const ManagedImage& image, const Phase1& p1, const Phase2& p2) const {
     return PassOutput{}.transformOutput(image, p1, p2);
   }
-  friend bool operator==(const Both&, const Both&) = default;
+  bool operator==(const Both&) const = default;
 };
 
 using Pipeline = PhotographyPipeline<PassInput, PassOutput>;

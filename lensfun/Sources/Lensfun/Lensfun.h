@@ -44,7 +44,7 @@ class Lensfun {
   struct Correction {
     Lens lens;
     LensfunRenderParameters parameters;
-    friend bool operator==(const Correction&, const Correction&) = default;
+    bool operator==(const Correction&) const = default;
   };
 
   // Loads the database of `databaseFolder` (an empty folder gives an empty

@@ -25,20 +25,20 @@ struct LensSearchParameters {
   std::optional<std::string> cameraMount;
   std::optional<std::string> cameraMake;
   std::optional<std::string> cameraModel;
-  friend bool operator==(const LensSearchParameters&, const LensSearchParameters&) = default;
+  bool operator==(const LensSearchParameters&) const = default;
 };
 
 struct CameraSearchParameters {
   std::string model;
   std::optional<std::string> make;
-  friend bool operator==(const CameraSearchParameters&, const CameraSearchParameters&) = default;
+  bool operator==(const CameraSearchParameters&) const = default;
 };
 
 struct CameraLookupResult {
   LensfunCameraInfo camera;
   float confidence = 0;  // min(score / 200, 1)
   std::string source = "database_fuzzy";
-  friend bool operator==(const CameraLookupResult&, const CameraLookupResult&) = default;
+  bool operator==(const CameraLookupResult&) const = default;
 };
 
 // The pieces of the scoring, for callers and tests.

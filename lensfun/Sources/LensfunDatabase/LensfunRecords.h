@@ -31,14 +31,14 @@ struct LensfunCalibration {
   float focalLength = 0;
   std::optional<float> focusDistance;  // vignetting only
 
-  friend bool operator==(const LensfunCalibration&, const LensfunCalibration&) = default;
+  bool operator==(const LensfunCalibration&) const = default;
 };
 
 // The calibrations of one lens that share a crop factor, in document order.
 struct LensfunCalibrationSet {
   float cropFactor = 1.0f;
   std::vector<LensfunCalibration> calibrations;
-  friend bool operator==(const LensfunCalibrationSet&, const LensfunCalibrationSet&) = default;
+  bool operator==(const LensfunCalibrationSet&) const = default;
 };
 
 struct LensfunCameraInfo {
@@ -46,7 +46,7 @@ struct LensfunCameraInfo {
   std::string model;
   std::string mount;  // the last one given; empty when none
   float cropFactor = 1.0f;
-  friend bool operator==(const LensfunCameraInfo&, const LensfunCameraInfo&) = default;
+  bool operator==(const LensfunCameraInfo&) const = default;
 };
 
 // One lens profile: maker, model and crop factor. Crop factors compare as
@@ -81,7 +81,7 @@ struct LensfunLensInfo {
   float cropFactor = 1.0f;
 
   LensID id() const { return {maker, model, cropFactor}; }
-  friend bool operator==(const LensfunLensInfo&, const LensfunLensInfo&) = default;
+  bool operator==(const LensfunLensInfo&) const = default;
 };
 
 // A lens as handed to clients: its calibrations grouped by their crop
@@ -99,7 +99,7 @@ struct Lens {
   Lens() = default;
 
   LensID id() const { return {maker, model, cropFactor}; }
-  friend bool operator==(const Lens&, const Lens&) = default;
+  bool operator==(const Lens&) const = default;
 };
 
 }  // namespace pelora

@@ -66,7 +66,7 @@ class LensfunDatabaseUpdater {
     std::string value;
     // The revision the application installs.
     static Ref pinned() { return {"698a39eea69be00f4f25b6da6c1ad34b1f162b50"}; }
-    friend bool operator==(const Ref&, const Ref&) = default;
+    bool operator==(const Ref&) const = default;
   };
 
   // The public Lensfun repository, the default of the repository preference.

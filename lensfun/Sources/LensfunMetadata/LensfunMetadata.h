@@ -46,7 +46,7 @@ struct LensfunMetadata {
   float focalLength = 0;
   float focusDistance = 10;  // metres, at most 1000
 
-  friend bool operator==(const LensfunMetadata&, const LensfunMetadata&) = default;
+  bool operator==(const LensfunMetadata&) const = default;
 
   // "Sony + FE 24-70mm F2.8 GM II @ 50.0mm f/2.8 (crop: 1.0x, distance: 10.0m)"
   // (numbers in their shortest single-precision text).

@@ -50,7 +50,7 @@ struct LensfunRenderOptions {
   bool enableTCA = true;
   bool enableVignetting = true;
   bool enableAutoScaling = true;
-  friend bool operator==(const LensfunRenderOptions&, const LensfunRenderOptions&) = default;
+  bool operator==(const LensfunRenderOptions&) const = default;
 };
 
 struct CoordinateSystem {

@@ -63,7 +63,7 @@ struct CameraListingProgress {
 
   // listed ÷ reported, at most 1; none when the report is absent or below 1.
   std::optional<double> fraction() const;
-  friend bool operator==(const CameraListingProgress&, const CameraListingProgress&) = default;
+  bool operator==(const CameraListingProgress&) const = default;
 };
 
 namespace TransferCamera {

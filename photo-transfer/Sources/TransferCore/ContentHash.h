@@ -100,21 +100,21 @@ class ContentHashError : public std::exception {
   struct CloseFailed {
     URL url;
     std::string message;
-    friend bool operator==(const CloseFailed&, const CloseFailed&) = default;
+    bool operator==(const CloseFailed&) const = default;
   };
   struct ReadFailed {
     URL url;
     std::string message;
-    friend bool operator==(const ReadFailed&, const ReadFailed&) = default;
+    bool operator==(const ReadFailed&) const = default;
   };
   struct SizeChanged {
     URL url;
     std::int64_t expected = 0;
     std::int64_t read = 0;
-    friend bool operator==(const SizeChanged&, const SizeChanged&) = default;
+    bool operator==(const SizeChanged&) const = default;
   };
   struct Cancelled {
-    friend bool operator==(const Cancelled&, const Cancelled&) = default;
+    bool operator==(const Cancelled&) const = default;
   };
   using Case = std::variant<CloseFailed, ReadFailed, SizeChanged, Cancelled>;
 

@@ -24,7 +24,7 @@ struct CopyProgress {
   static CopyProgress destinationRead(std::int64_t byteCount) { return {Kind::destinationRead, byteCount}; }
   static CopyProgress destinationWritten(std::int64_t byteCount) { return {Kind::destinationWritten, byteCount}; }
 
-  friend bool operator==(const CopyProgress&, const CopyProgress&) = default;
+  bool operator==(const CopyProgress&) const = default;
 };
 
 // Called synchronously on the copying task, once per chunk; may be empty.

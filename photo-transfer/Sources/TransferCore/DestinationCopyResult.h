@@ -23,26 +23,26 @@ struct DestinationCopyResult {
     // The copy was written, passed the checks of the copied-file policy and
     // now lies at the destination.
     struct Created {
-      friend bool operator==(const Created&, const Created&) = default;
+      bool operator==(const Created&) const = default;
     };
     // A file was there before the copy and compares equal to the source
     // under the existing-file policy.
     struct AlreadyPresent {
-      friend bool operator==(const AlreadyPresent&, const AlreadyPresent&) = default;
+      bool operator==(const AlreadyPresent&) const = default;
     };
     // The file there is not the source: it was there before and compares
     // different, or it appeared while the copy was being made.
     struct DifferentFile {
-      friend bool operator==(const DifferentFile&, const DifferentFile&) = default;
+      bool operator==(const DifferentFile&) const = default;
     };
     // A file was there before, but could not be read through to compare it.
     struct ExistingUnconfirmed {
-      friend bool operator==(const ExistingUnconfirmed&, const ExistingUnconfirmed&) = default;
+      bool operator==(const ExistingUnconfirmed&) const = default;
     };
     // The copy to this destination failed, as the error says.
     struct Failed {
       DestinationFileWriterError error;
-      friend bool operator==(const Failed&, const Failed&) = default;
+      bool operator==(const Failed&) const = default;
     };
     std::variant<Created, AlreadyPresent, DifferentFile, ExistingUnconfirmed, Failed> value;
 
@@ -69,7 +69,7 @@ struct DestinationCopyResult {
       return failed ? &failed->error : nullptr;
     }
 
-    friend bool operator==(const Outcome&, const Outcome&) = default;
+    bool operator==(const Outcome&) const = default;
     void hashInto(Hasher& hasher) const {
       hasher.combineBits(value.index());
       if (const auto* failure = error()) hasher.combine(*failure);
@@ -87,7 +87,7 @@ struct DestinationCopyResult {
   bool isPresent() const { return outcome.isPresent(); }
   bool isUnconfirmed() const { return std::holds_alternative<Outcome::ExistingUnconfirmed>(outcome.value); }
 
-  friend bool operator==(const DestinationCopyResult&, const DestinationCopyResult&) = default;
+  bool operator==(const DestinationCopyResult&) const = default;
 };
 
 struct FileCopyResult {
@@ -113,7 +113,7 @@ struct FileCopyResult {
   FileCopyResult markingCollisions(const std::set<AbsoluteURL>& collisions,
                                    ExistingFilePolicy existingFilePolicy) const;
 
-  friend bool operator==(const FileCopyResult&, const FileCopyResult&) = default;
+  bool operator==(const FileCopyResult&) const = default;
 };
 
 }  // namespace pelora

@@ -26,52 +26,52 @@ class DestinationFileWriterError : public std::exception {
   struct Verification {
     // The copy read back with another digest, or changed size while read.
     struct Mismatch {
-      friend bool operator==(const Mismatch&, const Mismatch&) = default;
+      bool operator==(const Mismatch&) const = default;
     };
     // The copy could not be opened, measured, read or closed.
     struct Unreadable {
       std::string message;
-      friend bool operator==(const Unreadable&, const Unreadable&) = default;
+      bool operator==(const Unreadable&) const = default;
     };
     std::variant<Mismatch, Unreadable> value;
 
     static Verification mismatch() { return {Mismatch{}}; }
     static Verification unreadable(std::string message) { return {Unreadable{std::move(message)}}; }
-    friend bool operator==(const Verification&, const Verification&) = default;
+    bool operator==(const Verification&) const = default;
   };
 
   // The copy stopped (source failure or cancellation) before this
   // destination was promoted.
   struct Abandoned {
-    friend bool operator==(const Abandoned&, const Abandoned&) = default;
+    bool operator==(const Abandoned&) const = default;
   };
   // A file was at the final name when the copy was to be promoted; it is
   // left as it is.
   struct UnexpectedFileAppeared {
-    friend bool operator==(const UnexpectedFileAppeared&, const UnexpectedFileAppeared&) = default;
+    bool operator==(const UnexpectedFileAppeared&) const = default;
   };
   struct CloseFailed {
     std::string message;
-    friend bool operator==(const CloseFailed&, const CloseFailed&) = default;
+    bool operator==(const CloseFailed&) const = default;
   };
   // Forcing the copy to its device failed with this error number.
   struct FlushFailed {
     std::int32_t code = 0;
-    friend bool operator==(const FlushFailed&, const FlushFailed&) = default;
+    bool operator==(const FlushFailed&) const = default;
   };
   // Renaming the copy to its final name failed with this error number.
   struct PromoteFailed {
     std::int32_t code = 0;
-    friend bool operator==(const PromoteFailed&, const PromoteFailed&) = default;
+    bool operator==(const PromoteFailed&) const = default;
   };
   struct VerificationFailed {
     Verification verification;
-    friend bool operator==(const VerificationFailed&, const VerificationFailed&) = default;
+    bool operator==(const VerificationFailed&) const = default;
   };
   // The staging file or its folder could not be created, or a write failed.
   struct WriteFailed {
     std::string message;
-    friend bool operator==(const WriteFailed&, const WriteFailed&) = default;
+    bool operator==(const WriteFailed&) const = default;
   };
   using Case = std::variant<Abandoned, UnexpectedFileAppeared, CloseFailed, FlushFailed, PromoteFailed,
                             VerificationFailed, WriteFailed>;

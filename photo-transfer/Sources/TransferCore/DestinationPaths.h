@@ -20,7 +20,7 @@ struct DestinationPaths {
     RootURL url;
     // Paths below it are compared without regard to letter case.
     bool foldsCase = true;
-    friend bool operator==(const Root&, const Root&) = default;
+    bool operator==(const Root&) const = default;
   };
 
   struct Claim {
@@ -28,7 +28,7 @@ struct DestinationPaths {
     std::vector<URL> urls;
     // Those of them whose path key an earlier claim of the run took.
     std::set<AbsoluteURL> collisions;
-    friend bool operator==(const Claim&, const Claim&) = default;
+    bool operator==(const Claim&) const = default;
   };
 
   std::vector<Root> roots;
@@ -41,7 +41,7 @@ struct DestinationPaths {
   // root.
   Claim claim(std::string_view relativePath);
 
-  friend bool operator==(const DestinationPaths&, const DestinationPaths&) = default;
+  bool operator==(const DestinationPaths&) const = default;
 };
 
 }  // namespace pelora

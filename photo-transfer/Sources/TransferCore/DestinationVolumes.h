@@ -31,13 +31,13 @@ struct DestinationVolume {
   // `reclaimable`, else `free`.
   std::optional<std::int64_t> available() const { return reclaimable ? reclaimable : free; }
 
-  friend bool operator==(const DestinationVolume&, const DestinationVolume&) = default;
+  bool operator==(const DestinationVolume&) const = default;
 };
 
 // What one copy of the transfer needs on a volume.
 struct VolumeRequirements {
   std::int64_t minimumFreeBytes = 0;
-  friend bool operator==(const VolumeRequirements&, const VolumeRequirements&) = default;
+  bool operator==(const VolumeRequirements&) const = default;
 };
 
 struct VolumeProblem {
@@ -45,7 +45,7 @@ struct VolumeProblem {
   struct Nested {
     RootURL inner;
     RootURL outer;
-    friend bool operator==(const Nested&, const Nested&) = default;
+    bool operator==(const Nested&) const = default;
   };
   // The volume offers `freeBytes`, the copies planned on it need
   // `requiredBytes`.
@@ -53,7 +53,7 @@ struct VolumeProblem {
     DestinationVolume volume;
     std::int64_t freeBytes = 0;
     std::int64_t requiredBytes = 0;
-    friend bool operator==(const TooSmall&, const TooSmall&) = default;
+    bool operator==(const TooSmall&) const = default;
   };
   std::variant<Nested, TooSmall> value;
 
@@ -61,7 +61,7 @@ struct VolumeProblem {
   static VolumeProblem tooSmall(DestinationVolume volume, std::int64_t freeBytes, std::int64_t requiredBytes) {
     return {TooSmall{std::move(volume), freeBytes, requiredBytes}};
   }
-  friend bool operator==(const VolumeProblem&, const VolumeProblem&) = default;
+  bool operator==(const VolumeProblem&) const = default;
 };
 
 struct DestinationVolumes {
@@ -77,7 +77,7 @@ struct DestinationVolumes {
   // requirement of 0, give no space problem.
   std::vector<VolumeProblem> problems(const VolumeRequirements& requirements) const;
 
-  friend bool operator==(const DestinationVolumes&, const DestinationVolumes&) = default;
+  bool operator==(const DestinationVolumes&) const = default;
 };
 
 }  // namespace pelora

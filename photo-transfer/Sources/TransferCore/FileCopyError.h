@@ -25,7 +25,7 @@ class SourceFileReaderError;
 class FileCopyError : public std::exception {
  public:
   struct Cancelled {
-    friend bool operator==(const Cancelled&, const Cancelled&) = default;
+    bool operator==(const Cancelled&) const = default;
   };
   // The source ended after `read` bytes although `expected` were announced
   // when it was opened (or delivered more than announced).
@@ -33,24 +33,24 @@ class FileCopyError : public std::exception {
     URL url;
     std::int64_t expected = 0;
     std::int64_t read = 0;
-    friend bool operator==(const SourceTruncated&, const SourceTruncated&) = default;
+    bool operator==(const SourceTruncated&) const = default;
   };
   // Opening or reading the source failed.
   struct SourceUnreadable {
     URL url;
     std::string message;
-    friend bool operator==(const SourceUnreadable&, const SourceUnreadable&) = default;
+    bool operator==(const SourceUnreadable&) const = default;
   };
   // A second reading of the source gave a different content hash.
   struct SourceUnstable {
     URL url;
-    friend bool operator==(const SourceUnstable&, const SourceUnstable&) = default;
+    bool operator==(const SourceUnstable&) const = default;
   };
   // The values the destination path template needs could not be read.
   struct TemplateInputsFailed {
     URL url;
     std::string message;
-    friend bool operator==(const TemplateInputsFailed&, const TemplateInputsFailed&) = default;
+    bool operator==(const TemplateInputsFailed&) const = default;
   };
   using Case = std::variant<Cancelled, SourceTruncated, SourceUnreadable, SourceUnstable, TemplateInputsFailed>;
 

@@ -44,7 +44,7 @@ struct FileDelivery {
     static std::optional<Destination> fromResult(const DestinationCopyResult& result,
                                                  const std::vector<RootURL>& roots);
 
-    friend bool operator==(const Destination&, const Destination&) = default;
+    bool operator==(const Destination&) const = default;
   };
 
   // Hashed by the case's position, then the error of `failed`.
@@ -52,21 +52,21 @@ struct FileDelivery {
     // Nothing failed or met another file, and a copy was made (or the copy
     // had no destinations at all).
     struct Copied {
-      friend bool operator==(const Copied&, const Copied&) = default;
+      bool operator==(const Copied&) const = default;
     };
     // Every destination already held the file (or a file there could not
     // be read to compare); nothing was written.
     struct Skipped {
-      friend bool operator==(const Skipped&, const Skipped&) = default;
+      bool operator==(const Skipped&) const = default;
     };
     // Some destination failed or holds another file at the path.
     struct Incomplete {
-      friend bool operator==(const Incomplete&, const Incomplete&) = default;
+      bool operator==(const Incomplete&) const = default;
     };
     // The file itself could not be delivered.
     struct Failed {
       FileCopyError error;
-      friend bool operator==(const Failed&, const Failed&) = default;
+      bool operator==(const Failed&) const = default;
     };
     std::variant<Copied, Skipped, Incomplete, Failed> value;
 
@@ -84,7 +84,7 @@ struct FileDelivery {
       const auto* failed = std::get_if<Failed>(&value);
       return failed ? &failed->error : nullptr;
     }
-    friend bool operator==(const Verdict&, const Verdict&) = default;
+    bool operator==(const Verdict&) const = default;
     void hashInto(Hasher& hasher) const {
       hasher.combineBits(value.index());
       if (const auto* failure = error()) hasher.combine(*failure);
@@ -95,7 +95,7 @@ struct FileDelivery {
   struct ID {
     TransferRunID runID;
     URL url;
-    friend bool operator==(const ID&, const ID&) = default;
+    bool operator==(const ID&) const = default;
     void hashInto(Hasher& hasher) const {
       hasher.combineBits(runID.uuid.hashValue());
       hasher.combineBits(std::hash<URL>()(url));
@@ -141,7 +141,7 @@ struct FileDelivery {
   // The first 12 hexadecimal digits of the hash, as the run's list shows it.
   std::optional<std::string> shortHash() const;
 
-  friend bool operator==(const FileDelivery&, const FileDelivery&) = default;
+  bool operator==(const FileDelivery&) const = default;
 };
 
 }  // namespace pelora

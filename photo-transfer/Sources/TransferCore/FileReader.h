@@ -22,13 +22,13 @@ class FileReaderError : public std::exception {
   struct CloseFailed {
     URL url;
     std::string message;
-    friend bool operator==(const CloseFailed&, const CloseFailed&) = default;
+    bool operator==(const CloseFailed&) const = default;
   };
   // Opening the file, reading its status, or reading from it failed.
   struct ReadFailed {
     URL url;
     std::string message;
-    friend bool operator==(const ReadFailed&, const ReadFailed&) = default;
+    bool operator==(const ReadFailed&) const = default;
   };
   // The end of the file came after `read` bytes; it held `expected` when it
   // was opened.
@@ -36,7 +36,7 @@ class FileReaderError : public std::exception {
     URL url;
     std::int64_t expected = 0;
     std::int64_t read = 0;
-    friend bool operator==(const SizeChanged&, const SizeChanged&) = default;
+    bool operator==(const SizeChanged&) const = default;
   };
   using Case = std::variant<CloseFailed, ReadFailed, SizeChanged>;
 

@@ -18,18 +18,18 @@ class FileWriterError : public std::exception {
   struct CloseFailed {
     URL url;
     std::string message;
-    friend bool operator==(const CloseFailed&, const CloseFailed&) = default;
+    bool operator==(const CloseFailed&) const = default;
   };
   // Creating the file or writing to it failed.
   struct WriteFailed {
     URL url;
     std::string message;
-    friend bool operator==(const WriteFailed&, const WriteFailed&) = default;
+    bool operator==(const WriteFailed&) const = default;
   };
   // Forcing the file to stable storage failed with this error number.
   struct FlushFailed {
     std::int32_t code = 0;
-    friend bool operator==(const FlushFailed&, const FlushFailed&) = default;
+    bool operator==(const FlushFailed&) const = default;
   };
   using Case = std::variant<CloseFailed, WriteFailed, FlushFailed>;
 

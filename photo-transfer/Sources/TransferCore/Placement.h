@@ -44,7 +44,7 @@ concept Placement = requires(const P& placement, const SourceFile& file, const S
 // relative path, a folder file to its path below the survey's root.
 struct MirrorPlacement {
   struct Inputs {
-    friend bool operator==(const Inputs&, const Inputs&) = default;
+    bool operator==(const Inputs&) const = default;
   };
   Inputs inputs(const SourceFile&) const { return {}; }
   std::string relativePath(const SourceFile& file, const SourceSurvey& survey, const Inputs&) const {

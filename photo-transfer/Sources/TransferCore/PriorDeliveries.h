@@ -18,16 +18,16 @@ namespace pelora {
 // How many of the new transfer's destination roots already hold a copy.
 struct PriorDeliveryCoverage {
   struct Full {
-    friend bool operator==(const Full&, const Full&) = default;
+    bool operator==(const Full&) const = default;
   };
   // The roots without a copy, in the order of the new destinations.
   struct Partial {
     std::vector<RootURL> missing;
-    friend bool operator==(const Partial&, const Partial&) = default;
+    bool operator==(const Partial&) const = default;
   };
   // None of them (also when there is no destination).
   struct None {
-    friend bool operator==(const None&, const None&) = default;
+    bool operator==(const None&) const = default;
   };
   std::variant<Full, Partial, None> value;
 
@@ -35,7 +35,7 @@ struct PriorDeliveryCoverage {
   static PriorDeliveryCoverage partialCoverage(std::vector<RootURL> missing) { return {Partial{std::move(missing)}}; }
   static PriorDeliveryCoverage noCoverage() { return {None{}}; }
   bool isFull() const { return std::holds_alternative<Full>(value); }
-  friend bool operator==(const PriorDeliveryCoverage&, const PriorDeliveryCoverage&) = default;
+  bool operator==(const PriorDeliveryCoverage&) const = default;
 };
 
 // One place holding a copy.
@@ -45,14 +45,14 @@ struct PriorPlacement {
   // The earliest arrival of a copy here, in local time (the volume's stamp
   // less its clock's offset); none when no delivery here carries one.
   std::optional<Date> arrived;
-  friend bool operator==(const PriorPlacement&, const PriorPlacement&) = default;
+  bool operator==(const PriorPlacement&) const = default;
 };
 
 // The copies of one file at one place.
 struct PriorPlacementKey {
   RootURL root;
   RelativeURL path;
-  friend bool operator==(const PriorPlacementKey&, const PriorPlacementKey&) = default;
+  bool operator==(const PriorPlacementKey&) const = default;
   friend auto operator<=>(const PriorPlacementKey&, const PriorPlacementKey&) = default;
 };
 
@@ -67,7 +67,7 @@ struct PriorDelivery {
   // present or unconfirmed). Roots compare by their exact text.
   static std::optional<PriorDelivery> make(const std::vector<FileDelivery>& deliveries,
                                            const std::vector<RootURL>& destinations);
-  friend bool operator==(const PriorDelivery&, const PriorDelivery&) = default;
+  bool operator==(const PriorDelivery&) const = default;
 };
 
 struct PriorDeliveries {
@@ -78,7 +78,7 @@ struct PriorDeliveries {
   // `PriorDelivery::make` of every file, leaving out those with no copy in
   // place.
   std::map<URL, PriorDelivery> priorDeliveries(const std::vector<RootURL>& destinations) const;
-  friend bool operator==(const PriorDeliveries&, const PriorDeliveries&) = default;
+  bool operator==(const PriorDeliveries&) const = default;
 };
 
 }  // namespace pelora

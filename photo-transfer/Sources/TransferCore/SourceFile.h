@@ -33,7 +33,7 @@ struct CameraLocation {
   std::string cameraID;
   std::string slotName;
   RelativeURL path;
-  friend bool operator==(const CameraLocation&, const CameraLocation&) = default;
+  bool operator==(const CameraLocation&) const = default;
 };
 
 struct SourceFile {
@@ -69,7 +69,7 @@ struct SourceFile {
   // host or path, or one whose path below the slot is not a relative path.
   static std::optional<CameraLocation> cameraLocation(const URL& url);
 
-  friend bool operator==(const SourceFile&, const SourceFile&) = default;
+  bool operator==(const SourceFile&) const = default;
   void hashInto(Hasher& hasher) const {
     hasher.combine(root);
     hasher.combine(path.rawValue());

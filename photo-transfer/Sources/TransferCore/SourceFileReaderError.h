@@ -15,22 +15,22 @@ class SourceFileReaderError : public std::exception {
   // The content was not found, or opening or reading it failed.
   struct Unreadable {
     std::string message;
-    friend bool operator==(const Unreadable&, const Unreadable&) = default;
+    bool operator==(const Unreadable&) const = default;
   };
   // The stream ended after `read` bytes although it announced `expected`
   // (or went on past them).
   struct Truncated {
     std::int64_t expected = 0;
     std::int64_t read = 0;
-    friend bool operator==(const Truncated&, const Truncated&) = default;
+    bool operator==(const Truncated&) const = default;
   };
   // The reading task was cancelled between chunks.
   struct Cancelled {
-    friend bool operator==(const Cancelled&, const Cancelled&) = default;
+    bool operator==(const Cancelled&) const = default;
   };
   // Reading the source again gave another content hash.
   struct Unstable {
-    friend bool operator==(const Unstable&, const Unstable&) = default;
+    bool operator==(const Unstable&) const = default;
   };
   using Case = std::variant<Unreadable, Truncated, Cancelled, Unstable>;
 

@@ -44,7 +44,7 @@ class SourceRoot {
   // below it.
   std::string relativePath(const SourceFile& file) const;
 
-  friend bool operator==(const SourceRoot&, const SourceRoot&) = default;
+  bool operator==(const SourceRoot&) const = default;
   void hashInto(Hasher& hasher) const {
     hasher.combineBits(value_.index());
     if (const auto* root = folderRoot())
@@ -82,7 +82,7 @@ struct SourceVolume {
   // Whether the volume mounted at `mountPoint` holds an item named "DCIM".
   static bool holdsCameraFolder(const URL& mountPoint);
 
-  friend bool operator==(const SourceVolume&, const SourceVolume&) = default;
+  bool operator==(const SourceVolume&) const = default;
 };
 
 }  // namespace pelora

@@ -23,7 +23,7 @@ struct SourceScan {
     std::optional<UTType> contentType;
 
     FileKind kind() const { return fileKindOf(contentType); }
-    friend bool operator==(const Entry&, const Entry&) = default;
+    bool operator==(const Entry&) const = default;
   };
 
   SourceRoot root;
@@ -42,7 +42,7 @@ struct SourceScan {
   // ends the scan with its FileError. Blocks the calling task.
   static SourceScan folder(const RootURL& root);
 
-  friend bool operator==(const SourceScan&, const SourceScan&) = default;
+  bool operator==(const SourceScan&) const = default;
 };
 
 // The path of a file URL below a folder root, with symbolic links resolved

@@ -69,7 +69,7 @@ struct SourceSurvey {
   // The file's photo position; 1 for a file not included.
   std::int64_t photoPosition(const SourceFile& file) const;
 
-  friend bool operator==(const SourceSurvey&, const SourceSurvey&) = default;
+  bool operator==(const SourceSurvey&) const = default;
 };
 
 }  // namespace pelora

@@ -18,7 +18,7 @@ struct StagedFileSweep {
     URL url;
     // 0 when the file system reports no size.
     std::int64_t byteCount = 0;
-    friend bool operator==(const Found&, const Found&) = default;
+    bool operator==(const Found&) const = default;
   };
 
   RootURL root;

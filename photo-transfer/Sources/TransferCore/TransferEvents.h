@@ -43,7 +43,7 @@ struct TransferDelivery {
   // delivery and then destination order, whatever the files' verdicts.
   std::vector<URL> deliveredURLs(const RootURL& root) const;
 
-  friend bool operator==(const TransferDelivery&, const TransferDelivery&) = default;
+  bool operator==(const TransferDelivery&) const = default;
 };
 
 struct TransferEvent;
@@ -54,13 +54,13 @@ struct TransferRecordingFailure {
     // Recording the outcome of this file.
     struct Record {
       SourceFile file;
-      friend bool operator==(const Record&, const Record&) = default;
+      bool operator==(const Record&) const = default;
     };
     struct Open {
-      friend bool operator==(const Open&, const Open&) = default;
+      bool operator==(const Open&) const = default;
     };
     struct Close {
-      friend bool operator==(const Close&, const Close&) = default;
+      bool operator==(const Close&) const = default;
     };
     std::variant<Record, Open, Close> value;
 
@@ -71,7 +71,7 @@ struct TransferRecordingFailure {
     // file, `delivered` closes; the others write nothing.
     static std::optional<Step> of(const TransferEvent& event);
 
-    friend bool operator==(const Step&, const Step&) = default;
+    bool operator==(const Step&) const = default;
   };
 
   TransferRunID runID;
@@ -79,36 +79,36 @@ struct TransferRecordingFailure {
   // The description of the error the write raised.
   std::string message;
 
-  friend bool operator==(const TransferRecordingFailure&, const TransferRecordingFailure&) = default;
+  bool operator==(const TransferRecordingFailure&) const = default;
 };
 
 struct TransferEvent {
   struct Opened {
     TransferOpened opening;
-    friend bool operator==(const Opened&, const Opened&) = default;
+    bool operator==(const Opened&) const = default;
   };
   struct Started {
     SourceFile file;
-    friend bool operator==(const Started&, const Started&) = default;
+    bool operator==(const Started&) const = default;
   };
   // One kind of byte count while `file` is copied; the runner sends
   // run-wide totals.
   struct Progress {
     SourceFile file;
     CopyProgress progress;
-    friend bool operator==(const Progress&, const Progress&) = default;
+    bool operator==(const Progress&) const = default;
   };
   struct Finished {
     FileDelivery delivery;
-    friend bool operator==(const Finished&, const Finished&) = default;
+    bool operator==(const Finished&) const = default;
   };
   struct Delivered {
     TransferDelivery delivery;
-    friend bool operator==(const Delivered&, const Delivered&) = default;
+    bool operator==(const Delivered&) const = default;
   };
   struct Unrecorded {
     TransferRecordingFailure failure;
-    friend bool operator==(const Unrecorded&, const Unrecorded&) = default;
+    bool operator==(const Unrecorded&) const = default;
   };
   std::variant<Opened, Started, Progress, Finished, Delivered, Unrecorded> value;
 
@@ -126,7 +126,7 @@ struct TransferEvent {
     return std::get_if<Case>(&value);
   }
 
-  friend bool operator==(const TransferEvent&, const TransferEvent&) = default;
+  bool operator==(const TransferEvent&) const = default;
 };
 
 }  // namespace pelora

@@ -18,7 +18,7 @@ struct TransferOpened {
     RootURL root;
     // None when the volume's clock could not be probed.
     std::optional<ArrivalTime> openedAt;
-    friend bool operator==(const Destination&, const Destination&) = default;
+    bool operator==(const Destination&) const = default;
   };
 
   TransferRunID runID;
@@ -36,7 +36,7 @@ struct TransferOpened {
   // That destination's `openedAt`; none without one.
   std::optional<ArrivalTime> openedAt(const URL& containing) const;
 
-  friend bool operator==(const TransferOpened&, const TransferOpened&) = default;
+  bool operator==(const TransferOpened&) const = default;
 };
 
 }  // namespace pelora

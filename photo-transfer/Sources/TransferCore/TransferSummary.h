@@ -28,7 +28,7 @@ struct TransferSummary {
   // stays.
   void add(const FileDelivery& delivery);
 
-  friend bool operator==(const TransferSummary&, const TransferSummary&) = default;
+  bool operator==(const TransferSummary&) const = default;
 };
 
 }  // namespace pelora

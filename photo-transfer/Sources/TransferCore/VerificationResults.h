@@ -26,21 +26,21 @@ struct VerifyOutcome {
   // An identical copy (same size, same content hash) is at `url`.
   struct Present {
     URL url;
-    friend bool operator==(const Present&, const Present&) = default;
+    bool operator==(const Present&) const = default;
   };
   // A copy is at `url`, but could not be read to confirm it, or there was
   // no hash to confirm it with.
   struct Unconfirmed {
     URL url;
-    friend bool operator==(const Unconfirmed&, const Unconfirmed&) = default;
+    bool operator==(const Unconfirmed&) const = default;
   };
   // Another file is at the expected place, and no copy was found elsewhere.
   struct Changed {
     URL url;
-    friend bool operator==(const Changed&, const Changed&) = default;
+    bool operator==(const Changed&) const = default;
   };
   struct Absent {
-    friend bool operator==(const Absent&, const Absent&) = default;
+    bool operator==(const Absent&) const = default;
   };
   std::variant<Present, Unconfirmed, Changed, Absent> value;
 
@@ -56,7 +56,7 @@ struct VerifyOutcome {
   // The URL of the three cases that have one.
   const URL* url() const;
 
-  friend bool operator==(const VerifyOutcome&, const VerifyOutcome&) = default;
+  bool operator==(const VerifyOutcome&) const = default;
   void hashInto(Hasher& hasher) const {
     hasher.combineBits(value.index());
     if (const URL* at = url()) hasher.combineBits(std::hash<URL>()(*at));
@@ -66,19 +66,19 @@ struct VerifyOutcome {
 struct DestinationVerifyResult {
   RootURL root;
   VerifyOutcome outcome;
-  friend bool operator==(const DestinationVerifyResult&, const DestinationVerifyResult&) = default;
+  bool operator==(const DestinationVerifyResult&) const = default;
 };
 
 struct VerifyResult {
   // The file was examined: one result per destination root, in their order.
   struct Checked {
     std::vector<DestinationVerifyResult> destinations;
-    friend bool operator==(const Checked&, const Checked&) = default;
+    bool operator==(const Checked&) const = default;
   };
   // The source file could not be read.
   struct Failed {
     FileCopyError error;
-    friend bool operator==(const Failed&, const Failed&) = default;
+    bool operator==(const Failed&) const = default;
   };
   std::variant<Checked, Failed> value;
 
@@ -86,7 +86,7 @@ struct VerifyResult {
     return {Checked{std::move(destinations)}};
   }
   static VerifyResult failed(FileCopyError error) { return {Failed{std::move(error)}}; }
-  friend bool operator==(const VerifyResult&, const VerifyResult&) = default;
+  bool operator==(const VerifyResult&) const = default;
 };
 
 enum class VerifyEnding {
@@ -110,29 +110,29 @@ struct VerifySummary {
   // verified, with its bytes (also with no roots at all).
   void add(const std::vector<DestinationVerifyResult>& destinations, const SourceFile& file);
 
-  friend bool operator==(const VerifySummary&, const VerifySummary&) = default;
+  bool operator==(const VerifySummary&) const = default;
 };
 
 struct VerifyEvent {
   struct Started {
     SourceFile file;
-    friend bool operator==(const Started&, const Started&) = default;
+    bool operator==(const Started&) const = default;
   };
   // `sourceRead` or `destinationRead`, with totals over the verification.
   struct Progress {
     SourceFile file;
     CopyProgress progress;
-    friend bool operator==(const Progress&, const Progress&) = default;
+    bool operator==(const Progress&) const = default;
   };
   struct Finished {
     SourceFile file;
     VerifyResult result;
-    friend bool operator==(const Finished&, const Finished&) = default;
+    bool operator==(const Finished&) const = default;
   };
   // The last event of a verification stream.
   struct Completed {
     VerifySummary summary;
-    friend bool operator==(const Completed&, const Completed&) = default;
+    bool operator==(const Completed&) const = default;
   };
   std::variant<Started, Progress, Finished, Completed> value;
 
@@ -147,7 +147,7 @@ struct VerifyEvent {
   const Case* as() const {
     return std::get_if<Case>(&value);
   }
-  friend bool operator==(const VerifyEvent&, const VerifyEvent&) = default;
+  bool operator==(const VerifyEvent&) const = default;
 };
 
 // A copy that should exist.
@@ -159,7 +159,7 @@ struct ExpectedFile {
   std::optional<ContentHash> hash;
   // Where the copy should be, below the root being checked.
   RelativeURL path;
-  friend bool operator==(const ExpectedFile&, const ExpectedFile&) = default;
+  bool operator==(const ExpectedFile&) const = default;
 };
 
 // The copies a recorded run left in place (created, already present or

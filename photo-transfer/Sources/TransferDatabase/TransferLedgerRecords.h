@@ -83,7 +83,7 @@ struct TransferRunRow {
                       column("endedAt", &R::endedAt),         column("expectedFileCount", &R::expectedFileCount),
                       column("tags", &R::tags)};
   }
-  friend bool operator==(const TransferRunRow&, const TransferRunRow&) = default;
+  bool operator==(const TransferRunRow&) const = default;
 };
 using TransferRun = TransferRunRow<TaggedUUID<TransferRunTag>>;
 
@@ -108,7 +108,7 @@ struct TransferDestinationRow {
                       column("openedAt", &R::openedAt),
                       column("openedAtOffsetFromLocal", &R::openedAtOffsetFromLocal)};
   }
-  friend bool operator==(const TransferDestinationRow&, const TransferDestinationRow&) = default;
+  bool operator==(const TransferDestinationRow&) const = default;
 };
 using TransferDestination = TransferDestinationRow<TaggedUUID<TransferDestinationTag>>;
 
@@ -124,7 +124,7 @@ struct TransferSourceFileIdentity {
     return std::tuple{column("fileName", &R::fileName), column("byteCount", &R::byteCount),
                       column("modificationDate", &R::modificationDate)};
   }
-  friend bool operator==(const TransferSourceFileIdentity&, const TransferSourceFileIdentity&) = default;
+  bool operator==(const TransferSourceFileIdentity&) const = default;
 };
 
 // A source file's content hash; columns of the source-file row, both NULL
@@ -138,7 +138,7 @@ struct TransferSourceFileHash {
     using R = TransferSourceFileHash;
     return std::tuple{column("algorithm", &R::algorithm), column("hex", &R::hex)};
   }
-  friend bool operator==(const TransferSourceFileHash&, const TransferSourceFileHash&) = default;
+  bool operator==(const TransferSourceFileHash&) const = default;
 };
 
 // One source file a run recorded. `url` is the file's own URL (a camera URL
@@ -167,7 +167,7 @@ struct TransferSourceFileRow {
                       columnGroup("hash", &R::hash),    column("verdict", &R::verdict),
                       column("error", &R::error),       column("recordedAt", &R::recordedAt)};
   }
-  friend bool operator==(const TransferSourceFileRow&, const TransferSourceFileRow&) = default;
+  bool operator==(const TransferSourceFileRow&) const = default;
 };
 using TransferSourceFile = TransferSourceFileRow<TaggedUUID<TransferSourceFileTag>>;
 
@@ -200,7 +200,7 @@ struct TransferDestinationFileRow {
                       column("arrivedAt", &R::arrivedAt),
                       column("arrivedAtOffsetFromLocal", &R::arrivedAtOffsetFromLocal)};
   }
-  friend bool operator==(const TransferDestinationFileRow&, const TransferDestinationFileRow&) = default;
+  bool operator==(const TransferDestinationFileRow&) const = default;
 };
 using TransferDestinationFile = TransferDestinationFileRow<TaggedUUID<TransferDestinationFileTag>>;
 

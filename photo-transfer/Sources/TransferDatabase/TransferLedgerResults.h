@@ -29,7 +29,7 @@ struct DeliveredFile {
     return std::tuple{column("relativeUrl", &R::relativeUrl), column("outcome", &R::outcome),
                       column("sourceFileID", &R::sourceFileID)};
   }
-  friend bool operator==(const DeliveredFile&, const DeliveredFile&) = default;
+  bool operator==(const DeliveredFile&) const = default;
 };
 
 // One recorded run, its destination roots (by path) and how many source
@@ -38,7 +38,7 @@ struct TransferRunSummary {
   TransferRun run;
   std::vector<RootURL> destinations;
   std::int64_t fileCount = 0;
-  friend bool operator==(const TransferRunSummary&, const TransferRunSummary&) = default;
+  bool operator==(const TransferRunSummary&) const = default;
 };
 
 // Why recording a delivery, or reading one back, failed. Hashed by the
@@ -47,18 +47,18 @@ class TransferRecordingError : public std::exception {
  public:
   // Inserting a source-file row gave back no identifier.
   struct RowNotInserted {
-    friend bool operator==(const RowNotInserted&, const RowNotInserted&) = default;
+    bool operator==(const RowNotInserted&) const = default;
   };
   // A delivery names a root its run did not open.
   struct DestinationNotInRun {
     RootURL root;
-    friend bool operator==(const DestinationNotInRun&, const DestinationNotInRun&) = default;
+    bool operator==(const DestinationNotInRun&) const = default;
   };
   // A stored source-file row, or one of its copies, cannot be turned back
   // into a delivery.
   struct Unreadable {
     TransferSourceFile::ID sourceFileID;
-    friend bool operator==(const Unreadable&, const Unreadable&) = default;
+    bool operator==(const Unreadable&) const = default;
   };
   using Case = std::variant<RowNotInserted, DestinationNotInRun, Unreadable>;
 

@@ -36,7 +36,7 @@ struct DestinationPickerFeature {
   struct LabelTexts {
     std::string name;
     std::string path;
-    friend bool operator==(const LabelTexts&, const LabelTexts&) = default;
+    bool operator==(const LabelTexts&) const = default;
   };
   static LabelTexts labelTexts(const RootURL& root);
 };

@@ -34,19 +34,19 @@ struct SourcePickerFeature {
   struct SelectedSource {
     struct Folder {
       URL url;
-      friend bool operator==(const Folder&, const Folder&) = default;
+      bool operator==(const Folder&) const = default;
     };
     struct Volume {
       SourceVolume volume;
-      friend bool operator==(const Volume&, const Volume&) = default;
+      bool operator==(const Volume&) const = default;
     };
     struct Camera {
       ConnectedCamera camera;
       std::optional<std::string> slotName;
-      friend bool operator==(const Camera&, const Camera&) = default;
+      bool operator==(const Camera&) const = default;
     };
     std::variant<Folder, Volume, Camera> value;
-    friend bool operator==(const SelectedSource&, const SelectedSource&) = default;
+    bool operator==(const SelectedSource&) const = default;
   };
 
   struct State {

@@ -39,7 +39,7 @@ struct SurveyFeature {
     std::string error;
     static SurveyResult success(SourceSurvey survey) { return {std::move(survey), {}}; }
     static SurveyResult failure(std::string error) { return {std::nullopt, std::move(error)}; }
-    friend bool operator==(const SurveyResult&, const SurveyResult&) = default;
+    bool operator==(const SurveyResult&) const = default;
   };
 
   struct State {

@@ -40,7 +40,7 @@ struct SurveySelection {
   // No picks, no anchor: the whole survey.
   void clear();
 
-  friend bool operator==(const SurveySelection&, const SurveySelection&) = default;
+  bool operator==(const SurveySelection&) const = default;
 
  private:
   void derive();

@@ -43,7 +43,7 @@ struct TransferFeature {
     std::string error;
     static VolumesResult success(DestinationVolumes volumes) { return {std::move(volumes), {}}; }
     static VolumesResult failure(std::string error) { return {std::nullopt, std::move(error)}; }
-    friend bool operator==(const VolumesResult&, const VolumesResult&) = default;
+    bool operator==(const VolumesResult&) const = default;
   };
 
   struct State {

@@ -17,7 +17,7 @@ struct TransferProblem {
   // system's text of the failure.
   struct Unavailable {
     std::string message;
-    friend bool operator==(const Unavailable&, const Unavailable&) = default;
+    bool operator==(const Unavailable&) const = default;
   };
   std::variant<Unavailable, VolumeProblem, TransferTemplateProblem> value;
 
@@ -39,7 +39,7 @@ struct TransferProblem {
   std::string text() const;
 
   // Same case, equal payloads.
-  friend bool operator==(const TransferProblem&, const TransferProblem&) = default;
+  bool operator==(const TransferProblem&) const = default;
 };
 
 }  // namespace pelora

@@ -45,7 +45,7 @@ struct TransferRunnerFeature {
   struct Entry {
     FileDelivery::ID id;
     FileDelivery delivery;
-    friend bool operator==(const Entry&, const Entry&) = default;
+    bool operator==(const Entry&) const = default;
   };
 
   struct State {

@@ -36,7 +36,7 @@ struct SourceLabel {
   static SourceLabel of(const SourcePickerFeature::SelectedSource& source);
   // "Choose Source", with the unknown-card symbol.
   static SourceLabel none();
-  friend bool operator==(const SourceLabel&, const SourceLabel&) = default;
+  bool operator==(const SourceLabel&) const = default;
 };
 
 class SourcePickerView final : public QWidget {

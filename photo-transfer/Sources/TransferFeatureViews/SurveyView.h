@@ -51,7 +51,7 @@ struct SurveyCell {
   SourceFile id;
   std::optional<PriorDelivery> delivered;
   bool isSelected = false;
-  friend bool operator==(const SurveyCell&, const SurveyCell&) = default;
+  bool operator==(const SurveyCell&) const = default;
 };
 
 // The files of the survey in adaptive columns of at least 100 points.

@@ -32,7 +32,7 @@ class TransferEntryView {
     bool isProblem = false;
     // The outcome's text, for problems only.
     std::string outcomeText;
-    friend bool operator==(const DestinationLine&, const DestinationLine&) = default;
+    bool operator==(const DestinationLine&) const = default;
   };
 
   static constexpr qreal thumbnailSide = 40;

@@ -25,7 +25,7 @@ namespace pelora {
 struct TransferHeaderLines {
   std::string first;
   std::optional<std::string> second;
-  friend bool operator==(const TransferHeaderLines&, const TransferHeaderLines&) = default;
+  bool operator==(const TransferHeaderLines&) const = default;
 };
 TransferHeaderLines transferHeaderLines(const std::optional<TransferSummary>& summary,
                                         const std::optional<SourceFile>& currentSourceFile);

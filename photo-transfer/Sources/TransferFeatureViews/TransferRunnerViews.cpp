@@ -28,7 +28,7 @@ struct HeaderState {
   std::optional<TransferSummary> summary;
   double progress = 0;
   std::optional<SourceFile> current;
-  friend bool operator==(const HeaderState&, const HeaderState&) = default;
+  bool operator==(const HeaderState&) const = default;
 };
 
 }  // namespace

@@ -52,7 +52,7 @@ struct TransferLogRow {
   FileDelivery::ID id;
   FileDelivery delivery;
   bool isSourceRemoved = false;
-  friend bool operator==(const TransferLogRow&, const TransferLogRow&) = default;
+  bool operator==(const TransferLogRow&) const = default;
 };
 
 // The rows the log shows: the first 100 entries, the removed-source one

@@ -34,7 +34,7 @@ struct TransferStyles {
   static const TransferStyles& dark();
   static const TransferStyles& light();
 
-  friend bool operator==(const TransferStyles&, const TransferStyles&) = default;
+  bool operator==(const TransferStyles&) const = default;
 };
 
 // The environment key of the transfer styles; default light.

@@ -34,7 +34,7 @@ struct ConnectedCamera {
   // The device's UUID string.
   std::string id;
   std::optional<std::string> name;
-  friend bool operator==(const ConnectedCamera&, const ConnectedCamera&) = default;
+  bool operator==(const ConnectedCamera&) const = default;
 };
 
 // No connected camera has the identifier asked for.

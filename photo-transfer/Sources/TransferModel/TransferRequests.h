@@ -28,26 +28,26 @@ struct SurveyRequest {
   // Files already delivered to every destination are set aside instead of
   // included.
   bool isIncremental = false;
-  friend bool operator==(const SurveyRequest&, const SurveyRequest&) = default;
+  bool operator==(const SurveyRequest&) const = default;
 };
 
 // What follows a transfer; the run feature carries it out. Not coded.
 struct TransferNextStep {
   // Show the result in the file manager.
   struct Reveal {
-    friend bool operator==(const Reveal&, const Reveal&) = default;
+    bool operator==(const Reveal&) const = default;
   };
   // Open the result with the application at this file URL.
   struct Open {
     URL application;
-    friend bool operator==(const Open&, const Open&) = default;
+    bool operator==(const Open&) const = default;
   };
   std::variant<Reveal, Open> value;
 
   static TransferNextStep reveal() { return {Reveal{}}; }
   static TransferNextStep open(URL application) { return {Open{std::move(application)}}; }
 
-  friend bool operator==(const TransferNextStep&, const TransferNextStep&) = default;
+  bool operator==(const TransferNextStep&) const = default;
   // The case's position, then the application.
   void hashInto(Hasher& hasher) const {
     hasher.combineBits(value.index());
@@ -60,7 +60,7 @@ struct TransferContext {
   // user gave none (the form trims the field and never gives "").
   std::optional<std::string> tags;
   std::optional<TransferNextStep> nextStep;
-  friend bool operator==(const TransferContext&, const TransferContext&) = default;
+  bool operator==(const TransferContext&) const = default;
 };
 
 struct CopyRequest {
@@ -69,7 +69,7 @@ struct CopyRequest {
   SourceSurvey survey;
   TransferSettings settings;
   TransferContext context;
-  friend bool operator==(const CopyRequest&, const CopyRequest&) = default;
+  bool operator==(const CopyRequest&) const = default;
 };
 
 }  // namespace pelora

@@ -25,7 +25,7 @@ struct TransferSettings {
                       field("copiedFilePolicy", &TransferSettings::copiedFilePolicy),
                       field("existingFilePolicy", &TransferSettings::existingFilePolicy)};
   }
-  friend bool operator==(const TransferSettings&, const TransferSettings&) = default;
+  bool operator==(const TransferSettings&) const = default;
 };
 
 }  // namespace pelora

@@ -21,7 +21,7 @@ struct TransferTemplateProblem {
 
   // The message ("Unknown token 'tgas'"), or "Tags are missing.".
   std::string message() const;
-  friend bool operator==(const TransferTemplateProblem&, const TransferTemplateProblem&) = default;
+  bool operator==(const TransferTemplateProblem&) const = default;
 };
 
 }  // namespace pelora

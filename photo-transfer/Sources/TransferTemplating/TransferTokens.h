@@ -20,7 +20,7 @@ namespace pelora {
 struct TransferBatchContext {
   // As entered; none when the user gave none.
   std::optional<std::string> tags;
-  friend bool operator==(const TransferBatchContext&, const TransferBatchContext&) = default;
+  bool operator==(const TransferBatchContext&) const = default;
 };
 
 // One per source file.
@@ -36,7 +36,7 @@ struct TransferItemContext {
   std::string directory;
   // The file's photo position in the survey, from 1.
   std::int64_t position = 1;
-  friend bool operator==(const TransferItemContext&, const TransferItemContext&) = default;
+  bool operator==(const TransferItemContext&) const = default;
 };
 
 // The facts of one file that only its metadata holds; all absent when no
@@ -54,7 +54,7 @@ struct TemplatePlacementInputs {
   // a capture date or for components that make no date.
   std::optional<Date> captureDateIn(const TimeZone& fallback) const;
 
-  friend bool operator==(const TemplatePlacementInputs&, const TemplatePlacementInputs&) = default;
+  bool operator==(const TemplatePlacementInputs&) const = default;
 };
 
 // Keys compare exactly. "tags", "filename" and the camera's make, model and

@@ -27,7 +27,7 @@ struct Scope {
   static Scope directory(URL folder) { return {Kind::directory, std::move(folder)}; }
   static Scope subtree(URL folder) { return {Kind::subtree, std::move(folder)}; }
 
-  friend bool operator==(const Scope&, const Scope&) = default;
+  bool operator==(const Scope&) const = default;
   void hashInto(Hasher& hasher) const {
     hasher.combine(kind);
     hasher.combine(folder.absoluteString());
@@ -53,7 +53,7 @@ struct Window {
   static Window since(const std::optional<ArrivalTime>& reference, double lookback,
                       const std::optional<ArrivalTime>& arrivedBefore);
 
-  friend bool operator==(const Window&, const Window&) = default;
+  bool operator==(const Window&) const = default;
 };
 
 // A regular file found in a listing.
@@ -63,7 +63,7 @@ struct LandedFile {
   // could not be read.
   std::optional<ArrivalTime> arrived;
 
-  friend bool operator==(const LandedFile&, const LandedFile&) = default;
+  bool operator==(const LandedFile&) const = default;
   void hashInto(Hasher& hasher) const {
     hasher.combine(url.absoluteString());
     hasher.combine(arrived);
@@ -77,7 +77,7 @@ struct SettledFile {
   // rather than through a listing caused by a change.
   bool isFromFolderScan = false;
 
-  friend bool operator==(const SettledFile&, const SettledFile&) = default;
+  bool operator==(const SettledFile&) const = default;
   void hashInto(Hasher& hasher) const {
     hasher.combine(file);
     hasher.combine(isFromFolderScan);

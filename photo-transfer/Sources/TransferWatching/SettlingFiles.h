@@ -23,7 +23,7 @@ struct SettlingFiles {
     // The file's footprint now (not following a final link); none when it
     // cannot be read.
     static std::optional<Footprint> of(const URL& file);
-    friend bool operator==(const Footprint&, const Footprint&) = default;
+    bool operator==(const Footprint&) const = default;
   };
 
   struct Waiting {
@@ -33,7 +33,7 @@ struct SettlingFiles {
     Footprint footprint;
     // The next check that finds the file unchanged only clears this.
     bool skipsNextSettle = false;
-    friend bool operator==(const Waiting&, const Waiting&) = default;
+    bool operator==(const Waiting&) const = default;
   };
 
   // Files that landed and have not settled yet.

@@ -106,7 +106,7 @@ TEST(CameraContentProviderTest, AStreamFetchesTwoMebibyteRanges) {
 // Places each camera file at its name below the roots.
 struct NamePlacement {
   struct Inputs {
-    friend bool operator==(const Inputs&, const Inputs&) = default;
+    bool operator==(const Inputs&) const = default;
   };
   Inputs inputs(const SourceFile&) const { return {}; }
   std::string relativePath(const SourceFile& file, const SourceSurvey&, const Inputs&) const { return file.fileName(); }

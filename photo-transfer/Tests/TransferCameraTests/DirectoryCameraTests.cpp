@@ -33,7 +33,7 @@ std::vector<std::uint8_t> patterned(std::size_t size, std::uint32_t seed) {
 
 struct DirectoryNamePlacement {
   struct Inputs {
-    friend bool operator==(const Inputs&, const Inputs&) = default;
+    bool operator==(const Inputs&) const = default;
   };
   Inputs inputs(const SourceFile&) const { return {}; }
   std::string relativePath(const SourceFile& file, const SourceSurvey&, const Inputs&) const { return file.fileName(); }

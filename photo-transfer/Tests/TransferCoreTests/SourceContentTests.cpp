@@ -48,7 +48,7 @@ class FakeCamera {
   struct Asked {
     std::int64_t offset;
     std::int64_t length;
-    friend bool operator==(const Asked&, const Asked&) = default;
+    bool operator==(const Asked&) const = default;
   };
   // What the next requests answer instead of the bytes asked for.
   std::function<void(const Asked&, RangeCompletion&)> answer;

@@ -34,7 +34,7 @@ constexpr std::int64_t kRunnerMiB = 1 << 20;
 // the files named in `failing`.
 struct TablePlacement {
   struct Inputs {
-    friend bool operator==(const Inputs&, const Inputs&) = default;
+    bool operator==(const Inputs&) const = default;
   };
   std::map<std::string, std::string> paths;
   std::set<std::string> failing;

@@ -56,7 +56,7 @@ struct URLResourceValues {
   std::optional<std::int64_t> totalFileAllocatedSize;
   std::optional<std::int64_t> volumeTotalCapacity;  // absent when statvfs fails
 
-  friend bool operator==(const URLResourceValues&, const URLResourceValues&) = default;
+  bool operator==(const URLResourceValues&) const = default;
 };
 
 // Reads the values of the item at a file URL, not following a final link.

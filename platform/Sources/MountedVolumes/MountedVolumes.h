@@ -21,7 +21,7 @@ struct MountedVolume {
   std::optional<std::string> uuid;
   std::optional<std::string> label;
 
-  friend bool operator==(const MountedVolume&, const MountedVolume&) = default;
+  bool operator==(const MountedVolume&) const = default;
 };
 
 // Parses the text of a mountinfo file (octal escapes such as \040 decoded).

@@ -68,7 +68,7 @@ class UTType {
   // "xmp" under public.data, or public.xml when there is none. Made once.
   static const UTType& xmp();
 
-  friend bool operator==(const UTType&, const UTType&) = default;
+  bool operator==(const UTType&) const = default;
   friend auto operator<=>(const UTType&, const UTType&) = default;
 
  private:

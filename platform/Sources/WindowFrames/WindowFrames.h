@@ -15,7 +15,7 @@ struct WindowFrame {
   int y = 0;
   int width = 0;
   int height = 0;
-  friend bool operator==(const WindowFrame&, const WindowFrame&) = default;
+  bool operator==(const WindowFrame&) const = default;
 };
 
 class WindowFrameStore {

@@ -33,7 +33,7 @@ class Connection;
 struct AffectedItem {
   std::string tableName;
   std::int64_t rowid = 0;
-  friend bool operator==(const AffectedItem&, const AffectedItem&) = default;
+  bool operator==(const AffectedItem&) const = default;
 };
 
 struct AffectedItemHash {
@@ -49,7 +49,7 @@ struct UndoEvent {
   Kind kind = Kind::undo;
   std::string name;
   AffectedItems affectedItems;
-  friend bool operator==(const UndoEvent&, const UndoEvent&) = default;
+  bool operator==(const UndoEvent&) const = default;
 
   // The rowids of the affected rows of `table`, or none when there are none.
   std::optional<std::unordered_set<std::int64_t>> affectedIDs(std::string_view table) const;

@@ -45,29 +45,29 @@ struct UndoSQL {
   struct DeleteSQL {
     std::string table;
     std::vector<std::string> rowids;
-    friend bool operator==(const DeleteSQL&, const DeleteSQL&) = default;
+    bool operator==(const DeleteSQL&) const = default;
   };
   struct InsertSQL {
     struct Row {
       std::string rowid;
       std::vector<std::string> values;
-      friend bool operator==(const Row&, const Row&) = default;
+      bool operator==(const Row&) const = default;
     };
     std::string table;
     std::vector<std::string> columns;
     std::vector<Row> rows;
-    friend bool operator==(const InsertSQL&, const InsertSQL&) = default;
+    bool operator==(const InsertSQL&) const = default;
   };
   struct UpdateSQL {
     struct Assignment {
       std::string column;
       std::string value;
-      friend bool operator==(const Assignment&, const Assignment&) = default;
+      bool operator==(const Assignment&) const = default;
     };
     std::string table;
     std::vector<Assignment> assignments;
     std::vector<std::string> rowids;
-    friend bool operator==(const UpdateSQL&, const UpdateSQL&) = default;
+    bool operator==(const UpdateSQL&) const = default;
   };
 
   std::variant<DeleteSQL, InsertSQL, UpdateSQL> value;
@@ -84,7 +84,7 @@ struct UndoSQL {
   const std::string& table() const;
   std::size_t rowCount() const;
 
-  friend bool operator==(const UndoSQL&, const UndoSQL&) = default;
+  bool operator==(const UndoSQL&) const = default;
 };
 
 // A row of `undolog`. Decoding needs all five columns and a `sql` that parses.
@@ -96,7 +96,7 @@ struct UndoLogEntry {
   UndoSQL sql;
 
   static UndoLogEntry decode(RowReader& row);
-  friend bool operator==(const UndoLogEntry&, const UndoLogEntry&) = default;
+  bool operator==(const UndoLogEntry&) const = default;
 };
 
 // Entries in execution order into statements, neighbouring like entries

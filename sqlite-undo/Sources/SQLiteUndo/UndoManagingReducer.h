@@ -31,14 +31,14 @@ class UndoManager;
 struct UndoManagingAction {
   struct set {
     std::shared_ptr<UndoManager> manager;
-    friend bool operator==(const set&, const set&) = default;
+    bool operator==(const set&) const = default;
   };
   struct event {
     UndoEvent value;
-    friend bool operator==(const event&, const event&) = default;
+    bool operator==(const event&) const = default;
   };
   std::variant<set, event> value;
-  friend bool operator==(const UndoManagingAction&, const UndoManagingAction&) = default;
+  bool operator==(const UndoManagingAction&) const = default;
 };
 
 template <>

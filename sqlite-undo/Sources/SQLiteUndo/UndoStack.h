@@ -29,7 +29,7 @@ class UndoManager;
 struct UndoStackState {
   std::vector<std::string> undo;
   std::vector<std::string> redo;
-  friend bool operator==(const UndoStackState&, const UndoStackState&) = default;
+  bool operator==(const UndoStackState&) const = default;
 };
 
 struct UndoStack {

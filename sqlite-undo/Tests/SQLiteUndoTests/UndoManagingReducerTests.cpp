@@ -11,14 +11,14 @@ namespace {
 struct Window {
   struct State {
     std::vector<std::string> undone;
-    friend bool operator==(const State&, const State&) = default;
+    bool operator==(const State&) const = default;
   };
   struct undoManager {
     UndoManagingAction action;
-    friend bool operator==(const undoManager&, const undoManager&) = default;
+    bool operator==(const undoManager&) const = default;
   };
   struct other {
-    friend bool operator==(const other&, const other&) = default;
+    bool operator==(const other&) const = default;
   };
   using Action = std::variant<undoManager, other>;
 

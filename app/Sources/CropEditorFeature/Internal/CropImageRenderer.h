@@ -37,7 +37,7 @@ class CropImageRenderer : public std::enable_shared_from_this<CropImageRenderer>
     double outputScale = 1;
     // Applied to the rendered image.
     PerspectiveWarpSettings perspective;
-    friend bool operator==(const Request&, const Request&) = default;
+    bool operator==(const Request&) const = default;
   };
 
   // Captures the current dependencies.

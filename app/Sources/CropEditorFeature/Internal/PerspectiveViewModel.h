@@ -18,7 +18,7 @@ namespace pelora {
 struct PerspectiveViewSizes {
   Size availableSize;
   Size fitSize;
-  friend bool operator==(const PerspectiveViewSizes&, const PerspectiveViewSizes&) = default;
+  bool operator==(const PerspectiveViewSizes&) const = default;
 };
 
 // Indexed 0 tl, 1 tr, 2 br, 3 bl.
@@ -31,7 +31,7 @@ struct PerspectiveQuadPoints {
   std::vector<Point> list() const { return {tl, tr, br, bl}; }
   // Every x times `sx`, every y times `sy`.
   PerspectiveQuadPoints scaled(double sx, double sy) const;
-  friend bool operator==(const PerspectiveQuadPoints&, const PerspectiveQuadPoints&) = default;
+  bool operator==(const PerspectiveQuadPoints&) const = default;
 };
 
 // Indexed 0 left, 1 right.
@@ -40,7 +40,7 @@ struct PerspectiveRotationPoints {
   Point right{100, 0};
 
   std::vector<Point> list() const { return {left, right}; }
-  friend bool operator==(const PerspectiveRotationPoints&, const PerspectiveRotationPoints&) = default;
+  bool operator==(const PerspectiveRotationPoints&) const = default;
 };
 
 // The context is present exactly when the sizes are, and is built from the
@@ -90,7 +90,7 @@ class PerspectiveViewModel {
 
   bool hasMovedQuadPoints() const { return !(quadPoints_ == defaultQuadPoints_); }
 
-  friend bool operator==(const PerspectiveViewModel&, const PerspectiveViewModel&) = default;
+  bool operator==(const PerspectiveViewModel&) const = default;
 
  private:
   void computeFit();

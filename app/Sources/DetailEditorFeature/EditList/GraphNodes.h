@@ -26,7 +26,7 @@ struct AnyGraphNode {
   GraphType graphType = GraphType::preLook;
 
   const UUID& id() const { return node.id; }
-  friend bool operator==(const AnyGraphNode&, const AnyGraphNode&) = default;
+  bool operator==(const AnyGraphNode&) const = default;
 
   // The node with `id`: the pre-look graph first, then the post-look graph
   // (an id in both is reported from the pre-look one); none when neither

@@ -70,12 +70,12 @@ class ImageStackListView final : public QWidget {
  public:
   struct DropTarget {
     std::optional<EditLayer::ID> row;  // none: after the last row
-    friend bool operator==(const DropTarget&, const DropTarget&) = default;
+    bool operator==(const DropTarget&) const = default;
   };
   struct CurrentDrop {
     DraggedEditLayer draggedItem;
     DropTarget dropTarget;
-    friend bool operator==(const CurrentDrop&, const CurrentDrop&) = default;
+    bool operator==(const CurrentDrop&) const = default;
   };
 
   ImageStackListView(ImageStackStore store, LayerEditorsStore editors, QWidget* header, QWidget* footer,

@@ -34,7 +34,7 @@ namespace pelora {
 struct DraggedLook {
   std::int64_t lookId = 0;
   LookDocument document{UUID(), std::nullopt, ResolvedLook::defaultValue()};
-  friend bool operator==(const DraggedLook&, const DraggedLook&) = default;
+  bool operator==(const DraggedLook&) const = default;
 };
 
 // {"lookId": <id>, "document": <the document's own JSON>}; coded through the
@@ -48,7 +48,7 @@ struct Codable<DraggedLook> {
 // One look document of a drop.
 struct DroppedLookDocument {
   LookDocument document;
-  friend bool operator==(const DroppedLookDocument&, const DroppedLookDocument&) = default;
+  bool operator==(const DroppedLookDocument&) const = default;
 };
 
 // The bytes of one item of the look-document type, decoded as a document

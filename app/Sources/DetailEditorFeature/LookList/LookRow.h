@@ -34,7 +34,7 @@ using LooksListStore = StoreView<LooksListFeature::State, LooksListFeature::Acti
 struct LookHighlight {
   bool isBase = false;
   std::optional<std::int64_t> lookId;
-  friend bool operator==(const LookHighlight&, const LookHighlight&) = default;
+  bool operator==(const LookHighlight&) const = default;
 };
 LookHighlight lookHighlight(const std::optional<ResolvedPhoto>& photo);
 

@@ -68,7 +68,7 @@ class LooksOrganizerListView : public QWidget {
   // (`append`); none without a target.
   struct Target {
     std::optional<std::int64_t> beforeLookId;  // none: the end
-    friend bool operator==(const Target&, const Target&) = default;
+    bool operator==(const Target&) const = default;
   };
   std::optional<Target> currentTarget() const;
   bool isDropComplete() const;

@@ -56,7 +56,7 @@ struct ImageKey {
   // "file(file:///a/b.jpg)" or "photosAsset(ABC/L0/001)".
   std::string description() const;
 
-  friend bool operator==(const ImageKey&, const ImageKey&) = default;
+  bool operator==(const ImageKey&) const = default;
   std::size_t hashValue() const;
 };
 
@@ -75,7 +75,7 @@ namespace pelora {
 struct NewImportFolder {
   RootURL rootUrl;
   std::optional<BookmarkedURL> bookmark;
-  friend bool operator==(const NewImportFolder&, const NewImportFolder&) = default;
+  bool operator==(const NewImportFolder&) const = default;
 };
 
 // Where a new image lies: a file below an import folder root (with the
@@ -85,7 +85,7 @@ struct NewImageLocation {
     RootURL folder;
     RelativeURL relativeUrl;
     std::vector<NewImportFolder> newFolders;
-    friend bool operator==(const File&, const File&) = default;
+    bool operator==(const File&) const = default;
   };
   std::variant<File, ImportItemPhotosAsset> value;
 
@@ -93,7 +93,7 @@ struct NewImageLocation {
     return {File{std::move(folder), std::move(relativeUrl), std::move(newFolders)}};
   }
   static NewImageLocation photosAsset(ImportItemPhotosAsset asset) { return {std::move(asset)}; }
-  friend bool operator==(const NewImageLocation&, const NewImageLocation&) = default;
+  bool operator==(const NewImageLocation&) const = default;
 };
 
 // What is written for a new image.
@@ -121,7 +121,7 @@ struct StoredImage {
   std::int64_t importItemId = 0;
   std::int64_t projectImageId = 0;
   std::int64_t projectItemId = 0;
-  friend bool operator==(const StoredImage&, const StoredImage&) = default;
+  bool operator==(const StoredImage&) const = default;
 };
 
 // Import item id to the watched folder its file arrived in; one box per
@@ -156,7 +156,7 @@ class PhotoWriter {
   struct Record {
     AbsoluteURL url;
     std::int64_t importItemId = 0;
-    friend bool operator==(const Record&, const Record&) = default;
+    bool operator==(const Record&) const = default;
   };
   // The summary the adder reads at the end: keys written by commits (in
   // order), project item ids of images reported as stored (one per image,
@@ -165,7 +165,7 @@ class PhotoWriter {
     std::vector<ImageKey> imported;
     std::vector<std::int64_t> alreadyImported;
     std::vector<ImageKey> unreadable;
-    friend bool operator==(const Written&, const Written&) = default;
+    bool operator==(const Written&) const = default;
   };
 
   // The clock and the project database writer come from the registry

@@ -44,7 +44,7 @@ class ImportsObserver : public std::enable_shared_from_this<ImportsObserver> {
     RootURL rootUrl;
     URL fileUrl = URL::fileURL("/", true);
     std::optional<BookmarkedURL> bookmark;
-    friend bool operator==(const FolderInfo&, const FolderInfo&) = default;
+    bool operator==(const FolderInfo&) const = default;
   };
 
   // The folders with the ids of their items. Equal when the folders' ids,
@@ -64,7 +64,7 @@ class ImportsObserver : public std::enable_shared_from_this<ImportsObserver> {
     // file items whose data migration still has to read their file.
     std::set<std::int64_t> deferredItems;
     std::set<std::int64_t> itemsAwaitingMigration;
-    friend bool operator==(const ClassificationSnapshot&, const ClassificationSnapshot&) = default;
+    bool operator==(const ClassificationSnapshot&) const = default;
   };
 
   // The volume client comes from the registry. Starts nothing.

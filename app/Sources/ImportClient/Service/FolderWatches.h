@@ -29,7 +29,7 @@ struct Plan {
   std::vector<std::int64_t> ending;  // watched-folder batches to end, ascending ids
   std::vector<RootURL> starting;     // watched roots without a batch, by path
   bool isEmpty() const { return ending.empty() && starting.empty(); }
-  friend bool operator==(const Plan&, const Plan&) = default;
+  bool operator==(const Plan&) const = default;
 };
 
 // Reads the project's active import folders (dropping those inside another

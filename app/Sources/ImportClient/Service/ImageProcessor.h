@@ -43,7 +43,7 @@ struct ImageProcessor {
     // Photos asset; always without a location or a file URL; otherwise when
     // the file is not readable.
     bool isSourceUnavailable() const;
-    friend bool operator==(const Input&, const Input&) = default;
+    bool operator==(const Input&) const = default;
   };
 
   struct Pipeline {
@@ -53,34 +53,34 @@ struct ImageProcessor {
     PhotoRenderingInfoResponse info;
     PipelineDescriptor descriptor;
     BalanceContext balanceContext;
-    friend bool operator==(const Pipeline&, const Pipeline&) = default;
+    bool operator==(const Pipeline&) const = default;
   };
 
   struct Outcome {
     struct Processed {
       Pipeline pipeline;
-      friend bool operator==(const Processed&, const Processed&) = default;
+      bool operator==(const Processed&) const = default;
     };
     struct Failed {
       std::string message;
-      friend bool operator==(const Failed&, const Failed&) = default;
+      bool operator==(const Failed&) const = default;
     };
     struct Deferred {
-      friend bool operator==(const Deferred&, const Deferred&) = default;
+      bool operator==(const Deferred&) const = default;
     };
     std::variant<Processed, Failed, Deferred> value;
 
     static Outcome processed(Pipeline pipeline) { return {Processed{std::move(pipeline)}}; }
     static Outcome failed(std::string message) { return {Failed{std::move(message)}}; }
     static Outcome deferred() { return {Deferred{}}; }
-    friend bool operator==(const Outcome&, const Outcome&) = default;
+    bool operator==(const Outcome&) const = default;
   };
 
   struct Output {
     std::int64_t importItemId = 0;
     std::int64_t projectImageId = 0;
     Outcome outcome;
-    friend bool operator==(const Output&, const Output&) = default;
+    bool operator==(const Output&) const = default;
   };
 
   // The outcome of `outcome(for:)`; a thrown error becomes `deferred` when

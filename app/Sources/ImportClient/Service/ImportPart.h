@@ -33,18 +33,18 @@ struct ImportPart {
     RootURL root;
     ImportBatchKind kind = ImportBatchKind::files;
     std::vector<URL> urls;
-    friend bool operator==(const RootGroup&, const RootGroup&) = default;
+    bool operator==(const RootGroup&) const = default;
   };
 
   struct Files {
     RootURL root;
     FileScan scan;
     std::set<ContentType> contentTypes;
-    friend bool operator==(const Files&, const Files&) = default;
+    bool operator==(const Files&) const = default;
   };
   struct PhotosAssets {
     std::vector<PhotosAssetLocalIdentifier> identifiers;
-    friend bool operator==(const PhotosAssets&, const PhotosAssets&) = default;
+    bool operator==(const PhotosAssets&) const = default;
   };
   std::variant<Files, PhotosAssets> value;
 
@@ -72,7 +72,7 @@ struct ImportPart {
   // that are no file URLs are skipped.
   static std::vector<RootGroup> rootGroups(const std::vector<URL>& urls);
 
-  friend bool operator==(const ImportPart&, const ImportPart&) = default;
+  bool operator==(const ImportPart&) const = default;
 };
 
 }  // namespace pelora

@@ -28,17 +28,17 @@ struct FileScan {
   // delivered, a whole folder, or the arrivals in a watched folder.
   struct Picked {
     std::vector<URL> urls;
-    friend bool operator==(const Picked&, const Picked&) = default;
+    bool operator==(const Picked&) const = default;
   };
   struct TransferRun {
     UUID runId;
-    friend bool operator==(const TransferRun&, const TransferRun&) = default;
+    bool operator==(const TransferRun&) const = default;
   };
   struct Folder {
-    friend bool operator==(const Folder&, const Folder&) = default;
+    bool operator==(const Folder&) const = default;
   };
   struct WatchedFolder {
-    friend bool operator==(const WatchedFolder&, const WatchedFolder&) = default;
+    bool operator==(const WatchedFolder&) const = default;
   };
   std::variant<Picked, TransferRun, Folder, WatchedFolder> value;
 
@@ -48,7 +48,7 @@ struct FileScan {
   static FileScan watchedFolder() { return {WatchedFolder{}}; }
   // "picked", "transferRun", "folder" or "watchedFolder".
   std::string_view name() const;
-  friend bool operator==(const FileScan&, const FileScan&) = default;
+  bool operator==(const FileScan&) const = default;
 
   // How long a transfer run's scan waits after its last files before it
   // asks for a commit, and how long a watched file must stay unchanged.

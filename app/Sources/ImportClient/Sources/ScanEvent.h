@@ -17,23 +17,23 @@ namespace pelora {
 struct ScanEvent {
   struct Found {
     ImageFileSet::File file;
-    friend bool operator==(const Found&, const Found&) = default;
+    bool operator==(const Found&) const = default;
   };
   struct Arrived {
     ImageFileSet::File file;
-    friend bool operator==(const Arrived&, const Arrived&) = default;
+    bool operator==(const Arrived&) const = default;
   };
   struct Changed {
     ImageFileSet::File file;
-    friend bool operator==(const Changed&, const Changed&) = default;
+    bool operator==(const Changed&) const = default;
   };
   struct Unreadable {
     URL url;
     std::string message;  // the text of the error that kept its type from being read
-    friend bool operator==(const Unreadable&, const Unreadable&) = default;
+    bool operator==(const Unreadable&) const = default;
   };
   struct Commit {
-    friend bool operator==(const Commit&, const Commit&) = default;
+    bool operator==(const Commit&) const = default;
   };
   std::variant<Found, Arrived, Changed, Unreadable, Commit> value;
 
@@ -50,7 +50,7 @@ struct ScanEvent {
   // file that has a type. A URL that is no file URL is unreadable.
   static std::optional<ScanEvent> classify(const URL& url, const std::set<ContentType>& contentTypes);
 
-  friend bool operator==(const ScanEvent&, const ScanEvent&) = default;
+  bool operator==(const ScanEvent&) const = default;
 };
 
 }  // namespace pelora

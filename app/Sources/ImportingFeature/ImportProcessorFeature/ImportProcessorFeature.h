@@ -37,7 +37,7 @@ struct UnfinishedImportItem {
   static constexpr std::string_view tableName = "unfinishedImportItems";
   std::int64_t importBatchId = 0;
   std::optional<std::int64_t> earliestId;
-  friend bool operator==(const UnfinishedImportItem&, const UnfinishedImportItem&) = default;
+  bool operator==(const UnfinishedImportItem&) const = default;
 
   // The common table expression over the running batches of `projectId`
   // (the text of a WITH clause's element; `?1` takes the project id).
@@ -88,7 +88,7 @@ struct ImportProcessorFeature {
     using Value = std::vector<Row>;
     std::int64_t projectId = 0;
     std::vector<Row> fetch(Connection& connection) const;
-    friend bool operator==(const RowsQuery&, const RowsQuery&) = default;
+    bool operator==(const RowsQuery&) const = default;
   };
 
   enum class AlertAction { cancelConfirmationButtonTapped };
@@ -131,7 +131,7 @@ struct ImportProcessorFeature {
   };
   struct importEvent {
     ImportEvent event;
-    friend bool operator==(const importEvent&, const importEvent&) = default;
+    bool operator==(const importEvent&) const = default;
   };
   struct task {
     PELORA_EMPTY_CASE(task, "task")

@@ -29,7 +29,7 @@ struct CollectionSection {
 
   static CollectionSection ratingGroup(XMPRating rating) { return {Kind::ratingGroup, rating, 0}; }
   static CollectionSection single() { return {}; }
-  friend bool operator==(const CollectionSection&, const CollectionSection&) = default;
+  bool operator==(const CollectionSection&) const = default;
 };
 
 class CollectionSnapshot {

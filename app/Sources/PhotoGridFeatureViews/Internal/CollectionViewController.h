@@ -47,7 +47,7 @@ struct ScrollAnchor {
   static ScrollAnchor item(std::int64_t id, double offset) { return {Kind::item, id, offset}; }
   static ScrollAnchor top() { return {Kind::top, 0, 0}; }
   static ScrollAnchor bottom() { return {Kind::bottom, 0, 0}; }
-  friend bool operator==(const ScrollAnchor&, const ScrollAnchor&) = default;
+  bool operator==(const ScrollAnchor&) const = default;
 };
 
 class CollectionViewController : public QObject {

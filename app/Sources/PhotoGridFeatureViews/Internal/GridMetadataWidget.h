@@ -51,11 +51,11 @@ struct MetadataPartPlacement {
   double x = 0;
   double t = 0;
   double width = 0;
-  friend bool operator==(const MetadataPartPlacement&, const MetadataPartPlacement&) = default;
+  bool operator==(const MetadataPartPlacement&) const = default;
 };
 struct MetadataPlacements {
   MetadataPartPlacement picker, date, cameraSettings, lens, imageSize, rating;
-  friend bool operator==(const MetadataPlacements&, const MetadataPlacements&) = default;
+  bool operator==(const MetadataPlacements&) const = default;
 };
 // The measured widths the placement works from: stars S, camera settings C,
 // date D, lens L, image size I and picker P.

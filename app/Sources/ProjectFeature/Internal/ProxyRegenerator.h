@@ -58,7 +58,7 @@ struct ProxyRegenerator {
                         column("availableColorMatrices", &R::availableColorMatrices).json(),
                         column("lensCorrectionsSupport", &R::lensCorrectionsSupport).json()};
     }
-    friend bool operator==(const Item&, const Item&) = default;
+    bool operator==(const Item&) const = default;
   };
 
   Database database;

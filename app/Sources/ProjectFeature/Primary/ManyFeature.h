@@ -63,7 +63,7 @@ struct ManyFeature::State {
 
 struct ManyFeature::grid {
   PhotoGridFeature::Action action;
-  friend bool operator==(const grid&, const grid&) = default;
+  bool operator==(const grid&) const = default;
 };
 
 struct ManyFeature::filters {

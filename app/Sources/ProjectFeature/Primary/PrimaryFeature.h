@@ -89,7 +89,7 @@ struct PrimaryFeature::ProjectItemCount {
   using Value = std::int64_t;
   std::int64_t projectId = 0;
   Value fetch(Connection& connection) const;
-  friend bool operator==(const ProjectItemCount&, const ProjectItemCount&) = default;
+  bool operator==(const ProjectItemCount&) const = default;
 };
 
 // The sheet the area presents over itself.
@@ -390,7 +390,7 @@ struct PrimaryFeature::primarySelectionChangedDebounce {
 struct PrimaryFeature::manyPhoto {
   Indirect<ManyFeature::Action> action;
   PELORA_BOXED_CASE(manyPhoto, ManyFeature::Action)
-  friend bool operator==(const manyPhoto&, const manyPhoto&) = default;
+  bool operator==(const manyPhoto&) const = default;
 };
 struct PrimaryFeature::photoEditors {
   Indirect<PhotoEditorsFeature::Action> action;

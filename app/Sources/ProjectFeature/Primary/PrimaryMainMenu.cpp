@@ -39,7 +39,7 @@ struct CommandInputs {
   ZoomSettings lightboxZoom, editorsZoom;
   std::vector<CanvasColor> colorOptions;
   CanvasColor currentColor = CanvasColor::middleGray;
-  friend bool operator==(const CommandInputs&, const CommandInputs&) = default;
+  bool operator==(const CommandInputs&) const = default;
 };
 
 CommandInputs inputsOf(const PrimaryFeature::State& s) {

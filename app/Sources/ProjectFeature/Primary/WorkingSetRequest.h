@@ -40,7 +40,7 @@ struct WorkingSetRequest {
 
     // Field by field; the ids in order, the ratings as a map (whatever order
     // they were put in).
-    friend bool operator==(const Value&, const Value&) = default;
+    bool operator==(const Value&) const = default;
     template <class Hasher>
     void hashInto(Hasher& hasher) const {
       hasher.combine(query);
@@ -58,7 +58,7 @@ struct WorkingSetRequest {
   // The "Collection" log of the grid's working set.
   static const Logger& logger();
 
-  friend bool operator==(const WorkingSetRequest&, const WorkingSetRequest&) = default;
+  bool operator==(const WorkingSetRequest&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(projectId);

@@ -89,7 +89,7 @@ class ScopesRenderView : public QWidget {
   struct Requests {
     std::optional<RenderConfig> primary;
     std::optional<RenderConfig> live;
-    friend bool operator==(const Requests&, const Requests&) = default;
+    bool operator==(const Requests&) const = default;
   };
   void follow();
   void stop();

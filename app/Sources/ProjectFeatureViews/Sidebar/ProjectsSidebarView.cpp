@@ -24,7 +24,7 @@ constexpr int kMaximumLines = 2;
 struct MenuContent {
   bool hasLocation = false;
   std::vector<CatalogProject> recentProjects;
-  friend bool operator==(const MenuContent&, const MenuContent&) = default;
+  bool operator==(const MenuContent&) const = default;
 };
 
 }  // namespace

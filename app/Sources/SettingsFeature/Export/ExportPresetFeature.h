@@ -53,15 +53,15 @@ struct ExportPresetFeature {
 
   struct binding {
     BindingAction<State> action;
-    friend bool operator==(const binding&, const binding&) = default;
+    bool operator==(const binding&) const = default;
   };
   struct file {
     FileSettingsFeature::Action action;
-    friend bool operator==(const file&, const file&) = default;
+    bool operator==(const file&) const = default;
   };
   struct format {
     FormatSettingsFeature::Action action;
-    friend bool operator==(const format&, const format&) = default;
+    bool operator==(const format&) const = default;
   };
   struct nameChanged {
     std::string text;

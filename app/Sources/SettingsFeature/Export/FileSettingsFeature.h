@@ -51,7 +51,7 @@ struct FileSettingsFeature {
 
   struct binding {
     BindingAction<State> action;
-    friend bool operator==(const binding&, const binding&) = default;
+    bool operator==(const binding&) const = default;
   };
   struct chooseCustomFolderButtonTapped {
     PELORA_EMPTY_CASE(chooseCustomFolderButtonTapped, "chooseCustomFolderButtonTapped")
@@ -61,7 +61,7 @@ struct FileSettingsFeature {
   };
   struct fileImporterResult {
     FileImporterResult result;
-    friend bool operator==(const fileImporterResult&, const fileImporterResult&) = default;
+    bool operator==(const fileImporterResult&) const = default;
   };
   struct fileImporterCancelled {
     PELORA_EMPTY_CASE(fileImporterCancelled, "fileImporterCancelled")

@@ -76,7 +76,7 @@ struct FormatSettingsFeature {
 
   struct binding {
     BindingAction<State> action;
-    friend bool operator==(const binding&, const binding&) = default;
+    bool operator==(const binding&) const = default;
   };
   struct formatPixelsChanged {
     FormatPixels value = FormatPixels::rgba8;

@@ -57,7 +57,7 @@ struct FolderSourceFeature {
   // The chooser's outcome: the folder, or the error's text.
   struct folderChosen {
     std::variant<URL, std::string> result;
-    friend bool operator==(const folderChosen&, const folderChosen&) = default;
+    bool operator==(const folderChosen&) const = default;
   };
   struct nameChanged {
     std::string text;
@@ -65,11 +65,11 @@ struct FolderSourceFeature {
   };
   struct pathBindingStatus {
     PathBindingStatus status;
-    friend bool operator==(const pathBindingStatus&, const pathBindingStatus&) = default;
+    bool operator==(const pathBindingStatus&) const = default;
   };
   struct sourceChanged {
     std::optional<LocatedImportSource> source;
-    friend bool operator==(const sourceChanged&, const sourceChanged&) = default;
+    bool operator==(const sourceChanged&) const = default;
   };
   struct chooseFolderButtonTapped {
     PELORA_EMPTY_CASE(chooseFolderButtonTapped, "chooseFolderButtonTapped")

@@ -68,11 +68,11 @@ struct LightroomCatalogSourceFeature {
   // The chooser's outcome: the catalog file, or the error's text.
   struct catalogChosen {
     std::variant<URL, std::string> result;
-    friend bool operator==(const catalogChosen&, const catalogChosen&) = default;
+    bool operator==(const catalogChosen&) const = default;
   };
   struct mapping {
     LightroomCatalogMappingFeature::Action action;
-    friend bool operator==(const mapping&, const mapping&) = default;
+    bool operator==(const mapping&) const = default;
   };
   struct nameChanged {
     std::string text;
@@ -80,16 +80,16 @@ struct LightroomCatalogSourceFeature {
   };
   struct pathBindingStatus {
     PathBindingStatus status;
-    friend bool operator==(const pathBindingStatus&, const pathBindingStatus&) = default;
+    bool operator==(const pathBindingStatus&) const = default;
   };
   // The roots of a newly chosen catalog, or the error's text.
   struct rootsLoaded {
     std::variant<std::vector<LightroomRootLocation>, std::string> result;
-    friend bool operator==(const rootsLoaded&, const rootsLoaded&) = default;
+    bool operator==(const rootsLoaded&) const = default;
   };
   struct sourceChanged {
     std::optional<LocatedImportSource> source;
-    friend bool operator==(const sourceChanged&, const sourceChanged&) = default;
+    bool operator==(const sourceChanged&) const = default;
   };
   struct chooseCatalogButtonTapped {
     PELORA_EMPTY_CASE(chooseCatalogButtonTapped, "chooseCatalogButtonTapped")

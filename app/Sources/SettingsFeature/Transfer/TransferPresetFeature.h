@@ -59,15 +59,15 @@ struct TransferPresetFeature {
 
   struct binding {
     BindingAction<State> action;
-    friend bool operator==(const binding&, const binding&) = default;
+    bool operator==(const binding&) const = default;
   };
   struct configurationChanged {
     std::optional<TransferConfiguration> configuration;
-    friend bool operator==(const configurationChanged&, const configurationChanged&) = default;
+    bool operator==(const configurationChanged&) const = default;
   };
   struct settings {
     TransferSettingsFeature::Action action;
-    friend bool operator==(const settings&, const settings&) = default;
+    bool operator==(const settings&) const = default;
   };
   struct nameChanged {
     std::string text;

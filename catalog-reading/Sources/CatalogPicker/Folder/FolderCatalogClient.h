@@ -28,7 +28,7 @@ struct FolderPickerPhoto {
   FolderCatalog::Photo photo;
   bool isAvailable = false;
 
-  friend bool operator==(const FolderPickerPhoto&, const FolderPickerPhoto&) = default;
+  bool operator==(const FolderPickerPhoto&) const = default;
 
   // The photo's identity: its first image's file.
   AbsoluteURL id() const;

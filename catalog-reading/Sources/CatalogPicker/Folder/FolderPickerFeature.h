@@ -50,17 +50,17 @@ struct FolderPickerFeature {
   // nothing yet, or it reads files and last reported `progress`.
   struct SyncStatus {
     struct Scanning {
-      friend bool operator==(const Scanning&, const Scanning&) = default;
+      bool operator==(const Scanning&) const = default;
     };
     struct Reading {
       FolderCatalogReader::SyncProgress progress;
-      friend bool operator==(const Reading&, const Reading&) = default;
+      bool operator==(const Reading&) const = default;
     };
     std::variant<Scanning, Reading> value;
 
     static SyncStatus scanning() { return {Scanning{}}; }
     static SyncStatus reading(FolderCatalogReader::SyncProgress progress) { return {Reading{progress}}; }
-    friend bool operator==(const SyncStatus&, const SyncStatus&) = default;
+    bool operator==(const SyncStatus&) const = default;
   };
 
   // The one button an alert may carry: "Close", which ends the picker.
@@ -112,33 +112,33 @@ struct FolderPickerFeature {
 
   // The view came on screen: read the index, then synchronise it.
   struct task {
-    friend bool operator==(const task&, const task&) = default;
+    bool operator==(const task&) const = default;
   };
   // The root's contents, or the error's text.
   struct contentsLoaded {
     std::variant<FolderCatalog::Contents, std::string> result;
     const std::string* error() const { return std::get_if<std::string>(&result); }
-    friend bool operator==(const contentsLoaded&, const contentsLoaded&) = default;
+    bool operator==(const contentsLoaded&) const = default;
   };
   // The synchronisation ended: without error, or with the error's text.
   struct synced {
     std::optional<std::string> error;
-    friend bool operator==(const synced&, const synced&) = default;
+    bool operator==(const synced&) const = default;
   };
   struct syncProgressed {
     FolderCatalogReader::SyncProgress progress;
-    friend bool operator==(const syncProgressed&, const syncProgressed&) = default;
+    bool operator==(const syncProgressed&) const = default;
   };
   struct reloadThrottleEnded {
-    friend bool operator==(const reloadThrottleEnded&, const reloadThrottleEnded&) = default;
+    bool operator==(const reloadThrottleEnded&) const = default;
   };
   struct sidebar {
     FolderSidebarFeature::Action action;
-    friend bool operator==(const sidebar&, const sidebar&) = default;
+    bool operator==(const sidebar&) const = default;
   };
   struct grid {
     FolderGridFeature::Action action;
-    friend bool operator==(const grid&, const grid&) = default;
+    bool operator==(const grid&) const = default;
   };
   struct addButtonTapped {
     PELORA_EMPTY_CASE(addButtonTapped, "addButtonTapped")
@@ -148,7 +148,7 @@ struct FolderPickerFeature {
   };
   struct alert {
     PresentationAction<AlertAction> action;
-    friend bool operator==(const alert&, const alert&) = default;
+    bool operator==(const alert&) const = default;
   };
   struct delegate {
     Delegate message;

@@ -62,7 +62,7 @@ struct FolderNode {
   std::int64_t photoCount = 0;
   std::vector<FolderNode> children;
 
-  friend bool operator==(const FolderNode&, const FolderNode&) = default;
+  bool operator==(const FolderNode&) const = default;
 
   // The root node over the index's folders (each with the photos directly
   // in it): every folder above a listed one is in the tree too, counts add
@@ -90,7 +90,7 @@ struct FolderSidebarFeature {
     // Whether the "Ratings" section shows: some rating other than 0 occurs.
     bool showsRatings() const;
 
-    friend bool operator==(const State&, const State&) = default;
+    bool operator==(const State&) const = default;
   };
 
   struct selectionChanged {

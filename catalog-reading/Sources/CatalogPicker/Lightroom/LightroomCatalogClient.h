@@ -29,7 +29,7 @@ struct LightroomRootLocation {
   bool isAvailable = false;
 
   std::int64_t id() const { return root.id; }
-  friend bool operator==(const LightroomRootLocation&, const LightroomRootLocation&) = default;
+  bool operator==(const LightroomRootLocation&) const = default;
 };
 
 // What the sidebar shows of an open catalog.
@@ -40,7 +40,7 @@ struct LightroomCatalogContents {
   LightroomCatalog::PhotoCounts photoCounts;
   std::int64_t undatedPhotoCount = 0;
 
-  friend bool operator==(const LightroomCatalogContents&, const LightroomCatalogContents&) = default;
+  bool operator==(const LightroomCatalogContents&) const = default;
 };
 
 // A catalog photo as the grid shows it: its master file on this machine (none
@@ -56,7 +56,7 @@ struct LightroomPickerPhoto {
   // The file name, then "Unavailable", "Picked" or "Rejected", the rating's
   // stars and the colour label, each on a line of its own when it applies.
   std::string toolTip() const;
-  friend bool operator==(const LightroomPickerPhoto&, const LightroomPickerPhoto&) = default;
+  bool operator==(const LightroomPickerPhoto&) const = default;
 };
 
 // A read of a catalog that is not open (or no longer).

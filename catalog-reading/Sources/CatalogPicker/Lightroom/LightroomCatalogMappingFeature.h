@@ -43,33 +43,33 @@ struct LightroomCatalogMappingFeature {
 
   struct locateButtonTapped {
     LightroomCatalog::Root root;
-    friend bool operator==(const locateButtonTapped&, const locateButtonTapped&) = default;
+    bool operator==(const locateButtonTapped&) const = default;
   };
   struct locatingChanged {
     bool isLocating = false;
-    friend bool operator==(const locatingChanged&, const locatingChanged&) = default;
+    bool operator==(const locatingChanged&) const = default;
   };
   // The folder chooser's outcome: the folder, or the error's text.
   struct locationChosen {
     std::variant<URL, std::string> result;
-    friend bool operator==(const locationChosen&, const locationChosen&) = default;
+    bool operator==(const locationChosen&) const = default;
   };
   struct resetButtonTapped {
     LightroomCatalog::Root root;
-    friend bool operator==(const resetButtonTapped&, const resetButtonTapped&) = default;
+    bool operator==(const resetButtonTapped&) const = default;
   };
   // The roots, or the error's text.
   struct rootsLoaded {
     std::variant<std::vector<LightroomRootLocation>, std::string> result;
-    friend bool operator==(const rootsLoaded&, const rootsLoaded&) = default;
+    bool operator==(const rootsLoaded&) const = default;
   };
   struct revealInFileManagerButtonTapped {
     LightroomRootLocation location;
-    friend bool operator==(const revealInFileManagerButtonTapped&, const revealInFileManagerButtonTapped&) = default;
+    bool operator==(const revealInFileManagerButtonTapped&) const = default;
   };
   // The section came on screen: open the catalog and read its roots.
   struct task {
-    friend bool operator==(const task&, const task&) = default;
+    bool operator==(const task&) const = default;
   };
   struct Action : std::variant<locateButtonTapped, locatingChanged, locationChosen, resetButtonTapped, rootsLoaded,
                                revealInFileManagerButtonTapped, task> {

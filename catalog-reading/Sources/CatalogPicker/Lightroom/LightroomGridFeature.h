@@ -47,37 +47,37 @@ struct LightroomGridFeature {
     std::vector<std::int64_t> shownSelection() const;
     bool isFiltered() const { return filter != openLightroomFilter(); }
 
-    friend bool operator==(const State&, const State&) = default;
+    bool operator==(const State&) const = default;
   };
 
   struct scopeChanged {
     std::optional<LightroomCatalog::Scope> scope;
-    friend bool operator==(const scopeChanged&, const scopeChanged&) = default;
+    bool operator==(const scopeChanged&) const = default;
   };
   struct filterChanged {
     LightroomCatalog::Filter filter;
-    friend bool operator==(const filterChanged&, const filterChanged&) = default;
+    bool operator==(const filterChanged&) const = default;
   };
   struct options {
     PhotoGridOptionsFeature::Action action;
-    friend bool operator==(const options&, const options&) = default;
+    bool operator==(const options&) const = default;
   };
   // The load's outcome: the photos, or the error's text.
   struct photosLoaded {
     std::variant<std::vector<LightroomPickerPhoto>, std::string> result;
-    friend bool operator==(const photosLoaded&, const photosLoaded&) = default;
+    bool operator==(const photosLoaded&) const = default;
     const std::string* error() const { return std::get_if<std::string>(&result); }
   };
   struct selectionChanged {
     std::set<std::int64_t> ids;
-    friend bool operator==(const selectionChanged&, const selectionChanged&) = default;
+    bool operator==(const selectionChanged&) const = default;
   };
   struct sortChanged {
     PhotoSort sort;
-    friend bool operator==(const sortChanged&, const sortChanged&) = default;
+    bool operator==(const sortChanged&) const = default;
   };
   struct deselectAll {
-    friend bool operator==(const deselectAll&, const deselectAll&) = default;
+    bool operator==(const deselectAll&) const = default;
   };
   using Action = std::variant<scopeChanged, filterChanged, options, photosLoaded, selectionChanged, sortChanged, deselectAll>;
 

@@ -82,21 +82,21 @@ struct LightroomPickerFeature {
 
   // The view came on screen: open the catalog and read it.
   struct task {
-    friend bool operator==(const task&, const task&) = default;
+    bool operator==(const task&) const = default;
   };
   // The catalog's contents, or the error's text.
   struct contentsLoaded {
     std::variant<LightroomCatalogContents, std::string> result;
     const std::string* error() const { return std::get_if<std::string>(&result); }
-    friend bool operator==(const contentsLoaded&, const contentsLoaded&) = default;
+    bool operator==(const contentsLoaded&) const = default;
   };
   struct sidebar {
     LightroomSidebarFeature::Action action;
-    friend bool operator==(const sidebar&, const sidebar&) = default;
+    bool operator==(const sidebar&) const = default;
   };
   struct grid {
     LightroomGridFeature::Action action;
-    friend bool operator==(const grid&, const grid&) = default;
+    bool operator==(const grid&) const = default;
   };
   struct addButtonTapped {
     PELORA_EMPTY_CASE(addButtonTapped, "addButtonTapped")
@@ -106,7 +106,7 @@ struct LightroomPickerFeature {
   };
   struct alert {
     PresentationAction<AlertAction> action;
-    friend bool operator==(const alert&, const alert&) = default;
+    bool operator==(const alert&) const = default;
   };
   struct delegate {
     Delegate message;

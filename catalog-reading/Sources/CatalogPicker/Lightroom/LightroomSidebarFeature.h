@@ -91,7 +91,7 @@ struct LightroomCollectionNode {
   std::int64_t id() const { return collection.id; }
   // The node's id and those of everything below it.
   std::set<std::int64_t> collectionIds() const;
-  friend bool operator==(const LightroomCollectionNode&, const LightroomCollectionNode&) = default;
+  bool operator==(const LightroomCollectionNode&) const = default;
 
   // The top level of the tree, in the delivered order with the quick
   // collection first. A collection whose parent is not listed stands at the
@@ -128,7 +128,7 @@ struct LightroomSidebarFeature {
     // Red, yellow, green, blue, purple, then other texts by code point.
     std::vector<std::pair<std::string, std::int64_t>> colorLabelCounts() const;
 
-    friend bool operator==(const State&, const State&) = default;
+    bool operator==(const State&) const = default;
   };
 
   struct selectionChanged {

@@ -73,7 +73,7 @@ struct DateTreeRow {
   std::int64_t photoCount = 0;
   std::optional<std::vector<DateTreeRow>> children;
 
-  friend bool operator==(const DateTreeRow&, const DateTreeRow&) = default;
+  bool operator==(const DateTreeRow&) const = default;
 
   // The year rows of per-day photo counts given in any order, oldest first
   // at every level: years titled by their digits, months by the locale's

@@ -39,7 +39,7 @@ struct RootRowOf {
     using R = RootRowOf;
     return std::tuple{column("id", &R::id).primaryKey(), column("url", &R::url)};
   }
-  friend bool operator==(const RootRowOf&, const RootRowOf&) = default;
+  bool operator==(const RootRowOf&) const = default;
 };
 using RootRow = RootRowOf<RowKey>;
 
@@ -80,7 +80,7 @@ struct FileRowOf {
                       column("captureTime", &R::captureTime),
                       column("rating", &R::rating)};
   }
-  friend bool operator==(const FileRowOf&, const FileRowOf&) = default;
+  bool operator==(const FileRowOf&) const = default;
 };
 using FileRow = FileRowOf<RowKey>;
 
@@ -103,7 +103,7 @@ struct PhotoRowOf {
                       column("folder", &R::folder),      column("path", &R::path),
                       column("fileName", &R::fileName),  column("captureTime", &R::captureTime)};
   }
-  friend bool operator==(const PhotoRowOf&, const PhotoRowOf&) = default;
+  bool operator==(const PhotoRowOf&) const = default;
 };
 using PhotoRow = PhotoRowOf<RowKey>;
 
@@ -127,7 +127,7 @@ struct PhotoFileRow {
     return std::tuple{column("photoId", &R::photoId), column("fileId", &R::fileId), column("role", &R::role),
                       column("imageIndex", &R::imageIndex)};
   }
-  friend bool operator==(const PhotoFileRow&, const PhotoFileRow&) = default;
+  bool operator==(const PhotoFileRow&) const = default;
 };
 
 // One row of the photo-file query: a `photoFiles` row joined with its file.
@@ -150,7 +150,7 @@ struct PhotoFileEntry {
                       column("size", &R::size),
                       column("modificationTime", &R::modificationTime)};
   }
-  friend bool operator==(const PhotoFileEntry&, const PhotoFileEntry&) = default;
+  bool operator==(const PhotoFileEntry&) const = default;
 };
 
 }  // namespace pelora::folderindex

@@ -22,7 +22,7 @@ struct Reconciliation {
   std::vector<FolderCatalog::File> pending;
   // The rows deleted because their files are gone.
   std::int64_t removed = 0;
-  friend bool operator==(const Reconciliation&, const Reconciliation&) = default;
+  bool operator==(const Reconciliation&) const = default;
 };
 
 // A file is known by its plain path (RelativeURL::path); a stored file whose

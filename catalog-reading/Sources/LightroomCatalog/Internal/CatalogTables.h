@@ -72,7 +72,7 @@ struct AdobeImage {
                       column("pick", &R::pick),
                       column("colorLabels", &R::colorLabels)};
   }
-  friend bool operator==(const AdobeImage&, const AdobeImage&) = default;
+  bool operator==(const AdobeImage&) const = default;
 };
 
 // The file of a photo (`AgLibraryFile`).
@@ -94,7 +94,7 @@ struct LibraryFile {
                       column("fileExtension", &R::fileExtension).named("extension"),
                       column("sidecarExtensions", &R::sidecarExtensions)};
   }
-  friend bool operator==(const LibraryFile&, const LibraryFile&) = default;
+  bool operator==(const LibraryFile&) const = default;
 };
 
 // A folder below a root folder (`AgLibraryFolder`).
@@ -113,7 +113,7 @@ struct LibraryFolder {
                       column("rootFolder", &R::rootFolder),
                       column("pathFromRoot", &R::pathFromRoot)};
   }
-  friend bool operator==(const LibraryFolder&, const LibraryFolder&) = default;
+  bool operator==(const LibraryFolder&) const = default;
 };
 
 // A root folder of the catalog (`AgLibraryRootFolder`).
@@ -131,7 +131,7 @@ struct LibraryRootFolder {
     return std::tuple{column("id", &R::id).named("id_local").primaryKey(), column("name", &R::name),
                       column("absolutePath", &R::absolutePath)};
   }
-  friend bool operator==(const LibraryRootFolder&, const LibraryRootFolder&) = default;
+  bool operator==(const LibraryRootFolder&) const = default;
 };
 
 // A collection, a collection set or the quick collection
@@ -154,7 +154,7 @@ struct LibraryCollection {
                       column("name", &R::name), column("creationId", &R::creationId),
                       column("systemOnly", &R::systemOnly)};
   }
-  friend bool operator==(const LibraryCollection&, const LibraryCollection&) = default;
+  bool operator==(const LibraryCollection&) const = default;
 };
 
 inline constexpr std::string_view collectionCreationId = "com.adobe.ag.library.collection";
@@ -173,7 +173,7 @@ struct LibraryCollectionImage {
     return std::tuple{column("id", &R::id).named("id_local").primaryKey(),
                       column("collection", &R::collection), column("image", &R::image)};
   }
-  friend bool operator==(const LibraryCollectionImage&, const LibraryCollectionImage&) = default;
+  bool operator==(const LibraryCollectionImage&) const = default;
 };
 
 // One row of the photos query: a photo joined to its master file and that
@@ -204,7 +204,7 @@ struct PhotoRow {
                       column("pick", &R::pick),
                       column("colorLabels", &R::colorLabels)};
   }
-  friend bool operator==(const PhotoRow&, const PhotoRow&) = default;
+  bool operator==(const PhotoRow&) const = default;
 };
 
 // One row of the capture-days query: the first ten characters of the
@@ -218,7 +218,7 @@ struct CaptureDayRow {
     using R = CaptureDayRow;
     return std::tuple{column("day", &R::day), column("photoCount", &R::photoCount)};
   }
-  friend bool operator==(const CaptureDayRow&, const CaptureDayRow&) = default;
+  bool operator==(const CaptureDayRow&) const = default;
 };
 
 // The column of a record's field, as written in SQL: "table"."column".

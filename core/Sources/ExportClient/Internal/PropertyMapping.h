@@ -30,7 +30,7 @@ struct ImageProperties {
   std::map<PropertySection, PropertyDictionary> sections;
 
   const PropertyValue* find(PropertySection section, std::string_view key) const;
-  friend bool operator==(const ImageProperties&, const ImageProperties&) = default;
+  bool operator==(const ImageProperties&) const = default;
 };
 
 struct PropertyMapping {

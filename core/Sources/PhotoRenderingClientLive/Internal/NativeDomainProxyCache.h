@@ -62,7 +62,7 @@ class NativeDomainProxyCache {
     PerspectiveWarpSettings perspective;
 
     static Key make(const NativeDomainProxyReadMemoryRequest& memory, const NativeDomainDiskProxyReadRequest& disk);
-    friend bool operator==(const Key&, const Key&) = default;
+    bool operator==(const Key&) const = default;
     std::size_t hashValue() const;
   };
   using Tier = LimitedAsyncCache<Key, NativeDomainImage>;

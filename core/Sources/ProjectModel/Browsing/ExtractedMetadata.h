@@ -12,7 +12,7 @@ namespace pelora {
 struct ExtractedMetadata {
   ImageMetadata imageMetadata;
 
-  friend bool operator==(const ExtractedMetadata&, const ExtractedMetadata&) = default;
+  bool operator==(const ExtractedMetadata&) const = default;
 };
 
 // JSON: {"imageMetadata": {...}}, always written so. An object without that

@@ -24,7 +24,7 @@ struct FilterValueCounts {
   std::map<std::string, std::int64_t> lenses;
   std::map<std::int64_t, std::int64_t> groups;
 
-  friend bool operator==(const FilterValueCounts&, const FilterValueCounts&) = default;
+  bool operator==(const FilterValueCounts&) const = default;
 };
 
 // The photos of the query's sidebar item, without the working-set filter,

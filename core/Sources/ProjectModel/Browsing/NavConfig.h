@@ -88,7 +88,7 @@ struct WorkingSetFilter {
   bool isAnyFilterActive() const;
   bool isFixed(FilterField field) const { return fixedField == field; }
 
-  friend bool operator==(const WorkingSetFilter&, const WorkingSetFilter&) = default;
+  bool operator==(const WorkingSetFilter&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(rating);
@@ -134,7 +134,7 @@ struct NavConfig {
   }
   template <class Record = NavConfig>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const NavConfig&, const NavConfig&) = default;
+  bool operator==(const NavConfig&) const = default;
 
   // The stored item, or allPhotos.
   SidebarItemID effectiveSidebarItemId() const;

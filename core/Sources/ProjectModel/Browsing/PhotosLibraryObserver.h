@@ -45,7 +45,7 @@ struct PhotosCollection {
                       column("parentLocalIdentifier", &R::parentLocalIdentifier), column("title", &R::title),
                       column("kind", &R::kind), column("position", &R::position)};
   }
-  friend bool operator==(const PhotosCollection&, const PhotosCollection&) = default;
+  bool operator==(const PhotosCollection&) const = default;
 
   // One node of the restricted tree while a write is prepared: the
   // collection, the project assets of it and of every node below, and the
@@ -68,7 +68,7 @@ struct PhotosCollectionAsset {
     return std::tuple{column("collectionLocalIdentifier", &R::collectionLocalIdentifier),
                       column("assetLocalIdentifier", &R::assetLocalIdentifier)};
   }
-  friend bool operator==(const PhotosCollectionAsset&, const PhotosCollectionAsset&) = default;
+  bool operator==(const PhotosCollectionAsset&) const = default;
   friend auto operator<=>(const PhotosCollectionAsset& a, const PhotosCollectionAsset& b) {
     return std::tie(a.collectionLocalIdentifier, a.assetLocalIdentifier) <=>
            std::tie(b.collectionLocalIdentifier, b.assetLocalIdentifier);

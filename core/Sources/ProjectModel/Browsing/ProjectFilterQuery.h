@@ -59,7 +59,7 @@ struct ProjectFilterQuery {
   // One row: the number of photos of the sidebar item before the filter.
   SQLFragment unfilteredCountQuery() const;
 
-  friend bool operator==(const ProjectFilterQuery&, const ProjectFilterQuery&) = default;
+  bool operator==(const ProjectFilterQuery&) const = default;
   template <class Hasher>
   void hashInto(Hasher& hasher) const {
     hasher.combine(projectId);

@@ -44,7 +44,7 @@ PELORA_ENUM_TEXTS(ProjectInvariant, {importItemHasFacts, "importItemHasFacts"},
 struct ProjectInvariantViolation {
   ProjectInvariant invariant = ProjectInvariant::importItemHasFacts;
   std::vector<std::int64_t> ids;
-  friend bool operator==(const ProjectInvariantViolation&, const ProjectInvariantViolation&) = default;
+  bool operator==(const ProjectInvariantViolation&) const = default;
 };
 
 // The ids that break the rule; empty when it holds. Runs inside the caller's

@@ -45,10 +45,10 @@ class Connection;
 struct ItemUnavailability {
   struct VolumeOffline {
     std::optional<std::string> volume;
-    friend bool operator==(const VolumeOffline&, const VolumeOffline&) = default;
+    bool operator==(const VolumeOffline&) const = default;
   };
   struct FileMissing {
-    friend bool operator==(const FileMissing&, const FileMissing&) = default;
+    bool operator==(const FileMissing&) const = default;
   };
 
   std::variant<VolumeOffline, FileMissing> value;
@@ -58,7 +58,7 @@ struct ItemUnavailability {
   }
   static ItemUnavailability fileMissing() { return {FileMissing{}}; }
 
-  friend bool operator==(const ItemUnavailability&, const ItemUnavailability&) = default;
+  bool operator==(const ItemUnavailability&) const = default;
 };
 
 // A row is 25 columns wide: one per field, the location taking the four
@@ -218,7 +218,7 @@ struct ResolvedPhotoRequest {
 
   Value fetch(Connection& connection) const;
 
-  friend bool operator==(const ResolvedPhotoRequest&, const ResolvedPhotoRequest&) = default;
+  bool operator==(const ResolvedPhotoRequest&) const = default;
 };
 
 // Reading whole photos decodes every edit component: compiled once, here.

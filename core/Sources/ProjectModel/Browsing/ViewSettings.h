@@ -59,7 +59,7 @@ class NavSession {
   // The develop editor stays in place while crop is open over it.
   bool isInDevelop() const;
 
-  friend bool operator==(const NavSession&, const NavSession&) = default;
+  bool operator==(const NavSession&) const = default;
 
  private:
   ProjectMode mode_;
@@ -95,7 +95,7 @@ struct ZoomSettings {
   }
   void zoomToFill() { mode = Mode::fill; }
 
-  friend bool operator==(const ZoomSettings&, const ZoomSettings&) = default;
+  bool operator==(const ZoomSettings&) const = default;
 };
 PELORA_ENUM_TEXTS(ZoomSettings::Mode, {inset, "inset"}, {pixels, "pixels"}, {fill, "fill"})
 PELORA_ENUM_TEXTS(ZoomSettings::Inset, {small, "small"}, {medium, "medium"}, {large, "large"})
@@ -128,7 +128,7 @@ struct ViewSettings {
   }
   template <class Record = ViewSettings>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const ViewSettings&, const ViewSettings&) = default;
+  bool operator==(const ViewSettings&) const = default;
 
   // The statement that reads the group from the project's row (id 1); no
   // row gives no value, and readers then use the default value. A template

@@ -57,7 +57,7 @@ struct DataMigratable {
 struct PendingDataMigrationsCount {
   using Value = std::int64_t;
   Value fetch(Connection& connection) const;
-  friend bool operator==(const PendingDataMigrationsCount&, const PendingDataMigrationsCount&) = default;
+  bool operator==(const PendingDataMigrationsCount&) const = default;
 };
 
 struct SchemaDataMigrator {
@@ -68,7 +68,7 @@ struct SchemaDataMigrator {
 
     // completed / total, at most 1; 0 while the total is below 1.
     double fractionCompleted() const;
-    friend bool operator==(const Update&, const Update&) = default;
+    bool operator==(const Update&) const = default;
   };
 
   Database database;

@@ -35,7 +35,7 @@ struct InputComponentFields {
   }
   template <class Record = InputComponentFields>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const InputComponentFields&, const InputComponentFields&) = default;
+  bool operator==(const InputComponentFields&) const = default;
 };
 
 // Every field optional except the switch, which is on by default.
@@ -68,7 +68,7 @@ struct BalanceComponentFields {
   }
   template <class Record = BalanceComponentFields>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const BalanceComponentFields&, const BalanceComponentFields&) = default;
+  bool operator==(const BalanceComponentFields&) const = default;
 };
 
 struct FormationComponentFields {
@@ -82,7 +82,7 @@ struct FormationComponentFields {
   }
   template <class Record = FormationComponentFields>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const FormationComponentFields&, const FormationComponentFields&) = default;
+  bool operator==(const FormationComponentFields&) const = default;
 };
 
 struct GeometryComponentFields {
@@ -114,7 +114,7 @@ struct GeometryComponentFields {
   }
   template <class Record = GeometryComponentFields>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const GeometryComponentFields&, const GeometryComponentFields&) = default;
+  bool operator==(const GeometryComponentFields&) const = default;
 };
 
 struct IntermediateComponentFields {
@@ -128,7 +128,7 @@ struct IntermediateComponentFields {
   }
   template <class Record = IntermediateComponentFields>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const IntermediateComponentFields&, const IntermediateComponentFields&) = default;
+  bool operator==(const IntermediateComponentFields&) const = default;
 };
 
 // The look's formation and look graph; its empty value (all three absent) is
@@ -151,7 +151,7 @@ struct LookComponentFields {
   }
   template <class Record = LookComponentFields>
   static constexpr auto codingFields() { return codingFieldsFromColumns<Record>(); }
-  friend bool operator==(const LookComponentFields&, const LookComponentFields&) = default;
+  bool operator==(const LookComponentFields&) const = default;
 };
 
 }  // namespace pelora

@@ -56,7 +56,7 @@ struct ResolvedEditVersion {
   EditVersion itemEditVersion;
   std::optional<EditVersion> lookEditVersion;
 
-  friend bool operator==(const ResolvedEditVersion&, const ResolvedEditVersion&) = default;
+  bool operator==(const ResolvedEditVersion&) const = default;
   std::string text() const;
 };
 

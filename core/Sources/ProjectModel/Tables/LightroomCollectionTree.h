@@ -19,7 +19,7 @@ class Connection;
 // The database returned no row for a collection it was asked to insert.
 struct LightroomCollectionNotCreatedError {
   std::int64_t localId = 0;
-  friend bool operator==(const LightroomCollectionNotCreatedError&, const LightroomCollectionNotCreatedError&) = default;
+  bool operator==(const LightroomCollectionNotCreatedError&) const = default;
 };
 
 // The result of one synchronisation: catalog collection id to its
@@ -30,7 +30,7 @@ struct LightroomCollectionTree {
   std::map<std::int64_t, std::int64_t> ids;
   std::map<std::int64_t, std::int64_t> parents;
 
-  friend bool operator==(const LightroomCollectionTree&, const LightroomCollectionTree&) = default;
+  bool operator==(const LightroomCollectionTree&) const = default;
 
   // Mirrors `collections` (in the reader's order) into the project's rows of
   // this catalog inside the caller's write transaction: existing collections
@@ -48,7 +48,7 @@ struct LightroomCatalogPhoto {
   // The catalog ids of the collections holding the photo.
   std::set<std::int64_t> collectionIds;
 
-  friend bool operator==(const LightroomCatalogPhoto&, const LightroomCatalogPhoto&) = default;
+  bool operator==(const LightroomCatalogPhoto&) const = default;
 
   // Replaces the item's catalog identity for this catalog and, given a tree,
   // rebuilds its memberships in this catalog's collections (each holding

@@ -26,7 +26,7 @@ struct WorkingSetSelectionValue;
 struct DisplacedSelection {
   std::int64_t primaryId = 0;
   WorkingSetIds selectedIds;  // in selection order
-  friend bool operator==(const DisplacedSelection&, const DisplacedSelection&) = default;
+  bool operator==(const DisplacedSelection&) const = default;
 };
 
 // What the populations of one project window remember between them: the
@@ -68,13 +68,13 @@ struct WorkingSet {
     WorkingSetIds primaryIds() const;
     WorkingSetIds ids(WorkingSetScope scope) const;
     WorkingSetSelectionValue selection() const;
-    friend bool operator==(const Value&, const Value&) = default;
+    bool operator==(const Value&) const = default;
 
     static const Value empty;
   };
 
   Value fetch(Connection& connection) const;
-  friend bool operator==(const WorkingSet&, const WorkingSet&) = default;
+  bool operator==(const WorkingSet&) const = default;
 
   // Operations: each runs inside the caller's write and first forgets the
   // displaced selections of the `WorkingSetClient` in effect (except where
@@ -113,7 +113,7 @@ struct WorkingSetSelectionValue {
 
   WorkingSetSelectionValue(WorkingSetIds selectedIds = {}, std::optional<std::int64_t> primaryId = {});
   WorkingSetIds primaryIds() const;
-  friend bool operator==(const WorkingSetSelectionValue&, const WorkingSetSelectionValue&) = default;
+  bool operator==(const WorkingSetSelectionValue&) const = default;
   static const WorkingSetSelectionValue empty;
 };
 
@@ -122,7 +122,7 @@ struct WorkingSetSelectionValue {
 struct WorkingSetSelection {
   using Value = WorkingSetSelectionValue;
   Value fetch(Connection& connection) const;
-  friend bool operator==(const WorkingSetSelection&, const WorkingSetSelection&) = default;
+  bool operator==(const WorkingSetSelection&) const = default;
 };
 
 // The ids of the working set in a scope, in working-set order.
@@ -130,7 +130,7 @@ struct WorkingSetIDs {
   using Value = WorkingSetIds;
   WorkingSetScope scope = WorkingSetScope::all;
   Value fetch(Connection& connection) const;
-  friend bool operator==(const WorkingSetIDs&, const WorkingSetIDs&) = default;
+  bool operator==(const WorkingSetIDs&) const = default;
 };
 
 // The number of working-set photos in a scope.
@@ -138,7 +138,7 @@ struct WorkingSetCount {
   using Value = std::int64_t;
   WorkingSetScope scope = WorkingSetScope::all;
   Value fetch(Connection& connection) const;
-  friend bool operator==(const WorkingSetCount&, const WorkingSetCount&) = default;
+  bool operator==(const WorkingSetCount&) const = default;
 };
 
 // Declared beside the working-set types; it has no values.

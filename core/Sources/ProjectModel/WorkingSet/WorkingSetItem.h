@@ -51,7 +51,7 @@ struct WorkingSetItem {
     return std::tuple{column("projectItemId", &R::projectItemId).primaryKey(), column("position", &R::position),
                       column("groupKey", &R::groupKey)};
   }
-  friend bool operator==(const WorkingSetItem&, const WorkingSetItem&) = default;
+  bool operator==(const WorkingSetItem&) const = default;
 
   // A condition on an `itemSet` row (the table named "itemSet" in the
   // statement): true for `all`; for `selected` and `primary` its photo is in
@@ -93,7 +93,7 @@ struct WorkingSetContext {
                       column("sortOrder", &R::sortOrder).json(), column("sortInvert", &R::sortInvert),
                       column("grouping", &R::grouping)};
   }
-  friend bool operator==(const WorkingSetContext&, const WorkingSetContext&) = default;
+  bool operator==(const WorkingSetContext&) const = default;
 
   // The insert form: the same columns, the id optional.
   struct Draft {
@@ -110,7 +110,7 @@ struct WorkingSetContext {
                         column("sortOrder", &R::sortOrder).json(), column("sortInvert", &R::sortInvert),
                         column("grouping", &R::grouping)};
     }
-    friend bool operator==(const Draft&, const Draft&) = default;
+    bool operator==(const Draft&) const = default;
   };
 
   // The group of an `itemSet` row: the photo's rating, when grouped by it.
@@ -122,7 +122,7 @@ struct WorkingSetContext {
     // rating. Absent when not grouped, without text, or for any other text.
     static std::optional<GroupKey> parse(const std::optional<std::string>& text,
                                          std::optional<WorkingSetGrouping> grouping);
-    friend bool operator==(const GroupKey&, const GroupKey&) = default;
+    bool operator==(const GroupKey&) const = default;
   };
 
   // All photos, by capture time, not inverted, not grouped: the row the
@@ -146,7 +146,7 @@ struct WorkingSetSelectedItem {
     return std::tuple{column("projectItemId", &R::projectItemId).primaryKey(),
                       column("isPrimary", &R::isPrimary).defaulted(), column("position", &R::position)};
   }
-  friend bool operator==(const WorkingSetSelectedItem&, const WorkingSetSelectedItem&) = default;
+  bool operator==(const WorkingSetSelectedItem&) const = default;
 
   // The selection becomes `ids` at positions 0, 1, 2 ...; `primary` is made
   // primary when it is among them, else the first id is. No id is checked
@@ -182,7 +182,7 @@ struct OldPrimaryInfo {
     return std::tuple{column("projectItemId", &R::projectItemId), column("setPosition", &R::setPosition),
                       column("selectionPosition", &R::selectionPosition)};
   }
-  friend bool operator==(const OldPrimaryInfo&, const OldPrimaryInfo&) = default;
+  bool operator==(const OldPrimaryInfo&) const = default;
 };
 
 // The selection kept aside (in a temporary table) while the working set is

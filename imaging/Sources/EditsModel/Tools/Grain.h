@@ -37,7 +37,7 @@ struct Grain {
       double amount = defaultAmount;
       std::optional<Version> version = Version::v1;
 
-      friend bool operator==(const Base&, const Base&) = default;
+      bool operator==(const Base&) const = default;
       template <class H>
       void hashInto(H& hasher) const {
         hasher.combine(amount);

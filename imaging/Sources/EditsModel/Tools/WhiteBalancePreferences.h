@@ -34,7 +34,7 @@
   bool isEnabled = true;                                                           \
   ::pelora::ClosedRange range = typeRange;                                         \
   static constexpr auto valueMember() { return &Name::valueName; }                 \
-  friend bool operator==(const Name&, const Name&) = default;                      \
+  bool operator==(const Name&) const = default;                      \
   template <class Self = Name>                                                     \
   static constexpr auto codingFields() {                                           \
     return std::make_tuple(::pelora::field(#valueName, &Self::valueName),          \
@@ -79,7 +79,7 @@ template <class Temperature, class Tint>
 struct TemperatureAndTint {
   Temperature temperature;
   Tint tint;
-  friend bool operator==(const TemperatureAndTint&, const TemperatureAndTint&) = default;
+  bool operator==(const TemperatureAndTint&) const = default;
   template <class H>
   void hashInto(H& hasher) const {
     hasher.combine(temperature);
@@ -98,7 +98,7 @@ struct WhiteBalanceCases {
     static constexpr auto codingFields() {
       return std::make_tuple(field("_0", &AsShot::temperatureEnabled), field("_1", &AsShot::tintEnabled));
     }
-    friend bool operator==(const AsShot&, const AsShot&) = default;
+    bool operator==(const AsShot&) const = default;
   };
   struct Custom {
     Temperature temperature;
@@ -107,7 +107,7 @@ struct WhiteBalanceCases {
     static constexpr auto codingFields() {
       return std::make_tuple(field("_0", &Custom::temperature), field("_1", &Custom::tint));
     }
-    friend bool operator==(const Custom&, const Custom&) = default;
+    bool operator==(const Custom&) const = default;
   };
   // A custom temperature, the tint as shot.
   struct CustomTemperature {
@@ -117,7 +117,7 @@ struct WhiteBalanceCases {
     static constexpr auto codingFields() {
       return std::make_tuple(field("_0", &CustomTemperature::temperature), field("_1", &CustomTemperature::tintEnabled));
     }
-    friend bool operator==(const CustomTemperature&, const CustomTemperature&) = default;
+    bool operator==(const CustomTemperature&) const = default;
   };
   // The temperature as shot, a custom tint.
   struct CustomTint {
@@ -127,7 +127,7 @@ struct WhiteBalanceCases {
     static constexpr auto codingFields() {
       return std::make_tuple(field("_0", &CustomTint::temperatureEnabled), field("_1", &CustomTint::tint));
     }
-    friend bool operator==(const CustomTint&, const CustomTint&) = default;
+    bool operator==(const CustomTint&) const = default;
   };
 };
 
@@ -275,7 +275,7 @@ struct AsShotWhiteBalance {
   using WhiteBalanceFamily = Family;
   double defaultTemperature = 0;
   double defaultTint = 0;
-  friend bool operator==(const AsShotWhiteBalance&, const AsShotWhiteBalance&) = default;
+  bool operator==(const AsShotWhiteBalance&) const = default;
   template <class H>
   void hashInto(H& hasher) const {
     hasher.combine(defaultTemperature);

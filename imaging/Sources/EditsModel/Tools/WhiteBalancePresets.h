@@ -17,7 +17,7 @@ struct WhiteBalancePreset {
   std::optional<double> temperature;  // kelvin; absent for as shot
   std::optional<double> tint;         // kelvin tint scale, -150…150; absent for as shot
 
-  friend bool operator==(const WhiteBalancePreset&, const WhiteBalancePreset&) = default;
+  bool operator==(const WhiteBalancePreset&) const = default;
   template <class H>
   void hashInto(H& hasher) const {
     hasher.combine(id);

@@ -47,7 +47,7 @@ struct DesktopEntryCommand {
   struct Argument {
     std::string text;
     bool isLiteral = false;
-    friend bool operator==(const Argument&, const Argument&) = default;
+    bool operator==(const Argument&) const = default;
   };
   std::vector<Argument> arguments;
   // The Name of the entry, for messages; empty when it has none.

@@ -34,7 +34,7 @@ struct ThumbnailSource {
   // A folder file by its URL (the root's text followed by the path's); a
   // camera file as itself.
   static ThumbnailSource of(const SourceFile& file);
-  friend bool operator==(const ThumbnailSource&, const ThumbnailSource&) = default;
+  bool operator==(const ThumbnailSource&) const = default;
 };
 
 // The picture as Qt draws it (shares nothing with the thumbnail's bitmap).

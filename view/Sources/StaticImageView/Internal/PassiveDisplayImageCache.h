@@ -52,12 +52,12 @@ struct PassiveDisplayImageCacheUsage {
   std::int64_t bytesUsed = 0;
   std::int64_t bytesLimit = 0;
   std::int64_t itemCount = 0;
-  friend bool operator==(const PassiveDisplayImageCacheUsage&, const PassiveDisplayImageCacheUsage&) = default;
+  bool operator==(const PassiveDisplayImageCacheUsage&) const = default;
 };
 
 struct PassiveDisplayImageCacheLimits {
   std::int64_t bytes = 0;
-  friend bool operator==(const PassiveDisplayImageCacheLimits&, const PassiveDisplayImageCacheLimits&) = default;
+  bool operator==(const PassiveDisplayImageCacheLimits&) const = default;
 };
 
 // Bytes a picture holds: width × height × 4 × (bits per component ÷ 8,
