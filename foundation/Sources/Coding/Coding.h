@@ -187,7 +187,7 @@ struct Codable<T> {
 // namespace, and checks it there against every `operator==` already
 // declared, saving the namespace's bindings each time; over the thousands of
 // records a unit of the application parses, that cost grows with their
-// square (the header check of app/, which parses them all, took a sixth
+// square (the header check of app/, which parses them all, took a quarter
 // longer with friends).
 #define PELORA_RECORD(Type, ...)  \
   PELORA_FIELDS(Type, __VA_ARGS__) \

@@ -53,7 +53,10 @@
 //   built only where a record is coded, hashed or dumped; `std::hash`,
 //   Dumper and Codable specialisations of a header's types are declared
 //   there and defined in the .cpp; Qt, nlohmann, LibRaw and SQLite stay out
-//   of feature headers.
+//   of feature headers. A struct's equality is a member
+//   (`bool operator==(const T&) const = default;`, as PELORA_RECORD writes
+//   it), not a friend: each friend the unit declares makes every later one
+//   cost more.
 // - A state that holds children declares its default constructor, copies,
 //   moves (noexcept) and destructor, defined `= default` in its .cpp: left
 //   implicit, they are instantiated for the child's whole subtree in every
