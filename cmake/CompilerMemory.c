@@ -19,8 +19,8 @@
  * above. Only files named *.gch open for reading are refused, only in the
  * compiler proper.
  *
- * Where the kernel has no transparent huge pages, madvise fails and nothing
- * changes.
+ * Where the kernel gives no transparent huge pages, madvise fails, headers
+ * are mapped, and nothing changes.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -47,6 +47,34 @@ static int is_compiler(void) {
                   strcmp(program_invocation_short_name, "cc1") == 0;
   }
   return in_compiler;
+}
+
+/* Whether madvise(MADV_HUGEPAGE) gets huge pages: the kernel's mode for them
+ * is "always" or "madvise", and the 2 MiB size is not turned off. Without
+ * them, reading a header into anonymous memory faults in all of it, 4 KiB at
+ * a time, where mapping it faults in only what the compiler touches. */
+static int huge_pages = -1;
+
+static int file_holds(const char *path, const char *text) {
+  char buffer[256];
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return -1;
+  ssize_t n = read(fd, buffer, sizeof buffer - 1);
+  close(fd);
+  if (n <= 0)
+    return -1;
+  buffer[n] = '\0';
+  return strstr(buffer, text) != NULL;
+}
+
+static int huge_pages_advisable(void) {
+  if (huge_pages < 0) {
+    const char *mode = "/sys/kernel/mm/transparent_hugepage/enabled";
+    huge_pages = (file_holds(mode, "[always]") == 1 || file_holds(mode, "[madvise]") == 1) &&
+                 file_holds("/sys/kernel/mm/transparent_hugepage/hugepages-2048kB/enabled", "[never]") != 1;
+  }
+  return huge_pages;
 }
 
 /* A precompiled header being read: GCC also maps the one it writes, from a
@@ -76,7 +104,7 @@ void *mmap(void *address, size_t length, int protection, int flags, int fd, off_
   }
   if (length >= HUGE_PAGE_BYTES && is_compiler()) {
     if (!(flags & MAP_ANONYMOUS) && fd >= 0 && (flags & MAP_PRIVATE) && (protection & PROT_WRITE) &&
-        is_precompiled_header_read(fd)) {
+        huge_pages_advisable() && is_precompiled_header_read(fd)) {
       errno = ENOMEM;
       return MAP_FAILED;
     }
