@@ -2,16 +2,21 @@
 #
 # The preload is built when the tree is configured and every compile runs
 # with it, through the compile launcher (`env LD_PRELOAD=...` before ccache or
-# whatever launcher was given). Measured on a clean build of the tree: see
-# the option's help. It changes no object: a test compiles a unit with a
-# precompiled header with and without it and compares the two objects.
+# whatever launcher was given). Measured on a clean build of the tree, with
+# and without it at the same time on seven cores each of one machine: 7,420
+# against 6,454 CPU-s in all (13 % less), the kernel's share of the compiles
+# 577 against 278 s and the compiler's own 6,633 against 5,968 s; every
+# package gains 6 to 20 %, and no compile's peak memory grows by more than
+# 8 MB (the heaviest, 2.14 GB, is the same). It changes no object: a test
+# compiles a unit with a precompiled header with and without it and compares
+# the two objects.
 #
 # pelora_compiler_memory(<launcher variable>) prepends the preload to the
 # launcher in <launcher variable>, in the caller's scope;
 # pelora_compiler_memory_test() adds that test.
 
 option(PELORA_COMPILER_HUGE_PAGES
-       "Give GCC's compiler huge pages for its heap and its precompiled headers (a clean build takes about a tenth less CPU time)"
+       "Give GCC's compiler huge pages for its heap and its precompiled headers (a clean build takes an eighth less CPU time)"
        ON)
 
 set(PELORA_COMPILER_MEMORY_PRELOAD "")
