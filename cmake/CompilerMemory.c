@@ -3,9 +3,10 @@
  * it, never what the compiler does with it.
  *
  * GCC allocates its garbage-collected heap in 2 MiB anonymous mappings and
- * touches up to 1.5 GB of them in a unit of the application; each 4 KiB page
- * costs the kernel a fault, about a tenth of a unit's CPU time in the
- * kernel, and the heap's pointer chasing misses the TLB. Asking for huge
+ * touches up to 2 GB of them in a unit of the application; each 4 KiB page
+ * costs the kernel a fault (8 % of a clean build's compile time is the
+ * kernel's, most of it those faults), and the heap's pointer chasing misses
+ * the TLB. Asking for huge
  * pages on those mappings (madvise(MADV_HUGEPAGE), which kernels whose
  * transparent huge pages are in "madvise" mode need) makes each 2 MiB one
  * fault and one TLB entry.
