@@ -163,19 +163,27 @@ void copyFileLive(const fs::path& from, const fs::path& to) {
   if (::close(destination) != 0) throwErrno("Cannot write the snapshot file", to);
 }
 
-// The file copy with change detection: the catalog and its write-ahead log
-// (when there is one) are copied, and the copy counts only when neither
-// file's size or modification time moved meanwhile. The copied log is then
+// The file copy with change detection: the catalog, its write-ahead log and
+// its rollback journal (each when there is one) are copied, and the copy
+// counts only when no file's size or modification time moved meanwhile. A
+// writer that died mid-transaction leaves a hot journal whose pages undo
+// what it spilled into the catalog: the first open of the read-write copy
+// rolls it back, as SQLite would on the original. The copied log is then
 // folded into the snapshot, which becomes one self-contained file.
 void copySnapshot(const fs::path& catalog, const fs::path& snapshot) {
   using FileState = LightroomCatalogReader::FileState;
-  const fs::path wal = withSuffix(catalog, "-wal");
-  const std::optional<FileState> before[] = {FileState::of(catalog), FileState::of(wal)};
+  const fs::path companions[] = {withSuffix(catalog, "-wal"), withSuffix(catalog, "-journal")};
+  const char* const suffixes[] = {"-wal", "-journal"};
+  const std::optional<FileState> before[] = {FileState::of(catalog), FileState::of(companions[0]),
+                                             FileState::of(companions[1])};
   const auto& copy = dependency<LightroomCatalogReader::CopyFile>().copy;
   copy(catalog, snapshot);
-  if (before[1]) copy(wal, withSuffix(snapshot, "-wal"));
-  const std::optional<FileState> after[] = {FileState::of(catalog), FileState::of(wal)};
-  if (after[0] != before[0] || after[1] != before[1]) {
+  for (int i = 0; i < 2; ++i) {
+    if (before[i + 1]) copy(companions[i], withSuffix(snapshot, suffixes[i]));
+  }
+  const std::optional<FileState> after[] = {FileState::of(catalog), FileState::of(companions[0]),
+                                            FileState::of(companions[1])};
+  if (after[0] != before[0] || after[1] != before[1] || after[2] != before[2]) {
     throw LightroomCatalogReader::SnapshotError(LightroomCatalogReader::SnapshotError::Kind::changedDuringCopy);
   }
   auto connection = Connection::open(snapshot.string());

@@ -1,8 +1,8 @@
 // Read access to a Lightroom Classic catalog, which Lightroom Classic may be
 // writing at the same moment: a reader makes a private snapshot of the
 // catalog when it is created and runs every query on that copy, opened
-// read-only. The snapshot is a file copy of the catalog and its "-wal" file,
-// checked for changes made during the copy, or, while a running Lightroom
+// read-only. The snapshot is a file copy of the catalog with its "-wal" and
+// "-journal" files, checked for changes made during the copy, or, while a running Lightroom
 // Classic holds the catalog (its ".lock" file says so), a copy that SQLite
 // writes with VACUUM INTO through a read-only connection. A failed attempt is
 // tried once more after one second. Releasing the reader deletes its

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +35,46 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 }
 
 fs::path processFolder() { return Reader::snapshotsDirectory() / std::to_string(::getpid()); }
+
+std::string bytesOf(const fs::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+// Runs the sqlite3 shell on `catalog`, feeds it `script` (which must end by
+// printing one line), waits for that line and kills the shell with SIGKILL:
+// what it had begun stays on disk exactly as a crashed writer leaves it.
+// False when the shell cannot be run.
+bool killSQLiteShellAfter(const fs::path& catalog, const std::string& script) {
+  int input[2], output[2];
+  if (::pipe2(input, O_CLOEXEC) != 0) return false;
+  if (::pipe2(output, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  std::string program = "sqlite3", batch = "-batch", path = catalog.string();
+  char* arguments[] = {program.data(), batch.data(), path.data(), nullptr};
+  pid_t child = 0;
+  const int spawned = ::posix_spawnp(&child, "sqlite3", &actions, nullptr, arguments, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(input[0]);
+  ::close(output[1]);
+  bool answered = false;
+  if (spawned == 0) {
+    // The shell keeps reading its open input, so it waits inside the
+    // transaction until it is killed.
+    answered = ::write(input[1], script.data(), script.size()) == static_cast<ssize_t>(script.size());
+    char byte = 0;
+    answered = answered && ::read(output[0], &byte, 1) == 1;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+  }
+  ::close(input[1]);
+  ::close(output[0]);
+  return spawned == 0 && answered;
+}
 
 std::string thisExecutable() { return *Reader::executablePath(::getpid()); }
 
@@ -115,6 +159,40 @@ TEST_F(CatalogSnapshot, ALogAppearingDuringTheCopyFailsTheFirstAttemptAndTheSeco
       startWriting);
   EXPECT_EQ(*copies, (std::vector<fs::path>{catalog, catalog, catalog.string() + "-wal"}));
   EXPECT_EQ(ratings, (std::vector<std::optional<std::int64_t>>{std::nullopt, 5}));
+}
+
+TEST_F(CatalogSnapshot, AHotJournalOfAWriterThatDiedIsCopiedAndRolledBack) {
+  smallCatalog().write(catalog);
+  // A small page cache makes the writer spill its uncommitted pages into
+  // the catalog file itself, which only the journal can undo.
+  const std::string script =
+      "PRAGMA cache_size = 2;\n"
+      "BEGIN;\n"
+      "UPDATE Adobe_images SET rating = 5.0;\n"
+      "CREATE TABLE Spill (bytes BLOB);\n"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+      "INSERT INTO Spill SELECT randomblob(4000) FROM n;\n"
+      "SELECT 'inside';\n";
+  if (!killSQLiteShellAfter(catalog, script)) GTEST_SKIP() << "the sqlite3 shell cannot be run";
+  const fs::path journal = catalog.string() + "-journal";
+  ASSERT_TRUE(fs::exists(journal));
+  ASSERT_GT(fs::file_size(journal), 0u);
+  const std::string catalogBytes = bytesOf(catalog), journalBytes = bytesOf(journal);
+
+  counting([&] {
+    Reader reader(catalogURL(catalog));
+    EXPECT_EQ(namesIn(reader.directory()), std::vector<std::string>{"Catalog-2.lrcat"});
+    std::vector<std::optional<std::int64_t>> ratings;
+    for (const auto& photo : reader.photos(LightroomCatalog::Scope::all(), testing::everyFlag(), {}))
+      ratings.push_back(photo.rating);
+    EXPECT_EQ(ratings, (std::vector<std::optional<std::int64_t>>{std::nullopt, std::nullopt}));
+    EXPECT_EQ(photoIds(reader), (std::vector<std::int64_t>{1, 2}));
+  });
+  EXPECT_EQ(*copies, (std::vector<fs::path>{catalog, journal}));
+  // The originals are left for their own writer to roll back.
+  EXPECT_EQ(bytesOf(catalog), catalogBytes);
+  EXPECT_EQ(bytesOf(journal), journalBytes);
+  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"Catalog-2.lrcat", "Catalog-2.lrcat-journal"}));
 }
 
 TEST_F(CatalogSnapshot, ACatalogThatKeepsChangingFailsAndLeavesNoSnapshot) {
