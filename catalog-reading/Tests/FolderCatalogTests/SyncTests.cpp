@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <fstream>
 
 #include "Database/Connection.h"
@@ -183,6 +185,59 @@ TEST_F(FolderSync, AStoredFileWithoutAVersionIsReadWithoutBeingWritten) {
   EXPECT_EQ(sync().read, 1);
   EXPECT_EQ(backend->reads(), std::vector<std::string>{"a.jpg"});
   EXPECT_EQ(photoIds(), ids);
+}
+
+// Every RAW kind of the shared fixtures, indexed by the real scanner, lands
+// on the capture days exiftool reads from the same files: CR3 files too,
+// which exiv2 cannot read.
+TEST(FolderSyncOfRealFiles, TheCaptureDaysOfEveryRawKindAreThoseExiftoolReads) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  testing::TemporaryDirectory folder;
+  const char* const sources[] = {"exiftool/CanonRaw.cr2", "exiftool/CanonRaw.cr3", "exiftool/DNG.dng",
+                                 "exiftool/FujiFilm.raf", "exiftool/Nikon.nef",    "exiftool/Panasonic.rw2",
+                                 "exiv2/Canon-R6-pruned.CR3", "exiv2/IMG_1361.dng"};
+  for (const char* source : sources) {
+    if (!fs::exists(fixtures / source)) GTEST_SKIP() << source << " is not among the shared fixtures";
+    // One folder per file, so that no two of them pair into one photo.
+    std::string name = source;
+    std::replace(name.begin(), name.end(), '/', '-');
+    std::replace(name.begin(), name.end(), '.', '-');
+    fs::create_directories(folder.path() / name);
+    fs::copy_file(fixtures / source, folder.path() / name / fs::path(source).filename());
+  }
+  std::map<std::string, std::int64_t> exiftoolDays;
+  std::int64_t exiftoolUndated = 0;
+  {
+    const std::string command = "exiftool -q -q -r -T -d %Y-%m-%d -DateTimeOriginal '" + folder.path().string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[256];
+    int lines = 0;
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+      std::string day(line);
+      while (!day.empty() && (day.back() == '\n' || day.back() == '\r')) day.pop_back();
+      ++lines;
+      if (day == "-")
+        ++exiftoolUndated;
+      else
+        ++exiftoolDays[day];
+    }
+    const int status = ::pclose(pipe);
+    if (lines == 0 && status != 0) GTEST_SKIP() << "exiftool cannot be run";
+    ASSERT_EQ(lines, static_cast<int>(std::size(sources)));
+  }
+  const RootURL rootURL = RootURL::fromFileSystemPath(folder.path().string());
+  FolderCatalogReader reader = FolderCatalogReader::inMemory();
+  const auto result = reader.sync(FolderCatalog::FolderScanner(rootURL), 4, 100, [](const auto&) {});
+  EXPECT_EQ(result.failed, 0);
+  const auto root = reader.root(rootURL);
+  std::map<std::string, std::int64_t> indexDays;
+  for (const auto& count : reader.captureDays(root)) {
+    indexDays[count.day.text()] += count.photoCount;
+  }
+  EXPECT_EQ(indexDays, exiftoolDays);
+  EXPECT_EQ(reader.undatedPhotoCount(root), exiftoolUndated);
+  EXPECT_TRUE(indexDays.contains("2018-02-21"));
 }
 
 }  // namespace

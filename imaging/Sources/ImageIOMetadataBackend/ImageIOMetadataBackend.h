@@ -3,7 +3,9 @@
 // pixels. exiv2 reads the TIFF, EXIF, GPS and XMP properties; pixel sizes come
 // from headers (exiv2 for JPEG, PNG and TIFF, libheif for HEIF, LibRaw opened
 // without unpacking for DNG and the other RAW types, whose first IFD is often
-// a thumbnail).
+// a thumbnail). A RAW file whose TIFF and EXIF properties exiv2 cannot read
+// (CR3 files it does not know) takes make, model and the original capture
+// time from LibRaw's identification.
 //
 // Properties are grouped as the codecs group them: the image's own (`primary`)
 // and the TIFF, EXIF, GPS and IPTC dictionaries, keyed by the property names

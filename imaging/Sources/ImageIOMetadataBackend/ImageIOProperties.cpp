@@ -1,11 +1,14 @@
 // The property reader behind the "ImageIO" backend: exiv2 for the TIFF, EXIF,
-// GPS and XMP properties; libheif, LibRaw or exiv2 for the pixel size.
+// GPS and XMP properties; libheif, LibRaw or exiv2 for the pixel size; LibRaw
+// for the camera and capture time of a RAW file whose EXIF exiv2 cannot read.
 #include <libheif/heif.h>
 #include <libraw.h>
 
 #include <exiv2/exiv2.hpp>
 
 #include <charconv>
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -191,17 +194,54 @@ std::optional<Size> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exi
   return size;
 }
 
-std::optional<Size> rawSize(const std::string& path) {
+// What LibRaw's identification tells of a RAW file: the photo's size, and
+// the camera and capture time it parsed from the file's own tables (it reads
+// CR3 and others that exiv2 cannot).
+struct RawIdentification {
+  std::optional<Size> size;
+  std::string make, model;
+  std::optional<std::string> dateTimeOriginal;  // "YYYY:MM:DD HH:MM:SS"
+};
+
+std::optional<RawIdentification> identifyRaw(const std::string& path) {
   auto raw = std::make_unique<LibRaw>();
   if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return std::nullopt;
+  RawIdentification identification;
   const auto& sizes = raw->imgdata.sizes;
   // The camera's own crop of the sensor area (a DNG's DefaultCrop, the crop
   // of CR3 and RW2 files) is the size the photo has; without one, the
   // visible sensor area.
   const auto& crop = sizes.raw_inset_crop;
   if (crop.cwidth > 0 && crop.cheight > 0 && crop.cwidth <= sizes.raw_width && crop.cheight <= sizes.raw_height)
-    return Size{crop.cwidth, crop.cheight};
-  return Size{sizes.width, sizes.height};
+    identification.size = Size{crop.cwidth, crop.cheight};
+  else
+    identification.size = Size{sizes.width, sizes.height};
+  const auto& names = raw->imgdata.idata;
+  identification.make.assign(names.make, ::strnlen(names.make, sizeof names.make));
+  identification.model.assign(names.model, ::strnlen(names.model, sizeof names.model));
+  // LibRaw turns the file's wall-clock text into a time with the local
+  // zone's mktime; the local calendar gives the same wall clock back.
+  const std::time_t timestamp = raw->imgdata.other.timestamp;
+  std::tm wallClock{};
+  if (timestamp != 0 && ::localtime_r(&timestamp, &wallClock) != nullptr) {
+    char text[32];
+    if (std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &wallClock) == 19)
+      identification.dateTimeOriginal = text;
+  }
+  return identification;
+}
+
+// Where exiv2 read no TIFF or EXIF properties of a RAW file (a type it does
+// not know, such as some CR3 files), the camera and capture time come from
+// LibRaw's identification instead.
+void addRawIdentification(const RawIdentification& identification, ImageIOProperties& properties) {
+  if (properties.dictionary(Group::tiff) != nullptr || properties.dictionary(Group::exif) != nullptr) return;
+  if (!identification.make.empty())
+    properties.groups[Group::tiff].emplace(std::string(P::tiffMake), identification.make);
+  if (!identification.model.empty())
+    properties.groups[Group::tiff].emplace(std::string(P::tiffModel), identification.model);
+  if (identification.dateTimeOriginal)
+    properties.groups[Group::exif].emplace(std::string(P::exifDateTimeOriginal), *identification.dateTimeOriginal);
 }
 
 enum class SizeReader { exiv2, heif, raw };
@@ -260,7 +300,14 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
     } catch (const std::exception&) {
       // Not an image exiv2 reads; LibRaw may still open a RAW file.
     }
-    if (sizeReader == SizeReader::raw) size = rawSize(path);
+    if (sizeReader == SizeReader::raw) {
+      if (auto identification = identifyRaw(path)) {
+        size = identification->size;
+        addRawIdentification(*identification, properties);
+      } else {
+        size.reset();
+      }
+    }
   }
   if (!opened && !size) throw ImageIOMetadataError::cannotOpen(url);
   if (size && size->width > 0 && size->height > 0) {

@@ -3,6 +3,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -204,7 +205,7 @@ TEST(ImageIOMetadataBackend, ReadsTheSharedFixtures) {
   const RawCase raws[] = {
       {"exiftool/DNG.dng", 3456, 2304, "Canon"},
       {"exiftool/Panasonic.rw2", 3648, 2736, "Panasonic"},
-      {"exiftool/CanonRaw.cr3", 6000, 4000, std::nullopt},
+      {"exiftool/CanonRaw.cr3", 6000, 4000, "Canon"},
       {"exiv2/IMG_1361.dng", 4032, 3024, "Apple"},
       // LibRaw 0.20 does not open this pruned file; exiv2 reads its EXIF.
       {"exiv2/Canon-R6-pruned.CR3", std::nullopt, std::nullopt, "Canon"},
@@ -215,6 +216,22 @@ TEST(ImageIOMetadataBackend, ReadsTheSharedFixtures) {
     EXPECT_EQ(values.value(F::ImageHeight), raw.height) << raw.name;
     EXPECT_EQ(values.value(F::CameraMake), raw.make) << raw.name;
   }
+}
+
+TEST(ImageIOMetadataBackend, ARawFileExiv2CannotReadTakesCameraAndDateFromLibRaw) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  // exiv2 0.27 reads nothing of this EOS M50 file; exiftool reports
+  // DateTimeOriginal 2018:02:21 12:08:56, Make "Canon", Model "Canon EOS M50".
+  const auto url = URL::fileURL((fixtures / "exiftool/CanonRaw.cr3").string());
+  for (const char* zone : {"UTC", "America/New_York", "Australia/Sydney"}) {
+    testing::ScopedEnvironmentVariable tz("TZ", zone);
+    ::tzset();
+    const auto values = ImageIOMetadataBackend().read({F::CameraMake, F::CameraModel, F::DateTimeOriginal}, url);
+    EXPECT_EQ(values.value(F::CameraMake), "Canon") << zone;
+    EXPECT_EQ(values.value(F::CameraModel), "EOS M50") << zone;
+    EXPECT_EQ(values.value(F::DateTimeOriginal), (DateTimeOriginalValue{2018, 2, 21, 12, 8, 56})) << zone;
+  }
+  ::tzset();
 }
 
 }  // namespace
