@@ -20,7 +20,46 @@ QStandardItem* rowOf(const DateTreeRow& row, const std::function<QVariant(const 
   return node;
 }
 
+// What a row is known by across rebuilds: its tag, or a header's title.
+QString openRowKey(const QStandardItem& item) {
+  if (item.data(SidebarRoles::isSection).toBool()) return QStringLiteral("section:") + item.text();
+  return QStringLiteral("row:") + item.data(SidebarRoles::tag).toString();
+}
+
+void visitRows(const QStandardItem& parent, const std::function<void(const QStandardItem&)>& visit) {
+  for (int i = 0; i < parent.rowCount(); ++i) {
+    const QStandardItem* child = parent.child(i);
+    if (!child) continue;
+    visit(*child);
+    visitRows(*child, visit);
+  }
+}
+
 }  // namespace
+
+void SidebarOpenRows::record(const QTreeView& tree, const QStandardItemModel& model) {
+  shown_.clear();
+  open_.clear();
+  visitRows(*model.invisibleRootItem(), [&](const QStandardItem& item) {
+    const QString key = openRowKey(item);
+    shown_.insert(key);
+    if (tree.isExpanded(item.index())) open_.insert(key);
+  });
+}
+
+void SidebarOpenRows::reopenRows(QTreeView& tree, const QStandardItemModel& model) const {
+  if (open_.isEmpty()) return;
+  visitRows(*model.invisibleRootItem(), [&](const QStandardItem& item) {
+    if (!item.data(SidebarRoles::isSection).toBool() && open_.contains(openRowKey(item)))
+      tree.expand(item.index());
+  });
+}
+
+std::optional<bool> SidebarOpenRows::wasOpen(const QStandardItem& section) const {
+  const QString key = openRowKey(section);
+  if (!shown_.contains(key)) return std::nullopt;
+  return open_.contains(key);
+}
 
 QStandardItem* makeSidebarRow(const QString& title, const char* symbol, std::int64_t count, QVariant tag) {
   auto* row = new QStandardItem(title);

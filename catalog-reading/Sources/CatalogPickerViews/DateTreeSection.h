@@ -11,8 +11,12 @@
 #include <QStyledItemDelegate>
 #include <QVariant>
 
+#include <QSet>
+#include <QString>
+
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "CatalogPicker/Shared/DateTree.h"
@@ -44,6 +48,26 @@ struct DateTreeSection {
   static QStandardItem* append(QStandardItemModel& model, const std::vector<DateTreeRow>& rows,
                                std::int64_t undatedPhotoCount, QVariant undated,
                                const std::function<QVariant(const DateTreeItem&)>& item);
+};
+
+// Which rows of a sidebar tree the user has open, kept across a rebuild of
+// its model (which the sources do on every new contents, about once a second
+// while a sync stores batches). Rows are known by their tag, section headers
+// by their title.
+class SidebarOpenRows {
+ public:
+  // Notes every row `tree` shows and which of them are open; called before
+  // the model is cleared.
+  void record(const QTreeView& tree, const QStandardItemModel& model);
+  // Opens, in the rebuilt model, every row other than a section header that
+  // was open before; new rows stay closed.
+  void reopenRows(QTreeView& tree, const QStandardItemModel& model) const;
+  // Whether the section header `section` was open before; nothing when the
+  // previous model had no such section.
+  std::optional<bool> wasOpen(const QStandardItem& section) const;
+
+ private:
+  QSet<QString> shown_, open_;
 };
 
 // Draws sidebar rows: section headers in the secondary colour, bold; rows

@@ -6,6 +6,7 @@
 #include <QTreeView>
 
 #include "CatalogPickerViews/DateTreeSection.h"
+#include "FeatureStore/Store.h"
 #include "CatalogReadingStyles/CatalogPickerStyling.h"
 #include "FeatureStoreQt/QtMainQueue.h"
 #include "ViewTesting.h"
@@ -77,6 +78,60 @@ TEST(FolderSidebarView, HidesRatingsWhenOnlyUnratedPhotosOccurAndFollowsTheState
   ASSERT_TRUE(day);
   EXPECT_EQ(day->text(), "Mar 2");
   EXPECT_TRUE(s.view.tree()->selectionModel()->isSelected(s.view.model()->indexFromItem(day)));
+}
+
+TEST(FolderSidebarView, ANewStateKeepsTheSectionsAndRowsTheUserOpenedOrClosed) {
+  QApplication& app = testing::application();
+  (void)app;
+  using Host = testing::SidebarHost<FolderSidebarFeature>;
+  Store<Host> store(Host::State{FolderSidebarFeature::State("Card", sampleContents({{0, 17}}))}, Host{}, {},
+                    QtMainQueue::make());
+  FolderSidebarView view(store.view().scope(&Host::State::sidebar, &Host::sidebar::action));
+  view.resize(260, 520);
+  view.show();
+  testing::settle();
+  QTreeView& tree = *view.tree();
+  auto isOpen = [&](QStandardItem* item) { return item && tree.isExpanded(view.model()->indexFromItem(item)); };
+  auto section = [&](const QString& title) -> QStandardItem* {
+    for (int i = 0; i < view.model()->rowCount(); ++i)
+      if (view.model()->item(i)->text() == title) return view.model()->item(i);
+    return nullptr;
+  };
+  const auto year = FolderItem::date(DateTreeItem::year(2024));
+  ASSERT_TRUE(isOpen(section("Folders")) && isOpen(section("Dates")));
+  EXPECT_FALSE(isOpen(view.row(FolderItem::folder("2024")))) << "a folder with subfolders starts closed";
+  // The user opens the root, its 2024 folder and the year, and closes "Dates".
+  tree.expand(view.model()->indexFromItem(view.row(FolderItem::all())));
+  tree.expand(view.model()->indexFromItem(view.row(FolderItem::folder("2024"))));
+  tree.expand(view.model()->indexFromItem(view.row(year)));
+  tree.collapse(view.model()->indexFromItem(section("Dates")));
+
+  // A sync stores a batch: new counts, and now a rating to show.
+  auto contents = sampleContents({{0, 16}, {4, 1}});
+  contents.folders[1].photoCount = 11;
+  store.send(Host::replaced{FolderSidebarFeature::State("Card", contents)});
+  testing::settle();
+  EXPECT_EQ(view.row(FolderItem::folder("2024/Trip"))->data(SidebarRoles::count).toLongLong(), 11) << "rebuilt";
+  EXPECT_TRUE(isOpen(section("Folders")));
+  EXPECT_TRUE(isOpen(section("Ratings"))) << "a section shown for the first time opens";
+  EXPECT_FALSE(isOpen(section("Dates")));
+  EXPECT_TRUE(isOpen(view.row(FolderItem::all())));
+  EXPECT_TRUE(isOpen(view.row(FolderItem::folder("2024"))));
+  EXPECT_FALSE(isOpen(view.row(FolderItem::folder("2024/Trip 2")))) << "not opened by the user";
+  EXPECT_TRUE(isOpen(view.row(year)));
+
+  // Closing "Folders" lasts too; opening "Dates" again is kept.
+  tree.collapse(view.model()->indexFromItem(section("Folders")));
+  tree.expand(view.model()->indexFromItem(section("Dates")));
+  tree.collapse(view.model()->indexFromItem(view.row(year)));
+  contents.folders[1].photoCount = 12;
+  store.send(Host::replaced{FolderSidebarFeature::State("Card", contents)});
+  testing::settle();
+  EXPECT_EQ(view.row(FolderItem::folder("2024/Trip"))->data(SidebarRoles::count).toLongLong(), 12);
+  EXPECT_FALSE(isOpen(section("Folders")));
+  EXPECT_TRUE(isOpen(section("Dates")));
+  EXPECT_FALSE(isOpen(view.row(year)));
+  EXPECT_TRUE(isOpen(view.row(FolderItem::folder("2024")))) << "kept inside the closed section";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "CatalogPickerViews/Lightroom/LightroomSidebarView.h"
 #include "CatalogPickerViews/PhotoGrid.h"
 #include "CatalogReadingStyles/CatalogPickerStyling.h"
+#include "FeatureStore/Store.h"
 #include "FeatureStoreQt/QtMainQueue.h"
 #include "LightroomCatalogFixture/LightroomCatalogFixture.h"
 #include "TestSupport/TestSupport.h"
@@ -104,6 +105,52 @@ TEST(LightroomSidebarView, ShowsEverySectionWithItsRowsBadgesAndSymbols) {
   EXPECT_FALSE(empty.view.section("Folders"));
   EXPECT_TRUE(empty.view.section("Collections")) << "shown even without collections";
   EXPECT_FALSE(empty.view.section("Flags"));
+}
+
+TEST(LightroomSidebarView, ANewStateKeepsDatesAndTheRowsTheUserOpenedOrClosed) {
+  QApplication& app = testing::application();
+  (void)app;
+  using Host = testing::SidebarHost<LightroomSidebarFeature>;
+  auto contents = sidebarContents();
+  contents.collections.push_back({7, std::nullopt, "Travel", Kind::collectionSet, 1});
+  contents.collections.push_back({8, 7, "Iceland", Kind::collection, 1});
+  contents.captureDays.push_back({{2023, 1, 2}, 1});
+  Store<Host> store(Host::State{LightroomSidebarFeature::State(contents)}, Host{}, {}, QtMainQueue::make());
+  LightroomSidebarView view(store.view().scope(&Host::State::sidebar, &Host::sidebar::action));
+  view.resize(260, 640);
+  view.show();
+  testing::settle();
+  QTreeView& tree = *view.tree();
+  auto isOpen = [&](QStandardItem* item) { return item && tree.isExpanded(view.model()->indexFromItem(item)); };
+  const auto set = CollectionItem::collection(7);
+  const auto year = CollectionItem::date(DateTreeItem::year(2023));
+  ASSERT_TRUE(view.row(set) && view.row(year));
+  ASSERT_TRUE(isOpen(view.section("Dates")));
+  tree.expand(view.model()->indexFromItem(view.row(set)));
+  tree.expand(view.model()->indexFromItem(view.row(year)));
+  tree.collapse(view.model()->indexFromItem(view.section("Dates")));
+  tree.collapse(view.model()->indexFromItem(view.section("Folders")));
+
+  contents.captureDays.push_back({{2023, 1, 3}, 2});
+  store.send(Host::replaced{LightroomSidebarFeature::State(contents)});
+  testing::settle();
+  EXPECT_EQ(view.row(year)->data(SidebarRoles::count).toLongLong(), 3) << "rebuilt";
+  EXPECT_FALSE(isOpen(view.section("Dates")));
+  EXPECT_FALSE(isOpen(view.section("Folders")));
+  EXPECT_TRUE(isOpen(view.section("Collections")));
+  EXPECT_TRUE(isOpen(view.row(set)));
+  EXPECT_TRUE(isOpen(view.row(year)));
+
+  // "Folders" stays closed while the catalog has no roots and after.
+  auto rootless = contents;
+  rootless.roots.clear();
+  store.send(Host::replaced{LightroomSidebarFeature::State(rootless)});
+  testing::settle();
+  EXPECT_FALSE(view.section("Folders"));
+  store.send(Host::replaced{LightroomSidebarFeature::State(contents)});
+  testing::settle();
+  EXPECT_FALSE(isOpen(view.section("Folders")));
+  EXPECT_FALSE(isOpen(view.section("Dates")));
 }
 
 // --- Grid filter menu

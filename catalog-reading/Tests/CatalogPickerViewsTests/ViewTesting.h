@@ -53,4 +53,30 @@ struct PickerHost {
   std::vector<CatalogPickerFeature::Delegate> delegates() const;
 };
 
+// Holds the state of a sidebar feature `F` the way its picker does: new
+// contents replace the state whole (`replaced`), its own actions run its
+// reducer (their effects are dropped).
+template <class F>
+struct SidebarHost {
+  struct State {
+    typename F::State sidebar;
+    bool operator==(const State&) const = default;
+  };
+  struct replaced {
+    typename F::State state;
+  };
+  struct sidebar {
+    typename F::Action action;
+  };
+  using Action = std::variant<replaced, sidebar>;
+
+  Effect<Action> reduce(State& state, const Action& action) const {
+    if (const auto* replacement = std::get_if<replaced>(&action))
+      state.sidebar = replacement->state;
+    else
+      (void)F{}.reduce(state.sidebar, std::get<sidebar>(action).action);
+    return Effect<Action>::none();
+  }
+};
+
 }  // namespace pelora::testing

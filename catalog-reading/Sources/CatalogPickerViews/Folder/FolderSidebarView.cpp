@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -62,10 +63,16 @@ FolderSidebarView::FolderSidebarView(FolderSidebarStore store, QWidget* parent)
     }
     store_.send(FolderSidebarFeature::selectionChanged{item});
   });
-  // "Ratings" cannot be closed.
+  // "Ratings" cannot be closed; "Folders" keeps what the user chose.
   QObject::connect(tree_, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
-    if (index.data(Qt::DisplayRole).toString() == QStringLiteral("Ratings") && index.data(SidebarRoles::isSection).toBool())
-      tree_->expand(index);
+    if (isApplying_ || !index.data(SidebarRoles::isSection).toBool()) return;
+    const QString title = index.data(Qt::DisplayRole).toString();
+    if (title == QStringLiteral("Ratings")) tree_->expand(index);
+    else if (title == QStringLiteral("Folders")) isFoldersExpanded_ = false;
+  });
+  QObject::connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+    if (isApplying_ || !index.data(SidebarRoles::isSection).toBool()) return;
+    if (index.data(Qt::DisplayRole).toString() == QStringLiteral("Folders")) isFoldersExpanded_ = true;
   });
   bindings_.observe(store_, this, shownFolderSidebar, [this](FolderSidebarView*, const auto&) { rebuild(store_.state()); });
   bindings_.observe(store_, this, [](const FolderSidebarFeature::State& s) { return s.selection; },
@@ -74,11 +81,16 @@ FolderSidebarView::FolderSidebarView(FolderSidebarStore store, QWidget* parent)
 
 void FolderSidebarView::rebuild(const FolderSidebarFeature::State& state) {
   isApplying_ = true;
+  const int scrolled = tree_->verticalScrollBar()->value();
+  openRows_.record(*tree_, *model_);
   model_->clear();
   QStandardItem* folders = makeSidebarSection(QStringLiteral("Folders"));
   for (const auto& node : state.folders) folders->appendRow(folderRow(node));
   model_->appendRow(folders);
-  tree_->expand(model_->indexFromItem(folders));
+  // What the tree showed counts over the signals, which a collapse during a
+  // pending layout does not send.
+  isFoldersExpanded_ = openRows_.wasOpen(*folders).value_or(isFoldersExpanded_);
+  if (isFoldersExpanded_) tree_->expand(model_->indexFromItem(folders));
   if (state.showsRatings()) {
     QStandardItem* ratings = makeSidebarSection(QStringLiteral("Ratings"));
     for (const auto& entry : state.ratings) ratings->appendRow(ratingRow(entry));
@@ -88,9 +100,11 @@ void FolderSidebarView::rebuild(const FolderSidebarFeature::State& state) {
   QStandardItem* dates =
       DateTreeSection::append(*model_, state.years, state.undatedPhotoCount, folderTagOf(FolderSidebarItem::undated()),
                               [](const DateTreeItem& item) { return folderTagOf(FolderSidebarItem::date(item)); });
-  tree_->expand(model_->indexFromItem(dates));
+  if (openRows_.wasOpen(*dates).value_or(true)) tree_->expand(model_->indexFromItem(dates));
+  openRows_.reopenRows(*tree_, *model_);
   isApplying_ = false;
-  select(state.selection);
+  select(state.selection, false);
+  tree_->verticalScrollBar()->setValue(scrolled);
 }
 
 QStandardItem* FolderSidebarView::row(const FolderSidebarItem& item) const {
@@ -106,14 +120,20 @@ QStandardItem* FolderSidebarView::row(const FolderSidebarItem& item) const {
   return find(model_->invisibleRootItem());
 }
 
-void FolderSidebarView::select(const std::optional<FolderSidebarItem>& item) {
+void FolderSidebarView::select(const std::optional<FolderSidebarItem>& item, bool reveal) {
   isApplying_ = true;
   QStandardItem* target = item ? row(*item) : nullptr;
   if (target) {
     // Open the rows above it, so the selection is seen.
-    for (QStandardItem* parent = target->parent(); parent; parent = parent->parent())
-      tree_->expand(model_->indexFromItem(parent));
+    if (reveal)
+      for (QStandardItem* parent = target->parent(); parent; parent = parent->parent())
+        tree_->expand(model_->indexFromItem(parent));
+    // Making a row current scrolls to it, and the tree's scrolling opens
+    // the rows above it.
+    const bool scrolls = tree_->hasAutoScroll();
+    tree_->setAutoScroll(reveal && scrolls);
     tree_->selectionModel()->setCurrentIndex(model_->indexFromItem(target), QItemSelectionModel::ClearAndSelect);
+    tree_->setAutoScroll(scrolls);
   } else {
     tree_->selectionModel()->clearSelection();
   }

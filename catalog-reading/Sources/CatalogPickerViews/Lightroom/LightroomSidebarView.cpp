@@ -1,6 +1,7 @@
 #include "CatalogPickerViews/Lightroom/LightroomSidebarView.h"
 
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -111,6 +112,8 @@ LightroomSidebarView::LightroomSidebarView(LightroomSidebarStore store, QWidget*
 
 void LightroomSidebarView::rebuild(const LightroomSidebarFeature::State& state) {
   isApplying_ = true;
+  const int scrolled = tree_->verticalScrollBar()->value();
+  openRows_.record(*tree_, *model_);
   model_->clear();
   const QColor warning = qColor(catalogPickerStyles(this).warning);
   model_->appendRow(counted(makeSidebarRow(QStringLiteral("All Photographs"), "photo", state.totalPhotoCount(),
@@ -123,7 +126,10 @@ void LightroomSidebarView::rebuild(const LightroomSidebarFeature::State& state) 
   };
   std::vector<std::pair<QStandardItem*, bool>> sections;
   if (!state.roots.empty()) {
-    auto [folders, isOpen] = addSection(QStringLiteral("Folders"), isFoldersExpanded_);
+    QStandardItem* folders = addSection(QStringLiteral("Folders"), true).first;
+    // What the tree showed counts over the signals, which a collapse during
+    // a pending layout does not send.
+    isFoldersExpanded_ = openRows_.wasOpen(*folders).value_or(isFoldersExpanded_);
     for (const auto& location : state.roots) {
       const auto counted_ = state.photoCounts.roots.find(location.root.id);
       const std::int64_t count = counted_ == state.photoCounts.roots.end() ? 0 : counted_->second;
@@ -135,12 +141,13 @@ void LightroomSidebarView::rebuild(const LightroomSidebarFeature::State& state) 
       row->setToolTip(sidebarText(location.location.path()));
       folders->appendRow(row);
     }
-    sections.emplace_back(folders, isOpen);
+    sections.emplace_back(folders, isFoldersExpanded_);
   }
   {
-    auto [collections, isOpen] = addSection(QStringLiteral("Collections"), isCollectionsExpanded_);
+    QStandardItem* collections = addSection(QStringLiteral("Collections"), true).first;
+    isCollectionsExpanded_ = openRows_.wasOpen(*collections).value_or(isCollectionsExpanded_);
     for (const auto& node : state.collections) collections->appendRow(collectionRow(node));
-    sections.emplace_back(collections, isOpen);
+    sections.emplace_back(collections, isCollectionsExpanded_);
   }
   if (const auto flags = state.flagCounts(); !flags.empty()) {
     auto section = addSection(QStringLiteral("Flags"), true);
@@ -174,11 +181,14 @@ void LightroomSidebarView::rebuild(const LightroomSidebarFeature::State& state) 
   QStandardItem* dates =
       DateTreeSection::append(*model_, state.years, state.undatedPhotoCount, collectionTagOf(LightroomSidebarItem::undated()),
                               [](const DateTreeItem& item) { return collectionTagOf(LightroomSidebarItem::date(item)); });
-  sections.emplace_back(dates, true);
+  // "Dates" stays as the user left it while it stays in the sidebar.
+  sections.emplace_back(dates, openRows_.wasOpen(*dates).value_or(true));
   for (const auto& [section, isOpen] : sections)
     if (isOpen) tree_->expand(model_->indexFromItem(section));
+  openRows_.reopenRows(*tree_, *model_);
   isApplying_ = false;
-  select(state.selection);
+  select(state.selection, false);
+  tree_->verticalScrollBar()->setValue(scrolled);
 }
 
 QStandardItem* LightroomSidebarView::row(const LightroomSidebarItem& item) const {
@@ -202,13 +212,19 @@ QStandardItem* LightroomSidebarView::section(const QString& title) const {
   return nullptr;
 }
 
-void LightroomSidebarView::select(const std::optional<LightroomSidebarItem>& item) {
+void LightroomSidebarView::select(const std::optional<LightroomSidebarItem>& item, bool reveal) {
   isApplying_ = true;
   QStandardItem* target = item ? row(*item) : nullptr;
   if (target) {
-    for (QStandardItem* parent = target->parent(); parent; parent = parent->parent())
-      tree_->expand(model_->indexFromItem(parent));
+    if (reveal)
+      for (QStandardItem* parent = target->parent(); parent; parent = parent->parent())
+        tree_->expand(model_->indexFromItem(parent));
+    // Making a row current scrolls to it, and the tree's scrolling opens
+    // the rows above it.
+    const bool scrolls = tree_->hasAutoScroll();
+    tree_->setAutoScroll(reveal && scrolls);
     tree_->selectionModel()->setCurrentIndex(model_->indexFromItem(target), QItemSelectionModel::ClearAndSelect);
+    tree_->setAutoScroll(scrolls);
   } else {
     tree_->selectionModel()->clearSelection();
   }

@@ -1,11 +1,14 @@
 // The Lightroom picker's sidebar as a tree: "All Photographs", "Folders"
 // (the catalog's roots, a warning triangle for one that is not found),
 // "Collections" (always, the quick collection first), "Flags", "Ratings"
-// and "Colors" while they have rows, then the date section. Choosing a row
+// and "Colors" while they have rows, then the date section. A rebuild keeps
+// the rows and sections the user opened or closed. Choosing a row
 // sends `selectionChanged` with its item.
 #pragma once
 
 #include <QWidget>
+
+#include "CatalogPickerViews/DateTreeSection.h"
 
 #include "CatalogPicker/Lightroom/LightroomSidebarFeature.h"
 #include "FeatureStore/Store.h"
@@ -32,7 +35,9 @@ class LightroomSidebarView final : public QWidget {
 
  private:
   void rebuild(const LightroomSidebarFeature::State& state);
-  void select(const std::optional<LightroomSidebarItem>& item);
+  // Selects the row of `item`; `reveal` opens the rows above it, which a
+  // rebuild does not do, so that it keeps the sections the user closed.
+  void select(const std::optional<LightroomSidebarItem>& item, bool reveal = true);
 
   LightroomSidebarStore store_;
   QTreeView* tree_;
@@ -41,6 +46,8 @@ class LightroomSidebarView final : public QWidget {
   // Whether "Folders" and "Collections" are open; kept across rebuilds.
   bool isFoldersExpanded_ = true;
   bool isCollectionsExpanded_ = true;
+  // The collection and date rows the user opened, and whether "Dates" is.
+  SidebarOpenRows openRows_;
   WidgetBindings bindings_;
 };
 
