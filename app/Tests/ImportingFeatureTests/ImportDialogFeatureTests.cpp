@@ -208,6 +208,34 @@ TEST_F(DialogTest, LookFilesAddOneRowEachAndSkipWhatIsNoLook) {
       << "each is written at the top; the table moves the others down";
 }
 
+TEST_F(DialogTest, AChosenFileOfAnotherKindThanALookGetsAnAlertSayingWhereLUTsGo) {
+  TemporaryDirectory folder;
+  const auto write = [&](const std::string& name, const std::string& contents) {
+    std::ofstream(folder.path() / name) << contents;
+    return file((folder.path() / name).string());
+  };
+  const auto look = write("A.peloralook", LookDocument(UUID::fromInteger(1), "Warm", ResolvedLookSamples::sampleA()).encode());
+  const auto cube = write("Film.cube", "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n");
+  const auto before = project.count("SELECT count(*) FROM projectLooks");
+
+  auto store = makeStore();
+  store->send(F::importLooksCommand{}, [](F::State& s) { s.destination = F::FileImport{F::FileImport::Looks{}, true}; });
+  store->send(F::fileImporterResponse{F::FileImporterURLs{{cube, look}}},
+              [](F::State& s) { s.destination = F::Destination::State(F::notALookAlert()); });
+  EXPECT_EQ(project.count("SELECT count(*) FROM projectLooks") - before, 1) << "the look is still imported";
+  const auto alert = F::notALookAlert();
+  EXPECT_NE(alert.message.find("Formation \u203a Custom LUT"), std::string::npos);
+  EXPECT_NE(alert.message.find(".peloralook"), std::string::npos);
+
+  // Only a cube: no look, the same alert.
+  store->send(F::destination{PresentationAction<F::Destination::Action>::dismiss()},
+              [](F::State& s) { s.destination = std::nullopt; });
+  store->send(F::importLooksCommand{}, [](F::State& s) { s.destination = F::FileImport{F::FileImport::Looks{}, true}; });
+  store->send(F::fileImporterResponse{F::FileImporterURLs{{cube}}},
+              [](F::State& s) { s.destination = F::Destination::State(F::notALookAlert()); });
+  EXPECT_EQ(project.count("SELECT count(*) FROM projectLooks") - before, 1);
+}
+
 TEST_F(DialogTest, ChoosingASourceOpensItsPickerOnlyOnceTheListHasGone) {
   const auto trips = folderSource(1, "Trips", "/P/Trips");
   auto store = makeStore({trips, photosSource(2, "Mine")});

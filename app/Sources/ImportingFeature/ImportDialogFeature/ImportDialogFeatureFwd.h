@@ -69,6 +69,9 @@ struct ImportDialogFeature {
   static Alert sharedWithYouAlert();
   // Names the library folder that is missing or unreadable.
   static Alert photosLibraryAccessAlert();
+  // For a file chosen to import as a look that is of another kind (a LUT,
+  // an image): what the command imports, and where LUTs are used instead.
+  static Alert notALookAlert();
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -62,9 +62,16 @@ void open(F::State& state, F::Destination::State destination) {
 void openPicker(F::State& state, const CatalogPickerSource& source) { open(state, CatalogPickerFeature::State(source)); }
 
 // Reads each chosen file as a look document and adds it to the top of the
-// project's looks, one write each; what does not decode is skipped.
-void importLooks(const F::State& state, const std::vector<URL>& urls) {
+// project's looks, one write each; what does not decode is skipped. Answers
+// whether some chosen file is of another kind than a look document.
+bool importLooks(const F::State& state, const std::vector<URL>& urls) {
+  bool otherKind = false;
   for (const auto& url : urls) {
+    const auto type = UTType::fromFilenameExtension(url.pathExtension());
+    if (!type || !type->conforms(LookDocument::contentType())) {
+      otherKind = true;
+      continue;
+    }
     std::optional<LookDocument> document;
     try {
       document = LookDocument::read(url);
@@ -86,6 +93,7 @@ void importLooks(const F::State& state, const std::vector<URL>& urls) {
       reportUnlessCancelled(std::current_exception());
     }
   }
+  return otherKind;
 }
 
 // Asks for access first; without it only the alert follows.
@@ -177,7 +185,7 @@ Effect<Action> reduceFileImporterResponse(F::State& state, const F::FileImporter
   state.destination = std::nullopt;
   const auto& urls = std::get<F::FileImporterURLs>(result).urls;
   if (std::holds_alternative<F::FileImport::Looks>(kind)) {
-    importLooks(state, urls);
+    if (importLooks(state, urls)) open(state, F::notALookAlert());
     return Effect<Action>::none();
   }
   return request(filesRequest(urls));
@@ -321,6 +329,13 @@ ImportDialogFeature::Alert ImportDialogFeature::sharedWithYouAlert() {
   return {"Some images weren\u2019t added",
           "Images in Shared with You need to be saved to your Photos Library. In Photos, choose Image \u203a Save "
           "Shared Photo, then add them again.",
+          {}};
+}
+
+ImportDialogFeature::Alert ImportDialogFeature::notALookAlert() {
+  return {"Only looks can be imported",
+          "Import Looks adds looks saved from Pelora (.peloralook files) to this project. To use a LUT such as a "
+          ".cube file, choose it in the editor under Formation \u203a Custom LUT.",
           {}};
 }
 
