@@ -266,6 +266,60 @@ TEST_F(ImportsObserverTest, AvailabilityFollowsTheFiles) {
   EXPECT_EQ(countOf(logs, "update availability"), writes) << "an unchanged classification writes nothing";
 }
 
+// The entries of /proc/self/fd that are inotify instances, and the threads
+// of this process named as the file watching names its reader.
+int inotifyInstances() {
+  int instances = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path(), error).string() == "anon_inode:inotify") ++instances;
+  }
+  return instances;
+}
+
+int threadsNamed(const std::string& name) {
+  int threads = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (comm == name) ++threads;
+  }
+  return threads;
+}
+
+int threadCount() {
+  return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+TEST_F(ImportsObserverTest, AThousandFoldersShareOneInotifyInstanceAndOneReaderThread) {
+  constexpr int kFolders = 1000;
+  std::vector<std::int64_t> items;
+  database.write([&](Connection& c) {
+    for (int i = 1; i <= kFolders; ++i) {
+      const fs::path root = scratch.path() / ("Folder " + std::to_string(i));
+      writeFile(root / "a.jpg");
+      insert(c, ImportFolder::Draft{.projectId = 1, .rootUrl = RootURL::fromFileSystemPath(root.string()),
+                                    .bookmark = BookmarkedURL(URL::fileURL(root.string(), true))});
+      c.execute("INSERT INTO importItems (importBatchId, importFolderId, relativeUrl, contentType, status) "
+                "VALUES (?, ?, 'a.jpg', 'public.jpeg', 'processed')",
+                batch, c.lastInsertedRowID());
+      items.push_back(c.lastInsertedRowID());
+    }
+  });
+  settle();
+  const int threadsBefore = threadCount();
+  start();
+  ASSERT_TRUE(eventually([&] { return observer->presenterURLs().size() == kFolders; }));
+  EXPECT_EQ(inotifyInstances(), 1);
+  EXPECT_EQ(threadsNamed("pelora-inotify"), 1);
+  EXPECT_LE(threadCount() - threadsBefore, 8) << "no thread per folder";
+  EXPECT_TRUE(missingRows().empty());
+
+  // Nothing but the watch tells the observer.
+  fs::remove(scratch.path() / ("Folder " + std::to_string(kFolders)) / "a.jpg");
+  EXPECT_TRUE(eventually([&] { return missingRows() == std::vector<std::int64_t>{items.back()}; }));
+}
+
 // The engine defers an item whose file it could not read; the observer may
 // never have seen that file missing (the row reached it only once the file
 // was back, or the pass that saw it gone was overtaken). Finding the file

@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "FileWatching/Internal/InotifyReader.h"
+#include "FileWatching/Internal/InotifyHub.h"
 
 namespace pelora {
 
@@ -26,27 +26,32 @@ constexpr std::uint32_t kFolderMask = kRootMask | IN_DONT_FOLLOW;
 
 }  // namespace
 
-struct FolderTreeWatch::State {
+struct FolderTreeWatch::State final : detail::InotifySubscriber, std::enable_shared_from_this<State> {
   Handlers handlers;
   std::atomic<bool> stopped{false};
   std::atomic<bool> rootLost{false};
-  // Held while a handler runs, so that stopping waits for one in progress.
+  // Held while the state is set up and while an event is handled (with the
+  // handler it calls), so that stopping waits for one in progress.
   std::recursive_mutex handling;
-  // Owned by the state, which the reader thread holds: a thread let go by a
-  // handler that stopped the watch still reads from open descriptors.
-  detail::InotifyReader events;
+  detail::InotifyHub& hub = detail::InotifyHub::shared();
   int rootWatch = -1;
   std::string rootPath;
   bool recursive = true;
-  // Only the reader thread touches the paths after start.
+  // Some folder could not be watched for lack of inotify watches: the tree
+  // is rescanned periodically until every folder is watched again.
+  bool limited = false;
+  bool rescanning = false;
   std::map<int, std::string> paths;
-  std::thread reader;
 
   // Watches `path` and every folder below it (links are not followed).
   void watchTree(const std::string& path) {
     if (!recursive && path != rootPath) return;
-    int watch = ::inotify_add_watch(events.descriptor(), path.c_str(), path == rootPath ? kRootMask : kFolderMask);
-    if (watch < 0) return;
+    int watch = hub.addWatch(shared_from_this(), path, path == rootPath ? kRootMask : kFolderMask);
+    if (watch < 0) {
+      if (errno == ENOSPC) limited = true;
+      return;
+    }
+    if (path == rootPath) rootWatch = watch;
     paths[watch] = path;
     if (!recursive) return;
     std::error_code error;
@@ -75,7 +80,7 @@ struct FolderTreeWatch::State {
       bool inside = path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
                                        path[folder.size()] == '/');
       if (inside && it->first != rootWatch) {
-        ::inotify_rm_watch(events.descriptor(), it->first);
+        hub.removeWatch(this, it->first);
         it = paths.erase(it);
       } else {
         ++it;
@@ -112,17 +117,36 @@ struct FolderTreeWatch::State {
     movedFrom.reset();
   }
 
-  void run() {
-    events.readEvents(
-        [this](const inotify_event& event) {
-          if (stopped.load()) return false;
-          handle(event);
-          return true;
-        },
-        [this] {
-          flushMovedFrom();
-          return true;
-        });
+  // Asks for periodic rescans while some folder is not watched.
+  void followLimit() {
+    if (limited == rescanning) return;
+    rescanning = limited;
+    hub.setRescanning(shared_from_this(), rescanning);
+  }
+
+  void onEvent(const inotify_event& event) override {
+    std::lock_guard lock(handling);
+    if (stopped.load()) return;
+    handle(event);
+    followLimit();
+  }
+
+  void afterBatch() override {
+    std::lock_guard lock(handling);
+    if (!stopped.load()) flushMovedFrom();
+  }
+
+  // What inotify could not watch is looked at now: the folders are watched
+  // again where watches are free, and the whole folder counts as changed.
+  void onRescanDue() override {
+    std::lock_guard lock(handling);
+    if (stopped.load()) return;
+    limited = false;
+    watchTree(rootPath);
+    followLimit();
+    deliver([&] {
+      if (handlers.onFolderChanged) handlers.onFolderChanged();
+    });
   }
 
   void handle(const inotify_event& event) {
@@ -182,13 +206,17 @@ struct FolderTreeWatch::State {
 FolderTreeWatch::FolderTreeWatch(const std::string& path, Handlers handlers, Depth depth)
     : state_(std::make_shared<State>()) {
   auto& state = *state_;
+  std::lock_guard lock(state.handling);
   state.handlers = std::move(handlers);
   state.recursive = depth == Depth::subtree;
   state.rootPath = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
-  state.rootWatch = ::inotify_add_watch(state.events.descriptor(), state.rootPath.c_str(), kRootMask);
-  if (state.rootWatch < 0) throw std::system_error(errno, std::generic_category(), "inotify_add_watch");
   state.watchTree(state.rootPath);
-  state.reader = std::thread([self = state_] { self->run(); });
+  if (state.rootWatch < 0 && !state.limited) {
+    const int error = errno;
+    state.hub.removeSubscriber(state_.get());
+    throw std::system_error(error, std::generic_category(), "inotify_add_watch");
+  }
+  state.followLimit();
 }
 
 bool FolderTreeWatch::isWatching() const { return !state_->rootLost.load(); }
@@ -198,7 +226,7 @@ FolderTreeWatch::~FolderTreeWatch() {
     std::lock_guard lock(state_->handling);
     state_->stopped = true;
   }
-  detail::stopReader(state_->events, state_->reader);
+  state_->hub.removeSubscriber(state_.get());
 }
 
 }  // namespace pelora

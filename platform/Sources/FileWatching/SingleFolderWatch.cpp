@@ -10,9 +10,8 @@
 #include <climits>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
-#include "FileWatching/Internal/InotifyReader.h"
+#include "FileWatching/Internal/InotifyHub.h"
 
 namespace pelora {
 
@@ -31,13 +30,16 @@ std::string currentPath(int descriptor) {
 
 }  // namespace
 
-struct SingleFolderWatch::State {
+struct SingleFolderWatch::State final : detail::InotifySubscriber, std::enable_shared_from_this<State> {
   Deliver deliver;
   Handlers handlers;
   std::atomic<bool> stopped{false};
   // Held while a handler runs, so that stopping waits for one in progress.
   std::recursive_mutex handling;
-  detail::InotifyReader events;
+  detail::InotifyHub& hub = detail::InotifyHub::shared();
+  // Held while the state is set up and while an event is looked at: what
+  // follows is touched under it only.
+  std::mutex reading;
   int folder = -1;
   std::string lastPath;
   // The folder's parent is watched too: Linux reports the folder's own
@@ -46,17 +48,28 @@ struct SingleFolderWatch::State {
   int parentWatch = -1;
   int folderWatch = -1;
   bool deleted = false;
-  std::thread reader;
+  // The folder's own watch is gone (deleted, unmounted): nothing more comes.
+  bool ended = false;
+  // A watch could not be added for lack of inotify watches: the folder's
+  // place is looked at periodically instead.
+  bool rescanning = false;
 
-  ~State() {
+  ~State() override {
     if (folder >= 0) ::close(folder);
   }
 
   void watchParent() {
-    if (parentWatch >= 0) ::inotify_rm_watch(events.descriptor(), parentWatch);
+    if (parentWatch >= 0) hub.removeWatch(this, parentWatch);
     std::string parent = lastPath.substr(0, lastPath.rfind('/'));
     if (parent.empty()) parent = "/";
-    parentWatch = ::inotify_add_watch(events.descriptor(), parent.c_str(), IN_DELETE | IN_ONLYDIR);
+    parentWatch = hub.addWatch(shared_from_this(), parent, IN_DELETE | IN_ONLYDIR);
+    if (parentWatch < 0 && errno == ENOSPC) rescanFromNowOn();
+  }
+
+  void rescanFromNowOn() {
+    if (rescanning) return;
+    rescanning = true;
+    hub.setRescanning(shared_from_this(), true);
   }
 
   bool isGone() const {
@@ -64,8 +77,8 @@ struct SingleFolderWatch::State {
     return ::fstat(folder, &status) == 0 && status.st_nlink == 0;
   }
 
-  void post(std::function<void(State&)> event, const std::shared_ptr<State>& self) {
-    deliver([weak = std::weak_ptr<State>(self), event = std::move(event)] {
+  void post(std::function<void(State&)> event) {
+    deliver([weak = weak_from_this(), event = std::move(event)] {
       auto state = weak.lock();
       if (!state) return;
       std::lock_guard lock(state->handling);
@@ -73,47 +86,67 @@ struct SingleFolderWatch::State {
     });
   }
 
-  void run(const std::shared_ptr<State>& self) {
-    // The folder's own watch gone (deleted, unmounted): nothing more comes
-    // once this read's events are handled.
-    bool ended = false;
-    events.readEvents(
-        [&](const inotify_event& event) {
-          bool fromParent = event.wd != folderWatch;
-          if (event.mask & (IN_MOVE_SELF | IN_Q_OVERFLOW)) {
-            std::string path = currentPath(folder);
-            if (!deleted && !path.empty() && path != lastPath) {
-              lastPath = path;
-              watchParent();
-              post([path](State& state) { state.handlers.onMove(path); }, self);
-            }
-          }
-          bool removal = (event.mask & IN_DELETE_SELF && !fromParent) ||
-                         ((event.mask & (IN_DELETE | IN_Q_OVERFLOW)) && isGone());
-          if (removal && !deleted) {
-            deleted = true;
-            post([](State& state) { state.handlers.onDeleted(); }, self);
-          }
-          if (event.mask & IN_IGNORED && !fromParent) ended = true;
-          return true;
-        },
-        [&] { return !ended; });
+  // Where the folder is now, reported when it moved.
+  void lookForMove() {
+    std::string path = currentPath(folder);
+    if (!deleted && !path.empty() && path != lastPath) {
+      lastPath = path;
+      watchParent();
+      post([path](State& state) { state.handlers.onMove(path); });
+    }
+  }
+
+  void reportDeletion() {
+    if (deleted) return;
+    deleted = true;
+    post([](State& state) { state.handlers.onDeleted(); });
+  }
+
+  void onEvent(const inotify_event& event) override {
+    std::lock_guard lock(reading);
+    if (ended || stopped.load()) return;
+    bool fromParent = event.wd != folderWatch;
+    if (event.mask & (IN_MOVE_SELF | IN_Q_OVERFLOW)) lookForMove();
+    bool removal = (event.mask & IN_DELETE_SELF && !fromParent) ||
+                   ((event.mask & (IN_DELETE | IN_Q_OVERFLOW)) && isGone());
+    if (removal) reportDeletion();
+    if (event.mask & IN_IGNORED && !fromParent) {
+      ended = true;
+      hub.removeSubscriber(this);
+    }
+  }
+
+  void onRescanDue() override {
+    std::lock_guard lock(reading);
+    if (ended || stopped.load()) return;
+    // A deleted folder's descriptor names its last place "(deleted)".
+    if (isGone())
+      reportDeletion();
+    else
+      lookForMove();
   }
 };
 
 SingleFolderWatch::SingleFolderWatch(const std::string& path, Deliver deliver, Handlers handlers)
     : state_(std::make_shared<State>()) {
   auto& state = *state_;
+  std::lock_guard lock(state.reading);
   state.deliver = std::move(deliver);
   state.handlers = std::move(handlers);
-  state.folderWatch = ::inotify_add_watch(state.events.descriptor(), path.c_str(),
-                                          IN_MOVE_SELF | IN_DELETE_SELF | IN_UNMOUNT | IN_ONLYDIR);
-  if (state.folderWatch < 0) throw lastError("inotify_add_watch");
+  auto fail = [&](const char* what) {
+    std::system_error error = lastError(what);
+    state.hub.removeSubscriber(state_.get());
+    throw error;
+  };
+  state.folderWatch =
+      state.hub.addWatch(state_, path, IN_MOVE_SELF | IN_DELETE_SELF | IN_UNMOUNT | IN_ONLYDIR);
+  const bool withoutWatch = state.folderWatch < 0 && errno == ENOSPC;
+  if (state.folderWatch < 0 && !withoutWatch) fail("inotify_add_watch");
   state.folder = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (state.folder < 0) throw lastError("open");
+  if (state.folder < 0) fail("open");
   state.lastPath = currentPath(state.folder);
+  if (withoutWatch) state.rescanFromNowOn();
   state.watchParent();
-  state.reader = std::thread([self = state_] { self->run(self); });
 }
 
 SingleFolderWatch::~SingleFolderWatch() {
@@ -121,7 +154,7 @@ SingleFolderWatch::~SingleFolderWatch() {
     std::lock_guard lock(state_->handling);
     state_->stopped = true;
   }
-  detail::stopReader(state_->events, state_->reader);
+  state_->hub.removeSubscriber(state_.get());
 }
 
 }  // namespace pelora

@@ -9,8 +9,11 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "FileWatching/Internal/InotifyHub.h"
+#include "Logging/Logger.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -178,6 +181,55 @@ TEST(FolderTreeWatch, AContentsWatchReportsTheFoldersOwnItemsOnly) {
   EXPECT_EQ(recorder.count("changed " + (root / "Sub").string() + "/"), 0);
   EXPECT_EQ(recorder.count("changed " + (root / "New").string() + "/"), 0);
   EXPECT_EQ(recorder.count("changed " + (root / "New").string()), 1);
+}
+
+// Runs the watches of a test with no inotify watch left and a short rescan
+// interval, and puts both back afterwards.
+class WithoutFreeWatches : public ::testing::Test {
+ protected:
+  WithoutFreeWatches() {
+    detail::InotifyHub::setRescanInterval(std::chrono::milliseconds(20));
+    detail::InotifyHub::limitWatchesForTesting(0);
+  }
+  ~WithoutFreeWatches() override {
+    detail::InotifyHub::limitWatchesForTesting(std::nullopt);
+    detail::InotifyHub::setRescanInterval(std::chrono::seconds(30));
+  }
+};
+
+TEST_F(WithoutFreeWatches, ATreeIsRescannedPeriodicallyAndWatchedLiveOnceWatchesAreFree) {
+  testing::TemporaryDirectory scratch;
+  LogCapture logs;
+  TreeRecorder recorder;
+  TreeRecorder other;
+  FolderTreeWatch watch(scratch.path().string(), recorder.handlers());
+  FolderTreeWatch second(scratch.path().string(), other.handlers());
+  EXPECT_TRUE(detail::InotifyHub::isLiveWatchingLimited());
+  EXPECT_TRUE(watch.isWatching());
+  touch(scratch.path() / "unseen");
+  // Each rescan is one change of the whole folder.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (recorder.count("folder") < 3 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GE(recorder.count("folder"), 3);
+  EXPECT_EQ(recorder.count("changed"), 0);
+  const auto limited = logs.messages("PhotoEditor", "FileWatching");
+  EXPECT_LE(limited.size(), 1u) << "logged once per process at most";
+  for (const auto& line : limited) EXPECT_TRUE(line.starts_with("Live watching is limited")) << line;
+
+  detail::InotifyHub::limitWatchesForTesting(std::nullopt);
+  // The next rescan watches the folder; from then on changes come live and
+  // the rescans end.
+  const std::string seen = "changed " + (scratch.path() / "seen").string();
+  while (recorder.count(seen) == 0 && std::chrono::steady_clock::now() < deadline) {
+    touch(scratch.path() / "seen");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GE(recorder.count(seen), 1);
+  EXPECT_TRUE(other.waitFor(seen));
+  const long rescans = recorder.count("folder");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_LE(recorder.count("folder"), rescans + 1) << "no rescans once every folder is watched";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 
+#include "FileWatching/Internal/InotifyHub.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -93,6 +94,38 @@ TEST(SingleFolderWatch, NothingIsReportedOnceStoppedAndAFileIsRefused) {
   std::ofstream(scratch.path() / "file") << "x";
   EXPECT_THROW(SingleFolderWatch((scratch.path() / "file").string(), &Recorder::deliverNow, recorder.handlers()),
                std::system_error);
+}
+
+TEST(SingleFolderWatch, WithoutFreeWatchesMovesAndTheDeletionAreFoundByRescanning) {
+  detail::InotifyHub::setRescanInterval(std::chrono::milliseconds(20));
+  detail::InotifyHub::limitWatchesForTesting(0);
+  testing::TemporaryDirectory scratch;
+  auto folder = scratch.path() / "Projects";
+  std::filesystem::create_directory(folder);
+  Recorder recorder;
+  {
+    SingleFolderWatch watch(folder.string(), &Recorder::deliverNow, recorder.handlers());
+    std::filesystem::rename(folder, scratch.path() / "Moved");
+    EXPECT_EQ(recorder.next(), "move " + (scratch.path() / "Moved").string());
+    std::filesystem::remove(scratch.path() / "Moved");
+    EXPECT_EQ(recorder.next(), "deleted");
+  }
+  detail::InotifyHub::limitWatchesForTesting(std::nullopt);
+  detail::InotifyHub::setRescanInterval(std::chrono::seconds(30));
+  EXPECT_TRUE(detail::InotifyHub::isLiveWatchingLimited());
+}
+
+TEST(SingleFolderWatch, WatchesOfOneFolderShareTheKernelWatchAndEachEndsOnlyItsOwn) {
+  testing::TemporaryDirectory scratch;
+  auto folder = scratch.path() / "Projects";
+  std::filesystem::create_directory(folder);
+  Recorder first, second;
+  auto a = std::make_unique<SingleFolderWatch>(folder.string(), &Recorder::deliverNow, first.handlers());
+  SingleFolderWatch b(folder.string(), &Recorder::deliverNow, second.handlers());
+  a.reset();
+  std::filesystem::rename(folder, scratch.path() / "Moved");
+  EXPECT_EQ(second.next(), "move " + (scratch.path() / "Moved").string());
+  EXPECT_TRUE(first.empty());
 }
 
 }  // namespace
