@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolTip>
 #include <QHelpEvent>
 #include <QToolButton>
@@ -23,11 +24,13 @@
 #include "FeatureStoreQt/NavigationStackHost.h"
 #include "FeatureStoreQt/PresentationHost.h"
 #include "FeatureStoreQt/ViewTask.h"
+#include "FileWatching/LiveWatching.h"
 #include "PeloraStyles/Palette.h"
 #include "PeloraStyles/StyleEnvironment.h"
 #include "SettingsFeatureViews/Import/FolderSourceView.h"
 #include "SettingsFeatureViews/Import/LightroomCatalogSourceView.h"
 #include "SettingsFeatureViews/SettingsStyles.h"
+#include "SettingsFeatureViews/WarningLabel.h"
 
 namespace pelora {
 
@@ -314,6 +317,17 @@ ImportSourceListView::ImportSourceListView(View store, QWidget* parent)
   barLayout->addWidget(edit_);
   boxLayout->addWidget(bar);
   formLayout->addWidget(box);
+  // Shown once the folders' live watching had to fall back to rescans.
+  watchingLimited_ = new WarningLabel(std::string(liveWatchingLimitedText()), form);
+  watchingLimited_->label()->setWordWrap(true);
+  watchingLimited_->setVisible(isLiveWatchingLimited());
+  formLayout->addWidget(watchingLimited_);
+  auto* watchingCheck = new QTimer(this);
+  watchingCheck->setInterval(2000);
+  connect(watchingCheck, &QTimer::timeout, this, [this] {
+    if (isVisible() && isLiveWatchingLimited() && watchingLimited_->isHidden()) watchingLimited_->show();
+  });
+  watchingCheck->start();
   formLayout->addStretch(1);
   pageLayout->addWidget(form, 1);
 
@@ -428,6 +442,13 @@ void ImportSourceListView::updateButtons() {
   for (const auto& source : state.sources.get())
     hasPhotos |= std::holds_alternative<Location::PhotosLibrary>(source.location.value);
   addPhotos_->setEnabled(!hasPhotos);
+}
+
+QWidget* ImportSourceListView::watchingLimitedWarning() const { return watchingLimited_; }
+
+void ImportSourceListView::showEvent(QShowEvent* event) {
+  watchingLimited_->setVisible(isLiveWatchingLimited());
+  QWidget::showEvent(event);
 }
 
 QMenu* ImportSourceListView::contextMenu(int row) {

@@ -21,6 +21,7 @@ class QToolButton;
 namespace pelora {
 
 class ImportSourceListModel;
+class WarningLabel;
 
 // The list: single selection, rows dragged to a new place are reported (the
 // order itself comes back from the store).
@@ -57,6 +58,11 @@ class ImportSourceListView final : public QWidget {
   // The editor page on top, or null.
   QWidget* page() const;
   QWidget* alert() const;
+  // "Live watching is limited: …", shown while it is.
+  QWidget* watchingLimitedWarning() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   struct Hosts;
@@ -69,6 +75,8 @@ class ImportSourceListView final : public QWidget {
   ImportSourceListWidget* list_ = nullptr;
   ImportSourceListModel* model_ = nullptr;
   QPushButton* addSources_ = nullptr;
+  // "Live watching is limited: …", while it is.
+  WarningLabel* watchingLimited_ = nullptr;
   QToolButton* add_ = nullptr;
   QMenu* addMenu_ = nullptr;
   QAction* addPhotos_ = nullptr;

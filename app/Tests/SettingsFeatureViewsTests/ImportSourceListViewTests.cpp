@@ -20,12 +20,16 @@
 #include "Database/Connection.h"
 #include "Database/DefaultDatabase.h"
 #include "FeatureStoreQt/QtMainQueue.h"
+#include "FileWatching/FolderTreeWatch.h"
+#include "FileWatching/Internal/InotifyHub.h"
+#include "FileWatching/LiveWatching.h"
 #include "SettingsFeatureViews/Import/FolderSourceView.h"
 #include "SettingsFeatureViews/WarningLabel.h"
 #include "SettingsModel/ImportSources.h"
 #include "SettingsModel/PathBindingsObserverClient.h"
 #include "SettingsTestDatabase.h"
 #include "RevealInFileManager/RevealInFileManager.h"
+#include "TestSupport/TestSupport.h"
 #include "ViewTesting.h"
 
 namespace pelora {
@@ -112,6 +116,28 @@ class ImportSourceListViewTest : public ::testing::Test {
   std::unique_ptr<Store<RecordingList>> store;
   std::unique_ptr<ImportSourceListView> view;
 };
+
+TEST_F(ImportSourceListViewTest, ThePaneSaysSoOnceLiveWatchingIsLimited) {
+  open();
+  auto* warning = dynamic_cast<WarningLabel*>(view->watchingLimitedWarning());
+  ASSERT_TRUE(warning);
+  EXPECT_TRUE(warning->label()->text().startsWith("Live watching is limited")) << warning->label()->text().toStdString();
+  EXPECT_EQ(warning->isVisible(), isLiveWatchingLimited());
+  {
+    // A folder watched while no inotify watch is left.
+    detail::InotifyHub::limitWatchesForTesting(0);
+    testing::TemporaryDirectory folder;
+    FolderTreeWatch watch(folder.path().string(), {});
+    detail::InotifyHub::limitWatchesForTesting(std::nullopt);
+  }
+  ASSERT_TRUE(isLiveWatchingLimited());
+  view->hide();
+  view->show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(warning->isVisible());
+  std::filesystem::create_directories("/work/grabs-h194b");
+  view->grab().save("/work/grabs-h194b/ImportSourcesWatchingLimited.png");
+}
 
 TEST_F(ImportSourceListViewTest, AnEmptyListOffersOnlyAddSources) {
   open();

@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "FileWatching/LiveWatching.h"
 #include "Logging/Logger.h"
 
 namespace pelora::detail {
@@ -269,3 +270,14 @@ void InotifyHub::limitWatchesForTesting(std::optional<int> available) {
 }
 
 }  // namespace pelora::detail
+
+namespace pelora {
+
+bool isLiveWatchingLimited() { return detail::InotifyHub::isLiveWatchingLimited(); }
+
+std::string_view liveWatchingLimitedText() {
+  return "Live watching is limited: this computer allows no more watched folders "
+         "(fs.inotify.max_user_watches), so some sources are checked every 30 seconds instead of as they change.";
+}
+
+}  // namespace pelora
