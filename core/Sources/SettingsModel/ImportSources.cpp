@@ -152,8 +152,8 @@ ImportSource insertImportSource(Connection& connection, const CatalogSource& sou
   if (const auto* folder = std::get_if<CatalogSource::Folder>(&source.value))
     return insertFolderSource(connection, folder->url);
   if (const auto* catalog = std::get_if<CatalogSource::Lightroom>(&source.value)) {
-    // The catalog file is registered as a directory-style location; the
-    // mapping's roots are recorded afterwards, one by one.
+    // The catalog file is registered by its file URL; the mapping's roots
+    // are recorded afterwards, one by one.
     auto location = RootURL::fromRawValue(catalog->mapping.url.rawValue());
     return insertLightroomCatalogSource(connection, location ? *location
                                                              : RootURL::fromFileSystemPath(catalog->mapping.url.path()));
@@ -167,8 +167,12 @@ ImportSource insertFolderSource(Connection& connection, const RootURL& folder) {
 }
 
 ImportSource insertLightroomCatalogSource(Connection& connection, const RootURL& catalog) {
-  return insertRegisteredSource(connection, ImportSource::Kind::lightroomCatalog,
-                                std::filesystem::path(catalog.path()).stem().string(), catalog);
+  ImportSource source = insertRegisteredSource(connection, ImportSource::Kind::lightroomCatalog,
+                                               std::filesystem::path(catalog.path()).stem().string(), catalog);
+  // A catalog is a file: it is bound by its file URL, so that its
+  // availability is followed through the folder holding it.
+  if (source.pathRegistrationId) bindAsFile(connection, *source.pathRegistrationId, catalog);
+  return source;
 }
 
 ImportSource insertPhotosLibrarySource(Connection& connection) {

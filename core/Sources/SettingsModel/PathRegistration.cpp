@@ -1,6 +1,9 @@
 #include "SettingsModel/PathRegistration.h"
 
+#include <filesystem>
+
 #include "Dependencies/BuiltinDependencies.h"
+#include "Database/JSONColumn.h"
 #include "Dependencies/Dependencies.h"
 #include "SettingsModel/PathBindingClient.h"
 
@@ -42,6 +45,34 @@ BindingDetails bindingDetails(const RootURL& root) {
   } catch (const std::exception&) {
   }
   return details;
+}
+
+std::string storedLocationText(const RootURL& location) {
+  std::error_code error;
+  if (std::filesystem::is_regular_file(location.path(), error))
+    return AbsoluteURL::fromFileSystemPath(location.path()).rawValue();
+  return location.rawValue();
+}
+
+void bindAsFile(Connection& connection, const PathRegistration::ID& registrationId, const RootURL& file) {
+  const std::string text = AbsoluteURL::fromFileSystemPath(file.path()).rawValue();
+  std::optional<BookmarkedURL> bookmark;
+  try {
+    bookmark = dependency<PathBindingClient>().makeBookmark(URL::fileURL(file.path(), DirectoryHint::notDirectory));
+  } catch (const std::exception&) {
+  }
+  connection.execute("UPDATE \"pathRegistrations\" SET \"originalUrl\" = ? WHERE \"id\" = ?", text, registrationId);
+  const MachineID machineId = dependency<DistibutionClient>().machineID();
+  if (bookmark)
+    connection.execute(
+        "UPDATE \"pathBindings\" SET \"currentUrl\" = ?, \"bookmark\" = ? WHERE \"pathRegistrationId\" = ? AND "
+        "\"machineId\" = ?",
+        text, JSONColumn<BookmarkedURL>{*bookmark}, registrationId, machineId);
+  else
+    connection.execute(
+        "UPDATE \"pathBindings\" SET \"currentUrl\" = ?, \"bookmark\" = NULL WHERE \"pathRegistrationId\" = ? "
+        "AND \"machineId\" = ?",
+        text, registrationId, machineId);
 }
 
 std::optional<PathBinding> localBinding(Connection& connection, const PathRegistration::ID& registrationId) {

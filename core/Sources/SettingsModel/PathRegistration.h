@@ -124,6 +124,15 @@ struct BindingDetails {
 };
 BindingDetails bindingDetails(const RootURL& root);
 
+// The text a location is stored with: a folder's root URL (ending in "/"),
+// or, for a regular file such as a Lightroom Classic catalog, its file URL
+// without the trailing "/". Readers take both as the same RootURL.
+std::string storedLocationText(const RootURL& location);
+
+// Makes the registration `registrationId` and this machine's binding of it
+// name the file at `file`: its file URL, and a bookmark of the file.
+void bindAsFile(Connection& connection, const PathRegistration::ID& registrationId, const RootURL& file);
+
 // This machine's binding of the registration, or nothing.
 std::optional<PathBinding> localBinding(Connection& connection, const PathRegistration::ID& registrationId);
 

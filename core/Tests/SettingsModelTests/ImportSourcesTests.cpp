@@ -33,6 +33,12 @@ TEST(ImportSources, AddingSourcesNamesThemAndAppendsThemInOrder) {
       auto catalog = insertImportSource(c, CatalogSource::lightroom({AbsoluteURL::fromFileSystemPath("/LR/Family.lrcat"), {}}));
       EXPECT_EQ(catalog.name, "Family");
       EXPECT_EQ(catalog.kind, ImportSource::Kind::lightroomCatalog);
+      // A catalog is bound as the file it is.
+      EXPECT_EQ(c.fetchAll<std::string>("SELECT originalUrl FROM pathRegistrations WHERE id = ?", *catalog.pathRegistrationId),
+                std::vector<std::string>{"file:///LR/Family.lrcat"});
+      EXPECT_EQ(c.fetchAll<std::string>("SELECT currentUrl FROM pathBindings WHERE pathRegistrationId = ?",
+                                        *catalog.pathRegistrationId),
+                std::vector<std::string>{"file:///LR/Family.lrcat"});
       auto photos = insertImportSource(c, CatalogSource::photosLibrary());
       EXPECT_EQ(photos.name, "Apple Photos");
       EXPECT_EQ(photos.pathRegistrationId, std::nullopt);

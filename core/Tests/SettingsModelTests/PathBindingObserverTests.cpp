@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "IssueReporting/IssueReporting.h"
@@ -69,6 +70,37 @@ TEST(PathBindingObserver, FollowsTheFolderAndHandsOnItsMovesAndDeletion) {
                                     "accommodate deletion of " + c,
                                     "watch stop " + c};
   EXPECT_EQ(lines, expected);
+}
+
+TEST(PathBindingObserver, ABoundFileIsFollowedThroughItsFolderAndItsOwnRenamesAndRemoval) {
+  testing::TemporaryDirectory scratch;
+  auto folder = scratch.path() / "Lightroom";
+  std::filesystem::create_directory(folder);
+  std::ofstream(folder / "Catalog.lrcat") << "catalog";
+  std::ofstream(folder / "Other.txt") << "x";
+  Events events;
+  LogCapture log;
+  {
+    // Bound as a root URL, as catalogs were before they were bound as files.
+    PathBindingObserver observer(
+        URL::fileURL((folder / "Catalog.lrcat").string(), DirectoryHint::isDirectory),
+        [&](const URL& url) { events.push("move " + url.fileSystemPath()); }, [&] { events.push("deleted"); });
+    observer.start();
+    // Changes to other files of the folder are nobody's business.
+    std::ofstream(folder / "Other.txt") << "changed";
+    std::filesystem::rename(folder, scratch.path() / "Moved");
+    EXPECT_EQ(events.next(), "move " + (scratch.path() / "Moved" / "Catalog.lrcat").string());
+    std::filesystem::rename(scratch.path() / "Moved" / "Catalog.lrcat", scratch.path() / "Moved" / "Family.lrcat");
+    EXPECT_EQ(events.next(), "move " + (scratch.path() / "Moved" / "Family.lrcat").string());
+    EXPECT_EQ(observer.presentedItemURL().fileSystemPath(), (scratch.path() / "Moved" / "Family.lrcat").string());
+    std::filesystem::remove(scratch.path() / "Moved" / "Family.lrcat");
+    EXPECT_EQ(events.next(), "deleted");
+    observer.stop();
+  }
+  auto lines = log.messages("PhotoEditor", "PathBindingObserver");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "watch start " + (folder / "Catalog.lrcat").string());
+  for (const auto& line : lines) EXPECT_FALSE(line.starts_with("watch failed")) << line;
 }
 
 }  // namespace

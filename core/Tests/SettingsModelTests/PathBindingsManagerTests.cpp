@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 
 #include "Bookmarks/Bookmarks.h"
 #include "SettingsModel/PathBindingClient.h"
@@ -167,6 +168,31 @@ TEST_F(PathBindingsManagerTest, MovesAndDeletionsChangeTheState) {
   manager->reconcile({stored(binding.id)});
   EXPECT_EQ(stateOf(binding.id), "unresolvable") << "until its bookmark changes";
   manager->bindingMoved(PathBinding::ID{}, trash);  // untracked: nothing
+}
+
+TEST_F(PathBindingsManagerTest, ABoundFileIsOpenWhileItIsThereAndStoredByItsFileURLWhenItMoves) {
+  const auto catalog = scratch.path() / "Photos.lrcat";
+  std::ofstream(catalog) << "catalog";
+  auto binding = bind(catalog, false);
+  manager->reconcile({binding});
+  EXPECT_EQ(stateOf(binding.id), "open") << "a catalog file is there as a folder is";
+
+  std::filesystem::rename(catalog, scratch.path() / "Family.lrcat");
+  withDependencies(values, [&] {
+    manager->bindingMoved(binding.id, URL::fileURL((scratch.path() / "Family.lrcat").string(), DirectoryHint::notDirectory));
+  });
+  EXPECT_EQ(stateOf(binding.id), "open");
+  EXPECT_EQ(database.read([&](Connection& c) {
+              return c.fetchOne<std::string>("SELECT currentUrl FROM pathBindings WHERE id = ?", binding.id);
+            }),
+            AbsoluteURL::fromFileSystemPath((scratch.path() / "Family.lrcat").string()).rawValue());
+  EXPECT_EQ(stored(binding.id).currentUrl, RootURL::fromFileSystemPath((scratch.path() / "Family.lrcat").string()))
+      << "read back as the same location";
+
+  std::filesystem::remove(scratch.path() / "Family.lrcat");
+  manager->reconcile({});
+  manager->reconcile({stored(binding.id)});
+  EXPECT_EQ(stateOf(binding.id), "unresolvable");
 }
 
 TEST_F(PathBindingsManagerTest, AVolumeMountedAgainResolvesItsBindingsAnew) {

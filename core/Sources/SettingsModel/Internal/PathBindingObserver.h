@@ -1,6 +1,9 @@
 // Watches one bound folder while its binding is open on this machine and
 // hands its moves and its deletion to the owner; it decides nothing itself.
-// Events arrive on the observer's own serial executor, one at a time.
+// A bound file (a Lightroom Classic catalog) is followed through the folder
+// holding it: that folder's moves and deletion, and the file's own renames
+// and removal inside it. Events arrive on the observer's own serial
+// executor, one at a time.
 #pragma once
 
 #include <functional>
@@ -13,6 +16,7 @@
 
 namespace pelora {
 
+class FolderTreeWatch;
 class SingleFolderWatch;
 
 class PathBindingObserver {
@@ -24,9 +28,9 @@ class PathBindingObserver {
   PathBindingObserver(const PathBindingObserver&) = delete;
   PathBindingObserver& operator=(const PathBindingObserver&) = delete;
 
-  // Starts watching the folder at its current location. A second start while
-  // watching is reported as a runtime issue and changes nothing; a folder
-  // that cannot be watched is logged and left unwatched.
+  // Starts watching the folder (or file) at its current location. A second
+  // start while watching is reported as a runtime issue and changes nothing;
+  // a location that cannot be watched is logged and left unwatched.
   void start();
   void stop();
 
@@ -38,6 +42,8 @@ class PathBindingObserver {
  private:
   void didMove(const URL& newURL);
   void willDelete();
+  // Watches of the folder holding the bound file `path`.
+  void watchFile(const std::string& path);
 
   UUID id_;
   mutable std::mutex trackedMutex_;  // held only to read or replace
@@ -47,6 +53,13 @@ class PathBindingObserver {
   std::shared_ptr<SerialExecutor> queue_;
   std::mutex watchMutex_;
   std::unique_ptr<SingleFolderWatch> watch_;
+  // For a bound file: its folder's own items, whether it was seen gone, and
+  // what lets the file's queued events run only while the watch is on.
+  struct FileGate;
+  std::unique_ptr<FolderTreeWatch> contents_;
+  bool fileGone_ = false;
+  std::shared_ptr<FileGate> gate_;
+  void closeGate();
 };
 
 }  // namespace pelora

@@ -70,7 +70,9 @@ PathBindingState PathBindingsManager::resolve(const PathBinding& binding) {
     // volume is offline, and a folder that does not exist is unresolvable.
     if (!volumes.isOnMountedVolume(location)) return offline();
     std::error_code error;
-    if (!std::filesystem::is_directory(binding.currentUrl.path(), error))
+    // A bound file (a catalog) is there as much as a bound folder.
+    if (!std::filesystem::is_directory(binding.currentUrl.path(), error) &&
+        !std::filesystem::is_regular_file(binding.currentUrl.path(), error))
       return PathBindingState{PathBindingState::Unresolvable{noSuchFile(location)}};
     return PathBindingState{PathBindingState::Open{ScopedURL::make(location)}};
   }
@@ -102,7 +104,7 @@ PathBindingState PathBindingsManager::resolve(const PathBinding& binding) {
   write([&](Connection& connection) {
     connection.execute(
         "UPDATE \"pathBindings\" SET \"bookmark\" = ?, \"currentUrl\" = ?, \"updatedAt\" = ? WHERE \"id\" = ?",
-        JSONColumn<BookmarkedURL>{copy}, newRoot, now, binding.id);
+        JSONColumn<BookmarkedURL>{copy}, storedLocationText(newRoot), now, binding.id);
   });
   return PathBindingState{PathBindingState::Open{std::move(scoped)}};
 }
@@ -238,7 +240,7 @@ void PathBindingsManager::bindingMoved(const PathBinding::ID& id, const URL& new
   write([&](Connection& connection) {
     connection.execute(
         "UPDATE \"pathBindings\" SET \"currentUrl\" = ?, \"volumeName\" = ?, \"updatedAt\" = ? WHERE \"id\" = ?",
-        moved.currentUrl, moved.volumeName, now, id);
+        storedLocationText(moved.currentUrl), moved.volumeName, now, id);
   });
   close(id);
   open(moved);
