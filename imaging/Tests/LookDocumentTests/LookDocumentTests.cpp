@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <fstream>
 
@@ -140,7 +145,15 @@ TEST_F(LookDocumentFileTests, WhatIsNoLookFileFailsAtOnce) {
   std::filesystem::create_symlink("/dev/zero", zero);
   const std::filesystem::path huge = directory.path() / "huge.peloralook";
   std::ofstream(huge) << std::string((std::size_t(16) << 20) + 1, ' ');
-  for (const auto& path : {fifo, zero, huge}) {
+  const std::filesystem::path socketPath = directory.path() / "socket.peloralook";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  for (const auto& path : {fifo, zero, huge, socketPath}) {
     try {
       LookDocument::read(URL::fileURL(path.string(), false));
       ADD_FAILURE() << path;
@@ -149,6 +162,7 @@ TEST_F(LookDocumentFileTests, WhatIsNoLookFileFailsAtOnce) {
       EXPECT_EQ(e.path, path.string());
     }
   }
+  ::close(listener);
 }
 
 TEST(LookDocumentTests, FileWrappers) {
