@@ -3,6 +3,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,15 @@ constexpr double marginFraction = 0.05;
 // zlib's fastest level: a thumbnail is small and read once, and the default
 // level spends more time compressing than decoding the cover.
 constexpr int pngCompressionLevel = 1;
+// What a cover may cost. A file larger than any cover the application
+// writes is refused unread; a picture is decoded into at most this many
+// pixels (larger ones are reduced while they are read, so a header that
+// claims 65500 × 65500 costs no more than a real cover); a progressive
+// file, which must hold the coefficients of the whole picture while it
+// decodes, whatever the scale, is refused beyond this many bytes of them.
+constexpr off_t maximumCoverBytes = off_t(256) << 20;
+constexpr long long maximumDecodedPixels = 4096LL * 4096;
+constexpr long long maximumCoefficientBytes = 128LL << 20;
 
 std::string failureText(const std::string& what, const std::string& path, const std::string& why) {
   std::string text = "pelora-thumbnailer: " + what + " " + path;
@@ -111,6 +121,7 @@ struct Decoded {
   Pixels stored;   // RGB, as the file stores it
   Pixels upright;  // RGB, orientation applied
   std::vector<std::uint8_t> row;
+  std::vector<std::uint32_t> sums;  // one reduced row being gathered
   int orientation = 1;
   Size canvas;
   char error[JMSG_LENGTH_MAX] = {};
@@ -161,21 +172,57 @@ bool decodeStored(std::FILE* file, int longestSide, Decoded& decoded) {
   info.scale_denom = 8;
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  if (jpeg_has_multiple_scans(&info)) {
+    long long coefficients = 0;
+    for (int c = 0; c < info.num_components; ++c)
+      coefficients += static_cast<long long>(info.comp_info[c].width_in_blocks) *
+                      info.comp_info[c].height_in_blocks * static_cast<long long>(sizeof(JBLOCK));
+    if (coefficients > maximumCoefficientBytes) {
+      jpeg_destroy_decompress(&info);
+      std::snprintf(decoded.error, sizeof decoded.error, "a progressive picture of %d x %d is too large", width,
+                    height);
+      return false;
+    }
+  }
+  jpeg_calc_output_dimensions(&info);
+  const long long outputPixels = static_cast<long long>(info.output_width) * info.output_height;
+  // Every `reduce` × `reduce` block of decoded pixels becomes one stored pixel.
+  int reduce = 1;
+  while (outputPixels > maximumDecodedPixels * reduce * reduce) ++reduce;
   jpeg_start_decompress(&info);
-  decoded.stored = Pixels(static_cast<int>(info.output_width), static_cast<int>(info.output_height), 3);
+  const int outputWidth = static_cast<int>(info.output_width);
+  const int outputHeight = static_cast<int>(info.output_height);
+  decoded.stored = Pixels((outputWidth + reduce - 1) / reduce, (outputHeight + reduce - 1) / reduce, 3);
   decoded.row.resize(static_cast<std::size_t>(info.output_width) * info.output_components);
+  decoded.sums.assign(static_cast<std::size_t>(decoded.stored.width) * 3, 0);
   while (info.output_scanline < info.output_height) {
-    std::uint8_t* out = decoded.stored.at(0, static_cast<int>(info.output_scanline));
+    const int y = static_cast<int>(info.output_scanline);
     JSAMPROW rows[] = {decoded.row.data()};
     jpeg_read_scanlines(&info, rows, 1);
-    if (cmyk) {
-      // Adobe's CMYK JPEGs store inverted inks.
-      for (int x = 0; x < decoded.stored.width; ++x) {
+    for (int x = 0; x < outputWidth; ++x) {
+      std::uint32_t* sum = &decoded.sums[static_cast<std::size_t>(x / reduce) * 3];
+      if (cmyk) {
+        // Adobe's CMYK JPEGs store inverted inks.
         const std::uint8_t* p = &decoded.row[static_cast<std::size_t>(x) * 4];
-        for (int c = 0; c < 3; ++c) out[x * 3 + c] = static_cast<std::uint8_t>(p[c] * p[3] / 255);
+        for (int c = 0; c < 3; ++c) sum[c] += static_cast<std::uint32_t>(p[c] * p[3] / 255);
+      } else {
+        const std::uint8_t* p = &decoded.row[static_cast<std::size_t>(x) * 3];
+        for (int c = 0; c < 3; ++c) sum[c] += p[c];
       }
-    } else {
-      std::memcpy(out, decoded.row.data(), decoded.row.size());
+    }
+    // The block's last row (or the picture's): its mean goes out.
+    if ((y + 1) % reduce == 0 || y + 1 == outputHeight) {
+      const int rowsGathered = (y % reduce) + 1;
+      std::uint8_t* out = decoded.stored.at(0, y / reduce);
+      for (int x = 0; x < decoded.stored.width; ++x) {
+        const int columns = std::min(reduce, outputWidth - x * reduce);
+        const std::uint32_t count = static_cast<std::uint32_t>(columns * rowsGathered);
+        for (int c = 0; c < 3; ++c) {
+          std::uint32_t& sum = decoded.sums[static_cast<std::size_t>(x) * 3 + c];
+          out[x * 3 + c] = static_cast<std::uint8_t>((sum + count / 2) / count);
+          sum = 0;
+        }
+      }
     }
   }
   jpeg_finish_decompress(&info);
@@ -403,8 +450,28 @@ std::optional<Failure> writeThumbnail(const std::string& package, int longestSid
     return Failure{1, failureText("not a project package:", folder.value_or(package), "")};
   }
   const std::string coverPath = *folder + "/" + coverFileName;
-  std::FILE* coverFile = std::fopen(coverPath.c_str(), "rb");
-  if (!coverFile) return Failure{1, failureText("cannot read the cover", coverPath, std::strerror(errno))};
+  // Opened without waiting, so that a FIFO cannot hold the open, and read
+  // only when it is a regular file of a cover's size: a FIFO, a socket or a
+  // device (or a link to one) fails at once.
+  const int coverDescriptor = ::open(coverPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (coverDescriptor < 0) return Failure{1, failureText("cannot read the cover", coverPath, std::strerror(errno))};
+  struct stat coverStatus {};
+  std::string refusal;
+  if (::fstat(coverDescriptor, &coverStatus) != 0)
+    refusal = std::strerror(errno);
+  else if (!S_ISREG(coverStatus.st_mode))
+    refusal = "not a regular file";
+  else if (coverStatus.st_size > maximumCoverBytes)
+    refusal = "larger than any cover";
+  else if (const int flags = ::fcntl(coverDescriptor, F_GETFL); flags < 0 ||
+                                                               ::fcntl(coverDescriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    refusal = std::strerror(errno);
+  std::FILE* coverFile = refusal.empty() ? ::fdopen(coverDescriptor, "rb") : nullptr;
+  if (!coverFile) {
+    if (refusal.empty()) refusal = std::strerror(errno);
+    ::close(coverDescriptor);
+    return Failure{1, failureText("cannot read the cover", coverPath, refusal)};
+  }
   Decoded decoded;
   const bool read = decodeCover(coverFile, longestSide, decoded);
   std::fclose(coverFile);

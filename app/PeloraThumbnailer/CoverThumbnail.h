@@ -75,7 +75,10 @@ struct Failure {
 // Reads `<package>/Project.jpg` (a path or a file:// URI), decoded at the
 // smallest scale that still covers the canvas, EXIF orientation applied,
 // draws it and writes a PNG to `outputPath` whole or not at all (a temporary
-// file beside it, then a rename).
+// file beside it, then a rename). A cover that is no regular file (a FIFO,
+// a socket, a device) or is larger than any cover fails before it is read;
+// a picture too large to hold even at the smallest scale is reduced while
+// it is decoded, and a progressive one too large to decode fails at once.
 std::optional<Failure> writeThumbnail(const std::string& package, int longestSide,
                                       const std::string& outputPath);
 

@@ -1,5 +1,7 @@
 #include "PhotoEditorFeatureViews/BalanceButtonPanel.h"
 
+#include <QLocale>
+
 #include <QAction>
 #include <QBoxLayout>
 #include <QEasingCurve>
@@ -204,6 +206,24 @@ double BalanceButtonPair::shownValue(BalanceID id, const BalanceValues& values, 
   return value;
 }
 
+QString BalanceButtonPair::scaleHelp(BalanceID id, const BalanceValues& values, const BalanceContext& context) {
+  const char* name = nullptr;
+  switch (id) {
+    case BalanceID::contrast: name = "Contrast"; break;
+    case BalanceID::highlights: name = "Highlights"; break;
+    case BalanceID::saturation: name = "Saturation"; break;
+    case BalanceID::shadows: name = "Shadows"; break;
+    case BalanceID::exposure:
+    case BalanceID::temperature:
+    case BalanceID::tint: return {};
+  }
+  // The stored number in full: the read-out's two decimals may hide it.
+  const QLocale locale;
+  return QStringLiteral("%1 %2, shown as its share of the maximum %3")
+      .arg(QString::fromUtf8(name), locale.toString(values.value(id), 'g', 6),
+           locale.toString(BalanceValues::range(id, context.type()).upperBound, 'g', 6));
+}
+
 BalanceButtonPair::BalanceButtonPair(BalanceID id, std::function<void(BalanceID, BalanceDirection)> onStep,
                                      std::function<void(BalanceID)> onReset, QWidget* parent)
     : QWidget(parent), id_(id), texts_(texts(id)) {
@@ -252,6 +272,7 @@ void BalanceButtonPair::setValues(const BalanceValues& values, const BalanceCont
   const BalanceRelativeValue relative = values.relativeValue(id_, context);
   const bool changed = relative != BalanceRelativeValue::eq;
   value_->setValue(id_, context, shownValue(id_, values, context));
+  value_->setToolTip(scaleHelp(id_, values, context));
   value_->setActive(changed);
   name_->setActive(changed);
   up_->setActive(relative == BalanceRelativeValue::gt);

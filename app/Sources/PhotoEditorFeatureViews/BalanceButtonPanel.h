@@ -73,6 +73,12 @@ class BalanceButtonPair : public QWidget {
   // What the read-out shows: exposure, temperature and tint as stored; the
   // others as a share of their range's upper bound.
   static double shownValue(BalanceID id, const BalanceValues& values, const BalanceContext& context);
+  // The read-out's help: for the four adjustments whose read-out is a share
+  // of the range's upper bound (so not the number the develop panel's row
+  // shows), the stored value and the scale, "Contrast 1.05, shown as its
+  // share of the maximum 2.00"; empty for the others, which show the
+  // stored value itself.
+  static QString scaleHelp(BalanceID id, const BalanceValues& values, const BalanceContext& context);
 
   BalanceButtonPair(BalanceID id, std::function<void(BalanceID, BalanceDirection)> onStep,
                     std::function<void(BalanceID)> onReset, QWidget* parent = nullptr);

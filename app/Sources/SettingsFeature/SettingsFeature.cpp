@@ -31,9 +31,23 @@ Section SettingsFeature::DeepLink::targetSection() const {
 
 namespace {
 
+// Every preset editor on the panes' stacks, shown or not, writes what waits.
+void flushPendingWrites(SettingsState& state) {
+  for (std::size_t i = 0; i < state.exports.path.size(); ++i)
+    if (auto& row = std::get<ExportPresetRowFeature::State>(state.exports.path[i]); row.settings)
+      ExportPresetFeature::flushPendingWrite(*row.settings);
+  for (std::size_t i = 0; i < state.transfer.path.size(); ++i)
+    if (auto& row = std::get<TransferPresetRowFeature::State>(state.transfer.path[i]); row.settings)
+      TransferPresetFeature::flushPendingWrites(*row.settings);
+}
+
 // The root's own step, after the binding and the seven panes.
 Effect<SettingsAction> reduceRoot(SettingsState& state, const SettingsAction& action) {
   if (const auto* visibility = std::get_if<SettingsFeature::windowVisibilityChanged>(&action)) {
+    // The window closes, also as the application quits (before the
+    // databases close): a preset editor's write still waiting on its
+    // debounce is carried out now rather than lost.
+    if (!visibility->isVisible) flushPendingWrites(state);
     // Whichever pane is shown: the performance pane samples only while the
     // window is visible.
     return Effect<SettingsAction>::send(

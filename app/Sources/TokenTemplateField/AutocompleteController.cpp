@@ -122,8 +122,8 @@ class TokenList final : public QListWidget {
 
 class PopupWindow final : public QWidget {
  public:
-  explicit PopupWindow(QWidget* parent)
-      : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+  PopupWindow(QWidget* parent, QWidget* keyTarget)
+      : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), keyTarget_(keyTarget) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("TokenAutocompletePopup"));
@@ -132,9 +132,25 @@ class PopupWindow final : public QWidget {
  protected:
   // The list's window never stays active: some platforms activate a window
   // shown or clicked whatever its flags, and the editor must keep the keys.
+  // Keys that reach this window all the same (typed while a window manager
+  // had it active for a moment) go on to the editor in the order they came,
+  // so none is lost and none overtakes another.
   bool event(QEvent* event) override {
-    if (event->type() == QEvent::WindowActivate) {
-      if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) owner->activateWindow();
+    switch (event->type()) {
+      case QEvent::WindowActivate:
+        if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) owner->activateWindow();
+        if (keyTarget_) keyTarget_->setFocus(Qt::ActiveWindowFocusReason);
+        break;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::InputMethod:
+        if (keyTarget_) {
+          QCoreApplication::sendEvent(keyTarget_, event);
+          return true;
+        }
+        break;
+      default: break;
     }
     return QWidget::event(event);
   }
@@ -147,6 +163,9 @@ class PopupWindow final : public QWidget {
     painter.setPen(border);
     painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
   }
+
+ private:
+  QPointer<QWidget> keyTarget_;
 };
 
 }  // namespace
@@ -271,7 +290,7 @@ QSize AutocompleteController::contentSize() const {
 void AutocompleteController::build() {
   if (window_) return;
   QWidget* host = anchor_ ? anchor_->window() : nullptr;
-  auto* window = new PopupWindow(host);
+  auto* window = new PopupWindow(host, anchor_);
   auto* layout = new QVBoxLayout(window);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* list = new TokenList(window);

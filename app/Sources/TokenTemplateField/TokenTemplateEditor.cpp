@@ -38,10 +38,20 @@ TokenTemplateEditor::TokenTemplateEditor(QWidget* parent)
 }
 
 void TokenTemplateEditor::setText(const QString& text) {
+  // The binding answers the writes in order, so one of ours coming back
+  // settles it and every earlier one.
+  const auto echo = std::find(sent_.begin(), sent_.end(), text);
+  const bool isEcho = echo != sent_.end();
+  if (isEcho)
+    sent_.erase(sent_.begin(), echo + 1);
+  else
+    sent_.clear();
   if (text == toPlainText()) {
     bound_ = text;
     return;
   }
+  // Older than what was typed since: the newer text's write is on its way.
+  if (isEcho) return;
   // Positions of an open completion mean nothing in another text.
   if (popoverState_) {
     autocomplete_.close();
@@ -131,6 +141,11 @@ void TokenTemplateEditor::writeBinding() {
   const bool was = isUpdating_;
   isUpdating_ = true;
   bound_ = toPlainText();
+  // Bounded: a binding that gives back only some of the writes must not
+  // make this grow for as long as the editor lives.
+  constexpr std::size_t kMaximumUnanswered = 1024;
+  if (sent_.size() == kMaximumUnanswered) sent_.pop_front();
+  sent_.push_back(bound_);
   if (onTextChanged_) onTextChanged_(bound_);
   isUpdating_ = was;
 }

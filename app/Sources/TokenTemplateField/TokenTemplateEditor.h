@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QRect>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,7 +47,9 @@ class TokenTemplateEditor final : public QPlainTextEdit {
 
   QString text() const { return toPlainText(); }
   // Replaces the text from the binding; the selection is kept, clamped to
-  // the new text. Sends nothing back.
+  // the new text. Sends nothing back. A text this editor sent itself and
+  // has since typed past (a stored value coming back late) is no change
+  // from outside: it leaves the newer text alone.
   void setText(const QString& text);
   // Every edit of the user (previews included) with the whole text.
   void setOnTextChanged(std::function<void(const QString&)> onTextChanged) {
@@ -91,6 +94,9 @@ class TokenTemplateEditor final : public QPlainTextEdit {
   TokenTemplateFieldStyle style_;
   std::function<void(const QString&)> onTextChanged_;
   QString bound_;
+  // What this editor sent and the binding has not yet given back, oldest
+  // first: the binding gives back each of them in turn, or only the last.
+  std::deque<QString> sent_;
   bool isUpdating_ = false;
   std::optional<PopoverState> popoverState_;
   std::optional<QString> revertSnapshot_;

@@ -105,6 +105,30 @@ TEST(BalanceSliderTests, MappedScalesTakeTheEndsOfTheRangeToMinusOneAndOne) {
   }
 }
 
+// The develop panel's rows for one edit row show the stored numbers (the
+// grid's balance panel shows the same row as shares of the ranges).
+TEST(BalanceSliderTests, OneEditRowsRowsShowTheStoredNumbers) {
+  testing::WithApplication app;
+  Shared<BalanceContext> context(BalanceContext::display());
+  struct Case {
+    BalanceID id;
+    double stored;
+    QString text;
+  };
+  for (const Case& c : {Case{BalanceID::contrast, 1.05, "1.05"}, Case{BalanceID::shadows, 0.005, "0.00"},
+                        Case{BalanceID::saturation, 1.0, "1.00"}}) {
+    SCOPED_TRACE(enumText(c.id));
+    RecordedValue value(c.stored);
+    QWidget panel;
+    auto* slider = new BalanceSlider(value.binding(), c.id, context.reader(), &panel);
+    panel.resize(260, 40);
+    panel.show();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(shownNumber(*slider), c.text);
+    EXPECT_TRUE(value.writes->empty());
+  }
+}
+
 TEST(BalanceSliderTests, ARawTemperatureRowMovesOnTheKelvinScale) {
   testing::WithApplication app;
   RecordedValue value(6500);

@@ -6,13 +6,20 @@
 #include <QImage>
 #include <QSize>
 
+#include <QBuffer>
+#include <QImageWriter>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,6 +37,7 @@ namespace {
 struct ChildRun {
   int exitCode = -1;
   std::string err;
+  long peakKilobytes = 0;  // the child's largest resident set
 };
 
 // Runs `program` with `arguments` (no shell), capturing stderr.
@@ -38,6 +46,8 @@ ChildRun run(const std::vector<std::string>& arguments) {
   if (::pipe(pipeEnds) != 0) return {};
   const pid_t child = ::fork();
   if (child == 0) {
+    // A child that hangs is ended, and fails the test, instead of holding the run.
+    ::alarm(20);
     ::dup2(pipeEnds[1], 2);
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
@@ -54,8 +64,10 @@ ChildRun run(const std::vector<std::string>& arguments) {
   while ((n = ::read(pipeEnds[0], buffer.data(), buffer.size())) > 0) result.err.append(buffer.data(), n);
   ::close(pipeEnds[0]);
   int status = 0;
-  ::waitpid(child, &status, 0);
+  struct rusage usage {};
+  ::wait4(child, &status, 0, &usage);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.peakKilobytes = usage.ru_maxrss;
   return result;
 }
 
@@ -265,6 +277,92 @@ TEST_F(Thumbnailer, UnreadableCoversFailWithOneLineAndNoOutput) {
   for (const auto& entry : fs::directory_iterator(folder)) {
     EXPECT_EQ(entry.path().filename().string().rfind("out.png", 0), std::string::npos) << entry.path();
   }
+}
+
+// A cover that is no regular file fails at once with the one line, whatever
+// it is: a FIFO nobody writes to, a socket, a link to an endless device.
+TEST_F(Thumbnailer, ACoverThatIsNoRegularFileFailsAtOnce) {
+  const auto fifo = makePackage("Fifo.peloraproject");
+  ASSERT_EQ(::mkfifo((fifo / "Project.jpg").c_str(), 0600), 0);
+  const auto device = makePackage("Zero.peloraproject");
+  fs::create_symlink("/dev/zero", device / "Project.jpg");
+  const auto socketPackage = makePackage("Socket.peloraproject");
+  const std::string socketPath = (socketPackage / "Project.jpg").string();
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  for (const auto& input : {fifo, device, socketPackage}) {
+    const auto out = folder / "out.png";
+    const ChildRun r = run(execLine("256", input.string(), out.string()));
+    EXPECT_EQ(r.exitCode, 1) << input;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("cannot read the cover"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out)) << input;
+  }
+  ::close(listener);
+}
+
+namespace {
+
+// A small JPEG whose frame header claims `width` × `height`: its few bytes of
+// data end long before such a picture would.
+QByteArray claimingJPEG(int width, int height, bool progressive) {
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(QColor(0, 0, 255));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setProgressiveScanWrite(progressive);
+  EXPECT_TRUE(writer.write(image));
+  const char frame = progressive ? char(0xC2) : char(0xC0);
+  for (int i = 2; i + 8 < bytes.size(); ++i) {
+    if (bytes[i] != char(0xFF) || bytes[i + 1] != frame) continue;
+    // FF Cx, length (2), precision (1), height (2), width (2).
+    bytes[i + 5] = char(height >> 8);
+    bytes[i + 6] = char(height & 0xFF);
+    bytes[i + 7] = char(width >> 8);
+    bytes[i + 8] = char(width & 0xFF);
+    return bytes;
+  }
+  ADD_FAILURE() << "no frame header";
+  return bytes;
+}
+
+}  // namespace
+
+// The cost of a cover follows its real size, not what its header claims: a
+// baseline picture claiming 65500 × 65500 is reduced while it is read, and a
+// progressive one, which would need every coefficient of the claimed
+// picture at once, is refused before anything is held. Neither process
+// grows anywhere near such a picture's size.
+TEST_F(Thumbnailer, AHeaderClaimingAHugePictureCostsLittle) {
+  const auto huge = makePackage("Huge.peloraproject");
+  {
+    const QByteArray bytes = claimingJPEG(65500, 65500, false);
+    std::ofstream(huge / "Project.jpg", std::ios::binary).write(bytes.data(), bytes.size());
+  }
+  const auto out = folder / "huge.png";
+  const ChildRun baseline = run(execLine("256", huge.string(), out.string()));
+  EXPECT_EQ(baseline.exitCode, 0) << baseline.err;
+  EXPECT_EQ(load(out).size(), QSize(256, 256));
+  EXPECT_LT(baseline.peakKilobytes, 100 * 1024);
+
+  const auto progressive = makePackage("Progressive.peloraproject");
+  {
+    const QByteArray bytes = claimingJPEG(16000, 16000, true);
+    std::ofstream(progressive / "Project.jpg", std::ios::binary).write(bytes.data(), bytes.size());
+  }
+  const auto refusedOut = folder / "progressive.png";
+  const ChildRun refused = run(execLine("256", progressive.string(), refusedOut.string()));
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("too large"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(refusedOut));
+  EXPECT_LT(refused.peakKilobytes, 100 * 1024);
 }
 
 TEST_F(Thumbnailer, WrongArgumentsPrintTheUsageAndExitTwo) {

@@ -116,6 +116,34 @@ TEST_F(BalancePanel, ReadOutsShowTheirShareOfTheRangeOrKelvin) {
   EXPECT_EQ(panel->pair(BalanceID::temperature)->valueView()->text(), "0.00");
 }
 
+// One edit row as the grid's panel shows it: contrast, highlights,
+// saturation and shadows as their share of the range's upper bound (so
+// not the stored numbers the develop panel's rows show), each read-out's
+// help naming that scale and the stored number; exposure as stored.
+TEST_F(BalancePanel, OneEditRowReadsAsSharesAndItsHelpNamesTheScale) {
+  const BalanceContext context = BalanceContext::display();
+  const BalanceValues row = BalanceValues::make(true, context, 1.05, 0.25, std::nullopt, 1.0, 0.005);
+  auto panel = make(row, context);
+  struct Case {
+    BalanceID id;
+    QString text;
+    QString help;
+  };
+  const QLocale locale;
+  const Case cases[] = {
+      {BalanceID::contrast, "0.52", "Contrast 1.05, shown as its share of the maximum 2"},
+      {BalanceID::shadows, "0.06", "Shadows " + locale.toString(0.005) + ", shown as its share of the maximum " +
+                                       locale.toString(0.09)},
+      {BalanceID::saturation, "0.50", "Saturation 1, shown as its share of the maximum 2"},
+      {BalanceID::exposure, "0.25", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(enumText(c.id));
+    EXPECT_EQ(panel->pair(c.id)->valueView()->text(), c.text);
+    EXPECT_EQ(panel->pair(c.id)->valueView()->toolTip(), c.help);
+  }
+}
+
 TEST_F(BalancePanel, OnlyAValueOffItsDefaultLightsItsSide) {
   const BalanceContext context = BalanceContext::libRAW(5000, 2);
   BalanceValues values = BalanceValues::defaultValue(context);

@@ -20,6 +20,11 @@
 #include "ProjectApp/SingleInstance.h"
 #include "ProjectApp/WindowControllers.h"
 #include "ProjectsFeatureViews/ProjectsWindowController.h"
+#include "SettingsFeatureViews/SettingsWindowController.h"
+#include "SettingsFeature/SettingsFeature.h"
+#include "SettingsModel/ExportConfiguration.h"
+#include "SettingsModel/PathBindingsObserverClient.h"
+#include "SettingsModel/ProjectTemplates.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "TestSupport/TestSupport.h"
 #include "TransferModel/SourceCameraClient.h"
@@ -198,6 +203,66 @@ TEST(WindowControllers, OnlyTheProjectsWindowIsRestoredAndClosedWindowsShowAgain
   writeRestorableWindows({"Projects"});
   EXPECT_EQ(readRestorableWindows(), (std::vector<std::string>{"Projects"}));
   unsetenv("XDG_STATE_HOME");
+}
+
+// The quit closes every auxiliary window before the databases close (the
+// application's quit watcher calls closeAll): an export preset's rename
+// typed just before, still waiting on its debounce, is in the settings
+// database once that returns, before any time passes.
+TEST(WindowControllers, ClosingThemAllAsTheQuitDoesWritesARenameStillWaiting) {
+  shellApplication();
+  testing::TemporaryDirectory state;
+  Database settings = openSettingsDatabase(URL::fileURL((state.path() / "Settings.sqlite").string(), false));
+  const ExportPreset preset = settings.write([](Connection& c) { return createExportPreset(c, "Web"); });
+  auto storedName = [&] {
+    return settings.read([&](Connection& c) { return findByKey<ExportPreset>(c, preset.id)->name; });
+  };
+  using Path = StackAction<ExportPresetListPath::State, ExportPresetListPath::Action>;
+  withDependencies(
+      [&](DependencyValues& v) {
+        v.set<SettingsDatabaseKey>(settings);
+        v.set<CatalogDatabaseKey>(openCatalogDatabase(URL::fileURL((state.path() / "Catalog.sqlite").string(), false)));
+      },
+      [&] {
+        Store<AppFeature> store(AppFeature::State(), AppFeature{}, [](DependencyValues& v) {
+          v.set<AppClient>(AppClient{});
+          v.set<DateGenerator>(DateGenerator::constant(Date(800'000'000)));
+          SourceVolumeClient volumes;
+          volumes.mountedVolumes = [] { return std::vector<SourceVolume>{}; };
+          volumes.changes = [] { return AsyncStream<SourceVolumeClient::Change>::finished(); };
+          v.set<SourceVolumeClient>(volumes);
+          auto cameras = SourceCameraClient::testValue();
+          cameras.connectedCameras = [] { return std::vector<ConnectedCamera>{}; };
+          cameras.changes = [] { return AsyncStream<SourceCameraClient::Change>::finished(); };
+          v.set<SourceCameraClient>(cameras);
+          // The new projects pane, shown first, makes its default template.
+          v.set<ProjectTemplateClient>(ProjectTemplateClient{.createDirectory = [](const URL&) {},
+                                                             .fileExists = [](const URL&) { return false; }});
+          PathBindingsObserverClient paths;
+          paths.pathBindingStates = [](const PathBinding::ID&) {
+            auto [stream, continuation] = AsyncStream<PathBindingState>::makeStream();
+            continuation.finish();
+            return stream;
+          };
+          v.set<PathBindingsObserverClient>(paths);
+        });
+        WindowControllers windows(store.view());
+        WindowControllers::show(windows.settings());
+        const auto push = withDependencies(
+            [&](DependencyValues& v) { v.set<DefaultDatabaseKey>(settings); },
+            [&] { return Path::pushing(ExportPresetListPath::State(ExportPresetRowFeature::State(preset, false))); });
+        const StackElementID id = std::get<Path::push>(push.value).id;
+        auto row = [&](ExportPresetRowFeature::Action action) {
+          store.send(AppFeature::settings{SettingsFeature::exports{ExportPresetListFeature::path{
+              Path::elementAction(id, ExportPresetListPath::preset{std::move(action)})}}});
+        };
+        store.send(AppFeature::settings{SettingsFeature::exports{ExportPresetListFeature::path{push}}});
+        row(ExportPresetRowFeature::onAppear{});
+        row(ExportPresetRowFeature::settings{ExportPresetFeature::nameChanged{"Web Quick"}});
+        EXPECT_EQ(storedName(), "Web");  // still waiting on its debounce
+        windows.closeAll();
+        EXPECT_EQ(storedName(), "Web Quick");
+      });
 }
 
 TEST(SingleInstance, ALaterStartHandsItsPathsToTheRunningOne) {

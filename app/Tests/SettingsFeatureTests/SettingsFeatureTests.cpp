@@ -4,6 +4,8 @@
 #include "Database/DefaultDatabase.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "SettingsFeature/SettingsFeature.h"
+#include "SettingsModel/ExportConfiguration.h"
+#include "SettingsModel/TransferConfiguration.h"
 #include "SettingsTestDatabase.h"
 
 namespace pelora {
@@ -133,6 +135,72 @@ TEST(SettingsFeature, WindowVisibilityReachesThePerformancePaneWhateverIsSelecte
   store.send(F::windowVisibilityChanged{false});
   store.receive(F::performance{PerformanceSettingsFeature::windowVisibilityChanged{false}},
                 [](F::State& s) { s.performance.isWindowVisible = false; });
+}
+
+// A rename still waiting on its debounce is written when the window closes
+// (which is also how the application's quit reaches the settings), before
+// any time passes, for the export and the transfer preset editors alike.
+TEST(SettingsFeature, ClosingTheWindowWritesTheRenamesStillWaiting) {
+  const Database& database = sharedSettingsDatabase();
+  const auto [exportPreset, transferPreset] = withDependencies(&settingsDependencies, [&] {
+    return database.write([](Connection& c) {
+      return std::pair{createExportPreset(c, "Web"),
+                       createTransferPreset(c, "Cards", TransferPathTemplate{"{original}"},
+                                            CopiedFilePolicy::verifySourceAndDestination,
+                                            ExistingFilePolicy::verifyByContent)};
+    });
+  });
+  using ExportPath = StackAction<ExportPresetListPath::State, ExportPresetListPath::Action>;
+  using TransferPath = StackAction<TransferPresetListPath::State, TransferPresetListPath::Action>;
+  TestStore<F> store(withDependencies(&settingsDependencies, [] { return F::State(); }), F{}, &settingsDependencies);
+  store.setExhaustivity(Exhaustivity::off);
+  const auto exportPush = withDependencies(&settingsDependencies, [&] {
+    return ExportPath::pushing(ExportPresetListPath::State(ExportPresetRowFeature::State(exportPreset, false)));
+  });
+  const auto transferPush = withDependencies(&settingsDependencies, [&] {
+    return TransferPath::pushing(TransferPresetListPath::State(TransferPresetRowFeature::State(transferPreset)));
+  });
+  const StackElementID exportId = std::get<ExportPath::push>(exportPush.value).id;
+  const StackElementID transferId = std::get<TransferPath::push>(transferPush.value).id;
+  auto exportRow = [&](ExportPresetRowFeature::Action action) {
+    store.send(F::exports{ExportPresetListFeature::path{
+        ExportPath::elementAction(exportId, ExportPresetListPath::preset{std::move(action)})}});
+  };
+  auto transferRow = [&](TransferPresetRowFeature::Action action) {
+    store.send(F::transfer{TransferPresetListFeature::path{
+        TransferPath::elementAction(transferId, TransferPresetListPath::preset{std::move(action)})}});
+  };
+  store.send(F::exports{ExportPresetListFeature::path{exportPush}});
+  store.send(F::transfer{TransferPresetListFeature::path{transferPush}});
+  exportRow(ExportPresetRowFeature::onAppear{});
+  transferRow(TransferPresetRowFeature::onAppear{});
+  ASSERT_TRUE(std::get<ExportPresetRowFeature::State>(store.state().exports.path[0]).settings);
+  ASSERT_TRUE(std::get<TransferPresetRowFeature::State>(store.state().transfer.path[0]).settings);
+  exportRow(ExportPresetRowFeature::settings{ExportPresetFeature::nameChanged{"Web Quick"}});
+  transferRow(TransferPresetRowFeature::settings{TransferPresetFeature::nameChanged{"Cards Quick"}});
+
+  auto names = [&] {
+    return database.read([&](Connection& c) {
+      return std::pair{findByKey<ExportPreset>(c, exportPreset.id)->name,
+                       c.fetchOne<std::string>(R"(SELECT "name" FROM "transferPresets" WHERE "id" = ?)",
+                                               transferPreset.id)
+                           .value_or("")};
+    });
+  };
+  EXPECT_EQ(names(), (std::pair<std::string, std::string>{"Web", "Cards"}));  // still waiting
+  store.send(F::windowVisibilityChanged{false});
+  EXPECT_EQ(names(), (std::pair<std::string, std::string>{"Web Quick", "Cards Quick"}));
+  // The debounces' ends find nothing new to write.
+  store.advance(std::chrono::milliseconds(200));
+  store.skipReceivedActions();
+  EXPECT_EQ(names(), (std::pair<std::string, std::string>{"Web Quick", "Cards Quick"}));
+  // Closed again with nothing waiting: nothing is written over a change made elsewhere.
+  database.write([&](Connection& c) {
+    c.execute(R"(UPDATE "exportPresets" SET "name" = 'Elsewhere' WHERE "id" = ?)", exportPreset.id);
+  });
+  store.send(F::windowVisibilityChanged{false});
+  store.skipReceivedActions();
+  EXPECT_EQ(names().first, "Elsewhere");
 }
 
 }  // namespace

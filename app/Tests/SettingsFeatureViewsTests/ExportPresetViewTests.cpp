@@ -24,6 +24,7 @@
 #include "RevealInFileManager/RevealInFileManager.h"
 #include "TokenTemplateField/TokenTemplateEditor.h"
 #include "TokenTemplateField/TokenTemplateField.h"
+#include "TemplateTyping.h"
 #include "ViewTesting.h"
 
 namespace pelora {
@@ -55,7 +56,15 @@ class ExportPresetViewTest : public ::testing::Test {
            ("export-preset-view-" + std::to_string(::getpid()) + "-" + std::to_string(next++) + ".sqlite");
     std::filesystem::remove(file);
     DatabaseConfiguration configuration = settingsDatabaseConfiguration();
-    configuration.observationExecutor = [](std::function<void()> job) { job(); };
+    // Re-fetches run within the write, or, while `heldFetches` is set, when
+    // the test runs them (as the database's own threads do, some time
+    // after the write).
+    configuration.observationExecutor = [held = heldFetches](std::function<void()> job) {
+      if (held->holding)
+        held->jobs.push_back(std::move(job));
+      else
+        job();
+    };
     database = Database::openPool(file.string(), configuration);
     settingsDatabaseMigrator().migrate(*database);
     preset = database->write([](Connection& c) { return createExportPreset(c, "Archival"); });
@@ -111,6 +120,14 @@ class ExportPresetViewTest : public ::testing::Test {
     deliver();
   }
 
+  struct HeldFetches {
+    bool holding = false;
+    std::vector<std::function<void()>> jobs;
+    void run() {
+      for (auto jobs = std::exchange(this->jobs, {}); auto& job : jobs) job();
+    }
+  };
+  std::shared_ptr<HeldFetches> heldFetches = std::make_shared<HeldFetches>();
   std::filesystem::path file;
   std::optional<Database> database;
   ExportPreset preset;
@@ -248,6 +265,61 @@ TEST_F(ExportPresetViewTest, EditingThePatternSendsTheWholeText) {
   EXPECT_EQ(*database->read([&](Connection& c) { return findByKey<ExportPreset>(c, preset.id); })
                  ->relativePathTemplate,
             ExportPathTemplate{"{preset}/{filename}.{ext}x"});
+}
+
+// Typing a long pattern key by key keeps every key in its place, whether
+// nothing else runs between keys or the stored values of earlier keys come
+// back in between (each one older than the text by then), and whether the
+// tokens are typed out or taken from the completion list.
+TEST_F(ExportPresetViewTest, APatternTypedKeyByKeyIsKeptAsTyped) {
+  const std::string typed = "{preset}/{exif:year}/{seq}_{filename}.{ext}";
+  struct Case {
+    const char* name;
+    std::string keys;
+    int deliverEvery;  // 0: nothing runs between keys
+    // The re-fetch of each write reads the text one key later than the
+    // write, and its value arrives after the next key.
+    bool lateFetches = false;
+  };
+  const Case cases[] = {
+      {"typed out, nothing between keys", typed, 0},
+      {"typed out, each value back at once", typed, 1},
+      {"typed out, values back two keys late", typed, 2},
+      {"typed out, values back three keys late", typed, 3},
+      {"typed out, fetched one key late", typed, 0, true},
+      {"from the list, fetched one key late", "{pres\r/{exif:y\r/{seq\r_{filen\r.{ex\r", 0, true},
+      {"from the list, values back two keys late", "{pres\r/{exif:y\r/{seq\r_{filen\r.{ex\r", 2},
+      {"from the list, nothing between keys", "{pres\r/{exif:y\r/{seq\r_{filen\r.{ex\r", 0},
+  };
+  open();
+  auto* editor = files().namingField()->editor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::clearByKeys(editor);
+    deliver();
+    ASSERT_EQ(editor->text(), "");
+    bool listShown = false;
+    heldFetches->holding = c.lateFetches;
+    testing::typeKeys(
+        editor, c.keys,
+        [&](std::size_t i) {
+          if (c.lateFetches) {
+            deliver();
+            heldFetches->run();
+          }
+          if (c.deliverEvery > 0 && (i + 1) % std::size_t(c.deliverEvery) == 0) deliver();
+        },
+        &listShown);
+    heldFetches->holding = false;
+    heldFetches->run();
+    EXPECT_TRUE(listShown);
+    EXPECT_EQ(editor->text().toStdString(), typed);
+    deliver();
+    EXPECT_EQ(editor->text().toStdString(), typed);
+    EXPECT_EQ(database->read([&](Connection& c) { return findByKey<ExportPreset>(c, preset.id); })
+                  ->relativePathTemplate,
+              ExportPathTemplate{typed});
+  }
 }
 
 TEST_F(ExportPresetViewTest, TheMenuAndTheFolderDialogSendTheirActions) {

@@ -29,6 +29,7 @@
 #include "RevealInFileManager/RevealInFileManager.h"
 #include "TokenTemplateField/TokenTemplateEditor.h"
 #include "TokenTemplateField/TokenTemplateField.h"
+#include "TemplateTyping.h"
 #include "ViewTesting.h"
 
 namespace pelora {
@@ -82,7 +83,15 @@ class ProjectTemplatesViewTest : public ::testing::Test {
            ("project-templates-view-" + std::to_string(::getpid()) + "-" + std::to_string(next++) + ".sqlite");
     std::filesystem::remove(file);
     DatabaseConfiguration configuration = settingsDatabaseConfiguration();
-    configuration.observationExecutor = [](std::function<void()> job) { job(); };
+    // Re-fetches run within the write, or, while `heldFetches` is set, when
+    // the test runs them (as the database's own threads do, some time
+    // after the write).
+    configuration.observationExecutor = [held = heldFetches](std::function<void()> job) {
+      if (held->holding)
+        held->jobs.push_back(std::move(job));
+      else
+        job();
+    };
     database = Database::openPool(file.string(), configuration);
     settingsDatabaseMigrator().migrate(*database);
     window = std::make_unique<QWidget>();
@@ -168,6 +177,14 @@ class ProjectTemplatesViewTest : public ::testing::Test {
     emit picker->activated(index);
   }
 
+  struct HeldFetches {
+    bool holding = false;
+    std::vector<std::function<void()>> jobs;
+    void run() {
+      for (auto jobs = std::exchange(this->jobs, {}); auto& job : jobs) job();
+    }
+  };
+  std::shared_ptr<HeldFetches> heldFetches = std::make_shared<HeldFetches>();
   std::filesystem::path file;
   std::optional<Database> database;
   std::shared_ptr<HeldStates> states = std::make_shared<HeldStates>();
@@ -286,6 +303,55 @@ TEST_F(ProjectTemplatesViewTest, EachControlSendsItsChangeAndShowsWhatIsStored) 
   deliver();
   EXPECT_EQ(display().gridPicker()->currentText(), "7 Across");
   EXPECT_FALSE(display().filterBoxes()[0]->isChecked());
+}
+
+// The pattern typed key by key is kept as typed, with the stored values of
+// earlier keys coming back between keys or not at all until the end.
+TEST_F(ProjectTemplatesViewTest, APatternTypedKeyByKeyIsKeptAsTyped) {
+  const std::string typed = "{name} {date} {name}";
+  struct Case {
+    const char* name;
+    std::string keys;
+    int deliverEvery;
+    bool lateFetches = false;
+  };
+  const Case cases[] = {
+      {"typed out, nothing between keys", typed, 0},
+      {"typed out, values back two keys late", typed, 2},
+      {"typed out, values back three keys late", typed, 3},
+      {"typed out, fetched one key late", typed, 0, true},
+      {"from the list, fetched one key late", "{na\r {da\r {na\r", 0, true},
+      {"from the list, values back two keys late", "{na\r {da\r {na\r", 2},
+      {"from the list, nothing between keys", "{na\r {da\r {na\r", 0},
+  };
+  createDefault();
+  open();
+  auto* editor = naming().namingField()->editor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::clearByKeys(editor);
+    deliver();
+    ASSERT_EQ(editor->text(), "");
+    bool listShown = false;
+    heldFetches->holding = c.lateFetches;
+    testing::typeKeys(
+        editor, c.keys,
+        [&](std::size_t i) {
+          if (c.lateFetches) {
+            deliver();
+            heldFetches->run();
+          }
+          if (c.deliverEvery > 0 && (i + 1) % std::size_t(c.deliverEvery) == 0) deliver();
+        },
+        &listShown);
+    heldFetches->holding = false;
+    heldFetches->run();
+    EXPECT_TRUE(listShown);
+    EXPECT_EQ(editor->text().toStdString(), typed);
+    deliver();
+    EXPECT_EQ(editor->text().toStdString(), typed);
+    EXPECT_EQ(stored().relativePathTemplate, ProjectPathTemplate{typed});
+  }
 }
 
 TEST_F(ProjectTemplatesViewTest, TheFolderShowsItsPathAndTheWarningThatApplies) {

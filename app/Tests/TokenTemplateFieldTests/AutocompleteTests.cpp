@@ -216,6 +216,50 @@ TEST_F(AutocompleteTest, AListThatFilteredToNothingComesBack) {
   EXPECT_EQ(list().filtered().size(), 6u);
 }
 
+// However a window manager treats the list's window, a key that reaches
+// it goes on to the editor, in order, and the editor keeps the focus.
+TEST_F(AutocompleteTest, KeysThatReachTheListsWindowGoOnToTheEditor) {
+  QTest::keyClicks(editor, "{");
+  ASSERT_TRUE(list().isShown());
+  QTest::keyClicks(list().window(), "da");
+  EXPECT_EQ(editor->text(), "{da");
+  ASSERT_TRUE(list().isShown());
+  QTest::keyClick(list().window(), Qt::Key_Return);
+  EXPECT_EQ(editor->text(), "{date}");
+  EXPECT_EQ(bound, "{date}");
+  EXPECT_FALSE(list().isShown());
+  EXPECT_TRUE(editor->hasFocus());
+}
+
+// The binding gives back what the editor sent, some time later: a value
+// given back after newer keys leaves the newer text, caret and list alone;
+// a value the editor never sent is a change from outside and replaces it.
+TEST_F(AutocompleteTest, ValuesTheBindingGivesBackLateLeaveNewerTyping) {
+  QTest::keyClicks(editor, "a{d");
+  ASSERT_TRUE(list().isShown());
+  for (const char* late : {"a", "a{"}) {
+    editor->setText(QString::fromLatin1(late));
+    EXPECT_EQ(editor->text(), "a{d");
+    EXPECT_EQ(caret(), 3);
+    EXPECT_TRUE(list().isShown());
+  }
+  QTest::keyClick(editor, Qt::Key_Backspace);
+  QTest::keyClick(editor, Qt::Key_Backspace);
+  ASSERT_EQ(editor->text(), "a");
+  // Sent so far and not given back: "a{d", "a{", "a". The older "a{" comes
+  // back after "a{d" and must not bring the brace back.
+  for (const char* late : {"a{d", "a{", "a"}) {
+    editor->setText(QString::fromLatin1(late));
+    EXPECT_EQ(editor->text(), "a") << late;
+  }
+  // Everything given back: the same texts from outside now count.
+  editor->setText("a{");
+  EXPECT_EQ(editor->text(), "a{");
+  editor->setText("xyz");
+  EXPECT_EQ(editor->text(), "xyz");
+  EXPECT_EQ(bound, "a");  // nothing sent back
+}
+
 TEST_F(AutocompleteTest, AShorterTextFromTheBindingClampsTheSelection) {
   editor->setText("abcdef");
   editor->moveCursor(QTextCursor::End);

@@ -10,6 +10,8 @@
 #include <array>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "CatalogDiscovery/CatalogDiscovery.h"
 #include "UniformTypes/UTType.h"
@@ -78,9 +80,27 @@ class Walker {
   // counted) and how deep below the tree's root it lies.
   struct Folder {
     std::string path;
+    std::string name;
     int counter = -1;
     int depth = 0;
   };
+
+  // A folder being walked: its subfolders still to visit and, while it is
+  // among the deepest few, its descriptor. Folders are opened relative to
+  // their parent's descriptor, never by path, so no depth is too deep for
+  // the path length limit; to hold few descriptors at any depth, a folder
+  // far above the current one gives its descriptor up and is opened again
+  // through ".." of its child on the way back (checked to be the same
+  // folder by device and inode).
+  struct Frame {
+    Folder folder;
+    std::vector<Folder> subfolders;
+    std::size_t next = 0;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+  static constexpr std::size_t kOpenFrames = 32;
 
   void walkTree(const std::string& root, Tree tree) {
     if (stopped_) return;
@@ -95,27 +115,63 @@ class Walker {
     tree_ = tree;
     // In the home folder only files below a folder count; on a volume a
     // file at its root counts for the volume.
-    std::vector<Folder> pending;
-    readFolder(fd, Folder{root, tree == Tree::volume ? counter(root) : -1, 0}, pending);
-    while (!pending.empty() && !stopped_) {
-      Folder folder = std::move(pending.back());
-      pending.pop_back();
-      const int child = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    std::vector<Frame> frames;
+    frames.push_back(Frame{Folder{root, {}, tree == Tree::volume ? counter(root) : -1, 0}, {}, 0, fd, status.st_dev,
+                           status.st_ino});
+    readFolder(frames.back());
+    while (!frames.empty()) {
+      Frame& top = frames.back();
+      if (stopped_ || top.next >= top.subfolders.size()) {
+        leave(frames);
+        continue;
+      }
+      Folder folder = std::move(top.subfolders[top.next++]);
+      if (top.fd < 0) continue;  // the folder could not be found again
+      const int child = ::openat(top.fd, folder.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (child < 0) continue;
       if (::fstat(child, &status) != 0 || status.st_dev != device_) {
         ::close(child);
         continue;
       }
-      readFolder(child, folder, pending);
+      frames.push_back(Frame{std::move(folder), {}, 0, child, status.st_dev, status.st_ino});
+      if (frames.size() > kOpenFrames) {
+        Frame& far = frames[frames.size() - 1 - kOpenFrames];
+        if (far.fd >= 0) ::close(std::exchange(far.fd, -1));
+      }
+      readFolder(frames.back());
     }
   }
 
-  // Reads the entries of the open folder `fd` (and closes it), counting its
-  // RAW files and queueing its subfolders.
-  void readFolder(int fd, const Folder& folder, std::vector<Folder>& pending) {
-    DIR* dir = ::fdopendir(fd);
+  // Pops the top frame, first opening its parent again through ".." when
+  // the parent gave its descriptor up (its own parent may need it in turn).
+  // A parent that cannot be found again (moved meanwhile) leaves the rest
+  // of its tree unwalked, and the walk says it is incomplete.
+  void leave(std::vector<Frame>& frames) {
+    Frame& top = frames.back();
+    if (frames.size() > 1 && frames[frames.size() - 2].fd < 0 && !stopped_) {
+      Frame& parent = frames[frames.size() - 2];
+      const int up = top.fd >= 0 ? ::openat(top.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+      struct stat status;
+      if (up >= 0 && ::fstat(up, &status) == 0 && status.st_dev == parent.device && status.st_ino == parent.inode) {
+        parent.fd = up;
+      } else {
+        if (up >= 0) ::close(up);
+        unreached_ = true;
+      }
+    }
+    if (top.fd >= 0) ::close(top.fd);
+    frames.pop_back();
+  }
+
+  // Reads the entries of the frame's open folder, counting its RAW files
+  // and noting its subfolders; the frame keeps its descriptor.
+  void readFolder(Frame& frame) {
+    const Folder& folder = frame.folder;
+    const int listing = ::openat(frame.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* dir = ::fdopendir(listing);
     if (!dir) {
-      ::close(fd);
+      ::close(listing);
       return;
     }
     while (const dirent* entry = ::readdir(dir)) {
@@ -134,7 +190,8 @@ class Walker {
         if (isPackage(name)) continue;
         std::string path = joined(folder.path, name);
         if (path == libraryPath_ || roots_.contains(path)) continue;
-        pending.push_back(Folder{path, childCounter(folder, name, path), folder.depth + 1});
+        const int childCount = childCounter(folder, name, path);
+        frame.subfolders.push_back(Folder{std::move(path), std::string(name), childCount, folder.depth + 1});
       } else if (type == DT_REG) {
         const std::string_view extension = extensionOf(name);
         if (extension.empty()) continue;
@@ -143,6 +200,8 @@ class Walker {
       }
     }
     ::closedir(dir);
+    // Visited in the order the old walk took them: the last one listed first.
+    std::reverse(frame.subfolders.begin(), frame.subfolders.end());
   }
 
   // The counter of a subfolder: in the home folder a folder right below
@@ -206,7 +265,7 @@ class Walker {
   void finish() {
     for (std::size_t i = 0; i < keys_.size(); ++i)
       if (counts_[i] > 0) result_.rawCounts[keys_[i]] = counts_[i];
-    result_.isComplete = !stopped_;
+    result_.isComplete = !stopped_ && !unreached_;
   }
 
  private:
@@ -218,6 +277,7 @@ class Walker {
   dev_t device_ = 0;
   Tree tree_ = Tree::home;
   bool stopped_ = false;
+  bool unreached_ = false;
   std::vector<std::string> keys_;
   std::vector<int> counts_;
   std::unordered_map<std::string, int> counterIndex_;

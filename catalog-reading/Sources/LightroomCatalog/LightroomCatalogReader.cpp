@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -24,7 +26,9 @@
 #include "Database/DatabaseError.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "LocalizedText/LocalizedStandardOrder.h"
+#include "URL/FileError.h"
 #include "UnicodeText/UnicodeText.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -100,12 +104,16 @@ std::vector<std::string_view> nonEmptyLines(std::string_view text) {
   return lines;
 }
 
-std::optional<std::string> readWholeFile(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-  if (stream.bad()) return std::nullopt;
-  return text;
+// A lock file: two short lines. One that cannot be read as a regular file
+// of that order of size (missing, a FIFO, a device, huge) holds nothing.
+constexpr std::uint64_t kLockFileByteLimit = 64 * 1024;
+
+std::optional<std::string> readLockFile(const fs::path& path) {
+  try {
+    return readUserFile(path.string(), kLockFileByteLimit);
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
 }
 
 fs::path withSuffix(const fs::path& path, std::string_view suffix) {
@@ -116,10 +124,18 @@ fs::path withSuffix(const fs::path& path, std::string_view suffix) {
 
 // Copies `from` into a new file `to` (which must not exist), owner-only:
 // a clone of its extents where the file system shares them, else an
-// in-kernel copy, else reads and writes.
+// in-kernel copy, else reads and writes. Only a regular file is copied (a
+// FIFO, socket or device, or a link to one, fails at once), and no more of
+// it than the size it had when the copy began.
 void copyFileLive(const fs::path& from, const fs::path& to) {
-  const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (source < 0) throwErrno("Cannot open the catalog for copying", from);
+  std::optional<UserFile> opened;
+  try {
+    opened.emplace(UserFile::open(from.string(), std::numeric_limits<std::uint64_t>::max()));
+  } catch (const FileError& error) {
+    throwErrno("Cannot open the catalog for copying", from, error.posixError);
+  }
+  const int source = opened->descriptor();
+  std::uint64_t left = opened->size();
   const int destination = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (destination < 0) {
     const int error = errno;
@@ -127,16 +143,16 @@ void copyFileLive(const fs::path& from, const fs::path& to) {
     throwErrno("Cannot create the snapshot file", to, error);
   }
   auto fail = [&](const char* what, int error) {
-    ::close(source);
     ::close(destination);
     throwErrno(what, to, error);
   };
   if (::ioctl(destination, FICLONE, source) != 0) {
     bool kernelCopy = true;
-    for (;;) {
+    while (left > 0) {
       ssize_t copied = -1;
       if (kernelCopy) {
-        copied = ::copy_file_range(source, nullptr, destination, nullptr, std::size_t{1} << 30, 0);
+        copied = ::copy_file_range(source, nullptr, destination, nullptr,
+                                   std::size_t(std::min<std::uint64_t>(left, std::uint64_t{1} << 30)), 0);
         if (copied < 0 && (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP)) {
           kernelCopy = false;
           continue;
@@ -145,7 +161,7 @@ void copyFileLive(const fs::path& from, const fs::path& to) {
         if (copied < 0) fail("Cannot copy the catalog", errno);
       } else {
         char buffer[1 << 16];
-        const ssize_t read = ::read(source, buffer, sizeof buffer);
+        const ssize_t read = ::read(source, buffer, std::size_t(std::min<std::uint64_t>(left, sizeof buffer)));
         if (read < 0 && errno == EINTR) continue;
         if (read < 0) fail("Cannot read the catalog", errno);
         copied = read;
@@ -157,9 +173,9 @@ void copyFileLive(const fs::path& from, const fs::path& to) {
         }
       }
       if (copied == 0) break;
+      left -= std::uint64_t(copied);
     }
   }
-  ::close(source);
   if (::close(destination) != 0) throwErrno("Cannot write the snapshot file", to);
 }
 
@@ -193,6 +209,12 @@ void copySnapshot(const fs::path& catalog, const fs::path& snapshot) {
 // The copy SQLite writes from one read transaction of the catalog, for a
 // catalog that Lightroom Classic holds; the catalog is opened read-only.
 void vacuumSnapshot(const fs::path& catalog, const fs::path& snapshot) {
+  // SQLite's open would wait on a FIFO for good: only a regular file goes on.
+  try {
+    UserFile::open(catalog.string(), std::numeric_limits<std::uint64_t>::max());
+  } catch (const FileError& error) {
+    throwErrno("Cannot open the catalog", catalog, error.posixError);
+  }
   try {
     ConnectionOptions options;
     options.readonly = true;
@@ -268,7 +290,7 @@ std::optional<std::string> LightroomCatalogReader::executablePath(pid_t process)
 }
 
 bool LightroomCatalogReader::isOpenInLightroom(const fs::path& catalog) {
-  const auto text = readWholeFile(withSuffix(catalog, ".lock"));
+  const auto text = readLockFile(withSuffix(catalog, ".lock"));
   if (!text || !isWellFormedUTF8(*text)) return false;
   const auto lines = nonEmptyLines(*text);
   if (lines.empty()) return false;

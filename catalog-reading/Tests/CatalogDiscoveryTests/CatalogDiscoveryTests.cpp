@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <stop_token>
@@ -206,6 +212,84 @@ TEST(CatalogDiscoveryWalk, AVolumeCountsForItsTopLevelFolder) {
   EXPECT_TRUE(found[0].url.absoluteString().ends_with("/"));
   EXPECT_EQ(found[0].count, 300);
   EXPECT_EQ(found[1].url.absoluteString(), directoryURL(card));
+}
+
+// A chain of `depth` folders named `name` below `top`, each `every`-th one
+// holding a RAW file. Paths below a few levels exceed PATH_MAX, so it is
+// made and removed through descriptors; it goes with the value.
+class DeepChain {
+ public:
+  DeepChain(const fs::path& top, int depth, int every) : top_(top) {
+    fs::create_directories(top);
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 1; level <= depth && fd >= 0; ++level) {
+      EXPECT_EQ(::mkdirat(fd, kName, 0700), 0);
+      const int child = ::openat(fd, kName, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(fd);
+      fd = child;
+      if (level % every == 0) {
+        const std::string file = "IMG_" + std::to_string(level) + ".CR2";
+        const int written = ::openat(fd, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        EXPECT_GE(written, 0);
+        ::close(written);
+        ++files_;
+      }
+    }
+    EXPECT_GE(fd, 0);
+    bottom_ = fd;
+  }
+  // From the bottom up: each folder's files, then the folder, from its parent.
+  ~DeepChain() {
+    int fd = bottom_;
+    while (fd >= 0) {
+      removeFiles(fd);
+      struct stat status {};
+      ::fstat(fd, &status);
+      const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(fd);
+      struct stat topStatus {};
+      ::stat(top_.c_str(), &topStatus);
+      const bool atTop = status.st_ino == topStatus.st_ino && status.st_dev == topStatus.st_dev;
+      if (atTop || up < 0) {
+        if (up >= 0) ::close(up);
+        break;
+      }
+      EXPECT_EQ(::unlinkat(up, kName, AT_REMOVEDIR), 0);
+      fd = up;
+    }
+  }
+  int files() const { return files_; }
+
+ private:
+  static void removeFiles(int fd) {
+    const int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir))
+      if (entry->d_type == DT_REG) names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    for (const auto& name : names) ::unlinkat(fd, name.c_str(), 0);
+  }
+
+  static constexpr const char* kName = "chain";
+  fs::path top_;
+  int bottom_ = -1;
+  int files_ = 0;
+};
+
+// However deep a tree goes, past the path length limit, it is walked whole.
+TEST(CatalogDiscoveryWalk, AChainDeeperThanThePathLengthLimitIsWalkedWhole) {
+  Machine machine;
+  const DeepChain chain(machine.home / "Pictures" / "Deep", 3000, 25);
+  ASSERT_EQ(chain.files(), 120);
+  ASSERT_GT(3000 * 6, PATH_MAX);
+  const CatalogDiscovery discovery = machine.discovery();
+  const CatalogDiscoveryWalk& walk = discovery.walk();
+  EXPECT_TRUE(walk.isComplete);
+  const std::string key = (machine.home / "Pictures" / "Deep").string();
+  ASSERT_TRUE(walk.rawCounts.contains(key));
+  EXPECT_EQ(walk.rawCounts.at(key), 120);
 }
 
 TEST(CatalogDiscoveryWalk, FollowsNoSymbolicLink) {

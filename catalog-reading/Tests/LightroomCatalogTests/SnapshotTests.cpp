@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 
 #include "CatalogTestSupport.h"
@@ -248,6 +251,71 @@ TEST_F(CatalogSnapshot, ALockWhoseProcessIdIsNotAWholeNumberIsNotHeld) {
     copies->clear();
     counting([&] { Reader reader(catalogURL(catalog)); });
     EXPECT_EQ(copies->size(), 1u) << last;
+  }
+}
+
+// Puts something that is no regular file at `path`: a FIFO nobody writes
+// to, a listening socket (its descriptor answered, to be closed), or a link
+// to an endless device.
+enum class Hostile { fifo, socket, zero };
+int makeHostile(Hostile kind, const fs::path& path) {
+  fs::remove(path);
+  switch (kind) {
+    case Hostile::fifo: EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0); return -1;
+    case Hostile::zero: fs::create_symlink("/dev/zero", path); return -1;
+    case Hostile::socket: {
+      const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      EXPECT_LT(path.string().size(), sizeof address.sun_path);
+      std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+      EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      EXPECT_EQ(::listen(listener, 1), 0);
+      return listener;
+    }
+  }
+  return -1;
+}
+
+const char* hostileName(Hostile kind) {
+  return kind == Hostile::fifo ? "FIFO" : kind == Hostile::socket ? "socket" : "link to /dev/zero";
+}
+
+// A catalog or its log that is no regular file fails the reader with the
+// file error, after the retry, instead of waiting on it or copying without
+// end; the snapshot folder is left as it was.
+TEST_F(CatalogSnapshot, ACatalogOrLogThatIsNoRegularFileFailsAndCopiesNothing) {
+  for (const char* suffix : {"", "-wal"}) {
+    for (Hostile kind : {Hostile::fifo, Hostile::socket, Hostile::zero}) {
+      SCOPED_TRACE(std::string(suffix) + " " + hostileName(kind));
+      fs::remove(catalog);
+      fs::remove(catalog.string() + "-wal");
+      if (*suffix) smallCatalog().write(catalog);
+      const int socket = makeHostile(kind, catalog.string() + suffix);
+      const auto before = namesIn(processFolder());
+      EXPECT_THROW(afterOneRetry([&] { Reader reader(catalogURL(catalog)); }), fs::filesystem_error);
+      EXPECT_EQ(namesIn(processFolder()), before);
+      if (socket >= 0) ::close(socket);
+    }
+  }
+}
+
+// A lock that cannot be read as a lock file holds nothing: the catalog is
+// copied and read as one no Lightroom holds.
+TEST_F(CatalogSnapshot, ALockThatIsNoRegularFileIsNotHeld) {
+  for (Hostile kind : {Hostile::fifo, Hostile::socket, Hostile::zero}) {
+    SCOPED_TRACE(hostileName(kind));
+    fs::remove(catalog);
+    smallCatalog().write(catalog);
+    const int socket = makeHostile(kind, catalog.string() + ".lock");
+    EXPECT_FALSE(Reader::isOpenInLightroom(catalog));
+    copies->clear();
+    counting([&] {
+      Reader reader(catalogURL(catalog));
+      EXPECT_EQ(photoIds(reader), (std::vector<std::int64_t>{1, 2}));
+    });
+    EXPECT_EQ(copies->size(), 1u);
+    if (socket >= 0) ::close(socket);
   }
 }
 

@@ -1,9 +1,12 @@
 #include "SharedState/Shared.h"
 
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "Logging/Logger.h"
+#include "URL/FileError.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -276,6 +279,12 @@ SharedSubscription SharedBox::subscribe(std::function<void()> onChange) {
 
 const std::shared_ptr<SharedReferences>& currentSharedReferences() { return dependency<SharedReferencesKey>(); }
 
+static void reportUnreadableStoredValue(const SharedKey& key, const std::string& reason) {
+  static const Logger logger("SharedState");
+  logger.notice("Using the default of %s, whose stored value cannot be read: %s", key.description().c_str(),
+                reason.c_str());
+}
+
 std::optional<std::string> storedText(const SharedKey& key) {
   switch (key.kind()) {
     case SharedKey::Kind::inMemory:
@@ -283,11 +292,18 @@ std::optional<std::string> storedText(const SharedKey& key) {
     case SharedKey::Kind::preference:
       return dependency<UserPreferencesKey>()->text(key.name());
     case SharedKey::Kind::file: {
-      std::ifstream stream(key.name(), std::ios::binary);
-      if (!stream) return std::nullopt;
-      std::stringstream contents;
-      contents << stream.rdbuf();
-      return contents.str();
+      // A settings file is small JSON. One that is missing gives the
+      // default; so does one that is no regular file (a FIFO would hold
+      // the open, /dev/zero would never end), is larger than any settings
+      // file, or cannot be read, and the log keeps why.
+      try {
+        return readUserFile(key.name(), userDocumentByteLimit);
+      } catch (const FileError& error) {
+        if (error.code != FileError::Code::fileNoSuchFile) reportUnreadableStoredValue(key, error.what());
+      } catch (const std::bad_alloc&) {
+        reportUnreadableStoredValue(key, "out of memory");
+      }
+      return std::nullopt;
     }
   }
   return std::nullopt;

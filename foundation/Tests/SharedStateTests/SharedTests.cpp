@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include <atomic>
 #include <barrier>
 #include <fstream>
@@ -149,6 +156,40 @@ TEST(SharedTests, ACorruptOrMissingFileYieldsTheDefaultAndIsLeftAlone) {
   Shared<StoredScope> fromMissing(SharedKey::file(folder.path() / "missing.json"), StoredScope{});
   EXPECT_EQ(fromMissing.get(), StoredScope{});
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing.json"));
+}
+
+// A stored file that is no regular file (the paste configuration as a
+// FIFO, a socket, a link to /dev/zero) or is larger than any settings file
+// gives the default at once, and is left as it is.
+TEST(SharedTests, AStoredFileThatIsNoRegularFileYieldsTheDefaultAtOnce) {
+  testing::TemporaryDirectory folder;
+  const auto fifo = folder.path() / "fifo" / "pasteConfig.json";
+  std::filesystem::create_directories(fifo.parent_path());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto zero = folder.path() / "zero" / "pasteConfig.json";
+  std::filesystem::create_directories(zero.parent_path());
+  std::filesystem::create_symlink("/dev/zero", zero);
+  const auto socketPath = folder.path() / "socket" / "pasteConfig.json";
+  std::filesystem::create_directories(socketPath.parent_path());
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  const auto huge = folder.path() / "huge" / "pasteConfig.json";
+  std::filesystem::create_directories(huge.parent_path());
+  std::ofstream(huge) << "{\"crop\":true,\"balance\":[]" << std::string(std::size_t(16) << 20, ' ') << "}";
+  for (const auto& path : {fifo, zero, socketPath, huge}) {
+    Shared<StoredScope> scope(SharedKey::file(path), StoredScope{true, {"exposure"}});
+    EXPECT_EQ(scope.get(), (StoredScope{true, {"exposure"}})) << path;
+  }
+  struct stat status {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  EXPECT_TRUE(std::filesystem::is_symlink(zero));
+  ::close(listener);
 }
 
 TEST(SharedTests, AFileIsWrittenAtMostOnceASecondWithTheNewestValue) {

@@ -9,6 +9,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "URL/FileError.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -20,29 +21,6 @@ const JSONWriteOptions& fileWriterOptions() {
   return options;
 }
 
-std::string readWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FileError::fromErrno(errno, path);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) throw FileError::fromErrno(errno, path);
-  if (S_ISDIR(status.st_mode)) throw FileError::fromErrno(EISDIR, path);
-  std::string out;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw FileError::fromErrno(errno, path);
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  return out;
-}
 
 void writeWholeFile(const std::string& path, std::string_view data) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -83,7 +61,11 @@ LookDocument LookDocument::decode(std::string_view data) { return decodeJSON<Loo
 
 std::string LookDocument::encode() const { return encodeJSON(*this, fileWriterOptions()); }
 
-LookDocument LookDocument::read(const URL& file) { return decode(readWholeFile(file.fileSystemPath())); }
+// A look file is a few kilobytes of JSON; one that is no regular file (a
+// FIFO, a device) or is larger than any look fails before it is read.
+LookDocument LookDocument::read(const URL& file) {
+  return decode(readUserFile(file.fileSystemPath(), userDocumentByteLimit));
+}
 
 ResolvedLook LookDocument::resolvedLook() const {
   return {formationType, formations ? *formations : EditFormations::defaultValue(),

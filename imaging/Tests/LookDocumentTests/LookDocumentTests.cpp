@@ -1,5 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <fstream>
+
 #include <fstream>
 
 #include "Coding/JSON.h"
@@ -125,6 +134,35 @@ TEST_F(LookDocumentFileTests, ReadsFiles) {
   }
   EXPECT_THROW(LookDocument::read(URL::fileURL(directory.path().string(), true)), FileError);
   EXPECT_THROW(LookDocument::read(write("b.peloralook", "{}")), DecodingError);
+}
+
+// A look file that is no regular file, or larger than any look, fails at
+// once with the file error, without waiting on a FIFO or reading a device.
+TEST_F(LookDocumentFileTests, WhatIsNoLookFileFailsAtOnce) {
+  const std::filesystem::path fifo = directory.path() / "fifo.peloralook";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::filesystem::path zero = directory.path() / "zero.peloralook";
+  std::filesystem::create_symlink("/dev/zero", zero);
+  const std::filesystem::path huge = directory.path() / "huge.peloralook";
+  std::ofstream(huge) << std::string((std::size_t(16) << 20) + 1, ' ');
+  const std::filesystem::path socketPath = directory.path() / "socket.peloralook";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  for (const auto& path : {fifo, zero, huge, socketPath}) {
+    try {
+      LookDocument::read(URL::fileURL(path.string(), false));
+      ADD_FAILURE() << path;
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.code, FileError::Code::fileReadUnknown) << path;
+      EXPECT_EQ(e.path, path.string());
+    }
+  }
+  ::close(listener);
 }
 
 TEST(LookDocumentTests, FileWrappers) {

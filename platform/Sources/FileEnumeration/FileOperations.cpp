@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
+
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -21,23 +24,9 @@ void moveItemWithoutReplacing(const std::string& from, const std::string& to) {
 }
 
 Data readFileContents(const std::string& path) {
-  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) throw FileError::fromErrno(errno, path);
-  Data bytes;
-  std::uint8_t buffer[64 * 1024];
-  for (;;) {
-    ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      int error = errno;
-      ::close(descriptor);
-      throw FileError::fromErrno(error, path);
-    }
-    if (count == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + count);
-  }
-  ::close(descriptor);
-  return bytes;
+  // A regular file only: a FIFO would hold the open and a device never end.
+  const std::string bytes = UserFile::open(path, std::numeric_limits<std::uint64_t>::max()).readAll();
+  return Data(bytes.begin(), bytes.end());
 }
 
 bool fileExists(const std::string& path) {

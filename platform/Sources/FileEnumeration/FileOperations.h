@@ -15,8 +15,10 @@ namespace pelora {
 // both places as they were.
 void moveItemWithoutReplacing(const std::string& from, const std::string& to);
 
-// The whole content of the file at `path` (no coordination). Throws
-// FileError: a missing file, a directory, no permission.
+// The whole content of the regular file at `path` (no coordination).
+// Throws FileError: a missing file, a directory, no permission, anything
+// else that is no regular file (a FIFO, a socket, a device), without
+// waiting on it.
 Data readFileContents(const std::string& path);
 
 // Whether an item exists at `path`, following a final link (a dangling link

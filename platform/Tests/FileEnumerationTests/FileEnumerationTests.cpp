@@ -1,7 +1,11 @@
 #include "FileEnumeration/FileEnumeration.h"
+#include "FileEnumeration/FileOperations.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -134,6 +138,28 @@ TEST(FileEnumerationSizes, AllocatedSizeAndVolumeCapacity) {
   EXPECT_GT(*values.volumeTotalCapacity, *values.totalFileAllocatedSize);
   // Keys not asked for stay absent.
   EXPECT_FALSE(resourceValues(URL::fileURL(path.string(), false), {URLResourceKey::name}).totalFileAllocatedSize);
+}
+
+// A whole file is read only from a regular file: a FIFO nobody writes to
+// or a link to an endless device fails at once with the file error.
+TEST(FileOperations, AWholeFileIsReadOnlyFromARegularFile) {
+  testing::TemporaryDirectory folder;
+  const fs::path file = folder.path() / "look.cube";
+  std::ofstream(file, std::ios::binary) << "LUT_3D_SIZE 2";
+  EXPECT_EQ(readFileContents(file.string()), Data({'L', 'U', 'T', '_', '3', 'D', '_', 'S', 'I', 'Z', 'E', ' ', '2'}));
+  const fs::path fifo = folder.path() / "fifo.cube";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path zero = folder.path() / "zero.cube";
+  fs::create_symlink("/dev/zero", zero);
+  for (const fs::path& path : {fifo, zero, folder.path()}) {
+    try {
+      readFileContents(path.string());
+      ADD_FAILURE() << path;
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.code, FileError::Code::fileReadUnknown) << path;
+      EXPECT_EQ(error.posixError, path == folder.path() ? EISDIR : EINVAL) << path;
+    }
+  }
 }
 
 }  // namespace

@@ -108,6 +108,11 @@ Effect<ExportPresetAction> ExportPresetFeature::removalEffect(const ExportPreset
        format = state.exportFormat.get()](Send<ExportPresetAction>) { writeRecord(database, id, name, format); });
 }
 
+void ExportPresetFeature::flushPendingWrite(ExportPresetState& state) {
+  if (!std::exchange(state.hasPendingWrite, false)) return;
+  writeRecord(dependency<DefaultDatabaseKey>(), state.preset.get().id, state.name.get(), state.exportFormat.get());
+}
+
 PELORA_ACTION_DEFINITION(ExportPresetFeature)
 ExportPresetFeature::State::State(const State&) = default;
 ExportPresetFeature::State::State(State&&) noexcept = default;

@@ -80,6 +80,9 @@ struct ExportPresetFeature {
   Effect<Action> reduce(State& state, const Action& action) const;
   // Run as the editor's state goes: the waiting write, if any.
   Effect<Action> removalEffect(const State& state) const;
+  // Carries out the waiting write, if any, at once (its window closes or
+  // the application quits); the debounce's end then finds nothing new.
+  static void flushPendingWrite(State& state);
 };
 
 template <>

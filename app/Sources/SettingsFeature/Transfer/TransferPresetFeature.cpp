@@ -118,6 +118,7 @@ Effect<TransferPresetAction> TransferPresetFeature::reduceCore(TransferPresetSta
             state.settings.emplace(a.configuration->transferSettings());
         } else if constexpr (std::is_same_v<A, settings>) {
           // Whatever the form did, it is written again, unchanged values too.
+          state.settingsWritePending = true;
           return debounceTransferPresetWrite(CancelID::settingsDebounce, updateSettingsRecord{});
         } else if constexpr (std::is_same_v<A, nameChanged>) {
           state.name.withLock([&](std::string& name) { name = a.text; });
@@ -126,8 +127,10 @@ Effect<TransferPresetAction> TransferPresetFeature::reduceCore(TransferPresetSta
         } else if constexpr (std::is_same_v<A, task>) {
           return observeConfiguration(state);
         } else if constexpr (std::is_same_v<A, updateRecord>) {
+          state.nameWritePending = false;
           writeName(state);
         } else if constexpr (std::is_same_v<A, updateSettingsRecord>) {
+          state.settingsWritePending = false;
           writeSettings(state);
         }
         return Effect<TransferPresetAction>::none();
@@ -136,7 +139,8 @@ Effect<TransferPresetAction> TransferPresetFeature::reduceCore(TransferPresetSta
 }
 
 Effect<TransferPresetAction> TransferPresetFeature::nameDidChange(const std::string&, const std::string&,
-                                                                  TransferPresetState&) {
+                                                                  TransferPresetState& state) {
+  state.nameWritePending = true;
   return debounceTransferPresetWrite(CancelID::nameDebounce, updateRecord{});
 }
 
@@ -153,6 +157,11 @@ Effect<TransferPresetAction> TransferPresetFeature::reduce(TransferPresetState& 
   const std::string after = state.name.get();
   if (before == after || !onNameChange) return effect;
   return Effect<TransferPresetAction>::merge(std::move(effect), onNameChange(before, after, state));
+}
+
+void TransferPresetFeature::flushPendingWrites(TransferPresetState& state) {
+  if (std::exchange(state.nameWritePending, false)) writeName(state);
+  if (std::exchange(state.settingsWritePending, false)) writeSettings(state);
 }
 
 PELORA_ACTION_DEFINITION(TransferPresetFeature)

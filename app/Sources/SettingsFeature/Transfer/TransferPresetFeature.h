@@ -43,6 +43,10 @@ struct TransferPresetFeature {
     bool isNew = false;
     // The editor has appeared once.
     bool hasAppeared = false;
+    // Writes waiting on their debounce. Bookkeeping of the effects in
+    // flight, outside the state's compared and dumped fields.
+    bool nameWritePending = false;
+    bool settingsWritePending = false;
 
     // Reads the configuration once, makes the form from it (or from the
     // defaults without one), then keeps observing it.
@@ -105,6 +109,9 @@ struct TransferPresetFeature {
   static Effect<Action> reduceCore(State& state, const Action& action);
   // The name hook's handler: (re)starts the name debounce.
   static Effect<Action> nameDidChange(const std::string& oldName, const std::string& newName, State& state);
+  // Carries out the waiting writes at once (the window closes or the
+  // application quits); the debounces' ends then write the same again.
+  static void flushPendingWrites(State& state);
 };
 
 template <>

@@ -1,0 +1,119 @@
+#include "UserFiles/UserFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "URL/FileError.h"
+
+namespace pelora {
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+void closeDescriptor(int descriptor) {
+  if (descriptor >= 0) ::close(descriptor);
+}
+
+}  // namespace
+
+UserFile::UserFile(int descriptor, std::uint64_t size, std::uint64_t maximumBytes, std::string path)
+    : descriptor_(descriptor), size_(size), maximumBytes_(maximumBytes), path_(std::move(path)) {}
+
+UserFile::UserFile(UserFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      size_(other.size_),
+      maximumBytes_(other.maximumBytes_),
+      path_(std::move(other.path_)) {}
+
+UserFile& UserFile::operator=(UserFile&& other) noexcept {
+  if (this != &other) {
+    closeDescriptor(descriptor_);
+    descriptor_ = std::exchange(other.descriptor_, -1);
+    size_ = other.size_;
+    maximumBytes_ = other.maximumBytes_;
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+UserFile::~UserFile() { closeDescriptor(descriptor_); }
+
+UserFile UserFile::open(const std::string& path, std::uint64_t maximumBytes) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // A socket cannot be opened at all (ENXIO); it fails here like any other.
+  if (descriptor < 0) throw FileError::fromErrno(errno, path);
+  UserFile file(descriptor, 0, maximumBytes, path);
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) throw FileError::fromErrno(errno, path);
+  if (S_ISDIR(status.st_mode)) throw FileError::fromErrno(EISDIR, path);
+  if (!S_ISREG(status.st_mode)) throw FileError::fromErrno(EINVAL, path);
+  if (status.st_size < 0 || std::uint64_t(status.st_size) > maximumBytes) throw FileError::fromErrno(EFBIG, path);
+  file.size_ = std::uint64_t(status.st_size);
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) throw FileError::fromErrno(errno, path);
+  return file;
+}
+
+std::string UserFile::readAll() {
+  std::string out;
+  // The size at the open is only a hint (files of /proc say 0): the bound holds.
+  out.reserve(std::size_t(size_));
+  char buffer[kChunk];
+  for (;;) {
+    const ssize_t count = ::read(descriptor_, buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throw FileError::fromErrno(errno, path_);
+    }
+    if (count == 0) break;
+    if (out.size() + std::size_t(count) > maximumBytes_) throw FileError::fromErrno(EFBIG, path_);
+    out.append(buffer, std::size_t(count));
+  }
+  return out;
+}
+
+void UserFile::copyTo(const std::string& destination) {
+  const int target = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (target < 0) throw FileError::fromErrno(errno, destination, true);
+  auto fail = [&](int error, const std::string& path, bool writing) {
+    ::close(target);
+    ::unlink(destination.c_str());
+    throw FileError::fromErrno(error, path, writing);
+  };
+  char buffer[kChunk];
+  std::uint64_t left = size_;
+  while (left > 0) {
+    const ssize_t count = ::read(descriptor_, buffer, std::size_t(std::min<std::uint64_t>(left, sizeof buffer)));
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      fail(errno, path_, false);
+    }
+    if (count == 0) break;  // shrunk since the open: what there is
+    for (ssize_t written = 0; written < count;) {
+      const ssize_t n = ::write(target, buffer + written, std::size_t(count - written));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail(errno, destination, true);
+      }
+      written += n;
+    }
+    left -= std::uint64_t(count);
+  }
+  if (::close(target) != 0) {
+    const int error = errno;
+    ::unlink(destination.c_str());
+    throw FileError::fromErrno(error, destination, true);
+  }
+}
+
+std::string readUserFile(const std::string& path, std::uint64_t maximumBytes) {
+  return UserFile::open(path, maximumBytes).readAll();
+}
+
+}  // namespace pelora

@@ -1,0 +1,64 @@
+// Reading a file whose path comes from a user (named by them, or lying in a
+// folder they chose): it may be a FIFO that nobody writes to, a socket, a
+// device, a link to /dev/zero, or far larger than anything of its kind.
+//
+//   const std::string text = readUserFile(path, userDocumentByteLimit);
+//
+// Every such file is opened without waiting (O_NONBLOCK, so a FIFO cannot
+// hold the open), and kept only when the descriptor is a regular file; what
+// is read never goes beyond a bound that fits the kind of file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pelora {
+
+// A look, a settings or a configuration file: a few MB at most.
+inline constexpr std::uint64_t userDocumentByteLimit = std::uint64_t(16) << 20;
+
+// An open regular file, for reading, closed with this value.
+class UserFile {
+ public:
+  // Opens `path` (following links) with O_RDONLY | O_NONBLOCK | O_CLOEXEC,
+  // checks the descriptor with fstat and restores blocking reads. Throws
+  // FileError: a missing file or folder (fileNoSuchFile), no permission
+  // (fileReadNoPermission), and fileReadUnknown for anything else: a
+  // directory (EISDIR), a FIFO, socket or device (EINVAL), a file larger
+  // than `maximumBytes` (EFBIG).
+  static UserFile open(const std::string& path, std::uint64_t maximumBytes);
+
+  UserFile(UserFile&& other) noexcept;
+  UserFile& operator=(UserFile&& other) noexcept;
+  UserFile(const UserFile&) = delete;
+  UserFile& operator=(const UserFile&) = delete;
+  ~UserFile();
+
+  int descriptor() const { return descriptor_; }
+  // The size the file had when it was opened.
+  std::uint64_t size() const { return size_; }
+
+  // The content from the current offset to the end, reading no more than
+  // the bound given to `open`: a file grown past it since throws FileError
+  // (EFBIG) rather than being read on.
+  std::string readAll();
+  // Writes the file's first size() bytes (fewer when it shrank) to a new
+  // file at `destination` (created, never replacing what is there), so a
+  // file that grows while it is copied is copied as it was when opened.
+  // Throws FileError; a failed copy leaves no file at `destination`.
+  void copyTo(const std::string& destination);
+
+ private:
+  UserFile(int descriptor, std::uint64_t size, std::uint64_t maximumBytes, std::string path);
+
+  int descriptor_ = -1;
+  std::uint64_t size_ = 0;
+  std::uint64_t maximumBytes_ = 0;
+  std::string path_;
+};
+
+// The whole content of the regular file at `path`, at most `maximumBytes`;
+// throws FileError as `UserFile::open` and `readAll` do.
+std::string readUserFile(const std::string& path, std::uint64_t maximumBytes);
+
+}  // namespace pelora

@@ -1,0 +1,164 @@
+#include "UserFiles/UserFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "TestSupport/TestSupport.h"
+#include "URL/FileError.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contentsOf(const fs::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  std::stringstream text;
+  text << stream.rdbuf();
+  return text.str();
+}
+
+// A socket file listening at `path` for as long as the value lives.
+struct ListeningSocket {
+  explicit ListeningSocket(const fs::path& path) : descriptor(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    EXPECT_LT(path.string().size(), sizeof address.sun_path);
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(descriptor, 1), 0);
+  }
+  ~ListeningSocket() { ::close(descriptor); }
+  int descriptor;
+};
+
+FileError openError(const fs::path& path, std::uint64_t limit = userDocumentByteLimit) {
+  try {
+    UserFile::open(path.string(), limit);
+  } catch (const FileError& error) {
+    return error;
+  }
+  ADD_FAILURE() << "opened " << path;
+  return FileError(FileError::Code::fileReadUnknown);
+}
+
+TEST(UserFiles, ARegularFileIsReadWholeAndALinkToOneIsFollowed) {
+  testing::TemporaryDirectory folder;
+  const fs::path file = folder.path() / "look.json";
+  std::ofstream(file, std::ios::binary) << std::string("{\"a\":\0 1}", 9);
+  fs::create_symlink(file, folder.path() / "link.json");
+  EXPECT_EQ(readUserFile(file.string(), 9), std::string("{\"a\":\0 1}", 9));
+  EXPECT_EQ(readUserFile((folder.path() / "link.json").string(), 100), std::string("{\"a\":\0 1}", 9));
+  std::ofstream(folder.path() / "empty");
+  EXPECT_EQ(readUserFile((folder.path() / "empty").string(), 0), "");
+}
+
+// Each kind of item that is no regular file fails at once with its error:
+// nothing waits on a FIFO without a writer, nothing reads a device.
+TEST(UserFiles, WhatIsNoRegularFileFailsAtOnceWithItsError) {
+  testing::TemporaryDirectory folder;
+  const fs::path fifo = folder.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path zero = folder.path() / "zero";
+  fs::create_symlink("/dev/zero", zero);
+  const fs::path socket = folder.path() / "socket";
+  ListeningSocket listening(socket);
+  const fs::path directory = folder.path() / "folder";
+  fs::create_directory(directory);
+  const fs::path large = folder.path() / "large";
+  std::ofstream(large) << std::string(101, 'x');
+  struct Case {
+    fs::path path;
+    FileError::Code code;
+    int posixError;
+  };
+  const Case cases[] = {
+      {folder.path() / "missing", FileError::Code::fileNoSuchFile, ENOENT},
+      {folder.path() / "missing" / "below", FileError::Code::fileNoSuchFile, ENOENT},
+      {fifo, FileError::Code::fileReadUnknown, EINVAL},
+      {zero, FileError::Code::fileReadUnknown, EINVAL},
+      {"/dev/null", FileError::Code::fileReadUnknown, EINVAL},
+      {socket, FileError::Code::fileReadUnknown, ENXIO},
+      {directory, FileError::Code::fileReadUnknown, EISDIR},
+      {large, FileError::Code::fileReadUnknown, EFBIG},
+  };
+  for (const Case& c : cases) {
+    const FileError error = openError(c.path, 100);
+    EXPECT_EQ(error.code, c.code) << c.path;
+    EXPECT_EQ(error.posixError, c.posixError) << c.path << ": " << std::strerror(error.posixError);
+    EXPECT_EQ(error.path, c.path.string());
+  }
+  // The FIFO is still there, untouched, and nobody had to write to it.
+  struct stat status {};
+  ASSERT_EQ(::stat(fifo.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+TEST(UserFiles, AFileGrownPastTheBoundSinceItWasOpenedIsNotReadOn) {
+  testing::TemporaryDirectory folder;
+  const fs::path file = folder.path() / "settings.json";
+  std::ofstream(file) << "12345";
+  UserFile opened = UserFile::open(file.string(), 8);
+  EXPECT_EQ(opened.size(), 5u);
+  std::ofstream(file, std::ios::app) << "6789";
+  try {
+    opened.readAll();
+    ADD_FAILURE() << "read past the bound";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.posixError, EFBIG);
+  }
+}
+
+// A copy takes the size the file had when opened, however it grows since,
+// and never replaces what lies at the destination.
+TEST(UserFiles, ACopyStopsAtTheSizeOfTheOpenAndReplacesNothing) {
+  testing::TemporaryDirectory folder;
+  const fs::path file = folder.path() / "catalog";
+  std::ofstream(file, std::ios::binary) << std::string(200'000, 'a');
+  UserFile opened = UserFile::open(file.string(), UINT64_MAX);
+  std::ofstream(file, std::ios::binary | std::ios::app) << std::string(100'000, 'b');
+  const fs::path copy = folder.path() / "copy";
+  opened.copyTo(copy.string());
+  EXPECT_EQ(contentsOf(copy), std::string(200'000, 'a'));
+  EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  std::ofstream(folder.path() / "taken") << "mine";
+  UserFile again = UserFile::open(file.string(), UINT64_MAX);
+  try {
+    again.copyTo((folder.path() / "taken").string());
+    ADD_FAILURE() << "replaced the destination";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.posixError, EEXIST);
+    EXPECT_EQ(error.code, FileError::Code::fileWriteUnknown);
+  }
+  EXPECT_EQ(contentsOf(folder.path() / "taken"), "mine");
+}
+
+TEST(UserFiles, TheDescriptorIsClosedOnExecAndReadsBlockAgain) {
+  testing::TemporaryDirectory folder;
+  const fs::path file = folder.path() / "f";
+  std::ofstream(file) << "x";
+  UserFile opened = UserFile::open(file.string(), 10);
+  const int flags = ::fcntl(opened.descriptor(), F_GETFL);
+  EXPECT_EQ(flags & O_NONBLOCK, 0);
+  EXPECT_NE(::fcntl(opened.descriptor(), F_GETFD) & FD_CLOEXEC, 0);
+  UserFile moved = std::move(opened);
+  EXPECT_EQ(opened.descriptor(), -1);
+  EXPECT_EQ(moved.readAll(), "x");
+}
+
+}  // namespace
+}  // namespace pelora
