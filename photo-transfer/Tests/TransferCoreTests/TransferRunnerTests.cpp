@@ -4,7 +4,13 @@
 // paths, and the recording of every event into a ledger.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <stdlib.h>
+
 #include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -38,8 +44,11 @@ struct TablePlacement {
   };
   std::map<std::string, std::string> paths;
   std::set<std::string> failing;
+  // Runs first for every file, as the run reaches it.
+  std::function<void(const SourceFile&)> reached;
 
   Inputs inputs(const SourceFile& file) const {
+    if (reached) reached(file);
     if (failing.contains(file.fileName())) throw PlacementError(file.url(), "No capture date could be read");
     return {};
   }
@@ -214,6 +223,67 @@ TEST_F(TransferRunnerTest, AFailedFileIsFollowedByTheNextUntilTheSourceIsGone) {
                                               "finished BROKEN.JPG", "delivered sourceRemoved"}));
   EXPECT_EQ(pulled.deliveries.size(), 2u);
   EXPECT_EQ(filesUnder("Y"), (std::vector<std::string>{"A.JPG"}));
+}
+
+// A card on a file system of its own, reached through its mount point; a
+// symbolic link stands for the mount, so that the test can "unmount" it and
+// leave the mount point's folder behind, on the file system below.
+class MountedCard {
+ public:
+  explicit MountedCard(const fs::path& mountPoint) : mountPoint_(mountPoint) {
+    std::string pattern = "/dev/shm/pelora-card-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) volume_ = pattern;
+    fs::create_directories(mountPoint.parent_path() / "mountpoint");
+    if (!volume_.empty()) fs::create_directory_symlink(volume_, mountPoint);
+  }
+  ~MountedCard() {
+    std::error_code ignored;
+    if (!volume_.empty()) fs::remove_all(volume_, ignored);
+  }
+  // None when the machine has no second file system to test with.
+  std::optional<std::string> unusable() const {
+    struct stat shm {}, below {};
+    if (volume_.empty() || ::stat(volume_.c_str(), &shm) != 0 ||
+        ::stat(mountPoint_.parent_path().c_str(), &below) != 0 || shm.st_dev == below.st_dev)
+      return "no file system apart from the temporary folder's at /dev/shm";
+    return std::nullopt;
+  }
+  void write(const std::string& name, std::size_t size) {
+    std::ofstream(fs::path(volume_) / name, std::ios::binary) << std::string(size, 'x');
+  }
+  // The card leaves; an empty folder stays at the mount point.
+  void unmount() {
+    fs::remove(mountPoint_);
+    fs::create_directory_symlink(mountPoint_.parent_path() / "mountpoint", mountPoint_);
+  }
+
+ private:
+  fs::path mountPoint_;
+  std::string volume_;
+};
+
+TEST_F(TransferRunnerTest, ACardUnmountedFromAMountPointThatStaysEndsTheRunAsSourceRemoved) {
+  MountedCard mounted(fs::path(cardRoot().path()));
+  if (auto reason = mounted.unusable()) GTEST_SKIP() << *reason;
+  for (const char* name : {"A.JPG", "B.JPG", "C.JPG"}) mounted.write(name, 1000);
+  placement.reached = [&](const SourceFile& file) {
+    if (file.fileName() == "B.JPG") mounted.unmount();
+  };
+  const auto provider = std::make_shared<FolderContentProvider>();
+  const TransferRunner folderRunner(
+      FileCopier{CopiedFilePolicy::verifyDestination, ExistingFilePolicy::verifyBySize, 64 * 1024, makeSHA256Hasher()},
+      8 * kRunnerMiB, placement, provider);
+  auto delivery = run(folderRunner, survey({file("A.JPG", 1000), file("B.JPG", 1000), file("C.JPG", 1000)}),
+                      {destination("X")});
+  EXPECT_EQ(events, (std::vector<std::string>{"opened", "started A.JPG", "finished A.JPG", "started B.JPG",
+                                              "finished B.JPG", "delivered sourceRemoved"}));
+  EXPECT_EQ(delivery.status, TransferRunStatus::sourceRemoved);
+  EXPECT_EQ(filesUnder("X"), (std::vector<std::string>{"A.JPG"}));
+  // The folder is still there, on another file system.
+  EXPECT_TRUE(fs::is_directory(cardRoot().path()));
+  EXPECT_FALSE(provider->isAvailable(SourceRoot::folder(cardRoot())));
+  // A provider that never read the root knows no other file system for it.
+  EXPECT_TRUE(FolderContentProvider().isAvailable(SourceRoot::folder(cardRoot())));
 }
 
 TEST_F(TransferRunnerTest, ProgressIsSentPerKindWhenItsRunWideTotalHasGrownByTheInterval) {
