@@ -101,7 +101,8 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
     try {
       std::string relativePath = place_(file, survey);
       if (!isUsablePath(relativePath))
-        throw PlacementError(file.url(), "The path template gives an unusable path: '" + relativePath + "'");
+        throw PlacementError::templateRefused(file.url(),
+                                              "The path template gives an unusable path: '" + relativePath + "'");
       DestinationPaths::Claim claim = paths.claim(relativePath);
       try {
         auto content = contentProvider_->requireContent(file);
@@ -111,7 +112,8 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
         failure = FileCopyError(error, file.url());
       }
     } catch (const PlacementError& error) {
-      failure = FileCopyError::templateInputsFailed(error.url(), error.message());
+      failure = error.isTemplateRefusal() ? FileCopyError::templateRefused(error.url(), error.message())
+                                          : FileCopyError::templateInputsFailed(error.url(), error.message());
     } catch (const CancellationError&) {
       // Cancelled while the placement read the file's metadata.
       failure = FileCopyError::cancelled();

@@ -52,9 +52,10 @@ class TransferRunner {
   //     and `opened` sent.
   //   - Before each file, a cancelled task ends the run `cancelled`.
   //   - Each file: `started`; its path from the placement (a failure is the
-  //     file's `templateInputsFailed`, as is a path that is empty, absolute
-  //     or holds an empty, "." or ".." component, which would write at or
-  //     above a root); the path claimed under every root; the copy; the
+  //     file's `templateInputsFailed`, or `templateRefused` when the template
+  //     itself refuses, as it does for a path that is empty, absolute or
+  //     holds an empty, "." or ".." component, which would write at or above
+  //     a root); the path claimed under every root; the copy; the
   //     collision rule under `verifyBySize`; `finished`. A copy cancelled
   //     midway ends the run `cancelled` with no `finished` for its file.
   //   - After a failed file, a source that is no longer available ends the

@@ -342,7 +342,7 @@ TEST_F(TransferRunnerTest, PlacementFailuresAndUnusablePathsFailTheFileAndWriteN
                 FileCopyError::templateInputsFailed(failing.url(), "No capture date could be read")));
   for (std::size_t i = 1; i < files.size(); ++i)
     EXPECT_EQ(delivery.deliveries[i].verdict,
-              FileDelivery::Verdict::failed(FileCopyError::templateInputsFailed(
+              FileDelivery::Verdict::failed(FileCopyError::templateRefused(
                   files[i].url(),
                   "The path template gives an unusable path: '" + placement.paths[files[i].fileName()] + "'")));
   EXPECT_TRUE(filesUnder("X").empty());
