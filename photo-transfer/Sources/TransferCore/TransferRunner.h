@@ -49,7 +49,9 @@ class TransferRunner {
   // Runs on the calling task, blocking it, and gives every event to `emit`
   // in order, `delivered` last, whose delivery it answers. Never throws.
   //   - Each root is created (failures ignored), its volume's clock probed
-  //     and `opened` sent.
+  //     and `opened` sent; then the staging leftovers of copies cut off by
+  //     an earlier process are removed from under the roots (only files
+  //     older than every run of this process still going).
   //   - Before each file, a cancelled task ends the run `cancelled`.
   //   - Each file: `started`; its path from the placement (a failure is the
   //     file's `templateInputsFailed`, or `templateRefused` when the template

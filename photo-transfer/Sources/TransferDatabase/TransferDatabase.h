@@ -10,6 +10,7 @@
 #include "Database/Database.h"
 #include "Database/Migrator.h"
 #include "Dependencies/Dependencies.h"
+#include "RootedPaths/RootedPaths.h"
 #include "TransferCore/TransferLedger.h"
 #include "URL/URL.h"
 
@@ -70,6 +71,10 @@ Database openTransferDatabaseSettingAsideDamage(const URL& url);
 // registry's date): it was cut off, so it did not complete. Other runs are
 // untouched.
 void closeInterruptedRuns(Connection& connection);
+// The destination roots of every run still "running", each once, by text:
+// where a run cut off may have left staging files. Read before the runs are
+// closed.
+std::vector<RootURL> rootsOfRunningRuns(Connection& connection);
 
 // The ledger kept in "Transfer.sqlite". Each write is one write transaction
 // (rolled back whole when anything in it fails), each read one read with one

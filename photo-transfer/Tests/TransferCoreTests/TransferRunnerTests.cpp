@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <condition_variable>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Concurrency/Blocking.h"
@@ -24,6 +26,7 @@
 #include "LedgerFakes.h"
 #include "Logging/Logger.h"
 #include "TestSupport/TestSupport.h"
+#include "TransferCore/StagedFileSweep.h"
 #include "TransferCore/TransferRecorder.h"
 #include "TransferCore/TransferRunner.h"
 
@@ -223,6 +226,48 @@ TEST_F(TransferRunnerTest, AFailedFileIsFollowedByTheNextUntilTheSourceIsGone) {
                                               "finished BROKEN.JPG", "delivered sourceRemoved"}));
   EXPECT_EQ(pulled.deliveries.size(), 2u);
   EXPECT_EQ(filesUnder("Y"), (std::vector<std::string>{"A.JPG"}));
+}
+
+// Makes a file as an earlier process left it; returns once the kernel's
+// file clock has moved past its date, as it has for any file of a process
+// that ended before this one began.
+void leaveFile(const fs::path& path, const std::string& text = "half a photo") {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  for (;;) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_sec > status.st_ctim.tv_sec ||
+        (now.tv_sec == status.st_ctim.tv_sec && now.tv_nsec > status.st_ctim.tv_nsec))
+      return;
+    std::this_thread::yield();
+  }
+}
+
+TEST_F(TransferRunnerTest, StagingLeftoversOfAKilledRunAreSweptBeforeTheNextCopies) {
+  const fs::path root = destination("X").path();
+  leaveFile(fs::path(root) / "D1/IMG_0004.JPG.partial-c5ca8f4f");
+  leaveFile(fs::path(root) / "D2/deep/IMG_0009.CR3.partial-0A1B2C3D");
+  // Not this application's staging names, or a photo: they stay.
+  leaveFile(fs::path(root) / "D1/IMG_0004.JPG.partial-zz");
+  leaveFile(fs::path(root) / "D1/IMG_0003.JPG");
+  leaveFile(fs::path(destination("Y").path()) / "IMG_0001.JPG.partial-00000000");
+
+  auto delivery = run(runner(), survey({onCard("A.JPG")}), {destination("X")});
+  EXPECT_EQ(delivery.status, TransferRunStatus::completed);
+  EXPECT_EQ(filesUnder("X"), (std::vector<std::string>{"A.JPG", "D1/IMG_0003.JPG", "D1/IMG_0004.JPG.partial-zz"}));
+  // A root the run does not write to is left alone.
+  EXPECT_EQ(filesUnder("Y"), (std::vector<std::string>{"IMG_0001.JPG.partial-00000000"}));
+}
+
+TEST_F(TransferRunnerTest, AStagingFileOfARunStillGoingIsNeverSwept) {
+  const fs::path root = destination("X").path();
+  const auto going = StagingWriters::begin();  // a run of another window, copying
+  leaveFile(fs::path(root) / "IMG_0007.JPG.partial-1a2b3c4d");
+  run(runner(), survey({onCard("A.JPG")}), {destination("X")});
+  EXPECT_EQ(filesUnder("X"), (std::vector<std::string>{"A.JPG", "IMG_0007.JPG.partial-1a2b3c4d"}));
 }
 
 // A card on a file system of its own, reached through its mount point; a
