@@ -4,6 +4,7 @@
 // paths, and the recording of every event into a ledger.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <stdlib.h>
 #include <time.h>
@@ -25,6 +26,7 @@
 #include "ContentFakes.h"
 #include "LedgerFakes.h"
 #include "Logging/Logger.h"
+#include "ScratchVolumes/ScratchVolume.h"
 #include "TestSupport/TestSupport.h"
 #include "TransferCore/StagedFileSweep.h"
 #include "TransferCore/TransferRecorder.h"
@@ -329,6 +331,29 @@ TEST_F(TransferRunnerTest, ACardUnmountedFromAMountPointThatStaysEndsTheRunAsSou
   EXPECT_FALSE(provider->isAvailable(SourceRoot::folder(cardRoot())));
   // A provider that never read the root knows no other file system for it.
   EXPECT_TRUE(FolderContentProvider().isAvailable(SourceRoot::folder(cardRoot())));
+}
+
+// The same with a real mount: the card's file system is detached mid-run and
+// its mount point stays behind as an empty folder.
+TEST_F(TransferRunnerTest, ACardWhoseFileSystemIsUnmountedMidRunEndsAsSourceRemoved) {
+  if (auto reason = testing::ScratchVolume::unavailable()) GTEST_SKIP() << *reason;
+  testing::ScratchVolume card;
+  for (const char* name : {"A.JPG", "B.JPG"}) std::ofstream(card.path() / name, std::ios::binary) << std::string(1000, 'x');
+  const RootURL root = RootURL::fromFileSystemPath(card.path().string());
+  auto onTheCard = [&](const std::string& name) {
+    return SourceFile{SourceRoot::folder(root), *RelativeURL::fromPath(name), 1000, std::nullopt};
+  };
+  placement.reached = [&](const SourceFile& file) {
+    if (file.fileName() == "B.JPG") ASSERT_EQ(::umount2(card.path().c_str(), MNT_DETACH), 0);
+  };
+  const TransferRunner folderRunner(
+      FileCopier{CopiedFilePolicy::verifyDestination, ExistingFilePolicy::verifyBySize, 64 * 1024, makeSHA256Hasher()},
+      8 * kRunnerMiB, placement, std::make_shared<FolderContentProvider>());
+  auto delivery = run(folderRunner, SourceSurvey(SourceRoot::folder(root), {onTheCard("A.JPG"), onTheCard("B.JPG")}, {}, {}, {}),
+                      {destination("X")});
+  EXPECT_TRUE(fs::is_directory(card.path()));
+  EXPECT_EQ(delivery.status, TransferRunStatus::sourceRemoved);
+  EXPECT_EQ(filesUnder("X"), (std::vector<std::string>{"A.JPG"}));
 }
 
 TEST_F(TransferRunnerTest, ProgressIsSentPerKindWhenItsRunWideTotalHasGrownByTheInterval) {
