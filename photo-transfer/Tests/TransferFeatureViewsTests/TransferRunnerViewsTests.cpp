@@ -149,6 +149,7 @@ TEST(TransferHeaderViewTest, TheLabelSaysWhatTheRunDoesAndTheButtonFollows) {
   EXPECT_EQ(header->secondLine()->text(), "The camera is not connected.");
   EXPECT_FALSE(header->secondLine()->isHidden());
   EXPECT_EQ(header->button()->text(), "Done");
+  saveRunner(window, "transfer-header-failed.png");
   // A finished run closes on Return; Escape no longer cancels.
   QTest::keyClick(&window, Qt::Key_Escape);
   QTest::keyClick(&window, Qt::Key_Return);
