@@ -11,6 +11,7 @@
 
 #include "CatalogDatabase/Schema.h"
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/Task.h"
 #include "Database/DefaultDatabase.h"
 #include "DistributionClient/DistributionEnvironment.h"
 #include "DocumentArchitecture/DocumentController.h"
@@ -29,6 +30,7 @@
 #include "SettingsModel/SettingsDatabase.h"
 #include "SharedState/SharedReferences.h"
 #include "SharedState/UserPreferences.h"
+#include "TransferCore/StagedFileSweep.h"
 #include "TransferDatabase/TransferDatabase.h"
 
 namespace pelora {
@@ -296,9 +298,15 @@ void AppDelegate::applicationWillFinishLaunching(bool opensDocuments) {
     std::fflush(stderr);
     std::_Exit(EXIT_FAILURE);
   }
-  // Runs left running by a process that ended during a copy are over.
+  // Runs left running by a process that ended during a copy are over, and
+  // the staging files they left under their roots go, away from the launch.
   try {
-    dependency<TransferDatabaseKey>().write([](Connection& c) { closeInterruptedRuns(c); });
+    auto roots = dependency<TransferDatabaseKey>().write([](Connection& c) {
+      auto interrupted = rootsOfRunningRuns(c);
+      closeInterruptedRuns(c);
+      return interrupted;
+    });
+    if (!roots.empty()) Task<void>::detached([roots = std::move(roots)] { removeStagedLeftovers(roots); });
   } catch (const CancellationError&) {
   } catch (const std::exception& error) {
     reportIssue(std::string("Closing the transfer runs left running failed: ") + error.what());

@@ -90,6 +90,38 @@ TEST(ApplicationStart, StartsAndQuitsCleanlyOffscreenWithItsDatabases) {
   EXPECT_EQ(rows, (std::vector<std::string>{"d completed 0", "r cancelled 1"}));
 }
 
+// The staging files of a copy cut off by the end of its process go at the
+// next launch, from under the roots of the run it left running; other files
+// and other roots stay.
+TEST(ApplicationStart, RemovesTheStagingLeftoversOfARunLeftRunning) {
+  pelora::testing::TemporaryDirectory home;
+  auto support = home.path() / "data" / "Pelora";
+  auto [status, output] = runApplication(home.path());
+  ASSERT_TRUE(WIFEXITED(status));
+  const auto backup = home.path() / "Backup";
+  const auto done = home.path() / "Done";
+  for (const auto& file : {backup / "D1" / "IMG_0004.JPG.partial-c5ca8f4f", backup / "D1" / "IMG_0004.JPG",
+                           done / "IMG_0001.JPG.partial-0a1b2c3d"}) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "bytes";
+  }
+  {
+    pelora::Database ledger = pelora::Database::openSingle((support / "Transfer.sqlite").string());
+    ledger.write([&](pelora::Connection& c) {
+      c.execute(R"(INSERT INTO "transferRuns" ("id", "kind", "status", "startedAt") VALUES
+        ('r', 'card', 'running', '2026-01-01 10:00:00.000'), ('d', 'card', 'completed', '2026-01-01 09:00:00.000'))");
+      c.execute(R"(INSERT INTO "transferDestinations" ("runID", "rootUrl") VALUES (?, ?), (?, ?))", std::string("r"),
+                "file://" + backup.string() + "/", std::string("d"), "file://" + done.string() + "/");
+    });
+  }
+  std::tie(status, output) = runApplication(home.path(), "", 1000);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(std::filesystem::exists(backup / "D1" / "IMG_0004.JPG.partial-c5ca8f4f"));
+  EXPECT_TRUE(std::filesystem::exists(backup / "D1" / "IMG_0004.JPG"));
+  EXPECT_TRUE(std::filesystem::exists(done / "IMG_0001.JPG.partial-0a1b2c3d"));
+}
+
 // A damaged transfer ledger keeps no one out of their projects: it is set
 // aside, never deleted, and a fresh one takes its place.
 TEST(ApplicationStart, SetsADamagedTransferLedgerAsideAndStartsWithAFreshOne) {

@@ -8,8 +8,11 @@
 
 #include <QApplication>
 
+#include <QPushButton>
+
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -27,7 +30,14 @@
 #include "TestSupport/TestSupport.h"
 #include "TransferCore/SourceRoot.h"
 #include "TransferDatabase/TransferDatabase.h"
+#include "TransferFeature/TransferFeature.h"
+#include "TransferModel/SourceVolumeClient.h"
+#include "TransferWindowFeature/TransferWindowController.h"
 #include "TransferModel/TransferClient.h"
+#include "ProjectApp/AppFeature.h"
+#include "SettingsModel/TransferConfiguration.h"
+#include "SettingsModel/SettingsDatabase.h"
+#include "MountedVolumes/MountedVolumes.h"
 
 namespace pelora {
 namespace {
@@ -235,6 +245,171 @@ TEST(CardJourney, AFinishedTransferIsHandedToANewProjectHoldingEachPhotoOnce) {
       driven = true;
     });
   });
+  EXPECT_EQ(status, 0);
+  ASSERT_TRUE(driven);
+}
+
+// The mount table as the test sets it, and watches that wake when it says:
+// a card "mounted" while the application runs, as the kernel would report it.
+class TestMounts {
+ public:
+  class Watch final : public MountTableWatch {
+   public:
+    explicit Watch(TestMounts& mounts) : mounts_(mounts) {}
+    void setSeen(int generation) { seen_ = generation; }
+    bool waitForChange() override {
+      std::unique_lock lock(mounts_.mutex_);
+      const int seen = seen_;
+      mounts_.changed_.wait(lock, [&] { return stopped_ || mounts_.generation_ != seen; });
+      seen_ = mounts_.generation_;
+      return !stopped_;
+    }
+    void stop() override {
+      std::lock_guard lock(mounts_.mutex_);
+      stopped_ = true;
+      mounts_.changed_.notify_all();
+    }
+
+   private:
+    TestMounts& mounts_;
+    int seen_ = 0;
+    bool stopped_ = false;
+  };
+
+  std::vector<MountedVolume> table() const {
+    std::lock_guard lock(mutex_);
+    return table_;
+  }
+  std::shared_ptr<MountTableWatch> watch() {
+    auto made = std::make_shared<Watch>(*this);
+    std::lock_guard lock(mutex_);
+    // A watch sees the changes after it was made.
+    made->setSeen(generation_);
+    return made;
+  }
+  void mount(const fs::path& mountPoint) {
+    std::lock_guard lock(mutex_);
+    table_.push_back({mountPoint.string(), "/", "/dev/sdz1", "vfat", 0, std::nullopt, std::nullopt});
+    ++generation_;
+    changed_.notify_all();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<MountedVolume> table_;
+  int generation_ = 0;
+};
+
+// The transfer window open on no source; the card is mounted: the window
+// takes the card as its source, and "Start Transfer" copies it to the
+// preset's destinations, each file byte for byte.
+TEST(CardJourney, ACardMountedWhileTheTransferWindowIsOpenIsChosenAndCopied) {
+  const auto fixtures = testing::sharedFixturesDirectory();
+  if (!fixtures) GTEST_SKIP() << "The shared fixtures folder is absent";
+  Watchdog watchdog(110s);
+  LiveByDefault liveByDefault;
+  PhotographerHome temporary;
+  const fs::path home = temporary.path();
+  setSittingHome(home);
+  const fs::path media = home / "media";
+  const testing::CameraCard card = testing::writeCameraCard(media / "jo" / "EOS_DIGITAL", *fixtures);
+  const fs::path archive = home / "Archive";
+  auto mounts = std::make_shared<TestMounts>();
+  bool driven = false;
+
+  static char name[] = "Pelora";
+  static char* argv[] = {name, nullptr};
+  const int status = withDependencies(
+      [&](DependencyValues& v) {
+        v.setContext(DependencyContext::live);
+        v.set<SourceVolumeClient>(SourceVolumeClient::over([mounts] { return mounts->table(); },
+                                                           [mounts] { return mounts->watch(); }, {media.string()}));
+      },
+      [&] {
+        return runPeloraApplication(1, argv, [&](AppDelegate& delegate) {
+          struct QuitAtEnd {
+            ~QuitAtEnd() { QApplication::quit(); }
+          } quitAtEnd;
+          ModalDriver modals;
+          ASSERT_TRUE(eventually([] { return appStore().state().defaultProjectConfiguration.value().has_value(); }));
+          dependency<SettingsDatabaseKey>().write([&](Connection& c) {
+            const TransferPathTemplate pathTemplate{"{path}/{original}"};
+            auto preset = createTransferPreset(c, "Archive", pathTemplate, CopiedFilePolicy::verifyDestination,
+                                               ExistingFilePolicy::verifyBySize);
+            saveTransferPresetSettings(c, preset.id, {RootURL::fromFileSystemPath(archive.string())}, pathTemplate,
+                                       CopiedFilePolicy::verifyDestination, ExistingFilePolicy::verifyBySize);
+          });
+
+          // 1. The window opens with no card in the mount table.
+          appStore().send(AppFeature::openTransferButtonTapped{});
+          auto form = [] () -> const TransferFeature::State* {
+            const auto& window = *appStore().state().transfer;
+            return window.transfer ? &window.transfer->transfer : nullptr;
+          };
+          ASSERT_TRUE(eventually([&] {
+            return delegate.windows && delegate.windows->transfer() && delegate.windows->transfer()->isVisible() &&
+                   form() != nullptr;
+          }));
+          ASSERT_TRUE(eventually([&] { return form()->sourcePicker.volumes.has_value(); }));
+          EXPECT_EQ(form()->sourcePicker.selection, std::nullopt);
+
+          // 2. The card is mounted: the window chooses it and surveys it.
+          mounts->mount(card.volume);
+          const auto cardRoot = SourceRoot::folder(RootURL::fromFileSystemPath(card.volume.string()));
+          ASSERT_TRUE(eventually([&] { return form()->sourcePicker.selection == cardRoot; }, 30s));
+          QPushButton* start = nullptr;
+          ASSERT_TRUE(eventually(
+              [&] {
+                for (auto* button : delegate.windows->transfer()->findChildren<QPushButton*>())
+                  if (button->text() == "Start Transfer" && button->isVisible() && button->isEnabled()) start = button;
+                return start != nullptr;
+              },
+              60s))
+              << "no enabled Start Transfer";
+          const auto survey = form()->currentSurvey();
+          ASSERT_TRUE(survey);
+          EXPECT_EQ(survey->root, cardRoot);
+          EXPECT_EQ(survey->included.size(), 4u);
+
+          // 3. Start Transfer copies the card, each file once, unchanged.
+          start->click();
+          const Database ledger = dependency<TransferDatabaseKey>();
+          ASSERT_TRUE(eventually(
+              [&] { return count(ledger, "SELECT count(*) FROM transferRuns WHERE status = 'completed'") == 1; }, 60s))
+              << count(ledger, "SELECT count(*) FROM transferRuns");
+          const auto onCard = digestsUnder(card.volume);
+          const auto delivered = digestsUnder(archive);
+          EXPECT_EQ(delivered.size(), 4u);
+          for (const auto& [path, digest] : delivered) {
+            const auto source = onCard.find(path);
+            ASSERT_NE(source, onCard.end()) << path;
+            EXPECT_EQ(digest, source->second) << path;
+          }
+          // 4. The window hands the run to a new project, as it does by
+          // default: it imports the four copies; closed, nothing is left.
+          auto* controller = dynamic_cast<AppDocumentController*>(DocumentController::shared());
+          ASSERT_NE(controller, nullptr);
+          ASSERT_TRUE(eventually([&] { return controller->documents().size() == 1; }, 30s));
+          auto document = onlyDocument(*controller);
+          ASSERT_TRUE(document && document->fileURL());
+          ASSERT_TRUE(eventually([&] { return document->store().state().databaseReference().has_value(); }));
+          const Database project =
+              Database::openSingle((packageOf(document->fileURL()->fileSystemPath()) / "Project.sqlite").string());
+          ASSERT_TRUE(eventually([&] {
+            return count(project, "SELECT count(*) FROM imports WHERE status IN ('completed', 'failed')") == 1;
+          }, 60s));
+          EXPECT_EQ(storedText(project, "SELECT status FROM imports"), "completed");
+          EXPECT_EQ(count(project, "SELECT count(*) FROM importItems"), 4);
+          ASSERT_TRUE(closeWindow(*document));
+          EXPECT_TRUE(eventually([&] { return controller->documents().empty(); }));
+          document.reset();
+          EXPECT_TRUE(eventually(scratchIsEmpty));
+          EXPECT_EQ(leftoverFiles({home}), std::vector<std::string>{});
+          EXPECT_TRUE(modals.unexpected.empty()) << ::testing::PrintToString(modals.unexpected);
+          driven = true;
+        });
+      });
   EXPECT_EQ(status, 0);
   ASSERT_TRUE(driven);
 }

@@ -8,7 +8,9 @@
 #include "Concurrency/TaskGroup.h"
 #include "Database/Collation.h"
 #include "Database/Connection.h"
+#include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "Database/DatabaseError.h"
+#include "Database/SchemaCheck.h"
 #include "FolderCatalog/FolderScanner.h"
 #include "FolderCatalog/Internal/FolderCatalogQueries.h"
 #include "FolderCatalog/Internal/FolderCatalogRecords.h"
@@ -16,6 +18,7 @@
 #include "FolderCatalog/Internal/PhotoRebuild.h"
 #include "FolderCatalog/Internal/SyncReconciliation.h"
 #include "LocalizedText/LocalizedStandardOrder.h"
+#include "Logging/Logger.h"
 
 namespace pelora {
 
@@ -53,6 +56,35 @@ FolderCatalogReader::FolderCatalogReader(const AbsoluteURL& file)
         std::filesystem::create_directories(path.parent_path());
         return openMigrated(path.string(), false);
       }()) {}
+
+FolderCatalogReader FolderCatalogReader::openSettingAsideDamage(const AbsoluteURL& file, const std::function<Date()>& now) {
+  const std::string path = file.path();
+  auto replace = [&](const std::string& cause) {
+    const std::string kept = setDamagedDatabaseAside(path, now());
+    Logger("FolderCatalog").error("The folder index could not be opened and was kept as %s: %s", kept.c_str(),
+                                  cause.c_str());
+    return FolderCatalogReader(file);
+  };
+  // Examined before any connection that could recover or checkpoint it
+  // opens it, so that what is kept is what was on disk.
+  static const SchemaReference schema([](Connection& connection) { folderCatalogMigrator().migrate(connection); });
+  const auto schemaDamage = [&](Connection& connection) -> std::optional<std::string> {
+    if (!folderCatalogMigrator().hasCompletedMigrations(connection)) return std::nullopt;
+    return schema.difference(connection);
+  };
+  if (auto damage = findDatabaseFileDamage(path, schemaDamage)) return replace(*damage);
+  std::string cause;
+  try {
+    FolderCatalogReader reader(file);
+    auto damage = reader.database_.read([&](Connection& connection) { return schema.difference(connection); });
+    if (!damage) return reader;
+    cause = "the index is damaged: " + *damage;
+  } catch (const DatabaseError& error) {
+    if (isCircumstantialDatabaseError(error)) throw;
+    cause = error.what();
+  }
+  return replace(cause);
+}
 
 FolderCatalogReader FolderCatalogReader::inMemory() { return FolderCatalogReader(openMigrated({}, true)); }
 

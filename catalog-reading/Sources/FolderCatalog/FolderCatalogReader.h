@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "Coding/Date.h"
 #include "Database/Database.h"
 #include "FolderCatalog/FolderCatalog.h"
 #include "RootedPaths/RootedPaths.h"
@@ -50,6 +51,15 @@ class FolderCatalogReader {
   // migrates it. Throws the file system's, the database's or a migration's
   // error.
   explicit FolderCatalogReader(const AbsoluteURL& file);
+  // The same, for the index the application keeps: a file that is not a
+  // database or is malformed (SQLite's codes 26 and 11, or its quick check
+  // failing), that the migrations cannot bring up to date, or that lacks a
+  // table, column or index they made, is set aside with its -wal and -shm
+  // as "<name>.damaged-<UTC yyyyMMdd-HHmmss of now()>", byte for byte as it
+  // was on disk, the error logged naming the kept file, and a fresh index
+  // opened in its place (the next sync of each root fills it again). Every
+  // other failure is thrown as by the constructor.
+  static FolderCatalogReader openSettingAsideDamage(const AbsoluteURL& file, const std::function<Date()>& now);
   // A private index in memory, migrated; it vanishes with its last handle.
   static FolderCatalogReader inMemory();
 

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Database/Connection.h"
 #include "Database/Database.h"
@@ -103,6 +109,55 @@ TEST(FolderCatalogSchema, ConstraintsGuardTheRowsAndDeletesCascade) {
         "SELECT (SELECT count(*) FROM files), (SELECT count(*) FROM photos), (SELECT count(*) FROM photoFiles)");
   });
   EXPECT_EQ(counts, (std::tuple<std::int64_t, std::int64_t, std::int64_t>{0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+std::string bytesOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+constexpr double kNow = 1767261600;  // 2026-01-01 10:00:00 UTC
+
+TEST(FolderCatalogSchema, ADamagedIndexIsKeptByteForByteWithItsSideFilesAndAFreshOneOpened) {
+  testing::TemporaryDirectory folder;
+  const auto path = folder.path() / "FolderCatalog.sqlite";
+  std::mt19937 random(3);
+  std::vector<std::pair<std::string, std::string>> written;
+  for (const char* side : {"", "-wal", "-shm"}) {
+    std::string bytes(8192, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    std::ofstream(path.string() + side, std::ios::binary) << bytes;
+    written.emplace_back(side, bytes);
+  }
+  const auto reader = FolderCatalogReader::openSettingAsideDamage(AbsoluteURL::fromFileSystemPath(path.string()),
+                                                                  [] { return Date::fromSecondsSince1970(kNow); });
+  EXPECT_TRUE(reader.roots().empty());
+  for (const auto& [side, bytes] : written)
+    EXPECT_EQ(bytesOf(path.string() + side + ".damaged-20260101-100000"), bytes) << "file" << side;
+}
+
+TEST(FolderCatalogSchema, AnIndexMissingATableIsSetAsideAndASoundOneKept) {
+  testing::TemporaryDirectory folder;
+  const auto path = folder.path() / "FolderCatalog.sqlite";
+  const auto file = AbsoluteURL::fromFileSystemPath(path.string());
+  const auto now = [] { return Date::fromSecondsSince1970(kNow); };
+  {
+    FolderCatalogReader reader(file);
+    reader.root(RootURL::fromFileSystemPath("/Volumes/Card"));
+  }
+  EXPECT_EQ(FolderCatalogReader::openSettingAsideDamage(file, now).roots().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".damaged-20260101-100000"));
+
+  { Connection::open(path.string())->execute("DROP TABLE photoFiles"); }
+  const std::string before = bytesOf(path);
+  EXPECT_TRUE(FolderCatalogReader::openSettingAsideDamage(file, now).roots().empty());
+  EXPECT_EQ(bytesOf(path.string() + ".damaged-20260101-100000"), before);
 }
 
 }  // namespace

@@ -354,7 +354,9 @@ std::uint32_t GPhotoCameraDevice::locationOfPort(std::string_view port) {
     if (std::sscanf(text.c_str(), "%u,%u", &bus, &device) == 2) return ((bus & 0xFFFF) << 16) | (device & 0xFFFF) | 1u << 31;
     return 1u << 31;
   }
-  if (port.starts_with("disk:")) return static_cast<std::uint32_t>(fnv1a(port, 0xcbf29ce484222325ULL)) | 1u;
+  // Every other port, "disk:" included: libgphoto2 reports each mounted
+  // volume with a camera folder as a "Mass Storage Camera" on its disk:
+  // port, and such a volume is a card, surveyed and copied as one.
   return 0;
 }
 
@@ -463,7 +465,9 @@ struct GPhotoCameraDeviceBrowser::State {
           const char* model = nullptr;
           const char* port = nullptr;
           if (gp_list_get_name(list, index, &model) < GP_OK || gp_list_get_value(list, index, &port) < GP_OK) continue;
-          if (model != nullptr && port != nullptr) found.emplace_back(model, port);
+          // Only cameras at a USB location are browsed (see locationOfPort).
+          if (model != nullptr && port != nullptr && GPhotoCameraDevice::locationOfPort(port) != 0)
+            found.emplace_back(model, port);
         }
       }
       gp_list_free(list);

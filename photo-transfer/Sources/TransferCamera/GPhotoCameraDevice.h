@@ -34,8 +34,10 @@ class GPhotoCameraDevice final : public CameraDevice {
   // hears of the removal (on the calling thread).
   void markRemoved();
 
-  // Non-zero for a usb: port (bus and device number) or a disk: port (a
-  // camera folder on a mounted disk); 0 for any other port.
+  // Non-zero for a usb: port (bus and device number); 0 for any other port,
+  // a disk: port (a camera folder on a mounted volume, which is a card, not
+  // a camera) among them. The browser offers only devices at a non-zero
+  // location; a test may still make a directory camera on a disk: port.
   static std::uint32_t locationOfPort(std::string_view port);
   // A UUID string derived from model and port, the same for as long as the
   // camera stays at its port.

@@ -38,6 +38,8 @@ std::string describeCopyError(const FileCopyError::Case& value) {
           return "Could not read " + copyPathText(c.url) + ": " + c.message;
         else if constexpr (std::is_same_v<C, FileCopyError::SourceUnstable>)
           return copyPathText(c.url) + " changed while it was copied";
+        else if constexpr (std::is_same_v<C, FileCopyError::TemplateRefused>)
+          return "Could not place the copy of " + copyPathText(c.url) + ": " + c.message;
         else
           return "Could not name the copy of " + copyPathText(c.url) + ": " + c.message;
       },
@@ -87,7 +89,8 @@ void FileCopyError::hashInto(Hasher& hasher) const {
           hasher.combine(c.expected);
           hasher.combine(c.read);
         }
-        if constexpr (std::is_same_v<C, SourceUnreadable> || std::is_same_v<C, TemplateInputsFailed>)
+        if constexpr (std::is_same_v<C, SourceUnreadable> || std::is_same_v<C, TemplateInputsFailed> ||
+                      std::is_same_v<C, TemplateRefused>)
           hasher.combine(c.message);
       },
       value_);
@@ -117,6 +120,10 @@ void Codable<FileCopyError>::encode(Encoder& encoder, const FileCopyError& error
         } else if constexpr (std::is_same_v<C, FileCopyError::SourceUnstable>) {
           kind("sourceUnstable");
           url(c.url);
+        } else if constexpr (std::is_same_v<C, FileCopyError::TemplateRefused>) {
+          kind("templateRefused");
+          url(c.url);
+          message(c.message);
         } else {
           kind("templateInputsFailed");
           url(c.url);
@@ -144,6 +151,10 @@ FileCopyError Codable<FileCopyError>::decode(const Decoder& decoder) {
   if (kind == "templateInputsFailed") {
     URL url = decodeURL(decoder);
     return FileCopyError::templateInputsFailed(url, decodeMessage(decoder));
+  }
+  if (kind == "templateRefused") {
+    URL url = decodeURL(decoder);
+    return FileCopyError::templateRefused(url, decodeMessage(decoder));
   }
   decoder.field("kind", [&](const Decoder& d) -> int {
     d.fail(DecodingError::Kind::dataCorrupted, "No FileCopyError is named " + kind);

@@ -20,7 +20,8 @@ class SourceFileReaderError;
 // order: {"kind": "sourceTruncated", "url": "file:///...", "expected": 10,
 // "read": 7}; {"kind": "sourceUnreadable", "url", "message"};
 // {"kind": "sourceUnstable", "url"}; {"kind": "templateInputsFailed", "url",
-// "message"}; {"kind": "cancelled"}. An unknown kind fails to decode with
+// "message"}; {"kind": "templateRefused", "url", "message"};
+// {"kind": "cancelled"}. An unknown kind fails to decode with
 // "No FileCopyError is named <kind>".
 class FileCopyError : public std::exception {
  public:
@@ -52,7 +53,15 @@ class FileCopyError : public std::exception {
     std::string message;
     bool operator==(const TemplateInputsFailed&) const = default;
   };
-  using Case = std::variant<Cancelled, SourceTruncated, SourceUnreadable, SourceUnstable, TemplateInputsFailed>;
+  // The path template cannot place the file: it is not valid, or gives a
+  // path that would write outside the roots. `message` says which.
+  struct TemplateRefused {
+    URL url;
+    std::string message;
+    bool operator==(const TemplateRefused&) const = default;
+  };
+  using Case =
+      std::variant<Cancelled, SourceTruncated, SourceUnreadable, SourceUnstable, TemplateInputsFailed, TemplateRefused>;
 
   explicit FileCopyError(Case value);
   // The file's error for a failure to read it.
@@ -68,6 +77,9 @@ class FileCopyError : public std::exception {
   static FileCopyError sourceUnstable(URL url) { return FileCopyError(SourceUnstable{std::move(url)}); }
   static FileCopyError templateInputsFailed(URL url, std::string message) {
     return FileCopyError(TemplateInputsFailed{std::move(url), std::move(message)});
+  }
+  static FileCopyError templateRefused(URL url, std::string message) {
+    return FileCopyError(TemplateRefused{std::move(url), std::move(message)});
   }
 
   const Case& value() const { return value_; }

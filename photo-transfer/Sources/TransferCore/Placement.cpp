@@ -8,4 +8,11 @@ PlacementError::PlacementError(URL url, std::string message)
       description_("Could not read what the destination path of " +
                    (url_.isFileURL() ? url_.fileSystemPath() : url_.absoluteString()) + " needs: " + message_) {}
 
+PlacementError PlacementError::templateRefused(URL url, std::string message) {
+  PlacementError error(std::move(url), std::move(message));
+  error.isTemplateRefusal_ = true;
+  error.description_ = error.message_;
+  return error;
+}
+
 }  // namespace pelora

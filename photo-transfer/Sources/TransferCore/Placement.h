@@ -14,12 +14,17 @@
 
 namespace pelora {
 
-// Obtaining the inputs of the file at `url` failed; `message` says why.
+// Obtaining the inputs of the file at `url` failed; `message` says why. Or,
+// made by `templateRefused`, the path template itself cannot place the file
+// (it is not valid, or gives a path that would write outside the roots):
+// then the file's metadata is not at fault, and its row must not say so.
 class PlacementError : public std::exception {
  public:
   PlacementError(URL url, std::string message);
+  static PlacementError templateRefused(URL url, std::string message);
   const URL& url() const { return url_; }
   const std::string& message() const { return message_; }
+  bool isTemplateRefusal() const { return isTemplateRefusal_; }
   const char* what() const noexcept override { return description_.c_str(); }
   friend bool operator==(const PlacementError& a, const PlacementError& b) {
     return a.url_ == b.url_ && a.message_ == b.message_;
@@ -29,6 +34,7 @@ class PlacementError : public std::exception {
   URL url_;
   std::string message_;
   std::string description_;
+  bool isTemplateRefusal_ = false;
 };
 
 // `inputs` may block and throws PlacementError; `relativePath` gives a plain

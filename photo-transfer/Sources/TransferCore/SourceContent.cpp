@@ -60,17 +60,35 @@ void FileStream::close() {
   }
 }
 
+namespace {
+
+std::optional<std::uint64_t> deviceOf(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_dev);
+}
+
+}  // namespace
+
 std::shared_ptr<const SourceFileContent> FolderContentProvider::content(const SourceFile& file) const {
   auto url = file.fileURL();
   if (!url) return nullptr;
+  if (const RootURL* folder = file.root.folderRoot()) {
+    std::lock_guard lock(mutex_);
+    if (!devices_.contains(folder->path()))
+      if (auto device = deviceOf(folder->path())) devices_.emplace(folder->path(), *device);
+  }
   return std::make_shared<FileContent>(std::move(*url));
 }
 
 bool FolderContentProvider::isAvailable(const SourceRoot& root) const {
   const RootURL* folder = root.folderRoot();
   if (!folder) return false;
-  struct stat status {};
-  return ::stat(folder->path().c_str(), &status) == 0;
+  const auto device = deviceOf(folder->path());
+  if (!device) return false;
+  std::lock_guard lock(mutex_);
+  auto noted = devices_.find(folder->path());
+  return noted == devices_.end() || noted->second == *device;
 }
 
 // ---------------------------------------------------------------------------

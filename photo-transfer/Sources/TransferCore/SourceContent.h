@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Coding/Date.h"
@@ -89,10 +92,19 @@ class FileStream final : public SourceFileStream {
 class FolderContentProvider final : public SourceContentProviding {
  public:
   // For a folder file, the `FileContent` of its file URL (the root's text
-  // followed by the path's); none for a camera file.
+  // followed by the path's); none for a camera file. The first content of a
+  // root notes the file system its folder is on.
   std::shared_ptr<const SourceFileContent> content(const SourceFile& file) const override;
-  // Whether anything exists at a folder root's path; false for a camera.
+  // Whether a folder root's path still exists on the file system it was
+  // first read on; false for a camera. A card pulled from a mount point
+  // that stays (fstab, systemd, a hand-made folder) leaves the folder there,
+  // on the file system below: that root is gone all the same.
   bool isAvailable(const SourceRoot& root) const override;
+
+ private:
+  mutable std::mutex mutex_;
+  // The device of each root's folder when its first content was given.
+  mutable std::map<std::string, std::uint64_t> devices_;
 };
 
 // The answer to one ranged read: the bytes, or the error that the device

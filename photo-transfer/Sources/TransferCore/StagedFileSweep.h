@@ -4,7 +4,9 @@
 // else is touched.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "RootedPaths/RootedPaths.h"
@@ -34,5 +36,22 @@ struct StagedFileSweep {
   // (one already gone among them), in order.
   std::vector<Found> remove(const std::vector<Found>& found) const;
 };
+
+// The copies of this process that may be writing staging files: each run
+// registers from its start until the token it gets goes.
+struct StagingWriters {
+  // Registers a writer that starts now.
+  static std::shared_ptr<const void> begin();
+  // The start of the earliest writer still going (as the file system dates
+  // files, whole ticks of the kernel's coarse clock), or now when none is.
+  static std::int64_t sweepThresholdNanoseconds();
+};
+
+// Removes the staging leftovers under each root whose file was last changed
+// before the threshold of `StagingWriters`: files of copies cut off by an
+// earlier process, never one a copy still going may promote. A root that
+// cannot be walked, or a file that cannot be removed, is logged and passed
+// over; nothing is thrown. Answers how many files were removed.
+std::size_t removeStagedLeftovers(const std::vector<RootURL>& roots);
 
 }  // namespace pelora

@@ -8,6 +8,7 @@
 #include "Concurrency/Task.h"
 #include "TransferCore/DestinationPaths.h"
 #include "TransferCore/FileCopyError.h"
+#include "TransferCore/StagedFileSweep.h"
 #include "TransferCore/VolumeCaseFolding.h"
 #include "TransferWatching/ArrivalTimeProbe.h"
 
@@ -65,6 +66,9 @@ AsyncStream<TransferEvent> TransferRunner::events(SourceSurvey survey, std::vect
 TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vector<RootURL>& destinations,
                                      const TransferRunID& runID,
                                      const std::function<void(const TransferEvent&)>& emit) const {
+  // Registered before the sweep below, so that a run that starts later
+  // never removes what this one is writing.
+  const auto writing = StagingWriters::begin();
   TransferDelivery result{runID, TransferOpened{runID, {}}, {}, TransferRunStatus::completed};
   TransferOpened& opening = result.opening;
   for (const RootURL& root : destinations) {
@@ -73,6 +77,9 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
     opening.destinations.push_back({root, probeArrivalTime(root.url(), Date::now())});
   }
   emit(TransferEvent::opened(opening));
+  // Staging files of copies cut off by an earlier process (a crash, a kill)
+  // would otherwise stay beside the photos for good.
+  removeStagedLeftovers(destinations);
 
   DestinationPaths paths;
   for (const RootURL& root : destinations) paths.roots.push_back({root, volumeFoldsCase(root.url())});
@@ -101,7 +108,8 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
     try {
       std::string relativePath = place_(file, survey);
       if (!isUsablePath(relativePath))
-        throw PlacementError(file.url(), "The path template gives an unusable path: '" + relativePath + "'");
+        throw PlacementError::templateRefused(file.url(),
+                                              "The path template gives an unusable path: '" + relativePath + "'");
       DestinationPaths::Claim claim = paths.claim(relativePath);
       try {
         auto content = contentProvider_->requireContent(file);
@@ -111,7 +119,8 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
         failure = FileCopyError(error, file.url());
       }
     } catch (const PlacementError& error) {
-      failure = FileCopyError::templateInputsFailed(error.url(), error.message());
+      failure = error.isTemplateRefusal() ? FileCopyError::templateRefused(error.url(), error.message())
+                                          : FileCopyError::templateInputsFailed(error.url(), error.message());
     } catch (const CancellationError&) {
       // Cancelled while the placement read the file's metadata.
       failure = FileCopyError::cancelled();

@@ -49,12 +49,15 @@ class TransferRunner {
   // Runs on the calling task, blocking it, and gives every event to `emit`
   // in order, `delivered` last, whose delivery it answers. Never throws.
   //   - Each root is created (failures ignored), its volume's clock probed
-  //     and `opened` sent.
+  //     and `opened` sent; then the staging leftovers of copies cut off by
+  //     an earlier process are removed from under the roots (only files
+  //     older than every run of this process still going).
   //   - Before each file, a cancelled task ends the run `cancelled`.
   //   - Each file: `started`; its path from the placement (a failure is the
-  //     file's `templateInputsFailed`, as is a path that is empty, absolute
-  //     or holds an empty, "." or ".." component, which would write at or
-  //     above a root); the path claimed under every root; the copy; the
+  //     file's `templateInputsFailed`, or `templateRefused` when the template
+  //     itself refuses, as it does for a path that is empty, absolute or
+  //     holds an empty, "." or ".." component, which would write at or above
+  //     a root); the path claimed under every root; the copy; the
   //     collision rule under `verifyBySize`; `finished`. A copy cancelled
   //     midway ends the run `cancelled` with no `finished` for its file.
   //   - After a failed file, a source that is no longer available ends the

@@ -1,7 +1,5 @@
 #include "TransferDatabase/TransferDatabase.h"
 
-#include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -9,10 +7,11 @@
 #include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
 #include "Database/Connection.h"
 #include "URL/FileError.h"
+#include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "Database/DefaultDatabase.h"
+#include "Database/SchemaCheck.h"
 #include "Database/DatabaseError.h"
 #include "Dependencies/BuiltinDependencies.h"
-#include "FileEnumeration/FileOperations.h"
 #include "Logging/Logger.h"
 
 namespace pelora {
@@ -128,63 +127,23 @@ Database openUnmigrated(const std::optional<URL>& url) {
   return openDefaultDatabase(url->fileSystemPath(), transferDatabaseConfiguration());
 }
 
-// SQLite's words for a file that is not a database, or a malformed one.
-bool isDamagedFile(const DatabaseError& error) { return error.resultCode() == 26 || error.resultCode() == 11; }
-
-// Failures that say nothing about the file's content: the file system,
-// another process holding the file, memory. A migration failing so is no
-// damage, and the file stays where it is.
-bool isCircumstance(const DatabaseError& error) {
-  switch (error.resultCode()) {
-    case 3:   // SQLITE_PERM
-    case 5:   // SQLITE_BUSY
-    case 6:   // SQLITE_LOCKED
-    case 7:   // SQLITE_NOMEM
-    case 8:   // SQLITE_READONLY
-    case 10:  // SQLITE_IOERR
-    case 13:  // SQLITE_FULL
-    case 14:  // SQLITE_CANTOPEN
-    case 23:  // SQLITE_AUTH
-      return true;
-    default:
-      return false;
-  }
+// The tables, columns and indexes the four migrations make.
+const SchemaReference& ledgerSchema() {
+  static const SchemaReference value([](Connection& connection) { transferDatabaseMigrator().migrate(connection); });
+  return value;
 }
 
-std::string utcStamp(Date date) {
-  std::time_t seconds = static_cast<std::time_t>(std::floor(date.secondsSince1970()));
-  std::tm parts{};
-  ::gmtime_r(&seconds, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
-  return text;
-}
-
-// Renames `from` to `to` (or, when that name is taken, to `to` with "-2",
-// "-3", ... appended), never replacing anything. Answers the name used; none
-// when there is nothing at `from`. Throws FileError.
-std::optional<std::string> setAside(const std::string& from, const std::string& to) {
-  if (!std::filesystem::exists(std::filesystem::symlink_status(from))) return std::nullopt;
-  for (int attempt = 1;; ++attempt) {
-    std::string name = attempt == 1 ? to : to + "-" + std::to_string(attempt);
-    try {
-      moveItemWithoutReplacing(from, name);
-      return name;
-    } catch (const FileError&) {
-      if (!std::filesystem::exists(std::filesystem::symlink_status(name)) || attempt >= 100) throw;
-    }
-  }
+// What a ledger whose migrations are all recorded lacks of their work;
+// an older ledger is compared once its migrations have run.
+std::optional<std::string> schemaDamage(Connection& connection) {
+  if (!transferDatabaseMigrator().hasCompletedMigrations(connection)) return std::nullopt;
+  return ledgerSchema().difference(connection);
 }
 
 Database replaceDamagedLedger(const URL& url, const std::string& cause) {
-  const std::string path = url.fileSystemPath();
-  const std::string suffix = ".damaged-" + utcStamp(dependency<DateGenerator>()());
-  auto kept = setAside(path, path + suffix);
-  setAside(path + "-wal", path + "-wal" + suffix);
-  setAside(path + "-shm", path + "-shm" + suffix);
+  const std::string kept = setDamagedDatabaseAside(url.fileSystemPath(), dependency<DateGenerator>()());
   Logger("TransferDatabase")
-      .error("The transfer ledger could not be opened and was kept as %s: %s",
-             kept ? kept->c_str() : (path + suffix).c_str(), cause.c_str());
+      .error("The transfer ledger could not be opened and was kept as %s: %s", kept.c_str(), cause.c_str());
   return openTransferDatabase(url);
 }
 
@@ -197,22 +156,28 @@ Database openTransferDatabase(const std::optional<URL>& url) {
 }
 
 Database openTransferDatabaseSettingAsideDamage(const URL& url) {
+  // Examined before any connection that could recover or checkpoint it
+  // opens it, so that a damaged ledger is kept as it was on disk.
+  if (auto damage = findDatabaseFileDamage(url.fileSystemPath(), schemaDamage)) return replaceDamagedLedger(url, *damage);
   std::optional<Database> database;
   try {
     database.emplace(openUnmigrated(url));
   } catch (const DatabaseError& error) {
-    if (!isDamagedFile(error)) throw;
+    if (!isDamagedDatabaseError(error)) throw;
     return replaceDamagedLedger(url, error.what());
   }
+  std::string cause;
   try {
     transferDatabaseMigrator().migrate(*database);
-    return std::move(*database);
+    auto damage = database->read([](Connection& connection) { return ledgerSchema().difference(connection); });
+    if (!damage) return std::move(*database);
+    cause = "the ledger is damaged: " + *damage;
   } catch (const DatabaseError& error) {
-    if (isCircumstance(error)) throw;
-    std::string cause = error.what();
-    database.reset();  // closed before its file is moved
-    return replaceDamagedLedger(url, cause);
+    if (isCircumstantialDatabaseError(error)) throw;
+    cause = error.what();
   }
+  database.reset();  // closed before its file is moved
+  return replaceDamagedLedger(url, cause);
 }
 
 void bootstrapTransferDatabase(DependencyValues& values, const std::optional<URL>& url) {

@@ -10,6 +10,7 @@
 #include "Database/Database.h"
 #include "Database/Migrator.h"
 #include "Dependencies/Dependencies.h"
+#include "RootedPaths/RootedPaths.h"
 #include "TransferCore/TransferLedger.h"
 #include "URL/URL.h"
 
@@ -53,13 +54,16 @@ void bootstrapTransferDatabase(DependencyValues& values, const std::optional<URL
 void bootstrapTransferDatabaseAsDefault(DependencyValues& values, const std::optional<URL>& url);
 
 // Opens the ledger at launch. A file that is not a database or is malformed
-// (SQLite's codes 26 and 11), or one that the migrations cannot bring to the
-// current shape, must not keep the photographer out of every project: it is
-// set aside (with its -wal and -shm files) as
+// (SQLite's codes 26 and 11, or its quick check failing), one that the
+// migrations cannot bring to the current shape, or one that lacks a table,
+// column or index they made, must not keep the photographer out of every
+// project: it is set aside (with its -wal and -shm files) as
 // "Transfer.sqlite.damaged-<UTC yyyyMMdd-HHmmss>" beside itself, never
 // deleted, the error is logged naming the kept file, and a fresh ledger is
-// opened in its place. Every other failure (its folder, permissions, a
-// locked or full disk) is thrown as by `openTransferDatabase`.
+// opened in its place. The file is examined before anything opens it that
+// could recover or checkpoint it, so what is kept of a damaged file is what
+// was on disk, byte for byte. Every other failure (its folder, permissions,
+// a locked or full disk) is thrown as by `openTransferDatabase`.
 Database openTransferDatabaseSettingAsideDamage(const URL& url);
 
 // Inside a write transaction, at launch: every run still "running" (left so
@@ -67,6 +71,10 @@ Database openTransferDatabaseSettingAsideDamage(const URL& url);
 // registry's date): it was cut off, so it did not complete. Other runs are
 // untouched.
 void closeInterruptedRuns(Connection& connection);
+// The destination roots of every run still "running", each once, by text:
+// where a run cut off may have left staging files. Read before the runs are
+// closed.
+std::vector<RootURL> rootsOfRunningRuns(Connection& connection);
 
 // The ledger kept in "Transfer.sqlite". Each write is one write transaction
 // (rolled back whole when anything in it fails), each read one read with one

@@ -148,6 +148,17 @@ void closeRun(Connection& connection, const TransferRun::ID& runID, TransferRunS
                      std::string(enumText(status)), now(), runID, std::string(enumText(TransferRunStatus::running)));
 }
 
+std::vector<RootURL> rootsOfRunningRuns(Connection& connection) {
+  const auto texts = connection.fetchAll<std::string>(
+      R"(SELECT DISTINCT d."rootUrl" FROM "transferDestinations" AS d JOIN "transferRuns" AS r ON r."id" = d."runID" )"
+      R"(WHERE r."status" = ? ORDER BY d."rootUrl")",
+      std::string(enumText(TransferRunStatus::running)));
+  std::vector<RootURL> roots;
+  for (const auto& text : texts)
+    if (auto root = RootURL::fromRawValue(text)) roots.push_back(std::move(*root));
+  return roots;
+}
+
 // A run still running at launch was cut off by the end of the process that
 // copied: it did not complete, so it ends as cancelled.
 void closeInterruptedRuns(Connection& connection) {

@@ -55,6 +55,8 @@ std::string shortText(const FileCopyError& error) {
         else if constexpr (std::is_same_v<T, E::SourceUnreadable>) return value.message;
         else if constexpr (std::is_same_v<T, E::SourceUnstable>) return "Two reads disagree \u2014 the card may be failing";
         else if constexpr (std::is_same_v<T, E::TemplateInputsFailed>) return "Could not read this file's camera data";
+        // The template, not the file, is at fault: the refusal says how.
+        else if constexpr (std::is_same_v<T, E::TemplateRefused>) return value.message;
         else return "Cancelled";
       },
       error.value());

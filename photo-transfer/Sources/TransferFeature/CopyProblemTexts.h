@@ -20,7 +20,8 @@ std::string shortText(const DestinationCopyResult::Outcome& outcome);
 
 // "The file changed while it was being copied", the unreadable source's
 // message, "Two reads disagree — the card may be failing", "Could not read
-// this file's camera data", "Cancelled".
+// this file's camera data", the template's refusal as it words it,
+// "Cancelled".
 std::string shortText(const FileCopyError& error);
 
 }  // namespace pelora

@@ -30,6 +30,7 @@ struct TextOf {
   }
   std::string operator()(const TransferTemplateProblem& problem) const {
     if (const auto* issue = std::get_if<TemplateIssue>(&problem.value)) return issue->message();
+    if (std::holds_alternative<TransferTemplateProblem::UnusableFolder>(problem.value)) return problem.message();
     return "You\u2019re using `{tags}` but no value is set.";
   }
 };

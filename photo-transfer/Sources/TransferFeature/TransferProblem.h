@@ -28,7 +28,7 @@ struct TransferProblem {
   // The warning line's text:
   //   unavailable: "The destination folders can’t be reached: <message>"
   //   tags missing: "You’re using `{tags}` but no value is set."
-  //   a template issue: its message, verbatim
+  //   a template issue or an unusable folder: its message, verbatim
   //   too small: "<volume> needs <required> but only has <free> available."
   //     and, with two or more roots on the volume, " You’ve chosen to make
   //     <n> copies on this volume."; the volume is its name, else the last

@@ -10,6 +10,7 @@
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Reducer.h"
 #include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
 #include "RevealInFileManager/RevealInFileManager.h"
 #include "TransferDatabase/TransferDatabase.h"
 #include "TransferFeature/Clients/NextStepClient.h"
@@ -25,6 +26,11 @@ void Dumper<TransferRunnerFeature::Entry>::dump(std::string& out, const Transfer
 namespace {
 
 using TransferRunnerAction = TransferRunnerFeature::Action;
+
+const Logger& transferRunnerLogger() {
+  static const Logger logger("TransferFeature");
+  return logger;
+}
 using D = TransferRunnerFeature::Delegate;
 
 Effect<TransferRunnerAction> tellRunnerDelegate(D::Case message) { return Effect<TransferRunnerAction>::send(TransferRunnerFeature::delegate{std::move(message)}); }
@@ -54,9 +60,23 @@ Effect<TransferRunnerAction> copy(TransferRunnerFeature::State& state) {
   state.copyStarted = true;
   CopyRequest request{state.runID, state.survey, state.settings, state.context};
   return Effect<TransferRunnerAction>::run([request = std::move(request)](Send<TransferRunnerAction> send) {
-           const auto ledger = dependency<TransferLedgerKey>();
-           auto events = dependency<TransferClient>().copy(request, ledger);
-           while (auto next = events.next()) send(TransferRunnerFeature::event{std::move(*next)});
+           bool delivered = false;
+           try {
+             const auto ledger = dependency<TransferLedgerKey>();
+             auto events = dependency<TransferClient>().copy(request, ledger);
+             while (auto next = events.next()) {
+               delivered = delivered || std::holds_alternative<TransferEvent::Delivered>(next->value);
+               send(TransferRunnerFeature::event{std::move(*next)});
+             }
+           } catch (const CancellationError&) {
+             return;
+           } catch (const std::exception& error) {
+             send(TransferRunnerFeature::failed{error.what()});
+             return;
+           }
+           // A copy that ends before its delivery, not cancelled, must not
+           // leave the window waiting on a run that is over.
+           if (!delivered && !isCancelled()) send(TransferRunnerFeature::failed{"The copy stopped before the transfer was finished."});
          })
       .cancellable(TransferRunnerFeature::CancelID::transfer);
 }
@@ -117,6 +137,14 @@ Effect<TransferRunnerAction> reduceRunnerOwn(TransferRunnerFeature::State& state
           return copy(state);
         } else if constexpr (std::is_same_v<A, TransferRunnerFeature::event>) {
           return fold(state, a.value);
+        } else if constexpr (std::is_same_v<A, TransferRunnerFeature::failed>) {
+          if (!state.isRunning()) return {};
+          transferRunnerLogger().error("The transfer could not be completed: %s", a.message.c_str());
+          state.current.reset();
+          state.failure = a.message;
+          // Over, as a cancelled run is: whatever was finished stays counted.
+          state.summary = state.totals;
+          state.summary->status = TransferRunStatus::cancelled;
         } else if constexpr (std::is_same_v<A, TransferRunnerFeature::cancelButtonTapped>) {
           if (state.isRunning()) state.cancelConfirmation = TransferRunnerFeature::cancelAlert();
         } else if constexpr (std::is_same_v<A, TransferRunnerFeature::cancelConfirmation>) {

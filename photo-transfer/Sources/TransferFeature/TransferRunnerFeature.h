@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -68,6 +69,9 @@ struct TransferRunnerFeature {
     // Whether this run's copy has been started: a run copies once, however
     // often its view comes on screen.
     bool copyStarted = false;
+    // Why the run ended without its delivery (the copy could not start or
+    // broke off): shown in place of the counts, never silence.
+    std::optional<std::string> failure;
     // Given when the run begins; never changed.
     TransferRunID runID;
     TransferSettings settings;
@@ -93,7 +97,7 @@ struct TransferRunnerFeature {
     bool isRunning() const { return !summary.has_value(); }
 
     PELORA_STATE(State, cancelConfirmation, entries, summary, opening, bytesRead, current, totals, recordingFailures,
-                 copyStarted, runID, settings, context, survey)
+                 copyStarted, failure, runID, settings, context, survey)
   };
 
   struct Delegate {
@@ -142,6 +146,11 @@ struct TransferRunnerFeature {
     PELORA_UNLABELLED_CASE(event, "event", value)
   };
   // The log's Show in File Manager, with the URL of a delivered copy.
+  // The copy ended without a delivery, for the reason given.
+  struct failed {
+    std::string message;
+    PELORA_UNLABELLED_CASE(failed, "failed", message)
+  };
   struct revealInFileManagerButtonTapped {
     URL url;
     PELORA_UNLABELLED_CASE(revealInFileManagerButtonTapped, "revealInFileManagerButtonTapped", url)
@@ -158,8 +167,8 @@ struct TransferRunnerFeature {
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  struct Action : std::variant<cancelConfirmation, delegate, event, revealInFileManagerButtonTapped, cancelButtonTapped,
-                               doneButtonTapped, task> {
+  struct Action : std::variant<cancelConfirmation, delegate, event, failed, revealInFileManagerButtonTapped,
+                               cancelButtonTapped, doneButtonTapped, task> {
     PELORA_ACTION(Action)
   };
 

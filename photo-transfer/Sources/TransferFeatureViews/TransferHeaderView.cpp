@@ -34,7 +34,9 @@ QFont labelFont(qreal size) {
 }  // namespace
 
 TransferHeaderLines transferHeaderLines(const std::optional<TransferSummary>& summary,
-                                        const std::optional<SourceFile>& currentSourceFile) {
+                                        const std::optional<SourceFile>& currentSourceFile,
+                                        const std::optional<std::string>& failure) {
+  if (summary && failure) return {"Transfer failed", *failure};
   if (!summary) {
     if (!currentSourceFile) return {"Starting…", std::nullopt};
     return {currentSourceFile->fileName(), std::nullopt};
@@ -100,8 +102,9 @@ TransferHeaderView::TransferHeaderView(std::function<void()> onCancel, std::func
 }
 
 void TransferHeaderView::setRun(const std::optional<TransferSummary>& summary, double progress,
-                                const std::optional<SourceFile>& currentSourceFile) {
-  const auto lines = transferHeaderLines(summary, currentSourceFile);
+                                const std::optional<SourceFile>& currentSourceFile,
+                                const std::optional<std::string>& failure) {
+  const auto lines = transferHeaderLines(summary, currentSourceFile, failure);
   first_->setText(QString::fromStdString(lines.first));
   second_->setText(QString::fromStdString(lines.second.value_or("")));
   second_->setVisible(lines.second.has_value());

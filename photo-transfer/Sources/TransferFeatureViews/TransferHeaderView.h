@@ -20,15 +20,17 @@ class QShortcut;
 namespace pelora {
 
 // The label's lines: "Starting…", the file being copied, "Transferred 3
-// files" over the failed and skipped counts, "Cancelled", or "Source
-// removed" over what was transferred before.
+// files" over the failed and skipped counts, "Cancelled", "Source removed"
+// over what was transferred before, or, for a run that ended without its
+// delivery, "Transfer failed" over the reason.
 struct TransferHeaderLines {
   std::string first;
   std::optional<std::string> second;
   bool operator==(const TransferHeaderLines&) const = default;
 };
 TransferHeaderLines transferHeaderLines(const std::optional<TransferSummary>& summary,
-                                        const std::optional<SourceFile>& currentSourceFile);
+                                        const std::optional<SourceFile>& currentSourceFile,
+                                        const std::optional<std::string>& failure = std::nullopt);
 
 class TransferHeaderView final : public QWidget {
  public:
@@ -36,7 +38,8 @@ class TransferHeaderView final : public QWidget {
 
   // Shows a new state; the button follows whether there is a summary.
   void setRun(const std::optional<TransferSummary>& summary, double progress,
-              const std::optional<SourceFile>& currentSourceFile);
+              const std::optional<SourceFile>& currentSourceFile,
+              const std::optional<std::string>& failure = std::nullopt);
 
   QLabel* firstLine() const { return first_; }
   QLabel* secondLine() const { return second_; }

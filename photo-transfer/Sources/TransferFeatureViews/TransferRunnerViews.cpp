@@ -28,6 +28,7 @@ struct HeaderState {
   std::optional<TransferSummary> summary;
   double progress = 0;
   std::optional<SourceFile> current;
+  std::optional<std::string> failure;
   bool operator==(const HeaderState&) const = default;
 };
 
@@ -48,9 +49,9 @@ TransferRunnerView::TransferRunnerView(RunnerStoreView view, QWidget* parent)
                                    [view = view_] { view.send(R::doneButtonTapped{}); }, this);
   layout->addWidget(header_);
   bindings_.observe(
-      view_, this, [](const R::State& s) { return HeaderState{s.summary, s.progress(), s.current}; },
+      view_, this, [](const R::State& s) { return HeaderState{s.summary, s.progress(), s.current, s.failure}; },
       [](TransferRunnerView* self, const HeaderState& header) {
-        self->header_->setRun(header.summary, header.progress, header.current);
+        self->header_->setRun(header.summary, header.progress, header.current, header.failure);
       });
   alert_ = std::make_unique<AlertHost>(
       AlertHost{makeAlertHost(view_, &R::State::cancelConfirmation, &R::cancelConfirmation::action, this)});

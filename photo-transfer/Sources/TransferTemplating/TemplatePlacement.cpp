@@ -71,7 +71,13 @@ TemplatePlacement::TemplatePlacement(TransferPathTemplate pathTemplate, Transfer
       contentProvider_(std::move(contentProvider)),
       parsed_(TemplateParser::parse(template_.rawValue).templateValue),
       readsMetadata_(template_.usesCaptureMetadata()),
-      problems_(template_.problems(context_.tags)) {}
+      problems_(template_.problems(context_.tags)) {
+  // A "." or ".." folder refuses each file by the path it gives, which the
+  // run names ("The path template gives an unusable path: '../A.JPG'").
+  std::erase_if(problems_, [](const TransferTemplateProblem& problem) {
+    return std::holds_alternative<TransferTemplateProblem::UnusableFolder>(problem.value);
+  });
+}
 
 TemplatePlacement::TemplatePlacement(TransferPathTemplate pathTemplate, TransferBatchContext context,
                                      std::shared_ptr<const SourceContentProviding> contentProvider)
@@ -82,7 +88,7 @@ TemplatePlacement::Inputs TemplatePlacement::inputs(const SourceFile& file) cons
   // A template that cannot be rendered as written would put every file of
   // the card into a folder named after the mistake.
   if (!problems_.empty())
-    throw PlacementError(file.url(), "The path template is not valid: " + problems_.front().message());
+    throw PlacementError::templateRefused(file.url(), "The path template is not valid: " + problems_.front().message());
   if (!readsMetadata_) return {};
   FileKind kind = file.kind();
   if (kind != FileKind::raw && kind != FileKind::image) return {};

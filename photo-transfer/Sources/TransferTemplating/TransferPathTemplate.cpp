@@ -9,6 +9,8 @@ namespace pelora {
 
 std::string TransferTemplateProblem::message() const {
   if (const auto* issue = std::get_if<TemplateIssue>(&value)) return issue->message();
+  if (const auto* folder = std::get_if<UnusableFolder>(&value))
+    return "The path template names a folder \u201c" + folder->name + "\u201d, which can\u2019t be used.";
   return "Tags are missing.";
 }
 
@@ -54,6 +56,23 @@ std::vector<TransferTemplateProblem> TransferPathTemplate::problems(const std::o
   auto parsed = TemplateParser::parse(rawValue);
   std::vector<TransferTemplateProblem> found;
   for (auto& issue : parsed.issues(tokenSet())) found.push_back(TransferTemplateProblem::templateIssue(issue));
+  // Only literal folders: what a token gives is known only per file, and
+  // the run refuses such a file by itself.
+  for (const auto& component : parsed.templateValue.pathComponents()) {
+    std::string text;
+    bool literal = true;
+    for (const auto& segment : component.segments) {
+      if (segment.isToken()) literal = false;
+      else text += segment.text;
+    }
+    // Spaces and tabs at either end are trimmed when a component resolves.
+    const auto first = text.find_first_not_of(" \t");
+    text = first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    if (literal && (text == "." || text == "..")) {
+      found.push_back(TransferTemplateProblem::unusableFolder(text));
+      break;
+    }
+  }
   if (parsed.templateValue.tokenKeys().contains("tags") && (!tags || tags->empty()))
     found.push_back(TransferTemplateProblem::fieldIssue(TransferTemplateProblem::Field::tagsMissing));
   return found;

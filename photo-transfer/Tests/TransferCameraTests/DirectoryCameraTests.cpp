@@ -65,7 +65,9 @@ class DirectoryCameraTest : public ::testing::Test {
 };
 
 TEST_F(DirectoryCameraTest, TheCatalogListsTheFilesUnderTheTopFolder) {
-  EXPECT_NE(device->usbLocationID(), 0u);
+  // A camera folder on a mounted volume is a card, at no USB location.
+  EXPECT_EQ(device->usbLocationID(), 0u);
+  EXPECT_NE(GPhotoCameraDevice::locationOfPort("usb:001,004"), 0u);
   EXPECT_EQ(GPhotoCameraDevice::locationOfPort("ptpip:192.168.0.1"), 0u);
   EXPECT_EQ(device->uuidString(), GPhotoCameraDevice::identifierOf("Directory Browse", "disk:" + card().string()));
   EXPECT_TRUE(UUID::fromString(*device->uuidString()));

@@ -88,6 +88,8 @@ TEST(FileCopyErrorCoding, EveryCaseHasItsKeyedFormAndReadsBack) {
       {FileCopyError::sourceUnstable(kSource), R"({"kind":"sourceUnstable",)" + url + "}"},
       {FileCopyError::templateInputsFailed(kSource, "No capture date"),
        R"({"kind":"templateInputsFailed",)" + url + R"(,"message":"No capture date"})"},
+      {FileCopyError::templateRefused(kSource, "The path template is not valid: Unknown token 'tgas'"),
+       R"({"kind":"templateRefused",)" + url + R"(,"message":"The path template is not valid: Unknown token 'tgas'"})"},
   };
   std::unordered_set<std::size_t> hashes;
   for (const auto& c : cases) {

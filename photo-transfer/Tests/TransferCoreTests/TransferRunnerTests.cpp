@@ -4,12 +4,21 @@
 // paths, and the recording of every event into a ledger.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <stdlib.h>
+#include <time.h>
+
 #include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Concurrency/Blocking.h"
@@ -17,7 +26,9 @@
 #include "ContentFakes.h"
 #include "LedgerFakes.h"
 #include "Logging/Logger.h"
+#include "ScratchVolumes/ScratchVolume.h"
 #include "TestSupport/TestSupport.h"
+#include "TransferCore/StagedFileSweep.h"
 #include "TransferCore/TransferRecorder.h"
 #include "TransferCore/TransferRunner.h"
 
@@ -38,8 +49,11 @@ struct TablePlacement {
   };
   std::map<std::string, std::string> paths;
   std::set<std::string> failing;
+  // Runs first for every file, as the run reaches it.
+  std::function<void(const SourceFile&)> reached;
 
   Inputs inputs(const SourceFile& file) const {
+    if (reached) reached(file);
     if (failing.contains(file.fileName())) throw PlacementError(file.url(), "No capture date could be read");
     return {};
   }
@@ -216,6 +230,132 @@ TEST_F(TransferRunnerTest, AFailedFileIsFollowedByTheNextUntilTheSourceIsGone) {
   EXPECT_EQ(filesUnder("Y"), (std::vector<std::string>{"A.JPG"}));
 }
 
+// Makes a file as an earlier process left it; returns once the kernel's
+// file clock has moved past its date, as it has for any file of a process
+// that ended before this one began.
+void leaveFile(const fs::path& path, const std::string& text = "half a photo") {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  for (;;) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_sec > status.st_ctim.tv_sec ||
+        (now.tv_sec == status.st_ctim.tv_sec && now.tv_nsec > status.st_ctim.tv_nsec))
+      return;
+    std::this_thread::yield();
+  }
+}
+
+TEST_F(TransferRunnerTest, StagingLeftoversOfAKilledRunAreSweptBeforeTheNextCopies) {
+  const fs::path root = destination("X").path();
+  leaveFile(fs::path(root) / "D1/IMG_0004.JPG.partial-c5ca8f4f");
+  leaveFile(fs::path(root) / "D2/deep/IMG_0009.CR3.partial-0A1B2C3D");
+  // Not this application's staging names, or a photo: they stay.
+  leaveFile(fs::path(root) / "D1/IMG_0004.JPG.partial-zz");
+  leaveFile(fs::path(root) / "D1/IMG_0003.JPG");
+  leaveFile(fs::path(destination("Y").path()) / "IMG_0001.JPG.partial-00000000");
+
+  auto delivery = run(runner(), survey({onCard("A.JPG")}), {destination("X")});
+  EXPECT_EQ(delivery.status, TransferRunStatus::completed);
+  EXPECT_EQ(filesUnder("X"), (std::vector<std::string>{"A.JPG", "D1/IMG_0003.JPG", "D1/IMG_0004.JPG.partial-zz"}));
+  // A root the run does not write to is left alone.
+  EXPECT_EQ(filesUnder("Y"), (std::vector<std::string>{"IMG_0001.JPG.partial-00000000"}));
+}
+
+TEST_F(TransferRunnerTest, AStagingFileOfARunStillGoingIsNeverSwept) {
+  const fs::path root = destination("X").path();
+  const auto going = StagingWriters::begin();  // a run of another window, copying
+  leaveFile(fs::path(root) / "IMG_0007.JPG.partial-1a2b3c4d");
+  run(runner(), survey({onCard("A.JPG")}), {destination("X")});
+  EXPECT_EQ(filesUnder("X"), (std::vector<std::string>{"A.JPG", "IMG_0007.JPG.partial-1a2b3c4d"}));
+}
+
+// A card on a file system of its own, reached through its mount point; a
+// symbolic link stands for the mount, so that the test can "unmount" it and
+// leave the mount point's folder behind, on the file system below.
+class MountedCard {
+ public:
+  explicit MountedCard(const fs::path& mountPoint) : mountPoint_(mountPoint) {
+    std::string pattern = "/dev/shm/pelora-card-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) volume_ = pattern;
+    fs::create_directories(mountPoint.parent_path() / "mountpoint");
+    if (!volume_.empty()) fs::create_directory_symlink(volume_, mountPoint);
+  }
+  ~MountedCard() {
+    std::error_code ignored;
+    if (!volume_.empty()) fs::remove_all(volume_, ignored);
+  }
+  // None when the machine has no second file system to test with.
+  std::optional<std::string> unusable() const {
+    struct stat shm {}, below {};
+    if (volume_.empty() || ::stat(volume_.c_str(), &shm) != 0 ||
+        ::stat(mountPoint_.parent_path().c_str(), &below) != 0 || shm.st_dev == below.st_dev)
+      return "no file system apart from the temporary folder's at /dev/shm";
+    return std::nullopt;
+  }
+  void write(const std::string& name, std::size_t size) {
+    std::ofstream(fs::path(volume_) / name, std::ios::binary) << std::string(size, 'x');
+  }
+  // The card leaves; an empty folder stays at the mount point.
+  void unmount() {
+    fs::remove(mountPoint_);
+    fs::create_directory_symlink(mountPoint_.parent_path() / "mountpoint", mountPoint_);
+  }
+
+ private:
+  fs::path mountPoint_;
+  std::string volume_;
+};
+
+TEST_F(TransferRunnerTest, ACardUnmountedFromAMountPointThatStaysEndsTheRunAsSourceRemoved) {
+  MountedCard mounted(fs::path(cardRoot().path()));
+  if (auto reason = mounted.unusable()) GTEST_SKIP() << *reason;
+  for (const char* name : {"A.JPG", "B.JPG", "C.JPG"}) mounted.write(name, 1000);
+  placement.reached = [&](const SourceFile& file) {
+    if (file.fileName() == "B.JPG") mounted.unmount();
+  };
+  const auto provider = std::make_shared<FolderContentProvider>();
+  const TransferRunner folderRunner(
+      FileCopier{CopiedFilePolicy::verifyDestination, ExistingFilePolicy::verifyBySize, 64 * 1024, makeSHA256Hasher()},
+      8 * kRunnerMiB, placement, provider);
+  auto delivery = run(folderRunner, survey({file("A.JPG", 1000), file("B.JPG", 1000), file("C.JPG", 1000)}),
+                      {destination("X")});
+  EXPECT_EQ(events, (std::vector<std::string>{"opened", "started A.JPG", "finished A.JPG", "started B.JPG",
+                                              "finished B.JPG", "delivered sourceRemoved"}));
+  EXPECT_EQ(delivery.status, TransferRunStatus::sourceRemoved);
+  EXPECT_EQ(filesUnder("X"), (std::vector<std::string>{"A.JPG"}));
+  // The folder is still there, on another file system.
+  EXPECT_TRUE(fs::is_directory(cardRoot().path()));
+  EXPECT_FALSE(provider->isAvailable(SourceRoot::folder(cardRoot())));
+  // A provider that never read the root knows no other file system for it.
+  EXPECT_TRUE(FolderContentProvider().isAvailable(SourceRoot::folder(cardRoot())));
+}
+
+// The same with a real mount: the card's file system is detached mid-run and
+// its mount point stays behind as an empty folder.
+TEST_F(TransferRunnerTest, ACardWhoseFileSystemIsUnmountedMidRunEndsAsSourceRemoved) {
+  if (auto reason = testing::ScratchVolume::unavailable()) GTEST_SKIP() << *reason;
+  testing::ScratchVolume card;
+  for (const char* name : {"A.JPG", "B.JPG"}) std::ofstream(card.path() / name, std::ios::binary) << std::string(1000, 'x');
+  const RootURL root = RootURL::fromFileSystemPath(card.path().string());
+  auto onTheCard = [&](const std::string& name) {
+    return SourceFile{SourceRoot::folder(root), *RelativeURL::fromPath(name), 1000, std::nullopt};
+  };
+  placement.reached = [&](const SourceFile& file) {
+    if (file.fileName() == "B.JPG") ASSERT_EQ(::umount2(card.path().c_str(), MNT_DETACH), 0);
+  };
+  const TransferRunner folderRunner(
+      FileCopier{CopiedFilePolicy::verifyDestination, ExistingFilePolicy::verifyBySize, 64 * 1024, makeSHA256Hasher()},
+      8 * kRunnerMiB, placement, std::make_shared<FolderContentProvider>());
+  auto delivery = run(folderRunner, SourceSurvey(SourceRoot::folder(root), {onTheCard("A.JPG"), onTheCard("B.JPG")}, {}, {}, {}),
+                      {destination("X")});
+  EXPECT_TRUE(fs::is_directory(card.path()));
+  EXPECT_EQ(delivery.status, TransferRunStatus::sourceRemoved);
+  EXPECT_EQ(filesUnder("X"), (std::vector<std::string>{"A.JPG"}));
+}
+
 TEST_F(TransferRunnerTest, ProgressIsSentPerKindWhenItsRunWideTotalHasGrownByTheInterval) {
   std::vector<SourceFile> files;
   for (int i = 1; i <= 10; ++i) files.push_back(onCard("F" + std::to_string(i) + ".JPG", kRunnerMiB));
@@ -272,7 +412,7 @@ TEST_F(TransferRunnerTest, PlacementFailuresAndUnusablePathsFailTheFileAndWriteN
                 FileCopyError::templateInputsFailed(failing.url(), "No capture date could be read")));
   for (std::size_t i = 1; i < files.size(); ++i)
     EXPECT_EQ(delivery.deliveries[i].verdict,
-              FileDelivery::Verdict::failed(FileCopyError::templateInputsFailed(
+              FileDelivery::Verdict::failed(FileCopyError::templateRefused(
                   files[i].url(),
                   "The path template gives an unusable path: '" + placement.paths[files[i].fileName()] + "'")));
   EXPECT_TRUE(filesUnder("X").empty());

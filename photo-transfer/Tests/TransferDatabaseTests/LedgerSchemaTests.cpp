@@ -6,11 +6,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Coding/CodingErrors.h"
+#include "Database/Connection.h"
 #include "Database/DatabaseError.h"
 #include "Database/DefaultDatabase.h"
 #include "LedgerFixtures.h"
@@ -353,6 +355,91 @@ TEST_F(DamagedLedger, AnyOtherFailureStillEndsTheLaunchAndMovesNothing) {
   EXPECT_THROW(live([&] { openTransferDatabaseSettingAsideDamage(url()); }), DatabaseError);
   EXPECT_EQ(names(), (std::vector<std::string>{"Transfer.sqlite"}));
   EXPECT_TRUE(fs::is_directory(file()));
+}
+
+// A ledger left as a killed process leaves it: committed changes still in
+// its -wal, the -shm beside it. The files are copied while a connection
+// holds them, so no checkpoint has run.
+void writeLedgerCutOffWithItsWal(const fs::path& target) {
+  pelora::testing::TemporaryDirectory source;
+  const fs::path file = source.path() / "Transfer.sqlite";
+  live([&] { openTransferDatabase(URL::fileURL(file.string())); });
+  auto connection = Connection::open(file.string());
+  connection->fetchOne<std::string>("PRAGMA journal_mode = WAL");
+  connection->fetchOne<std::int64_t>("PRAGMA wal_autocheckpoint = 0");
+  connection->execute(
+      "INSERT INTO transferRuns (kind, status, startedAt) VALUES ('copy', 'completed', '2026-01-01 10:00:00')");
+  fs::create_directories(target.parent_path());
+  for (const char* side : {"", "-wal", "-shm"}) fs::copy_file(file.string() + side, target.string() + side);
+}
+
+// Overwrites the page that holds `table`'s rows with bytes no page has.
+void damagePageOf(const fs::path& file, const std::string& table) {
+  std::int64_t page = 0;
+  {
+    auto connection = Connection::open("file:" + file.string() + "?immutable=1", {.readonly = true});
+    page = *connection->fetchOne<std::int64_t>("SELECT rootpage FROM sqlite_master WHERE name = ?", table);
+  }
+  std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp((page - 1) * 4096);
+  out << std::string(4096, '\xff');
+}
+
+TEST_F(DamagedLedger, AMalformedFileWithALiveWalIsKeptByteForByteWithItsSideFiles) {
+  writeLedgerCutOffWithItsWal(file());
+  damagePageOf(file(), "transferDestinationFiles");
+  ASSERT_GT(fs::file_size(file().string() + "-wal"), 32u);
+  const std::string main = contents(file()), wal = contents(file().string() + "-wal"),
+                    shm = contents(file().string() + "-shm");
+
+  Database fresh = live([&] { return openTransferDatabaseSettingAsideDamage(url()); });
+  EXPECT_EQ(transferDatabaseMigrator().appliedIdentifiers(fresh).size(), 4u);
+  const std::string suffix = ".damaged-20260101-100000";
+  EXPECT_EQ(contents(file().string() + suffix), main);
+  EXPECT_EQ(contents(file().string() + "-wal" + suffix), wal);
+  EXPECT_EQ(contents(file().string() + "-shm" + suffix), shm);
+}
+
+TEST_F(DamagedLedger, RandomBytesInAllThreeFilesAreKeptAsTheyWere) {
+  fs::create_directories(file().parent_path());
+  std::mt19937 random(7);
+  std::map<std::string, std::string> written;
+  for (const char* side : {"", "-wal", "-shm"}) {
+    std::string bytes(side == std::string("-shm") ? 32768 : 4096 + 32, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    std::ofstream(file().string() + side, std::ios::binary) << bytes;
+    written[side] = bytes;
+  }
+  Database fresh = live([&] { return openTransferDatabaseSettingAsideDamage(url()); });
+  EXPECT_EQ(transferDatabaseMigrator().appliedIdentifiers(fresh).size(), 4u);
+  for (const auto& [side, bytes] : written)
+    EXPECT_EQ(contents(file().string() + side + ".damaged-20260101-100000"), bytes) << "file" << side;
+}
+
+TEST_F(DamagedLedger, ALedgerMissingATableItsMigrationsMadeIsKeptAsideUnchanged) {
+  live([&] {
+    Database ledger = openTransferDatabase(url());
+    ledger.write([](Connection& c) { c.execute(R"(DROP TABLE "transferDestinationFiles")"); });
+  });
+  ASSERT_FALSE(fs::exists(file().string() + "-wal"));  // the last connection checkpointed it
+  const std::string before = contents(file());
+
+  LogCapture log;
+  Database fresh = live([&] { return openTransferDatabaseSettingAsideDamage(url()); });
+  EXPECT_EQ(contents(file().string() + ".damaged-20260101-100000"), before);
+  auto lines = log.messages("PhotoEditor", "TransferDatabase");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("the table \u201ctransferDestinationFiles\u201d is missing"), std::string::npos) << lines[0];
+  EXPECT_EQ(fresh.read([](Connection& c) {
+    return *c.fetchOne<std::int64_t>("SELECT count(*) FROM sqlite_master WHERE name = 'transferDestinationFiles'");
+  }), 1);
+}
+
+TEST_F(DamagedLedger, ASoundLedgerWithALiveWalOpensWithItsCommittedChanges) {
+  writeLedgerCutOffWithItsWal(file());
+  Database ledger = live([&] { return openTransferDatabaseSettingAsideDamage(url()); });
+  EXPECT_EQ(ledger.read([](Connection& c) { return *c.fetchOne<std::int64_t>("SELECT count(*) FROM transferRuns"); }), 1);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Transfer.sqlite", "Transfer.sqlite-shm", "Transfer.sqlite-wal"}));
 }
 
 TEST(LedgerBootstrap, AsDefaultInstallsTheLedgerAsTheDefaultDatabaseToo) {

@@ -83,5 +83,27 @@ TEST(TransferDatabase, RunsLeftRunningAtLaunchEndCancelledNow) {
                                             "c cancelled 2026-01-01 10:00:00.500"}));
 }
 
+// Where runs cut off may have left staging files: the roots of the runs
+// still running, each once, read before they are closed.
+TEST(TransferDatabase, TheRootsOfRunsLeftRunningAreEachNamedOnce) {
+  Database database = openTransferDatabase(std::nullopt);
+  database.write([](Connection& c) {
+    c.execute(R"(INSERT INTO "transferRuns" ("id", "kind", "status", "startedAt") VALUES
+      ('a', 'card', 'running', '2026-01-01 10:00:00.000'),
+      ('b', 'card', 'completed', '2026-01-01 09:00:00.000'),
+      ('c', 'card', 'running', '2026-01-01 08:00:00.000'))");
+    c.execute(R"(INSERT INTO "transferDestinations" ("runID", "rootUrl") VALUES
+      ('a', 'file:///media/jo/Backup/'), ('a', 'file:///home/jo/Photos/'), ('b', 'file:///media/jo/Done/'),
+      ('c', 'file:///media/jo/Backup/'))");
+  });
+  auto roots = database.read([](Connection& c) { return rootsOfRunningRuns(c); });
+  std::vector<std::string> texts;
+  for (const auto& root : roots) texts.push_back(root.rawValue());
+  EXPECT_EQ(texts, (std::vector<std::string>{"file:///home/jo/Photos/", "file:///media/jo/Backup/"}));
+  withDependencies([](DependencyValues& v) { v.set<DateGenerator>(DateGenerator::constant(Date::fromSecondsSince1970(0))); },
+                   [&] { database.write([](Connection& c) { closeInterruptedRuns(c); }); });
+  EXPECT_TRUE(database.read([](Connection& c) { return rootsOfRunningRuns(c); }).empty());
+}
+
 }  // namespace
 }  // namespace pelora

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -12,7 +14,9 @@
 #include "Concurrency/Task.h"
 #include "Dependencies/Dependencies.h"
 #include "IssueReporting/IssueReporting.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "TestSupport/TestSupport.h"
+#include "TransferCore/SourceContent.h"
 #include "TransferFeature/Clients/CameraThumbnailQueue.h"
 #include "TransferFeature/Clients/ThumbnailClient.h"
 #include "TransferModel/SourceCameraClient.h"
@@ -111,6 +115,69 @@ TEST(CameraThumbnailQueueTest, ACancelledRequestNeverReachesTheCamera) {
     EXPECT_EQ(f.asked->load(), 1);
     EXPECT_EQ(f.queue->sent(), 1);
   });
+}
+
+// Files the camera keeps no preview for, as a camera serves them: read from
+// the camera, here from files of the test's own.
+struct FilesOnCamera final : SourceContentProviding {
+  std::map<std::string, URL> files;
+  std::shared_ptr<const SourceFileContent> content(const SourceFile& file) const override {
+    auto found = files.find(file.fileName());
+    return found == files.end() ? nullptr : std::make_shared<FileContent>(found->second);
+  }
+  bool isAvailable(const SourceRoot&) const override { return true; }
+};
+
+TEST(ThumbnailClientTest, ACameraImageWithoutAPreviewIsDecodedFromTheFileWithinBounds) {
+  testing::TemporaryDirectory folder;
+  const auto jpeg = folder.path() / "A.JPG";
+  testing::writeJPEG(jpeg, {.width = 1200, .height = 800, .red = 30, .green = 200, .blue = 90});
+  const auto size = static_cast<std::int64_t>(std::filesystem::file_size(jpeg));
+  auto provider = std::make_shared<FilesOnCamera>();
+  provider->files.emplace("A.JPG", URL::fileURL(jpeg.string(), false));
+  provider->files.emplace("HUGE.JPG", URL::fileURL(jpeg.string(), false));
+  provider->files.emplace("A.RAF", URL::fileURL(jpeg.string(), false));
+  auto opened = std::make_shared<std::atomic<int>>(0);
+
+  auto queue = std::make_shared<CameraThumbnailQueue>();
+  auto client = ThumbnailClient::over(ThumbnailClient::imageFileRead(),
+                                      std::make_shared<ConcurrencyLimiter>(1, ConcurrencyLimiter::Order::fifo), queue);
+  withDependencies(
+      [&](DependencyValues& values) {
+        auto camera = SourceCameraClient::testValue();
+        camera.thumbnail = [](const SourceFile&) { return std::optional<std::vector<std::uint8_t>>(); };
+        camera.contentProvider = [provider, opened](const CameraSource&) -> std::shared_ptr<const SourceContentProviding> {
+          ++*opened;
+          return provider;
+        };
+        values.set<SourceCameraClient>(camera);
+      },
+      [&] {
+        auto file = [&](const std::string& name, std::int64_t byteCount) {
+          return SourceFile{SourceRoot::camera({"cam-1", std::string("A")}), *RelativeURL::fromPath("DCIM/" + name),
+                            byteCount, std::nullopt};
+        };
+        // On a card, the same file is decoded from its pixels too.
+        auto onCard = client.thumbnail(URL::fileURL(jpeg.string(), false), 100);
+        ASSERT_TRUE(onCard);
+        EXPECT_EQ(onCard->image->width(), 200);
+
+        auto picture = client.cameraThumbnail(file("A.JPG", size));
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->image->width(), 512);
+        EXPECT_NEAR(picture->image->height(), 341, 1);
+        const auto* pixel = reinterpret_cast<const std::uint8_t*>(picture->image->data());
+        EXPECT_NEAR(pixel[0], 30, 16);
+        EXPECT_NEAR(pixel[1], 200, 16);
+        EXPECT_NEAR(pixel[2], 90, 16);
+        EXPECT_EQ(opened->load(), 1);
+        EXPECT_EQ(queue->sent(), 0);  // the slot is given back
+
+        // Too large to read for a picture, or a raw file: the camera is not read.
+        EXPECT_EQ(client.cameraThumbnail(file("HUGE.JPG", std::int64_t(49) << 20)), std::nullopt);
+        EXPECT_EQ(client.cameraThumbnail(file("A.RAF", size)), std::nullopt);
+        EXPECT_EQ(opened->load(), 1);
+      });
 }
 
 TEST(ThumbnailClientTest, TestValuesReportAndGiveNothing) {

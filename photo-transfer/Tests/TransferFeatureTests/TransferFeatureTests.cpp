@@ -84,6 +84,11 @@ TEST(CopyProblemTextsTest, OutcomesAndFailuresByteForByte) {
   EXPECT_EQ(shortText(FileCopyError(FileCopyError::SourceUnstable{url})), "Two reads disagree \u2014 the card may be failing");
   EXPECT_EQ(shortText(FileCopyError(FileCopyError::TemplateInputsFailed{url, "no date"})),
             "Could not read this file's camera data");
+  // A template refusal is the template's fault, in its own words.
+  EXPECT_EQ(shortText(FileCopyError::templateRefused(url, "The path template is not valid: Unknown token 'tgas'")),
+            "The path template is not valid: Unknown token 'tgas'");
+  EXPECT_EQ(shortText(FileCopyError::templateRefused(url, "The path template gives an unusable path: '../A.JPG'")),
+            "The path template gives an unusable path: '../A.JPG'");
   EXPECT_EQ(shortText(FileCopyError(FileCopyError::Cancelled{})), "Cancelled");
 }
 

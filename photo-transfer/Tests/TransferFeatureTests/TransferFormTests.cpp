@@ -173,6 +173,17 @@ TEST(TransferFormTest, VolumeProblemsCountTheCurrentSurveysBytes) {
   EXPECT_FALSE(state.canStartTransfer());
 }
 
+// A preset whose template holds a literal ".." would refuse every file of
+// the card: the form says so, and Start stays off.
+TEST(TransferFormTest, ALiteralDotDotFolderInTheTemplateIsFlaggedBeforeStart) {
+  auto survey = formSurveyOf(cardRoot("CARD"), {10});
+  ASSERT_TRUE(readyForm(survey).canStartTransfer());
+  auto state = readyForm(survey, "../{original}");
+  ASSERT_EQ(state.problems().size(), 1u);
+  EXPECT_EQ(state.problems()[0].text(), "The path template names a folder \u201c..\u201d, which can\u2019t be used.");
+  EXPECT_FALSE(state.canStartTransfer());
+}
+
 TEST(TransferFormTest, StartDrawsARunIdentifierAndBeginRemembersTheTags) {
   auto survey = formSurveyOf(cardRoot("CARD"), {10, 20});
   auto initial = readyForm(survey, "{tags}/{original}");

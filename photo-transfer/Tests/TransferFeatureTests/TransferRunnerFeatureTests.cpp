@@ -14,6 +14,7 @@
 #include "Dependencies/Dependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
 #include "RevealInFileManager/RevealInFileManager.h"
 #include "TransferDatabase/TransferDatabase.h"
 #include "TransferFeature/Clients/NextStepClient.h"
@@ -301,7 +302,14 @@ TEST(TransferRunnerTest, TheRunsEventsAreFoldedIntoItsState) {
     store.receive(said(D::didFailToRecord{failure}));
   }
   EXPECT_EQ(store.state().totals.status, TransferRunStatus::completed);
+  // Ended without its delivery: over, with what it finished.
   copy.feed.finish();
+  store.receive(R::failed{"The copy stopped before the transfer was finished."}, [](R::State& s) {
+    s.current.reset();
+    s.failure = "The copy stopped before the transfer was finished.";
+    s.summary = s.totals;
+    s.summary->status = TransferRunStatus::cancelled;
+  });
 }
 
 // The delivered run: what it sets, what it tells and which copies it hands
@@ -389,6 +397,45 @@ TEST(TransferRunnerTest, ARunEndedCancelledOrWithoutItsSourceOnlyKeepsItsSummary
   }
 }
 
+// A copy that cannot start, or that stops before its delivery, ends the run
+// with its reason shown and logged; the form then treats it as over.
+TEST(TransferRunnerTest, ACopyThatCannotStartEndsTheRunWithItsReason) {
+  auto client = TransferClient::testValue();
+  client.copy = [](const CopyRequest&, const TransferClient::Ledger&) -> AsyncStream<TransferEvent> {
+    throw std::runtime_error("The camera is not connected.");
+  };
+  TestStore<R> store(runner(runnerSurveyOf({10})), R{}, [&](DependencyValues& values) { values.set<TransferClient>(client); });
+  LogCapture log;
+  store.send(R::task{}, [](R::State& s) { s.copyStarted = true; });
+  store.receive(R::failed{"The camera is not connected."}, [](R::State& s) {
+    s.failure = "The camera is not connected.";
+    s.summary = TransferSummary{0, 0, 0, 0, TransferRunStatus::cancelled};
+  });
+  EXPECT_EQ(log.messages("PhotoEditor", "TransferFeature").size(), 1u);
+  store.send(R::doneButtonTapped{});
+  store.receive(said(D::didDismiss{}));
+}
+
+TEST(TransferRunnerTest, ACopyThatEndsBeforeItsDeliveryKeepsWhatItFinished) {
+  ScriptedCopy copy;
+  TestStore<R> store(runner(runnerSurveyOf({10, 20})), R{}, [&](DependencyValues& values) { copy.install(values); });
+  store.send(R::task{}, [](R::State& s) { s.copyStarted = true; });
+  const auto a = deliveryOf(runnerFileAt(0, 10), Verdict::copied(), {copyIn(first, "IMG_0.RAF", Outcome::created())});
+  copy.feed.yield(TransferEvent::started(runnerFileAt(0)));
+  store.receive(got(TransferEvent::started(runnerFileAt(0))), [](R::State& s) { s.current = runnerFileAt(0); });
+  copy.feed.yield(TransferEvent::finished(a));
+  store.receive(got(TransferEvent::finished(a)), [&](R::State& s) {
+    s.entries.insert({a.id(), a}, 0);
+    s.totals = TransferSummary{1, 0, 0, 10, TransferRunStatus::completed};
+  });
+  copy.feed.finish();
+  store.receive(R::failed{"The copy stopped before the transfer was finished."}, [](R::State& s) {
+    s.current.reset();
+    s.failure = "The copy stopped before the transfer was finished.";
+    s.summary = TransferSummary{1, 0, 0, 10, TransferRunStatus::cancelled};
+  });
+}
+
 TEST(TransferRunnerTest, AFailingOpenIsAnIssueAndTheDeliveryStands) {
   NextSteps steps;
   const auto copied = deliveryOf(runnerFileAt(0, 10), Verdict::copied(), {copyIn(first, "IMG_0.RAF", Outcome::created())});
@@ -472,6 +519,11 @@ TEST(TransferRunnerTest, ContinuingTheTransferLetsTheEventsGoOn) {
   // Done does nothing while the run is under way.
   store.send(R::doneButtonTapped{});
   copy.feed.finish();
+  store.receive(R::failed{"The copy stopped before the transfer was finished."}, [](R::State& s) {
+    s.current.reset();
+    s.failure = "The copy stopped before the transfer was finished.";
+    s.summary = TransferSummary{0, 0, 0, 0, TransferRunStatus::cancelled};
+  });
 }
 
 TEST(TransferRunnerTest, AFinishedRunIgnoresCancelAndClosesOnDone) {

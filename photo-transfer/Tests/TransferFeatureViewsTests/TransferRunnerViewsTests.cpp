@@ -142,6 +142,14 @@ TEST(TransferHeaderViewTest, TheLabelSaysWhatTheRunDoesAndTheButtonFollows) {
     EXPECT_EQ(header->button()->text(), "Done");
   }
   saveRunner(window, "transfer-header-source-removed.png");
+  // A run that ended without its delivery says why.
+  header->setRun(TransferSummary{0, 0, 0, 0, TransferRunStatus::cancelled}, 0, std::nullopt,
+                 std::string("The camera is not connected."));
+  EXPECT_EQ(header->firstLine()->text(), "Transfer failed");
+  EXPECT_EQ(header->secondLine()->text(), "The camera is not connected.");
+  EXPECT_FALSE(header->secondLine()->isHidden());
+  EXPECT_EQ(header->button()->text(), "Done");
+  saveRunner(window, "transfer-header-failed.png");
   // A finished run closes on Return; Escape no longer cancels.
   QTest::keyClick(&window, Qt::Key_Escape);
   QTest::keyClick(&window, Qt::Key_Return);

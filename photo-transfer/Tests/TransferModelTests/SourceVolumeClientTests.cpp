@@ -12,7 +12,12 @@
 #include "Concurrency/Task.h"
 #include "Dependencies/Dependencies.h"
 #include "IssueReporting/IssueReporting.h"
+#include "Clocks/Clock.h"
 #include "TestSupport/TestSupport.h"
+#include "TransferCamera/CameraBrowser.h"
+#include "TransferCamera/FakeCameraDevice.h"
+#include "TransferCamera/GPhotoCameraDevice.h"
+#include "TransferModel/SourceCameraClient.h"
 #include "TransferModel/SourceVolumeClient.h"
 
 namespace pelora {
@@ -111,6 +116,25 @@ TEST_F(SourceVolumeClientTest, CardsBelowTheMediaRootAreListedWithTheirValues) {
   ASSERT_TRUE(root);
   EXPECT_EQ(root->name, std::nullopt);
   EXPECT_FALSE(SourceVolumeClient::isSource(mountAt("/"), {media().string()}));
+}
+
+// libgphoto2 also reports a mounted card as a "Mass Storage Camera" on its
+// disk: port; the sources are then the card alone.
+TEST_F(SourceVolumeClientTest, ACardThatLibgphotoAlsoReportsAsACameraIsOneSourceACard) {
+  const fs::path card = media() / "u" / "EOS_DIGITAL";
+  fs::create_directories(card / "DCIM" / "100CANON");
+  table = {mountAt("/"), mountAt(card, "/dev/sdb1")};
+  auto devices = FakeCameraDeviceBrowser::make();
+  auto browser = CameraBrowser::make(devices, TestClock::make());
+  auto cameras = SourceCameraClient::over(browser);
+  browser->startIfNeeded();
+  devices->attach(GPhotoCameraDevice::make("Mass Storage Camera", "disk:" + card.string()));
+
+  auto volumes = client.mountedVolumes();
+  ASSERT_EQ(volumes.size(), 1u);
+  EXPECT_EQ(volumes[0].name, "EOS_DIGITAL");
+  EXPECT_TRUE(volumes[0].isCameraCard);
+  EXPECT_TRUE(cameras.connectedCameras().empty());
 }
 
 TEST_F(SourceVolumeClientTest, EveryOpenStreamGetsOnePendingChange) {

@@ -237,6 +237,7 @@ TEST_F(TemplatePlacementTest, ATemplateWithProblemsPlacesNoFile) {
       ADD_FAILURE() << c.text << " placed the file";
     } catch (const PlacementError& error) {
       EXPECT_EQ(error, PlacementError(file.url(), c.message));
+      EXPECT_TRUE(error.isTemplateRefusal()) << c.text;
     }
   }
   // Tags of a space are tags.
@@ -304,7 +305,7 @@ TEST(TemplatePlacementRuns, PathsThatLeaveTheRootFailEachFileAndWriteNothing) {
     for (std::size_t i = 0; i < 2; ++i) {
       const auto* error = delivery.deliveries[i].verdict.error();
       std::string message;
-      if (error) message = std::get<FileCopyError::TemplateInputsFailed>(error->value()).message;
+      if (error) message = std::get<FileCopyError::TemplateRefused>(error->value()).message;
       EXPECT_EQ(message, c.messages[i]) << i;
     }
     // Nothing beside the root.

@@ -48,6 +48,13 @@ TEST(TransferPathTemplate, ProblemsComeFromTheParseTheTableAndTheTags) {
       {"{exif:serial}/{original}", std::nullopt, {"Unknown token 'exif:serial'"}},
       {"{tgas}/{original}", "x", {"Unknown token 'tgas'"}},
       {"{nope}/{original", std::nullopt, {"Unmatched '{'", "Unknown token 'nope'"}},
+      // A literal "." or ".." folder would write at or above the root.
+      {"../{original}", std::nullopt, {"The path template names a folder \u201c..\u201d, which can\u2019t be used."}},
+      {"{path}/ . /{original}", std::nullopt,
+       {"The path template names a folder \u201c.\u201d, which can\u2019t be used."}},
+      {"a/../../{original}", std::nullopt,
+       {"The path template names a folder \u201c..\u201d, which can\u2019t be used."}},
+      {"..{path}/.x/{original}", std::nullopt, {}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(messages(TransferPathTemplate{c.text}.problems(c.tags)), c.expected) << c.text;

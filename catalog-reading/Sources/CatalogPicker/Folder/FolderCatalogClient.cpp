@@ -6,6 +6,7 @@
 
 #include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
 #include "Concurrency/Cancellation.h"
+#include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "FolderCatalog/FolderScanner.h"
 #include "ApplicationResources/ApplicationResources.h"
@@ -47,7 +48,9 @@ const FolderCatalogReader& FolderCatalogIndex::get() const {
 
 FolderCatalogIndex FolderCatalogIndex::open(const AbsoluteURL& file) {
   try {
-    return {std::make_shared<const FolderCatalogReader>(file), {}};
+    return {std::make_shared<const FolderCatalogReader>(
+                FolderCatalogReader::openSettingAsideDamage(file, [] { return dependency<DateGenerator>()(); })),
+            {}};
   } catch (const std::exception& error) {
     return {nullptr, kFailure + std::string(error.what())};
   }

@@ -52,7 +52,9 @@ struct FolderCatalogIndex {
 
   // The reader; throws FolderIndexUnavailable with `failure` when there is none.
   const FolderCatalogReader& get() const;
-  // Opens (creating it and its folders) the index file at `file`.
+  // Opens (creating it and its folders) the index file at `file`; a damaged
+  // one is set aside and a fresh one opened (the reader's
+  // `openSettingAsideDamage`, dated by the date generator).
   static FolderCatalogIndex open(const AbsoluteURL& file);
   static FolderCatalogIndex inMemory();
 };

@@ -1,6 +1,8 @@
 #include "TransferFeature/Clients/ThumbnailClient.h"
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -44,6 +46,59 @@ std::optional<Thumbnail> rendered(const ImagePtr& image) {
   return result;
 }
 
+// The picture of image file data, made by `read` from a private temporary
+// file (the readers take files).
+std::optional<Thumbnail> decodedThrough(const std::vector<std::uint8_t>& data,
+                                        const std::function<ImagePtr(const std::string& path)>& read) {
+  if (data.empty()) return std::nullopt;
+  std::error_code error;
+  auto folder = std::filesystem::temp_directory_path(error);
+  if (error) return std::nullopt;
+  std::string path = (folder / "pelora-camera-thumbnail-XXXXXX").string();
+  const int descriptor = ::mkstemp(path.data());
+  if (descriptor < 0) return std::nullopt;
+  std::optional<Thumbnail> result;
+  const bool written = ::write(descriptor, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+  ::close(descriptor);
+  if (written) result = rendered(read(path));
+  std::filesystem::remove(path, error);
+  return result;
+}
+
+// A camera file without a preview of its own is read whole for its picture,
+// as a file on a card is, within bounds: image files only (raw files carry
+// previews), at most this many bytes, read within this long, and decoded to
+// at most this many pixels on the long side.
+constexpr std::int64_t kLargestReadFile = 48 << 20;
+constexpr auto kReadTimeLimit = std::chrono::seconds(10);
+constexpr int kReadPictureSize = 512;
+
+std::optional<std::vector<std::uint8_t>> cameraFileBytes(const SourceCameraClient& camera, const SourceFile& file) {
+  const auto* source = file.root.cameraSource();
+  if (source == nullptr || file.kind() != FileKind::image || file.byteCount <= 0 || file.byteCount > kLargestReadFile)
+    return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + kReadTimeLimit;
+  try {
+    auto provider = camera.contentProvider(*source);
+    if (!provider) return std::nullopt;
+    auto stream = provider->requireContent(file)->open();
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(file.byteCount));
+    while (auto chunk = stream->read(1 << 20)) {
+      if (isCancelled() || std::chrono::steady_clock::now() > deadline ||
+          static_cast<std::int64_t>(bytes.size() + chunk->size()) > kLargestReadFile) {
+        stream->close();
+        return std::nullopt;
+      }
+      bytes.insert(bytes.end(), chunk->begin(), chunk->end());
+    }
+    stream->close();
+    return bytes;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 std::optional<Thumbnail> cameraThumbnailOf(const SourceFile& file, const std::shared_ptr<CameraThumbnailQueue>& queue) {
   const auto camera = dependency<SourceCameraClient>();
   const UUID id = UUID::random();
@@ -60,9 +115,17 @@ std::optional<Thumbnail> cameraThumbnailOf(const SourceFile& file, const std::sh
   } catch (...) {
     data.reset();
   }
+  if (data) {
+    queue->release();
+    return ThumbnailClient::decode(*data);
+  }
+  // Read while the slot is held: the queue rations the camera's reads.
+  data = cameraFileBytes(camera, file);
   queue->release();
   if (!data) return std::nullopt;
-  return ThumbnailClient::decode(*data);
+  return decodedThrough(*data, [](const std::string& path) {
+    return fileThumbnail(URL::fileURL(path, false), kReadPictureSize);
+  });
 }
 
 }  // namespace
@@ -100,20 +163,7 @@ ThumbnailClient::FileRead ThumbnailClient::imageFileRead() {
 }
 
 std::optional<Thumbnail> ThumbnailClient::decode(const std::vector<std::uint8_t>& data) {
-  if (data.empty()) return std::nullopt;
-  // The readers take files: the data passes through a private temporary one.
-  std::error_code error;
-  auto folder = std::filesystem::temp_directory_path(error);
-  if (error) return std::nullopt;
-  std::string path = (folder / "pelora-camera-thumbnail-XXXXXX").string();
-  const int descriptor = ::mkstemp(path.data());
-  if (descriptor < 0) return std::nullopt;
-  std::optional<Thumbnail> result;
-  const bool written = ::write(descriptor, data.data(), data.size()) == static_cast<ssize_t>(data.size());
-  ::close(descriptor);
-  if (written) result = rendered(readImageFile(path));
-  std::filesystem::remove(path, error);
-  return result;
+  return decodedThrough(data, [](const std::string& path) { return readImageFile(path); });
 }
 
 ThumbnailClient ThumbnailClient::liveValue() {

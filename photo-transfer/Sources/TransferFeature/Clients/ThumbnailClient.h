@@ -1,8 +1,8 @@
 // Small pictures of transfer files for the survey grid and the run's
 // entries: a file reachable by URL (on a folder source, or a delivered copy)
 // is read with the project's image readers; a file on a camera is the
-// preview the camera keeps for it, fetched through the camera thumbnail
-// queue. Neither operation throws; every failure gives nothing.
+// preview the camera keeps for it (else, for an image file, the file read
+// from the camera and decoded), fetched through the camera thumbnail queue. Neither operation throws; every failure gives nothing.
 #pragma once
 
 #include <functional>
@@ -33,7 +33,9 @@ struct ThumbnailClient {
   // read could start.
   std::function<std::optional<Thumbnail>(const URL& url, double size)> thumbnail;
   // The camera's own preview of a camera file, as stored (no orientation
-  // applied).
+  // applied). An image file the camera keeps no preview for is read from
+  // the camera instead (up to 48 MB, within 10 s) and decoded, upright, to
+  // at most 512 pixels on its long side.
   std::function<std::optional<Thumbnail>(const SourceFile& file)> cameraThumbnail;
 
   // Every file read is a full decode here, so file thumbnails pass
