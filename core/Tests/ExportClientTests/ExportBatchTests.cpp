@@ -157,6 +157,62 @@ TEST_F(ExportBatchTest, AFullDiskLeavesNeitherAPartialNorATemporaryFile) {
   EXPECT_EQ(contentsOf(at("Archival/a.jpg")), "old photo");
 }
 
+TEST_F(ExportBatchTest, AFailedWriteNamesTheDestinationAndItsCause) {
+  struct Case {
+    int error;
+    FileError::Code code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {ENOSPC, FileError::Code::fileWriteOutOfSpace, "There isn’t enough space on the disk to save “a.jpg”."},
+      {EDQUOT, FileError::Code::fileWriteOutOfSpace,
+       "There isn’t enough space left in your disk quota to save “a.jpg”."},
+      {EACCES, FileError::Code::fileWriteNoPermission, "You don’t have permission to save the file “a.jpg”."},
+      {EROFS, FileError::Code::fileWriteVolumeReadOnly,
+       "The file “a.jpg” couldn’t be saved because the volume is read-only."},
+      {EIO, FileError::Code::fileWriteUnknown, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    writeText(at("Archival/a.jpg"), "old photo");
+    ImageWriterService::Options failing;
+    // Part of the file goes out before the failure, as on a disk that fills.
+    auto calls = std::make_shared<int>(0);
+    failing.write = [calls, error = c.error](int descriptor, const void* data, std::size_t size) -> ssize_t {
+      if (++*calls > 1) {
+        errno = error;
+        return -1;
+      }
+      return ::write(descriptor, data, std::min<std::size_t>(size, 100));
+    };
+    auto result = run(request({itemNamed("a.jpg")}, CollisionStrategy::overwrite), failing);
+    const auto error = result.errorAs<FileError>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, c.code);
+    EXPECT_EQ(error->posixError, c.error);
+    EXPECT_EQ(error->path, at("Archival/a.jpg").string());
+    const std::string message = error->what();
+    if (c.message) {
+      EXPECT_EQ(message, c.message);
+    } else {
+      EXPECT_EQ(message, "The file couldn’t be saved. (" + at("Archival/a.jpg").string() + ")");
+    }
+    EXPECT_EQ(message.find(".partial"), std::string::npos);
+    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"Archival/a.jpg"});
+    EXPECT_EQ(contentsOf(at("Archival/a.jpg")), "old photo");
+  }
+}
+
+TEST_F(ExportBatchTest, AFolderThatCannotBeMadeNamesTheFileAskedFor) {
+  // A file where the template's folder should be.
+  writeText(at("Archival"), "not a folder");
+  auto result = run(request({itemNamed("a.jpg")}));
+  const auto error = result.errorAs<FileError>();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->path, at("Archival/a.jpg").string());
+  EXPECT_EQ(contentsOf(at("Archival")), "not a folder");
+}
+
 TEST_F(ExportBatchTest, ANameTakenAfterPreparingIsNeverOverwritten) {
   // Another program writes the first photo's destination while it renders.
   renders.onRender = [&](const std::string& name) {

@@ -157,7 +157,12 @@ void runExportBatch(const ExportBatchRequest& request, const AsyncStream<ExportB
       exportRunLog().info("Exporting item %ld to %s", static_cast<long>(k), item.destination.description().c_str());
       const fs::path destination = item.destination.url.fileSystemPath();
       planned.erase(destination);
-      createFolder(destination.parent_path());
+      try {
+        createFolder(destination.parent_path());
+      } catch (const FileError& error) {
+        // Said of the file the user asked for, not of a folder on its way.
+        throw FileError::fromErrno(error.posixError, destination.string(), true);
+      }
       writer.exportImage(item.render, item.format, item.destination.url,
                          [&](StagedFile& file, const fs::path& path) {
                            checkCancellation();

@@ -156,7 +156,16 @@ void ImageWriterService::exportImage(const RenderConfig& render, const ExportFor
     staged.emplace(path, write_);
   } catch (const FileError& error) {
     imageWriterLog().info("No file can be made beside %s: %s", name.c_str(), error.what());
-    throw ExportError(ExportError::Code::destinationCreateFailed);
+    // A cause the user can mend is said as it is; anything else stays the
+    // writer's own error.
+    switch (error.code) {
+      case FileError::Code::fileWriteOutOfSpace:
+      case FileError::Code::fileWriteNoPermission:
+      case FileError::Code::fileWriteVolumeReadOnly:
+        throw;
+      default:
+        throw ExportError(ExportError::Code::destinationCreateFailed);
+    }
   }
   StagedFile& file = *staged;
   file.write(bytes);
