@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <fstream>
@@ -139,7 +140,8 @@ TEST_F(ExportBatchTest, AReplacementKeepsTheOldFileUntilTheNewOneIsComplete) {
 TEST_F(ExportBatchTest, AFullDiskLeavesNeitherAPartialNorATemporaryFile) {
   writeText(at("Archival/a.jpg"), "old photo");
   ImageWriterService::Options full;
-  auto written = std::make_shared<std::size_t>(0);
+  // Shared by the photos written at once.
+  auto written = std::make_shared<std::atomic<std::size_t>>(0);
   full.write = [written](int descriptor, const void* data, std::size_t size) -> ssize_t {
     if (*written > 1000) {
       errno = ENOSPC;
