@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <iterator>
@@ -108,6 +109,51 @@ TEST_F(ExportBatchTest, AFailedPhotoEndsTheBatchAndKeepsWhatWasWritten) {
             (Statuses{Status::beginPrepare(), Status::beginExport(), Status::exportProgress(1.0 / 3)}));
   EXPECT_EQ(result.errorAs<ExportError>(), ExportError(ExportError::Code::imageNotAvailable));
   EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"Archival/a.jpg"});
+}
+
+// The first photo renders only once the second has begun, so the second is
+// ready first: it still takes its name, and its count, after the first.
+class ExportBatchOrderTest : public ExportBatchTest {
+ protected:
+  void SetUp() override {
+    if (exportConcurrency() < 2) GTEST_SKIP() << "one core: photos are exported one at a time";
+    renders.onRender = [this](const std::string& name) {
+      std::unique_lock lock(mutex);
+      if (name == "b.jpg") {
+        secondBegun = true;
+        begun.notify_all();
+      } else if (name == "a.jpg") {
+        // Bounded, so that a batch working one photo at a time fails here
+        // rather than hangs.
+        if (!begun.wait_for(lock, currentStopToken(), std::chrono::seconds(20), [this] { return secondBegun; }))
+          ADD_FAILURE() << "the second photo did not begin while the first was under way";
+      }
+    };
+  }
+  std::mutex mutex;
+  std::condition_variable_any begun;
+  bool secondBegun = false;
+};
+
+TEST_F(ExportBatchOrderTest, APhotoReadyEarlyIsNamedAndCountedAfterTheOneBeforeIt) {
+  LogCapture log;
+  auto result = run(request({itemNamed("a.jpg"), itemNamed("b.jpg")}));
+  EXPECT_FALSE(result.error);
+  EXPECT_EQ(result.statuses, (Statuses{Status::beginPrepare(), Status::beginExport(), Status::exportProgress(0.5),
+                                       Status::exportProgress(1.0), Status::success()}));
+  EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"Archival/a.jpg", "Archival/b.jpg"}));
+  std::vector<std::string> completed;
+  for (const auto& line : log.messages("ExportClient", "ImageWriterService"))
+    if (line.starts_with("Export completed ")) completed.push_back(line.substr(17, 5));
+  EXPECT_EQ(completed, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+}
+
+TEST_F(ExportBatchOrderTest, APhotoAfterAFailedOneIsNotWrittenThoughItWasUnderWay) {
+  renders.failing.insert("a.jpg");
+  auto result = run(request({itemNamed("a.jpg"), itemNamed("b.jpg")}));
+  EXPECT_EQ(result.statuses, (Statuses{Status::beginPrepare(), Status::beginExport()}));
+  EXPECT_EQ(result.errorAs<ExportError>(), ExportError(ExportError::Code::imageNotAvailable));
+  EXPECT_TRUE(filesIn(folder.path()).empty());
 }
 
 TEST_F(ExportBatchTest, ATemplateThatCannotBeResolvedEndsTheBatchBeforeWriting) {

@@ -84,15 +84,6 @@ fs::path suffixed(const fs::path& path, std::int64_t n) {
   return path.parent_path() / (stem + " " + std::to_string(n) + extension);
 }
 
-// How many photos are exported at once: one per core this process may run
-// on, at most four, since each holds its full-size image in memory.
-std::size_t exportConcurrency() {
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  const int available = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
-  return static_cast<std::size_t>(std::clamp(available, 1, 4));
-}
-
 void createFolder(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
@@ -108,6 +99,13 @@ std::string fileExtension(const ExportFormat::DataFormat& dataFormat) {
                                [](const ExportFormat::TIFFFormat&) { return std::string("tiff"); },
                                [](const ExportFormat::PNGFormat&) { return std::string("png"); }),
                     dataFormat);
+}
+
+std::size_t exportConcurrency() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  const int available = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+  return static_cast<std::size_t>(std::clamp(available, 1, 4));
 }
 
 ExportBatchRequest::Prepared prepareBatch(const ExportBatchRequest& request) {
