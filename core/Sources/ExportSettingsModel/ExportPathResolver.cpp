@@ -241,7 +241,7 @@ std::vector<std::string> fixedDirectoryComponents(std::string_view templateText,
       name += *value;
     }
     if (name.empty()) break;
-    names.push_back(std::move(name));
+    names.push_back(TokenTemplating::replacingControlCharacters(name));
   }
   return names;
 }

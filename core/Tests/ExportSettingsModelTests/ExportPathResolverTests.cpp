@@ -214,6 +214,7 @@ TEST(ExportPathResolver, FixedDirectoriesAreTheLeadingFoldersTheRunAloneDecides)
       {"/{preset}/{filename}", web, {}},
       {"{filename}.{ext}", web, {}},
       {"{preset}", web, {}},
+      {"a\tb\n/{preset}/{filename}", web, {"a-b-", "Web-Large"}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ExportPathResolver::fixedDirectoryComponents(c.pathTemplate, c.context), c.directories)
