@@ -66,7 +66,7 @@ struct JPEGFixture {
   // right, y down) instead of the flat colour, at `quality` (1...100), and
   // the EXIF block carries a camera's usual tags (make, model, exposure,
   // aperture, ISO, focal length, lens), as photos from a card do.
-  std::function<void(int x, int y, std::uint8_t rgb[3])> scene;
+  std::function<void(int x, int y, std::uint8_t rgb[3])> scene = {};
   int quality = 95;
 };
 void writeJPEG(const std::filesystem::path& path, const JPEGFixture& fixture);
