@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -119,7 +120,7 @@ class ExportBatchOrderTest : public ExportBatchTest {
     if (exportConcurrency() < 2) GTEST_SKIP() << "one core: photos are exported one at a time";
     renders.onRender = [this](const std::string& name) {
       std::unique_lock lock(mutex);
-      if (name == "b.jpg") {
+      if (name == second) {
         secondBegun = true;
         begun.notify_all();
       } else if (name == "a.jpg") {
@@ -127,9 +128,12 @@ class ExportBatchOrderTest : public ExportBatchTest {
         // rather than hangs.
         if (!begun.wait_for(lock, currentStopToken(), std::chrono::seconds(20), [this] { return secondBegun; }))
           ADD_FAILURE() << "the second photo did not begin while the first was under way";
+        if (whileFirstRenders) whileFirstRenders();
       }
     };
   }
+  std::string second = "b.jpg";
+  std::function<void()> whileFirstRenders;
   std::mutex mutex;
   std::condition_variable_any begun;
   bool secondBegun = false;
@@ -146,6 +150,18 @@ TEST_F(ExportBatchOrderTest, APhotoReadyEarlyIsNamedAndCountedAfterTheOneBeforeI
   for (const auto& line : log.messages("ExportClient", "ImageWriterService"))
     if (line.starts_with("Export completed ")) completed.push_back(line.substr(17, 5));
   EXPECT_EQ(completed, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+}
+
+TEST_F(ExportBatchOrderTest, ANewSuffixNeverTakesTheNameOfAPhotoUnderWay) {
+  // The first photo's name is taken while it renders; "a 2.jpg" is the
+  // second photo's, already begun, so the first takes "a 3.jpg".
+  second = "a 2.jpg";
+  whileFirstRenders = [this] { writeText(at("Archival/a.jpg"), "someone else's"); };
+  auto result = run(request({itemNamed("a.jpg"), itemNamed("a 2.jpg")}));
+  EXPECT_FALSE(result.error);
+  EXPECT_EQ(filesIn(folder.path()),
+            (std::vector<std::string>{"Archival/a 2.jpg", "Archival/a 3.jpg", "Archival/a.jpg"}));
+  EXPECT_EQ(contentsOf(at("Archival/a.jpg")), "someone else's");
 }
 
 TEST_F(ExportBatchOrderTest, APhotoAfterAFailedOneIsNotWrittenThoughItWasUnderWay) {

@@ -173,8 +173,8 @@ void runExportBatch(const ExportBatchRequest& request, const AsyncStream<ExportB
     std::size_t committed = 0;  // the photos that took their name (or were skipped)
     std::optional<std::size_t> failed;  // the first photo that failed
     std::exception_ptr error;           // its error
-    // Names this batch will still write: a file that takes a new suffix
-    // must not take one of them.
+    // Names this batch will still write, the photos' whose turn has not
+    // come: a file that takes a new suffix must not take one of them.
     std::set<fs::path> planned;
   } shared;
   for (const auto& item : prepared.items) shared.planned.insert(item.destination.url.fileSystemPath());
@@ -226,6 +226,7 @@ void runExportBatch(const ExportBatchRequest& request, const AsyncStream<ExportB
           // An earlier photo failed, or the batch was cancelled: this one
           // is not named.
           if (shared.committed != k || stop.stop_requested()) throw CancellationError();
+          shared.planned.erase(item.destination.url.fileSystemPath());
           place(item, file, path);
           ++shared.committed;
           continuation.yield(
@@ -245,7 +246,6 @@ void runExportBatch(const ExportBatchRequest& request, const AsyncStream<ExportB
         k = shared.next++;
         const PreparedItem& item = prepared.items[k];
         exportRunLog().info("Exporting item %ld to %s", static_cast<long>(k), item.destination.description().c_str());
-        shared.planned.erase(item.destination.url.fileSystemPath());
         ImageWriterService::announceExport(item.destination.url);
       }
       try {
