@@ -225,9 +225,10 @@ void addExif(Exiv2::ExifData& exif, const ImageProperties& properties) {
     for (const auto& [name, value] : found->second) {
       try {
         Exiv2::ExifKey key(name);
-        auto converted = name == "Exif.GPSInfo.GPSTimeStamp"                        ? gpsTimeStamp(value)
-                         : key.tag() == 0xa432 && key.groupName() == "Photo"  ? lensSpecification(value)
-                                                                                       : exifValue(key, value);
+        const bool lensInfo = key.tag() == 0xa432 && key.groupName() == "Photo";
+        auto converted = name == "Exif.GPSInfo.GPSTimeStamp" ? gpsTimeStamp(value)
+                         : lensInfo                          ? lensSpecification(value)
+                                                             : exifValue(key, value);
         if (!converted) continue;
         exif[name].setValue(converted.get());
       } catch (const Exiv2::AnyError&) {
