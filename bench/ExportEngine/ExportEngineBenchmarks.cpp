@@ -8,16 +8,28 @@
 // RGBA8 sRGB, nothing written). Each contender keeps its fastest of the
 // rounds, the one a shared machine disturbed least. Goal: batch ÷ anchor at
 // most 1.0.
+//
+// Beside it, ordinary photos: 200 of 6 to 12 megapixels, nine camera JPEGs
+// (with their EXIF) to one DNG, exported the same way with the whole process
+// held to four cores, against the plain tools run four at a time on those
+// cores (`djpeg` or `dcraw_emu` into `cjpeg -quality 90`). Here the cost is
+// per photo rather than per pixel. Goal: the median of the rounds' batch ÷
+// anchor at most 1.5.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sched.h>
+#include <dirent.h>
 
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
@@ -27,6 +39,7 @@
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
 #include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "PreviewFixtureGenerator/DNGWriter.h"
 
 namespace pelora {
@@ -169,6 +182,185 @@ void BM_ExportBatchOfEight24MPDNGs(benchmark::State& state) {
   state.counters["xAnchor"] = batch / anchor;
 }
 BENCHMARK(BM_ExportBatchOfEight24MPDNGs)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// -- 200 ordinary photos on four cores ------------------------------------------
+
+constexpr int kPhotos = 200, kPhotoRounds = 3, kCores = 4;
+
+// Holds every thread of the process (and every thread and child started
+// later) to the first four CPUs it may use, and gives the old set back.
+class FourCores {
+ public:
+  FourCores() {
+    CPU_ZERO(&previous_);
+    sched_getaffinity(0, sizeof previous_, &previous_);
+    cpu_set_t four;
+    CPU_ZERO(&four);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < kCores; ++cpu)
+      if (CPU_ISSET(cpu, &previous_)) CPU_SET(cpu, &four), ++taken;
+    apply(four);
+  }
+  ~FourCores() { apply(previous_); }
+
+ private:
+  static void apply(const cpu_set_t& set) {
+    if (DIR* tasks = opendir("/proc/self/task")) {
+      while (const dirent* entry = readdir(tasks))
+        if (entry->d_name[0] != '.') sched_setaffinity(std::atoi(entry->d_name), sizeof set, &set);
+      closedir(tasks);
+    }
+  }
+  cpu_set_t previous_;
+};
+
+// Sizes of 6 to 12 megapixels, 3:2, as the photos of a card come.
+constexpr std::pair<int, int> kSizes[] = {{3000, 2000}, {3456, 2304}, {3888, 2592}, {4240, 2832}};
+
+// The 200 photos, written once into the build folder: every tenth a DNG,
+// the rest JPEGs of quality 92 with a camera's EXIF, each a scene of its own.
+std::vector<fs::path> ordinaryPhotos() {
+  std::vector<fs::path> files;
+  for (int i = 0; i < kPhotos; ++i) {
+    const bool raw = i % 10 == 9;
+    const auto [width, height] = kSizes[i % 4];
+    const fs::path file =
+        fs::path(PELORA_BENCH_CACHE) / "Ordinary" / ((raw ? "IMG_" : "IMG_") + std::to_string(1000 + i) + (raw ? ".dng" : ".jpg"));
+    files.push_back(file);
+    if (fs::exists(file)) continue;
+    fs::create_directories(file.parent_path());
+    const fs::path partial = file.string() + ".partial";
+    if (raw) {
+      testing::DNGDescription d;
+      d.width = width;
+      d.height = height;
+      d.scene = [i](int x, int y, double rgb[3]) {
+        rgb[0] = 0.35 + 0.25 * std::sin(x / (23.0 + i) + y / 71.0);
+        rgb[1] = 0.45 + 0.2 * std::cos(x / 61.0 - y / (19.0 + i));
+        rgb[2] = 0.3 + 0.2 * std::sin((x + y) / 47.0);
+      };
+      testing::writeDNG(partial, d);
+    } else {
+      testing::JPEGFixture f;
+      f.width = width;
+      f.height = height;
+      f.quality = 92;
+      f.dateTimeOriginal = "2026:08:21 14:05:09";
+      // Smooth light with fine texture over it, so the coder has detail to
+      // keep, as in a photo.
+      f.scene = [i](int x, int y, std::uint8_t rgb[3]) {
+        const unsigned noise = (static_cast<unsigned>(x) * 2654435761u ^ static_cast<unsigned>(y) * 40503u) >> 28;
+        rgb[0] = static_cast<std::uint8_t>(110 + 80 * std::sin(x / (37.0 + i) + y / 91.0) + noise);
+        rgb[1] = static_cast<std::uint8_t>(120 + 70 * std::cos(x / 53.0 - y / (29.0 + i)) + noise);
+        rgb[2] = static_cast<std::uint8_t>(100 + 60 * std::sin((x + 2 * y) / 67.0) + noise);
+      };
+      testing::writeJPEG(partial, f);
+    }
+    fs::rename(partial, file);
+  }
+  return files;
+}
+
+std::vector<ExportItem> ordinaryItems(const std::vector<fs::path>& files) {
+  std::vector<ExportItem> items;
+  for (const auto& file : files) {
+    const auto reference = ImageSourceReference::fromFileURL(URL::fileURL(file.string()));
+    const auto info = dependency<PhotoRenderingClient>().fetchInfo(reference);
+    if (!info) throw std::runtime_error("the render service has no information for " + file.string());
+    const bool raw = file.extension() == ".dng";
+    items.push_back(ExportItem{
+        .projectItemId = static_cast<std::int64_t>(items.size()) + 1,
+        .captureDateTime = std::nullopt,
+        .originalFileName = file.filename().string(),
+        .source = reference,
+        .render = RenderConfig{RenderConfig::CachingMode::minimum,
+                               raw ? PipelineDescriptor::libRAW2499() : PipelineDescriptor::displayDomain(), reference,
+                               info->metadata.renderingConfig(std::nullopt),
+                               EffectiveValue<Edits>(Edits::defaultValue(), true, true), false}});
+  }
+  return items;
+}
+
+// The plain tools, four files at a time.
+double anchorFourAtATime(const std::vector<fs::path>& files, const fs::path& out) {
+  const std::string dcraw = findProgram("dcraw_emu"), djpeg = findProgram("djpeg"), cjpeg = findProgram("cjpeg");
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  const auto start = Clock::now();
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kCores; ++w)
+    workers.emplace_back([&, w] {
+      const std::string target = (out / ("anchor-" + std::to_string(w) + ".jpg")).string();
+      for (std::size_t i = next++; i < files.size(); i = next++) {
+        const std::string decode = files[i].extension() == ".dng"
+                                       ? "'" + dcraw + "' -w -o 1 -Z - '" + files[i].string() + "'"
+                                       : "'" + djpeg + "' '" + files[i].string() + "'";
+        const std::string command = decode + " | '" + cjpeg + "' -quality 90 > '" + target + "'";
+        if (std::system(command.c_str()) != 0) failed = true;
+      }
+    });
+  for (auto& worker : workers) worker.join();
+  if (failed) throw std::runtime_error("the anchor failed");
+  return secondsSince(start);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void BM_ExportBatchOf200OrdinaryPhotosOnFourCores(benchmark::State& state) {
+  if (findProgram("dcraw_emu").empty() || findProgram("djpeg").empty() || findProgram("cjpeg").empty()) {
+    state.SkipWithError("dcraw_emu (libraw-bin), djpeg and cjpeg (libjpeg-turbo-progs) are needed for the anchor");
+    return;
+  }
+  registerNativeDomainLiveValues();
+  registerPhotoRenderingClientLiveValue();
+  const auto files = ordinaryPhotos();
+  const fs::path out = fs::path(PELORA_BENCH_CACHE) / "ExportEngineOrdinaryOut";
+  std::vector<double> batches, anchors, ratios;
+  for (auto _ : state) {
+    const FourCores cores;
+    const auto items = ordinaryItems(files);
+    for (int round = 0; round < kPhotoRounds; ++round) {
+      fs::remove_all(out);
+      fs::create_directories(out);
+      const ExportBatchRequest request{
+          .baseUrl = URL::fileURL(out.string(), DirectoryHint::isDirectory),
+          .settings = {.format = {.colorSpace = ExportColorSpace::sRGB,
+                                  .dataFormat = ExportFormat::JPGFormat{0.9},
+                                  .size = ExportFormat::FullSize{}},
+                       .pathTemplate = ExportPathTemplate::defaultValue(),
+                       .collisionStrategy = CollisionStrategy::overwrite,
+                       .presetName = "Bench"},
+          .items = items,
+          .projectName = std::nullopt,
+          .date = Date::now()};
+      const ExportClient client = ExportClient::liveValue();
+      auto start = Clock::now();
+      auto stream = client.exportBatch(request);
+      bool succeeded = false;
+      while (auto status = stream.next()) succeeded = status->kind == ExportBatchStatus::Kind::success;
+      if (!succeeded) throw std::runtime_error("the export batch did not succeed");
+      batches.push_back(secondsSince(start));
+      anchors.push_back(anchorFourAtATime(files, out));
+      ratios.push_back(batches.back() / anchors.back());
+      std::printf("  round %d: exportBatch %.3fs, anchor %.3fs, %.2fx\n", round + 1, batches.back(), anchors.back(),
+                  ratios.back());
+    }
+    state.SetIterationTime(median(batches));
+  }
+  std::printf(
+      "export of %d photos of 6-12 MP (%d JPEGs, %d DNGs) as JPEG 0.9 on %d cores: exportBatch %.3fs (median); "
+      "djpeg or dcraw_emu | cjpeg -quality 90, %d at a time, %.3fs (median); batch/anchor %.2f at the median "
+      "(goal <= 1.5)\n",
+      kPhotos, kPhotos - kPhotos / 10, kPhotos / 10, kCores, median(batches), kCores, median(anchors), median(ratios));
+  state.counters["batch_s"] = median(batches);
+  state.counters["anchor_s"] = median(anchors);
+  state.counters["xAnchor"] = median(ratios);
+}
+BENCHMARK(BM_ExportBatchOf200OrdinaryPhotosOnFourCores)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pelora

@@ -43,16 +43,24 @@ ExportPresetListRow::ExportPresetListRow(const ListedExportPreset& listed, QWidg
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 4, 0, 4);
   layout->setSpacing(12);
-  // Names are shown as stored.
+  // The symbol and the name, 5 apart as an icon and its title are; names are
+  // shown as stored.
+  auto* label = new QHBoxLayout;
+  label->setSpacing(5);
+  auto* symbol = new QLabel(this);
+  symbol->setObjectName(QStringLiteral("presetSymbol"));
+  symbol->setPixmap(settingsSymbolIcon("square.and.arrow.up", 14).pixmap(14, 14));
+  label->addWidget(symbol, 0, Qt::AlignVCenter);
   name_ = exportPresetListLabel(QString::fromStdString(listed.preset.name), this);
-  layout->addWidget(name_, 1);
+  label->addWidget(name_, 1);
+  layout->addLayout(label, 1);
   summary_ = exportPresetListLabel(summaryOf(listed), this, HierarchicalLevel::secondary);
   QFont small = summary_->font();
   small.setPixelSize(11);
   summary_->setFont(small);
   layout->addWidget(summary_, 0, Qt::AlignRight | Qt::AlignVCenter);
   menu_ = new QMenu(this);
-  connect(menu_->addAction(QStringLiteral("Remove ") + QString::fromStdString(listed.preset.name)),
+  connect(menu_->addAction(settingsSymbolIcon("trash"), QStringLiteral("Remove ") + QString::fromStdString(listed.preset.name)),
           &QAction::triggered, this, [this] {
             if (onRemove) onRemove();
           });

@@ -27,6 +27,7 @@ ExportPresetRowView::ExportPresetRowView(View store, ListView listStore, QWidget
   barLayout->setContentsMargins(20, 6, 20, 6);
   barLayout->addStretch();
   remove_ = new QPushButton(bar);
+  remove_->setIcon(settingsSymbolIcon("trash"));
   barLayout->addWidget(remove_);
   connect(remove_, &QPushButton::clicked, this, [this] { store_.send(ExportPresetRowFeature::deleteButtonTapped{}); });
   layout->addWidget(bar);

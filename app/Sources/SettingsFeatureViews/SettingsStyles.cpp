@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "CatalogReadingStyles/CatalogPickerStyling.h"
 #include "PeloraStyles/ColorSchemes.h"
 #include "PeloraStyles/Drawing.h"
 #include "PeloraStyles/Palette.h"
@@ -38,6 +39,10 @@ QWidget* stackedLabeledContent(QWidget* label, QWidget* content, QWidget* parent
   layout->addWidget(label, 0, Qt::AlignLeft);
   layout->addWidget(content);
   return row;
+}
+
+QIcon settingsSymbolIcon(std::string_view name, int size) {
+  return catalogPickerSymbolIcon(name, Color::gray90(), size);
 }
 
 QWidget* iconLabel(QWidget* icon, QLabel* title, QWidget* parent) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -63,6 +64,11 @@ class SettingsFormSection final : public QWidget {
 // edge (stretched across the rest when `stretchesContent`). Takes both; a
 // null content leaves the label alone.
 QWidget* labeledRow(QWidget* label, QWidget* content, bool stretchesContent = false, QWidget* parent = nullptr);
+
+// A system symbol ("trash", "square.and.arrow.up", "folder") as an icon for
+// buttons, menu entries and row labels: the desktop theme's symbolic icon,
+// else the style kit's own drawing, in the panes' foreground colour.
+QIcon settingsSymbolIcon(std::string_view name, int size = 16);
 
 // A system symbol ("exclamationmark.triangle.fill", ...) drawn in one
 // colour at the size the font gives symbols.

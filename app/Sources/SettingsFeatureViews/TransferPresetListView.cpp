@@ -49,7 +49,7 @@ TransferPresetListRow::TransferPresetListRow(const TransferPreset& preset, QWidg
   name_ = transferPresetListLabel(QString::fromStdString(preset.name), this);
   layout->addWidget(name_, 1);
   menu_ = new QMenu(this);
-  QAction* remove = menu_->addAction(QIcon::fromTheme(QStringLiteral("user-trash-symbolic")),
+  QAction* remove = menu_->addAction(settingsSymbolIcon("trash"),
                                      QStringLiteral("Remove ") + QString::fromStdString(preset.name));
   remove->setProperty("entryRole", QStringLiteral("destructive"));
   connect(remove, &QAction::triggered, this, [this] {

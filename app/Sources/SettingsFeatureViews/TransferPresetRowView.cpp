@@ -26,7 +26,7 @@ TransferPresetRowView::TransferPresetRowView(View store, ListView listStore, QWi
   barLayout->setContentsMargins(20, 6, 20, 6);
   barLayout->addStretch();
   remove_ = new QPushButton(bar);
-  remove_->setIcon(QIcon::fromTheme(QStringLiteral("user-trash-symbolic")));
+  remove_->setIcon(settingsSymbolIcon("trash"));
   barLayout->addWidget(remove_);
   connect(remove_, &QPushButton::clicked, this,
           [this] { store_.send(TransferPresetRowFeature::deleteButtonTapped{}); });

@@ -239,6 +239,12 @@ TEST_F(ExportPresetListViewTest, RowsShowNamesVerbatimWithTheirFormats) {
             QString::fromStdString(ExportFormat::defaultValue().summary()));
   ASSERT_EQ(view->rows()[0]->contextMenu()->actions().size(), 1);
   EXPECT_EQ(view->rows()[0]->contextMenu()->actions()[0]->text(), "Remove Broken");
+  EXPECT_FALSE(view->rows()[0]->contextMenu()->actions()[0]->icon().isNull());
+  for (auto* row : view->rows()) {
+    auto* symbol = row->findChild<QLabel*>(QStringLiteral("presetSymbol"));
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_FALSE(symbol->pixmap().isNull());
+  }
   testing::grab(view.get(), "export-presets-list");
 
   // The unreadable preset's page says so and holds no editor.
@@ -249,6 +255,7 @@ TEST_F(ExportPresetListViewTest, RowsShowNamesVerbatimWithTheirFormats) {
   EXPECT_TRUE(rowView->unreadableNote()->isVisible());
   EXPECT_EQ(rowView->editor(), nullptr);
   EXPECT_EQ(rowView->removeButton()->text(), "Remove Broken");
+  EXPECT_FALSE(rowView->removeButton()->icon().isNull());
   EXPECT_EQ(*database->read([&](Connection& c) {
     return c.fetchOne<std::string>(R"(SELECT "formatSettings" FROM "exportPresets" WHERE "id" = ?)", broken.id);
   }), "{");

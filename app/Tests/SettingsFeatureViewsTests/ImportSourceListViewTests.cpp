@@ -234,6 +234,7 @@ TEST_F(ImportSourceListViewTest, AnOfflineSourcePageShowsItsWarning) {
   EXPECT_EQ(page->warning()->label()->text().toStdString(),
             PathBindingStatus(PathBindingStatus::Offline{std::string("Card")}).locationMessage());
   EXPECT_EQ(page->removeButton()->text(), "Remove Trips");
+  EXPECT_FALSE(page->removeButton()->icon().isNull());
   EXPECT_EQ(page->locationText(), "/P/Trips");
   testing::grab(view.get(), "import-source-page");
   page->removeButton()->click();

@@ -267,6 +267,41 @@ void drawFolderOutline(QPainter& p) {
   p.drawLine(QPointF(1.5, 6.2), QPointF(14.5, 6.2));
 }
 
+// A can with its lid and handle, three grooves down its side.
+void drawTrash(QPainter& p) {
+  p.drawLine(QPointF(2, 4), QPointF(14, 4));
+  QPainterPath handle;
+  handle.moveTo(6, 4);
+  handle.lineTo(6, 2.25);
+  handle.lineTo(10, 2.25);
+  handle.lineTo(10, 4);
+  p.drawPath(handle);
+  QPainterPath can;
+  can.moveTo(3.5, 4);
+  can.lineTo(4.4, 13.1);
+  can.quadTo(4.5, 14, 5.4, 14);
+  can.lineTo(10.6, 14);
+  can.quadTo(11.5, 14, 11.6, 13.1);
+  can.lineTo(12.5, 4);
+  p.drawPath(can);
+  for (qreal x : {6.25, 8.0, 9.75}) p.drawLine(QPointF(x, 6.5), QPointF(x, 11.5));
+}
+
+// An open-topped box with an arrow rising out of it.
+void drawSquareAndArrowUp(QPainter& p) {
+  QPainterPath box;
+  box.moveTo(5.5, 6.5);
+  box.lineTo(3.5, 6.5);
+  box.lineTo(3.5, 14.5);
+  box.lineTo(12.5, 14.5);
+  box.lineTo(12.5, 6.5);
+  box.lineTo(10.5, 6.5);
+  p.drawPath(box);
+  p.drawLine(QPointF(8, 1.5), QPointF(8, 10));
+  p.drawLine(QPointF(5.25, 4.25), QPointF(8, 1.5));
+  p.drawLine(QPointF(10.75, 4.25), QPointF(8, 1.5));
+}
+
 QPainterPath starPath() {
   QPainterPath star;
   for (int i = 0; i < 10; ++i) {
@@ -404,6 +439,8 @@ constexpr Entry kSymbols[] = {
     {"flag.fill", "", &drawFlagFill, false},
     {"flag.slash", "", &drawFlagSlash, true},
     {"circle.fill", "", &drawCircleFill, false},
+    {"trash", "user-trash-symbolic", &drawTrash, false},
+    {"square.and.arrow.up", "document-send-symbolic", &drawSquareAndArrowUp, false},
 };
 
 const Entry* entry(std::string_view name) {

@@ -53,7 +53,8 @@ QFont catalogPickerHeadlineFont();
 //   "exclamationmark.triangle.fill", "line.3.horizontal.decrease",
 //   "line.3.horizontal.decrease.circle", "arrow.up.arrow.down",
 //   "square.grid.2x2", "photo.on.rectangle", "calendar",
-//   "calendar.badge.exclamationmark", "folder", "star", "star.slash"
+//   "calendar.badge.exclamationmark", "folder", "star", "star.slash",
+//   "trash", "square.and.arrow.up"
 bool hasCatalogPickerSymbol(std::string_view name);
 void paintCatalogPickerSymbol(QPainter& painter, std::string_view name, const QRectF& box, const QColor& color);
 // The symbol as an icon of `size` points in `color`.

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QIcon>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
@@ -268,7 +269,7 @@ TEST(CatalogPickerSymbols, EverySymbolDrawsInTheColourAsked) {
                          "photo", "photo.badge.exclamationmark.fill", "exclamationmark.triangle.fill",
                          "line.3.horizontal.decrease", "line.3.horizontal.decrease.circle", "arrow.up.arrow.down",
                          "square.grid.2x2", "photo.on.rectangle", "calendar", "calendar.badge.exclamationmark",
-                         "folder", "star", "star.slash"};
+                         "folder", "star", "star.slash", "trash", "square.and.arrow.up"};
   QImage sheet(int(std::size(names)) * 56, 56, QImage::Format_ARGB32_Premultiplied);
   sheet.fill(QColor(33, 33, 33));
   QPainter painter(&sheet);
@@ -297,6 +298,17 @@ TEST(CatalogPickerSymbols, EverySymbolDrawsInTheColourAsked) {
   }
   painter.end();
   EXPECT_FALSE(hasCatalogPickerSymbol("no.such.symbol"));
+  // Without a desktop theme the kit's own drawings stand in.
+  const QString theme = QIcon::themeName();
+  QIcon::setThemeName(QStringLiteral("no-such-theme"));
+  for (const char* name : {"trash", "square.and.arrow.up"}) {
+    const QImage drawn = catalogPickerSymbolIcon(name, QColor(255, 0, 0), 16).pixmap(16, 16).toImage();
+    int painted = 0;
+    for (int py = 0; py < drawn.height(); ++py)
+      for (int px = 0; px < drawn.width(); ++px) painted += drawn.pixelColor(px, py).alpha() > 100;
+    EXPECT_GT(painted, 20) << name;
+  }
+  QIcon::setThemeName(theme);
   sheet.save(QString::fromStdString((std::filesystem::temp_directory_path() / "CatalogPickerViewsTests" / "Symbols.png").string()));
 }
 

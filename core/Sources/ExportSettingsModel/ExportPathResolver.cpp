@@ -74,9 +74,10 @@ std::string resolvedPrefix(const Components& components, std::size_t count, Expo
 
 // A path that names a file below the export folder: not empty, not ending in
 // "/", without "." or ".." levels. Empty levels (a leading or doubled "/")
-// stay below the folder.
+// stay below the folder. The system reads a path only up to a NUL ("..<NUL>x"
+// is ".."), so a path holding one names something else and is refused.
 bool isUsable(std::string_view path) {
-  if (path.empty()) return false;
+  if (path.empty() || path.find('\0') != std::string_view::npos) return false;
   while (true) {
     std::size_t slash = path.find('/');
     std::string_view level = path.substr(0, slash);
@@ -240,7 +241,7 @@ std::vector<std::string> fixedDirectoryComponents(std::string_view templateText,
       name += *value;
     }
     if (name.empty()) break;
-    names.push_back(std::move(name));
+    names.push_back(TokenTemplating::replacingControlCharacters(name));
   }
   return names;
 }

@@ -93,7 +93,7 @@ Result resolve(std::string_view templateText, const ExportBatchContext& batch, C
 // before the file name, in order, while it uses only run-wide tokens and no
 // "version", each of its tokens has a value and it is not empty. Literal
 // text is kept as written, tokens give their values; nothing collapses or
-// is trimmed.
+// is trimmed, but control characters become "-" as in the names written.
 std::vector<std::string> fixedDirectoryComponents(std::string_view templateText, const ExportBatchContext& batch);
 
 }  // namespace ExportPathResolver

@@ -19,9 +19,11 @@ const Logger& settingsLog() {
 }
 
 // A rendered folder name that stays strictly below the projects folder:
-// not empty, and no "/"-separated component empty, "." or "..".
+// not empty, and no "/"-separated component empty, "." or "..". The system
+// reads a path only up to a NUL ("..<NUL>x" is ".."), so a name holding one
+// is refused.
 bool staysBelowRoot(std::string_view name) {
-  if (name.empty()) return false;
+  if (name.empty() || name.find('\0') != std::string_view::npos) return false;
   std::size_t start = 0;
   while (true) {
     std::size_t slash = name.find('/', start);

@@ -225,7 +225,9 @@ std::string Template::PathComponent::resolve(const TokenResolver& resolver, cons
     suppressed = false;
   }
   if (endedOnSeparator && !suppressed && pending) output += *pending;
-  return std::string(trimmedSpacesAndTabs(output));
+  // Literals are the user's own text, but a tab, line break or NUL must not
+  // reach a file name either: the system would read "..<NUL>" as "..".
+  return TokenTemplating::replacingControlCharacters(trimmedSpacesAndTabs(output));
 }
 
 std::string Template::resolvePath(const TokenResolver& resolver, const TokenFallback& fallback,
@@ -284,6 +286,20 @@ ProbeResult probe(std::int64_t limit, const std::function<std::vector<std::strin
 
 namespace TokenTemplating {
 
+bool isControlCharacter(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+std::string replacingControlCharacters(std::string_view text) {
+  // Bytes below 0x80 never occur inside a multi-byte UTF-8 character, so
+  // replacing bytes replaces exactly the control characters.
+  std::string result(text);
+  for (char& c : result)
+    if (isControlCharacter(c)) c = '-';
+  return result;
+}
+
 std::string sanitizeFileName(std::string_view value) {
   std::string text(value);
   for (char& c : text)
@@ -293,7 +309,8 @@ std::string sanitizeFileName(std::string_view value) {
   std::string_view trimmed = trimmedSpacesAndTabs(text);
   while (!trimmed.empty() && trimmed.front() == '.') trimmed.remove_prefix(1);
   if (trimmed.empty()) return "Untitled";
-  return std::string(trimmed);
+  // After the trim, so tabs at the ends still go rather than turn into "-".
+  return replacingControlCharacters(trimmed);
 }
 
 std::optional<std::string_view> calendarTokenPattern(std::string_view key) {

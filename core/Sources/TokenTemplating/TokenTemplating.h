@@ -127,8 +127,8 @@ struct Template {
     std::set<std::string> tokenKeys;
 
     // One file or folder name: separator-only literals next to a token that
-    // came out empty collapse, fallback texts are sanitised, and spaces and
-    // tabs are trimmed at both ends.
+    // came out empty collapse, fallback texts are sanitised, spaces and tabs
+    // are trimmed at both ends and control characters become "-".
     std::string resolve(const TokenResolver& resolver, const TokenFallback& fallback,
                         std::string_view separators) const;
     bool operator==(const PathComponent&) const = default;
@@ -242,8 +242,15 @@ ProbeResult probe(std::int64_t limit, const std::function<std::vector<std::strin
 namespace TokenTemplating {
 
 // "/" then ":" become "-", spaces and tabs are trimmed at both ends, leading
-// "." are dropped; an empty result is "Untitled".
+// "." are dropped, and control characters left inside become "-"; an empty
+// result is "Untitled".
 std::string sanitizeFileName(std::string_view value);
+
+// U+0000 to U+001F and U+007F.
+bool isControlCharacter(char c);
+// The text with every control character replaced by "-", as a resolved path
+// component holds it.
+std::string replacingControlCharacters(std::string_view text);
 
 // The pattern of the calendar tokens resolvers share: "date" (yyyy-MM-dd),
 // "year", "month" and "day"; nothing for any other key.

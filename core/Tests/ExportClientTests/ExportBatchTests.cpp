@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -109,6 +112,66 @@ TEST_F(ExportBatchTest, AFailedPhotoEndsTheBatchAndKeepsWhatWasWritten) {
   EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"Archival/a.jpg"});
 }
 
+// The first photo renders only once the second has begun, so the second is
+// ready first: it still takes its name, and its count, after the first.
+class ExportBatchOrderTest : public ExportBatchTest {
+ protected:
+  void SetUp() override {
+    if (exportConcurrency() < 2) GTEST_SKIP() << "one core: photos are exported one at a time";
+    renders.onRender = [this](const std::string& name) {
+      std::unique_lock lock(mutex);
+      if (name == second) {
+        secondBegun = true;
+        begun.notify_all();
+      } else if (name == "a.jpg") {
+        // Bounded, so that a batch working one photo at a time fails here
+        // rather than hangs.
+        if (!begun.wait_for(lock, currentStopToken(), std::chrono::seconds(20), [this] { return secondBegun; }))
+          ADD_FAILURE() << "the second photo did not begin while the first was under way";
+        if (whileFirstRenders) whileFirstRenders();
+      }
+    };
+  }
+  std::string second = "b.jpg";
+  std::function<void()> whileFirstRenders;
+  std::mutex mutex;
+  std::condition_variable_any begun;
+  bool secondBegun = false;
+};
+
+TEST_F(ExportBatchOrderTest, APhotoReadyEarlyIsNamedAndCountedAfterTheOneBeforeIt) {
+  LogCapture log;
+  auto result = run(request({itemNamed("a.jpg"), itemNamed("b.jpg")}));
+  EXPECT_FALSE(result.error);
+  EXPECT_EQ(result.statuses, (Statuses{Status::beginPrepare(), Status::beginExport(), Status::exportProgress(0.5),
+                                       Status::exportProgress(1.0), Status::success()}));
+  EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"Archival/a.jpg", "Archival/b.jpg"}));
+  std::vector<std::string> completed;
+  for (const auto& line : log.messages("ExportClient", "ImageWriterService"))
+    if (line.starts_with("Export completed ")) completed.push_back(line.substr(17, 5));
+  EXPECT_EQ(completed, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+}
+
+TEST_F(ExportBatchOrderTest, ANewSuffixNeverTakesTheNameOfAPhotoUnderWay) {
+  // The first photo's name is taken while it renders; "a 2.jpg" is the
+  // second photo's, already begun, so the first takes "a 3.jpg".
+  second = "a 2.jpg";
+  whileFirstRenders = [this] { writeText(at("Archival/a.jpg"), "someone else's"); };
+  auto result = run(request({itemNamed("a.jpg"), itemNamed("a 2.jpg")}));
+  EXPECT_FALSE(result.error);
+  EXPECT_EQ(filesIn(folder.path()),
+            (std::vector<std::string>{"Archival/a 2.jpg", "Archival/a 3.jpg", "Archival/a.jpg"}));
+  EXPECT_EQ(contentsOf(at("Archival/a.jpg")), "someone else's");
+}
+
+TEST_F(ExportBatchOrderTest, APhotoAfterAFailedOneIsNotWrittenThoughItWasUnderWay) {
+  renders.failing.insert("a.jpg");
+  auto result = run(request({itemNamed("a.jpg"), itemNamed("b.jpg")}));
+  EXPECT_EQ(result.statuses, (Statuses{Status::beginPrepare(), Status::beginExport()}));
+  EXPECT_EQ(result.errorAs<ExportError>(), ExportError(ExportError::Code::imageNotAvailable));
+  EXPECT_TRUE(filesIn(folder.path()).empty());
+}
+
 TEST_F(ExportBatchTest, ATemplateThatCannotBeResolvedEndsTheBatchBeforeWriting) {
   auto result = run(request({itemNamed("a.jpg")}, CollisionStrategy::autoSuffix, "../{filename}.{ext}"));
   EXPECT_EQ(result.statuses, Statuses{Status::beginPrepare()});
@@ -139,7 +202,8 @@ TEST_F(ExportBatchTest, AReplacementKeepsTheOldFileUntilTheNewOneIsComplete) {
 TEST_F(ExportBatchTest, AFullDiskLeavesNeitherAPartialNorATemporaryFile) {
   writeText(at("Archival/a.jpg"), "old photo");
   ImageWriterService::Options full;
-  auto written = std::make_shared<std::size_t>(0);
+  // Shared by the photos written at once.
+  auto written = std::make_shared<std::atomic<std::size_t>>(0);
   full.write = [written](int descriptor, const void* data, std::size_t size) -> ssize_t {
     if (*written > 1000) {
       errno = ENOSPC;
@@ -155,6 +219,62 @@ TEST_F(ExportBatchTest, AFullDiskLeavesNeitherAPartialNorATemporaryFile) {
   EXPECT_EQ(result.errorAs<FileError>()->posixError, ENOSPC);
   EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"Archival/a.jpg"});
   EXPECT_EQ(contentsOf(at("Archival/a.jpg")), "old photo");
+}
+
+TEST_F(ExportBatchTest, AFailedWriteNamesTheDestinationAndItsCause) {
+  struct Case {
+    int error;
+    FileError::Code code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {ENOSPC, FileError::Code::fileWriteOutOfSpace, "There isn’t enough space on the disk to save “a.jpg”."},
+      {EDQUOT, FileError::Code::fileWriteOutOfSpace,
+       "There isn’t enough space left in your disk quota to save “a.jpg”."},
+      {EACCES, FileError::Code::fileWriteNoPermission, "You don’t have permission to save the file “a.jpg”."},
+      {EROFS, FileError::Code::fileWriteVolumeReadOnly,
+       "The file “a.jpg” couldn’t be saved because the volume is read-only."},
+      {EIO, FileError::Code::fileWriteUnknown, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    writeText(at("Archival/a.jpg"), "old photo");
+    ImageWriterService::Options failing;
+    // Part of the file goes out before the failure, as on a disk that fills.
+    auto calls = std::make_shared<int>(0);
+    failing.write = [calls, error = c.error](int descriptor, const void* data, std::size_t size) -> ssize_t {
+      if (++*calls > 1) {
+        errno = error;
+        return -1;
+      }
+      return ::write(descriptor, data, std::min<std::size_t>(size, 100));
+    };
+    auto result = run(request({itemNamed("a.jpg")}, CollisionStrategy::overwrite), failing);
+    const auto error = result.errorAs<FileError>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, c.code);
+    EXPECT_EQ(error->posixError, c.error);
+    EXPECT_EQ(error->path, at("Archival/a.jpg").string());
+    const std::string message = error->what();
+    if (c.message) {
+      EXPECT_EQ(message, c.message);
+    } else {
+      EXPECT_EQ(message, "The file couldn’t be saved. (" + at("Archival/a.jpg").string() + ")");
+    }
+    EXPECT_EQ(message.find(".partial"), std::string::npos);
+    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"Archival/a.jpg"});
+    EXPECT_EQ(contentsOf(at("Archival/a.jpg")), "old photo");
+  }
+}
+
+TEST_F(ExportBatchTest, AFolderThatCannotBeMadeNamesTheFileAskedFor) {
+  // A file where the template's folder should be.
+  writeText(at("Archival"), "not a folder");
+  auto result = run(request({itemNamed("a.jpg")}));
+  const auto error = result.errorAs<FileError>();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->path, at("Archival/a.jpg").string());
+  EXPECT_EQ(contentsOf(at("Archival")), "not a folder");
 }
 
 TEST_F(ExportBatchTest, ANameTakenAfterPreparingIsNeverOverwritten) {

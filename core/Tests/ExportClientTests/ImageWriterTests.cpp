@@ -5,7 +5,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
+#include "ExifTool/ExifToolStayOpen.h"
 #include "ExportClient/ExportClient.h"
 #include "ExportClient/Internal/ExportBatchRun.h"
 #include "ExportClientTests/ExportTestSupport.h"
@@ -163,6 +165,39 @@ TEST_F(ImageWriterTest, EveryFileCarriesTheSourceMetadataAndTheExportsOwn) {
     EXPECT_FALSE(tags.contains("ThumbnailOffset"));
     EXPECT_FALSE(tags.contains("ThumbnailImage"));
     EXPECT_FALSE(tags.contains("PreviewImage"));
+  }
+}
+
+TEST_F(ImageWriterTest, LensInfoIsWrittenAsFourRationalsOrLeftOut) {
+  const auto exifTool = ExifToolStayOpen::make(ExifToolScript());
+  // A source photo whose lens gives its focal range but not its f-numbers
+  // ("24-105mm f/?", stored as 0/0), as many cameras write it.
+  const fs::path source = write({.dataFormat = F::JPGFormat{0.9}}, {64, 48}, "source.jpg");
+  renders.sourceFiles["a.jpg"] = source;
+  struct Case {
+    const char* written;  // as given to ExifTool, "" for none
+    const char* readBack;  // -n, "<none>" for a tag left out
+  } cases[] = {
+      {"24 105 undef undef", "24 105 undef undef"},
+      {"24 70 2.8 2.8", "24 70 2.8 2.8"},
+      {"", "<none>"},
+  };
+  const F::DataFormat formats[] = {F::JPGFormat{0.9}, F::TIFFFormat{ExportPixelFormat::rgba8, TIFFCompressionMethod::lzw}};
+  for (const auto& c : cases) {
+    exifTool->execute({"-LensInfo=" + std::string(c.written), "-overwrite_original", source.string()});
+    for (const auto& dataFormat : formats) {
+      SCOPED_TRACE(std::string(c.written) + " " + fileExtension(dataFormat));
+      const auto path = write({.dataFormat = dataFormat}, {64, 48}, "lens." + fileExtension(dataFormat));
+      EXPECT_EQ(textTag(readTags(path), "LensInfo"), c.readBack);
+      const std::string report = exifTool->execute({"-validate", "-warning", "-a", "-s", "-s", fs::absolute(path).string()});
+      EXPECT_EQ(report.find("LensInfo"), std::string::npos) << report;
+      EXPECT_EQ(report.find("0xa432"), std::string::npos) << report;
+      // Every tag written is well-formed: what is left are the tags this
+      // bare source never had ("Missing required ...").
+      std::istringstream lines(report);
+      for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("Warning:")) EXPECT_TRUE(line.starts_with("Warning: Missing required")) << line;
+    }
   }
 }
 

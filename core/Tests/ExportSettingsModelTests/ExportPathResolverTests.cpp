@@ -115,6 +115,12 @@ TEST(ExportPathResolver, ResolvesEveryPhotoWithVersionsAndCollisions) {
       {"", {dsc01}, autoSuffix, {}, batch(), "error: The export path template gives an unusable path: ''"},
       {"{preset}/{filename}.{ext}/..", {dsc01}, autoSuffix, {}, batch(),
        "error: The export path template gives an unusable path: 'Archival/DSC01.jpg/..'"},
+      // Control characters of the template and of preset names become "-":
+      // "..<NUL>" is not read as "..".
+      {"a\tb\nc\x01" "d/{filename}.{ext}", {dsc01}, autoSuffix, {}, batch(), "created a-b-c-d/DSC01.jpg"},
+      {std::string("..\0/{filename}.{ext}", 20), {dsc01}, autoSuffix, {}, batch(), "created ..-/DSC01.jpg"},
+      {"{preset}/{filename}.{ext}", {dsc01}, autoSuffix, {}, batch("Ar\tchi\nval\x7F"),
+       "created Ar-chi-val-/DSC01.jpg"},
       // A later photo's unusable path fails the whole run.
       {"{filename}", {dsc01, {.filename = ".."}}, autoSuffix, {}, batch(), "created DSC01, created Untitled"},
       {"{filename}.{ext}", {dsc01, {.filename = ""}}, autoSuffix, {}, batch(), "created DSC01.jpg, created Untitled.jpg"},
@@ -208,6 +214,7 @@ TEST(ExportPathResolver, FixedDirectoriesAreTheLeadingFoldersTheRunAloneDecides)
       {"/{preset}/{filename}", web, {}},
       {"{filename}.{ext}", web, {}},
       {"{preset}", web, {}},
+      {"a\tb\n/{preset}/{filename}", web, {"a-b-", "Web-Large"}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ExportPathResolver::fixedDirectoryComponents(c.pathTemplate, c.context), c.directories)

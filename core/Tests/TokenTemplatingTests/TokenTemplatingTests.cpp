@@ -74,6 +74,17 @@ TEST(TokenTemplating, PathComponentsCollapseSeparatorsAroundEmptyValues) {
   for (const auto& c : cases)
     EXPECT_EQ(TemplateParser::parse(c.text).templateValue.resolvePath(c.resolver, TokenFallback::token()), c.path)
         << c.text;
+  // Control characters of literals and of the resolver's own values are
+  // replaced too, so no component is read as ".." by the system.
+  DictionaryTokenResolver controls({{"t", "x\ty"}, {"n", std::string("..\0", 3)}});
+  const std::pair<std::string, std::string> controlCases[] = {
+      {"a\tb\nc\x01" "d/{t}.jpg", "a-b-c-d/x-y.jpg"},
+      {std::string("..\0/{t}", 7), "..-/x-y"},
+      {"{n}/x\x7F", "..-/x-"},
+      {"\t{t}\t", "x-y"},
+  };
+  for (const auto& [text, path] : controlCases)
+    EXPECT_EQ(TemplateParser::parse(text).templateValue.resolvePath(controls, TokenFallback::token()), path) << text;
   auto components = TemplateParser::parse("a//b/").templateValue.pathComponents();
   ASSERT_EQ(components.size(), 4u);
   EXPECT_TRUE(components[1].segments.empty());
@@ -87,7 +98,11 @@ TEST(TokenTemplating, SanitisingMakesOneSafeNameComponent) {
   struct Case {
     std::string in, out;
   } cases[] = {{"  .hidden/file:1 ", "hidden-file-1"}, {"...", "Untitled"}, {"   ", "Untitled"},
-               {". a", " a"},  {"..//x", "--x"}, {"a\n", "a\n"}, {"", "Untitled"}};
+               {". a", " a"},  {"..//x", "--x"}, {"a\n", "a-"}, {"", "Untitled"},
+               // Control characters inside become "-" like "/" and ":"; tabs at the
+               // ends are still trimmed.
+               {"a\tb\nc\x01" "d\x7F" "e", "a-b-c-d-e"}, {"\tname\t", "name"},
+               {std::string("..\0", 3), "-"}, {"\r\n", "--"}, {"Café\x1F", "Café-"}};
   for (const auto& c : cases) EXPECT_EQ(TokenTemplating::sanitizeFileName(c.in), c.out) << c.in;
 }
 

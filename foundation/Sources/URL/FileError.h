@@ -16,6 +16,9 @@ struct FileError : std::exception {
     fileReadCorruptFile,   // stored data (a bookmark) cannot be read
     fileReadUnknown,       // any other failure to read
     fileWriteUnknown,      // any other failure to write
+    fileWriteOutOfSpace,   // the disk (or the user's quota on it) is full
+    fileWriteNoPermission,  // the folder or file may not be written
+    fileWriteVolumeReadOnly,  // the volume is mounted read-only
   };
 
   FileError(Code code, std::string path = {}, int posixError = 0);
@@ -28,6 +31,9 @@ struct FileError : std::exception {
   int posixError = 0;
 
   // The fixed text of the code, with the path appended when there is one.
+  // A write that failed for a cause the user can act on (a full disk or
+  // quota, no permission, a read-only volume) says that cause and the file's
+  // name instead: "There isn’t enough space on the disk to save “a.jpg”."
   const char* what() const noexcept override { return message_.c_str(); }
   // The fixed text of a code.
   static const char* text(Code code);

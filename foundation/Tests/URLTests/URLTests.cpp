@@ -4,14 +4,51 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <filesystem>
 
 #include "Coding/JSON.h"
 #include "TestSupport/TestSupport.h"
+#include "URL/FileError.h"
 #include "URL/URLCoding.h"
 
 namespace pelora {
 namespace {
+
+TEST(FileErrorTests, AWriteSaysItsCauseWithTheFilesName) {
+  struct Case {
+    int posixError;
+    bool writing;
+    FileError::Code code;
+    std::string message;
+  };
+  const std::string path = "/media/card/Export/IMG_0001.jpg";
+  const Case cases[] = {
+      {ENOSPC, true, FileError::Code::fileWriteOutOfSpace, "There isn’t enough space on the disk to save “IMG_0001.jpg”."},
+      {EDQUOT, true, FileError::Code::fileWriteOutOfSpace,
+       "There isn’t enough space left in your disk quota to save “IMG_0001.jpg”."},
+      {EACCES, true, FileError::Code::fileWriteNoPermission, "You don’t have permission to save the file “IMG_0001.jpg”."},
+      {EPERM, true, FileError::Code::fileWriteNoPermission, "You don’t have permission to save the file “IMG_0001.jpg”."},
+      {EROFS, true, FileError::Code::fileWriteVolumeReadOnly,
+       "The file “IMG_0001.jpg” couldn’t be saved because the volume is read-only."},
+      {EIO, true, FileError::Code::fileWriteUnknown, "The file couldn’t be saved. (" + path + ")"},
+      {ENOENT, true, FileError::Code::fileNoSuchFile, "The file doesn’t exist. (" + path + ")"},
+      {EACCES, false, FileError::Code::fileReadNoPermission, "You don’t have permission to view the file. (" + path + ")"},
+      {ENOSPC, false, FileError::Code::fileReadUnknown, "The file couldn’t be opened. (" + path + ")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.posixError) + (c.writing ? " writing" : " reading"));
+    const FileError error = FileError::fromErrno(c.posixError, path, c.writing);
+    EXPECT_EQ(error.code, c.code);
+    EXPECT_EQ(error.posixError, c.posixError);
+    EXPECT_EQ(error.path, path);
+    EXPECT_EQ(std::string(error.what()), c.message);
+  }
+  // Without a path only the fixed text is left.
+  EXPECT_STREQ(FileError(FileError::Code::fileWriteOutOfSpace).what(),
+               "There isn’t enough space on the disk to save the file.");
+}
 
 struct ParseCase {
   const char* text;

@@ -17,9 +17,10 @@ namespace pelora {
 namespace {
 
 // A path that stays strictly below a root: not empty, not absolute, and no
-// component that is empty, "." or "..".
+// component that is empty, "." or "..". The system reads a path only up to a
+// NUL ("..<NUL>x" is ".."), so a path holding one is refused.
 bool isUsablePath(std::string_view path) {
-  if (path.empty() || path.front() == '/') return false;
+  if (path.empty() || path.front() == '/' || path.find('\0') != std::string_view::npos) return false;
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t slash = path.find('/', start);

@@ -95,7 +95,7 @@ std::string TransferPathTemplate::fixedFolderPath(const std::optional<std::strin
     }
     if (text.empty()) continue;
     if (!path.empty()) path += '/';
-    path += text;
+    path += TokenTemplating::replacingControlCharacters(text);
   }
   return path;
 }

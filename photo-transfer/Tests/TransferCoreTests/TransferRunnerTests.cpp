@@ -420,6 +420,23 @@ TEST_F(TransferRunnerTest, PlacementFailuresAndUnusablePathsFailTheFileAndWriteN
                            [](const std::string& e) { return e.starts_with("progress"); }));
 }
 
+TEST_F(TransferRunnerTest, APathHoldingANulIsRefusedAsTheSystemWouldReadItShorter) {
+  // "..<NUL>" is ".." and "a<NUL>b/c" is "a" to the system.
+  const std::pair<std::string, std::string> unusable[] = {
+      {"UP.JPG", std::string("..\0/UP.JPG", 10)},
+      {"CUT.JPG", std::string("a\0b/CUT.JPG", 11)},
+  };
+  std::vector<SourceFile> files;
+  for (const auto& [name, path] : unusable) {
+    files.push_back(onCard(name));
+    placement.paths[name] = path;
+  }
+  auto delivery = run(runner(), survey(files), {destination("X/Photos")});
+  ASSERT_EQ(delivery.deliveries.size(), files.size());
+  for (const auto& file : delivery.deliveries) EXPECT_TRUE(file.verdict.error());
+  EXPECT_TRUE(filesUnder("X").empty());
+}
+
 TEST_F(TransferRunnerTest, TheEventStreamEndsWithDeliveredAndStoppingItCancelsTheRun) {
   auto a = onCard("A.JPG"), b = onCard("B.JPG");
   auto stream = runner().events(survey({a, b}), {destination("X")}, TransferRunID::random());

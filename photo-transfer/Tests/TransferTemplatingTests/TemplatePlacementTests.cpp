@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CameraMetadata/MetadataReader.h"
+#include "TransferTemplating/TransferPathTemplate.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
 #include "ExifToolScript/ExifToolScript.h"
@@ -162,6 +163,16 @@ TEST_F(TemplatePlacementTest, MissingValuesShowAsTheirTokenAndEmptyOnesDropTheir
   reader->answer.make = "NIKON CORPORATION";
   EXPECT_EQ(place(placement("{exif:year}/{exif:date} {exif:make}/{original}"), raw, s),
             "2026/2026-08-21 NIKON CORPORATION/A.NEF");
+}
+
+TEST_F(TemplatePlacementTest, ControlCharactersBecomeDashesInEveryLevel) {
+  auto raw = onCard("DCIM/A.NEF");
+  auto s = survey({raw});
+  EXPECT_EQ(place(placement("a\tb\nc\x01" "d/{original}"), raw, s), "a-b-c-d/A.NEF");
+  // "..<NUL>" would be read by the system as the root's parent.
+  EXPECT_EQ(place(placement(std::string("..\0/{original}", 14)), raw, s), "..-/A.NEF");
+  EXPECT_EQ(place(placement("{tags}/{original}", "Beach\tDay\x7F"), raw, s), "Beach-Day-/A.NEF");
+  EXPECT_EQ(TransferPathTemplate{"x\ty/{tags}/{original}"}.fixedFolderPath("a\nb"), "x-y/a-b");
 }
 
 TEST_F(TemplatePlacementTest, ARawAndItsJPEGShareTheirSequenceNumber) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,12 @@ struct JPEGFixture {
   std::uint8_t thumbnailRed = 255, thumbnailGreen = 0, thumbnailBlue = 0;
   // The EXIF capture date, "YYYY:MM:DD HH:MM:SS"; none writes none.
   std::optional<std::string> dateTimeOriginal;
+  // When set, the main image is this scene (sRGB 0...255 at a pixel, x
+  // right, y down) instead of the flat colour, at `quality` (1...100), and
+  // the EXIF block carries a camera's usual tags (make, model, exposure,
+  // aperture, ISO, focal length, lens), as photos from a card do.
+  std::function<void(int x, int y, std::uint8_t rgb[3])> scene = {};
+  int quality = 95;
 };
 void writeJPEG(const std::filesystem::path& path, const JPEGFixture& fixture);
 

@@ -65,6 +65,7 @@ SourcePageView::SourcePageView(ImportSourceListStore listStore, Callbacks callba
   barLayout->setContentsMargins(20, 6, 20, 6);
   barLayout->addStretch();
   remove_ = new QPushButton(bar);
+  remove_->setIcon(settingsSymbolIcon("trash"));
   barLayout->addWidget(remove_);
   connect(remove_, &QPushButton::clicked, this, [this] {
     if (callbacks_.remove) callbacks_.remove();

@@ -1,12 +1,20 @@
 #include "ExportClient/Internal/ExportBatchRun.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <stop_token>
 #include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "Coding/UUID.h"
 #include "Concurrency/Cancellation.h"
@@ -93,6 +101,13 @@ std::string fileExtension(const ExportFormat::DataFormat& dataFormat) {
                     dataFormat);
 }
 
+std::size_t exportConcurrency() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  const int available = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+  return static_cast<std::size_t>(std::clamp(available, 1, 4));
+}
+
 ExportBatchRequest::Prepared prepareBatch(const ExportBatchRequest& request) {
   const std::string extension = fileExtension(request.settings.format.dataFormat);
   const ExportBatchContext batch{
@@ -144,51 +159,123 @@ void runExportBatch(const ExportBatchRequest& request, const AsyncStream<ExportB
                 static_cast<long>(prepared.skipped.size()), static_cast<long>(request.items.size()));
   continuation.yield(ExportBatchStatus::beginExport());
 
-  // Names this batch will still write: a file that takes a new suffix must
-  // not take one of them.
-  std::set<fs::path> planned;
-  for (const auto& item : prepared.items) planned.insert(item.destination.url.fileSystemPath());
+  // Photos are exported several at a time: much of a photo's cost (reading
+  // its file and metadata, encoding, writing, flushing) runs on one core, so
+  // one photo after the other leaves the others idle. What the user sees
+  // stays as if they were exported one by one: photos are started, named and
+  // counted in the batch's order, each taking its final name only after the
+  // one before it, and a failed photo ends the batch with every photo before
+  // it written and none after it (their temporary files are removed).
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable_any turn;
+    std::size_t next = 0;       // the next photo to start
+    std::size_t committed = 0;  // the photos that took their name (or were skipped)
+    std::optional<std::size_t> failed;  // the first photo that failed
+    std::exception_ptr error;           // its error
+    // Names this batch will still write, the photos' whose turn has not
+    // come: a file that takes a new suffix must not take one of them.
+    std::set<fs::path> planned;
+  } shared;
+  for (const auto& item : prepared.items) shared.planned.insert(item.destination.url.fileSystemPath());
   const CollisionStrategy strategy = request.settings.collisionStrategy;
   const std::size_t count = prepared.items.size();
-  try {
-    for (std::size_t k = 0; k < count; ++k) {
-      checkCancellation();
-      const PreparedItem& item = prepared.items[k];
-      exportRunLog().info("Exporting item %ld to %s", static_cast<long>(k), item.destination.description().c_str());
-      const fs::path destination = item.destination.url.fileSystemPath();
-      planned.erase(destination);
-      createFolder(destination.parent_path());
-      writer.exportImage(item.render, item.format, item.destination.url,
-                         [&](StagedFile& file, const fs::path& path) {
-                           checkCancellation();
-                           if (item.replacesExisting) {
-                             file.promote(path, true);
-                             return;
-                           }
-                           if (file.promote(path, false)) return;
-                           // Another writer took the name after preparing.
-                           switch (strategy) {
-                             case CollisionStrategy::overwrite:
-                               file.promote(path, true);
-                               return;
-                             case CollisionStrategy::skip:
-                               exportRunLog().info("Skipping (collision): %s", path.c_str());
-                               return;
-                             case CollisionStrategy::autoSuffix:
-                               break;
-                           }
-                           for (std::int64_t n = 2; n <= ExportPathResolver::probeLimit; ++n) {
-                             const fs::path candidate = suffixed(path, n);
-                             if (planned.contains(candidate) || existsAt(candidate)) continue;
-                             checkCancellation();
-                             if (file.promote(candidate, false)) return;
-                           }
-                           throw TokenProbing::ProbeExhausted(ExportPathResolver::probeLimit);
-                         });
-      continuation.yield(ExportBatchStatus::exportProgress(static_cast<double>(k + 1) / static_cast<double>(count)));
+
+  // Gives a photo its name; called with the lock held, on the photo's turn.
+  auto place = [&](const PreparedItem& item, StagedFile& file, const fs::path& path) {
+    if (item.replacesExisting) {
+      file.promote(path, true);
+      return;
     }
-  } catch (...) {
-    continuation.finish(std::current_exception());
+    if (file.promote(path, false)) return;
+    // Another writer took the name after preparing.
+    switch (strategy) {
+      case CollisionStrategy::overwrite:
+        file.promote(path, true);
+        return;
+      case CollisionStrategy::skip:
+        exportRunLog().info("Skipping (collision): %s", path.c_str());
+        return;
+      case CollisionStrategy::autoSuffix:
+        break;
+    }
+    for (std::int64_t n = 2; n <= ExportPathResolver::probeLimit; ++n) {
+      const fs::path candidate = suffixed(path, n);
+      if (shared.planned.contains(candidate) || existsAt(candidate)) continue;
+      checkCancellation();
+      if (file.promote(candidate, false)) return;
+    }
+    throw TokenProbing::ProbeExhausted(ExportPathResolver::probeLimit);
+  };
+
+  auto exportItem = [&](std::size_t k, const PreparedItem& item) {
+    const fs::path destination = item.destination.url.fileSystemPath();
+    try {
+      createFolder(destination.parent_path());
+    } catch (const FileError& error) {
+      // Said of the file the user asked for, not of a folder on its way.
+      throw FileError::fromErrno(error.posixError, destination.string(), true);
+    }
+    writer.exportImage(
+        item.render, item.format, item.destination.url,
+        [&](StagedFile& file, const fs::path& path) {
+          checkCancellation();
+          std::unique_lock lock(shared.mutex);
+          const std::stop_token stop = currentStopToken();
+          shared.turn.wait(lock, stop, [&] { return shared.committed == k || (shared.failed && *shared.failed < k); });
+          // An earlier photo failed, or the batch was cancelled: this one
+          // is not named.
+          if (shared.committed != k || stop.stop_requested()) throw CancellationError();
+          shared.planned.erase(item.destination.url.fileSystemPath());
+          place(item, file, path);
+          ++shared.committed;
+          continuation.yield(
+              ExportBatchStatus::exportProgress(static_cast<double>(shared.committed) / static_cast<double>(count)));
+          shared.turn.notify_all();
+        },
+        true);
+  };
+
+  // Takes the next photo until none is left or one has failed.
+  auto work = [&] {
+    while (true) {
+      std::size_t k = 0;
+      {
+        std::lock_guard lock(shared.mutex);
+        if (shared.failed || shared.next == count) return;
+        k = shared.next++;
+        const PreparedItem& item = prepared.items[k];
+        exportRunLog().info("Exporting item %ld to %s", static_cast<long>(k), item.destination.description().c_str());
+        ImageWriterService::announceExport(item.destination.url);
+      }
+      try {
+        checkCancellation();
+        exportItem(k, prepared.items[k]);
+      } catch (...) {
+        std::lock_guard lock(shared.mutex);
+        if (!shared.failed || k < *shared.failed) {
+          shared.failed = k;
+          shared.error = std::current_exception();
+        }
+        shared.turn.notify_all();
+        return;
+      }
+    }
+  };
+
+  const std::size_t helpers = std::min(exportConcurrency(), count) - (count > 0 ? 1 : 0);
+  std::vector<Task<void>> others;
+  for (std::size_t i = 0; i < helpers; ++i) others.emplace_back(work);
+  {
+    // The batch's cancellation reaches every photo under way.
+    std::stop_callback cancelOthers(currentStopToken(), [&others] {
+      for (const auto& task : others) task.cancel();
+    });
+    work();
+    for (const auto& task : others) task.wait();
+  }
+  if (shared.error) {
+    continuation.finish(shared.error);
     return;
   }
   continuation.yield(ExportBatchStatus::success());

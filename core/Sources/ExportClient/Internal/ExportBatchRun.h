@@ -20,9 +20,15 @@ std::string fileExtension(const ExportFormat::DataFormat& dataFormat);
 // TokenProbing::ProbeExhausted).
 ExportBatchRequest::Prepared prepareBatch(const ExportBatchRequest& request);
 
+// How many photos a batch exports at once: one per core this process may run
+// on, at most four, since each holds its full-size image in memory.
+std::size_t exportConcurrency();
+
 // The batch run: yields its statuses and finishes the stream, with the
 // first error when one ends it. Checks for cancellation before each file
-// and before each file takes its final name.
+// and before each file takes its final name. Photos are worked on several
+// at a time but started, named and counted in order; a failed photo ends
+// the batch with the photos before it written and none after it.
 void runExportBatch(const ExportBatchRequest& request, const AsyncStream<ExportBatchStatus>::Continuation& continuation,
                     const ImageWriterService& writer);
 

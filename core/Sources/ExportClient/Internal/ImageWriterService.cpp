@@ -138,11 +138,15 @@ Bitmap ImageWriterService::outputBitmap(PixelFormat format, int width, int heigh
   return Bitmap::uninitialized(format, width, height);
 }
 
+void ImageWriterService::announceExport(const URL& destination) {
+  imageWriterLog().info("Starting export %s", destination.lastPathComponent().c_str());
+}
+
 void ImageWriterService::exportImage(const RenderConfig& render, const ExportFormat& format, const URL& destination,
-                                     const Placement& placement) const {
+                                     const Placement& placement, bool announced) const {
   const auto start = std::chrono::steady_clock::now();
   const std::string name = destination.lastPathComponent();
-  imageWriterLog().info("Starting export %s", name.c_str());
+  if (!announced) announceExport(destination);
   const auto rendered = withExtendedNativeDomainAccess(NativeDomainAccessPriority::background, [&] {
     return dependency<PhotoRenderingClient>().renderForExport(render);
   });
@@ -156,7 +160,16 @@ void ImageWriterService::exportImage(const RenderConfig& render, const ExportFor
     staged.emplace(path, write_);
   } catch (const FileError& error) {
     imageWriterLog().info("No file can be made beside %s: %s", name.c_str(), error.what());
-    throw ExportError(ExportError::Code::destinationCreateFailed);
+    // A cause the user can mend is said as it is; anything else stays the
+    // writer's own error.
+    switch (error.code) {
+      case FileError::Code::fileWriteOutOfSpace:
+      case FileError::Code::fileWriteNoPermission:
+      case FileError::Code::fileWriteVolumeReadOnly:
+        throw;
+      default:
+        throw ExportError(ExportError::Code::destinationCreateFailed);
+    }
   }
   StagedFile& file = *staged;
   file.write(bytes);

@@ -51,8 +51,12 @@ class ImageWriterService {
   // `destination` (a file URL whose folder exists). Throws ExportError,
   // FileError, the render service's and ExifTool's errors, and
   // CancellationError when the current task is cancelled during the render.
+  // `announced`: the caller has already logged the start with
+  // `announceExport` (a batch does, in its own order).
   void exportImage(const RenderConfig& render, const ExportFormat& format, const URL& destination,
-                   const Placement& placement = {}) const;
+                   const Placement& placement = {}, bool announced = false) const;
+  // Logs the start of the export to `destination`.
+  static void announceExport(const URL& destination);
 
   // The source file's tags, read with the export's ExifTool arguments (no
   // embedded previews or thumbnails); nothing when the source cannot be

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <limits>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -173,6 +175,36 @@ ValuePtr exifValue(const Exiv2::ExifKey& key, const PropertyValue& value) {
   }
 }
 
+// LensInfo (LensSpecification) is exactly four rationals: the shortest and
+// longest focal length, then the f-numbers at each. ExifTool writes an
+// unknown one ("undef", 0/0 in the file; "inf", n/0) as a word, which must
+// keep its place as 0/0 rather than drop out: a tag with two values is
+// malformed. Anything that is not four values leaves the tag out.
+ValuePtr lensSpecification(const PropertyValue& value) {
+  std::vector<std::optional<double>> values;
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    std::size_t start = 0;
+    while (start < text->size()) {
+      const std::size_t end = std::min(text->find(' ', start), text->size());
+      if (end > start) {
+        const std::string word = text->substr(start, end - start);
+        char* stop = nullptr;
+        const double number = std::strtod(word.c_str(), &stop);
+        const bool known = stop == word.c_str() + word.size() && std::isfinite(number) && number >= 0;
+        values.push_back(known ? std::optional(number) : std::nullopt);
+      }
+      start = end + 1;
+    }
+  } else {
+    for (double number : numbersOf(value)) values.push_back(number >= 0 ? std::optional(number) : std::nullopt);
+  }
+  if (values.size() != 4) return nullptr;
+  auto rationals = std::make_unique<Exiv2::URationalValue>();
+  for (const auto& number : values)
+    rationals->value_.push_back(number ? rationalFor<Exiv2::URational, std::uint32_t>(*number) : Exiv2::URational{0, 0});
+  return rationals;
+}
+
 // GPSTimeStamp is three rationals, hours, minutes and seconds, which
 // ExifTool reports as "07:05:03".
 ValuePtr gpsTimeStamp(const PropertyValue& value) {
@@ -193,7 +225,10 @@ void addExif(Exiv2::ExifData& exif, const ImageProperties& properties) {
     for (const auto& [name, value] : found->second) {
       try {
         Exiv2::ExifKey key(name);
-        auto converted = name == "Exif.GPSInfo.GPSTimeStamp" ? gpsTimeStamp(value) : exifValue(key, value);
+        const bool lensInfo = key.tag() == 0xa432 && key.groupName() == "Photo";
+        auto converted = name == "Exif.GPSInfo.GPSTimeStamp" ? gpsTimeStamp(value)
+                         : lensInfo                          ? lensSpecification(value)
+                                                             : exifValue(key, value);
         if (!converted) continue;
         exif[name].setValue(converted.get());
       } catch (const Exiv2::AnyError&) {

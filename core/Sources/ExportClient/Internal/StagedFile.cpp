@@ -44,10 +44,11 @@ void syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-StagedFile::StagedFile(std::filesystem::path destination, WriteFunction write) : write_(std::move(write)) {
+StagedFile::StagedFile(std::filesystem::path destination, WriteFunction write)
+    : destination_(std::move(destination)), write_(std::move(write)) {
   if (!write_) write_ = [](int descriptor, const void* data, std::size_t size) { return ::write(descriptor, data, size); };
-  const auto folder = destination.parent_path();
-  const std::string name = destination.filename().string();
+  const auto folder = destination_.parent_path();
+  const std::string name = destination_.filename().string();
   for (int attempt = 0; attempt < 100; ++attempt) {
     auto candidate = folder / ("." + name + "." + randomSuffix() + ".partial");
     const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -56,9 +57,9 @@ StagedFile::StagedFile(std::filesystem::path destination, WriteFunction write) :
       descriptor_ = descriptor;
       return;
     }
-    if (errno != EEXIST) throw FileError::fromErrno(errno, candidate.string(), true);
+    if (errno != EEXIST) throw FileError::fromErrno(errno, destination_.string(), true);
   }
-  throw FileError::fromErrno(EEXIST, destination.string(), true);
+  throw FileError::fromErrno(EEXIST, destination_.string(), true);
 }
 
 StagedFile::~StagedFile() {
@@ -72,14 +73,14 @@ void StagedFile::write(const std::vector<std::uint8_t>& bytes) {
     const ssize_t count = write_(descriptor_, bytes.data() + written, bytes.size() - written);
     if (count < 0) {
       if (errno == EINTR) continue;
-      throw FileError::fromErrno(errno, temporary_.string(), true);
+      throw FileError::fromErrno(errno, destination_.string(), true);
     }
-    if (count == 0) throw FileError::fromErrno(ENOSPC, temporary_.string(), true);
+    if (count == 0) throw FileError::fromErrno(ENOSPC, destination_.string(), true);
     written += static_cast<std::size_t>(count);
   }
-  if (::fsync(descriptor_) != 0) throw FileError::fromErrno(errno, temporary_.string(), true);
+  if (::fsync(descriptor_) != 0) throw FileError::fromErrno(errno, destination_.string(), true);
   const int descriptor = std::exchange(descriptor_, -1);
-  if (::close(descriptor) != 0) throw FileError::fromErrno(errno, temporary_.string(), true);
+  if (::close(descriptor) != 0) throw FileError::fromErrno(errno, destination_.string(), true);
 }
 
 bool StagedFile::promote(const std::filesystem::path& path, bool replacing) {

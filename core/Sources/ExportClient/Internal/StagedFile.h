@@ -20,7 +20,7 @@ class StagedFile {
   using WriteFunction = std::function<ssize_t(int descriptor, const void* data, std::size_t size)>;
 
   // Creates ".<name>.<random>.partial" beside `destination`, exclusively,
-  // with the usual permissions. Throws FileError.
+  // with the usual permissions. Throws FileError naming `destination`.
   explicit StagedFile(std::filesystem::path destination, WriteFunction write = {});
   // Removes the temporary file unless it was promoted.
   ~StagedFile();
@@ -30,7 +30,8 @@ class StagedFile {
   const std::filesystem::path& temporaryPath() const { return temporary_; }
 
   // Writes all the bytes, then flushes them to disk and closes the file.
-  // Throws FileError (a full disk: ENOSPC).
+  // Throws FileError (a full disk: ENOSPC) naming the destination, since the
+  // temporary name means nothing to the user.
   void write(const std::vector<std::uint8_t>& bytes);
 
   // Gives the written file the name `path` in the same folder. Replacing:
@@ -39,6 +40,7 @@ class StagedFile {
   bool promote(const std::filesystem::path& path, bool replacing);
 
  private:
+  std::filesystem::path destination_;
   std::filesystem::path temporary_;
   WriteFunction write_;
   int descriptor_ = -1;
