@@ -30,6 +30,7 @@
 
 #include "Database/Connection.h"
 #include "Database/Database.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora::endtoend {
 
@@ -46,6 +47,8 @@ class Watchdog {
           if (!finished_.wait_for(lock, limit, [this] { return done_; })) {
             std::fprintf(stderr, "The end-to-end run did not finish within %lld s\n", (long long)limit.count());
             std::fflush(stderr);
+            // The run's files go with it: no teardown runs after this.
+            pelora::testing::removeTestRunDirectory();
             std::_Exit(3);
           }
         }) {}

@@ -1,11 +1,13 @@
 // The main of every test executable: a runtime issue that no test expected
-// fails the running test, and code runs with the test values of its
-// dependencies, made afresh for each test.
+// fails the running test, code runs with the test values of its
+// dependencies, made afresh for each test, and every temporary file of the
+// run goes into one folder of its own, removed when the process ends.
 #include <gtest/gtest.h>
 #include <oneapi/tbb/global_control.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <thread>
 
@@ -13,6 +15,7 @@
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Store.h"
 #include "IssueReporting/IssueReporting.h"
+#include "TestSupport/TestSupport.h"
 
 namespace {
 
@@ -23,6 +26,11 @@ class FreshDependencies : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First, so that nothing has chosen a temporary folder yet. Removed at
+  // exit, after the statics made from here on are gone (a cache that
+  // closes its files on teardown).
+  pelora::testing::beginTestRunDirectory();
+  std::atexit(pelora::testing::removeTestRunDirectory);
   // Held from the start so that oneTBB's worker threads can be joined before
   // exit: a worker still running while the runtime tears down races with
   // library destructors.

@@ -61,6 +61,9 @@ struct JPEGFixture {
   std::uint8_t thumbnailRed = 255, thumbnailGreen = 0, thumbnailBlue = 0;
   // The EXIF capture date, "YYYY:MM:DD HH:MM:SS"; none writes none.
   std::optional<std::string> dateTimeOriginal;
+  // GPS position tags, in degrees (south and west negative); written only
+  // when both are given.
+  std::optional<double> gpsLatitude{}, gpsLongitude{};
 };
 void writeJPEG(const std::filesystem::path& path, const JPEGFixture& fixture);
 

@@ -2,7 +2,9 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <cmath>
 #include <fstream>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -30,6 +32,17 @@ std::vector<unsigned char> flatJPEG(int width, int height, std::uint8_t r, std::
   return bytes;
 }
 
+// EXIF's three rationals of a GPS coordinate's magnitude: whole degrees,
+// whole minutes, and seconds to a ten-thousandth.
+std::string degreesMinutesSeconds(double degrees) {
+  const double magnitude = std::abs(degrees);
+  const long whole = static_cast<long>(magnitude);
+  const double minutesExact = (magnitude - static_cast<double>(whole)) * 60.0;
+  const long minutes = static_cast<long>(minutesExact);
+  const long seconds = std::lround((minutesExact - static_cast<double>(minutes)) * 60.0 * 10000.0);
+  return std::to_string(whole) + "/1 " + std::to_string(minutes) + "/1 " + std::to_string(seconds) + "/10000";
+}
+
 }  // namespace
 
 void writeJPEG(const std::filesystem::path& path, const JPEGFixture& f) {
@@ -42,6 +55,13 @@ void writeJPEG(const std::filesystem::path& path, const JPEGFixture& f) {
     Exiv2::ExifData exif;
     exif["Exif.Image.Orientation"] = static_cast<std::uint16_t>(f.orientation);
     if (f.dateTimeOriginal) exif["Exif.Photo.DateTimeOriginal"] = *f.dateTimeOriginal;
+    if (f.gpsLatitude && f.gpsLongitude) {
+      exif["Exif.GPSInfo.GPSVersionID"].setValue("2 2 0 0");
+      exif["Exif.GPSInfo.GPSLatitudeRef"] = *f.gpsLatitude < 0 ? "S" : "N";
+      exif["Exif.GPSInfo.GPSLatitude"].setValue(degreesMinutesSeconds(*f.gpsLatitude));
+      exif["Exif.GPSInfo.GPSLongitudeRef"] = *f.gpsLongitude < 0 ? "W" : "E";
+      exif["Exif.GPSInfo.GPSLongitude"].setValue(degreesMinutesSeconds(*f.gpsLongitude));
+    }
     if (f.thumbnailWidth > 0) {
       const auto thumbnail =
           flatJPEG(f.thumbnailWidth, f.thumbnailHeight, f.thumbnailRed, f.thumbnailGreen, f.thumbnailBlue);
