@@ -13,6 +13,7 @@
 #include "AppCommand/KeyboardLayoutModel.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStore/Store.h"
+#include "TestSupport/TestSupport.h"
 #include "ToolbarPanelFeatureViews/ModeButtons.h"
 #include "ToolbarPanelFeatureViews/StatusPanel.h"
 #include "ToolbarPanelFeatureViews/ToolbarPanelStyles.h"
@@ -101,7 +102,9 @@ class ToolbarPanelViewTest : public ::testing::Test {
       if (!std::holds_alternative<F::delegate>(action)) result.push_back(action);
     return result;
   }
-  void saveGrab(const char* name) { view->grab().save(QDir::temp().filePath(name)); }
+  void saveGrab(const char* name) {
+    if (auto folder = testing::testGrabsDirectory()) view->grab().save(QString::fromStdString((*folder / name).string()));
+  }
 
   Shared<NavSession> navSession{NavSession(ProjectMode::grid)};
   Shared<WorkingSet::Value> workingSet{WorkingSet::Value({1, 2, 3, 4, 5}, {3}, 3)};
