@@ -30,6 +30,7 @@
 
 #include "Database/Connection.h"
 #include "Database/Database.h"
+#include "RecentUpdateCheck.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora::endtoend {
@@ -158,6 +159,7 @@ inline void setHome(const fs::path& home) {
   // the projects window, not on the first-run flow.
   fs::create_directories(home / "config" / "Pelora");
   std::ofstream(home / "config" / "Pelora" / "preferences.json") << R"({"onboardingPending": false})";
+  recordRecentUpdateCheck(home);
 }
 
 inline int count(const Database& database, const std::string& sql) {
