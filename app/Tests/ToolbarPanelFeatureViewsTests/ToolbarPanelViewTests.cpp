@@ -341,7 +341,8 @@ TEST(ToolbarPanelStatusView, BadgesShowOnlyWithUnavailableFilesOrMigrations) {
   status.setStatus(current);
   EXPECT_GT(status.menuView()->sizeHint().width(), plain + 20) << "two badges beside the chevron";
   status.resize(status.sizeHint());
-  status.grab().save(QDir::temp().filePath("pelora-toolbar-badges.png"));
+  if (auto grabs = testing::testGrabsDirectory())
+    status.grab().save(QString::fromStdString((*grabs / "pelora-toolbar-badges.png").string()));
 }
 
 TEST_F(ToolbarPanelViewTest, ThePopoverListsImportsBeforeExportsAndCancelsBySession) {
@@ -364,7 +365,8 @@ TEST_F(ToolbarPanelViewTest, ThePopoverListsImportsBeforeExportsAndCancelsBySess
   EXPECT_EQ(counts[0]->text(), "12,000");
   EXPECT_TRUE(imports->findChild<StatusProgressView*>("sessionProgress")->showsSpinner());
   EXPECT_TRUE(exports->findChild<StatusProgressView*>("sessionProgress")->showsBar());
-  popover->grab().save(QDir::temp().filePath("pelora-toolbar-popover.png"));
+  if (auto grabs = testing::testGrabsDirectory())
+    popover->grab().save(QString::fromStdString((*grabs / "pelora-toolbar-popover.png").string()));
 
   auto* cancel = exports->findChild<QAbstractButton*>("cancelButton");
   QTest::mouseClick(cancel, Qt::LeftButton);

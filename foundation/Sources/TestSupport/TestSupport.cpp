@@ -1,11 +1,9 @@
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
-
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <random>

@@ -67,6 +67,10 @@ struct JPEGFixture {
 };
 void writeJPEG(const std::filesystem::path& path, const JPEGFixture& fixture);
 
+// Adds the EXIF capture date `dateTimeOriginal` ("YYYY:MM:DD HH:MM:SS") to an
+// existing JPEG, TIFF or DNG file, keeping its other metadata.
+void writeCaptureDate(const std::filesystem::path& path, const std::string& dateTimeOriginal);
+
 // Files whose headers claim `width` × `height` pixels over a few bytes of
 // data, for tests that a reader checks a claimed size before it allocates
 // for it: an 8 × 8 JPEG or PNG with the size fields of its header rewritten

@@ -74,4 +74,17 @@ void writeJPEG(const std::filesystem::path& path, const JPEGFixture& f) {
   }
 }
 
+void writeCaptureDate(const std::filesystem::path& path, const std::string& dateTimeOriginal) {
+  try {
+    auto image = Exiv2::ImageFactory::open(path.string());
+    image->readMetadata();
+    Exiv2::ExifData exif = image->exifData();
+    exif["Exif.Photo.DateTimeOriginal"] = dateTimeOriginal;
+    image->setExifData(exif);
+    image->writeMetadata();
+  } catch (const std::exception& error) {
+    throw std::runtime_error("exiv2 could not date " + path.string() + ": " + error.what());
+  }
+}
+
 }  // namespace pelora::testing

@@ -95,13 +95,21 @@ ShootFolder writeShootFolder(const fs::path& root, const std::optional<fs::path>
   return shoot;
 }
 
-CameraCard writeCameraCard(const fs::path& volume, const fs::path& fixtures) {
+CameraCard writeCameraCard(const fs::path& volume, const std::optional<fs::path>& fixtures) {
   CameraCard card;
   card.volume = volume;
   card.dcim = volume / "DCIM" / "100CANON";
   fs::create_directories(card.dcim);
   fs::create_directories(volume / "MISC");
-  copyFixture(fixtures, "exiftool/CanonRaw.cr2", card.dcim / "IMG_0001.CR2");
+  if (fixtures) {
+    copyFixture(*fixtures, "exiftool/CanonRaw.cr2", card.dcim / "IMG_0001.CR2");
+  } else {
+    DNGDescription canon = bayerDNG(72, 48, 5);
+    canon.make = "Canon";
+    canon.model = "Canon EOS 20D";
+    writeDNG(card.dcim / "IMG_0001.CR2", canon);
+    writeCaptureDate(card.dcim / "IMG_0001.CR2", "2005:08:03 18:59:18");
+  }
   // Taken with the CR2, as a camera writes both of one shot.
   writeJPEG(card.dcim / "IMG_0001.JPG", JPEGFixture{.width = 48, .height = 32, .red = 200, .green = 40, .blue = 40,
                                                     .dateTimeOriginal = "2005:08:03 18:59:18"});

@@ -42,8 +42,11 @@ struct CameraCard {
 
 // A card below `volume`: DCIM/100CANON with a CR2 and its JPEG of one stem
 // (both taken 2005-08-03), a lone JPEG taken 2026-07-01, a DNG with no
-// capture date, and the MISC folder cameras leave beside DCIM.
-CameraCard writeCameraCard(const std::filesystem::path& volume, const std::filesystem::path& fixtures);
+// capture date, and the MISC folder cameras leave beside DCIM. Without the
+// shared fixtures the CR2 is a DNG of a Canon camera written here under the
+// CR2's name, dated as the camera's file is: what reads it goes by its
+// content, not its name.
+CameraCard writeCameraCard(const std::filesystem::path& volume, const std::optional<std::filesystem::path>& fixtures);
 
 // A Bayer DNG of `width` × `height` photosites: a soft diagonal gradient,
 // distinct per `seed`, so two files never share their bytes.
