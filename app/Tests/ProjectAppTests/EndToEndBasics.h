@@ -28,10 +28,15 @@
 #include <thread>
 #include <vector>
 
+#include "ApplicationDirectories/ApplicationDirectories.h"
+#include "ApplicationResources/ApplicationResources.h"
 #include "Database/Connection.h"
 #include "Database/Database.h"
+#include "Dependencies/Dependencies.h"
 #include "RecentUpdateCheck.h"
 #include "TestSupport/TestSupport.h"
+#include "URL/URL.h"
+#include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora::endtoend {
 
@@ -144,6 +149,18 @@ inline bool eventually(const std::function<bool()>& condition, std::chrono::mill
   return true;
 }
 
+// The application decides its data and cache folders once per process, as
+// a home does not move under a running application. A run that follows
+// another in the same process (a second sitting, a repeated test) has a home
+// of its own, so the rule is registered again and the folders are those of
+// the home set now.
+inline void followHomeWithApplicationFolders() {
+  registerLiveValue<ApplicationDirectories>([] {
+    return ApplicationDirectories::live(false, ApplicationResources::application(), URL::fileURL(xdg::dataHome(), true),
+                                        URL::fileURL(xdg::cacheHome(), true));
+  });
+}
+
 inline void setHome(const fs::path& home) {
   fs::create_directories(home / "run");
   fs::permissions(home / "run", fs::perms::owner_all);
@@ -160,6 +177,7 @@ inline void setHome(const fs::path& home) {
   fs::create_directories(home / "config" / "Pelora");
   std::ofstream(home / "config" / "Pelora" / "preferences.json") << R"({"onboardingPending": false})";
   recordRecentUpdateCheck(home);
+  followHomeWithApplicationFolders();
 }
 
 inline int count(const Database& database, const std::string& sql) {

@@ -28,14 +28,12 @@
 #include <tuple>
 #include <vector>
 
-#include "ApplicationDirectories/ApplicationDirectories.h"
 #include "EndToEndBasics.h"
 #include "ImportingFeature/TemporaryDirectories/TemporaryDirectories.h"
 #include "JourneySupport.h"
 #include "LensfunDatabaseUpdater/LensfunDatabaseUpdater.h"
 #include "TestSupport/TestSupport.h"
 #include "URL/URL.h"
-#include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora::journey {
 
@@ -62,17 +60,6 @@ namespace {
 
 constexpr const char* kOpenTransferOnCards = "openTransferWhenCameraCardDetected";
 
-// The application decides its data and cache folders once per process, as
-// a home does not move under a running application. A sitting that follows
-// another in the same process has a home of its own, so the rule is
-// registered again and the folders are those of the home set now.
-void followHomeWithApplicationFolders() {
-  registerLiveValue<ApplicationDirectories>([] {
-    return ApplicationDirectories::live(false, ApplicationResources::application(), URL::fileURL(xdg::dataHome(), true),
-                                        URL::fileURL(xdg::cacheHome(), true));
-  });
-}
-
 // The home lies below the system's temporary folder, whose files the
 // application refuses to import; the sitting's machine has its temporary
 // folder inside the home instead, as a photographer's home lies outside
@@ -88,7 +75,6 @@ fs::path temporaryFolderOf(const fs::path& home) { return home / "tmp"; }
 
 void setNewInstallationHome(const fs::path& home, const std::string& lensRepository) {
   setHome(home);
-  followHomeWithApplicationFolders();
   keepTemporaryFolderInHome(home);
   std::ofstream(home / "config" / "Pelora" / "preferences.json")
       << nlohmann::json{{LensfunDatabaseUpdater::kRepositoryPreferenceKey, lensRepository},
@@ -98,7 +84,6 @@ void setNewInstallationHome(const fs::path& home, const std::string& lensReposit
 
 void setSittingHome(const fs::path& home) {
   setHome(home);
-  followHomeWithApplicationFolders();
   keepTemporaryFolderInHome(home);
   std::ofstream(home / "config" / "Pelora" / "preferences.json")
       << nlohmann::json{{"onboardingPending", false}, {kOpenTransferOnCards, false}}.dump();
