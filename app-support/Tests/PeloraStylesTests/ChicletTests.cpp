@@ -377,7 +377,7 @@ TEST(ChicletToolsGalleryTest, DrawsAToolGroup) {
   modes->move(10, 80);
   modes->resize(modes->sizeHint().expandedTo(modes->minimumSize()));
   const QImage image = grab(canvas, 2);
-  image.save("/tmp/i49-chiclets.png");
+  testing::saveGrab(image, "chiclets.png");
   EXPECT_FALSE(image.isNull());
 }
 

@@ -374,7 +374,7 @@ TEST(CanvasColorPreviewTest, ButtonsSwitchTheCanvasAndUnderlineTheCurrentTitle) 
   EXPECT_FALSE(preview.button(CanvasColor::black)->font().underline());
   const QImage image = grab(preview);
   EXPECT_TRUE(testing::near(image.pixel(2, 2), gray(1.0)));
-  image.save("/tmp/i49-preview.png");
+  testing::saveGrab(image, "canvas-color-preview.png");
 }
 
 }  // namespace

@@ -302,7 +302,7 @@ TEST(LinedSectionsTest, HeaderAndFooterRowsWithTheFooterInTheSecondaryLevel) {
   EXPECT_EQ(footer->palette().color(QPalette::WindowText), gray(0.55));
   EXPECT_EQ(header->palette().color(QPalette::WindowText), gray(1.0));
   window.resize(220, 220);
-  grab(window, 2).save("/tmp/i49-sections.png");
+  testing::saveGrab(grab(window, 2), "lined-sections.png");
 }
 
 TEST(LinedSectionsTest, ExpandingViewsTakeTheWholeWidth) {
@@ -344,7 +344,7 @@ TEST(PrimaryButtonsGalleryTest, Draws) {
   column->addWidget(new StatusLabel(Symbol::checkmark, "Saved"));
   window.resize(300, 260);
   testing::layOut(window);
-  grab(window, 2).save("/tmp/i49-primary.png");
+  testing::saveGrab(grab(window, 2), "primary-buttons.png");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <string>
 
+#include "TestSupport/TestSupport.h"
+
 namespace pelora::testing {
 
 inline QApplication& application() {
@@ -38,6 +40,11 @@ inline QImage grab(QWidget& widget, qreal scale = 1.0) {
   image.fill(Qt::transparent);
   widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
   return image;
+}
+
+// Writes a grab to look at, only where $PELORA_TEST_GRABS names a folder.
+inline void saveGrab(const QImage& image, const std::string& name) {
+  if (auto folder = testGrabsDirectory()) image.save(QString::fromStdString((*folder / name).string()));
 }
 
 // Lays out a widget tree now, from the top down, at the sizes it has.

@@ -27,6 +27,7 @@
 #include "FeatureStore/Store.h"
 #include "InteractionTracking/InteractionTracker.h"
 #include "PeloraStyles/ChicletButtons.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -52,7 +53,8 @@ class ViewsTest : public ::testing::Test {
   static void save(QWidget& w, const char* name) {
     const QImage image = w.grab().toImage();
     EXPECT_FALSE(image.isNull());
-    image.save(QString::fromStdString(::testing::TempDir() + name));
+    if (auto grabs = ::pelora::testing::testGrabsDirectory())
+      image.save(QString::fromStdString((*grabs / name).string()));
   }
 };
 
@@ -111,7 +113,8 @@ TEST_F(ViewsTest, RotationCursorsAreDrawnOnceAtTwiceThePixels) {
   EXPECT_EQ(rotationCursor(63).hotSpot(), QPoint(11, 11));
   EXPECT_EQ(&rotationCursor(5), &rotationCursor(5 + 72));
   QImage image = pixmap.toImage();
-  image.save(QString::fromStdString(::testing::TempDir() + "rotation-cursor-0.png"));
+  if (auto grabs = ::pelora::testing::testGrabsDirectory())
+    image.save(QString::fromStdString((*grabs / "rotation-cursor-0.png").string()));
   // Something opaque is drawn, and the corner away from the arc stays clear.
   EXPECT_GT(qAlpha(image.pixel(22 + 13, 22 - 0)), 0);
   EXPECT_EQ(qAlpha(image.pixel(1, 1)), 0);
@@ -261,7 +264,8 @@ TEST_F(CanvasTest, TheDebugLegendTellsThePolygonScaleOnlyWithAnOutline) {
   QPainter painter(&image);
   rect.paint(painter, Qt::white, QColor(0, 0, 0, 128));
   painter.end();
-  image.save(QString::fromStdString(::testing::TempDir() + "crop-debug-overlays.png"));
+  if (auto grabs = ::pelora::testing::testGrabsDirectory())
+    image.save(QString::fromStdString((*grabs / "crop-debug-overlays.png").string()));
 }
 
 // A drag that loses the focus ends there: its interaction goes, and later

@@ -12,6 +12,7 @@
 #include "CropEditorFeature/PerspectiveCorrectionOverlayView.h"
 #include "InteractionTracking/InteractionTracker.h"
 #include "CropModel/PlaneMath.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -141,7 +142,8 @@ TEST_F(OverlayViewTest, ADragStartsAfterTenPointsAndHoldsTheInteraction) {
   EXPECT_TRUE(view.showsLoupe());
   EXPECT_TRUE(interactionTracker().get().isActive(InteractionID::gesture("crop")));
   const QImage grabbed = view.grab().toImage();
-  grabbed.save(QString::fromStdString(testing::TempDir() + "perspective-overlay.png"));
+  if (auto grabs = ::pelora::testing::testGrabsDirectory())
+    grabbed.save(QString::fromStdString((*grabs / "perspective-overlay.png").string()));
   EXPECT_FALSE(grabbed.isNull());
 
   send(QEvent::MouseButtonRelease, {530, 420}, Qt::NoButton);

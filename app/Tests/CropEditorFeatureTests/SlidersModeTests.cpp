@@ -12,6 +12,7 @@
 #include "FeatureStore/Store.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "PeloraStyles/ChicletButtons.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -50,7 +51,8 @@ TEST_F(SlidersViewTest, PresetsDoubleClicksAndTheResetButton) {
   const auto warp = [&] { return store.state().geometryModel.get().perspective(); };
   EXPECT_FALSE(view.resetButton()->isEnabled());
   view.adjustSize();
-  view.grab().save(QString::fromStdString(testing::TempDir() + "sliders-tools.png"));
+  if (auto grabs = ::pelora::testing::testGrabsDirectory())
+    view.grab().save(QString::fromStdString((*grabs / "sliders-tools.png").string()));
 
   QAction* preset = nullptr;
   for (QAction* action : view.desqueezeMenu()->actions())

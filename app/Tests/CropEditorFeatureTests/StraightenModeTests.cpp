@@ -17,6 +17,7 @@
 #include "FeatureStoreQt/ViewOpacity.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "IssueReporting/IssueReporting.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -93,10 +94,10 @@ TEST(StraightenMode, AGuideTooShortOrAnEmptyFitChangesNothing) {
   GeometryEditorModel empty;
   empty.perspectiveModel().setSizes({800, 600}, {0, 400});
   TestStore<StraightenF> flat(StraightenF::State{Shared<GeometryEditorModel>(empty)});
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   flat.send(StraightenF::confirmButtonTapped{});
   flat.finish();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "DEBUG: optimizeRotationOnly guard failed: count=2, fitSize=(0, 400)\n");
 }
 
@@ -133,7 +134,8 @@ TEST_F(StraightenViewTest, TheFieldShowsTheStoredAngleAndTheStepperAddsATenth) {
   EXPECT_DOUBLE_EQ(rotationOf(store.state()), std::numbers::pi / 4);
   EXPECT_FALSE(isViewTransparent(view.buttons()));
   EXPECT_TRUE(isViewTransparent(view.hint()));
-  view.grab().save(QString::fromStdString(testing::TempDir() + "straighten-tools.png"));
+  if (auto grabs = ::pelora::testing::testGrabsDirectory())
+    view.grab().save(QString::fromStdString((*grabs / "straighten-tools.png").string()));
 
   store.send(StraightenF::cropRotationDegreesChanged{44.95});
   EXPECT_EQ(view.input()->field()->text(), "45.0");  // one fraction digit

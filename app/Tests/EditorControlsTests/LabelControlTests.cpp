@@ -11,6 +11,7 @@
 #include "EditorControlsTesting.h"
 #include "ObservableValue/ObservableValue.h"
 #include "PeloraStyles/ColorSchemes.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -253,7 +254,8 @@ TEST_F(LabelControlTest, DrawsTheTintAndTheDot) {
   labelAltKey(panel, true);
   panel.resize(160, 60);
   const QImage image = testing::grab(panel);
-  image.save(QString::fromStdString(::testing::TempDir()) + "/label-control.png");
+  if (auto grabs = testing::testGrabsDirectory())
+    image.save(QString::fromStdString((*grabs / "label-control.png").string()));
   // Some pixel of the label is the tint; the dot is right of the title.
   bool tinted = false;
   const QRect labelRect = label->geometry();

@@ -13,6 +13,7 @@
 #include "EditorControls/NumberFormat.h"
 #include "EditorControlsTesting.h"
 #include "ObservableValue/ObservableValue.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -150,7 +151,8 @@ TEST_F(InputTest, KeepsTheWidthOfTheDefaultsLabelShowingAndEditing) {
   EXPECT_GE(input->width(), defaultWidth);
   EXPECT_GE(input->sizeHint().width(), defaultWidth);
   EXPECT_GE(input->field()->textField()->width(), defaultWidth);
-  testing::grab(window).save(QString::fromStdString(::testing::TempDir()) + "/label-input-editing.png");
+  if (auto grabs = testing::testGrabsDirectory())
+    testing::grab(window).save(QString::fromStdString((*grabs / "label-input-editing.png").string()));
 }
 
 TEST_F(InputTest, EditingShowsTheWholeValueSignIncluded) {

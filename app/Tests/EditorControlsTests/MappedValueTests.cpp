@@ -11,6 +11,7 @@
 #include "EditorControls/RangedSliderControl.h"
 #include "EditorControlsTesting.h"
 #include "ObservableValue/ObservableValue.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -157,7 +158,8 @@ TEST_F(RangedRowTest, ShowingTheViewValueTheLabelIsMapped) {
   auto* row = mappedRow(true);
   panel.resize(260, 60);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  testing::grab(panel).save(QString::fromStdString(::testing::TempDir()) + "/range-mapped.png");
+  if (auto grabs = testing::testGrabsDirectory())
+    testing::grab(panel).save(QString::fromStdString((*grabs / "range-mapped.png").string()));
   row->input()->input()->commit(std::nullopt);
   EXPECT_DOUBLE_EQ(value.get(), 50) << "the label's default is the mapped default, stored through viewToReal";
   row->input()->input()->commit(7);

@@ -12,6 +12,7 @@
 #include "EditorControlsTesting.h"
 #include "ObservableValue/ObservableValue.h"
 #include "PeloraStyles/ColorSchemes.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -154,7 +155,8 @@ TEST_F(PickerControlTest, ALongTextKeepsTheChevronAtTheTrailingEdge) {
   }
   EXPECT_TRUE(longRow->face()->shownText().endsWith(QChar(0x2026)));
   EXPECT_GE(shortRow->face()->height(), 24) << "minimum height 16 plus padding";
-  testing::grab(panel).save(QString::fromStdString(::testing::TempDir()) + "/picker.png");
+  if (auto grabs = testing::testGrabsDirectory())
+    testing::grab(panel).save(QString::fromStdString((*grabs / "picker.png").string()));
 }
 
 TEST_F(PickerControlTest, AClickOnTheFaceOpensTheMenuWhoseChoicesWriteThroughTheCallersBinding) {

@@ -14,6 +14,7 @@
 #include "ObservableValue/ObservableValue.h"
 #include "PeloraStyles/ColorSchemes.h"
 #include "PeloraStyles/Drawing.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -243,7 +244,8 @@ TEST_F(SliderControlTest, DrawsAGroupOfRealRows) {
   row("Clarity", 0, false, stacked);
   settle();
   const QImage image = testing::grab(panel);
-  image.save(QString::fromStdString(::testing::TempDir()) + "/slider-rows.png");
+  if (auto grabs = testing::testGrabsDirectory())
+    image.save(QString::fromStdString((*grabs / "slider-rows.png").string()));
   EXPECT_FALSE(image.isNull());
 }
 

@@ -10,6 +10,7 @@
 #include "ObservableValue/ObservableValue.h"
 #include "PeloraStyles/ColorSchemes.h"
 #include "PeloraStyles/Palette.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -123,7 +124,8 @@ TEST_F(ToggleControlTest, DrawsTheCheckboxOnAndOff) {
   auto* on = row();
   value.set(true);
   QImage image = testing::grab(*on);
-  image.save(QString::fromStdString(::testing::TempDir()) + "/toggle-on.png");
+  if (auto grabs = testing::testGrabsDirectory())
+    image.save(QString::fromStdString((*grabs / "toggle-on.png").string()));
   const QPoint origin = on->checkbox()->mapTo(on, QPoint(0, 0));
   EXPECT_TRUE(testing::near(image.pixel(origin + QPoint(2, 10)), PrimaryBright(styleEnvironment(on)), 3))
       << testing::describe(image.pixel(origin + QPoint(2, 10)));
@@ -133,7 +135,8 @@ TEST_F(ToggleControlTest, DrawsTheCheckboxOnAndOff) {
   EXPECT_LT(darkest, 40) << "a black check mark";
   value.set(false);
   image = testing::grab(*on);
-  image.save(QString::fromStdString(::testing::TempDir()) + "/toggle-off.png");
+  if (auto grabs = testing::testGrabsDirectory())
+    image.save(QString::fromStdString((*grabs / "toggle-off.png").string()));
   EXPECT_EQ(qAlpha(image.pixel(origin + QPoint(6, 6))), 0) << "off is an outline only";
   EXPECT_GT(qAlpha(image.pixel(origin + QPoint(0, 6))), 100);
 }

@@ -9,6 +9,7 @@
 #include "EditorControlsTesting.h"
 #include "PeloraStyles/ColorSchemes.h"
 #include "PeloraStyles/StyleEnvironment.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -85,7 +86,8 @@ TEST_F(ToolLayoutsTest, GapsBetweenGroupsRowsAndAcrossASpacer) {
   auto* loose = new ControlsGroupBox(false, looseTitle, {looseRow});
   auto* tools = new ToolsStack({first, tight, loose});
   place(tools);
-  testing::grab(panel).save(QString::fromStdString(::testing::TempDir()) + "/layouts.png");
+  if (auto grabs = testing::testGrabsDirectory())
+    testing::grab(panel).save(QString::fromStdString((*grabs / "layouts.png").string()));
   EXPECT_EQ(top(b, tools) - bottom(a, tools), 10);
   EXPECT_EQ(top(c, tools) - bottom(b, tools), 20);
   EXPECT_EQ(top(tight, tools) - bottom(first, tools), 30);

@@ -21,6 +21,7 @@
 #include "EditorPanelsFeature/Controls/SliderControlView.h"
 #include "EditorPanelsFeature/Controls/ToggleControlView.h"
 #include "EditorPanelsTesting.h"
+#include "TestSupport/TestSupport.h"
 #include "ViewTesting.h"
 #include "EditsModel/InputUsingLibRAW.h"
 #include "FeatureStore/Store.h"
@@ -103,7 +104,8 @@ TEST(ControlViewsTests, TheRowsMenuReadsEnabledCopyAndResetAndSendsEachAction) {
                                                    {"Reset", false, false, false, false}}));
     EXPECT_FALSE(menu->resetItem()->icon().isNull());
     menu->adjustSize();
-    menu->grab().save(QDir::temp().filePath("editor-panels-menu.png"));
+    if (auto grabs = testing::testGrabsDirectory())
+      menu->grab().save(QString::fromStdString((*grabs / "editor-panels-menu.png").string()));
     menu->copyItem()->trigger();
     menu->enabledItem()->trigger();
     EXPECT_FALSE(menu->enabledItem()->isChecked());

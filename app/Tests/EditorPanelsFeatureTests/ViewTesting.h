@@ -19,6 +19,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStore/Store.h"
 #include "PeloraStyles/ColorSchemes.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora::testing {
 
@@ -99,8 +100,9 @@ struct Fixture : WithApplication {
     return view;
   }
   std::vector<std::string>& sent() { return *recording.sent; }
+  // Only where $PELORA_TEST_GRABS names a folder.
   void save(const QString& name) {
-    panel.grab().save(QDir::temp().filePath(name));
+    if (auto folder = testGrabsDirectory()) panel.grab().save(QString::fromStdString((*folder / name.toStdString()).string()));
   }
 };
 

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+#include "TestSupport/TestSupport.h"
+
 namespace pelora::exportviews {
 
 // The program's one application, made offscreen unless a platform is set.
@@ -24,10 +26,13 @@ inline QApplication& application() {
   return *app;
 }
 
-// Saves `widget` as drawn now to `name`.png in the temporary folder.
+// Saves `widget` as drawn now to `name`.png, where $PELORA_TEST_GRABS names
+// a folder for it.
 inline void grab(QWidget* widget, const std::string& name) {
   QCoreApplication::processEvents();
-  const QString path = QDir::temp().filePath(QString::fromStdString(name) + ".png");
+  const auto folder = testing::testGrabsDirectory();
+  if (!folder) return;
+  const QString path = QString::fromStdString((*folder / (name + ".png")).string());
   widget->grab().save(path);
   std::printf("grab: %s\n", qPrintable(path));
 }

@@ -9,6 +9,7 @@
 
 #include "FiltersFeatureViews/FilterChip.h"
 #include "PeloraStyles/ColorSchemes.h"
+#include "TestSupport/TestSupport.h"
 #include "ViewTesting.h"
 
 namespace pelora {
@@ -186,7 +187,8 @@ TEST(FilterChip, DrawsInTheContainer) {
   container->move(10, 5);
   root.show();
   const QImage image = root.grab().toImage();
-  image.save(QDir::temp().filePath("pelora-filter-chips.png"));
+  if (auto grabs = testing::testGrabsDirectory())
+    image.save(QString::fromStdString((*grabs / "pelora-filter-chips.png").string()));
   // The idle chip is filled (the canvas grey at 40 % over the bar), the
   // active one only outlined (the bar shows through its middle).
   const QColor bar = image.pixelColor(container->x() + 3, container->y() + container->height() / 2);
@@ -200,7 +202,8 @@ TEST(FilterChip, DrawsInTheContainer) {
   fixed->setContent({options, {0}, 1, true});
   fixed->openPopover();
   QCoreApplication::processEvents();
-  fixed->popover()->grab().save(QDir::temp().filePath("pelora-filter-popover.png"));
+  if (auto grabs = testing::testGrabsDirectory())
+    fixed->popover()->grab().save(QString::fromStdString((*grabs / "pelora-filter-popover.png").string()));
   fixed->popover()->hide();
 }
 

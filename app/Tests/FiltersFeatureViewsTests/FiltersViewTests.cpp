@@ -31,6 +31,7 @@
 #include "IssueReporting/IssueReporting.h"
 #include "PeloraStyles/ColorSchemes.h"
 #include "TestSupport/ManualQueue.h"
+#include "TestSupport/TestSupport.h"
 #include "ViewTesting.h"
 
 namespace pelora {
@@ -365,9 +366,11 @@ TEST_F(FiltersViewTest, OnAWhiteCanvasTheBarIsLightGreyWithBlackText) {
   const QImage image = container->grab().toImage();
   const QColor inside = image.pixelColor(image.width() / 2, 3);
   EXPECT_NEAR(inside.redF(), 0.90, 0.02);
-  view->grab().save(QDir::temp().filePath("pelora-filter-bar-white.png"));
+  if (auto grabs = testing::testGrabsDirectory())
+    view->grab().save(QString::fromStdString((*grabs / "pelora-filter-bar-white.png").string()));
   applyCanvasColor(view.get(), CanvasColor::darkGray);
-  view->grab().save(QDir::temp().filePath("pelora-filter-bar-dark.png"));
+  if (auto grabs = testing::testGrabsDirectory())
+    view->grab().save(QString::fromStdString((*grabs / "pelora-filter-bar-dark.png").string()));
 }
 
 }  // namespace
@@ -425,7 +428,8 @@ TEST_F(FiltersViewTest, ChipsThatDoNotFitScrollWhileTheMenuStaysOutside) {
   view->resize(380, 60);
   QCoreApplication::processEvents();
   view->layout()->activate();
-  view->grab().save(QDir::temp().filePath("pelora-filter-bar-narrow.png"));
+  if (auto grabs = testing::testGrabsDirectory())
+    view->grab().save(QString::fromStdString((*grabs / "pelora-filter-bar-narrow.png").string()));
   EXPECT_LT(area->viewport()->width(), area->widget()->width());
   EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_FALSE(area->isAncestorOf(metadata->menuButton()));

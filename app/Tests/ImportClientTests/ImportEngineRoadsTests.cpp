@@ -40,8 +40,8 @@ using namespace std::chrono_literals;
 struct ScratchFolder {
   fs::path path;
   ScratchFolder() {
-    char pattern[] = "/tmp/import-roads-XXXXXX";
-    if (!::mkdtemp(pattern)) throw std::runtime_error("no scratch folder");
+    std::string pattern = (std::filesystem::temp_directory_path() / "import-roads-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("no scratch folder");
     path = pattern;
   }
   ~ScratchFolder() {

@@ -101,8 +101,8 @@ class ImportProcessorTest : public ::testing::Test {
   // A project file with readers of its own, whose observed queries fetch
   // again within the commit that changed them.
   Database openDatabase() {
-    char pattern[] = "/tmp/import-processor-XXXXXX";
-    if (!::mkdtemp(pattern)) throw std::runtime_error("no scratch folder");
+    std::string pattern = (std::filesystem::temp_directory_path() / "import-processor-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("no scratch folder");
     folder = pattern;
     DatabaseConfiguration configuration = projectDatabaseConfiguration();
     configuration.observationExecutor = [](std::function<void()> job) { job(); };

@@ -128,8 +128,8 @@ class ImportingTest : public ::testing::Test {
   // A project file whose observed queries fetch again within the commit
   // that changed them.
   Database openDatabase() {
-    char pattern[] = "/tmp/importing-feature-XXXXXX";
-    if (!::mkdtemp(pattern)) throw std::runtime_error("no scratch folder");
+    std::string pattern = (std::filesystem::temp_directory_path() / "importing-feature-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("no scratch folder");
     folder = pattern;
     DatabaseConfiguration configuration = projectDatabaseConfiguration();
     configuration.observationExecutor = [](std::function<void()> job) { job(); };

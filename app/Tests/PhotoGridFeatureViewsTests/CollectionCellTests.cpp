@@ -19,6 +19,7 @@
 #include "PhotoGridFeatureViews/Internal/CollectionCellWidget.h"
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
 #include "StaticImageView/Internal/PassiveDisplayImageCache.h"
+#include "TestSupport/TestSupport.h"
 #include "ViewTesting.h"
 
 namespace pelora {
@@ -385,7 +386,8 @@ TEST_F(CollectionCellTests, AnUnprocessedPhotoShowsItsThumbnailAfterHalfASecond)
     QPainter painter(&image);
     view->paint(painter);
   }
-  EXPECT_TRUE(image.save(QString::fromStdString(::testing::TempDir() + "cell-thumbnail.png")));
+  if (auto grabs = ::pelora::testing::testGrabsDirectory())
+    EXPECT_TRUE(image.save(QString::fromStdString((*grabs / "cell-thumbnail.png").string())));
   view->setWindowScale(std::nullopt);
 }
 
@@ -487,7 +489,8 @@ TEST_F(CollectionCellTests, TheSamePhotoRendersOnceAndAnAuditionReRendersTargets
     // The primary photo's border, then the rendered gray inside the square.
     EXPECT_EQ(image.pixelColor(0, 150).red(), 230);
     EXPECT_GT(image.pixelColor(100, 88).red(), 60);
-    EXPECT_TRUE(image.save(QString::fromStdString(::testing::TempDir() + "cell-rendered.png")));
+    if (auto grabs = ::pelora::testing::testGrabsDirectory())
+      EXPECT_TRUE(image.save(QString::fromStdString((*grabs / "cell-rendered.png").string())));
   }
 
   // The audition starts: the cell, a target, asks again with the flag.

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "PhotoGridFeatureViews/Internal/GridMetadataWidget.h"
+#include "TestSupport/TestSupport.h"
 #include "ViewTesting.h"
 
 namespace pelora {
@@ -219,7 +220,8 @@ TEST_F(GridMetadataWidgetTests, TheBandDraws) {
   }
   // The first star, filled, is light.
   EXPECT_GT(line.pixelColor(static_cast<int>(band.ratingView.frame.x()) + 6, 9).red(), 100);
-  EXPECT_TRUE(line.save(QString::fromStdString(::testing::TempDir() + "band-line.png")));
+  if (auto grabs = ::pelora::testing::testGrabsDirectory())
+    EXPECT_TRUE(line.save(QString::fromStdString((*grabs / "band-line.png").string())));
 }
 
 }  // namespace

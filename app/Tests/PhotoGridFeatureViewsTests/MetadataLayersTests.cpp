@@ -63,7 +63,10 @@ TEST_F(MetadataLayersTests, TruncationNeverSplitsACharacterOfSeveralCodePoints) 
 }
 
 TEST_F(MetadataLayersTests, ATextIsMeasuredOncePerFont) {
-  const QString text = "Measured once 9f3a";
+  // The size cache is the process's and never forgets: a text no earlier
+  // run of this test measured, so that a repeated run counts afresh.
+  static int run = 0;
+  const QString text = QString("Measured once 9f3a, run %1").arg(++run);
   const int before = MetadataTextLayer::measurementCount();
   MetadataTextLayer a(false, MetadataTextLayer::Truncation::end);
   MetadataTextLayer b(false, MetadataTextLayer::Truncation::end);

@@ -13,6 +13,7 @@
 
 #include "Database/Connection.h"
 #include "Database/Database.h"
+#include "RecentUpdateCheck.h"
 #include "TestSupport/TestSupport.h"
 
 namespace {
@@ -24,6 +25,7 @@ std::pair<int, std::string> runApplication(const std::filesystem::path& home, co
                                            int quitAfterMs = 200, const std::string& errors = "2>/dev/null") {
   std::filesystem::create_directories(home / "run");
   std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
+  pelora::endtoend::recordRecentUpdateCheck(home);
   std::string command = "HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / "data").string() +
                         "' XDG_CONFIG_HOME='" + (home / "config").string() + "' XDG_STATE_HOME='" +
                         (home / "state").string() + "' XDG_CACHE_HOME='" + (home / "cache").string() +

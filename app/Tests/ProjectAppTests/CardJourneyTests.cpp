@@ -103,15 +103,15 @@ class CopyRun {
 // delivered bytes agree with the card, a second transfer of the same card
 // has nothing new to copy or hand over, and nothing half-written is left.
 TEST(CardJourney, AFinishedTransferIsHandedToANewProjectHoldingEachPhotoOnce) {
+  // Without the shared fixtures the card is made by the generators alone.
   const auto fixtures = testing::sharedFixturesDirectory();
-  if (!fixtures) GTEST_SKIP() << "The shared fixtures folder is absent";
   if (!fs::exists("/usr/bin/exiftool")) GTEST_SKIP() << "/usr/bin/exiftool is not installed";
   Watchdog watchdog(110s);
   LiveByDefault liveByDefault;
   PhotographerHome temporary;
   const fs::path home = temporary.path();
   setSittingHome(home);
-  const testing::CameraCard card = testing::writeCameraCard(home / "media" / "EOS_DIGITAL", *fixtures);
+  const testing::CameraCard card = testing::writeCameraCard(home / "media" / "EOS_DIGITAL", fixtures);
   const fs::path archive = home / "Archive", backup = home / "Backup Drive" / "Photos";
   const std::vector<RootURL> destinations{RootURL::fromFileSystemPath(archive.string()),
                                           RootURL::fromFileSystemPath(backup.string())};

@@ -78,14 +78,14 @@ TEST(PhotographerJourney, DevelopARawByKeysAndSlidersThenCropAndStraighten) {
     reopenAndCompare(home, std::getenv("PELORA_JOURNEY_PROJECT"));
     return;
   }
+  // Without the shared fixtures the shoot is made by the generators alone.
   const auto fixtures = testing::sharedFixturesDirectory();
-  if (!fixtures) GTEST_SKIP() << "The shared fixtures folder is absent";
   Watchdog watchdog(110s);
   LiveByDefault liveByDefault;
   PhotographerHome temporary;
   const fs::path home = temporary.path();
   setSittingHome(home);
-  const testing::ShootFolder shoot = testing::writeShootFolder(home / "Shoots" / "Harbour", *fixtures);
+  const testing::ShootFolder shoot = testing::writeShootFolder(home / "Shoots" / "Harbour", fixtures);
   fs::path projectFolder;
   ProjectTruth truthBeforeQuit;
   std::set<std::int64_t> shownBeforeQuit;

@@ -28,8 +28,15 @@
 #include <thread>
 #include <vector>
 
+#include "ApplicationDirectories/ApplicationDirectories.h"
+#include "ApplicationResources/ApplicationResources.h"
 #include "Database/Connection.h"
 #include "Database/Database.h"
+#include "Dependencies/Dependencies.h"
+#include "RecentUpdateCheck.h"
+#include "TestSupport/TestSupport.h"
+#include "URL/URL.h"
+#include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora::endtoend {
 
@@ -46,6 +53,8 @@ class Watchdog {
           if (!finished_.wait_for(lock, limit, [this] { return done_; })) {
             std::fprintf(stderr, "The end-to-end run did not finish within %lld s\n", (long long)limit.count());
             std::fflush(stderr);
+            // The run's files go with it: no teardown runs after this.
+            pelora::testing::removeTestRunDirectory();
             std::_Exit(3);
           }
         }) {}
@@ -140,6 +149,18 @@ inline bool eventually(const std::function<bool()>& condition, std::chrono::mill
   return true;
 }
 
+// The application decides its data and cache folders once per process, as
+// a home does not move under a running application. A run that follows
+// another in the same process (a second sitting, a repeated test) has a home
+// of its own, so the rule is registered again and the folders are those of
+// the home set now.
+inline void followHomeWithApplicationFolders() {
+  registerLiveValue<ApplicationDirectories>([] {
+    return ApplicationDirectories::live(false, ApplicationResources::application(), URL::fileURL(xdg::dataHome(), true),
+                                        URL::fileURL(xdg::cacheHome(), true));
+  });
+}
+
 inline void setHome(const fs::path& home) {
   fs::create_directories(home / "run");
   fs::permissions(home / "run", fs::perms::owner_all);
@@ -155,6 +176,8 @@ inline void setHome(const fs::path& home) {
   // the projects window, not on the first-run flow.
   fs::create_directories(home / "config" / "Pelora");
   std::ofstream(home / "config" / "Pelora" / "preferences.json") << R"({"onboardingPending": false})";
+  recordRecentUpdateCheck(home);
+  followHomeWithApplicationFolders();
 }
 
 inline int count(const Database& database, const std::string& sql) {

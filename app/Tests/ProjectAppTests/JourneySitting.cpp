@@ -28,11 +28,12 @@
 #include <tuple>
 #include <vector>
 
-#include "ApplicationDirectories/ApplicationDirectories.h"
 #include "EndToEndBasics.h"
+#include "ImportingFeature/TemporaryDirectories/TemporaryDirectories.h"
 #include "JourneySupport.h"
 #include "LensfunDatabaseUpdater/LensfunDatabaseUpdater.h"
-#include "XDGDirectories/XDGDirectories.h"
+#include "TestSupport/TestSupport.h"
+#include "URL/URL.h"
 
 namespace pelora::journey {
 
@@ -44,8 +45,11 @@ fs::path packageOf(const fs::path& folder) { return folder / (folder.filename().
 
 PhotographerHome::PhotographerHome() {
   std::random_device device;
-  path_ = fs::current_path() / ("journey-" + std::to_string(device()));
-  fs::create_directories(path_);
+  // In the run's own folder, never the checkout: a sitting the watchdog
+  // ends leaves its home there for the run's cleanup.
+  const fs::path& run = testing::testRunDirectory();
+  path_ = (run.empty() ? fs::temp_directory_path() : run) / ("journey-" + std::to_string(device()));
+  fs::create_directories(path_ / "tmp");
 }
 PhotographerHome::~PhotographerHome() {
   std::error_code error;
@@ -56,22 +60,22 @@ namespace {
 
 constexpr const char* kOpenTransferOnCards = "openTransferWhenCameraCardDetected";
 
-// The application decides its data and cache folders once per process, as
-// a home does not move under a running application. A sitting that follows
-// another in the same process has a home of its own, so the rule is
-// registered again and the folders are those of the home set now.
-void followHomeWithApplicationFolders() {
-  registerLiveValue<ApplicationDirectories>([] {
-    return ApplicationDirectories::live(false, ApplicationResources::application(), URL::fileURL(xdg::dataHome(), true),
-                                        URL::fileURL(xdg::cacheHome(), true));
-  });
+// The home lies below the system's temporary folder, whose files the
+// application refuses to import; the sitting's machine has its temporary
+// folder inside the home instead, as a photographer's home lies outside
+// theirs. So the sitting runs the same wherever the checkout sits.
+void keepTemporaryFolderInHome(const fs::path& home) {
+  registerLiveValue<TemporaryDirectoriesKey>(
+      [folder = URL::fileURL(temporaryFolderOf(home).string(), true)] { return std::vector<URL>{folder}; });
 }
 
 }  // namespace
 
+fs::path temporaryFolderOf(const fs::path& home) { return home / "tmp"; }
+
 void setNewInstallationHome(const fs::path& home, const std::string& lensRepository) {
   setHome(home);
-  followHomeWithApplicationFolders();
+  keepTemporaryFolderInHome(home);
   std::ofstream(home / "config" / "Pelora" / "preferences.json")
       << nlohmann::json{{LensfunDatabaseUpdater::kRepositoryPreferenceKey, lensRepository},
                         {kOpenTransferOnCards, false}}
@@ -80,7 +84,7 @@ void setNewInstallationHome(const fs::path& home, const std::string& lensReposit
 
 void setSittingHome(const fs::path& home) {
   setHome(home);
-  followHomeWithApplicationFolders();
+  keepTemporaryFolderInHome(home);
   std::ofstream(home / "config" / "Pelora" / "preferences.json")
       << nlohmann::json{{"onboardingPending", false}, {kOpenTransferOnCards, false}}.dump();
 }

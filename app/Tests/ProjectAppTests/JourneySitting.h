@@ -38,8 +38,10 @@ inline constexpr const char* kSecondSittingHome = "PELORA_JOURNEY_SECOND_SITTING
 
 std::filesystem::path packageOf(const std::filesystem::path& folder);
 
-// A home outside the temporary folders, as a photographer's is: the
-// application refuses to import from those (their files may vanish).
+// A photographer's home, in the test run's folder. The application refuses
+// to import from the temporary folders (their files may vanish); a sitting's
+// home is set up with its machine's temporary folder inside it
+// (`temporaryFolderOf`), so its other folders import as a real home's do.
 class PhotographerHome {
  public:
   PhotographerHome();
@@ -49,6 +51,10 @@ class PhotographerHome {
  private:
   std::filesystem::path path_;
 };
+
+// The folder that stands for the machine's temporary folder in a sitting
+// at `home`: the import refuses what lies there.
+std::filesystem::path temporaryFolderOf(const std::filesystem::path& home);
 
 // A home like a new installation's: nothing recorded yet, so the launch owes
 // the first-run flow; the lens data comes from `lensRepository`.

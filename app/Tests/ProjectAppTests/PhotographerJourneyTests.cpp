@@ -51,6 +51,7 @@
 #include "ApplicationDirectories/ApplicationDirectories.h"
 #include "EndToEndSupport.h"
 #include "IssueReporting/IssueReporting.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "JourneyFixtures/JourneyFixtures.h"
 #include "JourneySupport.h"
 #include "LensfunDatabaseUpdater/LensfunDatabaseUpdater.h"
@@ -129,8 +130,8 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
     reopenAndCompare(home, std::getenv("PELORA_JOURNEY_PROJECT"));
     return;
   }
+  // Without the shared fixtures the shoot is made by the generators alone.
   const auto fixtures = testing::sharedFixturesDirectory();
-  if (!fixtures) GTEST_SKIP() << "The shared fixtures folder is absent";
   Watchdog watchdog(110s);
   LiveByDefault liveByDefault;
   PhotographerHome temporary;
@@ -139,7 +140,7 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
   setNewInstallationHome(home, lensServer.address() + "/lensfun");
   const fs::path projectsFolder = home / "Photography" / "Projects";
   fs::create_directories(projectsFolder);
-  const testing::ShootFolder shoot = testing::writeShootFolder(home / "Shoots" / "Harbour", *fixtures);
+  const testing::ShootFolder shoot = testing::writeShootFolder(home / "Shoots" / "Harbour", fixtures);
   fs::path projectFolder;
   ProjectTruth truthBeforeQuit;
   std::set<std::int64_t> shownBeforeQuit;
@@ -153,7 +154,7 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
         ~QuitAtEnd() { QApplication::quit(); }
       } quitAtEnd;
       ModalDriver modals;
-      QStringList handled{"Installing Lensfun Failed"};
+      QStringList handled{"Installing Lensfun Failed", "Some images weren\u2019t added"};
       modals.expect([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         return (box && handled.contains(box->text())) || modal->objectName() == "textFieldAlert";
@@ -223,7 +224,25 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
       ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
       const Database project = Database::openSingle((packageOf(projectFolder) / "Project.sqlite").string());
 
-      // 2. The shoot's folder, through "Add Images from Files…".
+      // 2. A mail attachment saved in the temporary folder is refused, and
+      // the window says why; nothing is imported.
+      const fs::path attachments = temporaryFolderOf(home) / "Attachments";
+      fs::create_directories(attachments);
+      testing::writeJPEG(attachments / "IMG_0900.JPG", testing::JPEGFixture{.width = 16, .height = 16});
+      modals.choose(attachments / "IMG_0900.JPG");
+      ASSERT_TRUE(chooseMenuItem(window->menuBar(), "Add Images from Files\u2026"));
+      QMessageBox* refused = messageBox("Some images weren\u2019t added");
+      ASSERT_NE(refused, nullptr) << "the temporary folder was not refused";
+      EXPECT_EQ(refused->informativeText(),
+                "Images in temporary folders or inside a Photos library can\u2019t be added. Set up Apple Photos in "
+                "Settings \u203a Sources.");
+      refused->buttons().front()->click();
+      EXPECT_TRUE(eventually([&] { return !refused->isVisible(); }, 5s));
+      EXPECT_EQ(count(project, "SELECT count(*) FROM imports"), 0);
+      window->activateWindow();
+      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
+
+      // The shoot's folder, through "Add Images from Files…".
       modals.choose(shoot.root);
       ASSERT_TRUE(chooseMenuItem(window->menuBar(), "Add Images from Files\u2026"));
       EXPECT_TRUE(eventually([&] {

@@ -20,6 +20,7 @@
 #include "ProjectFeatureViews/Primary/ManyPhotoView.h"
 #include "ProjectFeatureViews/Primary/WorkingSetView.h"
 #include "TestSupport/ManualQueue.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -117,7 +118,8 @@ TEST_F(ManyPhotoViewTest, LoadingShowsNothingThenTheEmptyViewOverTheSameTranspar
   EXPECT_EQ(grid->geometry(), QRect(0, 0, 400, 300 - bar));
   EXPECT_EQ(view->filtersView()->geometry(), QRect(0, 300 - bar, 400, bar));
   EXPECT_TRUE(view->filtersView()->isBarShown());
-  view->grab().save(QDir::temp().filePath("pelora-many-photo-empty.png"));
+  if (auto grabs = ::pelora::testing::testGrabsDirectory())
+    view->grab().save(QString::fromStdString((*grabs / "pelora-many-photo-empty.png").string()));
 
   project.sql("UPDATE projects SET ratingFilter = NULL");
   ASSERT_TRUE(pump([&] { return !isViewTransparent(grid); }));

@@ -28,6 +28,7 @@
 #include "PhotoInfoFeatureViews/PhotoInfoViews.h"
 #include "ProjectFeatureViews/Primary/ModeViews.h"
 #include "TestSupport/ManualQueue.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -200,7 +201,8 @@ TEST_F(ModeViewsTest, EachModeShowsItsDisplayAndEditorWhereItBelongs) {
       }
     }
   }
-  widgets.front()->grab().save(QDir::temp().filePath("pelora-photo-editors-crop.png"));
+  if (auto grabs = ::pelora::testing::testGrabsDirectory())
+    widgets.front()->grab().save(QString::fromStdString((*grabs / "pelora-photo-editors-crop.png").string()));
 }
 
 // The develop view takes the clicks its side panel's columns take and lets
@@ -235,7 +237,8 @@ TEST_F(ModeViewsTest, WithoutAnEditorTheEmptyViewShowsOnlyOnceLoadedWithNoPhoto)
   EXPECT_EQ(content->shownItemContent(), Content::empty);
   EXPECT_EQ(stage->shownItemContent(), Content::empty);
   EXPECT_TRUE(dynamic_cast<EmptySingleView*>(content->currentItemContent()));
-  widgets.front()->grab().save(QDir::temp().filePath("pelora-photo-editors-empty.png"));
+  if (auto grabs = ::pelora::testing::testGrabsDirectory())
+    widgets.front()->grab().save(QString::fromStdString((*grabs / "pelora-photo-editors-empty.png").string()));
   currentItemId.set(ids[0]);
   pump();
   EXPECT_EQ(content->shownItemContent(), Content::nothing);
@@ -321,7 +324,8 @@ TEST_F(ModeViewsTest, TheLightboxShowsTheEmptyViewWithoutAPhotoAndAFreshReadOutP
   EXPECT_TRUE(dynamic_cast<EmptyLightboxView*>(lightboxView->itemView()));
   EXPECT_TRUE(lightboxView->overlay());
   EXPECT_FALSE(lightboxTasks->hasItemTask());
-  lightboxView->grab().save(QDir::temp().filePath("pelora-lightbox-empty.png"));
+  if (auto grabs = ::pelora::testing::testGrabsDirectory())
+    lightboxView->grab().save(QString::fromStdString((*grabs / "pelora-lightbox-empty.png").string()));
 
   appWindow.withLock([](AppWindow& w) { w.lightbox.isVisible = true; });
   currentItemId.set(ids[0]);
@@ -340,7 +344,8 @@ TEST_F(ModeViewsTest, TheLightboxShowsTheEmptyViewWithoutAPhotoAndAFreshReadOutP
   EXPECT_EQ(first->band()->palette().color(QPalette::Window), QColor(Qt::black));
   EXPECT_EQ(first->band()->geometry().bottom(), 299);
   EXPECT_EQ(first->info()->text(), "p0.jpg");
-  lightboxView->grab().save(QDir::temp().filePath("pelora-lightbox-photo.png"));
+  if (auto grabs = ::pelora::testing::testGrabsDirectory())
+    lightboxView->grab().save(QString::fromStdString((*grabs / "pelora-lightbox-photo.png").string()));
 
   // A fresh read-out and task per photo; the old ones are gone (a new widget
   // may well take the old one's address, so addresses prove nothing).

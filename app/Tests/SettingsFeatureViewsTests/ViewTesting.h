@@ -19,6 +19,7 @@
 #include "SettingsModel/ProjectTemplates.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "SettingsTestDatabase.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora::testing {
 
@@ -56,9 +57,12 @@ inline void settingsDependencies(DependencyValues& values) {
   values.set<PathBindingsObserverClient>(paths);
 }
 
+// Writes the widget's picture only where $PELORA_TEST_GRABS names a folder.
 inline void grab(QWidget* widget, const std::string& name) {
   QCoreApplication::processEvents();  // pending layouts first
-  const QString path = QDir::temp().filePath(QString::fromStdString(name) + ".png");
+  const auto folder = testGrabsDirectory();
+  if (!folder) return;
+  const QString path = QString::fromStdString((*folder / (name + ".png")).string());
   widget->grab().save(path);
   std::printf("grab: %s\n", qPrintable(path));
 }

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "TestSupport/TestSupport.h"
 #include "TokenTemplateField/TokenTemplateEditor.h"
 #include "TokenTemplateField/TokenTemplateField.h"
 #include "ViewTesting.h"
@@ -102,9 +103,11 @@ TEST_F(TokenTemplateFieldTest, GrabWithAnOpenList) {
     window->render(&painter);
     painter.drawPixmap(window->mapFromGlobal(list.window()->pos()), list.window()->grab());
   }
-  const QString path = QDir::temp().filePath("token-template-field.png");
-  ASSERT_TRUE(image.save(path));
-  std::printf("grab: %s\n", qPrintable(path));
+  if (auto grabs = testing::testGrabsDirectory()) {
+    const QString path = QString::fromStdString((*grabs / "token-template-field.png").string());
+    ASSERT_TRUE(image.save(path));
+    std::printf("grab: %s\n", qPrintable(path));
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "AppCommand/KeyboardLayoutModel.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStore/Store.h"
+#include "TestSupport/TestSupport.h"
 #include "ToolbarPanelFeatureViews/ModeButtons.h"
 #include "ToolbarPanelFeatureViews/StatusPanel.h"
 #include "ToolbarPanelFeatureViews/ToolbarPanelStyles.h"
@@ -101,7 +102,9 @@ class ToolbarPanelViewTest : public ::testing::Test {
       if (!std::holds_alternative<F::delegate>(action)) result.push_back(action);
     return result;
   }
-  void saveGrab(const char* name) { view->grab().save(QDir::temp().filePath(name)); }
+  void saveGrab(const char* name) {
+    if (auto folder = testing::testGrabsDirectory()) view->grab().save(QString::fromStdString((*folder / name).string()));
+  }
 
   Shared<NavSession> navSession{NavSession(ProjectMode::grid)};
   Shared<WorkingSet::Value> workingSet{WorkingSet::Value({1, 2, 3, 4, 5}, {3}, 3)};
@@ -338,7 +341,8 @@ TEST(ToolbarPanelStatusView, BadgesShowOnlyWithUnavailableFilesOrMigrations) {
   status.setStatus(current);
   EXPECT_GT(status.menuView()->sizeHint().width(), plain + 20) << "two badges beside the chevron";
   status.resize(status.sizeHint());
-  status.grab().save(QDir::temp().filePath("pelora-toolbar-badges.png"));
+  if (auto grabs = testing::testGrabsDirectory())
+    status.grab().save(QString::fromStdString((*grabs / "pelora-toolbar-badges.png").string()));
 }
 
 TEST_F(ToolbarPanelViewTest, ThePopoverListsImportsBeforeExportsAndCancelsBySession) {
@@ -361,7 +365,8 @@ TEST_F(ToolbarPanelViewTest, ThePopoverListsImportsBeforeExportsAndCancelsBySess
   EXPECT_EQ(counts[0]->text(), "12,000");
   EXPECT_TRUE(imports->findChild<StatusProgressView*>("sessionProgress")->showsSpinner());
   EXPECT_TRUE(exports->findChild<StatusProgressView*>("sessionProgress")->showsBar());
-  popover->grab().save(QDir::temp().filePath("pelora-toolbar-popover.png"));
+  if (auto grabs = testing::testGrabsDirectory())
+    popover->grab().save(QString::fromStdString((*grabs / "pelora-toolbar-popover.png").string()));
 
   auto* cancel = exports->findChild<QAbstractButton*>("cancelButton");
   QTest::mouseClick(cancel, Qt::LeftButton);

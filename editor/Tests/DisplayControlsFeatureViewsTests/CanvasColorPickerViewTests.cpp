@@ -14,6 +14,7 @@
 #include "DisplayControlsFeatureViews/CanvasColorPicker.h"
 #include "PeloraStyles/Palette.h"
 #include "PeloraStyles/StyleEnvironment.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -70,7 +71,8 @@ TEST(CanvasColorPickerView, AChoiceSendsOneActionAndTheLabelFollowsTheState) {
   EXPECT_EQ(log->front(), F::Action(F::currentColorChanged{CanvasColor::white}));
   EXPECT_EQ(window.get(), CanvasColor::white);
   EXPECT_EQ(picker->selection(), CanvasColor::white);
-  view.grab().save(QDir::temp().filePath("pelora-canvas-color-picker.png"));
+  if (auto grabs = ::pelora::testing::testGrabsDirectory())
+    view.grab().save(QString::fromStdString((*grabs / "pelora-canvas-color-picker.png").string()));
 
   // A colour not offered: nothing checked, the label still shows it.
   store.send(F::binding{BindingAction<F::State>::set(&F::State::options, std::vector<CanvasColor>{CanvasColor::black})});

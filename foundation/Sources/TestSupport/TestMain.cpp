@@ -1,18 +1,28 @@
 // The main of every test executable: a runtime issue that no test expected
-// fails the running test, and code runs with the test values of its
-// dependencies, made afresh for each test.
+// fails the running test, code runs with the test values of its
+// dependencies, made afresh for each test, every temporary file of the run
+// goes into one folder of its own, removed when the process ends, and no
+// host but the loopback address can be reached.
+#include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <oneapi/tbb/global_control.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "Concurrency/TaskPool.h"
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Store.h"
 #include "IssueReporting/IssueReporting.h"
+#include "TestSupport/TestSupport.h"
 
 namespace {
 
@@ -20,9 +30,44 @@ class FreshDependencies : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override { pelora::resetDependencyDefaults(); }
 };
 
+// A literal loopback address, or the name the system gives it.
+bool isLoopbackHost(std::string host) {
+  if (host == "localhost" || host == "localhost.localdomain" || host == "ip6-localhost") return true;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  in_addr v4{};
+  if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, host.c_str(), &v6) == 1)
+    return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+  return false;
+}
+
 }  // namespace
 
+// Every host name the code under test resolves comes here first, from this
+// executable or the libraries it loads (libcurl, Qt's network module): the
+// executable's definition takes the place of the C library's. A name other
+// than the loopback address fails the running test and resolves to nothing,
+// so a test can never wait on, or depend on, a server elsewhere.
+extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
+                           struct addrinfo** result) {
+  using Resolve = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+  static const auto resolve = reinterpret_cast<Resolve>(::dlsym(RTLD_NEXT, "getaddrinfo"));
+  if (node != nullptr && !isLoopbackHost(node)) {
+    pelora::reportIssue(std::string("A test tried to reach the host \"") + node +
+                        "\"; tests reach no host but the loopback address");
+    return EAI_NONAME;
+  }
+  if (resolve == nullptr) return EAI_SYSTEM;
+  return resolve(node, service, hints, result);
+}
+
 int main(int argc, char** argv) {
+  // First, so that nothing has chosen a temporary folder yet. Removed at
+  // exit, after the statics made from here on are gone (a cache that
+  // closes its files on teardown).
+  pelora::testing::beginTestRunDirectory();
+  std::atexit(pelora::testing::removeTestRunDirectory);
   // Held from the start so that oneTBB's worker threads can be joined before
   // exit: a worker still running while the runtime tears down races with
   // library destructors.

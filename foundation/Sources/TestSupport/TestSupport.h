@@ -13,6 +13,24 @@ namespace pelora::testing {
 // nothing when it is absent; tests then skip with a message.
 std::optional<std::filesystem::path> sharedFixturesDirectory();
 
+// The folder a test process writes its scratch files in, below the
+// system's temporary folder: the test main makes it before the first test
+// and points $TMPDIR (and gtest's $TEST_TMPDIR) at it, so that every
+// temporary file of the run lands there, and removes it with all it holds
+// when the process ends. A process that died before then (a watchdog, a
+// crash) leaves its folder behind; the next run removes it. Empty before
+// `beginTestRunDirectory`.
+const std::filesystem::path& testRunDirectory();
+// Made once per process; later calls do nothing.
+void beginTestRunDirectory();
+// Removes the folder; safe to call again, and from a thread about to end the
+// process.
+void removeTestRunDirectory();
+
+// The folder widget grabs of tests are written to: $PELORA_TEST_GRABS when
+// it names one, else nothing, and tests then write no picture at all.
+std::optional<std::filesystem::path> testGrabsDirectory();
+
 // A fresh, empty directory removed when the object dies.
 class TemporaryDirectory {
  public:

@@ -70,17 +70,21 @@ TEST(Kernels, ColorMatrixIsCoreImagesMatrix) {
 
 TEST(Kernels, RegistryKeepsTheFirstKernelOfAName) {
   auto& registry = KernelRegistry::shared();
-  const auto first = ColorKernel::make("kernelTestsDuplicate", {}, [](const KernelArguments&) {
+  // The registry is the process's and keeps what it was given: a name no
+  // earlier run of this test registered, so that a repeated run starts anew.
+  static int run = 0;
+  const std::string name = "kernelTestsDuplicate" + std::to_string(++run);
+  const auto first = ColorKernel::make(name, {}, [](const KernelArguments&) {
     return ColorKernel::RowFunction([](const PlanarRow&) {});
   });
   EXPECT_EQ(registry.add(first), first);
   ExpectedIssues expected("already registered");
-  const auto second = ColorKernel::make("kernelTestsDuplicate", {}, [](const KernelArguments&) {
+  const auto second = ColorKernel::make(name, {}, [](const KernelArguments&) {
     return ColorKernel::RowFunction([](const PlanarRow&) {});
   });
   EXPECT_EQ(registry.add(second), first);
   EXPECT_EQ(expected.matched(), 1);
-  EXPECT_EQ(registry.colorKernel("kernelTestsDuplicate"), first);
+  EXPECT_EQ(registry.colorKernel(name), first);
   EXPECT_EQ(registry.colorKernel("noSuchKernel"), nullptr);
   for (const char* builtIn : {"colorMatrix", "gammaAdjust", "linearToSRGBToneCurve", "sRGBToneCurveToLinear"}) {
     EXPECT_NE(registry.colorKernel(builtIn), nullptr) << builtIn;

@@ -143,6 +143,30 @@ TEST(PhotosAssetInfo, WithoutALibraryNoAssetIsFound) {
 }
 
 // Both backends read the same facts from the shared fixtures.
+// The generated stand-in for a camera's JPEG with a position (used where
+// the shared fixtures are absent) reads back as written, by both backends;
+// south and west are negative.
+TEST(ImageMetadataReaderOnGeneratedFiles, AJPEGsGPSPositionAndCaptureDateReadBack) {
+  testing::TemporaryDirectory folder;
+  const auto path = folder.path() / "GPS.jpg";
+  testing::writeJPEG(path, testing::JPEGFixture{.width = 32, .height = 24, .dateTimeOriginal = "2026:06:14 10:05:00",
+                                                .gpsLatitude = -33.8568, .gpsLongitude = -70.6483});
+  const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
+  const ImageMetadataReader exifTool(
+      MetadataReader(std::make_shared<ExifToolMetadataBackend>(ExifToolStayOpen::make(ExifToolScript()))));
+  const URL url = URL::fileURL(path.string());
+  const ImageMetadata a = imageIO.read(url), b = exifTool.read(url);
+  ASSERT_TRUE(a.gps.has_value());
+  EXPECT_NEAR(a.gps->latitude, -33.8568, 1e-6);
+  EXPECT_NEAR(a.gps->longitude, -70.6483, 1e-6);
+  ASSERT_TRUE(b.gps.has_value());
+  EXPECT_NEAR(b.gps->latitude, a.gps->latitude, 1e-9);
+  EXPECT_NEAR(b.gps->longitude, a.gps->longitude, 1e-9);
+  EXPECT_TRUE(a.captureDateTime.has_value());
+  EXPECT_EQ(a.captureDateTime, b.captureDateTime);
+  EXPECT_EQ(a.pixelSize, PixelSize(32, 24));
+}
+
 TEST(ImageMetadataReaderOnFixtures, BothBackendsAgree) {
   PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
   const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));

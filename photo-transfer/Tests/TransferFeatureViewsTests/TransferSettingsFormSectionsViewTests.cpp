@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "FeatureStore/Store.h"
+#include "TestSupport/TestSupport.h"
 #include "TokenTemplateField/TokenTemplateEditor.h"
 #include "TokenTemplateField/TokenTemplateField.h"
 #include "TransferFeatureViews/DestinationPickerView.h"
@@ -79,7 +80,8 @@ TEST(TransferSettingsFormSectionsViewTest, NoDestinationsShowTheHintWithoutFoote
   QApplication::processEvents();
   EXPECT_EQ(rowTexts(view), (std::vector<std::string>{before[0], before[2]}));
   EXPECT_EQ(store.state().rootURLs.elements(), (std::vector<RootURL>{root("/Volumes/A/Photos"), root("/Users/me/Copies")}));
-  view.grab().save("/tmp/transfer-settings-sections.png");
+  if (auto grabs = testing::testGrabsDirectory())
+    view.grab().save(QString::fromStdString((*grabs / "transfer-settings-sections.png").string()));
 }
 
 TEST(TransferSettingsFormSectionsViewTest, OnlyFieldIssuesShowInTheTemplateHeaderAndEveryVolumeProblemShows) {
@@ -99,7 +101,8 @@ TEST(TransferSettingsFormSectionsViewTest, OnlyFieldIssuesShowInTheTemplateHeade
   EXPECT_TRUE(view.templateProblemsView()->isVisible());
   EXPECT_EQ(view.templateProblemsView()->problems().size(), 1u);
   EXPECT_EQ(view.volumeProblemsView()->problems(), (std::vector<TransferProblem>{TransferProblem::volume(nested)}));
-  view.grab().save("/tmp/transfer-settings-problems.png");
+  if (auto grabs = testing::testGrabsDirectory())
+    view.grab().save(QString::fromStdString((*grabs / "transfer-settings-problems.png").string()));
 }
 
 TEST(TransferSettingsFormSectionsViewTest, PickersTemplateKeystrokesAndChosenFoldersSendTheirActions) {

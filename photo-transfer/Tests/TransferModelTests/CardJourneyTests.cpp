@@ -59,14 +59,14 @@ std::string lastEvent(AsyncStream<TransferEvent> stream, int* finished) {
 }
 
 TEST(CardJourney, ACardReachesTwoDestinationsOnceAndASecondTransferCopiesNothing) {
+  // Without the shared fixtures the card is made by the generators alone.
   const auto fixtures = testing::sharedFixturesDirectory();
-  if (!fixtures) GTEST_SKIP() << "The shared fixtures folder is absent";
   if (!fs::exists("/usr/bin/exiftool")) GTEST_SKIP() << "/usr/bin/exiftool is not installed";
   withDependencies(
       [](DependencyValues& v) { v.set<DateGenerator>(DateGenerator::constant(Date::fromSecondsSince1970(1782900000))); },
       [&] {
         testing::TemporaryDirectory temporary;
-        const testing::CameraCard card = testing::writeCameraCard(temporary.path() / "EOS_DIGITAL", *fixtures);
+        const testing::CameraCard card = testing::writeCameraCard(temporary.path() / "EOS_DIGITAL", fixtures);
         const RootURL cardRoot = RootURL::fromFileSystemPath(card.volume.string());
         EXPECT_TRUE(SourceVolume::holdsCameraFolder(URL::fileURL(card.volume.string(), true))) << "not told a card";
         const fs::path archive = temporary.path() / "Archive", backup = temporary.path() / "Backup Drive" / "Photos";

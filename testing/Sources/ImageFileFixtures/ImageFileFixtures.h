@@ -68,8 +68,15 @@ struct JPEGFixture {
   // aperture, ISO, focal length, lens), as photos from a card do.
   std::function<void(int x, int y, std::uint8_t rgb[3])> scene = {};
   int quality = 95;
+  // GPS position tags, in degrees (south and west negative); written only
+  // when both are given.
+  std::optional<double> gpsLatitude{}, gpsLongitude{};
 };
 void writeJPEG(const std::filesystem::path& path, const JPEGFixture& fixture);
+
+// Adds the EXIF capture date `dateTimeOriginal` ("YYYY:MM:DD HH:MM:SS") to an
+// existing JPEG, TIFF or DNG file, keeping its other metadata.
+void writeCaptureDate(const std::filesystem::path& path, const std::string& dateTimeOriginal);
 
 // Files whose headers claim `width` × `height` pixels over a few bytes of
 // data, for tests that a reader checks a claimed size before it allocates

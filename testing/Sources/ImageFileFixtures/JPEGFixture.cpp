@@ -2,7 +2,9 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <cmath>
 #include <fstream>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -44,6 +46,17 @@ std::vector<unsigned char> sceneJPEG(const JPEGFixture& f) {
   return compressed(pixels, f.width, f.height, f.quality, TJSAMP_420);
 }
 
+// EXIF's three rationals of a GPS coordinate's magnitude: whole degrees,
+// whole minutes, and seconds to a ten-thousandth.
+std::string degreesMinutesSeconds(double degrees) {
+  const double magnitude = std::abs(degrees);
+  const long whole = static_cast<long>(magnitude);
+  const double minutesExact = (magnitude - static_cast<double>(whole)) * 60.0;
+  const long minutes = static_cast<long>(minutesExact);
+  const long seconds = std::lround((minutesExact - static_cast<double>(minutes)) * 60.0 * 10000.0);
+  return std::to_string(whole) + "/1 " + std::to_string(minutes) + "/1 " + std::to_string(seconds) + "/10000";
+}
+
 }  // namespace
 
 void writeJPEG(const std::filesystem::path& path, const JPEGFixture& f) {
@@ -73,6 +86,13 @@ void writeJPEG(const std::filesystem::path& path, const JPEGFixture& f) {
       lens.read("24/1 105/1 0/0 0/0");
       exif["Exif.Photo.LensSpecification"] = lens;
     }
+    if (f.gpsLatitude && f.gpsLongitude) {
+      exif["Exif.GPSInfo.GPSVersionID"].setValue("2 2 0 0");
+      exif["Exif.GPSInfo.GPSLatitudeRef"] = *f.gpsLatitude < 0 ? "S" : "N";
+      exif["Exif.GPSInfo.GPSLatitude"].setValue(degreesMinutesSeconds(*f.gpsLatitude));
+      exif["Exif.GPSInfo.GPSLongitudeRef"] = *f.gpsLongitude < 0 ? "W" : "E";
+      exif["Exif.GPSInfo.GPSLongitude"].setValue(degreesMinutesSeconds(*f.gpsLongitude));
+    }
     if (f.thumbnailWidth > 0) {
       const auto thumbnail =
           flatJPEG(f.thumbnailWidth, f.thumbnailHeight, f.thumbnailRed, f.thumbnailGreen, f.thumbnailBlue);
@@ -82,6 +102,19 @@ void writeJPEG(const std::filesystem::path& path, const JPEGFixture& f) {
     image->writeMetadata();
   } catch (const std::exception& error) {
     throw std::runtime_error(std::string("exiv2 refused the fixture: ") + error.what());
+  }
+}
+
+void writeCaptureDate(const std::filesystem::path& path, const std::string& dateTimeOriginal) {
+  try {
+    auto image = Exiv2::ImageFactory::open(path.string());
+    image->readMetadata();
+    Exiv2::ExifData exif = image->exifData();
+    exif["Exif.Photo.DateTimeOriginal"] = dateTimeOriginal;
+    image->setExifData(exif);
+    image->writeMetadata();
+  } catch (const std::exception& error) {
+    throw std::runtime_error("exiv2 could not date " + path.string() + ": " + error.what());
   }
 }
 

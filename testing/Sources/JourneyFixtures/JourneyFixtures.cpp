@@ -1,5 +1,6 @@
 #include "JourneyFixtures/JourneyFixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
@@ -28,9 +29,7 @@ void writeText(const fs::path& file, const std::string& text) {
   if (!out.flush()) throw std::runtime_error("Could not write " + file.string());
 }
 
-}  // namespace
-
-void writeBayerDNG(const fs::path& file, int width, int height, int seed) {
+DNGDescription bayerDNG(int width, int height, int seed) {
   DNGDescription dng;
   dng.width = width;
   dng.height = height;
@@ -42,10 +41,14 @@ void writeBayerDNG(const fs::path& file, int width, int height, int seed) {
     rgb[1] = 0.05 + 0.5 * (0.5 + 0.5 * std::sin(3.0 * v + phase));
     rgb[2] = 0.05 + 0.6 * (1.0 - 0.5 * (u + v));
   };
-  writeDNG(file, dng);
+  return dng;
 }
 
-ShootFolder writeShootFolder(const fs::path& root, const fs::path& fixtures) {
+}  // namespace
+
+void writeBayerDNG(const fs::path& file, int width, int height, int seed) { writeDNG(file, bayerDNG(width, height, seed)); }
+
+ShootFolder writeShootFolder(const fs::path& root, const std::optional<fs::path>& fixtures) {
   fs::create_directories(root);
   ShootFolder shoot;
   shoot.root = root;
@@ -58,12 +61,21 @@ ShootFolder writeShootFolder(const fs::path& root, const fs::path& fixtures) {
 
   shoot.moreRaws = {"DSC_0102.DNG", "IMG_1361.dng"};
   writeBayerDNG(root / shoot.moreRaws[0], 120, 80, 2);
-  copyFixture(fixtures, "exiv2/IMG_1361.dng", root / shoot.moreRaws[1]);
-
   shoot.gpsJpeg = "GPS.jpg";
-  copyFixture(fixtures, "exiftool/GPS.jpg", root / shoot.gpsJpeg);
   shoot.gpsLatitude = 54.9896666666667;
   shoot.gpsLongitude = -1.91416666666667;
+  if (fixtures) {
+    copyFixture(*fixtures, "exiv2/IMG_1361.dng", root / shoot.moreRaws[1]);
+    copyFixture(*fixtures, "exiftool/GPS.jpg", root / shoot.gpsJpeg);
+  } else {
+    DNGDescription other = bayerDNG(104, 72, 4);
+    other.make = "Canon";
+    other.model = "Canon EOS 350D DIGITAL";
+    writeDNG(root / shoot.moreRaws[1], other);
+    writeJPEG(root / shoot.gpsJpeg, JPEGFixture{.width = 80, .height = 60, .red = 90, .green = 140, .blue = 170,
+                                                .dateTimeOriginal = "2026:06:14 10:05:00",
+                                                .gpsLatitude = shoot.gpsLatitude, .gpsLongitude = shoot.gpsLongitude});
+  }
 
   // A JPEG whose copy stopped halfway: its start of image and headers are
   // there, its scan and end of image are not.
@@ -83,13 +95,21 @@ ShootFolder writeShootFolder(const fs::path& root, const fs::path& fixtures) {
   return shoot;
 }
 
-CameraCard writeCameraCard(const fs::path& volume, const fs::path& fixtures) {
+CameraCard writeCameraCard(const fs::path& volume, const std::optional<fs::path>& fixtures) {
   CameraCard card;
   card.volume = volume;
   card.dcim = volume / "DCIM" / "100CANON";
   fs::create_directories(card.dcim);
   fs::create_directories(volume / "MISC");
-  copyFixture(fixtures, "exiftool/CanonRaw.cr2", card.dcim / "IMG_0001.CR2");
+  if (fixtures) {
+    copyFixture(*fixtures, "exiftool/CanonRaw.cr2", card.dcim / "IMG_0001.CR2");
+  } else {
+    DNGDescription canon = bayerDNG(72, 48, 5);
+    canon.make = "Canon";
+    canon.model = "Canon EOS 20D";
+    writeDNG(card.dcim / "IMG_0001.CR2", canon);
+    writeCaptureDate(card.dcim / "IMG_0001.CR2", "2005:08:03 18:59:18");
+  }
   // Taken with the CR2, as a camera writes both of one shot.
   writeJPEG(card.dcim / "IMG_0001.JPG", JPEGFixture{.width = 48, .height = 32, .red = 200, .green = 40, .blue = 40,
                                                     .dateTimeOriginal = "2005:08:03 18:59:18"});
