@@ -27,4 +27,41 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libimage-exiftool-perl, liblensfun-data-v1, shared-mime-info")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+
+# The two files Debian asks of every package in its documentation folder:
+# the copyright and a compressed changelog of the package's version.
+set(_pelora_docs "${CMAKE_BINARY_DIR}/package-docs")
+set(_pelora_copyright "${PELORA_COPYRIGHT}")
+if(NOT _pelora_copyright)
+  set(_pelora_copyright "the Pelora developers")
+endif()
+file(WRITE "${_pelora_docs}/copyright"
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: Pelora
+
+Files: *
+Copyright: ${_pelora_copyright}
+License: LicenseRef-proprietary
+ All rights reserved. The libraries Pelora is built on keep their own
+ licences; the About window lists them.
+")
+set(_pelora_package_version "${CPACK_DEBIAN_PACKAGE_VERSION}")
+if(CPACK_DEBIAN_PACKAGE_RELEASE)
+  string(APPEND _pelora_package_version "-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+endif()
+string(TIMESTAMP _pelora_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+file(WRITE "${_pelora_docs}/changelog.Debian"
+"pelora (${_pelora_package_version}) unstable; urgency=medium
+
+  * Pelora ${PELORA_SHORT_VERSION}, build ${PELORA_BUILD_NUMBER} (${PELORA_DISTRIBUTION_CHANNEL}).
+
+ -- ${PELORA_PACKAGE_MAINTAINER}  ${_pelora_changelog_date}
+")
+execute_process(COMMAND gzip -n -9 -f "${_pelora_docs}/changelog.Debian" RESULT_VARIABLE _pelora_gzip)
+if(NOT _pelora_gzip EQUAL 0)
+  message(FATAL_ERROR "gzip could not compress the package's changelog")
+endif()
+install(FILES "${_pelora_docs}/copyright" "${_pelora_docs}/changelog.Debian.gz"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pelora)
+
 include(CPack)
