@@ -43,6 +43,8 @@ struct DisplayImageViewDrawer::Frame {
   // Set when the frame was drawn while nothing had been shown: with the
   // service's count of resets at that moment.
   std::optional<std::uint64_t> marksRenderedAtResets;
+  // The screen's matching, applied once the frame is rendered.
+  std::shared_ptr<const DisplayColorMatch> match;
 };
 
 // Renders one frame at a time off the main thread; a frame asked for while
@@ -97,6 +99,11 @@ struct DisplayImageViewDrawer::Renderer {
   }
 
   void render(Frame& frame) {
+    renderUnmatched(frame);
+    if (frame.match) frame.match->apply(frame.pixels.mutableView());
+  }
+
+  void renderUnmatched(Frame& frame) {
     if (frame.shown && frame.image && !frame.image->extent().isEmpty()) {
       try {
         // Resampled pixels are kept between frames: a pan only moves them.
@@ -188,6 +195,7 @@ bool DisplayImageViewDrawer::draw(const NextFrameDrawable& nextDrawable, Size si
   if (!frame.drawable) return false;
   frame.image = service->currentOutputImage.get();
   if (frame.image) frame.shown = service->shownImage();
+  frame.match = match_;
   if (frame.image && !service->didRenderToView().get()) {
     frame.marksRenderedAtResets = service->didRenderToViewResets();
   }

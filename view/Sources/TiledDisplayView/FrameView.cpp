@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "DisplayColorMatching/MonitorProfiles.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 
@@ -57,6 +58,14 @@ void FrameView::updateDrawableSize() {
   setNeedsDisplay();
 }
 
+void FrameView::updateDisplayColorMatch() {
+  auto match = pelora::displayColorMatch(screen());
+  if (match == match_) return;
+  match_ = std::move(match);
+  drawer_->displayColorMatchDidChange(match_);
+  setNeedsDisplay();
+}
+
 void FrameView::setNeedsDisplay() {
   if (displayPending_) return;
   displayPending_ = true;
@@ -97,12 +106,17 @@ void FrameView::resizeEvent(QResizeEvent* event) {
 
 void FrameView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  updateDisplayColorMatch();
   updateDrawableSize();
 }
 
 bool FrameView::event(QEvent* event) {
   const bool handled = QWidget::event(event);
-  if (event->type() == QEvent::ScreenChangeInternal) updateDrawableSize();
+  if (event->type() == QEvent::ScreenChangeInternal) {
+    // Another screen may have another profile.
+    updateDisplayColorMatch();
+    updateDrawableSize();
+  }
   return handled;
 }
 
