@@ -1,9 +1,14 @@
 // The matching of display pixels to a monitor: frames and pictures are
 // rendered in sRGB, as they always were, and then converted to the
-// monitor's profile with one lcms2 transform made once per profile (as a
-// window server matches a layer's colour space to its screen). A monitor
-// whose profile is sRGB gets no matching at all, so its pixels stay
-// exactly those rendered.
+// monitor's profile (as a window server matches a layer's colour space to
+// its screen). A matrix/TRC profile (nearly every monitor's) is matched by
+// its own parts: sRGB decoded by a table, one 3×3 matrix into the monitor's
+// linear values, its curves inverted by a table of 16384 steps, several
+// times faster than lcms2's 8-bit transforms. Any other profile goes through
+// a grid of 52³ sRGB code values (every fifth one) that lcms2 evaluates once,
+// interpolated (tetrahedral) and exact at its points. A monitor whose
+// profile is sRGB gets no matching at all, so its pixels stay exactly those
+// rendered.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +18,7 @@
 #include <vector>
 
 #include "ImageEngine/Bitmap.h"
+
 
 namespace pelora {
 
@@ -40,8 +46,23 @@ class DisplayColorMatch {
 
  private:
   DisplayColorMatch() = default;
-  void* transform_ = nullptr;         // cmsHTRANSFORM, opaque pixels
-  void* premultiplied_ = nullptr;     // cmsHTRANSFORM, premultiplied alpha
+  // `srgb` and `monitor` are cmsHPROFILE values.
+  static bool matchByMatrix(DisplayColorMatch& match, void* srgb, void* monitor);
+  void applyRow(std::uint8_t* row, int width) const;
+  void applyRowByMatrix(std::uint8_t* row, int width) const;
+
+  // Matrix/TRC profiles: sRGB code value to linear light, the matrix from
+  // linear sRGB to the monitor's linear values (row-major), and its three
+  // inverted curves over 0…1 in kOutputSteps steps.
+  static constexpr int kOutputSteps = 16384;
+  bool byMatrix_ = false;
+  float decode_[256] = {};
+  float matrix_[9] = {};
+  std::vector<std::uint8_t> encode_;  // 3 × (kOutputSteps + 1)
+
+  // 52³ entries, red slowest: the profile's RGB of the sRGB code values
+  // (5r, 5g, 5b) in 16 bits, the fourth unused.
+  std::vector<std::uint16_t> grid_;
   std::string name_;
   std::vector<std::uint8_t> icc_;
 };

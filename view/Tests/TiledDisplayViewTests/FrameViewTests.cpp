@@ -251,16 +251,23 @@ std::vector<std::uint8_t> rgbProfileBytes(const cmsCIExyYTRIPLE& primaries) {
 const cmsCIExyYTRIPLE kDisplayP3Primaries{{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
 
 // What lcms2 makes of sRGB pixels for `profile`: perceptual, black point
-// compensated, alpha copied.
+// compensated, on the colour of premultiplied pixels, alpha kept.
 std::vector<std::uint8_t> lcmsMatched(const Bitmap& frame, const std::vector<std::uint8_t>& profile) {
   cmsHPROFILE srgb = cmsCreate_sRGBProfile();
   cmsHPROFILE monitor = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
-  cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGBA_8_PREMUL, monitor, TYPE_RGBA_8_PREMUL, INTENT_PERCEPTUAL,
+  cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGBA_8, monitor, TYPE_RGBA_8, INTENT_PERCEPTUAL,
                                                cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_COPY_ALPHA);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(frame.width()) * frame.height() * 4);
   for (int y = 0; y < frame.height(); ++y) {
-    cmsDoTransform(transform, frame.data() + y * frame.rowBytes(), out.data() + std::size_t(y) * frame.width() * 4,
-                   static_cast<cmsUInt32Number>(frame.width()));
+    const auto* row = reinterpret_cast<const std::uint8_t*>(frame.data() + y * frame.rowBytes());
+    std::uint8_t* target = out.data() + std::size_t(y) * frame.width() * 4;
+    for (int x = 0; x < frame.width(); ++x) {
+      const int a = row[4 * x + 3];
+      std::uint8_t straight[4] = {0, 0, 0, static_cast<std::uint8_t>(a)};
+      for (int i = 0; i < 3 && a > 0; ++i) straight[i] = static_cast<std::uint8_t>(std::min(255, (row[4 * x + i] * 255 + a / 2) / a));
+      cmsDoTransform(transform, straight, target + 4 * x, 1);
+      for (int i = 0; i < 3; ++i) target[4 * x + i] = static_cast<std::uint8_t>((target[4 * x + i] * a + 127) / 255);
+    }
   }
   cmsDeleteTransform(transform);
   cmsCloseProfile(monitor);
@@ -333,7 +340,9 @@ TEST(DisplayImageView, FramesAreMatchedToTheDisplayProfile) {
   for (std::size_t i = 0; i < matched.size(); ++i) {
     largest = std::max(largest, std::abs(int(matched[i]) - int(expected[i])));
     changed += matched[i] != today[i];
-    if (i % 4 == 3) EXPECT_EQ(matched[i], today[i]) << "alpha is kept";
+    if (i % 4 == 3) {
+      EXPECT_EQ(matched[i], today[i]) << "alpha is kept";
+    }
   }
   EXPECT_LE(largest, 1);
   EXPECT_GT(changed, 200) << "a wide-gamut monitor gets other code values";
