@@ -14,15 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "DisplayColorChoice/DisplayColorChoice.h"
 #include "DisplayColorMatching/DisplayColorMatch.h"
 
 class QScreen;
 
 namespace pelora {
-
-inline constexpr const char* kDisplayColorProfilePreferenceKey = "displayColorProfile";
-// The choice that turns matching off.
-inline constexpr const char* kDisplayColorProfileNone = "sRGB";
 
 // The profile bytes X11 gives the screen of `index` (in the root window's
 // atoms); nothing without an X11 connection or an atom.
