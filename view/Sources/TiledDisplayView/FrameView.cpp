@@ -11,6 +11,7 @@
 
 #include "DisplayColorMatching/MonitorProfiles.h"
 #include "IssueReporting/IssueReporting.h"
+#include "SharedState/Shared.h"
 #include "Logging/Logger.h"
 
 namespace pelora {
@@ -34,6 +35,19 @@ FrameView::FrameView(std::shared_ptr<FrameViewDrawing> drawer, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   drawableRect_ = {0, 0, static_cast<double>(width()), static_cast<double>(height())};
   drawer_->configure(layer_);
+  // A change of the setting matches the next frames anew (on the main
+  // thread, and only while the view exists).
+  auto subscription = std::make_shared<SharedSubscription>(
+      Shared<std::string>(SharedKey::preference(kDisplayColorProfilePreferenceKey), kDisplayColorProfileMonitor)
+          .observe([this](const std::string&) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                  if (isVisible()) updateDisplayColorMatch();
+                },
+                Qt::QueuedConnection);
+          }));
+  profileSubscription_ = std::move(subscription);
 }
 
 FrameView::~FrameView() = default;

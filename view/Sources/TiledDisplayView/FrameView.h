@@ -126,6 +126,8 @@ class FrameView : public QWidget {
   std::shared_ptr<FrameView*> self_;  // drawables hold it weakly
   Bitmap frame_;
   std::shared_ptr<const DisplayColorMatch> match_;
+  // The display profile setting, followed while the view lives.
+  std::shared_ptr<void> profileSubscription_;
   std::int64_t framesDrawn_ = 0;
   std::int64_t framesFinished_ = 0;
   std::int64_t framesPainted_ = 0;

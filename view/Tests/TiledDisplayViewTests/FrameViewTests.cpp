@@ -286,8 +286,8 @@ Bitmap frameShown(const ImagePtr& image, const std::string& choice) {
   view.show();
   processEvents();
   finishFrame();
-  Shared<std::string>(SharedKey::preference(kDisplayColorProfilePreferenceKey), "").set("");
-  return view.currentFrame();
+  Bitmap shown = view.currentFrame();
+  return shown;
 }
 
 // A wide-gamut monitor shows the rendered frame converted by lcms2 (within a
@@ -349,6 +349,26 @@ TEST(DisplayImageView, FramesAreMatchedToTheDisplayProfile) {
   // Outside the image the frame stays clear.
   EXPECT_EQ(matched[0], 0);
   EXPECT_EQ(matched[3], 0);
+
+  // A view on screen follows a change of the setting with its next frame.
+  Shared<std::string> choice(SharedKey::preference(kDisplayColorProfilePreferenceKey), "");
+  choice.set(kDisplayColorProfileNone);
+  auto drawer = DisplayImageViewDrawer::make(serviceShowing(image), displayColorSpace(), false);
+  RatioView<DisplayImageView> view(drawer);
+  view.ratio = 1;
+  view.resize(32, 24);
+  view.show();
+  processEvents();
+  finishFrame();
+  EXPECT_EQ(bytesOf(view.currentFrame()), today);
+  choice.set(p3File);
+  frameMainQueue()->run();
+  processEvents();
+  processEvents();
+  finishFrame();
+  EXPECT_TRUE(view.displayColorMatch());
+  EXPECT_EQ(bytesOf(view.currentFrame()), matched);
+  choice.set("");
 }
 }  // namespace
 }  // namespace pelora
