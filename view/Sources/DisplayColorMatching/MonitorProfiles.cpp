@@ -130,6 +130,9 @@ std::shared_ptr<const DisplayColorMatch> displayColorMatch(const QScreen* screen
     return matchOf(*bytes, choice);
   }
   if (!qGuiApp) return nullptr;
+  // Offscreen and minimal platforms show nothing on any monitor.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QStringLiteral("offscreen") || platform == QStringLiteral("minimal")) return nullptr;
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) return nullptr;
   const std::string output = screen->name().toStdString();
@@ -137,6 +140,22 @@ std::shared_ptr<const DisplayColorMatch> displayColorMatch(const QScreen* screen
   const int index = static_cast<int>(QGuiApplication::screens().indexOf(const_cast<QScreen*>(screen)));
   if (auto bytes = x11MonitorProfile(index)) return matchOf(*bytes, "X11, " + output);
   return nullptr;
+}
+
+std::shared_ptr<const DisplayColorMatch> rememberedDisplayColorMatch(const QScreen* screen) {
+  struct Remembered {
+    std::string choice;
+    std::map<const QScreen*, std::shared_ptr<const DisplayColorMatch>> matches;
+  };
+  static Remembered remembered;
+  const std::string choice = Shared<std::string>(SharedKey::preference(kDisplayColorProfilePreferenceKey), "").get();
+  if (choice != remembered.choice) {
+    remembered.choice = choice;
+    remembered.matches.clear();
+  }
+  if (!screen && qGuiApp) screen = QGuiApplication::primaryScreen();
+  if (auto known = remembered.matches.find(screen); known != remembered.matches.end()) return known->second;
+  return remembered.matches.emplace(screen, displayColorMatch(screen)).first->second;
 }
 
 }  // namespace pelora

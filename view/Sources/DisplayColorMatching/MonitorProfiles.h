@@ -32,5 +32,8 @@ std::optional<std::vector<std::uint8_t>> colordMonitorProfile(const std::string&
 // the setting and the monitor. Nothing for sRGB, no management or a profile
 // that cannot be used (logged). Transforms are made once per profile.
 std::shared_ptr<const DisplayColorMatch> displayColorMatch(const QScreen* screen);
+// The same, asked of the monitor once per screen and setting: for painting
+// that happens too often to ask colord or X11 each time (main thread).
+std::shared_ptr<const DisplayColorMatch> rememberedDisplayColorMatch(const QScreen* screen);
 
 }  // namespace pelora
