@@ -250,21 +250,53 @@ void DisplayColorMatch::applyRowByMatrix(std::uint8_t* row, int width) const {
   const float* m = matrix_;
   const std::uint8_t* encode = encode_.data();
   constexpr int kPlane = kOutputSteps + 1;
-  for (int x = 0; x < width; ++x) {
+  // Opaque pixels in blocks: decoded by table, the matrix over the block's
+  // planes (which the compiler vectorises), encoded by table.
+  constexpr int kBlock = 64;
+  float r[kBlock], g[kBlock], b[kBlock];
+  int index[3][kBlock];
+  int x = 0;
+  while (x < width) {
+    int count = 0;
+    while (count < kBlock && x + count < width && row[4 * (x + count) + 3] == 255) ++count;
+    if (count == 0) {
+      matchTranslucentPixel(row + 4 * x);
+      ++x;
+      continue;
+    }
     std::uint8_t* p = row + 4 * x;
-    const int a = p[3];
-    if (a == 0) continue;
-    int c[3] = {p[0], p[1], p[2]};
-    if (a != 255) {
-      for (int& v : c) v = std::min(255, (v * 255 + a / 2) / a);
+    for (int i = 0; i < count; ++i) {
+      r[i] = decode_[p[4 * i]], g[i] = decode_[p[4 * i + 1]], b[i] = decode_[p[4 * i + 2]];
     }
-    const float r = decode_[c[0]], g = decode_[c[1]], b = decode_[c[2]];
-    for (int i = 0; i < 3; ++i) {
-      const float linear = std::clamp(m[3 * i] * r + m[3 * i + 1] * g + m[3 * i + 2] * b, 0.0f, 1.0f);
-      int value = encode[i * kPlane + static_cast<int>(linear * kOutputSteps + 0.5f)];
-      if (a != 255) value = (value * a + 127) / 255;
-      p[i] = static_cast<std::uint8_t>(value);
+    for (int channel = 0; channel < 3; ++channel) {
+      const float m0 = m[3 * channel], m1 = m[3 * channel + 1], m2 = m[3 * channel + 2];
+      int* out = index[channel];
+      for (int i = 0; i < count; ++i) {
+        const float linear = std::min(std::max(m0 * r[i] + m1 * g[i] + m2 * b[i], 0.0f), 1.0f);
+        out[i] = static_cast<int>(linear * kOutputSteps + 0.5f) + channel * kPlane;
+      }
     }
+    for (int i = 0; i < count; ++i) {
+      p[4 * i] = encode[index[0][i]], p[4 * i + 1] = encode[index[1][i]], p[4 * i + 2] = encode[index[2][i]];
+    }
+    x += count;
+  }
+}
+
+// One pixel that is neither opaque nor clear: matched on its colour, then
+// premultiplied again.
+void DisplayColorMatch::matchTranslucentPixel(std::uint8_t* p) const {
+  const int a = p[3];
+  if (a == 0) return;
+  const float* m = matrix_;
+  constexpr int kPlane = kOutputSteps + 1;
+  int c[3] = {p[0], p[1], p[2]};
+  for (int& v : c) v = std::min(255, (v * 255 + a / 2) / a);
+  const float r = decode_[c[0]], g = decode_[c[1]], b = decode_[c[2]];
+  for (int i = 0; i < 3; ++i) {
+    const float linear = std::clamp(m[3 * i] * r + m[3 * i + 1] * g + m[3 * i + 2] * b, 0.0f, 1.0f);
+    const int value = encode_[i * kPlane + static_cast<int>(linear * kOutputSteps + 0.5f)];
+    p[i] = static_cast<std::uint8_t>((value * a + 127) / 255);
   }
 }
 

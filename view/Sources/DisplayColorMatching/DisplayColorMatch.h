@@ -3,7 +3,8 @@
 // monitor's profile (as a window server matches a layer's colour space to
 // its screen). A matrix/TRC profile (nearly every monitor's) is matched by
 // its own parts: sRGB decoded by a table, one 3×3 matrix into the monitor's
-// linear values, its curves inverted by a table of 16384 steps, several
+// linear values, its curves inverted by a table of 16384 steps (as lcms2's
+// own optimisation of such transforms does), several
 // times faster than lcms2's 8-bit transforms. Any other profile goes through
 // a grid of 52³ sRGB code values (every fifth one) that lcms2 evaluates once,
 // interpolated (tetrahedral) and exact at its points. A monitor whose
@@ -50,6 +51,7 @@ class DisplayColorMatch {
   static bool matchByMatrix(DisplayColorMatch& match, void* srgb, void* monitor);
   void applyRow(std::uint8_t* row, int width) const;
   void applyRowByMatrix(std::uint8_t* row, int width) const;
+  void matchTranslucentPixel(std::uint8_t* pixel) const;
 
   // Matrix/TRC profiles: sRGB code value to linear light, the matrix from
   // linear sRGB to the monitor's linear values (row-major), and its three
