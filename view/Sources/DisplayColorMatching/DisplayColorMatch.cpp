@@ -1,5 +1,7 @@
 #include "DisplayColorMatching/DisplayColorMatch.h"
 
+#include "DisplayColorMatching/DisplayMatchRows.h"
+
 #include <lcms2.h>
 #include <oneapi/tbb/parallel_for.h>
 
@@ -107,6 +109,7 @@ bool DisplayColorMatch::matchByMatrix(DisplayColorMatch& match, void* srgb, void
     }
     cmsFreeToneCurve(reversed);
   }
+  match.encodeWide_.assign(match.encode_.begin(), match.encode_.end());
   match.byMatrix_ = true;
   return true;
 }
@@ -247,39 +250,19 @@ void DisplayColorMatch::applyRow(std::uint8_t* row, int width) const {
 }
 
 void DisplayColorMatch::applyRowByMatrix(std::uint8_t* row, int width) const {
-  const float* m = matrix_;
-  const std::uint8_t* encode = encode_.data();
-  constexpr int kPlane = kOutputSteps + 1;
-  // Opaque pixels in blocks: decoded by table, the matrix over the block's
-  // planes (which the compiler vectorises), encoded by table.
-  constexpr int kBlock = 64;
-  float r[kBlock], g[kBlock], b[kBlock];
-  int index[3][kBlock];
+  // Runs of opaque pixels go through the SIMD rows; the others one by one.
   int x = 0;
   while (x < width) {
-    int count = 0;
-    while (count < kBlock && x + count < width && row[4 * (x + count) + 3] == 255) ++count;
-    if (count == 0) {
+    int end = x;
+    while (end < width && row[4 * end + 3] == 255) ++end;
+    if (end > x) {
+      matchOpaqueRGBA8(row + 4 * x, static_cast<std::size_t>(end - x), decode_, matrix_, encodeWide_.data(),
+                       kOutputSteps);
+      x = end;
+    } else {
       matchTranslucentPixel(row + 4 * x);
       ++x;
-      continue;
     }
-    std::uint8_t* p = row + 4 * x;
-    for (int i = 0; i < count; ++i) {
-      r[i] = decode_[p[4 * i]], g[i] = decode_[p[4 * i + 1]], b[i] = decode_[p[4 * i + 2]];
-    }
-    for (int channel = 0; channel < 3; ++channel) {
-      const float m0 = m[3 * channel], m1 = m[3 * channel + 1], m2 = m[3 * channel + 2];
-      int* out = index[channel];
-      for (int i = 0; i < count; ++i) {
-        const float linear = std::min(std::max(m0 * r[i] + m1 * g[i] + m2 * b[i], 0.0f), 1.0f);
-        out[i] = static_cast<int>(linear * kOutputSteps + 0.5f) + channel * kPlane;
-      }
-    }
-    for (int i = 0; i < count; ++i) {
-      p[4 * i] = encode[index[0][i]], p[4 * i + 1] = encode[index[1][i]], p[4 * i + 2] = encode[index[2][i]];
-    }
-    x += count;
   }
 }
 

@@ -61,6 +61,7 @@ class DisplayColorMatch {
   float decode_[256] = {};
   float matrix_[9] = {};
   std::vector<std::uint8_t> encode_;  // 3 × (kOutputSteps + 1)
+  std::vector<std::int32_t> encodeWide_;  // the same, for SIMD gathers
 
   // 52³ entries, red slowest: the profile's RGB of the sRGB code values
   // (5r, 5g, 5b) in 16 bits, the fourth unused.
