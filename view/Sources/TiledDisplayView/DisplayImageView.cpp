@@ -99,22 +99,23 @@ struct DisplayImageViewDrawer::Renderer {
   }
 
   void render(Frame& frame) {
-    renderUnmatched(frame);
-    if (frame.match) frame.match->apply(frame.pixels.mutableView());
+    // Tiles come matched; other frames are matched once rendered.
+    if (!renderTiled(frame) && frame.match) frame.match->apply(frame.pixels.mutableView());
   }
 
-  void renderUnmatched(Frame& frame) {
+  // Answers whether the frame was drawn from the tiles.
+  bool renderTiled(Frame& frame) {
     if (frame.shown && frame.image && !frame.image->extent().isEmpty()) {
       try {
         // Resampled pixels are kept between frames: a pan only moves them.
-        tiles.draw(frame.shown->image, frame.shown->config, frame.pixels.mutableView(), colorSpace);
-        return;
+        tiles.draw(frame.shown->image, frame.shown->config, frame.pixels.mutableView(), colorSpace, frame.match.get());
+        return true;
       } catch (const std::exception&) {
         // Presented cleared, as below.
       }
     }
     std::memset(frame.pixels.mutableData(), 0, frame.pixels.byteCount());
-    if (!frame.image || frame.image->extent().isEmpty() || frame.shown) return;
+    if (!frame.image || frame.image->extent().isEmpty() || frame.shown) return false;
     try {
       // The output image is in drawable pixels, origin at the bottom left.
       displayImageRenderContext().render(frame.image,
@@ -124,6 +125,7 @@ struct DisplayImageViewDrawer::Renderer {
     } catch (const std::exception&) {
       // A failed render still presents the cleared frame.
     }
+    return false;
   }
 
   void deliver(Frame frame) {
