@@ -23,6 +23,7 @@
 #include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
 #include "ProjectApp/AppClient.h"
 #include "ProjectApp/AppDocumentController.h"
+#include "ProjectApp/LaunchArguments.h"
 #include "ProjectApp/SingleInstance.h"
 #include "ProjectStorageClient/Client.h"
 #include "SQLiteUndo/UndoEngine.h"
@@ -408,10 +409,14 @@ bool AppDelegate::handleAction(std::string_view selector) {
 int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)> launched) {
   QApplication application(argc, argv);
   // Read after the toolkit took out its own options (-platform, -style, …),
-  // so that only paths remain.
-  const std::vector<std::string> paths(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // so that only paths (or the file URLs of the desktop entry) remain.
+  const std::vector<std::string> paths = launchPaths({argv + (argc > 0 ? 1 : 0), argv + argc});
   QApplication::setApplicationName(QStringLiteral("Pelora"));
   QApplication::setOrganizationName(QStringLiteral("Pelora"));
+  // The desktop entry the windows belong to: Wayland's application id. On
+  // X11 the windows' class is the application's name, which the entry names
+  // as its StartupWMClass.
+  QGuiApplication::setDesktopFileName(QStringLiteral("co.sorvanel.Pelora"));
   // A running instance takes the paths (or a reopen) and this one ends.
   std::vector<std::string> absolutePaths;
   for (const URL& url : absoluteURLs(paths)) absolutePaths.push_back(url.fileSystemPath());

@@ -1,5 +1,7 @@
 #include "SettingsFeature/PerformanceSettingsFeature.h"
 
+#include "DisplayColorChoice/DisplayColorChoice.h"
+
 #include <chrono>
 #include <string>
 
@@ -90,7 +92,8 @@ PerformanceSettingsFeature::State::State()
       concurrencyBudgeter{memoryBudgeter.physicalMemoryBytes},
       memorySize(budgetPreference(memoryCacheSizeBytesKey)),
       diskSize(budgetPreference(diskCacheSizeBytesKey)),
-      concurrency(budgetPreference(imageProcessingConcurrencyKey)) {}
+      concurrency(budgetPreference(imageProcessingConcurrencyKey)),
+      displayColorProfile(SharedKey::preference(kDisplayColorProfilePreferenceKey), kDisplayColorProfileMonitor) {}
 
 MemoryCacheBudget PerformanceSettingsFeature::State::memoryBudget() const {
   return memoryBudgeter.budget(draggingMemorySize ? draggingMemorySize : memorySize.get());
@@ -138,6 +141,8 @@ Effect<PerformanceSettingsAction> PerformanceSettingsFeature::reduceOwn(State& s
         } else if constexpr (std::is_same_v<A, windowVisibilityChanged>) {
           state.isWindowVisible = a.isVisible;
           return a.isVisible ? startOrStopPolling(state) : cancelPolls();
+        } else if constexpr (std::is_same_v<A, displayColorProfileChosen>) {
+          state.displayColorProfile.set(a.choice);
         } else if constexpr (std::is_same_v<A, memorySizeDragged>) {
           state.draggingMemorySize = a.bytes;
         } else if constexpr (std::is_same_v<A, diskSizeDragged>) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "CacheBudgetClient/CacheBudgetsObserver.h"
@@ -64,6 +65,9 @@ struct PerformanceSettingsFeature {
     Shared<std::optional<std::int64_t>> memorySize;
     Shared<std::optional<std::int64_t>> diskSize;
     Shared<std::optional<std::int64_t>> concurrency;
+    // The preference "displayColorProfile": the profile the photo views are
+    // matched to (DisplayColorChoice).
+    Shared<std::string> displayColorProfile;
 
     // Bound to the three keys of the current reference cache; the budgeters
     // over the cache budget client's physical memory.
@@ -78,7 +82,7 @@ struct PerformanceSettingsFeature {
 
     PELORA_STATE(State, draggingConcurrency, draggingDiskSize, draggingMemorySize, diskUsage, sample, isVisible,
                  isWindowVisible, memoryBudgeter, concurrencyBudgeter, confirmClearDisk, memorySize, diskSize,
-                 concurrency)
+                 concurrency, displayColorProfile)
   };
 
   struct task {
@@ -130,13 +134,18 @@ struct PerformanceSettingsFeature {
     Sample sample;
     PELORA_CASE(sampleUpdated, "sampleUpdated", sample)
   };
+  // The display profile chosen: the monitor's, no management, or a file.
+  struct displayColorProfileChosen {
+    std::string choice;
+    PELORA_CASE(displayColorProfileChosen, "displayColorProfileChosen", choice)
+  };
   struct resetToDefaultsButtonTapped {
     PELORA_EMPTY_CASE(resetToDefaultsButtonTapped, "resetToDefaultsButtonTapped")
   };
   struct Action : std::variant<task, onDisappear, windowVisibilityChanged, memorySizeDragged, memorySizeCommitted,
                                diskSizeDragged, diskSizeCommitted, concurrencyDragged, concurrencyCommitted,
                                clearMemoryButtonTapped, clearDiskButtonTapped, confirmClearDisk, diskUsageUpdated,
-                               sampleUpdated, resetToDefaultsButtonTapped> {
+                               sampleUpdated, resetToDefaultsButtonTapped, displayColorProfileChosen> {
     PELORA_ACTION(Action)
   };
 

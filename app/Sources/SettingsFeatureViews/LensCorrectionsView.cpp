@@ -1,6 +1,8 @@
 #include "SettingsFeatureViews/LensCorrectionsView.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QLocale>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +25,25 @@ const char* const lensfunProjectURL = "https://lensfun.github.io/";
 const char* const lensfunDocumentationURL = "https://docs.pelora.app/lens-corrections#lensfun";
 
 namespace {
+
+// "In use: the system’s Lensfun data in /usr/share/lensfun/version_1, of 20
+// February 2022." The date is the data's, in UTC.
+QString lensfunSourceText(const LensfunInstallationResponse& response) {
+  if (!response.source) return {};
+  QString text = *response.source == LensfunInstallationResponse::Source::system
+                     ? QStringLiteral("In use: the system\u2019s Lensfun data")
+                     : QStringLiteral("In use: the downloaded Lensfun data");
+  if (response.databaseURL && *response.source == LensfunInstallationResponse::Source::system) {
+    QString folder = QString::fromStdString(response.databaseURL->fileSystemPath());
+    while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
+    text += QStringLiteral(" in ") + folder;
+  }
+  if (response.databaseTimestamp && *response.databaseTimestamp > 0) {
+    const QDate date = QDateTime::fromSecsSinceEpoch(*response.databaseTimestamp, Qt::UTC).date();
+    text += QStringLiteral(", of ") + QLocale(QLocale::English).toString(date, QStringLiteral("d MMMM yyyy"));
+  }
+  return text + u'.';
+}
 
 // A text with links, which open in the desktop's browser.
 QLabel* linkedText(const QString& html, QWidget* parent) {
@@ -108,6 +129,12 @@ LensCorrectionsView::LensCorrectionsView(View store, QWidget* parent) : QWidget(
   rowLayout->addWidget(advanced_, 0, Qt::AlignVCenter);
   section->addRow(row);
 
+  source_ = new QLabel(section);
+  source_->setTextFormat(Qt::PlainText);
+  source_->setWordWrap(true);
+  hierarchicalForegroundStyle(source_, HierarchicalLevel::secondary);
+  section->addRow(source_);
+
   documentation_ = linkedText(QStringLiteral("You may add additional lens profiles, modify existing, or update to a "
                                              "newer version of Lensfun Data. %1 to learn more.")
                                   .arg(link(QStringLiteral("See the docs"), lensfunDocumentationURL)),
@@ -133,6 +160,11 @@ LensCorrectionsView::LensCorrectionsView(View store, QWidget* parent) : QWidget(
                             failure_->setText(s.status == Status::installError ? QStringLiteral("Installation Failed")
                                                                                : QStringLiteral("Loading Files Failed"));
                             revealInFileManager_->setEnabled(s.response.has_value());
+                            const QString source = s.status == Status::installed && s.response
+                                                       ? lensfunSourceText(*s.response)
+                                                       : QString();
+                            source_->setText(source);
+                            source_->setVisible(!source.isEmpty());
                           });
   // Asked each time the pane is shown; leaving it drops the answer.
   attachTask(this, store_, LensCorrectionsFeature::Action{LensCorrectionsFeature::task{}});

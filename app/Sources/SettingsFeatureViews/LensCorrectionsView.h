@@ -39,6 +39,9 @@ class LensCorrectionsView final : public QWidget {
   QProgressBar* busyIndicator() const { return busy_; }
   QWidget* installedLabel() const { return installed_; }
   QLabel* failureLabel() const { return failure_; }
+  // Which database is in use and the date of its data, below the button;
+  // shown while data is installed.
+  QLabel* sourceLabel() const { return source_; }
 
  private:
   View store_;
@@ -51,6 +54,7 @@ class LensCorrectionsView final : public QWidget {
   QProgressBar* busy_;
   QWidget* installed_;
   QLabel* failure_;
+  QLabel* source_;
   ObservationToken token_;
 };
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QShowEvent>
@@ -14,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "ByteCountFormatting/ByteCountFormatting.h"
+#include "DisplayColorChoice/DisplayColorChoice.h"
 #include "FeatureStoreQt/PresentationHost.h"
 #include "FeatureStoreQt/ViewTask.h"
 #include "PeloraStyles/StyleEnvironment.h"
@@ -202,7 +206,7 @@ PerformanceSettingsView::PerformanceSettingsView(View store, QWidget* parent)
     formLayout->addWidget(performanceSettingsHeader(title, help, form));
     auto* section = new SettingsFormSection({}, form);
     section->addRow(content);
-    section->setFooter(footer);
+    if (footer) section->setFooter(footer);
     formLayout->addWidget(section);
   };
 
@@ -250,7 +254,38 @@ PerformanceSettingsView::PerformanceSettingsView(View store, QWidget* parent)
              footerRow(performanceSettingsLabel(QStringLiteral("Ranges are based on current hardware"), form,
                                                 HierarchicalLevel::secondary),
                        reset_, form));
+
+  displayProfile_ = new QComboBox(form);
+  displayProfile_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  auto* displayContent = new QWidget(form);
+  auto* displayRow = new QHBoxLayout(displayContent);
+  displayRow->setContentsMargins(0, 0, 0, 0);
+  displayRow->addWidget(performanceSettingsLabel(QStringLiteral("Display profile"), displayContent));
+  displayRow->addStretch();
+  displayRow->addWidget(displayProfile_);
+  addSection(QStringLiteral("Display"),
+             QStringLiteral("The colour profile photos are matched to on screen. The monitor profile comes from the "
+                            "desktop\u2019s colour management; an sRGB monitor shows photos unchanged."),
+             displayContent, nullptr);
   formLayout->addStretch();
+  chooseProfileFile = [](QWidget* parent) {
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Choose Display Profile"), QString(),
+                                        QStringLiteral("ICC Profiles (*.icc *.icm *.ICC *.ICM)"));
+  };
+  connect(displayProfile_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
+    QString choice = displayProfile_->itemData(index).toString();
+    if (displayProfile_->itemData(index, Qt::UserRole + 1).toBool()) {
+      choice = chooseProfileFile ? chooseProfileFile(this) : QString();
+      if (choice.isEmpty()) {
+        // Cancelled: the menu shows the setting again.
+        renderDisplayProfile(QString::fromStdString(store_.state().displayColorProfile.get()));
+        return;
+      }
+    }
+    store_.send(PerformanceSettingsFeature::displayColorProfileChosen{choice.toStdString()});
+  });
+  displayToken_ = store_.observe([](const PerformanceSettingsFeature::State& s) { return s.displayColorProfile.get(); },
+                                 [this](const std::string& choice) { renderDisplayProfile(QString::fromStdString(choice)); });
 
   concurrency_->onChange = [this](std::int64_t n) { store_.send(PerformanceSettingsFeature::concurrencyDragged{n}); };
   concurrency_->onCommit = [this] { store_.send(PerformanceSettingsFeature::concurrencyCommitted{}); };
@@ -288,6 +323,23 @@ PerformanceSettingsView::PerformanceSettingsView(View store, QWidget* parent)
 }
 
 PerformanceSettingsView::~PerformanceSettingsView() { disappear(); }
+
+void PerformanceSettingsView::renderDisplayProfile(const QString& choice) {
+  const QSignalBlocker blocker(displayProfile_);
+  displayProfile_->clear();
+  displayProfile_->addItem(QStringLiteral("Monitor Profile"), QString::fromUtf8(kDisplayColorProfileMonitor));
+  displayProfile_->addItem(QStringLiteral("sRGB (no management)"), QString::fromUtf8(kDisplayColorProfileNone));
+  int current = choice == QString::fromUtf8(kDisplayColorProfileNone) ? 1 : 0;
+  if (current == 0 && !choice.isEmpty()) {
+    displayProfile_->addItem(QFileInfo(choice).fileName(), choice);
+    displayProfile_->setItemData(2, choice, Qt::ToolTipRole);
+    current = 2;
+  }
+  displayProfile_->insertSeparator(displayProfile_->count());
+  displayProfile_->addItem(QStringLiteral("Choose Profile File\u2026"));
+  displayProfile_->setItemData(displayProfile_->count() - 1, true, Qt::UserRole + 1);
+  displayProfile_->setCurrentIndex(current);
+}
 
 QStringList PerformanceSettingsView::sectionTitles() const { return titles_; }
 

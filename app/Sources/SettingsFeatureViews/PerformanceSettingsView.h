@@ -16,6 +16,7 @@
 #include "FeatureStore/Store.h"
 #include "SettingsFeature/PerformanceSettingsFeature.h"
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -103,6 +104,11 @@ class PerformanceSettingsView final : public QWidget {
   QPushButton* clearMemoryButton() const { return clearMemory_; }
   QPushButton* clearDiskButton() const { return clearDisk_; }
   QPushButton* resetButton() const { return reset_; }
+  // The display profile: "Monitor Profile", "sRGB (no management)", the
+  // chosen file's name when one is chosen, and "Choose Profile File…".
+  QComboBox* displayProfileMenu() const { return displayProfile_; }
+  // Asks for a profile file; the test seam of "Choose Profile File…".
+  std::function<QString(QWidget*)> chooseProfileFile;
   // The confirmation alert while it is shown.
   QWidget* alert() const;
 
@@ -112,6 +118,7 @@ class PerformanceSettingsView final : public QWidget {
 
  private:
   void render(const F::State& state);
+  void renderDisplayProfile(const QString& choice);
   void disappear();
 
   View store_;
@@ -127,7 +134,9 @@ class PerformanceSettingsView final : public QWidget {
   QPushButton* clearMemory_;
   QPushButton* clearDisk_;
   QPushButton* reset_;
+  QComboBox* displayProfile_;
   ObservationToken token_;
+  ObservationToken displayToken_;
   std::unique_ptr<PresentationHost<F::State, F::Action, AlertState<F::ConfirmClearDiskAction>, F::confirmClearDisk,
                                    F::ConfirmClearDiskAction>>
       alert_;

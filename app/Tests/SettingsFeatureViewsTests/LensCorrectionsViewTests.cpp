@@ -90,6 +90,38 @@ TEST_F(LensCorrectionsViewTest, TheControlsSendTheirActionsAndShowingAsksWhatIsI
   EXPECT_EQ(view->advancedButton()->text(), "Advanced");
 }
 
+// The pane says which database is in use and of when its data is; nothing
+// while none is installed.
+TEST_F(LensCorrectionsViewTest, TheSourceOfTheDataInUseAndItsDateAreShown) {
+  Response system = installed;
+  system.source = Response::Source::system;
+  system.databaseURL = URL::fileURL("/usr/share/lensfun/version_1", true);
+  system.databaseTimestamp = 1645386247;  // 20 February 2022, 19:44 UTC
+  Response downloaded = installed;
+  downloaded.source = Response::Source::downloaded;
+  downloaded.databaseURL = installed.url;
+  downloaded.databaseTimestamp = 1798617600;  // 30 December 2026, 08:00 UTC
+  struct SourceCase {
+    LensF::State state;
+    std::string shown;
+  };
+  const SourceCase cases[] = {
+      {{Status::installed, system},
+       "In use: the system\u2019s Lensfun data in /usr/share/lensfun/version_1, of 20 February 2022."},
+      {{Status::installed, downloaded}, "In use: the downloaded Lensfun data, of 30 December 2026."},
+      {{Status::installed, installed}, ""},
+      {{Status::missing, Response{installed.url, Response::Status::missing}}, ""},
+      {{Status::installing, system}, ""},
+  };
+  for (const SourceCase& c : cases) {
+    open(c.state);
+    EXPECT_EQ(view->sourceLabel()->text().toStdString(), c.shown);
+    EXPECT_EQ(view->sourceLabel()->isVisible(), !c.shown.empty()) << c.shown;
+  }
+  open({Status::installed, system});
+  testing::grab(view.get(), "lens-corrections-pane-system-data");
+}
+
 TEST_F(LensCorrectionsViewTest, TheTextsLinkToLensfunAndTheDocumentation) {
   open({});
   EXPECT_TRUE(view->introduction()->text().contains(QString::fromUtf8(lensfunProjectURL)));

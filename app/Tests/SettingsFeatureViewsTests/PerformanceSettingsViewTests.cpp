@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -85,7 +86,8 @@ class PerformanceSettingsViewTest : public ::testing::Test {
 
 TEST_F(PerformanceSettingsViewTest, FourSectionsWithTheirReadOuts) {
   open(busySample(2, 0), DiskCacheUsage{.bytesUsed = 3 * GiB, .fileCount = 9, .volumeCapacityBytes = 1000 * GiB});
-  EXPECT_EQ(view->sectionTitles(), (QStringList{"Processing", "In-Memory Cache", "On-Disk Cache", "Statistics"}));
+  EXPECT_EQ(view->sectionTitles(),
+            (QStringList{"Processing", "In-Memory Cache", "On-Disk Cache", "Statistics", "Display"}));
   EXPECT_EQ(view->processingFooter()->text(), "Currently processing 2 images");
   // The three caches' bytes, not the process footprint.
   EXPECT_EQ(view->memoryFooter()->text(), "Currently using 1 GB");
@@ -99,6 +101,43 @@ TEST_F(PerformanceSettingsViewTest, FourSectionsWithTheirReadOuts) {
   EXPECT_TRUE(view->diskSlider()->isVisible());
   EXPECT_EQ(view->diskSlider()->label()->text(), "Max 50 GB");
   testing::grab(view.get(), "performance-pane");
+}
+
+// The display profile menu shows the setting and sends the choice; a
+// chosen file shows by its name, and a cancelled choice changes nothing.
+TEST_F(PerformanceSettingsViewTest, TheDisplayProfileMenuShowsAndSendsTheChoice) {
+  open(busySample(0, 0), DiskCacheUsage{});
+  QComboBox* menu = view->displayProfileMenu();
+  const auto items = [&] {
+    QStringList texts;
+    for (int i = 0; i < menu->count(); ++i) texts << menu->itemText(i);
+    return texts;
+  };
+  EXPECT_EQ(items(), (QStringList{"Monitor Profile", "sRGB (no management)", "", "Choose Profile File\u2026"}));
+  EXPECT_EQ(menu->currentText(), "Monitor Profile");
+  takeActions();
+
+  emit menu->activated(1);
+  EXPECT_EQ(store->state().displayColorProfile.get(), "sRGB");
+  EXPECT_EQ(menu->currentText(), "sRGB (no management)");
+
+  QString answer;
+  view->chooseProfileFile = [&](QWidget*) { return answer; };
+  emit menu->activated(menu->count() - 1);  // cancelled
+  EXPECT_EQ(store->state().displayColorProfile.get(), "sRGB");
+  EXPECT_EQ(menu->currentText(), "sRGB (no management)");
+  answer = "/home/me/profiles/Studio Display.icc";
+  emit menu->activated(menu->count() - 1);
+  EXPECT_EQ(store->state().displayColorProfile.get(), "/home/me/profiles/Studio Display.icc");
+  EXPECT_EQ(menu->currentText(), "Studio Display.icc");
+  emit menu->activated(0);
+  EXPECT_EQ(store->state().displayColorProfile.get(), "");
+  std::vector<std::string> sent;
+  for (const auto& action : takeActions()) {
+    if (const auto* chosen = std::get_if<PerformanceF::displayColorProfileChosen>(&action)) sent.push_back(chosen->choice);
+  }
+  EXPECT_EQ(sent, (std::vector<std::string>{"sRGB", "/home/me/profiles/Studio Display.icc", ""}));
+  testing::grab(view.get(), "performance-pane-display");
 }
 
 TEST_F(PerformanceSettingsViewTest, TheProcessingFooterFollowsTheLoad) {

@@ -5,6 +5,11 @@
 
 #include <QColor>
 #include <QImage>
+
+#include <cstring>
+#include <vector>
+
+#include "DisplayColorMatching/MonitorProfiles.h"
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -127,14 +132,55 @@ ScopesImageView::ScopesImageView(QWidget* parent) : QWidget(parent) {}
 void ScopesImageView::setImage(std::optional<ScopeImage> image) {
   if (image == image_) return;
   image_ = std::move(image);
+  matched_.reset();
+  matchedWith_ = nullptr;
   update();
 }
 
+namespace {
+
+// `image` converted from sRGB to the display's profile; alpha is kept, and
+// a straight-alpha image is matched on its colours as they stand.
+ScopeImage matchedScopeImage(const ScopeImage& image, const DisplayColorMatch& match) {
+  Bitmap pixels(PixelFormat::rgba8, image.width(), image.height());
+  std::vector<std::uint8_t> alphas;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* target = reinterpret_cast<std::uint8_t*>(pixels.mutableData() + y * pixels.rowBytes());
+    std::memcpy(target, image.bitmap.data() + y * image.bitmap.rowBytes(), std::size_t(image.width()) * 4);
+    if (image.alphaMode == AlphaMode::premultiplied) continue;
+    for (int x = 0; x < image.width(); ++x) {
+      alphas.push_back(target[4 * x + 3]);
+      target[4 * x + 3] = 255;
+    }
+  }
+  match.apply(pixels.mutableView());
+  if (image.alphaMode != AlphaMode::premultiplied) {
+    std::size_t next = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      auto* target = reinterpret_cast<std::uint8_t*>(pixels.mutableData() + y * pixels.rowBytes());
+      for (int x = 0; x < image.width(); ++x) target[4 * x + 3] = alphas[next++];
+    }
+  }
+  return {std::move(pixels), image.alphaMode};
+}
+
+}  // namespace
+
 void ScopesImageView::drawImage(QPainter& painter) const {
   if (!image_ || image_->bitmap.isEmpty()) return;
+  const ScopeImage* shown = &*image_;
+  if (image_->bitmap.format() == PixelFormat::rgba8) {
+    if (const auto match = rememberedDisplayColorMatch(screen())) {
+      if (!matched_ || matchedWith_ != match.get()) {
+        matched_ = matchedScopeImage(*image_, *match);
+        matchedWith_ = match.get();
+      }
+      shown = &*matched_;
+    }
+  }
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(QRectF(0, 0, width(), height()), qImage(*image_));
+  painter.drawImage(QRectF(0, 0, width(), height()), qImage(*shown));
   painter.restore();
 }
 

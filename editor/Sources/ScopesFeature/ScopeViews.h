@@ -51,6 +51,9 @@ class ScopesImageView : public QWidget {
 
  private:
   std::optional<ScopeImage> image_;
+  // The image matched to the display, made at its first paint.
+  mutable std::optional<ScopeImage> matched_;
+  mutable const void* matchedWith_ = nullptr;
 };
 
 // The waveform image.

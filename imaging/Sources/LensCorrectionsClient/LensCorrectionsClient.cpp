@@ -40,18 +40,31 @@ URL temporaryFolderURL() { return folderURL(fs::temp_directory_path()); }
 
 // -- Loader ------------------------------------------------------------------
 
-std::shared_ptr<const Lensfun> LensCorrectionsClient::Service::DatabaseLoader::loadIfNeeded(const fs::path& folder) {
+std::shared_ptr<const Lensfun> LensCorrectionsClient::Service::DatabaseLoader::loadIfNeeded(
+    const fs::path& folder, const std::vector<fs::path>& systemFolders) {
   if (lensfun_) return lensfun_;
   if (lensfunError_) return nullptr;
   if (!loading_) {
     logger().info("Initializing lensfun database from path %s", folder.c_str());
     std::error_code ignored;
     fs::create_directories(folder, ignored);
-    loading_.emplace([folder] { return std::make_shared<const Lensfun>(Lensfun::create(folder)); });
+    loading_.emplace([folder, systemFolders]() -> Loaded {
+      if (systemFolders.empty()) return {std::make_shared<const Lensfun>(Lensfun::create(folder)), std::nullopt};
+      // The newest database that loads; the data folder's own error, or its
+      // empty database, when none does.
+      std::vector<LensfunDatabaseLocation> candidates{{LensfunDatabaseSource::downloaded, folder}};
+      for (const auto& system : systemFolders) candidates.push_back({LensfunDatabaseSource::system, system});
+      std::exception_ptr error;
+      if (auto chosen = loadNewestLensfunDatabase(candidates, &error)) {
+        return {std::make_shared<const Lensfun>(std::move(chosen->database), LensfunRenderer()),
+                ChosenLensfunDatabaseLocation{chosen->location, chosen->timestamp}};
+      }
+      return {std::make_shared<const Lensfun>(Lensfun::create(folder)), std::nullopt};
+    });
   }
   // Waiting leaves the actor, so later requests join this same load.
-  const Task<std::shared_ptr<const Lensfun>> load = *loading_;
-  std::shared_ptr<const Lensfun> loaded;
+  const Task<Loaded> load = *loading_;
+  Loaded loaded;
   std::exception_ptr error;
   try {
     loaded = load.value();
@@ -73,23 +86,35 @@ std::shared_ptr<const Lensfun> LensCorrectionsClient::Service::DatabaseLoader::l
       logger().error("Lensfun data failed to load: %s", text.c_str());
       lensfunError_ = error;
     } else {
-      lensfun_ = std::move(loaded);
+      lensfun_ = std::move(loaded.lensfun);
+      location_ = std::move(loaded.location);
+      if (!location_ && !lensfun_->database().lenses.empty()) {
+        location_ = ChosenLensfunDatabaseLocation{{LensfunDatabaseSource::downloaded, folder},
+                                                  lensfunDatabaseTimestamp(folder).value_or(0)};
+      }
     }
   }
   return lensfun_;
 }
 
-std::shared_ptr<const Lensfun> LensCorrectionsClient::Service::DatabaseLoader::lensfun(const fs::path& folder) {
-  return actor_.run([&] { return loadIfNeeded(folder); });
+std::shared_ptr<const Lensfun> LensCorrectionsClient::Service::DatabaseLoader::lensfun(
+    const fs::path& folder, const std::vector<fs::path>& systemFolders) {
+  return actor_.run([&] { return loadIfNeeded(folder, systemFolders); });
 }
 
-void LensCorrectionsClient::Service::DatabaseLoader::reload(const fs::path& folder) {
+void LensCorrectionsClient::Service::DatabaseLoader::reload(const fs::path& folder,
+                                                            const std::vector<fs::path>& systemFolders) {
   actor_.run([&] {
     lensfun_.reset();
     lensfunError_ = nullptr;
     loading_.reset();
-    if (!loadIfNeeded(folder)) throw LensfuncFailedToParseError();
+    location_.reset();
+    if (!loadIfNeeded(folder, systemFolders)) throw LensfuncFailedToParseError();
   });
+}
+
+std::optional<ChosenLensfunDatabaseLocation> LensCorrectionsClient::Service::DatabaseLoader::location() {
+  return actor_.run([&] { return location_; });
 }
 
 std::shared_ptr<const DNGOpcodes> LensCorrectionsClient::Service::DatabaseLoader::dngOpcodes() {
@@ -115,6 +140,14 @@ std::shared_ptr<const EmbeddedLensCorrectionsReader> LensCorrectionsClient::Serv
 
 // -- Service -----------------------------------------------------------------
 
+LensCorrectionsClient::Service::Service()
+    : systemDatabaseFolders(systemLensfunDatabaseFolders(std::getenv("XDG_DATA_DIRS"))) {}
+
+std::vector<fs::path> LensCorrectionsClient::Service::lensfunSystemDirectories() const {
+  if (currentDependencyContext() == DependencyContext::test) return {};
+  return systemDatabaseFolders;
+}
+
 fs::path LensCorrectionsClient::Service::lensfunDirectory() {
   if (currentDependencyContext() == DependencyContext::test) {
     const fs::path sample = fs::path(PELORA_LENS_CORRECTIONS_RESOURCES) / "Lensfun" / "mil-sony.xml";
@@ -128,7 +161,7 @@ fs::path LensCorrectionsClient::Service::lensfunDirectory() {
 }
 
 std::optional<Lens> LensCorrectionsClient::Service::findLens(const FindLensRequest& request) {
-  const auto lensfun = loader.lensfun(lensfunDirectory());
+  const auto lensfun = loader.lensfun(lensfunDirectory(), lensfunSystemDirectories());
   if (!lensfun) return std::nullopt;
   return lensfun->findLens({
       .lensModel = request.model,
@@ -141,17 +174,25 @@ std::optional<Lens> LensCorrectionsClient::Service::findLens(const FindLensReque
 }
 
 std::optional<Lens> LensCorrectionsClient::Service::lookupLens(const LensID& id) {
-  const auto lensfun = loader.lensfun(lensfunDirectory());
+  const auto lensfun = loader.lensfun(lensfunDirectory(), lensfunSystemDirectories());
   if (!lensfun) return std::nullopt;
   return lensfun->lookupLens(id);
 }
 
 LensfunInstallationResponse LensCorrectionsClient::Service::lensfunInstallation() {
   const fs::path folder = lensfunDirectory();
-  const auto lensfun = loader.lensfun(folder);
+  const auto lensfun = loader.lensfun(folder, lensfunSystemDirectories());
   const bool installed = lensfun && !lensfun->database().lenses.empty();
-  return {folderURL(folder), installed ? LensfunInstallationResponse::Status::installed
-                                       : LensfunInstallationResponse::Status::missing};
+  LensfunInstallationResponse response{folderURL(folder), installed ? LensfunInstallationResponse::Status::installed
+                                                                    : LensfunInstallationResponse::Status::missing};
+  if (const auto location = loader.location(); installed && location) {
+    response.source = location->location.source == LensfunDatabaseSource::system
+                          ? LensfunInstallationResponse::Source::system
+                          : LensfunInstallationResponse::Source::downloaded;
+    response.databaseURL = folderURL(location->location.folder);
+    response.databaseTimestamp = location->timestamp;
+  }
+  return response;
 }
 
 LensfunInstallationResponse LensCorrectionsClient::Service::updateLensfunInstallation() {
@@ -161,19 +202,19 @@ LensfunInstallationResponse LensCorrectionsClient::Service::updateLensfunInstall
     const fs::path folder = lensfunDirectory();
     LensfunDatabaseUpdater(LensfunDatabaseUpdater::preferredRepository())
         .update(folder, LensfunDatabaseUpdater::Ref::pinned());
-    loader.reload(folder);
+    loader.reload(folder, lensfunSystemDirectories());
   }
   return lensfunInstallation();
 }
 
 LensfunInstallationResponse LensCorrectionsClient::Service::reloadLensfunInstallation() {
   logger().info("Reloading lensfun data...");
-  loader.reload(lensfunDirectory());
+  loader.reload(lensfunDirectory(), lensfunSystemDirectories());
   return lensfunInstallation();
 }
 
 LensCorrectionsMetadata LensCorrectionsClient::Service::readLensCorrectionsMetadata(const ImageSourceFile& file) {
-  const auto lensfun = loader.lensfun(lensfunDirectory());
+  const auto lensfun = loader.lensfun(lensfunDirectory(), lensfunSystemDirectories());
   const auto opcodes = loader.dngOpcodes();
   const auto embedded = loader.embeddedReader();
   const std::int64_t start = uptimeNanoseconds();

@@ -6,7 +6,8 @@
 //
 // The data folder is chosen on every call: "Lensfun" in the application
 // support folder (live and preview), or the sample data shipped with the
-// client (test context).
+// client (test context). Outside the test context the system's Lensfun data
+// competes with it: the newest database that loads is used.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Concurrency/Actor.h"
 #include "Concurrency/Task.h"
@@ -23,11 +25,19 @@
 #include "LensCorrectionsClient/LensfunInstallationResponse.h"
 #include "LensCorrectionsModel/LensCorrectionsMetadata.h"
 #include "Lensfun/Lensfun.h"
+#include "LensfunDatabase/LensfunDatabaseLocations.h"
 #include "URL/URL.h"
 
 namespace pelora {
 
 class DNGOpcodes;
+
+// The database a load chose: its place and the date of its data.
+struct ChosenLensfunDatabaseLocation {
+  LensfunDatabaseLocation location;
+  std::int64_t timestamp = 0;
+  bool operator==(const ChosenLensfunDatabaseLocation&) const = default;
+};
 class EmbeddedLensCorrectionsReader;
 
 struct FindLensRequest {
@@ -69,31 +79,51 @@ struct LensCorrectionsClient {
       DatabaseLoader& operator=(const DatabaseLoader&) = delete;
 
       // The loaded database, loading it first when neither it nor a failed
-      // load is recorded. A failed load is logged and not retried.
-      std::shared_ptr<const Lensfun> lensfun(const std::filesystem::path& folder);
+      // load is recorded: the newest valid one of `folder` and
+      // `systemFolders`, or an empty one of `folder` when none holds a lens.
+      // A failed load (of `folder`, when no other has a lens) is logged and
+      // not retried.
+      std::shared_ptr<const Lensfun> lensfun(const std::filesystem::path& folder,
+                                             const std::vector<std::filesystem::path>& systemFolders = {});
       // Forgets the database and the error, then loads again.
-      void reload(const std::filesystem::path& folder);
+      void reload(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& systemFolders = {});
+      // Where the loaded database came from; nothing before a load, or when
+      // no folder held a lens.
+      std::optional<ChosenLensfunDatabaseLocation> location();
       std::shared_ptr<const DNGOpcodes> dngOpcodes();
       std::shared_ptr<const EmbeddedLensCorrectionsReader> embeddedReader();
 
      private:
-      std::shared_ptr<const Lensfun> loadIfNeeded(const std::filesystem::path& folder);
+      std::shared_ptr<const Lensfun> loadIfNeeded(const std::filesystem::path& folder,
+                                                  const std::vector<std::filesystem::path>& systemFolders);
 
       Actor actor_;
       std::shared_ptr<const Lensfun> lensfun_;
-      std::optional<Task<std::shared_ptr<const Lensfun>>> loading_;  // the load in flight
+      struct Loaded {
+        std::shared_ptr<const Lensfun> lensfun;
+        std::optional<ChosenLensfunDatabaseLocation> location;
+      };
+      std::optional<Task<Loaded>> loading_;  // the load in flight
+      std::optional<ChosenLensfunDatabaseLocation> location_;
       std::exception_ptr lensfunError_;
       std::shared_ptr<const DNGOpcodes> opcodes_;
       std::shared_ptr<const EmbeddedLensCorrectionsReader> embedded_;
     };
     using LensfuncFailedToParseError = DatabaseLoader::LensfuncFailedToParseError;
 
-    Service() = default;
+    Service();
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
 
     // The data folder of the dependency context in effect.
     static std::filesystem::path lensfunDirectory();
+    // The system's Lensfun data folders that compete with the data folder
+    // (none in the test context).
+    std::vector<std::filesystem::path> lensfunSystemDirectories() const;
+
+    // Where the system's Lensfun data is looked for outside the test
+    // context: $XDG_DATA_DIRS' and /usr/share's lensfun/version_1.
+    std::vector<std::filesystem::path> systemDatabaseFolders;
 
     std::optional<Lens> findLens(const FindLensRequest& request);
     std::optional<Lens> lookupLens(const LensID& id);

@@ -4,14 +4,25 @@
 // lens-correction readers.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "URL/URL.h"
 
 namespace pelora {
 
 struct LensfunInstallationResponse {
   enum class Status { installed, missing };
-  URL url;  // the Lensfun data folder
+  // Where the database in use comes from: the download into the data
+  // folder, or the system's Lensfun data.
+  enum class Source { downloaded, system };
+  URL url;  // the Lensfun data folder, where a download goes
   Status status = Status::missing;
+  // The database in use (installed only): its source, its folder and the
+  // date of its data in seconds since 1970.
+  std::optional<Source> source;
+  std::optional<URL> databaseURL;
+  std::optional<std::int64_t> databaseTimestamp;
   bool operator==(const LensfunInstallationResponse&) const = default;
 };
 

@@ -56,6 +56,8 @@ TEST(LensCorrectionsClient, AFreshFolderIsCreatedAndAnswersMissing) {
   TemporaryDirectory root;
   inLiveContext(root.path(), [&] {
     LensCorrectionsClient::Service service;
+    // Only the data folder: no system data competes with it.
+    service.systemDatabaseFolders.clear();
     const fs::path folder = root.path() / "Application Support" / "Lensfun";
     const auto response = service.lensfunInstallation();
     EXPECT_EQ(response.status, Status::missing);
@@ -80,6 +82,8 @@ TEST(LensCorrectionsClient, AnUpdateInstallsThePinnedDataAndLoadsIt) {
                         LensfunDatabaseUpdater::kDefaultRepository)
         .set("file://" + (root.path() / "repository").string());
     LensCorrectionsClient::Service service;
+    // Only the data folder: no system data competes with it.
+    service.systemDatabaseFolders.clear();
     EXPECT_EQ(service.lensfunInstallation().status, Status::missing);
     EXPECT_EQ(service.updateLensfunInstallation().status, Status::installed);
     const auto lens = service.findLens({.make = "Samyang", .model = "Unknown", .modelAlt = "AF 75mm F1.8 FE"});
@@ -94,6 +98,8 @@ TEST(LensCorrectionsClient, MalformedDataIsParsedOnceAndAReloadThrows) {
   writeFile(root.path() / "Application Support" / "Lensfun" / "bad.xml", "<lensdatabase><lens>");
   inLiveContext(root.path(), [&] {
     LensCorrectionsClient::Service service;
+    // Only the data folder: no system data competes with it.
+    service.systemDatabaseFolders.clear();
     LogCapture capture;
     EXPECT_EQ(service.lensfunInstallation().status, Status::missing);
     EXPECT_EQ(service.lensfunInstallation().status, Status::missing);
@@ -116,6 +122,78 @@ TEST(LensCorrectionsClient, ConcurrentRequestsShareOneLoad) {
     for (int i = 0; i < 6; ++i) requests.emplace_back([&] { return service.lensfunInstallation(); });
     for (const auto& request : requests) EXPECT_EQ(request.value().status, Status::installed);
     EXPECT_EQ(capture.messages("PhotoEditor", "LensCorrectionsClient").size(), 1u) << "one load only";
+  });
+}
+
+// Offline, or after a failed first-run download, the system's Lensfun data
+// (Debian's liblensfun-data-v1) corrects what it knows: a Canon EOS 6D with
+// the EF 24-105mm f/4L IS USM, named as the camera writes them.
+TEST(LensCorrectionsClient, WithoutADownloadTheSystemDataFindsTheLens) {
+  const fs::path system = "/usr/share/lensfun/version_1";
+  if (!fs::exists(system / "slr-canon.xml")) {
+    GTEST_SKIP() << "the system's Lensfun data is not installed (liblensfun-data-v1: " << system << ")";
+  }
+  TemporaryDirectory root;
+  inLiveContext(root.path(), [&] {
+    LensCorrectionsClient::Service service;
+    service.systemDatabaseFolders = {system};
+    const auto response = service.lensfunInstallation();
+    EXPECT_EQ(response.status, Status::installed);
+    EXPECT_EQ(response.source, LensfunInstallationResponse::Source::system);
+    ASSERT_TRUE(response.databaseURL);
+    EXPECT_EQ(fs::path(response.databaseURL->path()).lexically_normal(), (system / "").lexically_normal());
+    EXPECT_EQ(response.databaseTimestamp, lensfunDatabaseTimestamp(system));
+    // Where a download would go is still the data folder.
+    EXPECT_EQ(fs::path(response.url.path()).lexically_normal(),
+              (root.path() / "Application Support" / "Lensfun" / "").lexically_normal());
+
+    const auto lens = service.findLens({.make = "Canon",
+                                        .model = "EF24-105mm f/4L IS USM",
+                                        .cameraMake = "Canon",
+                                        .cameraModel = "Canon EOS 6D"});
+    ASSERT_TRUE(lens);
+    EXPECT_EQ(lens->maker, "Canon");
+    EXPECT_EQ(lens->model, "Canon EF 24-105mm f/4L IS USM");
+    bool distortion = false;
+    for (const auto& set : lens->calibrationSets)
+      for (const auto& calibration : set.calibrations)
+        distortion |= calibration.type == LensfunCalibrationType::distortion && calibration.focalLength == 24;
+    EXPECT_TRUE(distortion) << "a distortion calibration at 24 mm";
+  });
+}
+
+// The download and the system's data compete by the date of their data; a
+// download that does not load leaves the system's in use.
+TEST(LensCorrectionsClient, TheNewerOfTheDownloadAndTheSystemDataIsUsed) {
+  TemporaryDirectory root;
+  const fs::path downloaded = root.path() / "Application Support" / "Lensfun";
+  const fs::path system = root.path() / "usr" / "share" / "lensfun" / "version_1";
+  writeFile(downloaded / "lenses.xml", kLenses);
+  writeFile(system / "lenses.xml",
+            "<lensdatabase version=\"1\"><lens><maker>Samyang</maker><model>AF 35mm F1.8 FE</model>"
+            "<mount>Sony E</mount><cropfactor>1</cropfactor></lens></lensdatabase>");
+  writeFile(system / "timestamp.txt", "1600000000");
+  using Source = LensfunInstallationResponse::Source;
+  for (const auto& [stamp, source] : std::vector<std::pair<std::string, Source>>{{"1500000000", Source::system},
+                                                                                {"1700000000", Source::downloaded}}) {
+    writeFile(downloaded / "timestamp.txt", stamp);
+    inLiveContext(root.path(), [&] {
+      LensCorrectionsClient::Service service;
+      service.systemDatabaseFolders = {system};
+      const auto response = service.lensfunInstallation();
+      EXPECT_EQ(response.status, Status::installed) << stamp;
+      EXPECT_EQ(response.source, source) << stamp;
+      EXPECT_EQ(response.databaseTimestamp, source == Source::system ? 1'600'000'000 : 1'700'000'000);
+      EXPECT_EQ(service.findLens({.model = "AF 75mm F1.8 FE"}).has_value(), source == Source::downloaded) << stamp;
+      EXPECT_EQ(service.findLens({.model = "AF 35mm F1.8 FE"}).has_value(), source == Source::system) << stamp;
+    });
+  }
+  writeFile(downloaded / "lenses.xml", "<lensdatabase><lens>");
+  inLiveContext(root.path(), [&] {
+    LensCorrectionsClient::Service service;
+    service.systemDatabaseFolders = {system};
+    EXPECT_EQ(service.lensfunInstallation().source, Source::system);
+    EXPECT_EQ(service.reloadLensfunInstallation().source, Source::system);
   });
 }
 

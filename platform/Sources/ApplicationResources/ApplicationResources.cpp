@@ -33,7 +33,7 @@ std::optional<std::filesystem::path> ApplicationResources::findModuleResources(s
                                                                      const std::filesystem::path& buildTree) {
   std::error_code error;
   // <prefix>/bin/<executable> -> <prefix>/share/pelora/<module>
-  auto installed = executable.parent_path().parent_path() / "share" / "pelora" / module;
+  auto installed = (executable.parent_path() / PELORA_INSTALLED_RESOURCES_FROM_BIN / module).lexically_normal();
   if (!executable.empty() && std::filesystem::is_directory(installed, error)) return installed;
   auto built = buildTree / module;
   if (!buildTree.empty() && std::filesystem::is_directory(built, error)) return built;

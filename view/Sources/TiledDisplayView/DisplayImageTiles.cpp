@@ -48,14 +48,15 @@ DisplayImageTiles::DisplayImageTiles(const ImageContext& context, std::size_t by
     : context_(context), byteBudget_(byteBudget) {}
 
 void DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig& config,
-                             const MutableBitmapView& frame, const ColorProfileRef& colorSpace) {
+                             const MutableBitmapView& frame, const ColorProfileRef& colorSpace,
+                             const DisplayColorMatch* match) {
   ++frame_;
   const double s = config.outputScale / image.imageScale;
   const bool drawable = image.ciImage && std::isfinite(s) && s > 0 && !image.ciImage->extent().isEmpty() &&
                         !image.ciImage->extent().isInfinite();
   if (!drawable) return clearOutside(frame, Rect{});
 
-  const Key key{image.ciImage->identifier(), s, image.imageScale, frame.format, colorSpace.get()};
+  const Key key{image.ciImage->identifier(), s, image.imageScale, frame.format, colorSpace.get(), match};
   Layer& layer = layerFor(key, image);
   auto& tiles = layer.tiles;
   const Rect& placed = layer.resampled->extent();
@@ -93,6 +94,7 @@ void DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig
         const MutableBitmapView target{tile.pixels.mutableData(), static_cast<int>(tile.rect.width),
                                        static_cast<int>(tile.rect.height), tile.pixels.rowBytes(), frame.format};
         context_.render(layer.resampled, tile.rect, target, colorSpace);
+        if (match) match->apply(target);
       });
     } catch (...) {
       // No tile of this frame is trusted.

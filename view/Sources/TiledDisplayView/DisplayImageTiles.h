@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "DisplayColorMatching/DisplayColorMatch.h"
 #include "DisplayImage/DisplayImage.h"
 #include "ImageEngine/Bitmap.h"
 #include "ImageEngine/ColorProfile.h"
@@ -27,9 +28,10 @@ class DisplayImageTiles {
   DisplayImageTiles(const ImageContext& context, std::size_t byteBudget);
 
   // Writes the whole of `frame` (row 0 the top): `image` placed by `config`,
-  // clear elsewhere. Throws what the render throws.
+  // clear elsewhere. Throws what the render throws. With `match`, tiles are
+  // kept matched to the display: each is matched once, as it is rendered.
   void draw(const DisplayImage& image, const DisplayImageConfig& config, const MutableBitmapView& frame,
-            const ColorProfileRef& colorSpace);
+            const ColorProfileRef& colorSpace, const DisplayColorMatch* match = nullptr);
 
   std::size_t tileCount() const;
   // Pixels resampled since the cache was made, for tests and benchmarks.
@@ -42,6 +44,7 @@ class DisplayImageTiles {
     double imageScale;
     PixelFormat format;
     const ColorProfile* colorSpace;
+    const DisplayColorMatch* match;
     bool operator==(const Key&) const = default;
   };
   struct Tile {

@@ -43,6 +43,8 @@ struct DisplayImageViewDrawer::Frame {
   // Set when the frame was drawn while nothing had been shown: with the
   // service's count of resets at that moment.
   std::optional<std::uint64_t> marksRenderedAtResets;
+  // The screen's matching, applied once the frame is rendered.
+  std::shared_ptr<const DisplayColorMatch> match;
 };
 
 // Renders one frame at a time off the main thread; a frame asked for while
@@ -97,17 +99,23 @@ struct DisplayImageViewDrawer::Renderer {
   }
 
   void render(Frame& frame) {
+    // Tiles come matched; other frames are matched once rendered.
+    if (!renderTiled(frame) && frame.match) frame.match->apply(frame.pixels.mutableView());
+  }
+
+  // Answers whether the frame was drawn from the tiles.
+  bool renderTiled(Frame& frame) {
     if (frame.shown && frame.image && !frame.image->extent().isEmpty()) {
       try {
         // Resampled pixels are kept between frames: a pan only moves them.
-        tiles.draw(frame.shown->image, frame.shown->config, frame.pixels.mutableView(), colorSpace);
-        return;
+        tiles.draw(frame.shown->image, frame.shown->config, frame.pixels.mutableView(), colorSpace, frame.match.get());
+        return true;
       } catch (const std::exception&) {
         // Presented cleared, as below.
       }
     }
     std::memset(frame.pixels.mutableData(), 0, frame.pixels.byteCount());
-    if (!frame.image || frame.image->extent().isEmpty() || frame.shown) return;
+    if (!frame.image || frame.image->extent().isEmpty() || frame.shown) return false;
     try {
       // The output image is in drawable pixels, origin at the bottom left.
       displayImageRenderContext().render(frame.image,
@@ -117,6 +125,7 @@ struct DisplayImageViewDrawer::Renderer {
     } catch (const std::exception&) {
       // A failed render still presents the cleared frame.
     }
+    return false;
   }
 
   void deliver(Frame frame) {
@@ -188,6 +197,7 @@ bool DisplayImageViewDrawer::draw(const NextFrameDrawable& nextDrawable, Size si
   if (!frame.drawable) return false;
   frame.image = service->currentOutputImage.get();
   if (frame.image) frame.shown = service->shownImage();
+  frame.match = match_;
   if (frame.image && !service->didRenderToView().get()) {
     frame.marksRenderedAtResets = service->didRenderToViewResets();
   }

@@ -20,7 +20,8 @@
 
 namespace pelora {
 
-// The colour space of the display: sRGB, read once per process.
+// The colour space display frames are rendered in: sRGB, read once per
+// process. The views then match frames to their screen's profile.
 const ColorProfileRef& displayColorSpace();
 
 // The engine context shared by every display view of the process: RGBAh
@@ -48,6 +49,7 @@ class DisplayImageViewDrawer final : public FrameViewDrawing,
   void recycleFrame(Bitmap pixels) override {
     if (pixels.isUniquelyReferenced()) spareFrame_ = std::move(pixels);
   }
+  void displayColorMatchDidChange(std::shared_ptr<const DisplayColorMatch> match) override { match_ = std::move(match); }
 
   // Whether a frame is rendering or waiting to; once none is, every frame
   // drawn so far has been handed to the main queue.
@@ -61,6 +63,7 @@ class DisplayImageViewDrawer final : public FrameViewDrawing,
 
   std::shared_ptr<Renderer> renderer_;
   Bitmap spareFrame_;  // main thread
+  std::shared_ptr<const DisplayColorMatch> match_;  // main thread
 };
 
 // Asks its view for a frame whenever the service's shown state changes:

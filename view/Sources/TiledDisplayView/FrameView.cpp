@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include "DisplayColorMatching/MonitorProfiles.h"
 #include "IssueReporting/IssueReporting.h"
+#include "SharedState/Shared.h"
 #include "Logging/Logger.h"
 
 namespace pelora {
@@ -33,6 +35,19 @@ FrameView::FrameView(std::shared_ptr<FrameViewDrawing> drawer, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   drawableRect_ = {0, 0, static_cast<double>(width()), static_cast<double>(height())};
   drawer_->configure(layer_);
+  // A change of the setting matches the next frames anew (on the main
+  // thread, and only while the view exists).
+  auto subscription = std::make_shared<SharedSubscription>(
+      Shared<std::string>(SharedKey::preference(kDisplayColorProfilePreferenceKey), kDisplayColorProfileMonitor)
+          .observe([this](const std::string&) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                  if (isVisible()) updateDisplayColorMatch();
+                },
+                Qt::QueuedConnection);
+          }));
+  profileSubscription_ = std::move(subscription);
 }
 
 FrameView::~FrameView() = default;
@@ -54,6 +69,14 @@ void FrameView::updateDrawableSize() {
   drawableRect_ = {f * m.left(), f * m.top(), size.width - f * (m.left() + m.right()),
                    size.height - f * (m.top() + m.bottom())};
   drawer_->drawableSizeDidChange(size);
+  setNeedsDisplay();
+}
+
+void FrameView::updateDisplayColorMatch() {
+  auto match = pelora::displayColorMatch(screen());
+  if (match == match_) return;
+  match_ = std::move(match);
+  drawer_->displayColorMatchDidChange(match_);
   setNeedsDisplay();
 }
 
@@ -97,12 +120,17 @@ void FrameView::resizeEvent(QResizeEvent* event) {
 
 void FrameView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  updateDisplayColorMatch();
   updateDrawableSize();
 }
 
 bool FrameView::event(QEvent* event) {
   const bool handled = QWidget::event(event);
-  if (event->type() == QEvent::ScreenChangeInternal) updateDrawableSize();
+  if (event->type() == QEvent::ScreenChangeInternal) {
+    // Another screen may have another profile.
+    updateDisplayColorMatch();
+    updateDrawableSize();
+  }
   return handled;
 }
 

@@ -14,6 +14,7 @@
 #include <QMargins>
 #include <QWidget>
 
+#include "DisplayColorMatching/DisplayColorMatch.h"
 #include "Geometry/Geometry.h"
 #include "ImageEngine/Bitmap.h"
 #include "ImageEngine/ColorProfile.h"
@@ -64,6 +65,9 @@ class FrameViewDrawing {
   virtual bool draw(const NextFrameDrawable& nextDrawable, Size drawableSize, Rect drawableRect) = 0;
   // A presented frame the view no longer shows, for reuse by a later frame.
   virtual void recycleFrame(Bitmap) {}
+  // The matching of the view's screen changed (null: none); frames drawn
+  // from now on are matched with it, as the screen shows them.
+  virtual void displayColorMatchDidChange(std::shared_ptr<const DisplayColorMatch>) {}
 };
 
 class FrameView : public QWidget {
@@ -82,7 +86,12 @@ class FrameView : public QWidget {
   // Asks for one frame; requests before it is drawn coalesce into one.
   void setNeedsDisplay();
   // The window's backing scale or colour space changed.
-  void backingPropertiesDidChange() { updateDrawableSize(); }
+  void backingPropertiesDidChange() {
+    updateDisplayColorMatch();
+    updateDrawableSize();
+  }
+  // How the frames are matched to the screen the view is on (null: not).
+  const std::shared_ptr<const DisplayColorMatch>& displayColorMatch() const { return match_; }
 
   // Counters for tests and benchmarks.
   std::int64_t framesDrawn() const { return framesDrawn_; }
@@ -105,6 +114,7 @@ class FrameView : public QWidget {
 
  private:
   void updateDrawableSize();
+  void updateDisplayColorMatch();
   void displayNow();
 
   std::shared_ptr<FrameViewDrawing> drawer_;
@@ -115,6 +125,9 @@ class FrameView : public QWidget {
   bool displayPending_ = false;
   std::shared_ptr<FrameView*> self_;  // drawables hold it weakly
   Bitmap frame_;
+  std::shared_ptr<const DisplayColorMatch> match_;
+  // The display profile setting, followed while the view lives.
+  std::shared_ptr<void> profileSubscription_;
   std::int64_t framesDrawn_ = 0;
   std::int64_t framesFinished_ = 0;
   std::int64_t framesPainted_ = 0;

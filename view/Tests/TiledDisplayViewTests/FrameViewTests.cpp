@@ -7,7 +7,15 @@
 #include <QDir>
 #include <QImage>
 
+#include <lcms2.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "Dependencies/BuiltinDependencies.h"
+#include "DisplayColorMatching/MonitorProfiles.h"
+#include "SharedState/Shared.h"
+#include "TestSupport/TestSupport.h"
 #include "DisplayImage/DisplayImageGenerators.h"
 #include "ImageEngine/Half.h"
 #include "IssueReporting/IssueReporting.h"
@@ -221,5 +229,146 @@ TEST(DisplayImageView, AFinishedFrameMarksTheViewRenderedUnlessResetMeanwhile) {
   EXPECT_TRUE(service->didRenderToView().get());
 }
 
+
+// ICC bytes of an RGB display profile made by lcms2: the sRGB tone curve
+// with the given primaries, D65 white.
+std::vector<std::uint8_t> rgbProfileBytes(const cmsCIExyYTRIPLE& primaries) {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  const cmsFloat64Number srgbCurve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<std::uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  cmsFreeToneCurve(curve);
+  return bytes;
+}
+
+const cmsCIExyYTRIPLE kDisplayP3Primaries{{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
+
+// What lcms2 makes of sRGB pixels for `profile`: perceptual, black point
+// compensated, on the colour of premultiplied pixels, alpha kept.
+std::vector<std::uint8_t> lcmsMatched(const Bitmap& frame, const std::vector<std::uint8_t>& profile) {
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHPROFILE monitor = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+  cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGBA_8, monitor, TYPE_RGBA_8, INTENT_PERCEPTUAL,
+                                               cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_COPY_ALPHA);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(frame.width()) * frame.height() * 4);
+  for (int y = 0; y < frame.height(); ++y) {
+    const auto* row = reinterpret_cast<const std::uint8_t*>(frame.data() + y * frame.rowBytes());
+    std::uint8_t* target = out.data() + std::size_t(y) * frame.width() * 4;
+    for (int x = 0; x < frame.width(); ++x) {
+      const int a = row[4 * x + 3];
+      std::uint8_t straight[4] = {0, 0, 0, static_cast<std::uint8_t>(a)};
+      for (int i = 0; i < 3 && a > 0; ++i) straight[i] = static_cast<std::uint8_t>(std::min(255, (row[4 * x + i] * 255 + a / 2) / a));
+      cmsDoTransform(transform, straight, target + 4 * x, 1);
+      for (int i = 0; i < 3; ++i) target[4 * x + i] = static_cast<std::uint8_t>((target[4 * x + i] * a + 127) / 255);
+    }
+  }
+  cmsDeleteTransform(transform);
+  cmsCloseProfile(monitor);
+  cmsCloseProfile(srgb);
+  return out;
+}
+
+// The frame of a view showing `image`, with the display profile choice
+// `choice` in force.
+Bitmap frameShown(const ImagePtr& image, const std::string& choice) {
+  Shared<std::string>(SharedKey::preference(kDisplayColorProfilePreferenceKey), "").set(choice);
+  auto drawer = DisplayImageViewDrawer::make(serviceShowing(image), displayColorSpace(), false);
+  RatioView<DisplayImageView> view(drawer);
+  view.ratio = 1;
+  view.resize(32, 24);
+  view.show();
+  processEvents();
+  finishFrame();
+  Bitmap shown = view.currentFrame();
+  return shown;
+}
+
+// A wide-gamut monitor shows the rendered frame converted by lcms2 (within a
+// code value); an sRGB monitor and no management show today's pixels.
+TEST(DisplayImageView, FramesAreMatchedToTheDisplayProfile) {
+  application();
+  testing::TemporaryDirectory folder;
+  const auto p3 = rgbProfileBytes(kDisplayP3Primaries);
+  const auto srgb = rgbProfileBytes({{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}});
+  const auto write = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+    const auto file = folder.path() / name;
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return file.string();
+  };
+  const std::string p3File = write("Display P3.icc", p3);
+  const std::string srgbFile = write("sRGB.icc", srgb);
+  const std::string garbageFile = write("notes.icc", std::vector<std::uint8_t>(200, 7));
+
+  // Saturated and mixed colours, a grey ramp, and a half transparent patch.
+  Bitmap source(PixelFormat::rgbaf, 24, 16);
+  for (int y = 0; y < 16; ++y) {
+    auto* row = reinterpret_cast<PixelF*>(source.mutableView().row(y));
+    for (int x = 0; x < 24; ++x) {
+      const float a = (x >= 20 && y >= 12) ? 0.5f : 1.0f;
+      row[x] = PixelF{x / 23.f * a, (y % 4) / 3.f * a, ((x + y) % 5) / 4.f * a, a};
+    }
+  }
+  const ImagePtr image = Image::make(source, ColorProfile::named(NamedColorSpace::sRGB))
+                             ->transformed(AffineTransform::translation(4, 4));
+  const Bitmap unmanaged = frameShown(image, kDisplayColorProfileNone);
+  ASSERT_EQ(unmanaged.width(), 32);
+
+  const auto bytesOf = [](const Bitmap& frame) {
+    std::vector<std::uint8_t> bytes;
+    for (int y = 0; y < frame.height(); ++y) {
+      const auto* row = reinterpret_cast<const std::uint8_t*>(frame.data() + y * frame.rowBytes());
+      bytes.insert(bytes.end(), row, row + frame.width() * 4);
+    }
+    return bytes;
+  };
+  const auto today = bytesOf(unmanaged);
+  EXPECT_EQ(bytesOf(frameShown(image, srgbFile)), today) << "an sRGB monitor is not matched";
+  EXPECT_EQ(bytesOf(frameShown(image, garbageFile)), today) << "an unusable profile is not used";
+  EXPECT_EQ(bytesOf(frameShown(image, folder.path().string() + "/absent.icc")), today);
+
+  const auto matched = bytesOf(frameShown(image, p3File));
+  const auto expected = lcmsMatched(unmanaged, p3);
+  ASSERT_EQ(matched.size(), expected.size());
+  int largest = 0, changed = 0;
+  for (std::size_t i = 0; i < matched.size(); ++i) {
+    largest = std::max(largest, std::abs(int(matched[i]) - int(expected[i])));
+    changed += matched[i] != today[i];
+    if (i % 4 == 3) {
+      EXPECT_EQ(matched[i], today[i]) << "alpha is kept";
+    }
+  }
+  EXPECT_LE(largest, 1);
+  EXPECT_GT(changed, 200) << "a wide-gamut monitor gets other code values";
+  // Outside the image the frame stays clear.
+  EXPECT_EQ(matched[0], 0);
+  EXPECT_EQ(matched[3], 0);
+
+  // A view on screen follows a change of the setting with its next frame.
+  Shared<std::string> choice(SharedKey::preference(kDisplayColorProfilePreferenceKey), "");
+  choice.set(kDisplayColorProfileNone);
+  auto drawer = DisplayImageViewDrawer::make(serviceShowing(image), displayColorSpace(), false);
+  RatioView<DisplayImageView> view(drawer);
+  view.ratio = 1;
+  view.resize(32, 24);
+  view.show();
+  processEvents();
+  finishFrame();
+  EXPECT_EQ(bytesOf(view.currentFrame()), today);
+  choice.set(p3File);
+  frameMainQueue()->run();
+  processEvents();
+  processEvents();
+  finishFrame();
+  EXPECT_TRUE(view.displayColorMatch());
+  EXPECT_EQ(bytesOf(view.currentFrame()), matched);
+  choice.set("");
+}
 }  // namespace
 }  // namespace pelora

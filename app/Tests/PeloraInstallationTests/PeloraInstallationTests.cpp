@@ -1,0 +1,317 @@
+// The application as a package manager installs it: `cmake --install` of this
+// build into a temporary root (DESTDIR), then the installed programs run
+// from another working folder while a mount namespace hides the build
+// folder, so that nothing can be found there.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Database/Connection.h"
+#include "Database/Database.h"
+#include "ProjectModel/Schema/ProjectDatabase.h"
+#include "ProjectStorageClient/Client.h"
+#include "TestSupport/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBuild = PELORA_BUILD_DIR;
+const std::string kAppID = "co.sorvanel.Pelora";
+
+std::string readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Child {
+  pid_t pid = -1;
+  fs::path output;
+
+  // Waits for the end; the exit status, or -1 for a signal.
+  int wait() {
+    int status = 0;
+    if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string text() const { return readFile(output); }
+  ~Child() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+// Starts `arguments` (no shell) in `folder` with `environment` added to this
+// process's, standard output and error into `output`.
+void start(Child& child, const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+           const fs::path& folder, const fs::path& output) {
+  child.output = output;
+  child.pid = ::fork();
+  if (child.pid != 0) return;
+  const int file = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(file, 1);
+  ::dup2(file, 2);
+  if (::chdir(folder.c_str()) != 0) ::_exit(126);
+  for (const auto& entry : environment) ::putenv(::strdup(entry.c_str()));
+  std::vector<char*> argv;
+  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
+int run(const std::vector<std::string>& arguments, const fs::path& output, const std::vector<std::string>& environment = {},
+        const fs::path& folder = fs::current_path()) {
+  Child child;
+  start(child, arguments, environment, folder, output);
+  return child.wait();
+}
+
+// The arguments that run `command` with the build folder replaced by an
+// empty one, in a mount namespace of its own.
+std::vector<std::string> withoutTheBuild(std::vector<std::string> command) {
+  std::vector<std::string> wrapped{"unshare", "-rm", "sh", "-c",
+                                   "mount -t tmpfs tmpfs \"$0\" && exec \"$@\"", kBuild.string()};
+  wrapped.insert(wrapped.end(), command.begin(), command.end());
+  return wrapped;
+}
+
+class Installation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(scratch());
+    const int status = run({PELORA_CMAKE, "--install", kBuild.string(), "--prefix", "/usr"}, scratch() / "install.log",
+                           {"DESTDIR=" + root().string()});
+    ASSERT_EQ(status, 0) << readFile(scratch() / "install.log");
+  }
+
+  fs::path root() const { return temporary.path() / "root"; }
+  fs::path usr() const { return root() / "usr"; }
+  fs::path bin() const { return usr() / PELORA_INSTALL_BINDIR; }
+  fs::path data() const { return usr() / PELORA_INSTALL_DATADIR; }
+  fs::path scratch() const { return temporary.path() / "scratch"; }
+
+  // A home of its own (data, configuration, state, cache and runtime
+  // folders), so that no other instance is found.
+  std::vector<std::string> homeEnvironment(const fs::path& home) const {
+    fs::create_directories(home / "run");
+    fs::permissions(home / "run", fs::perms::owner_all);
+    return {"HOME=" + home.string(),
+            "XDG_DATA_HOME=" + (home / "data").string(),
+            "XDG_CONFIG_HOME=" + (home / "config").string(),
+            "XDG_STATE_HOME=" + (home / "state").string(),
+            "XDG_CACHE_HOME=" + (home / "cache").string(),
+            "XDG_RUNTIME_DIR=" + (home / "run").string(),
+            "PATH=" + bin().string() + ":/usr/bin:/bin",
+            "QT_QPA_PLATFORM=offscreen"};
+  }
+
+  // Whether this machine lets a test hide the build folder.
+  bool canHideTheBuild() {
+    const auto log = scratch() / "unshare.log";
+    return run(withoutTheBuild({"sh", "-c", "test -z \"$(ls -A \"$0\")\"", kBuild.string()}), log) == 0;
+  }
+
+  pelora::testing::TemporaryDirectory temporary;
+};
+
+// Everything the application needs, and nothing of the tests: no other
+// program, no library, no header.
+TEST_F(Installation, InstallsTheApplicationItsDesktopFilesAndNothingOfTheTests) {
+  std::set<std::string> programs;
+  for (const auto& entry : fs::directory_iterator(bin())) programs.insert(entry.path().filename().string());
+  EXPECT_EQ(programs, (std::set<std::string>{"pelora", "pelora-thumbnailer"}));
+  std::set<std::string> top;
+  for (const auto& entry : fs::directory_iterator(usr())) top.insert(entry.path().filename().string());
+  EXPECT_EQ(top, (std::set<std::string>{PELORA_INSTALL_BINDIR, PELORA_INSTALL_DATADIR}));
+  for (const auto& entry : fs::recursive_directory_iterator(root())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find("Tests"), std::string::npos) << entry.path();
+    EXPECT_NE(entry.path().extension(), ".a") << entry.path();
+  }
+
+  for (const char* module : {"ProjectApp", "ProjectStorageFeature", "SidebarFeature", "EmptyStateFeatureViews",
+                             "OnboardingFeatureViews", "ExifToolScript"}) {
+    EXPECT_TRUE(fs::is_directory(data() / "pelora" / module)) << module;
+  }
+  EXPECT_TRUE(fs::is_regular_file(data() / "pelora" / "OnboardingFeatureViews" / "tree.png"));
+  EXPECT_TRUE(fs::exists(data() / "pelora" / "ExifToolScript" / "exiftool"));
+  EXPECT_TRUE(fs::exists(data() / "thumbnailers" / "pelora.thumbnailer"));
+
+  const std::string entry = readFile(data() / "applications" / (kAppID + ".desktop"));
+  EXPECT_NE(entry.find("\nExec=pelora %U\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nIcon=" + kAppID + "\n"), std::string::npos) << entry;
+  // Qt's window class is the application's name, "Pelora".
+  EXPECT_NE(entry.find("\nStartupWMClass=Pelora\n"), std::string::npos) << entry;
+  for (const char* type : {"application/x-pelora-project;", "application/x-pelora-look;", "image/jpeg;",
+                           "image/x-canon-cr2;", "image/x-adobe-dng;"}) {
+    EXPECT_NE(entry.find(type), std::string::npos) << type;
+  }
+
+  EXPECT_TRUE(fs::is_regular_file(data() / "icons" / "hicolor" / "scalable" / "apps" / (kAppID + ".svg")));
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+    const std::string side = std::to_string(size);
+    const fs::path file = data() / "icons" / "hicolor" / (side + "x" + side) / "apps" / (kAppID + ".png");
+    const QImage icon(QString::fromStdString(file.string()));
+    EXPECT_EQ(icon.size(), QSize(size, size)) << file;
+    if (!icon.isNull()) {
+      // Transparent round the tile, opaque in its middle.
+      EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << file;
+      EXPECT_EQ(qAlpha(icon.pixel(size / 2, size / 2)), 255) << file;
+    }
+  }
+
+  const std::string metainfo = readFile(data() / "metainfo" / (kAppID + ".metainfo.xml"));
+  EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">" + kAppID + ".desktop</launchable>"), std::string::npos);
+  EXPECT_NE(metainfo.find("<release version=\""), std::string::npos) << metainfo;
+}
+
+TEST_F(Installation, TheDesktopFilesPassTheirValidatorsAndTheMimeDatabaseTypesBothDocuments) {
+  const auto log = scratch() / "validate.log";
+  if (!fs::exists("/usr/bin/desktop-file-validate") || !fs::exists("/usr/bin/appstreamcli") ||
+      !fs::exists("/usr/bin/update-mime-database")) {
+    GTEST_SKIP() << "desktop-file-validate, appstreamcli or update-mime-database is not installed "
+                    "(desktop-file-utils, appstream, shared-mime-info)";
+  }
+  EXPECT_EQ(run({"desktop-file-validate", (data() / "applications" / (kAppID + ".desktop")).string()}, log), 0)
+      << readFile(log);
+  // Hints are allowed; anything at warning level or above is not.
+  EXPECT_EQ(readFile(log).find("error"), std::string::npos) << readFile(log);
+  EXPECT_EQ(readFile(log).find("warning"), std::string::npos) << readFile(log);
+  EXPECT_EQ(run({"appstreamcli", "validate", "--no-net", (data() / "metainfo" / (kAppID + ".metainfo.xml")).string()},
+                log),
+            0)
+      << readFile(log);
+
+  ASSERT_EQ(run({"update-mime-database", (data() / "mime").string()}, log), 0) << readFile(log);
+  const std::string globs = readFile(data() / "mime" / "globs2");
+  EXPECT_NE(globs.find("application/x-pelora-project:*.peloraproject"), std::string::npos) << globs;
+  EXPECT_NE(globs.find("application/x-pelora-look:*.peloralook"), std::string::npos) << globs;
+}
+
+// Started from another folder with the build out of sight, the installed
+// executable finds every module's resources beside itself, and the
+// application starts and quits cleanly with its databases.
+TEST_F(Installation, TheInstalledApplicationFindsEveryResourceWithoutTheBuild) {
+  if (!canHideTheBuild()) {
+    GTEST_SKIP() << "this machine lets no test mount over the build folder (unshare -rm failed): "
+                 << readFile(scratch() / "unshare.log");
+  }
+  const fs::path elsewhere = temporary.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::copy_file(PELORA_RESOURCE_PROBE, bin() / "resource-probe");
+  const auto probeLog = scratch() / "probe.log";
+  const int probed = run(withoutTheBuild({(bin() / "resource-probe").string(), "ProjectApp", "ProjectStorageFeature",
+                                          "SidebarFeature", "EmptyStateFeatureViews", "OnboardingFeatureViews",
+                                          "ExifToolScript"}),
+                         probeLog, {}, elsewhere);
+  EXPECT_EQ(probed, 0) << readFile(probeLog);
+  std::istringstream lines(readFile(probeLog));
+  int found = 0;
+  for (std::string line; std::getline(lines, line); ++found) {
+    EXPECT_NE(line.find(": " + (data() / "pelora").string() + "/"), std::string::npos) << line;
+  }
+  EXPECT_EQ(found, 6);
+  fs::remove(bin() / "resource-probe");
+
+  const fs::path home = temporary.path() / "home";
+  auto environment = homeEnvironment(home);
+  environment.push_back("PELORA_QUIT_AFTER_MS=1500");
+  const auto log = scratch() / "pelora.log";
+  const int status = run(withoutTheBuild({"pelora"}), log, environment, elsewhere);
+  const std::string output = readFile(log);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output.find("unable to find the resources"), std::string::npos) << output;
+  const fs::path support = home / "data" / "Pelora";
+  EXPECT_NE(output.find("open \"" + (support / "Settings.sqlite").string() + "\""), std::string::npos) << output;
+  EXPECT_NE(output.find("open \"" + (support / "Catalog.sqlite").string() + "\""), std::string::npos) << output;
+  EXPECT_NE(output.find("Application terminated with status 0"), std::string::npos) << output;
+}
+
+// The desktop entry's Exec line, expanded as a file manager expands it (the
+// file URL for %U) for a project whose folder has a space and a quote in its
+// name, reaches the running instance as its command line would: one request
+// with one URL, and one document.
+TEST_F(Installation, TheDesktopEntryOpensAProjectInTheRunningInstance) {
+  if (!canHideTheBuild()) {
+    GTEST_SKIP() << "this machine lets no test mount over the build folder (unshare -rm failed): "
+                 << readFile(scratch() / "unshare.log");
+  }
+  const fs::path home = temporary.path() / "home";
+  auto environment = homeEnvironment(home);
+  const fs::path projects = home / "Pictures";
+  const std::string name = "Shoot \"Dunes\" 1";
+  fs::create_directories(projects);
+  auto client = pelora::ProjectStorageClient::liveValue();
+  const auto folder = pelora::RootURL::fromFileSystemPath((projects / name).string());
+  client.createProjectFolder(pelora::CreateProjectFolderRequest(pelora::ProjectFolder{folder}));
+  const fs::path package = projects / name / (name + ".peloraproject");
+  ASSERT_TRUE(fs::is_regular_file(package / "Project.sqlite"));
+  const pelora::ProjectPackage packageRoot{pelora::RootURL::fromFileSystemPath(package.string())};
+  client.withDirectProjectDatabase(pelora::ProjectDatabaseReference(packageRoot), [](const pelora::Database& database) {
+    pelora::prepareProjectDatabase(database);
+    database.write([](pelora::Connection& c) { c.execute("INSERT INTO projects (id, name) VALUES (1, 'Dunes')"); });
+  });
+
+  // The Exec line's words, %U standing for the URL.
+  std::string exec;
+  std::istringstream entry(readFile(data() / "applications" / (kAppID + ".desktop")));
+  for (std::string line; std::getline(entry, line);) {
+    if (line.starts_with("Exec=")) exec = line.substr(5);
+  }
+  std::vector<std::string> words;
+  std::istringstream split(exec);
+  for (std::string word; split >> word;) words.push_back(word);
+  ASSERT_EQ(words, (std::vector<std::string>{"pelora", "%U"})) << exec;
+  const std::string url = QUrl::fromLocalFile(QString::fromStdString(package.string())).toEncoded().toStdString();
+  EXPECT_NE(url.find("%20%22Dunes%22%201"), std::string::npos) << url;
+  words[1] = url;
+
+  // The running instance, then the file manager's start.
+  Child running;
+  auto runningEnvironment = environment;
+  runningEnvironment.push_back("PELORA_QUIT_AFTER_MS=8000");
+  start(running, withoutTheBuild({"pelora"}), runningEnvironment, home, scratch() / "running.log");
+  const fs::path socket = home / "run" / "pelora.sock";
+  for (int i = 0; i < 200 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_TRUE(fs::exists(socket)) << running.text();
+  const auto later = scratch() / "later.log";
+  EXPECT_EQ(run(withoutTheBuild(words), later, environment, home), 0) << readFile(later);
+  // The later start handed over and opened nothing itself.
+  EXPECT_EQ(readFile(later).find("Settings.sqlite"), std::string::npos) << readFile(later);
+
+  EXPECT_EQ(running.wait(), 0) << running.text();
+  const std::string output = running.text();
+  const auto once = [&](const std::string& text) {
+    const auto first = output.find(text);
+    return first != std::string::npos && output.find(text, first + 1) == std::string::npos;
+  };
+  EXPECT_TRUE(once("application(_:open:) 1 url(s)")) << output;
+  EXPECT_TRUE(once("openDocumentsForApplication: 1 url(s)")) << output;
+  // The document of the package, and its window: one of each.
+  EXPECT_TRUE(once("dispatchOpenStorage co.sorvanel.pelora.project-package at: \"" + package.string() + "\""))
+      << output;
+  EXPECT_TRUE(once("makeWindowControllers")) << output;
+}
+
+}  // namespace

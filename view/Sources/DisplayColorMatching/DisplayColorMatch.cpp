@@ -1,0 +1,286 @@
+#include "DisplayColorMatching/DisplayColorMatch.h"
+
+#include "DisplayColorMatching/DisplayMatchRows.h"
+
+#include <lcms2.h>
+#include <oneapi/tbb/parallel_for.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+namespace pelora {
+
+namespace {
+
+struct ProfileHandle {
+  cmsHPROFILE profile = nullptr;
+  ~ProfileHandle() {
+    if (profile) cmsCloseProfile(profile);
+  }
+};
+
+std::string describe(cmsHPROFILE profile) {
+  char text[256] = {};
+  if (cmsGetProfileInfoASCII(profile, cmsInfoDescription, "en", "US", text, sizeof text) == 0) return "";
+  return text;
+}
+
+// Whether sRGB pixels come out of `transform` as they went in: each of the
+// 256 levels of grey and of the three primaries alone, and a cube of mixes.
+bool preservesSRGB(cmsHTRANSFORM transform) {
+  std::vector<std::uint8_t> in;
+  for (int level = 0; level < 256; ++level) {
+    const auto v = static_cast<std::uint8_t>(level);
+    for (const std::array<std::uint8_t, 4>& pixel : {std::array<std::uint8_t, 4>{v, v, v, 255}, {v, 0, 0, 255},
+                                                      {0, v, 0, 255}, {0, 0, v, 255}}) {
+      in.insert(in.end(), pixel.begin(), pixel.end());
+    }
+  }
+  for (int r = 0; r < 256; r += 51)
+    for (int g = 0; g < 256; g += 51)
+      for (int b = 0; b < 256; b += 51) {
+        in.insert(in.end(), {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b), 255});
+      }
+  std::vector<std::uint8_t> out(in.size());
+  cmsDoTransform(transform, in.data(), out.data(), static_cast<cmsUInt32Number>(in.size() / 4));
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (i % 4 != 3 && in[i] != out[i]) return false;
+  }
+  return true;
+}
+
+// The columns of a matrix/TRC profile: its colorants' XYZ (D50).
+bool colorantMatrix(cmsHPROFILE profile, double m[9]) {
+  const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+  for (int column = 0; column < 3; ++column) {
+    const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tags[column]));
+    if (!xyz) return false;
+    m[0 + column] = xyz->X, m[3 + column] = xyz->Y, m[6 + column] = xyz->Z;
+  }
+  return true;
+}
+
+bool invert(const double m[9], double out[9]) {
+  const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                     m[2] * (m[3] * m[7] - m[4] * m[6]);
+  if (std::abs(det) < 1e-12) return false;
+  out[0] = (m[4] * m[8] - m[5] * m[7]) / det, out[1] = (m[2] * m[7] - m[1] * m[8]) / det;
+  out[2] = (m[1] * m[5] - m[2] * m[4]) / det, out[3] = (m[5] * m[6] - m[3] * m[8]) / det;
+  out[4] = (m[0] * m[8] - m[2] * m[6]) / det, out[5] = (m[2] * m[3] - m[0] * m[5]) / det;
+  out[6] = (m[3] * m[7] - m[4] * m[6]) / det, out[7] = (m[1] * m[6] - m[0] * m[7]) / det;
+  out[8] = (m[0] * m[4] - m[1] * m[3]) / det;
+  return true;
+}
+
+}  // namespace
+
+// A monitor with a matrix/TRC profile and a black of zero (so that black
+// point compensation, and the perceptual intent of such profiles, change
+// nothing) is matched by its matrix and curves.
+bool DisplayColorMatch::matchByMatrix(DisplayColorMatch& match, void* srgb, void* monitor) {
+  if (!cmsIsMatrixShaper(monitor) || cmsIsCLUT(monitor, INTENT_PERCEPTUAL, LCMS_USED_AS_OUTPUT)) return false;
+  cmsCIEXYZ black;
+  if (!cmsDetectBlackPoint(&black, monitor, INTENT_PERCEPTUAL, 0) || black.Y > 1e-4) return false;
+  double source[9], target[9], inverse[9];
+  if (!colorantMatrix(srgb, source) || !colorantMatrix(monitor, target) || !invert(target, inverse)) return false;
+  const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+  const auto* srgbCurve = static_cast<const cmsToneCurve*>(cmsReadTag(srgb, cmsSigRedTRCTag));
+  if (!srgbCurve) return false;
+  for (int v = 0; v < 256; ++v) match.decode_[v] = cmsEvalToneCurveFloat(srgbCurve, static_cast<float>(v / 255.0));
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      double sum = 0;
+      for (int k = 0; k < 3; ++k) sum += inverse[3 * row + k] * source[3 * k + column];
+      match.matrix_[3 * row + column] = static_cast<float>(sum);
+    }
+  }
+  match.encode_.resize(3 * (kOutputSteps + 1));
+  for (int channel = 0; channel < 3; ++channel) {
+    const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(monitor, curves[channel]));
+    if (!curve) return false;
+    cmsToneCurve* reversed = cmsReverseToneCurve(curve);
+    if (!reversed) return false;
+    for (int step = 0; step <= kOutputSteps; ++step) {
+      const double encoded = cmsEvalToneCurveFloat(reversed, static_cast<float>(double(step) / kOutputSteps));
+      match.encode_[channel * (kOutputSteps + 1) + step] =
+          static_cast<std::uint8_t>(std::clamp(std::lround(encoded * 255.0), 0L, 255L));
+    }
+    cmsFreeToneCurve(reversed);
+  }
+  match.encodeWide_.assign(match.encode_.begin(), match.encode_.end());
+  match.byMatrix_ = true;
+  return true;
+}
+
+namespace {
+
+constexpr int kGridPoints = 52;  // every fifth code value: 0, 5, …, 255
+constexpr int kGridStep = 5;
+
+}  // namespace
+
+std::shared_ptr<const DisplayColorMatch> DisplayColorMatch::make(std::span<const std::uint8_t> icc) {
+  ProfileHandle monitor{cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()))};
+  if (!monitor.profile) throw std::invalid_argument("The display profile is no ICC profile");
+  if (cmsGetColorSpace(monitor.profile) != cmsSigRgbData || cmsGetDeviceClass(monitor.profile) == cmsSigLinkClass) {
+    throw std::invalid_argument("The display profile is no RGB display profile");
+  }
+  ProfileHandle srgb{cmsCreate_sRGBProfile()};
+  cmsHTRANSFORM transform =
+      cmsCreateTransform(srgb.profile, TYPE_RGBA_8, monitor.profile, TYPE_RGBA_8, INTENT_PERCEPTUAL,
+                         cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_COPY_ALPHA);
+  if (!transform) throw std::invalid_argument("No transform to the display profile can be made");
+  const bool identity = preservesSRGB(transform);
+  cmsDeleteTransform(transform);
+  if (identity) return nullptr;
+
+  std::shared_ptr<DisplayColorMatch> match(new DisplayColorMatch());
+  match->name_ = describe(monitor.profile);
+  match->icc_.assign(icc.begin(), icc.end());
+  if (matchByMatrix(*match, srgb.profile, monitor.profile)) return match;
+
+  // The grid, evaluated without lcms2's own approximations.
+  cmsHTRANSFORM exact = cmsCreateTransform(srgb.profile, TYPE_RGB_16, monitor.profile, TYPE_RGBA_16, INTENT_PERCEPTUAL,
+                                           cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+  if (!exact) throw std::invalid_argument("No transform to the display profile can be made");
+  match->grid_.resize(std::size_t{kGridPoints} * kGridPoints * kGridPoints * 4);
+  std::vector<std::uint16_t> in(std::size_t{kGridPoints} * 3);
+  for (int r = 0; r < kGridPoints; ++r) {
+    for (int g = 0; g < kGridPoints; ++g) {
+      for (int b = 0; b < kGridPoints; ++b) {
+        in[3 * b + 0] = static_cast<std::uint16_t>(r * kGridStep * 257);
+        in[3 * b + 1] = static_cast<std::uint16_t>(g * kGridStep * 257);
+        in[3 * b + 2] = static_cast<std::uint16_t>(b * kGridStep * 257);
+      }
+      cmsDoTransform(exact, in.data(), match->grid_.data() + (std::size_t(r) * kGridPoints + g) * kGridPoints * 4,
+                     kGridPoints);
+    }
+  }
+  cmsDeleteTransform(exact);
+  return match;
+}
+
+DisplayColorMatch::~DisplayColorMatch() = default;
+
+void DisplayColorMatch::apply(const MutableBitmapView& pixels) const {
+  // Extended-range frames are no 8-bit display pixels; they pass as they are.
+  if (pixels.format != PixelFormat::rgba8 || !pixels.data) return;
+  apply(reinterpret_cast<std::uint8_t*>(pixels.data), pixels.width, pixels.height, pixels.rowBytes);
+}
+
+void DisplayColorMatch::apply(std::uint8_t* pixels, int width, int height, std::size_t rowBytes) const {
+  if (width <= 0 || height <= 0) return;
+  oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<int>(0, height, 8), [&](const auto& rows) {
+    for (int y = rows.begin(); y != rows.end(); ++y) {
+      std::uint8_t* row = pixels + static_cast<std::size_t>(y) * rowBytes;
+      byMatrix_ ? applyRowByMatrix(row, width) : applyRow(row, width);
+    }
+  });
+}
+
+namespace {
+
+constexpr int dr = kGridPoints * kGridPoints * 4, dg = kGridPoints * 4, db = 4;
+
+// The two inner corners of each tetrahedron from the corner (0, 0, 0), by
+// the comparisons r ≥ g, g ≥ b, r ≥ b (bits 2, 1, 0): the axis of the
+// largest fraction, then that of the middle one added. The two orders that
+// cannot be (r ≥ g ≥ b > r and the reverse) have the others' corners: their
+// fractions are all equal.
+struct TetrahedronCorners {
+  int first, second;
+};
+constexpr TetrahedronCorners kTetrahedra[8] = {
+    /* b > g > r */ {db, db + dg},
+    /* b ≥ r > g, impossible with r < g */ {db, db + dg},
+    /* g ≥ b > r */ {dg, dg + db},
+    /* g > r ≥ b */ {dg, dg + dr},
+    /* b > r ≥ g */ {db, db + dr},
+    /* r ≥ b > g */ {dr, dr + db},
+    /* r ≥ g ≥ b > r */ {dr, dr + dg},
+    /* r ≥ g ≥ b */ {dr, dr + dg},
+};
+
+}  // namespace
+
+void DisplayColorMatch::applyRow(std::uint8_t* row, int width) const {
+  const std::uint16_t* grid = grid_.data();
+  for (int x = 0; x < width; ++x) {
+    std::uint8_t* p = row + 4 * x;
+    const int a = p[3];
+    if (a == 0) continue;
+    int c[3] = {p[0], p[1], p[2]};
+    if (a != 255) {
+      // Premultiplied: matched on the colour itself.
+      for (int& v : c) v = std::min(255, (v * 255 + a / 2) / a);
+    }
+    int index[3], f[3];
+    for (int i = 0; i < 3; ++i) {
+      index[i] = c[i] / kGridStep;
+      f[i] = c[i] % kGridStep;
+      if (index[i] == kGridPoints - 1) {
+        index[i] -= 1;
+        f[i] = kGridStep;
+      }
+    }
+    const std::uint16_t* c000 = grid + index[0] * dr + index[1] * dg + index[2] * db;
+    // Tetrahedral interpolation: the tetrahedron of the cube holding the
+    // colour, by the order of its fractions, chosen without branches (the
+    // fractions of a photo's pixels are too irregular to predict).
+    const int fr = f[0], fg = f[1], fb = f[2];
+    const int order = (fr >= fg) << 2 | (fg >= fb) << 1 | (fr >= fb);
+    const TetrahedronCorners& corners = kTetrahedra[order];
+    const std::uint16_t* v1 = c000 + corners.first;
+    const std::uint16_t* v2 = c000 + corners.second;
+    const int high = std::max(fr, std::max(fg, fb));
+    const int low = std::min(fr, std::min(fg, fb));
+    const int middle = fr + fg + fb - high - low;
+    const int w0 = kGridStep - high, w1 = high - middle, w2 = middle - low, w3 = low;
+    const std::uint16_t* c111 = c000 + dr + dg + db;
+    constexpr int kScale = kGridStep * 257;  // weights sum to 5; 16 bits to 8
+    for (int i = 0; i < 3; ++i) {
+      const int sum = w0 * c000[i] + w1 * v1[i] + w2 * v2[i] + w3 * c111[i];
+      int value = (sum + kScale / 2) / kScale;
+      if (a != 255) value = (value * a + 127) / 255;
+      p[i] = static_cast<std::uint8_t>(value);
+    }
+  }
+}
+
+void DisplayColorMatch::applyRowByMatrix(std::uint8_t* row, int width) const {
+  // Runs of opaque pixels go through the SIMD rows; the others one by one.
+  int x = 0;
+  while (x < width) {
+    int end = x;
+    while (end < width && row[4 * end + 3] == 255) ++end;
+    if (end > x) {
+      matchOpaqueRGBA8(row + 4 * x, static_cast<std::size_t>(end - x), decode_, matrix_, encodeWide_.data(),
+                       kOutputSteps);
+      x = end;
+    } else {
+      matchTranslucentPixel(row + 4 * x);
+      ++x;
+    }
+  }
+}
+
+// One pixel that is neither opaque nor clear: matched on its colour, then
+// premultiplied again.
+void DisplayColorMatch::matchTranslucentPixel(std::uint8_t* p) const {
+  const int a = p[3];
+  if (a == 0) return;
+  const float* m = matrix_;
+  constexpr int kPlane = kOutputSteps + 1;
+  int c[3] = {p[0], p[1], p[2]};
+  for (int& v : c) v = std::min(255, (v * 255 + a / 2) / a);
+  const float r = decode_[c[0]], g = decode_[c[1]], b = decode_[c[2]];
+  for (int i = 0; i < 3; ++i) {
+    const float linear = std::clamp(m[3 * i] * r + m[3 * i + 1] * g + m[3 * i + 2] * b, 0.0f, 1.0f);
+    const int value = encode_[i * kPlane + static_cast<int>(linear * kOutputSteps + 0.5f)];
+    p[i] = static_cast<std::uint8_t>((value * a + 127) / 255);
+  }
+}
+
+}  // namespace pelora

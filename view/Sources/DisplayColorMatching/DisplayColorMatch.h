@@ -1,0 +1,73 @@
+// The matching of display pixels to a monitor: frames and pictures are
+// rendered in sRGB, as they always were, and then converted to the
+// monitor's profile (as a window server matches a layer's colour space to
+// its screen). A matrix/TRC profile (nearly every monitor's) is matched by
+// its own parts: sRGB decoded by a table, one 3×3 matrix into the monitor's
+// linear values, its curves inverted by a table of 16384 steps (as lcms2's
+// own optimisation of such transforms does), several
+// times faster than lcms2's 8-bit transforms. Any other profile goes through
+// a grid of 52³ sRGB code values (every fifth one) that lcms2 evaluates once,
+// interpolated (tetrahedral) and exact at its points. A monitor whose
+// profile is sRGB gets no matching at all, so its pixels stay exactly those
+// rendered.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ImageEngine/Bitmap.h"
+
+
+namespace pelora {
+
+class DisplayColorMatch {
+ public:
+  // The matching from sRGB to the profile of `icc`, perceptual with black
+  // point compensation; nothing when the profile shows sRGB pixels as they
+  // are (every grey level and primary ramp maps to itself). Throws
+  // std::invalid_argument for data that is no RGB display profile lcms2
+  // can use.
+  static std::shared_ptr<const DisplayColorMatch> make(std::span<const std::uint8_t> icc);
+
+  ~DisplayColorMatch();
+  DisplayColorMatch(const DisplayColorMatch&) = delete;
+  DisplayColorMatch& operator=(const DisplayColorMatch&) = delete;
+
+  // The profile's description.
+  const std::string& name() const { return name_; }
+  const std::vector<std::uint8_t>& iccData() const { return icc_; }
+
+  // Converts premultiplied RGBA8 pixels (rgba8 bitmaps, Qt's
+  // RGBA8888_Premultiplied) in place; alpha is kept. Rows in parallel.
+  void apply(const MutableBitmapView& pixels) const;
+  void apply(std::uint8_t* pixels, int width, int height, std::size_t rowBytes) const;
+
+ private:
+  DisplayColorMatch() = default;
+  // `srgb` and `monitor` are cmsHPROFILE values.
+  static bool matchByMatrix(DisplayColorMatch& match, void* srgb, void* monitor);
+  void applyRow(std::uint8_t* row, int width) const;
+  void applyRowByMatrix(std::uint8_t* row, int width) const;
+  void matchTranslucentPixel(std::uint8_t* pixel) const;
+
+  // Matrix/TRC profiles: sRGB code value to linear light, the matrix from
+  // linear sRGB to the monitor's linear values (row-major), and its three
+  // inverted curves over 0…1 in kOutputSteps steps.
+  static constexpr int kOutputSteps = 16384;
+  bool byMatrix_ = false;
+  float decode_[256] = {};
+  float matrix_[9] = {};
+  std::vector<std::uint8_t> encode_;  // 3 × (kOutputSteps + 1)
+  std::vector<std::int32_t> encodeWide_;  // the same, for SIMD gathers
+
+  // 52³ entries, red slowest: the profile's RGB of the sRGB code values
+  // (5r, 5g, 5b) in 16 bits, the fourth unused.
+  std::vector<std::uint16_t> grid_;
+  std::string name_;
+  std::vector<std::uint8_t> icc_;
+};
+
+}  // namespace pelora

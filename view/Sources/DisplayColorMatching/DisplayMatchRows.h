@@ -1,0 +1,17 @@
+// SIMD rows of display matching by a profile's matrix and curves, compiled
+// once per SIMD target and chosen at run time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pelora {
+
+// Matches `count` opaque RGBA8 pixels in place: each channel decoded by
+// `decode` (256 linear values), the 3×3 `matrix` (row-major) applied,
+// clamped to 0…1 and encoded by `encode` (three planes of `steps` + 1
+// values, indexed by the linear value × `steps`, rounded). Alpha is kept.
+void matchOpaqueRGBA8(std::uint8_t* pixels, std::size_t count, const float* decode, const float* matrix,
+                      const std::int32_t* encode, int steps);
+
+}  // namespace pelora

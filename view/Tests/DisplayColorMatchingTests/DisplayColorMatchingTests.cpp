@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DisplayColorMatching/DisplayColorMatch.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An RGB display profile of D65 white with the sRGB curve (as Display P3
+// has), or a pure gamma (as Adobe RGB has).
+std::vector<std::uint8_t> profileBytes(const cmsCIExyYTRIPLE& primaries, const char* description,
+                                       double gamma = 0) {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  const cmsFloat64Number srgbCurve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+  cmsToneCurve* curve = gamma > 0 ? cmsBuildGamma(nullptr, gamma) : cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsMLU* text = cmsMLUalloc(nullptr, 1);
+  cmsMLUsetASCII(text, "en", "US", description);
+  cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+  cmsMLUfree(text);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<std::uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  cmsFreeToneCurve(curve);
+  return bytes;
+}
+
+const cmsCIExyYTRIPLE kDisplayP3{{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
+const cmsCIExyYTRIPLE kAdobeRGB{{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
+
+TEST(DisplayColorMatch, SRGBProfilesAreNoMatchingAndOtherDataIsRefused) {
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(srgb, nullptr, &size);
+  std::vector<std::uint8_t> bytes(size);
+  cmsSaveProfileToMem(srgb, bytes.data(), &size);
+  cmsCloseProfile(srgb);
+  EXPECT_EQ(DisplayColorMatch::make(bytes), nullptr);
+  EXPECT_THROW(DisplayColorMatch::make(std::vector<std::uint8_t>(300, 1)), std::invalid_argument);
+  cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), cmsBuildGamma(nullptr, 2.2));
+  cmsSaveProfileToMem(grey, nullptr, &size);
+  bytes.resize(size);
+  cmsSaveProfileToMem(grey, bytes.data(), &size);
+  cmsCloseProfile(grey);
+  EXPECT_THROW(DisplayColorMatch::make(bytes), std::invalid_argument);
+  const auto p3 = DisplayColorMatch::make(profileBytes(kDisplayP3, "Wide Test"));
+  ASSERT_TRUE(p3);
+  EXPECT_EQ(p3->name(), "Wide Test");
+}
+
+// What lcms2's own 8-bit transform makes of `pixels` for `icc`.
+std::vector<std::uint8_t> lcmsTransformed(const std::vector<std::uint8_t>& pixels, const std::vector<std::uint8_t>& icc) {
+  std::vector<std::uint8_t> expected(pixels.size());
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHPROFILE monitor = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
+  cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGBA_8, monitor, TYPE_RGBA_8, INTENT_PERCEPTUAL,
+                                               cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_COPY_ALPHA);
+  cmsDoTransform(transform, pixels.data(), expected.data(), static_cast<cmsUInt32Number>(pixels.size() / 4));
+  cmsDeleteTransform(transform);
+  cmsCloseProfile(monitor);
+  cmsCloseProfile(srgb);
+  return expected;
+}
+
+// Matching agrees with lcms2's own transform within a code value, on every
+// third code value of the cube. A pure gamma curve is vertical at black: a
+// linear value of 1/16384 is 3 code values there, so lcms2's tables and
+// ours may part by more for the darkest colours; they are left out for it.
+TEST(DisplayColorMatch, PixelsAgreeWithLcms2) {
+  std::vector<std::uint8_t> pixels;
+  for (int r = 0; r < 256; r += 3)
+    for (int g = 0; g < 256; g += 3)
+      for (int b = 0; b < 256; b += 3)
+        pixels.insert(pixels.end(), {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), 255});
+  struct ProfileCase {
+    const char* name;
+    std::vector<std::uint8_t> icc;
+    int darkest;  // pixels with a channel below are left out
+  };
+  const std::vector<ProfileCase> cases{{"Display P3", profileBytes(kDisplayP3, "P3"), 0},
+                                       {"Adobe RGB", profileBytes(kAdobeRGB, "Adobe", 2.2), 24}};
+  for (const auto& c : cases) {
+    const auto match = DisplayColorMatch::make(c.icc);
+    ASSERT_TRUE(match) << c.name;
+    const auto expected = lcmsTransformed(pixels, c.icc);
+    auto matched = pixels;
+    match->apply(matched.data(), static_cast<int>(matched.size() / 4), 1, matched.size());
+    int largest = 0, compared = 0;
+    for (std::size_t i = 0; i < matched.size(); i += 4) {
+      if (std::min({pixels[i], pixels[i + 1], pixels[i + 2]}) < c.darkest) continue;
+      ++compared;
+      for (std::size_t k = 0; k < 4; ++k) largest = std::max(largest, std::abs(matched[i + k] - expected[i + k]));
+    }
+    EXPECT_LE(largest, 1) << c.name;
+    EXPECT_GT(compared, 300000) << c.name;
+  }
+}
+
+// A running X server's _ICC_PROFILE atom on the root window is the
+// monitor's profile (Xvfb on display :18).
+TEST(MonitorProfiles, TheX11RootWindowAtomGivesTheMonitorProfile) {
+  if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (xvfb)";
+  if (fs::exists("/tmp/.X11-unix/X18") || fs::exists("/tmp/.X18-lock")) {
+    GTEST_SKIP() << "display :18 is taken by another X server";
+  }
+  const pid_t server = ::fork();
+  if (server == 0) {
+    std::freopen("/dev/null", "w", stderr);
+    ::execl("/usr/bin/Xvfb", "Xvfb", ":18", "-nolisten", "tcp", "-screen", "0", "320x240x24", nullptr);
+    ::_exit(127);
+  }
+  struct StopServer {
+    pid_t pid;
+    ~StopServer() {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } stop{server};
+  xcb_connection_t* connection = nullptr;
+  for (int i = 0; i < 200; ++i) {
+    connection = xcb_connect(":18", nullptr);
+    if (!xcb_connection_has_error(connection)) break;
+    xcb_disconnect(connection);
+    connection = nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_NE(connection, nullptr) << "Xvfb :18 did not start";
+  const auto run = [] {
+    std::string output;
+    FILE* pipe = ::popen("DISPLAY=:18 QT_QPA_PLATFORM=xcb '" PELORA_DISPLAY_PROFILE_PROBE "' 2>/dev/null", "r");
+    char buffer[256];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    if (pipe) ::pclose(pipe);
+    return output;
+  };
+  EXPECT_EQ(run(), "none\n");
+
+  const auto icc = profileBytes(kDisplayP3, "Studio Wide Gamut");
+  const char name[] = "_ICC_PROFILE";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+  ASSERT_NE(atom, nullptr);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_CARDINAL, 8,
+                      static_cast<std::uint32_t>(icc.size()), icc.data());
+  xcb_flush(connection);
+  xcb_get_input_focus_reply_t* sync = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+  std::free(sync);
+  EXPECT_EQ(run(), "matched Studio Wide Gamut\n");
+
+  xcb_delete_property(connection, root, atom->atom);
+  xcb_flush(connection);
+  sync = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+  std::free(sync);
+  std::free(atom);
+  xcb_disconnect(connection);
+  EXPECT_EQ(run(), "none\n");
+}
+
+}  // namespace
+}  // namespace pelora
