@@ -19,6 +19,7 @@
 
 #include "Concurrency/Executor.h"
 #include "Database/Observation.h"
+#include "ExifTool/ExifToolStayOpen.h"
 #include "ImportClient/ImportClient.h"
 #include "ImportClient/Observer/ImportsObserver.h"
 #include "ImportEngineFixtures/ImportEngineFixtures.h"
@@ -301,6 +302,20 @@ TEST_F(ImportEngineRoadsTest, AFolderThatVanishesBeforeProcessingIsProcessedWhen
   EXPECT_EQ(itemsWithStatus("processed"), 3);
   EXPECT_EQ(count("SELECT count(*) FROM projectEdits WHERE status = 'current'"), 3);
   inContext([&] { observer->stop(); });
+}
+
+// Everything the import reads of a file through ExifTool (its metadata,
+// its lens-correction tags) comes from one command.
+TEST_F(ImportEngineRoadsTest, OneExifToolCommandPerImportedFile) {
+  const fs::path folder = scratch.path / "Card";
+  testing::writeImportFolder(folder, {.dngs = 3, .jpegs = 3});
+  const auto batch = folderBatch(folder);
+  const auto before = ExifToolStayOpen::shared()->commandsRun();
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  ASSERT_EQ(itemsWithStatus("processed"), 6);
+  EXPECT_LE(ExifToolStayOpen::shared()->commandsRun() - before, 6u);
 }
 
 // The scanner's error is logged; the batch, holding no items, is removed as
