@@ -30,6 +30,7 @@
 #include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
 #include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
 #include "ProjectModel/ImportBatch.h"
+#include "TestSupport/TestSupport.h"
 #include "VolumeClient/VolumeClient.h"
 
 namespace pelora {
@@ -302,6 +303,27 @@ TEST_F(ImportEngineRoadsTest, AFolderThatVanishesBeforeProcessingIsProcessedWhen
   EXPECT_EQ(itemsWithStatus("processed"), 3);
   EXPECT_EQ(count("SELECT count(*) FROM projectEdits WHERE status = 'current'"), 3);
   inContext([&] { observer->stop(); });
+}
+
+// Real files whose image data was cut off after their metadata fail with a
+// sentence that says so, instead of becoming pink or black photos.
+TEST_F(ImportEngineRoadsTest, RAWFilesWithDamagedImageDataFailToProcess) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  const fs::path folder = scratch.path / "Samples";
+  fs::create_directories(folder);
+  for (const char* name : {"Nikon.nef", "DNG.dng", "CanonRaw.cr3"}) {
+    if (!fs::exists(fixtures / "exiftool" / name)) GTEST_SKIP() << name << " is missing";
+    fs::copy_file(fixtures / "exiftool" / name, folder / name);
+  }
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  const auto found = items();
+  ASSERT_EQ(found.size(), 3u);
+  for (const auto& [name, status] : found)
+    EXPECT_TRUE(status.starts_with("processingFailed: The file could not be read as an image: the RAW "))
+        << name << ": " << status;
 }
 
 // Everything the import reads of a file through ExifTool (its metadata,
