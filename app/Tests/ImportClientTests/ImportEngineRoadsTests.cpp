@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,42 @@ TEST_F(ImportEngineRoadsTest, RAWFilesWithDamagedImageDataFailToProcess) {
   for (const auto& [name, status] : found)
     EXPECT_TRUE(status.starts_with("processingFailed: The file could not be read as an image: the RAW "))
         << name << ": " << status;
+}
+
+// The proxy files below the test's proxy folder.
+std::set<std::string> proxyFiles(const fs::path& folder) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.insert(entry.path().string());
+  return files;
+}
+
+// A file imported while half written, then re-imported once whole: its
+// proxies are made again from the whole file and the old ones are gone.
+TEST_F(ImportEngineRoadsTest, AReImportedFileGetsNewProxiesInPlaceOfTheOldOnes) {
+  const fs::path folder = scratch.path / "Watched";
+  const fs::path whole = scratch.path / "whole.JPG";
+  fs::create_directories(folder);
+  testing::writeImportJPEG(whole, 640, 480, 3);
+  const fs::path file = folder / "IMG_0001.JPG";
+  fs::copy_file(whole, file);
+  testing::truncateFile(file, 0.5);
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  const auto before = proxyFiles(scratch.path / "proxies");
+  ASSERT_FALSE(before.empty());
+
+  fs::copy_file(whole, file, fs::copy_options::overwrite_existing);
+  fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(8));
+  const auto item = count("SELECT id FROM importItems");
+  const auto outcome = inContext([&] { return client.reImport({item}); });
+  EXPECT_EQ(outcome.reread, 1);
+  ASSERT_TRUE(itemsReach("status = 'processed'", 1));
+  const auto after = proxyFiles(scratch.path / "proxies");
+  ASSERT_FALSE(after.empty());
+  for (const auto& stale : before) EXPECT_FALSE(after.contains(stale)) << stale << " is still served";
 }
 
 // Everything the import reads of a file through ExifTool (its metadata,
