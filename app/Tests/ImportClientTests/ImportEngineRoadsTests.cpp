@@ -406,7 +406,7 @@ TEST_F(ImportEngineRoadsTest, AFullDisk) {
   EXPECT_NE(batchError(first).find("database or disk is full"), std::string::npos) << batchError(first);
   const auto finished = finishedEvents(1);
   ASSERT_EQ(finished.size(), 1u);
-  EXPECT_EQ(finished[0].outcome, ImportBatchOutcome::failed());
+  EXPECT_EQ(finished[0].outcome, ImportBatchOutcome::failed(/*diskFull*/ true));
   const std::int64_t kept = count("SELECT count(*) FROM importItems");
   EXPECT_GT(kept, 0);
   EXPECT_LT(kept, 300);
@@ -446,6 +446,40 @@ TEST_F(ImportEngineRoadsTest, AFullDisk) {
   ASSERT_TRUE(itemsReach("status = 'processed'", kept + 3));
   ASSERT_TRUE(batchReaches(second, "completed"));
   EXPECT_EQ(batchStatus(first), "failed");
+}
+
+// Outcomes that could not be stored for want of room are stored in the same
+// run once there is room again: their items go back to `notStarted` with the
+// next claim instead of staying `processing` until the project is opened
+// again.
+TEST_F(ImportEngineRoadsTest, ItemsWhoseOutcomeCouldNotBeStoredAreProcessedAgainInTheSameRun) {
+  const fs::path first = scratch.path / "First";
+  const fs::path later = scratch.path / "Later";
+  testing::writeImportFolder(first, {.jpegs = 6});
+  testing::writeImportFolder(later, {.jpegs = 3});
+  const auto batch = folderBatch(first);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "processing"));
+  ASSERT_TRUE(itemsReach("status = 'notStarted'", 6));
+
+  setMaxPageCount(pageCount());
+  {
+    ReportedIssues issues;
+    totals->open(4);
+    ASSERT_TRUE(issues.waitUntil([&](std::size_t reported) {
+      return static_cast<std::int64_t>(reported) + itemsWithStatus("processed") >= 6;
+    }));
+    ASSERT_FALSE(issues.messages().empty());
+    EXPECT_EQ(itemsWithStatus("processing"), static_cast<std::int64_t>(issues.messages().size()));
+  }
+
+  // Room again; the next import of the same run takes the stuck items along.
+  setMaxPageCount(1 << 30);
+  const auto next = folderBatch(later);
+  ASSERT_TRUE(itemsReach("status = 'processed'", 9)) << itemsWithStatus("processing") << " still processing";
+  EXPECT_EQ(itemsWithStatus("processing"), 0);
+  ASSERT_TRUE(batchReaches(batch, "completed"));
+  ASSERT_TRUE(batchReaches(next, "completed"));
 }
 
 }  // namespace
