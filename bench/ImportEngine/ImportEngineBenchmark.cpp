@@ -1,8 +1,10 @@
-// What importing a card's worth of photos costs, end to end: 200 DNGs of
-// 3000 × 2000 photosites and 200 JPEGs of 3000 × 2000 pixels with EXIF, in 4
-// folders, imported as one `files` batch of their folder by a live import
-// client over a fresh project file (live metadata reader, live render
-// service writing its disk proxies, decode total 4 + 2 processing slots).
+// What importing a card's worth of photos costs, end to end, in three
+// layouts: 200 DNGs of 3000 × 2000 photosites and 200 JPEGs of 3000 × 2000
+// pixels with EXIF, in 4 folders and in one folder, and 1,000 small JPEGs
+// (320 × 240) in 4 folders; each imported as one `files` batch of its folder
+// by a live import client over a fresh project file (live metadata reader,
+// live render service writing its disk proxies, decode total 4 + 2
+// processing slots).
 // Timed: (i) until the batch's `finished` event, (ii) until every item is
 // processed. In the same run, the anchors: (a) `cp -r` of the folder on the
 // same file system, (b) one `exiftool -json` process over the 400 files,
@@ -10,9 +12,11 @@
 // processes at once as the processing queue's limit. Prints every time and
 // the ratios; goals (i) ≤ 1.5 × (b), (ii) ≤ 2 × (c).
 //
-// The generated folder is kept in the build tree and written again only
+// The generated folders are kept in the build tree and written again only
 // when missing. PELORA_IMPORT_BENCH_IMAGES (default 200) sets the number of
-// images of each kind, for a quicker run.
+// images of each kind of the card layouts (and five times as many small JPEGs),
+// for a quicker run. Each layout runs three times; the medians are the
+// figures to read.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -55,14 +59,32 @@ int imagesOfEachKind() {
   return text ? std::max(1, std::atoi(text)) : 200;
 }
 
+enum Layout : int { cardInFolders = 0, cardInOneFolder = 1, smallJPEGs = 2 };
+
+testing::ImportFolderLayout layout(Layout kind) {
+  const int images = imagesOfEachKind();
+  switch (kind) {
+    case cardInFolders:
+      return {.dngs = images, .jpegs = images, .folders = kFolders, .dngWidth = kWidth, .dngHeight = kHeight,
+              .jpegWidth = kWidth, .jpegHeight = kHeight};
+    case cardInOneFolder:
+      return {.dngs = images, .jpegs = images, .folders = 1, .dngWidth = kWidth, .dngHeight = kHeight,
+              .jpegWidth = kWidth, .jpegHeight = kHeight};
+    case smallJPEGs:
+      return {.dngs = 0, .jpegs = 5 * images, .folders = kFolders, .jpegWidth = 320, .jpegHeight = 240};
+  }
+  throw std::logic_error("no such layout");
+}
+
 // The generated folder, written once per layout.
-fs::path corpus(int images) {
-  const fs::path root = fs::path(PELORA_BENCH_CACHE) / ("import-corpus-" + std::to_string(images));
+fs::path corpus(const testing::ImportFolderLayout& layout) {
+  const std::string name = "import-corpus-" + std::to_string(layout.dngs) + "-" + std::to_string(layout.jpegs) +
+                           "-" + std::to_string(layout.folders) + "-" + std::to_string(layout.jpegWidth);
+  const fs::path root = fs::path(PELORA_BENCH_CACHE) / name;
   const fs::path done = root / ".complete";
   if (fs::exists(done)) return root;
   fs::remove_all(root);
-  testing::writeImportFolder(root, {.dngs = images, .jpegs = images, .folders = kFolders, .dngWidth = kWidth,
-                                    .dngHeight = kHeight, .jpegWidth = kWidth, .jpegHeight = kHeight});
+  testing::writeImportFolder(root, layout);
   std::ofstream(done) << "written\n";
   return root;
 }
@@ -112,14 +134,18 @@ void waitFor(const Database& database, std::function<bool(Connection&)> done) {
 void ImportEngine(benchmark::State& state) {
   setMinimumLogLevel(LogLevel::error);
   registerNativeDomainLiveValues();
-  const int images = imagesOfEachKind();
-  const fs::path root = corpus(images);
+  const auto shape = layout(static_cast<Layout>(state.range(0)));
+  const fs::path generated = corpus(shape);
 
   double finishedSeconds = 0, processedSeconds = 0, copySeconds = 0, exifToolSeconds = 0, decodeSeconds = 0;
   std::int64_t processed = 0;
   for (auto _ : state) {
     ScratchFolder scratch;
     fs::create_directories(scratch.path / "proxies");
+    // Every repetition imports files the program has not read yet (the
+    // shared ExifTool runner keeps the answers of the files it read).
+    const fs::path root = scratch.path / "card";
+    run("cp -r " + shellQuoted(generated) + " " + shellQuoted(root));
     auto database = Database::openPool((scratch.path / "project.peloradb").string(), projectDatabaseConfiguration());
     prepareProjectDatabase(database);
     database.write([&](Connection& c) { c.execute("INSERT INTO projects (id, name) VALUES (1, 'Bench')"); });
@@ -150,7 +176,7 @@ void ImportEngine(benchmark::State& state) {
     while (auto event = events.next())
       if (std::holds_alternative<ImportEvent::Finished>(event->value)) break;
     finishedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::int64_t expected = 2 * images;
+    const std::int64_t expected = shape.dngs + shape.jpegs;
     waitFor(database, [expected](Connection& c) {
       return c.fetchOne<std::int64_t>(
                  "SELECT count(*) FROM importItems WHERE status IN ('processed', 'processingFailed')")
@@ -179,7 +205,7 @@ void ImportEngine(benchmark::State& state) {
           shellQuoted(commands));
     });
   }
-  state.counters["images"] = 2.0 * images;
+  state.counters["images"] = static_cast<double>(shape.dngs + shape.jpegs);
   state.counters["processed"] = static_cast<double>(processed);
   state.counters["i_finished_s"] = finishedSeconds;
   state.counters["ii_processed_s"] = processedSeconds;
@@ -190,6 +216,12 @@ void ImportEngine(benchmark::State& state) {
   state.counters["ii_over_c_goal_2"] = processedSeconds / decodeSeconds;
   state.counters["i_over_a"] = finishedSeconds / copySeconds;
 }
-BENCHMARK(ImportEngine)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK(ImportEngine)
+    ->ArgName("layout")  // 0: card in 4 folders, 1: card in one folder, 2: 1,000 small JPEGs
+    ->DenseRange(cardInFolders, smallJPEGs)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
 
 }  // namespace

@@ -78,6 +78,7 @@ struct ImportBatchOutcome {
     bool operator==(const NothingReadable&) const = default;
   };
   struct Failed {
+    bool diskFull = false;  // the project's disk had no room for what the batch wrote
     bool operator==(const Failed&) const = default;
   };
   struct Cancelled {
@@ -90,7 +91,7 @@ struct ImportBatchOutcome {
     return {Completed{finish, std::move(filed), foldersNotRead}};
   }
   static ImportBatchOutcome nothingReadable() { return {NothingReadable{}}; }
-  static ImportBatchOutcome failed() { return {Failed{}}; }
+  static ImportBatchOutcome failed(bool diskFull = false) { return {Failed{diskFull}}; }
   static ImportBatchOutcome cancelled() { return {Cancelled{}}; }
   const Completed* asCompleted() const { return std::get_if<Completed>(&value); }
   bool operator==(const ImportBatchOutcome&) const = default;

@@ -50,6 +50,8 @@ ToastContent importing(const Import& outcome) {
           return content("tray", "No images to add");
         } else if constexpr (std::is_same_v<O, Import::NothingReadable>) {
           return content(warning, std::string(kCouldnt) + " read any files");
+        } else if constexpr (std::is_same_v<O, Import::DiskFull>) {
+          return content(warning, std::string(kCouldnt) + " add images: the disk is full");
         } else {
           return content(warning, std::string(kCouldnt) + " add images");
         }

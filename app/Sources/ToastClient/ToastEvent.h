@@ -78,9 +78,13 @@ struct ToastEvent {
     struct Failed {
       PELORA_EMPTY_CASE(Failed, "failed")
     };
+    // Failed because the disk holding the project was full.
+    struct DiskFull {
+      PELORA_EMPTY_CASE(DiskFull, "diskFull")
+    };
 
     std::variant<NothingFound, Imported, ImportedAndFiled, AllAlreadyImported, FiledExisting, AllAlreadyInGroup,
-                 ImportedPartly, NothingReadable, Failed>
+                 ImportedPartly, NothingReadable, Failed, DiskFull>
         value;
 
     // The outcome of an import that ended normally, from the files added,
@@ -112,6 +116,7 @@ struct ToastEvent {
     static ImportOutcome importedPartly(std::int64_t files, std::int64_t foldersNotRead);
     static ImportOutcome nothingReadable();
     static ImportOutcome failed();
+    static ImportOutcome diskFull();
     PELORA_SINGLE_VALUE(ImportOutcome, value)
   };
 

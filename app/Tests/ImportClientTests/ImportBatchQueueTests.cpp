@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Database/DatabaseError.h"
+
 #include <chrono>
 #include <map>
 #include <string>
@@ -34,6 +36,7 @@ class ImportBatchQueueTest : public testing::ImportDatabaseTest {
           std::make_shared<ArrivalFolders>(), events.continuation,
           [this](const ImportRequest& request, std::int64_t id) {
             if (missing.contains(id)) throw ImportBatchNotFoundError(id);
+            if (failing) failing(id);
             auto found = partsOf.find(id);
             return found == partsOf.end() ? ImportPart::parts(request, id) : found->second;
           },
@@ -90,6 +93,7 @@ class ImportBatchQueueTest : public testing::ImportDatabaseTest {
   std::vector<ImportEvent::Finished> seen;
   std::map<std::int64_t, std::vector<ImportPart>> partsOf;
   std::set<std::int64_t> missing;
+  std::function<void(std::int64_t)> failing;  // called with the batch whose parts are asked for
   std::optional<Task<void>> running;
 };
 
@@ -107,6 +111,42 @@ TEST_F(ImportBatchQueueTest, InterruptedBatchesAreTakenAgainInIdOrderOneAtATime)
   EXPECT_EQ(done[1].importBatchId, second);
   EXPECT_EQ(statusOf(first), "processing");
   EXPECT_EQ(statusOf(second), "processing");
+}
+
+// A batch that fails while the database refuses writes (a full disk) cannot
+// record its end at once; it is ended, failed with its cause, as soon as the
+// database takes writes again, and its outcome says the disk was full.
+TEST_F(ImportBatchQueueTest, AFailureThatCouldNotBeRecordedIsRecordedOnceWritesWorkAgain) {
+  const auto batch = batchWith({assets({"a"})});
+  // Some of the batch was stored before the disk filled up.
+  write("INSERT INTO importItems (importBatchId, contentType, status) VALUES (" + std::to_string(batch) +
+        ", 'public.jpeg', 'processed')");
+  // The database refuses to record the batch's end while the trigger stands.
+  write("CREATE TRIGGER refuseFailedEnds BEFORE UPDATE OF status ON imports WHEN NEW.status = 'failed' "
+        "BEGIN SELECT RAISE(ABORT, 'no room to record the end'); END");
+  failing = [](std::int64_t) { throw DatabaseError(13, "database or disk is full"); };
+  {
+    ExpectedIssues refused("no room to record the end");
+    start();
+    const auto done = finishedAtLeast(1);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].outcome, ImportBatchOutcome::failed(/*diskFull*/ true));
+  }
+  EXPECT_EQ(statusOf(batch), "importing");
+
+  write("DROP TRIGGER refuseFailedEnds");
+  insertBatch("completed");  // a commit touching the batches: the queue looks again
+  // The queue's loops run on their own tasks: give them until a deadline.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (statusOf(batch) != "failed" && std::chrono::steady_clock::now() < deadline) {
+    advance(ImportBatchQueue::completionPause);
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_EQ(statusOf(batch), "failed");
+  EXPECT_EQ(database.read([&](Connection& c) {
+              return c.fetchOne<std::string>("SELECT statusError FROM imports WHERE id = ?", batch).value_or("");
+            }),
+            "The project could not be saved: database or disk is full.");
 }
 
 TEST_F(ImportBatchQueueTest, ProcessedBatchesComplete) {

@@ -14,11 +14,13 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Concurrency/Executor.h"
 #include "Database/Observation.h"
+#include "ExifTool/ExifToolStayOpen.h"
 #include "ImportClient/ImportClient.h"
 #include "ImportClient/Observer/ImportsObserver.h"
 #include "ImportEngineFixtures/ImportEngineFixtures.h"
@@ -29,6 +31,7 @@
 #include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
 #include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
 #include "ProjectModel/ImportBatch.h"
+#include "TestSupport/TestSupport.h"
 #include "VolumeClient/VolumeClient.h"
 
 namespace pelora {
@@ -303,6 +306,77 @@ TEST_F(ImportEngineRoadsTest, AFolderThatVanishesBeforeProcessingIsProcessedWhen
   inContext([&] { observer->stop(); });
 }
 
+// Real files whose image data was cut off after their metadata fail with a
+// sentence that says so, instead of becoming pink or black photos.
+TEST_F(ImportEngineRoadsTest, RAWFilesWithDamagedImageDataFailToProcess) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  const fs::path folder = scratch.path / "Samples";
+  fs::create_directories(folder);
+  for (const char* name : {"Nikon.nef", "DNG.dng", "CanonRaw.cr3"}) {
+    if (!fs::exists(fixtures / "exiftool" / name)) GTEST_SKIP() << name << " is missing";
+    fs::copy_file(fixtures / "exiftool" / name, folder / name);
+  }
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  const auto found = items();
+  ASSERT_EQ(found.size(), 3u);
+  for (const auto& [name, status] : found)
+    EXPECT_TRUE(status.starts_with("processingFailed: The file could not be read as an image: the RAW "))
+        << name << ": " << status;
+}
+
+// The proxy files below the test's proxy folder.
+std::set<std::string> proxyFiles(const fs::path& folder) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.insert(entry.path().string());
+  return files;
+}
+
+// A file imported while half written, then re-imported once whole: its
+// proxies are made again from the whole file and the old ones are gone.
+TEST_F(ImportEngineRoadsTest, AReImportedFileGetsNewProxiesInPlaceOfTheOldOnes) {
+  const fs::path folder = scratch.path / "Watched";
+  const fs::path whole = scratch.path / "whole.JPG";
+  fs::create_directories(folder);
+  testing::writeImportJPEG(whole, 640, 480, 3);
+  const fs::path file = folder / "IMG_0001.JPG";
+  fs::copy_file(whole, file);
+  testing::truncateFile(file, 0.5);
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  const auto before = proxyFiles(scratch.path / "proxies");
+  ASSERT_FALSE(before.empty());
+
+  fs::copy_file(whole, file, fs::copy_options::overwrite_existing);
+  fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(8));
+  const auto item = count("SELECT id FROM importItems");
+  const auto outcome = inContext([&] { return client.reImport({item}); });
+  EXPECT_EQ(outcome.reread, 1);
+  ASSERT_TRUE(itemsReach("status = 'processed'", 1));
+  const auto after = proxyFiles(scratch.path / "proxies");
+  ASSERT_FALSE(after.empty());
+  for (const auto& stale : before) EXPECT_FALSE(after.contains(stale)) << stale << " is still served";
+}
+
+// Everything the import reads of a file through ExifTool (its metadata,
+// its lens-correction tags) comes from one command.
+TEST_F(ImportEngineRoadsTest, OneExifToolCommandPerImportedFile) {
+  const fs::path folder = scratch.path / "Card";
+  testing::writeImportFolder(folder, {.dngs = 3, .jpegs = 3});
+  const auto batch = folderBatch(folder);
+  const auto before = ExifToolStayOpen::shared()->commandsRun();
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  ASSERT_EQ(itemsWithStatus("processed"), 6);
+  EXPECT_LE(ExifToolStayOpen::shared()->commandsRun() - before, 6u);
+}
+
 // The scanner's error is logged; the batch, holding no items, is removed as
 // every batch that ends empty is.
 TEST_F(ImportEngineRoadsTest, AFolderImportWhoseRootDoesNotExistFails) {
@@ -332,7 +406,7 @@ TEST_F(ImportEngineRoadsTest, AFullDisk) {
   EXPECT_NE(batchError(first).find("database or disk is full"), std::string::npos) << batchError(first);
   const auto finished = finishedEvents(1);
   ASSERT_EQ(finished.size(), 1u);
-  EXPECT_EQ(finished[0].outcome, ImportBatchOutcome::failed());
+  EXPECT_EQ(finished[0].outcome, ImportBatchOutcome::failed(/*diskFull*/ true));
   const std::int64_t kept = count("SELECT count(*) FROM importItems");
   EXPECT_GT(kept, 0);
   EXPECT_LT(kept, 300);
@@ -372,6 +446,40 @@ TEST_F(ImportEngineRoadsTest, AFullDisk) {
   ASSERT_TRUE(itemsReach("status = 'processed'", kept + 3));
   ASSERT_TRUE(batchReaches(second, "completed"));
   EXPECT_EQ(batchStatus(first), "failed");
+}
+
+// Outcomes that could not be stored for want of room are stored in the same
+// run once there is room again: their items go back to `notStarted` with the
+// next claim instead of staying `processing` until the project is opened
+// again.
+TEST_F(ImportEngineRoadsTest, ItemsWhoseOutcomeCouldNotBeStoredAreProcessedAgainInTheSameRun) {
+  const fs::path first = scratch.path / "First";
+  const fs::path later = scratch.path / "Later";
+  testing::writeImportFolder(first, {.jpegs = 6});
+  testing::writeImportFolder(later, {.jpegs = 3});
+  const auto batch = folderBatch(first);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "processing"));
+  ASSERT_TRUE(itemsReach("status = 'notStarted'", 6));
+
+  setMaxPageCount(pageCount());
+  {
+    ReportedIssues issues;
+    totals->open(4);
+    ASSERT_TRUE(issues.waitUntil([&](std::size_t reported) {
+      return static_cast<std::int64_t>(reported) + itemsWithStatus("processed") >= 6;
+    }));
+    ASSERT_FALSE(issues.messages().empty());
+    EXPECT_EQ(itemsWithStatus("processing"), static_cast<std::int64_t>(issues.messages().size()));
+  }
+
+  // Room again; the next import of the same run takes the stuck items along.
+  setMaxPageCount(1 << 30);
+  const auto next = folderBatch(later);
+  ASSERT_TRUE(itemsReach("status = 'processed'", 9)) << itemsWithStatus("processing") << " still processing";
+  EXPECT_EQ(itemsWithStatus("processing"), 0);
+  ASSERT_TRUE(batchReaches(batch, "completed"));
+  ASSERT_TRUE(batchReaches(next, "completed"));
 }
 
 }  // namespace

@@ -10,7 +10,11 @@
 #include "ImportClient/Internal/PhotoWriter.h"
 #include "ImportClient/Sources/PhotosAssetsSource.h"
 #include "ImportTestSupport.h"
+#include "ImageMetadataReader/PhotosAssetInfo.h"
+#include "ImportEngineFixtures/ImportEngineFixtures.h"
 #include "Logging/Logger.h"
+#include "PhotosLibraryClient/PhotosLibraryClient.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -143,6 +147,75 @@ TEST_F(PhotosAssetsSourceTest, AnEmptyPartReadsBothAndHandsOverNothing) {
   auto writer = run({});
   EXPECT_EQ(reads.load(), 1);
   EXPECT_EQ(writer.written(), PhotoWriter::Written{});
+}
+
+// The live lookup over a library folder written by the library's own writer.
+class PhotosLibraryFolderImportTest : public testing::ImportDatabaseTest {
+ protected:
+  void setUpDependencies(DependencyValues& values) override {
+    ImageInfoClient client;
+    client.readPhotosAssetInfo = [](const std::vector<PhotosAssetLocalIdentifier>& ids) {
+      return PhotosAssetInfo::fetch(ids);
+    };
+    values.set<ImageInfoClient>(client);
+    values.set<PhotosLibraryClient>(
+        PhotosLibraryClient::folderLibrary([library = library] { return library; }, [](const std::string&) {}));
+    values.set<TimeZoneKey>(TimeZone::gmt());
+  }
+
+  testing::TemporaryDirectory scratch;
+  std::filesystem::path library = scratch.path() / "Photos Library";
+};
+
+TEST_F(PhotosLibraryFolderImportTest, PickedAssetsImportWithTheirOriginalsDatesAndRatings) {
+  const auto originals = scratch.path() / "originals";
+  std::filesystem::create_directories(originals);
+  testing::writeImportJPEG(originals / "IMG_0001.JPG", 32, 24, 1);
+  testing::writeImportDNG(originals / "IMG_0001.DNG", 32, 24, 1);
+  testing::writeImportJPEG(originals / "IMG_0002.JPG", 32, 24, 2);
+  testing::writeImportJPEG(originals / "IMG_0003.JPG", 32, 24, 3);
+
+  // Two albums; the first holds a RAW+JPEG asset and a rated one, the
+  // second an asset the library keeps nothing about but its file.
+  const auto pair = addPhotosLibraryAsset(library, library / "Trip",
+                                          {originals / "IMG_0001.JPG", originals / "IMG_0001.DNG"},
+                                          Date::fromSecondsSince1970(1714564800), 4);  // 2024-05-01 12:00 UTC
+  const auto rated = addPhotosLibraryAsset(library, library / "Trip", {originals / "IMG_0002.JPG"},
+                                           Date::fromSecondsSince1970(1714564800 + 86400), -1);
+  const auto plain = addPhotosLibraryAsset(library, library / "Home", {originals / "IMG_0003.JPG"}, {}, {});
+
+  std::vector<PhotosAssetLocalIdentifier> picked;
+  inContext([&] {
+    auto client = dependency<PhotosLibraryClient>();
+    auto collections = client.collections().next();
+    ASSERT_TRUE(collections && collections->size() == 2);
+    for (const auto& collection : *collections)
+      for (const auto& id : client.imageLocalIdentifiers(collection.localIdentifier)) picked.push_back(id);
+  });
+  ASSERT_EQ(picked.size(), 3u) << "the RAW beside its JPEG is no asset of its own";
+  picked.push_back(PhotosAssetLocalIdentifier{"00000000-0000-0000-0000-000000000000/L0/001"});
+
+  auto writer = inContext([&] { return PhotoWriter(1, insertBatch(), std::nullopt, nullptr, nullptr, {}); });
+  inContext([&] { PhotosAssetsSource(picked).write(writer); });
+  writer.commit();
+
+  EXPECT_EQ(count("SELECT count(*) FROM projectItems"), 3);
+  using Row = std::tuple<std::string, std::string, std::string, std::string, std::int64_t>;
+  auto rows = database.read([](Connection& c) {
+    return c.fetchAll<Row>(
+        "SELECT i.assetLocalIdentifier, i.originalFileName, i.contentType, coalesce(i.originalDateTime, '-'), "
+        "pi.rating FROM importItems i JOIN projectImages p ON p.importItemId = i.id JOIN projectItems pi ON "
+        "pi.id = p.projectItemId ORDER BY i.id");
+  });
+  EXPECT_EQ(rows, (std::vector<Row>{
+                      {pair.rawValue, "IMG_0001.JPG", "public.jpeg", "2024-05-01 12:00:00.000", 4},
+                      {pair.rawValue, "IMG_0001.DNG", "com.adobe.raw-image", "2024-05-01 12:00:00.000", 4},
+                      {rated.rawValue, "IMG_0002.JPG", "public.jpeg", "2024-05-02 12:00:00.000", -1},
+                      {plain.rawValue, "IMG_0003.JPG", "public.jpeg", "2026-03-04 10:00:00.000", 0},  // its EXIF
+                  }));
+  EXPECT_EQ(writer.written().unreadable,
+            (std::vector<ImageKey>{ImageKey::photosAsset(picked.back())}))
+      << "only the asset the library does not hold is unreadable";
 }
 
 }  // namespace

@@ -166,6 +166,7 @@ TEST_F(ImportProcessorTest, AFinishedBatchLeavesTheInFlightSetAndShowsItsToast) 
       {"reported, all already imported", O::completed(Finish::reported({0, 6, 0})), Outcome::allAlreadyImported(6)},
       {"nothing readable", O::nothingReadable(), Outcome::nothingReadable()},
       {"failed", O::failed(), Outcome::failed()},
+      {"failed, the disk full", O::failed(/*diskFull*/ true), Outcome::diskFull()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -44,6 +44,8 @@ TEST(ToastTexts, EveryEventSaysWhatHappened) {
       {ToastEvent::importing(Import::nothingFound()), "tray", "No images to add"},
       {ToastEvent::importing(Import::nothingReadable()), "exclamationmark.triangle", "Couldn\u2019t read any files"},
       {ToastEvent::importing(Import::failed()), "exclamationmark.triangle", "Couldn\u2019t add images"},
+      {ToastEvent::importing(Import::diskFull()), "exclamationmark.triangle",
+       "Couldn\u2019t add images: the disk is full"},
       {ToastEvent::locating(Locate::located(1)), "folder", "Updated location of 1 file"},
       {ToastEvent::locating(Locate::locatedPartly(3, 1)), "folder",
        "Updated location of 3 files \u00B7 1 folder not found"},

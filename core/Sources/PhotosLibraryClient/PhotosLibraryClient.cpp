@@ -97,6 +97,8 @@ PhotosLibraryClient PhotosLibraryClient::testValue() {
                                                  std::function<void(std::shared_ptr<const Image>)>)>(
           "PhotosLibraryClient.requestImage"),
       .cancelImageRequest = unimplemented<void(std::int32_t)>("PhotosLibraryClient.cancelImageRequest"),
+      .assetFiles = unimplemented<std::map<PhotosAssetLocalIdentifier, PhotosLibraryAssetFiles>(
+          const std::vector<PhotosAssetLocalIdentifier>&)>("PhotosLibraryClient.assetFiles"),
   };
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Coding/Coding.h"
+#include "Coding/Date.h"
 #include "Concurrency/AsyncStream.h"
 #include "ImageSource/PhotosAssetIdentifiers.h"
 #include "URL/URL.h"
@@ -86,6 +87,18 @@ struct PhotosAssetResource {
   bool operator==(const PhotosAssetResource&) const = default;
 };
 
+// An asset of the library folder as it is kept: its resources in the
+// library's order and, at the same positions, their files; and the XMP
+// sidecar ("<name of the photo file without extension>.xmp" beside it)
+// where the library keeps the asset's creation date and rating (the sidecar
+// need not exist).
+struct PhotosLibraryAssetFiles {
+  std::vector<PhotosAssetResource> resources;
+  std::vector<std::filesystem::path> files;
+  std::filesystem::path sidecar;
+  bool operator==(const PhotosLibraryAssetFiles&) const = default;
+};
+
 struct PhotosLibraryClient {
   // The current authorization for read-write access; never asks the user.
   std::function<PhotosAuthorizationStatus()> authorizationStatus;
@@ -133,6 +146,13 @@ struct PhotosLibraryClient {
       requestImage;
   std::function<void(std::int32_t)> cancelImageRequest;
 
+  // How the library keeps each asset it holds among `assets`: its photo
+  // resources, each with its file, and the files' sidecar. Assets the
+  // library does not hold are absent. One pass over the library.
+  std::function<std::map<PhotosAssetLocalIdentifier, PhotosLibraryAssetFiles>(
+      const std::vector<PhotosAssetLocalIdentifier>&)>
+      assetFiles;
+
   static constexpr std::string_view dependencyName = "photosLibraryClient";
   // The library folder of the preferences (read at each call).
   static PhotosLibraryClient liveValue();
@@ -147,6 +167,18 @@ struct PhotosLibraryClient {
                                            std::function<void(const std::string&)> open,
                                            std::function<void(const std::string&)> reveal = {});
 };
+
+// Adds an asset to the album folder `album` of a library folder (made when
+// missing): copies `originals` into it (the first is the photo; a RAW file
+// of the same name without extension as a picture becomes that picture's
+// alternate photo) and, when a creation date or rating is given, writes the
+// asset's sidecar (the date as the wall clock of GMT, marked "Z"). Throws the
+// file system's error; returns the asset's identifier.
+PhotosAssetLocalIdentifier addPhotosLibraryAsset(const std::filesystem::path& library,
+                                                 const std::filesystem::path& album,
+                                                 const std::vector<std::filesystem::path>& originals,
+                                                 std::optional<Date> creationDate,
+                                                 std::optional<std::int64_t> rating);
 
 // The library folder: the preference "photosLibraryPath", else "Photos
 // Library" in the user's Pictures folder.

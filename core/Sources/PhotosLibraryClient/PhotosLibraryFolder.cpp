@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <map>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -78,10 +82,53 @@ PhotosAssetMediaType mediaType(const fs::path& file) {
   return PhotosAssetMediaType::unknown;
 }
 
+bool isRAW(const fs::path& file) {
+  std::string extension = file.extension().string();
+  if (extension.size() < 2) return false;
+  auto type = UTType::fromFilenameExtension(extension.substr(1), UTType::image());
+  return type && type->conforms(UTType::rawImage());
+}
+
+// One asset of an album: its photo file and, for a RAW file kept beside a
+// picture of the same name, the RAW as its alternate photo (the way a
+// camera's RAW+JPEG pair is one asset).
+struct AssetFiles {
+  fs::path photo;
+  std::optional<fs::path> alternate;
+};
+
 struct Listing {
   std::vector<fs::path> folders;
   std::vector<fs::path> media;
+  std::vector<AssetFiles> assets;  // of `media`, in the photo files' name order
 };
+
+// Pairs the images of one folder that share a name without extension when
+// exactly one of them is a RAW and exactly one is not.
+std::vector<AssetFiles> groupAssets(const std::vector<fs::path>& media) {
+  std::map<std::string, std::vector<fs::path>> byStem;
+  for (const auto& file : media)
+    if (mediaType(file) == PhotosAssetMediaType::image) byStem[file.stem().string()].push_back(file);
+  std::set<fs::path> alternates;
+  std::map<fs::path, fs::path> alternateOf;
+  for (const auto& [stem, files] : byStem) {
+    if (files.size() != 2) continue;
+    const bool firstRAW = isRAW(files[0]), secondRAW = isRAW(files[1]);
+    if (firstRAW == secondRAW) continue;
+    const auto& picture = firstRAW ? files[1] : files[0];
+    const auto& raw = firstRAW ? files[0] : files[1];
+    alternates.insert(raw);
+    alternateOf[picture] = raw;
+  }
+  std::vector<AssetFiles> assets;
+  for (const auto& file : media) {
+    if (alternates.contains(file)) continue;
+    AssetFiles asset{file, std::nullopt};
+    if (auto found = alternateOf.find(file); found != alternateOf.end()) asset.alternate = found->second;
+    assets.push_back(std::move(asset));
+  }
+  return assets;
+}
 
 // The visible subfolders and media files of a folder, in name order.
 Listing list(const fs::path& folder) {
@@ -98,6 +145,7 @@ Listing list(const fs::path& folder) {
   }
   std::sort(listing.folders.begin(), listing.folders.end());
   std::sort(listing.media.begin(), listing.media.end());
+  listing.assets = groupAssets(listing.media);
   return listing;
 }
 
@@ -111,7 +159,8 @@ std::vector<PhotosLibraryCollection> buildChildren(const fs::path& library, cons
     PhotosLibraryCollection collection{collectionIdentifier(library, child), child.filename().string(),
                                        PhotosLibraryCollection::Kind::album, {}, {}};
     if (isAlbum(listing)) {
-      for (const auto& file : listing.media) collection.assetLocalIdentifiers.insert(assetIdentifier(library, file));
+      for (const auto& asset : listing.assets)
+        collection.assetLocalIdentifiers.insert(assetIdentifier(library, asset.photo));
     } else {
       collection.kind = PhotosLibraryCollection::Kind::folder;
       collection.children = buildChildren(library, child);
@@ -137,36 +186,52 @@ std::optional<fs::path> findCollection(const fs::path& library, const fs::path& 
   return std::nullopt;
 }
 
-// Every media file of the library, with its identifier.
-void forEachAsset(const fs::path& library, const std::function<void(const fs::path&)>& body) {
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(library, fs::directory_options::skip_permission_denied, error), end;
-       !error && it != end; it.increment(error)) {
-    std::string name = it->path().filename().string();
-    if (!name.empty() && name[0] == '.') {
-      if (it->is_directory()) it.disable_recursion_pending();
-      continue;
-    }
-    std::error_code kind;
-    if (it->is_regular_file(kind) && mediaType(it->path()) != PhotosAssetMediaType::unknown) body(it->path());
-  }
+// Every asset of the library, below every visible folder.
+void forEachAsset(const fs::path& library, const fs::path& folder, const std::function<void(const AssetFiles&)>& body) {
+  Listing listing = list(folder);
+  for (const auto& asset : listing.assets) body(asset);
+  for (const auto& child : listing.folders) forEachAsset(library, child, body);
+}
+void forEachAsset(const fs::path& library, const std::function<void(const AssetFiles&)>& body) {
+  forEachAsset(library, library, body);
 }
 
-std::optional<fs::path> findAsset(const fs::path& library, const PhotosAssetLocalIdentifier& identifier) {
-  std::optional<fs::path> found;
-  forEachAsset(library, [&](const fs::path& file) {
-    if (!found && assetIdentifier(library, file) == identifier) found = file;
+std::optional<AssetFiles> findAsset(const fs::path& library, const PhotosAssetLocalIdentifier& identifier) {
+  std::optional<AssetFiles> found;
+  forEachAsset(library, [&](const AssetFiles& asset) {
+    if (!found && assetIdentifier(library, asset.photo) == identifier) found = asset;
   });
   return found;
+}
+
+std::string typeIdentifier(const fs::path& file) {
+  std::string extension = file.extension().string();
+  auto type = extension.size() > 1 ? UTType::fromFilenameExtension(extension.substr(1)) : std::nullopt;
+  return type ? type->identifier() : std::string();
+}
+
+PhotosLibraryAssetFiles keptFiles(const AssetFiles& asset) {
+  PhotosLibraryAssetFiles kept;
+  kept.resources.push_back({mediaType(asset.photo) == PhotosAssetMediaType::video ? PhotosAssetResourceType::video
+                                                                                  : PhotosAssetResourceType::photo,
+                            typeIdentifier(asset.photo), asset.photo.filename().string()});
+  kept.files.push_back(asset.photo);
+  if (asset.alternate) {
+    kept.resources.push_back({PhotosAssetResourceType::alternatePhoto, typeIdentifier(*asset.alternate),
+                              asset.alternate->filename().string()});
+    kept.files.push_back(*asset.alternate);
+  }
+  kept.sidecar = asset.photo.parent_path() / (asset.photo.stem().string() + ".xmp");
+  return kept;
 }
 
 void appendImages(const fs::path& library, const fs::path& folder, std::set<PhotosAssetLocalIdentifier>& seen,
                   std::vector<PhotosAssetLocalIdentifier>& result) {
   Listing listing = list(folder);
   if (isAlbum(listing)) {
-    for (const auto& file : listing.media) {
-      if (mediaType(file) != PhotosAssetMediaType::image) continue;
-      auto identifier = assetIdentifier(library, file);
+    for (const auto& asset : listing.assets) {
+      if (mediaType(asset.photo) != PhotosAssetMediaType::image) continue;
+      auto identifier = assetIdentifier(library, asset.photo);
       if (seen.insert(identifier).second) result.push_back(std::move(identifier));
     }
     return;
@@ -306,15 +371,15 @@ PhotosLibraryClient PhotosLibraryClient::folderLibrary(std::function<fs::path()>
     fs::path library = folder();
     std::set<PhotosAssetLocalIdentifier> wanted(assets.begin(), assets.end());
     std::map<PhotosAssetLocalIdentifier, PhotosAssetMediaType> types;
-    forEachAsset(library, [&](const fs::path& file) {
-      auto identifier = assetIdentifier(library, file);
-      if (wanted.contains(identifier)) types[identifier] = mediaType(file);
+    forEachAsset(library, [&](const AssetFiles& asset) {
+      auto identifier = assetIdentifier(library, asset.photo);
+      if (wanted.contains(identifier)) types[identifier] = mediaType(asset.photo);
     });
     return types;
   };
   client.showAssetInPhotosApp = [folder, open](const PhotosAssetLocalIdentifier& identifier) {
     // The file manager shows the folder that holds the file.
-    if (auto file = findAsset(folder(), identifier)) open(fileURLText(file->parent_path(), true));
+    if (auto asset = findAsset(folder(), identifier)) open(fileURLText(asset->photo.parent_path(), true));
   };
   client.showCollectionInPhotosApp = [folder, show = reveal ? reveal : open](
                                          const PhotosCollectionLocalIdentifier& identifier) {
@@ -323,20 +388,20 @@ PhotosLibraryClient PhotosLibraryClient::folderLibrary(std::function<fs::path()>
   };
   client.assetResources = [folder](const PhotosAssetLocalIdentifier& identifier)
       -> std::optional<std::vector<PhotosAssetResource>> {
-    auto file = findAsset(folder(), identifier);
-    if (!file) return std::nullopt;
-    std::string extension = file->extension().string();
-    auto type = extension.size() > 1 ? UTType::fromFilenameExtension(extension.substr(1)) : std::nullopt;
-    return std::vector<PhotosAssetResource>{
-        {mediaType(*file) == PhotosAssetMediaType::video ? PhotosAssetResourceType::video
-                                                         : PhotosAssetResourceType::photo,
-         type ? type->identifier() : std::string(), file->filename().string()}};
+    auto asset = findAsset(folder(), identifier);
+    if (!asset) return std::nullopt;
+    return keptFiles(*asset).resources;
   };
-  client.writeResourceData = [folder](const PhotosAssetLocalIdentifier& identifier, const PhotosAssetResource&,
+  client.writeResourceData = [folder](const PhotosAssetLocalIdentifier& identifier, const PhotosAssetResource& resource,
                                       const fs::path& target, bool, const std::function<void(double)>& progress) {
-    auto file = findAsset(folder(), identifier);
-    if (!file) throw std::runtime_error("The photo library holds no asset " + identifier.rawValue);
-    fs::copy_file(*file, target, fs::copy_options::overwrite_existing);
+    auto asset = findAsset(folder(), identifier);
+    if (!asset) throw std::runtime_error("The photo library holds no asset " + identifier.rawValue);
+    // The resource's own file; the photo file for a resource the asset does not list.
+    const auto kept = keptFiles(*asset);
+    fs::path file = kept.files.front();
+    for (std::size_t i = 0; i < kept.resources.size(); ++i)
+      if (kept.resources[i] == resource) file = kept.files[i];
+    fs::copy_file(file, target, fs::copy_options::overwrite_existing);
     if (progress) progress(1.0);
   };
   client.requestImage = [](const PhotosAssetLocalIdentifier&, int, bool,
@@ -346,7 +411,54 @@ PhotosLibraryClient PhotosLibraryClient::folderLibrary(std::function<fs::path()>
     return 0;
   };
   client.cancelImageRequest = [](std::int32_t) {};
+  client.assetFiles = [folder](const std::vector<PhotosAssetLocalIdentifier>& assets) {
+    fs::path library = folder();
+    std::set<PhotosAssetLocalIdentifier> wanted(assets.begin(), assets.end());
+    std::map<PhotosAssetLocalIdentifier, PhotosLibraryAssetFiles> found;
+    if (wanted.empty() || !isReadableFolder(library)) return found;
+    forEachAsset(library, [&](const AssetFiles& asset) {
+      auto identifier = assetIdentifier(library, asset.photo);
+      if (wanted.contains(identifier)) found.emplace(std::move(identifier), keptFiles(asset));
+    });
+    return found;
+  };
   return client;
+}
+
+PhotosAssetLocalIdentifier addPhotosLibraryAsset(const fs::path& library, const fs::path& album,
+                                                 const std::vector<fs::path>& originals,
+                                                 std::optional<Date> creationDate, std::optional<std::int64_t> rating) {
+  if (originals.empty()) throw std::invalid_argument("An asset needs at least one original");
+  fs::create_directories(album);
+  std::vector<fs::path> copies;
+  for (const auto& original : originals) {
+    copies.push_back(album / original.filename());
+    fs::copy_file(original, copies.back(), fs::copy_options::overwrite_existing);
+  }
+  if (creationDate || rating) {
+    std::string properties;
+    if (creationDate) {
+      const auto seconds = static_cast<std::time_t>(std::floor(creationDate->secondsSince1970()));
+      std::tm parts{};
+      ::gmtime_r(&seconds, &parts);
+      char text[32];
+      std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+      properties += std::string("\n   exif:DateTimeOriginal=\"") + text + "\"";
+    }
+    if (rating) properties += "\n   xmp:Rating=\"" + std::to_string(*rating) + "\"";
+    const fs::path sidecar = album / (copies.front().stem().string() + ".xmp");
+    std::ofstream out(sidecar, std::ios::binary | std::ios::trunc);
+    out << "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+           " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+           "  <rdf:Description rdf:about=\"\"\n"
+           "   xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+           "   xmlns:exif=\"http://ns.adobe.com/exif/1.0/\""
+        << properties << "/>\n </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>\n";
+    out.close();
+    if (!out) throw fs::filesystem_error("Could not write the sidecar", sidecar, std::make_error_code(std::errc::io_error));
+  }
+  return assetIdentifier(library, copies.front());
 }
 
 }  // namespace pelora

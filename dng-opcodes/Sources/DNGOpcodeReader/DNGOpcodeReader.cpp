@@ -1,5 +1,7 @@
 #include "DNGOpcodeReader/DNGOpcodeReader.h"
 
+#include <cctype>
+#include <filesystem>
 #include <mutex>
 
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
@@ -16,6 +18,17 @@ const ExifToolTypedRequest<Data> OpcodeList3Request{
       return found->second.data;
     }};
 
+namespace {
+
+// Only a DNG carries opcode lists.
+bool isDNGExtension(std::string_view extension) { return extension == "dng"; }
+
+// Asked along with the first ExifTool command for a DNG, so its other
+// readers and this one share one command.
+const bool readAlong = (readAlongExifToolRequest(OpcodeList3Request, isDNGExtension), true);
+
+}  // namespace
+
 DNGOpcodeReader::DNGOpcodeReader(std::shared_ptr<ExifToolBackend> exiftool)
     : metadataReader_(std::make_shared<ExifToolMetadataBackend>(std::move(exiftool))) {
   static std::once_flag linked;
@@ -23,6 +36,10 @@ DNGOpcodeReader::DNGOpcodeReader(std::shared_ptr<ExifToolBackend> exiftool)
 }
 
 std::optional<DNGOpcodeList> DNGOpcodeReader::readOpcodeList(const URL& url) const {
+  std::string extension = std::filesystem::path(url.path()).extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!isDNGExtension(extension)) return std::nullopt;  // asks nothing of a file that cannot hold one
   const MetadataValues values = metadataReader_.read({OpcodeList3}, url);
   std::optional<Data> bytes;
   try {

@@ -7,6 +7,8 @@
 
 namespace pelora {
 
+class ExifToolAnswerCache;
+
 class ExifToolBackend {
  public:
   virtual ~ExifToolBackend() = default;
@@ -18,6 +20,10 @@ class ExifToolBackend {
   // `std::invalid_argument` for an argument the runner cannot pass intact.
   // File paths passed here should be absolute, so none reads as an option.
   virtual std::string execute(const std::vector<std::string>& arguments) = 0;
+
+  // The answers this runner keeps per file version (see ExifToolRequest.h);
+  // none by default, so every read runs its own commands.
+  virtual ExifToolAnswerCache* answerCache() { return nullptr; }
 };
 
 // The default limit on one command; a hung child is killed after it.

@@ -1,6 +1,9 @@
 #include "ExifTool/ExifToolRequest.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -129,11 +132,121 @@ ExifToolDictionary readDictionary(ExifToolBackend& backend, std::vector<std::str
   return result;
 }
 
+namespace {
+
+struct ReadAlong {
+  const ExifToolRequest* request;
+  std::function<bool(std::string_view)> applies;
+};
+
+std::mutex& readAlongLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<ReadAlong>& readAlongRequests() {
+  static std::vector<ReadAlong> requests;
+  return requests;
+}
+
+std::string lowercaseExtension(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+// A tag's name as ExifTool prints it in the answer: without its group and
+// without the "#" that asks for the unconverted value.
+std::string_view printedName(std::string_view tag) {
+  if (auto colon = tag.rfind(':'); colon != std::string_view::npos) tag.remove_prefix(colon + 1);
+  if (tag.ends_with('#')) tag.remove_suffix(1);
+  return tag;
+}
+
+// One command: its options and the requests it asks.
+struct Command {
+  std::set<std::string> options;
+  std::vector<const ExifToolRequest*> members;
+
+  // Whether `request` can join without changing another member's answer:
+  // ExifTool prints a name once, in the form first asked, so one tag asked
+  // converted and unconverted cannot share a command; and only "-u" (which
+  // adds unknown tags and changes no known one) may be added.
+  bool accepts(const ExifToolRequest& request) const {
+    for (const auto& option : request.options)
+      if (option != "u" && !options.contains(option)) return false;
+    for (const auto& tag : request.tags)
+      for (const auto* member : members)
+        for (const auto& other : member->tags)
+          if (printedName(tag) == printedName(other) && tag.ends_with('#') != other.ends_with('#')) return false;
+    return true;
+  }
+};
+
+}  // namespace
+
+std::optional<ExifToolAnswerCache::FileVersion> ExifToolAnswerCache::version(const std::string& absolutePath) {
+  struct stat status{};
+  if (::stat(absolutePath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return FileVersion{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                     static_cast<std::int64_t>(status.st_size),
+                     static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+std::optional<ExifToolDictionary> ExifToolAnswerCache::find(const std::string& absolutePath,
+                                                            const FileVersion& version,
+                                                            const std::vector<const ExifToolRequest*>& requests) {
+  std::lock_guard guard(lock_);
+  auto found = byPath_.find(absolutePath);
+  if (found == byPath_.end()) return std::nullopt;
+  const Entry& entry = *found->second;
+  if (entry.version != version) return std::nullopt;
+  for (const auto* request : requests)
+    if (!entry.asked.contains(request)) return std::nullopt;
+  entries_.splice(entries_.begin(), entries_, found->second);
+  return entry.answers;
+}
+
+void ExifToolAnswerCache::store(const std::string& absolutePath, const FileVersion& version,
+                                const std::vector<const ExifToolRequest*>& asked, ExifToolDictionary answers) {
+  if (capacity_ == 0) return;
+  std::lock_guard guard(lock_);
+  if (auto found = byPath_.find(absolutePath); found != byPath_.end()) {
+    entries_.erase(found->second);
+    byPath_.erase(found);
+  }
+  entries_.push_front(Entry{absolutePath, version, {asked.begin(), asked.end()}, std::move(answers)});
+  byPath_[absolutePath] = entries_.begin();
+  while (entries_.size() > capacity_) {
+    byPath_.erase(entries_.back().path);
+    entries_.pop_back();
+  }
+}
+
+std::size_t ExifToolAnswerCache::count() {
+  std::lock_guard guard(lock_);
+  return entries_.size();
+}
+
+void readAlongExifToolRequest(const ExifToolRequest& request, std::function<bool(std::string_view)> applies) {
+  std::lock_guard guard(readAlongLock());
+  for (const auto& known : readAlongRequests())
+    if (known.request == &request) return;
+  readAlongRequests().push_back({&request, std::move(applies)});
+}
+
 ExifToolDictionary readAll(ExifToolBackend& backend, const std::vector<const ExifToolRequest*>& requests,
                            const std::string& path) {
   std::vector<std::string> names;
   for (const auto* request : requests) names.push_back(request->name);
   requestLogger().info("ExifTool request \"%s\" - %s", path.c_str(), joinedSortedNames(names).c_str());
+  if (requests.empty()) return {};
+
+  const std::string absolutePath = std::filesystem::absolute(path).string();
+  ExifToolAnswerCache* cache = backend.answerCache();
+  const auto version = cache ? ExifToolAnswerCache::version(absolutePath) : std::nullopt;
+  if (version)
+    if (auto answers = cache->find(absolutePath, *version, requests)) return std::move(*answers);
 
   // std::map orders the keys element by element, a prefix first.
   std::map<std::vector<std::string>, std::vector<const ExifToolRequest*>> groups;
@@ -142,17 +255,41 @@ ExifToolDictionary readAll(ExifToolBackend& backend, const std::vector<const Exi
     std::sort(key.begin(), key.end());
     groups[key].push_back(request);
   }
-  const std::string absolutePath = std::filesystem::absolute(path).string();
-  ExifToolDictionary result;
-  for (const auto& [options, members] : groups) {
-    std::vector<std::string> arguments;
-    for (const auto& option : options) arguments.push_back("-" + option);
-    for (const auto* request : members) {
-      for (const auto& tag : request->tags) arguments.push_back("-" + tag);
+  std::vector<Command> commands;
+  for (auto& [options, members] : groups) commands.push_back({{options.begin(), options.end()}, std::move(members)});
+
+  std::vector<const ExifToolRequest*> asked = requests;
+  if (version) {
+    // The readers to come ask the same file: their tags ride along with the
+    // first command, as long as no answer of it changes.
+    std::vector<ReadAlong> along;
+    {
+      std::lock_guard guard(readAlongLock());
+      along = readAlongRequests();
     }
+    const std::string extension = lowercaseExtension(absolutePath);
+    Command& first = commands.front();
+    for (const auto& candidate : along) {
+      if (std::find(asked.begin(), asked.end(), candidate.request) != asked.end()) continue;
+      if (!candidate.applies(extension) || !first.accepts(*candidate.request)) continue;
+      first.options.insert(candidate.request->options.begin(), candidate.request->options.end());
+      first.members.push_back(candidate.request);
+      asked.push_back(candidate.request);
+    }
+  }
+
+  ExifToolDictionary result;
+  for (const auto& command : commands) {
+    std::vector<std::string> arguments;
+    for (const auto& option : command.options) arguments.push_back("-" + option);
+    std::set<std::string_view> tags;
+    for (const auto* request : command.members)
+      for (const auto& tag : request->tags)
+        if (tags.insert(tag).second) arguments.push_back("-" + tag);
     arguments.insert(arguments.end(), {"-b", "-s", absolutePath});
     for (auto& [key, value] : readDictionary(backend, std::move(arguments))) result.insert_or_assign(key, value);
   }
+  if (version) cache->store(absolutePath, *version, asked, result);
   return result;
 }
 

@@ -8,10 +8,20 @@
 // `readAll` runs one command per set of options (the set without options
 // first), each "-<options> -<tags> -b -s <absolute path> -json", and merges
 // the answers, a later command's key winning.
+//
+// Over a backend with an answer cache, a file costs one command for all its
+// readers: the first command for a file version also asks every read-along
+// request that applies to the file (when its tags fit the command), and a
+// later read whose requests were all asked of that version is answered from
+// the cache without a command.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <mutex>
+#include <set>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +46,50 @@ struct ExifToolTypedRequest : ExifToolRequest {
   using Value = V;
   std::function<std::optional<V>(const ExifToolDictionary&)> value;
 };
+
+// The merged answers of recent commands, per file version (absolute path,
+// device, inode, size and modification time), with the requests each
+// answered. Holds at most `capacity` files, dropping the least recently used.
+// Thread-safe.
+class ExifToolAnswerCache {
+ public:
+  struct FileVersion {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, modifiedNanoseconds = 0;
+    bool operator==(const FileVersion&) const = default;
+  };
+
+  explicit ExifToolAnswerCache(std::size_t capacity = 4096) : capacity_(capacity) {}
+
+  // The file's version now; none when it cannot be read.
+  static std::optional<FileVersion> version(const std::string& absolutePath);
+
+  // The answers of that version when every request of `requests` was asked of it.
+  std::optional<ExifToolDictionary> find(const std::string& absolutePath, const FileVersion& version,
+                                         const std::vector<const ExifToolRequest*>& requests);
+  // Keeps the answers of `asked` for that version (replacing another version's).
+  void store(const std::string& absolutePath, const FileVersion& version,
+             const std::vector<const ExifToolRequest*>& asked, ExifToolDictionary answers);
+  std::size_t count();
+
+ private:
+  struct Entry {
+    std::string path;
+    FileVersion version;
+    std::set<const ExifToolRequest*> asked;
+    ExifToolDictionary answers;
+  };
+  const std::size_t capacity_;
+  std::mutex lock_;
+  std::list<Entry> entries_;  // most recently used first
+  std::unordered_map<std::string, std::list<Entry>::iterator> byPath_;
+};
+
+// Asks `request` along with every command for a file whose extension
+// (lower case, without the dot) `applies` accepts, over backends with an
+// answer cache. `request` must live as long as the program (the catalogue's
+// constants do). Registering the same request again changes nothing.
+void readAlongExifToolRequest(const ExifToolRequest& request, std::function<bool(std::string_view)> applies);
 
 // Runs `arguments` plus "-json" and answers the one object of the output.
 // Throws ExifToolError::jsonOutputExpectedOneDict for a list of another

@@ -1,5 +1,7 @@
 #include "ExifTool/ExifToolStayOpen.h"
 
+#include "ExifTool/ExifToolRequest.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -135,8 +137,12 @@ std::size_t findMarker(const std::string& buffer, const std::string& marker, std
 }  // namespace
 
 const std::shared_ptr<ExifToolStayOpen>& ExifToolStayOpen::shared() {
-  static const std::shared_ptr<ExifToolStayOpen> runner = std::make_shared<ExifToolStayOpen>(
-      ExifToolScript(), std::chrono::seconds(60), defaultExifToolCommandTimeLimit, ContinuousClockKey::liveValue());
+  static const std::shared_ptr<ExifToolStayOpen> runner = [] {
+    auto made = std::make_shared<ExifToolStayOpen>(ExifToolScript(), std::chrono::seconds(60),
+                                                   defaultExifToolCommandTimeLimit, ContinuousClockKey::liveValue());
+    made->keepAnswers();
+    return made;
+  }();
   return runner;
 }
 
@@ -174,8 +180,11 @@ void ExifToolStayOpen::release() {
   actor_.run([&] { releaseIsolated(); });
 }
 
+void ExifToolStayOpen::keepAnswers(std::size_t files) { answers_ = std::make_unique<ExifToolAnswerCache>(files); }
+
 std::string ExifToolStayOpen::execute(const std::vector<std::string>& arguments) {
   for (const auto& argument : arguments) checkArgument(argument);
+  commandsRun_.fetch_add(1, std::memory_order_relaxed);
   return actor_.run([&] {
     if (commandInFlight_) waitForTurn();
     commandInFlight_ = true;

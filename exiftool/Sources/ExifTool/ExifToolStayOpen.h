@@ -17,6 +17,7 @@
 // dependency as it is when the runner is made.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -57,6 +58,15 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   // holding a line feed, carriage return or NUL, or beginning with white
   // space or "#".
   std::string execute(const std::vector<std::string>& arguments) override;
+
+  // Keeps the answers of the last `files` file versions read through this
+  // runner, so that the readers of one file share one command (see
+  // ExifToolRequest.h). The shared runner keeps them; call before the first
+  // command.
+  void keepAnswers(std::size_t files = 4096);
+  ExifToolAnswerCache* answerCache() override { return answers_.get(); }
+  // The commands asked of this runner so far, whatever their outcome.
+  std::uint64_t commandsRun() const { return commandsRun_.load(std::memory_order_relaxed); }
 
   // Whether a process is present and still running.
   bool isRunning();
@@ -102,6 +112,8 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   std::uint64_t nextWaiterID_ = 0;
   bool commandInFlight_ = false;
   std::optional<Task<void>> idleTask_;
+  std::unique_ptr<ExifToolAnswerCache> answers_;
+  std::atomic<std::uint64_t> commandsRun_{0};
   std::uint64_t idleGeneration_ = 0;
 };
 

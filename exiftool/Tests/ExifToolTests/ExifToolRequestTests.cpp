@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "Calendar/TimeZone.h"
@@ -41,6 +42,54 @@ TEST(ExifToolRequest, ReadAllSendsOneCommandPerOptionSetAndTheLaterWins) {
   EXPECT_EQ(values.at("Make").string, "NIKON");
   EXPECT_EQ(logs.messages("ExifTool", "ExifTool"),
             std::vector<std::string>{"ExifTool request \"/photos/a.NEF\" - DateTimeTag,ImageWidthTag,UnconvertedTag"});
+}
+
+// A backend that keeps answers, as the shared runner does.
+struct KeepingBackend : ScriptedBackend {
+  ExifToolAnswerCache cache{2};
+  ExifToolAnswerCache* answerCache() override { return &cache; }
+};
+
+const ExifToolRequest alongConverted{"AlongConverted", {"Model"}};
+const ExifToolRequest alongUnknown{"AlongUnknown", {"Olympus_0x150a#"}, {"u"}};
+const ExifToolRequest alongClashing{"AlongClashing", {"ImageWidth#"}};
+const ExifToolRequest alongEverywhere{"AlongEverywhere", {"Artist"}};
+
+TEST(ExifToolRequest, ReadAlongRequestsShareTheFirstCommandAndLaterReadsAreAnsweredFromTheCache) {
+  static const bool registered =
+      (readAlongExifToolRequest(alongConverted, [](std::string_view e) { return e == "nef"; }),
+       readAlongExifToolRequest(alongUnknown, [](std::string_view e) { return e == "nef"; }),
+       readAlongExifToolRequest(alongClashing, [](std::string_view e) { return e == "nef"; }),
+       readAlongExifToolRequest(alongEverywhere, [](std::string_view) { return true; }),
+       readAlongExifToolRequest(alongConverted, [](std::string_view) { return true; }), true);  // changes nothing
+  (void)registered;
+  testing::TemporaryDirectory folder;
+  const std::string raw = (folder.path() / "a.NEF").string(), jpeg = (folder.path() / "b.jpg").string();
+  std::ofstream(raw) << "raw";
+  std::ofstream(jpeg) << "jpeg";
+
+  KeepingBackend backend;
+  backend.outputs = {R"([{"ImageWidth": 6000, "Model": "D850", "Olympus_0x150a": "1 2"}])",
+                     R"([{"ImageWidth": 6016}])", R"([{"ImageWidth": 10}])", R"([{"ImageWidth": 6048}])"};
+  // The file's first read asks the requests that ride along, but not the
+  // one whose unconverted tag would change its converted answer.
+  EXPECT_EQ(readAll(backend, {&ImageWidthTag}, raw).at("ImageWidth").intValue, 6000);
+  ASSERT_EQ(backend.commands.size(), 1u);
+  EXPECT_EQ(backend.commands[0],
+            (std::vector<std::string>{"-u", "-ImageWidth", "-Model", "-Olympus_0x150a#", "-Artist", "-b", "-s", raw, "-json"}));
+  // What was asked of this version is answered without a command.
+  EXPECT_EQ(readAll(backend, {&alongConverted, &alongUnknown}, raw).at("Model").string, "D850");
+  EXPECT_EQ(backend.commands.size(), 1u);
+  // What was not asked is a command of its own.
+  EXPECT_EQ(readAll(backend, {&alongClashing}, raw).at("ImageWidth").intValue, 6016);
+  ASSERT_EQ(backend.commands.size(), 2u);
+  // Another kind of file takes only what applies to it.
+  readAll(backend, {&ImageWidthTag}, jpeg);
+  EXPECT_EQ(backend.commands.at(2), (std::vector<std::string>{"-ImageWidth", "-Artist", "-b", "-s", jpeg, "-json"}));
+  // A changed file is read again.
+  std::ofstream(raw, std::ios::app) << "more";
+  EXPECT_EQ(readAll(backend, {&ImageWidthTag}, raw).at("ImageWidth").intValue, 6048);
+  EXPECT_EQ(backend.commands.size(), 4u);
 }
 
 TEST(ExifToolRequest, NoRequestsRunNoCommandAndRelativePathsAreMadeAbsolute) {

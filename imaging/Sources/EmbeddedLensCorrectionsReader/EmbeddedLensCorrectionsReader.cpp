@@ -1,6 +1,8 @@
 #include "EmbeddedLensCorrectionsReader/EmbeddedLensCorrectionsReader.h"
 
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <cmath>
 #include <mutex>
 
@@ -254,6 +256,34 @@ EmbeddedLensCorrectionSpline OlympusRawCorrectionData::spline() const {
   return out;
 }
 
+namespace {
+
+// The RAW kinds of the makers that write the corrections (Sony, Fujifilm,
+// Olympus); no other file carries them.
+bool carriesMakerCorrections(std::string_view extension) {
+  return extension == "arw" || extension == "sr2" || extension == "srf" || extension == "raf" || extension == "orf";
+}
+
+std::string lowercaseExtension(const URL& url) {
+  std::string extension = std::filesystem::path(url.path()).extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+// Asked along with the first ExifTool command for a file of the maker's
+// kind, so that this reader costs no command of its own.
+const bool readAlong = (readAlongExifToolRequest(MakerLensCorrectionRequests::Sony, carriesMakerCorrections),
+                        readAlongExifToolRequest(MakerLensCorrectionRequests::Fuji, carriesMakerCorrections),
+                        readAlongExifToolRequest(MakerLensCorrectionRequests::Olympus, carriesMakerCorrections),
+                        readAlongExifToolRequest(MakerLensCorrectionRequests::ReportedImageWidth,
+                                                 carriesMakerCorrections),
+                        readAlongExifToolRequest(MakerLensCorrectionRequests::ReportedImageHeight,
+                                                 carriesMakerCorrections),
+                        true);
+
+}  // namespace
+
 EmbeddedLensCorrectionsReader::EmbeddedLensCorrectionsReader(std::shared_ptr<ExifToolBackend> exiftool)
     : metadataReader_(std::make_shared<ExifToolMetadataBackend>(std::move(exiftool))) {
   static std::once_flag linked;
@@ -267,6 +297,8 @@ EmbeddedLensCorrectionsReader::EmbeddedLensCorrectionsReader(std::shared_ptr<Exi
 }
 
 std::optional<EmbeddedLensCorrections> EmbeddedLensCorrectionsReader::read(const URL& url) const {
+  // A file of another kind is not asked at all.
+  if (!carriesMakerCorrections(lowercaseExtension(url))) return std::nullopt;
   const MetadataValues values =
       metadataReader_.read({SonyLensCorrectionField, FujiLensCorrectionField, OlympusLensCorrectionField,
                             ReportedImageWidth, ReportedImageHeight},

@@ -38,8 +38,8 @@ struct PhotosAssetInfo {
   bool operator==(const PhotosAssetInfo&) const = default;
 
   // The information of each asset found, under its identifier; identifiers of
-  // assets not found are absent. Blocks; never fails. This system has no
-  // photo library yet, so access is not possible and the map is empty.
+  // assets not found are absent. Blocks; never fails. Asks the registry's
+  // `PhotosLibraryClient` once for the whole list.
   static std::map<PhotosAssetLocalIdentifier, PhotosAssetInfo> fetch(
       const std::vector<PhotosAssetLocalIdentifier>& localIdentifiers);
 };

@@ -11,6 +11,61 @@ namespace pelora {
 
 const char* LibRAWError::what() const noexcept { return "LibRaw failed with a fatal error"; }
 
+RAWDataDamagedError::RAWDataDamagedError(Kind kind, std::int64_t offset) : kind(kind), offset(offset) {
+  switch (kind) {
+    case Kind::endsEarly:
+      text_ = "The file could not be read as an image: the RAW file ends before its image data does.";
+      break;
+    case Kind::corruptAt:
+      text_ = "The file could not be read as an image: the RAW image data is corrupt at byte " + std::to_string(offset) + ".";
+      break;
+    case Kind::noPicture:
+      text_ = "The file could not be read as an image: the RAW file holds no image data.";
+      break;
+  }
+}
+
+namespace {
+
+void takeDataError(void* context, const char*, const int offset) {
+  auto* errors = static_cast<LibRAWDataErrors*>(context);
+  if (errors->reports++ == 0) errors->firstOffset = offset;
+}
+
+}  // namespace
+
+LibRAWDataErrors::LibRAWDataErrors(void* librawData, std::int64_t fileSize) : data_(librawData) {
+  auto* data = static_cast<libraw_data_t*>(data_);
+  libraw_set_dataerror_handler(data, takeDataError, this);
+  // The bytes from the start of the image data to the end of the file, as
+  // the opening found them.
+  if (auto* processor = static_cast<LibRaw*>(data->parent_class)) {
+    const INT64 offset = processor->get_internal_data_pointer()->unpacker_data.data_offset;
+    if (offset > 0 && fileSize > 0) imageDataBytes_ = fileSize > offset ? fileSize - offset : 0;
+  }
+}
+
+LibRAWDataErrors::~LibRAWDataErrors() {
+  libraw_set_dataerror_handler(static_cast<libraw_data_t*>(data_), default_data_callback, nullptr);
+}
+
+// A mosaic holds no picture when the file has fewer bytes from the start of
+// its image data to its end than one for every 64 photosites. No camera's
+// compression comes near that (lossless RAW takes about a byte a photosite,
+// lossy DNG a bit); a file cut after its metadata does, and LibRaw decodes
+// whatever memory it was given from it without a word. Judged for colour
+// filter mosaics, the data of nearly every camera.
+void LibRAWDataErrors::check() const {
+  const auto* data = static_cast<const libraw_data_t*>(data_);
+  if (reports > 0)
+    throw RAWDataDamagedError(firstOffset < 0 ? RAWDataDamagedError::Kind::endsEarly
+                                              : RAWDataDamagedError::Kind::corruptAt,
+                              firstOffset);
+  const auto photosites = static_cast<std::int64_t>(data->sizes.raw_width) * data->sizes.raw_height;
+  if (data->idata.filters != 0 && imageDataBytes_ >= 0 && photosites > 0 && imageDataBytes_ * 64 < photosites)
+    throw RAWDataDamagedError(RAWDataDamagedError::Kind::noPicture, -1);
+}
+
 void checkLibRAWResult(int result) {
   if (result < -100000) throw LibRAWError(result);
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <cstdint>
 
 namespace pelora {
 
@@ -22,6 +23,42 @@ struct LibRAWError : std::exception {
   explicit LibRAWError(int code) : err(code) {}
   const char* what() const noexcept override;
   bool operator==(const LibRAWError& other) const { return err == other.err; }
+};
+
+// The image data LibRaw unpacked is damaged: the file ends inside it, LibRaw
+// found it corrupt at a byte, or it holds no picture at all (every photosite
+// alike, as a file of metadata only unpacks). `what()` says which, in a
+// sentence for the user.
+struct RAWDataDamagedError : std::exception {
+  enum class Kind { endsEarly, corruptAt, noPicture };
+  Kind kind = Kind::noPicture;
+  std::int64_t offset = -1;  // of `corruptAt`
+  RAWDataDamagedError(Kind kind, std::int64_t offset);
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
+
+// Follows one unpack of a LibRaw processor (a `libraw_data_t*`) of a file of
+// `fileSize` bytes (0 when unknown): made before the unpack, it takes LibRaw's data-error reports (which LibRaw would
+// otherwise only print); `check` after it throws RAWDataDamagedError for the
+// first report, or when the unpacked image holds no picture.
+class LibRAWDataErrors {
+ public:
+  LibRAWDataErrors(void* librawData, std::int64_t fileSize);
+  ~LibRAWDataErrors();
+  LibRAWDataErrors(const LibRAWDataErrors&) = delete;
+  LibRAWDataErrors& operator=(const LibRAWDataErrors&) = delete;
+  void check() const;
+
+  // Private: filled by LibRaw's callback.
+  int reports = 0;
+  std::int64_t firstOffset = 0;
+
+ private:
+  void* data_;
+  std::int64_t imageDataBytes_ = -1;  // unknown
 };
 
 // Throws LibRAWError for results below -100000; every other result,

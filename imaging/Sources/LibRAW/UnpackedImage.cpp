@@ -189,10 +189,15 @@ void UnpackedImage::unpackIfNeeded() {
     // the textures made from it take at most four 16-bit samples a photosite.
     checkedImageBytes(data->sizes.raw_width, data->sizes.raw_height, 4 * sizeof(std::uint16_t));
     countLibRAWUnpack();
-    if (file_ >= 0 && canUnpackDirectly(data, fileSize_))
+    if (file_ >= 0 && canUnpackDirectly(data, fileSize_)) {
       directRawImage_ = unpackDirectly(data, file_);
-    else
+    } else {
+      // Damaged image data is an error, not a picture of garbage. (Data read
+      // directly is read whole from the file or not at all.)
+      LibRAWDataErrors dataErrors(data, static_cast<std::int64_t>(fileSize_));
       checkLibRAWResult(libraw_unpack(data));
+      dataErrors.check();
+    }
     if (file_ >= 0) ::close(file_);
     file_ = -1;
     unpackedImageLogger().info("Unpacked image %fs", unpackSecondsSince(start));

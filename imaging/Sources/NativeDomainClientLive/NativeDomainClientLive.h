@@ -12,13 +12,18 @@
 
 namespace pelora {
 
-// The image codecs made no image of the file.
+// The image codecs made no image of the file. Its text is the sentence a
+// stored failure and the views show.
 struct CIImageFailedToInitializeUrlError : std::exception {
-  const char* what() const noexcept override { return "CIImageFailedToInitializeUrlError"; }
+  const char* what() const noexcept override {
+    return "The file could not be read as an image: no image codec could decode it.";
+  }
 };
 // The RAW decoder made no filter of the file.
 struct CIRAWFilterFailedToInitializeUrlError : std::exception {
-  const char* what() const noexcept override { return "CIRAWFilterFailedToInitializeUrlError"; }
+  const char* what() const noexcept override {
+    return "The file could not be read as an image: LibRaw does not recognise it as a RAW file.";
+  }
 };
 
 const Logger& nativeDomainClientLogger();

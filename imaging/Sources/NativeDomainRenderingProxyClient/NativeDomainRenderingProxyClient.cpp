@@ -1,5 +1,7 @@
 #include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
 
+#include <filesystem>
+
 #include <memory>
 
 #include "ApplicationDirectories/ApplicationDirectories.h"
@@ -84,6 +86,13 @@ NativeDomainRenderingProxyClient NativeDomainRenderingProxyClient::live(const UR
           },
       .getCacheUsage = [proxiesDirectory] { return ProxyCacheCleanup::usage(proxiesDirectory); },
       .getVolumeCapacity = [proxiesDirectory] { return ProxyCacheCleanup::volumeCapacity(proxiesDirectory); },
+      .removeFiles =
+          [live](const NativeDomainDiskProxyWriteRequest& request) {
+            for (const auto& size : request.readRequests()) {
+              std::error_code ignored;
+              std::filesystem::remove(live->cache.url(size).fileSystemPath(), ignored);
+            }
+          },
   };
 }
 
@@ -103,6 +112,8 @@ NativeDomainRenderingProxyClient NativeDomainRenderingProxyClient::testValue() {
           unimplemented<ProxyCacheUsage()>("NativeDomainRenderingProxyClient.getCacheUsage", ProxyCacheUsage{}),
       .getVolumeCapacity = unimplemented<std::optional<std::int64_t>()>(
           "NativeDomainRenderingProxyClient.getVolumeCapacity", std::optional<std::int64_t>()),
+      .removeFiles = unimplemented<void(const NativeDomainDiskProxyWriteRequest&)>(
+          "NativeDomainRenderingProxyClient.removeFiles"),
   };
 }
 

@@ -25,6 +25,9 @@ struct NativeDomainRenderingProxyClient {
   std::function<ProxyCacheCleanupResult(const ProxyCacheCleanupPolicy&)> cleanupProxies;
   std::function<ProxyCacheUsage()> getCacheUsage;
   std::function<std::optional<std::int64_t>()> getVolumeCapacity;
+  // Removes the proxies of the request, those of a version of a source that
+  // is no longer its current one; missing files are no error.
+  std::function<void(const NativeDomainDiskProxyWriteRequest&)> removeFiles;
 
   static constexpr std::string_view dependencyName = "nativeDomainRenderingProxyClient";
   // Over "Proxies" in the application's caches folder, built on first use.

@@ -78,6 +78,7 @@ struct CIRAWFilter::Source {
   bool decoded = false;
   int failure = 0;  // LibRaw's code when processing failed
   std::exception_ptr allocationFailure;  // an image over the decode limit, or no memory for it
+  std::exception_ptr damage;             // RAWDataDamagedError of the unpack
   int width = 0, height = 0;
   std::vector<std::uint16_t> pixels;  // RGB, top row first, 65535 = white level
 
@@ -95,6 +96,7 @@ struct CIRAWFilter::Source {
     std::lock_guard guard(decodeLock);
     if (decoded) {
       if (allocationFailure) std::rethrow_exception(allocationFailure);
+      if (damage) std::rethrow_exception(damage);
       if (failure != 0) throw LibRAWError(failure);
       return;
     }
@@ -122,7 +124,21 @@ struct CIRAWFilter::Source {
     // samples a photosite.
     checkedImageBytes(raw->sizes.raw_width, raw->sizes.raw_height, 4 * sizeof(std::uint16_t));
     countLibRAWUnpack();
-    int result = libraw_unpack(raw);
+    int result = 0;
+    {
+      // Damaged image data is an error, not a picture of garbage.
+      LibRAWDataErrors dataErrors(raw, static_cast<std::int64_t>(size));
+      result = libraw_unpack(raw);
+      if (result == LIBRAW_SUCCESS) {
+        try {
+          dataErrors.check();
+        } catch (const RAWDataDamagedError& error) {
+          logger().error("LibRaw unpacked damaged image data: %s", error.what());
+          damage = std::current_exception();
+          throw;
+        }
+      }
+    }
     if (result == LIBRAW_SUCCESS) result = libraw_dcraw_process(raw);
     if (result != LIBRAW_SUCCESS) {
       logger().error("LibRaw failed to process a RAW image: %d", result);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "Dependencies/Dependencies.h"
+#include "PhotosLibraryClient/PhotosLibraryClient.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -101,7 +106,12 @@ TEST_F(ImageInfoClientTest, LogsTheTimeOfEachSuccessfulReadOnly) {
 }
 
 TEST_F(ImageInfoClientTest, PhotosAssetInfoOfAMissingLibraryIsEmpty) {
-  EXPECT_TRUE(client.readPhotosAssetInfo({PhotosAssetLocalIdentifier{"A"}}).empty());
+  withDependencies(
+      [](DependencyValues& values) {
+        values.set<PhotosLibraryClient>(PhotosLibraryClient::folderLibrary(
+            [] { return std::filesystem::path("/nonexistent/Photos Library"); }, [](const std::string&) {}));
+      },
+      [&] { EXPECT_TRUE(client.readPhotosAssetInfo({PhotosAssetLocalIdentifier{"A"}}).empty()); });
 }
 
 TEST(ImageInfoClient, TestValueIsUnimplemented) {

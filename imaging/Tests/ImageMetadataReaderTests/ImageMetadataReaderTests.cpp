@@ -10,6 +10,8 @@
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
 #include "ImageMetadataReader/ImageMetadataReader.h"
 #include "ImageMetadataReader/PhotosAssetInfo.h"
+#include "PhotosLibraryClient/PhotosLibraryClient.h"
+#include "Dependencies/Dependencies.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -138,8 +140,33 @@ TEST(ImageMetadataReaderThroughImageIO, ReportedAndGeneralSizesAgreeAndOtherType
   }
 }
 
-TEST(PhotosAssetInfo, WithoutALibraryNoAssetIsFound) {
-  EXPECT_TRUE(PhotosAssetInfo::fetch({PhotosAssetLocalIdentifier{"A/L0/001"}}).empty());
+TEST(PhotosAssetInfo, AssetsTheLibraryDoesNotHoldAreAbsent) {
+  testing::TemporaryDirectory folder;
+  const auto library = folder.path() / "Photos Library";
+  testing::writeJPEG(folder.path() / "a.jpg", testing::JPEGFixture{.width = 6, .height = 4});
+  const auto held = addPhotosLibraryAsset(library, library / "Album", {folder.path() / "a.jpg"}, {}, 2);
+  withDependencies(
+      [&](DependencyValues& values) {
+        values.set<PhotosLibraryClient>(
+            PhotosLibraryClient::folderLibrary([library] { return library; }, [](const std::string&) {}));
+      },
+      [&] {
+        auto found = PhotosAssetInfo::fetch({PhotosAssetLocalIdentifier{"A/L0/001"}, held});
+        ASSERT_EQ(found.size(), 1u);
+        const auto& info = found.at(held);
+        EXPECT_EQ(info.rating, 2);
+        EXPECT_EQ(info.orientedPixelSize, PixelSize(6, 4));
+        EXPECT_TRUE(info.creationDate) << "the file's own time stands in for a date the library does not keep";
+        ASSERT_EQ(info.originals.size(), 1u);
+        EXPECT_EQ(info.originals[0].reference.contentType, UTType::jpeg());
+        EXPECT_EQ(info.originals[0].originalFileName, "a.jpg");
+      });
+  withDependencies(
+      [&](DependencyValues& values) {
+        values.set<PhotosLibraryClient>(PhotosLibraryClient::folderLibrary(
+            [&folder] { return folder.path() / "none"; }, [](const std::string&) {}));
+      },
+      [&] { EXPECT_TRUE(PhotosAssetInfo::fetch({held}).empty()) << "without a library no asset is found"; });
 }
 
 // Both backends read the same facts from the shared fixtures.

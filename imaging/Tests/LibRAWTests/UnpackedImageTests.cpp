@@ -385,11 +385,12 @@ TEST(UnpackedImage, ReadsCamerasFiles) {
     const char* model;
     std::optional<RAWPattern> pattern;
     Rect frame;
+    bool damaged;
   };
   const Case cases[] = {
-      {"exiftool/Nikon.nef", "Nikon", "D70", RAWPattern{BayerPattern::BGGR}, {0, 0, 3039, 2014}},
-      {"exiftool/DNG.dng", "Canon", "EOS 350D", RAWPattern{BayerPattern::RGGB}, {42, 14, 3474, 2314}},
-      {"exiv2/IMG_1361.dng", "Apple", "iPhone13,3 back camera", std::nullopt, {0, 0, 4032, 3024}},
+      {"exiftool/Nikon.nef", "Nikon", "D70", RAWPattern{BayerPattern::BGGR}, {0, 0, 3039, 2014}, true},
+      {"exiftool/DNG.dng", "Canon", "EOS 350D", RAWPattern{BayerPattern::RGGB}, {42, 14, 3474, 2314}, true},
+      {"exiv2/IMG_1361.dng", "Apple", "iPhone13,3 back camera", std::nullopt, {0, 0, 4032, 3024}, false},
   };
   for (const auto& c : cases) {
     const auto path = fixtures / c.file;
@@ -399,6 +400,13 @@ TEST(UnpackedImage, ReadsCamerasFiles) {
     EXPECT_EQ(identification.normalizedModel, c.model) << c.file;
     UnpackedImage image(path);
     const auto identified = image.identifiedInfo();
+    EXPECT_EQ(identified.rawPattern, c.pattern) << c.file;
+    EXPECT_EQ(identified.rawVisibleFrame, c.frame) << c.file;
+    if (c.damaged) {
+      // exiftool's samples keep the metadata and cut the image data.
+      EXPECT_THROW(image.unpackedInfo(), RAWDataDamagedError) << c.file;
+      continue;
+    }
     const auto info = image.unpackedInfo();
     EXPECT_EQ(info.rawPattern, c.pattern) << c.file;
     EXPECT_EQ(info.rawVisibleFrame, c.frame) << c.file;
@@ -411,6 +419,32 @@ TEST(UnpackedImage, ReadsCamerasFiles) {
   EXPECT_EQ(RawFileIdentification(raf).normalizedModel, "S5Pro");
   UnpackedImage image(raf);
   EXPECT_THROW(image.unpackedInfo(), LibRAWError);
+}
+
+// Files whose image data is cut off: LibRaw's report of the damage (or the
+// flat mosaic it leaves) fails the unpack with a sentence saying so, where
+// it would otherwise give a pink or black picture.
+TEST(UnpackedImage, DamagedImageDataFailsTheUnpack) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  struct Case {
+    const char* file;
+    const char* text;
+  };
+  for (const Case& c : {Case{"exiftool/Nikon.nef", "The file could not be read as an image: the RAW image data is corrupt at byte 1378."},
+                        Case{"exiftool/CanonRaw.cr3", "The file could not be read as an image: the RAW image data is corrupt at byte 11682."},
+                        Case{"exiftool/DNG.dng", "The file could not be read as an image: the RAW file holds no image data."}}) {
+    const auto path = fixtures / c.file;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is missing";
+    UnpackedImage image(path);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        image.unpackedInfo();
+        ADD_FAILURE() << c.file << " unpacked";
+      } catch (const RAWDataDamagedError& error) {
+        EXPECT_STREQ(error.what(), c.text) << c.file;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -79,10 +79,23 @@ std::optional<V> valueOrNothing(const MetadataValues& values, const MetadataFiel
 const ExifToolTypedRequest<double>& CaptureMetadataReader::focusDistanceRequest() {
   static const ExifToolTypedRequest<double> request{
       {"FocusDistance",
-       {"FocusDistance*", "SubjectDistance*", "FocusPosition2", "FocalLengthIn35mmFormat", "ApproximateFocusDistance"}},
+       {"FocusDistance*", "SubjectDistance*", "FocusPosition2", "FocalLengthIn35mmFormat#",
+        "ApproximateFocusDistance"}},
       parseFocusDistance};
   return request;
 }
+
+namespace {
+
+// Any image may carry the capture fields Lensfun matches on: they are asked
+// along with the first ExifTool command for a file (the photo's metadata
+// read), so this reader costs no command of its own. A sidecar carries none.
+bool mayCarryCaptureFields(std::string_view extension) { return extension != "xmp"; }
+const bool readAlong = (readAlongExifToolRequest(CaptureMetadataReader::focusDistanceRequest(), mayCarryCaptureFields),
+                        readAlongExifToolRequest(reportedWidthRequest, mayCarryCaptureFields),
+                        readAlongExifToolRequest(reportedHeightRequest, mayCarryCaptureFields), true);
+
+}  // namespace
 
 CaptureMetadataReader::CaptureMetadataReader(std::shared_ptr<ExifToolBackend> exiftool)
     : metadataReader_(std::make_shared<ExifToolMetadataBackend>(

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -88,8 +89,13 @@ void ImageProcessingQueue::run() const {
 
 std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count) const {
   std::vector<ImageProcessor::Input> inputs;
+  std::set<std::int64_t> returned;
+  unstored->withValue([&](const auto& items) { returned = items; });
   guarded([&] {
     inputs = database.write([&](Connection& c) {
+      for (const auto itemId : returned)
+        c.execute(R"(UPDATE "importItems" SET "status" = 'notStarted' WHERE "id" = ? AND "status" = 'processing')",
+                  itemId);
       using Row = std::tuple<std::int64_t, std::int64_t, std::optional<std::string>, std::optional<std::int64_t>,
                              std::optional<std::string>, std::optional<std::string>, std::optional<std::string>,
                              std::string, bool>;
@@ -120,6 +126,12 @@ std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count
       }
       return claimed;
     });
+    if (!returned.empty()) {
+      unstored->withValue([&](auto& items) {
+        for (const auto itemId : returned) items.erase(itemId);
+      });
+      processingLogger().notice("%zu items whose outcome could not be stored are processed again", returned.size());
+    }
   });
   return inputs;
 }
@@ -172,11 +184,16 @@ std::optional<WatchedFolderImage> ImageProcessingQueue::record(const ImageProces
 }
 
 void ImageProcessingQueue::handOver(ImageProcessor::Output output) const {
-  guarded([&] {
+  const std::int64_t itemId = output.importItemId;
+  try {
     writes->write([output = std::move(output), arrivals = arrivalFolders](Connection& c) {
       return record(output, c, *arrivals);
     });
-  });
+  } catch (const CancellationError&) {
+  } catch (...) {
+    unstored->withValue([&](auto& items) { items.insert(itemId); });
+    reportIssue(processingErrorText(std::current_exception()));
+  }
 }
 
 std::vector<ItemReImporter::Item> ItemReImporter::fetchItems(const std::set<std::int64_t>& importItemIds) const {

@@ -37,6 +37,11 @@ struct ImageProcessingQueue {
   std::optional<AsyncStream<ImportEvent>::Continuation> report;
   std::shared_ptr<BatchedWriter<std::optional<WatchedFolderImage>>> writes;
   std::shared_ptr<LockIsolated<std::int64_t>> limit = std::make_shared<LockIsolated<std::int64_t>>(0);
+  // Items whose outcome could not be stored (the database refused the
+  // flush, as on a full disk): still `processing`, they go back to
+  // `notStarted` with the next claim that the database takes.
+  std::shared_ptr<LockIsolated<std::set<std::int64_t>>> unstored =
+      std::make_shared<LockIsolated<std::set<std::int64_t>>>();
   // From the registry when the queue is made.
   ImageProcessor processor;
   Database database = dependency<DefaultDatabaseKey>();
@@ -50,7 +55,8 @@ struct ImageProcessingQueue {
 
   // The driver's conformance. `take` claims at most `count` of the project's
   // `notStarted` items in ascending image id, marking them `processing`, in
-  // one write (none when it fails); `process` is the processor's; `handOver`
+  // one write (none when it fails) that first sets the unstored items back
+  // to `notStarted`; `process` is the processor's; `handOver`
   // stores one output through the batched writer and waits for its flush.
   std::vector<ImageProcessor::Input> take(std::int64_t count) const;
   std::optional<ImageProcessor::Output> process(const ImageProcessor::Input& input) const;

@@ -14,7 +14,7 @@
 #include "ProjectModel/ProjectEdit.h"
 #include "ProjectModel/Tables/CompiledRecords.h"
 #include "ProjectModel/Tables/ImportItemUrlResolving.h"
-#include "IssueReporting/ErrorDescription.h"
+#include "ImportClient/Service/ImportErrorText.h"
 
 namespace pelora {
 
@@ -24,9 +24,7 @@ constexpr const char* noSource = "no source";
 constexpr const char* notInApplePhotos = "The image is not in Apple Photos.";
 constexpr const char* noPipelineInput = "no pipeline input";
 
-std::string processorErrorText(const std::exception_ptr& error) {
-  return describeError(error, "An unknown error occurred.");
-}
+std::string processorErrorText(const std::exception_ptr& error) { return importErrorText(error); }
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/TaskGroup.h"
 #include "Database/Connection.h"
+#include "Database/DatabaseError.h"
+#include "ImportClient/Service/ImportErrorText.h"
 #include "Database/DefaultDatabase.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
@@ -102,6 +104,7 @@ void ImportBatchQueue::completionLoop() {
       return 0;
     });
     while (changes.next()) {
+      recordUnrecordedFailures();
       queueReportingIssues([&] {
         auto ready = database_.read([&](Connection& c) { return ImportBatch::readyToComplete(c, projectId_); });
         if (ready.empty()) return;
@@ -143,6 +146,7 @@ void ImportBatchQueue::addingLoop() {
 }
 
 std::vector<std::int64_t> ImportBatchQueue::take(std::int64_t count) {
+  recordUnrecordedFailures();
   try {
     return database_.write([&](Connection& c) { return ImportBatch::claimPending(c, projectId_, count); });
   } catch (const CancellationError&) {
@@ -169,22 +173,60 @@ std::optional<std::pair<std::int64_t, ImportBatchOutcome>> ImportBatchQueue::pro
   }
 }
 
-ImportBatchOutcome ImportBatchQueue::recordFailure(std::int64_t importBatchId, std::exception_ptr error) {
-  const std::string message = queueErrorText(error);
-  queueLogger().error("ImportBatch %lld failed: %s", static_cast<long long>(importBatchId), message.c_str());
-  queueReportingIssues([&] {
-    database_.write([&](Connection& c) {
-      FolderWatches::pauseWatch(c, projectId_, importBatchId);
-      auto ended = ImportBatch::end(c, importBatchId, ImportBatchEnd::failed(message));
-      if (auto group = ended.deletedGroupId()) NavConfig::removeGroup(c, *group);
-    });
+namespace {
+
+// Writes the failed end of a batch (pausing its folder watch, removing the
+// group it made when it is left empty).
+void writeFailedEnd(Database& database, std::int64_t projectId, std::int64_t importBatchId, const std::string& message) {
+  database.write([&](Connection& c) {
+    FolderWatches::pauseWatch(c, projectId, importBatchId);
+    auto ended = ImportBatch::end(c, importBatchId, ImportBatchEnd::failed(message));
+    if (auto group = ended.deletedGroupId()) NavConfig::removeGroup(c, *group);
   });
+}
+
+}  // namespace
+
+ImportBatchOutcome ImportBatchQueue::recordFailure(std::int64_t importBatchId, std::exception_ptr error) {
+  const std::string message = importErrorText(error);
+  queueLogger().error("ImportBatch %lld failed: %s", static_cast<long long>(importBatchId),
+                      queueErrorText(error).c_str());
+  try {
+    writeFailedEnd(database_, projectId_, importBatchId, message);
+  } catch (const CancellationError&) {
+  } catch (...) {
+    // Ended as soon as the database takes writes again.
+    {
+      std::lock_guard guard(unrecorded_->lock);
+      unrecorded_->messages[importBatchId] = message;
+    }
+    reportIssue(queueErrorText(std::current_exception()));
+  }
   try {
     std::rethrow_exception(error);
   } catch (const ImportBatchFoundNothingReadableError&) {
     return ImportBatchOutcome::nothingReadable();
   } catch (...) {
-    return ImportBatchOutcome::failed();
+    return ImportBatchOutcome::failed(isDiskFullError(error));
+  }
+}
+
+void ImportBatchQueue::recordUnrecordedFailures() {
+  std::map<std::int64_t, std::string> pending;
+  {
+    std::lock_guard guard(unrecorded_->lock);
+    pending = unrecorded_->messages;
+  }
+  for (const auto& [importBatchId, message] : pending) {
+    try {
+      writeFailedEnd(database_, projectId_, importBatchId, message);
+    } catch (...) {
+      return;  // still refused; tried again with the next write
+    }
+    std::lock_guard guard(unrecorded_->lock);
+    unrecorded_->messages.erase(importBatchId);
+    queueLogger().notice("ImportBatch %lld failed earlier; its end is recorded now",
+                         static_cast<long long>(importBatchId));
   }
 }
 

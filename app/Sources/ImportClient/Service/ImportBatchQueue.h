@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -65,6 +66,10 @@ class ImportBatchQueue {
   void addingLoop();
   void watchLoop();
   ImportBatchOutcome recordFailure(std::int64_t importBatchId, std::exception_ptr error);
+  // Ends the batches whose failure could not be recorded, now that the
+  // database may take writes again; those it still refuses wait for the
+  // next try.
+  void recordUnrecordedFailures();
 
   std::int64_t projectId_;
   std::int64_t maxAdding_;
@@ -73,6 +78,14 @@ class ImportBatchQueue {
   std::shared_ptr<RunningBatches> running_;
   std::shared_ptr<Clock> clock_;
   Database database_;
+  // Failures whose end the database refused (a full disk), by batch, with
+  // their message: the batch would otherwise stay `importing` for the rest
+  // of the session.
+  struct UnrecordedFailures {
+    std::mutex lock;
+    std::map<std::int64_t, std::string> messages;
+  };
+  std::shared_ptr<UnrecordedFailures> unrecorded_ = std::make_shared<UnrecordedFailures>();
 };
 
 }  // namespace pelora

@@ -192,7 +192,7 @@ std::optional<Outcome> F::toastOutcome(const ImportBatchOutcome& outcome) {
         } else if constexpr (std::is_same_v<O, ImportBatchOutcome::NothingReadable>) {
           return Outcome::nothingReadable();
         } else if constexpr (std::is_same_v<O, ImportBatchOutcome::Failed>) {
-          return Outcome::failed();
+          return o.diskFull ? Outcome::diskFull() : Outcome::failed();
         } else {
           const RunOutcome& run = o.finish.outcome;
           if (o.foldersNotRead > 0) return Outcome::importedPartly(run.imported, o.foldersNotRead);

@@ -134,6 +134,12 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
       /*performImport*/
       [images, natives](const ImageSourceReference& reference) -> Info {
         return withExtendedNativeDomainAccess(NativeDomainAccessPriority::background, [&]() -> Info {
+          // An import reads the file as it is now: a resolution kept from
+          // before (a file that changed since, such as one that settled
+          // half-written) would name the old version, whose proxies would
+          // then be served on.
+          const auto previous = images.imageSourceCache->cachedValue(reference);
+          images.imageSourceCache->remove(reference);
           auto response = images.fetchInfo(reference);
           if (!response) return std::nullopt;
           const auto& current = response->pipelineDocument.current;
@@ -145,6 +151,10 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
               reference, current->inputType(), response->metadata, response->availableColorMatrices,
               LensCorrectionsSupport(response->metadata.lensCorrections)};
           runOffTaskPool([&] { natives.generateDiskProxies(request); });
+          if (previous) {
+            const auto current = images.imageSourceCache->cachedValue(reference);
+            if (current && *current != *previous) natives.removeDiskProxies(request, *previous);
+          }
           return response;
         });
       },

@@ -40,6 +40,17 @@ void NativeDomainService::generateDiskProxies(const GenerateNativeDomainDiskProx
       EffectiveValue<EditLensCorrections>(EditLensCorrections::defaultValue(), true, true)});
 }
 
+void NativeDomainService::removeDiskProxies(const GenerateNativeDomainDiskProxiesRequest& request,
+                                            const ImageSource& staleSource) const {
+  const auto client = dependency<NativeDomainRenderingProxyClient>();
+  if (!client.removeFiles) return;
+  std::optional<ResolvedCameraToSRGBTransform> transform;
+  if (request.availableColorMatrices) transform = request.availableColorMatrices->resolvedTransform(std::nullopt);
+  const auto size = request.metadata.renderingConfig(transform).orientedNativeSize(request.pipelineInputType);
+  if (!size) return;
+  client.removeFiles(NativeDomainDiskProxyWriteRequest{request.pipelineInputType, staleSource, ladder(*size)});
+}
+
 void NativeDomainService::writeDiskProxies(const NativeDomainProxiesWriteToDiskRequest& request) const {
   const auto client = dependency<NativeDomainRenderingProxyClient>();
   const auto size = request.config.orientedNativeSize(request.pipelineInputType);

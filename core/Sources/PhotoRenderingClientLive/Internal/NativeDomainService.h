@@ -37,6 +37,9 @@ struct NativeDomainService {
   // Writes the ladder's proxies through the registry's disk proxy client;
   // returns quietly when the configuration lacks the decoder's part or the
   // source cannot be resolved.
+  // Removes the disk proxies that `staleSource` (an older version of the
+  // request's source) had at the request's sizes.
+  void removeDiskProxies(const GenerateNativeDomainDiskProxiesRequest& request, const ImageSource& staleSource) const;
   void writeDiskProxies(const NativeDomainProxiesWriteToDiskRequest& request) const;
 };
 
