@@ -23,6 +23,7 @@
 #include "ProjectApp/AppClient.h"
 #include "ProjectApp/AppDocumentController.h"
 #include "ProjectApp/SingleInstance.h"
+#include "ProjectApp/WindowHandOver.h"
 #include "ProjectStorageClient/Client.h"
 #include "SQLiteUndo/UndoEngine.h"
 #include "SettingsModel/PreferenceKeys.h"
@@ -344,6 +345,18 @@ void AppDelegate::closeDocuments() {
   auto documents = documentController_->documents();
   for (const auto& document : documents) document->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // The closed projects' work (their preparation and migrations, writes,
+  // observations) is cancelled with their stores; it ends before anything
+  // it reads goes away. Some of it ends on the main queue, which runs
+  // meanwhile.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!waitForCancelledEffects(std::chrono::milliseconds(10))) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      delegateLogger().error("Work of closed projects was still running at shutdown");
+      break;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
   documentController_.reset();
 }
 
@@ -404,6 +417,12 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
   const std::vector<std::string> paths(argv + (argc > 0 ? 1 : 0), argv + argc);
   QApplication::setApplicationName(QStringLiteral("Pelora"));
   QApplication::setOrganizationName(QStringLiteral("Pelora"));
+  // The last window closed ends the application, but only once the event
+  // loop has seen it stay closed: a window giving way to the next one (the
+  // first run's to the new project's) does not.
+  QApplication::setQuitOnLastWindowClosed(false);
+  QObject::connect(&application, &QGuiApplication::lastWindowClosed, &application,
+                   [] { QMetaObject::invokeMethod(qApp, quitIfNoWindowRemains, Qt::QueuedConnection); });
   // A running instance takes the paths (or a reopen) and this one ends.
   std::vector<std::string> absolutePaths;
   for (const URL& url : absoluteURLs(paths)) absolutePaths.push_back(url.fileSystemPath());
