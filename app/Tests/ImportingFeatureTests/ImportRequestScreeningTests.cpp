@@ -226,5 +226,16 @@ TEST_F(ScreeningTest, AFailingWriteLeavesNoGroupBehind) {
   EXPECT_EQ(groupCount(), 0);
 }
 
+// The alert says why the files were refused and what to do, in the words
+// of this platform: no other application's library to set up.
+TEST(ImportRequestScreening, TheExcludedFilesAlertSaysWhyAndWhatToDo) {
+  const auto alert = ImportDialogFeature::excludedFilesAlert();
+  EXPECT_EQ(alert.title, "Some images weren\u2019t added");
+  EXPECT_EQ(alert.message,
+            "Images in temporary folders (such as /tmp) or inside a photo library can\u2019t be added. Move them to "
+            "a folder of your own first.");
+  EXPECT_EQ(alert.message.find("Apple"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pelora

@@ -312,8 +312,8 @@ FileImportDialogConfiguration ImportDialogFeature::State::fileImportDialogConfig
 
 ImportDialogFeature::Alert ImportDialogFeature::excludedFilesAlert() {
   return {"Some images weren\u2019t added",
-          "Images in temporary folders or inside a Photos library can\u2019t be added. Set up Apple Photos in "
-          "Settings \u203a Sources.",
+          "Images in temporary folders (such as /tmp) or inside a photo library can\u2019t be added. Move them "
+          "to a folder of your own first.",
           {}};
 }
 
