@@ -18,6 +18,7 @@
 #include "Database/Connection.h"
 #include "Database/Database.h"
 #include "JourneySupport.h"
+#include "LegacyDocumentFixtures/LegacyDocumentFixtures.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "TestSupport/TestSupport.h"
 
@@ -164,6 +165,87 @@ TEST_P(FirstRunJourney, EndsInAProjectThatOpensAgain) {
   EXPECT_EQ(reopened.integrity, "ok");
   EXPECT_TRUE(reopened.unknownMigrations.empty()) << ::testing::PrintToString(reopened.unknownMigrations);
   EXPECT_EQ(reopened.recordedMigrations, projectDatabaseMigrator().identifiers().size());
+}
+
+// Photos written by the earliest releases, to be upgraded row by row when
+// the project opens next: their import items and edits at data version 0.
+void addLegacyPhotos(const fs::path& databaseFile, std::int64_t photos) {
+  const Database database = Database::openSingle(databaseFile.string());
+  database.write([&](Connection& c) {
+    const auto project = c.fetchOne<std::int64_t>("SELECT id FROM projects LIMIT 1").value_or(1);
+    c.execute("INSERT INTO imports (projectId, status, request) VALUES (?, 'completed', '{}')", project);
+    const auto batch = c.lastInsertedRowID();
+    c.execute("INSERT INTO importFolders (projectId, rootUrl) VALUES (?, 'file:///home/photographer/Pictures/')",
+              project);
+    const auto folder = c.lastInsertedRowID();
+    using pelora::testing::LegacyDocumentKind;
+    for (std::int64_t i = 1; i <= photos; ++i) {
+      const auto seed = static_cast<std::uint64_t>(i);
+      c.execute(
+          "INSERT INTO importItems (importBatchId, importFolderId, relativeUrl, contentType, dataVersion)"
+          " VALUES (?, ?, ?, 'com.nikon.raw-image', 0)",
+          batch, folder, "DSC_" + std::to_string(i) + ".NEF");
+      const auto item = c.lastInsertedRowID();
+      c.execute("INSERT INTO projectItems (projectId) VALUES (?)", project);
+      const auto projectItem = c.lastInsertedRowID();
+      c.execute("INSERT INTO projectImages (importItemId, projectItemId) VALUES (?, ?)", item, projectItem);
+      const auto image = c.lastInsertedRowID();
+      c.execute("UPDATE projectItems SET primaryImageId = ? WHERE id = ?", image, projectItem);
+      c.execute(
+          "INSERT INTO projectEdits (projectImageId, status, dataVersion, _pipelineInputsDocument,"
+          " _pipelineImageDocument, _pipelineLookDocument) VALUES (?, 'current', 0, ?, ?, ?)",
+          image, pelora::testing::randomLegacyStoredRoot(LegacyDocumentKind::inputs, seed).text,
+          pelora::testing::randomLegacyStoredRoot(LegacyDocumentKind::imageGraph, seed).text,
+          pelora::testing::randomLegacyStoredRoot(LegacyDocumentKind::look, seed).text);
+    }
+  });
+}
+
+std::int64_t count(const fs::path& databaseFile, const std::string& query) {
+  const Database database = Database::openSingle(databaseFile.string());
+  return database.read([&](Connection& c) { return c.fetchOne<std::int64_t>(query).value_or(-1); });
+}
+
+// Quitting while the project's data is upgraded: the application ends
+// (the upgrade stops between steps), the project is whole, and it opens
+// again, the upgrade going on from where it stopped.
+TEST(FirstRunJourneyQuit, QuittingWhileTheProjectMigratesLeavesItWhole) {
+  testing::TemporaryDirectory temporary;
+  const fs::path home = temporary.path();
+  journey::RefusingServer lensServer;
+  writeNewInstallationPreferences(home, lensServer.address() + "/lensfun");
+  const AppRun first = runApplication(home, {"click continueButton", "alert Installing Lensfun Failed",
+                                             "click skipButton", "show createProjectButton",
+                                             "click createProjectButton", "show ProjectView", "quit"});
+  ASSERT_TRUE(first.finished()) << describe(first);
+  const auto databases = projectDatabases(home);
+  ASSERT_EQ(databases.size(), 1u) << describe(first);
+  const fs::path file = databases[0];
+  constexpr std::int64_t photos = 3000;
+  addLegacyPhotos(file, photos);
+  const std::string legacyEdits = "SELECT count(*) FROM projectEdits WHERE dataVersion = 0";
+  ASSERT_EQ(count(file, legacyEdits), photos);
+
+  const fs::path projectFolder = file.parent_path().parent_path();
+  const AppRun quitting =
+      runApplication(home, {"show migratingLabel", "quit"}, "'" + projectFolder.string() + "'");
+  ASSERT_TRUE(quitting.finished()) << "the migration never showed: " << describe(quitting);
+  EXPECT_EQ(quitting.exitCode(), 0) << describe(quitting);
+  EXPECT_EQ(quitting.output.find("were still running at"), std::string::npos) << describe(quitting);
+  const DatabaseFacts cut = facts(file);
+  EXPECT_EQ(cut.integrity, "ok");
+  EXPECT_TRUE(cut.unknownMigrations.empty()) << ::testing::PrintToString(cut.unknownMigrations);
+  EXPECT_EQ(count(file, "SELECT count(*) FROM projectEdits"), photos);
+  EXPECT_EQ(count(file, "SELECT count(*) FROM importItems"), photos);
+  const std::int64_t left = count(file, legacyEdits);
+  EXPECT_GT(left, 0) << "the upgrade was not cut short; the test shows nothing";
+
+  const AppRun reopened = runApplication(home, {"show ProjectView", "quit"}, "'" + projectFolder.string() + "'");
+  ASSERT_TRUE(reopened.finished()) << describe(reopened);
+  EXPECT_EQ(reopened.exitCode(), 0) << describe(reopened);
+  EXPECT_EQ(facts(file).integrity, "ok");
+  EXPECT_LT(count(file, legacyEdits), left);
+  EXPECT_EQ(count(file, "SELECT count(*) FROM projectEdits"), photos);
 }
 
 INSTANTIATE_TEST_SUITE_P(FinishedStepButtons, FirstRunJourney,
