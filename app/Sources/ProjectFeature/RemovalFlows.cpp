@@ -157,10 +157,10 @@ ProjectFeature::Alert removeFromProjectAlert(std::int64_t photoCount, std::int64
         keeps = std::string("keeps the underlying ") + (one ? "file" : "files") + " on disk";
         break;
       case ApplePhotosShare::all:
-        keeps = std::string("keeps ") + (one ? "it" : "them") + " in Apple Photos";
+        keeps = std::string("keeps ") + (one ? "it" : "them") + " in the photo library";
         break;
       case ApplePhotosShare::some:
-        keeps = "keeps the originals on disk and in Apple Photos";
+        keeps = "keeps the originals on disk and in the photo library";
         break;
     }
     message += ", and " + keeps + ".";
@@ -171,10 +171,10 @@ ProjectFeature::Alert removeFromProjectAlert(std::int64_t photoCount, std::int64
         remains = "The underlying files remain on disk.";
         break;
       case ApplePhotosShare::all:
-        remains = std::string(one ? "It remains" : "They remain") + " in Apple Photos.";
+        remains = std::string(one ? "It remains" : "They remain") + " in the photo library.";
         break;
       case ApplePhotosShare::some:
-        remains = "The originals remain on disk and in Apple Photos.";
+        remains = "The originals remain on disk and in the photo library.";
         break;
     }
     message += " (" + countedNoun(rejectedCount, "rejected photo") + "). " + remains;

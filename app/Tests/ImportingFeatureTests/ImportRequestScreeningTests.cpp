@@ -146,7 +146,7 @@ TEST_F(ScreeningTest, WithoutAccessTheAccessAlertFollowsAndTheOtherFilesStillImp
   const auto option = CreateImportOption::addToProject();
   store->send(F::requestImport{drop({file(kLibrary + "/o/" + kAsset + ".heic"), file("/P/b.jpg")}), option});
   store->receive(F::photosLibraryAccessDenied{}, [](F::State& s) { s.destination = F::photosLibraryAccessAlert(); });
-  EXPECT_EQ(std::get<F::Alert>(*store->state().destination).title, "Pelora can\u2019t access Apple Photos");
+  EXPECT_EQ(std::get<F::Alert>(*store->state().destination).title, "Pelora can\u2019t access the photo library");
   store->receive(F::requestImport{drop({file("/P/b.jpg")}), option});
   store->receive(F::createImportBatch{drop({file("/P/b.jpg")}), option});
   store->receive<F::delegate>();

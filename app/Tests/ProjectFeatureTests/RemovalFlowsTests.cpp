@@ -46,18 +46,18 @@ TEST(RemovalAlerts, TextsFollowTheCountsAndWhereThePhotosComeFrom) {
       {3, 0, ApplePhotosShare::none, "Remove Photos from Project?",
        "This removes 3 photos from the project, and keeps the underlying files on disk."},
       {12, 3, ApplePhotosShare::some, "Remove Photos from Project?",
-       "This removes 12 photos from the project (3 rejected photos). The originals remain on disk and in Apple "
-       "Photos."},
+       "This removes 12 photos from the project (3 rejected photos). The originals remain on disk and in the "
+       "photo library."},
       {5, 2, ApplePhotosShare::none, "Remove Photos from Project?",
        "This removes 5 photos from the project (2 rejected photos). The underlying files remain on disk."},
       {4, 1, ApplePhotosShare::all, "Remove Photos from Project?",
-       "This removes 4 photos from the project (1 rejected photo). They remain in Apple Photos."},
+       "This removes 4 photos from the project (1 rejected photo). They remain in the photo library."},
       {1, 0, ApplePhotosShare::all, "Remove Photo from Project?",
-       "This removes 1 photo from the project, and keeps it in Apple Photos."},
+       "This removes 1 photo from the project, and keeps it in the photo library."},
       {3, 0, ApplePhotosShare::all, "Remove Photos from Project?",
-       "This removes 3 photos from the project, and keeps them in Apple Photos."},
+       "This removes 3 photos from the project, and keeps them in the photo library."},
       {2, 0, ApplePhotosShare::some, "Remove Photos from Project?",
-       "This removes 2 photos from the project, and keeps the originals on disk and in Apple Photos."},
+       "This removes 2 photos from the project, and keeps the originals on disk and in the photo library."},
   };
   for (const auto& c : cases) {
     auto alert = removeFromProjectAlert(c.photos, c.rejected, c.share);

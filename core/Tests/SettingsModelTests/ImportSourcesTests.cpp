@@ -34,7 +34,7 @@ TEST(ImportSources, AddingSourcesNamesThemAndAppendsThemInOrder) {
       EXPECT_EQ(catalog.name, "Family");
       EXPECT_EQ(catalog.kind, ImportSource::Kind::lightroomCatalog);
       auto photos = insertImportSource(c, CatalogSource::photosLibrary());
-      EXPECT_EQ(photos.name, "Apple Photos");
+      EXPECT_EQ(photos.name, "Photo Library");
       EXPECT_EQ(photos.pathRegistrationId, std::nullopt);
       EXPECT_EQ(insertPhotosLibrarySource(c), photos);
       deleteImportSource(c, catalog.id);

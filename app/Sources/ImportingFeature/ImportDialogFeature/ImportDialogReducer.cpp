@@ -255,7 +255,7 @@ std::vector<CatalogPickerSource> catalogPickerSources(const std::vector<LocatedI
 }
 
 const CatalogPickerSource& ImportDialogFeature::builtInPhotosLibrarySource() {
-  static const CatalogPickerSource source{UUID(), "Apple Photos", CatalogSource::photosLibrary()};
+  static const CatalogPickerSource source{UUID(), "Photo Library", CatalogSource::photosLibrary()};
   return source;
 }
 
@@ -325,7 +325,7 @@ ImportDialogFeature::Alert ImportDialogFeature::sharedWithYouAlert() {
 }
 
 ImportDialogFeature::Alert ImportDialogFeature::photosLibraryAccessAlert() {
-  return {"Pelora can\u2019t access Apple Photos",
+  return {"Pelora can\u2019t access the photo library",
           "The photo library folder \u201c" + photosLibraryFolder().string() + "\u201d is missing or cannot be read.",
           {}};
 }
