@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,8 @@ struct FinishingWay {
   const char* button;
   std::vector<std::string> next;
 };
+
+void PrintTo(const FinishingWay& way, std::ostream* out) { *out << way.button; }
 
 class FirstRunJourney : public ::testing::TestWithParam<FinishingWay> {};
 
