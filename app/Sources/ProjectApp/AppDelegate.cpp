@@ -1,11 +1,16 @@
 #include "ProjectApp/AppDelegate.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QPalette>
+#include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -212,6 +217,54 @@ bool hasVisibleWindows() {
   }
   return false;
 }
+
+// A termination signal (the session ending, `kill`, Ctrl+C in a terminal)
+// quits as the menu's Quit does, so that the projects' work is stopped and
+// awaited before the process ends. The handler only writes to a pipe; the
+// event loop reads it. The signals' former handling comes back at the end.
+class QuitOnSignals {
+ public:
+  QuitOnSignals() {
+    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    writer() = pipe_[1];
+    notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+      char bytes[16];
+      while (::read(pipe_[0], bytes, sizeof bytes) > 0) {
+      }
+      delegateLogger().info("Quitting on a termination signal");
+      QApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+      const char byte = 1;
+      [[maybe_unused]] const auto written = ::write(writer(), &byte, 1);
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &former_[i]);
+  }
+  ~QuitOnSignals() {
+    if (!notifier_) return;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &former_[i], nullptr);
+    notifier_.reset();
+    writer() = -1;
+    ::close(pipe_[0]);
+    ::close(pipe_[1]);
+  }
+  QuitOnSignals(const QuitOnSignals&) = delete;
+  QuitOnSignals& operator=(const QuitOnSignals&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+  static int& writer() {
+    static int descriptor = -1;
+    return descriptor;
+  }
+  int pipe_[2] = {-1, -1};
+  std::unique_ptr<QSocketNotifier> notifier_;
+  struct sigaction former_[std::size(kSignals)] {};
+};
 
 class QuitWatcher : public QObject {
  public:
@@ -467,6 +520,7 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
   // was open when the quit began.
   QuitWatcher quitWatcher(delegate);
   application.installEventFilter(&quitWatcher);
+  QuitOnSignals quitOnSignals;
   QObject::connect(&application, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
 
   const int status = QApplication::exec();

@@ -172,14 +172,14 @@ TEST_P(FirstRunJourney, EndsInAProjectThatOpensAgain) {
 
 // Photos written by the earliest releases, to be upgraded row by row when
 // the project opens next: their import items and edits at data version 0.
-void addLegacyPhotos(const fs::path& databaseFile, std::int64_t photos) {
+void addLegacyPhotos(const fs::path& databaseFile, std::int64_t photos, const std::string& folderName) {
   const Database database = Database::openSingle(databaseFile.string());
   database.write([&](Connection& c) {
     const auto project = c.fetchOne<std::int64_t>("SELECT id FROM projects LIMIT 1").value_or(1);
     c.execute("INSERT INTO imports (projectId, status, request) VALUES (?, 'completed', '{}')", project);
     const auto batch = c.lastInsertedRowID();
-    c.execute("INSERT INTO importFolders (projectId, rootUrl) VALUES (?, 'file:///home/photographer/Pictures/')",
-              project);
+    c.execute("INSERT INTO importFolders (projectId, rootUrl) VALUES (?, ?)", project,
+              "file:///home/photographer/Pictures/" + folderName + "/");
     const auto folder = c.lastInsertedRowID();
     using pelora::testing::LegacyDocumentKind;
     for (std::int64_t i = 1; i <= photos; ++i) {
@@ -209,9 +209,10 @@ std::int64_t count(const fs::path& databaseFile, const std::string& query) {
   return database.read([&](Connection& c) { return c.fetchOne<std::int64_t>(query).value_or(-1); });
 }
 
-// Quitting while the project's data is upgraded: the application ends
-// (the upgrade stops between steps), the project is whole, and it opens
-// again, the upgrade going on from where it stopped.
+// Quitting while the project's data is upgraded, by the menu or by a
+// termination signal: the application ends (the upgrade stops between
+// steps), the project is whole, and it opens again, the upgrade going on
+// from where it stopped.
 TEST(FirstRunJourneyQuit, QuittingWhileTheProjectMigratesLeavesItWhole) {
   testing::TemporaryDirectory temporary;
   const fs::path home = temporary.path();
@@ -224,31 +225,37 @@ TEST(FirstRunJourneyQuit, QuittingWhileTheProjectMigratesLeavesItWhole) {
   const auto databases = projectDatabases(home);
   ASSERT_EQ(databases.size(), 1u) << describe(first);
   const fs::path file = databases[0];
-  constexpr std::int64_t photos = 3000;
-  addLegacyPhotos(file, photos);
-  const std::string legacyEdits = "SELECT count(*) FROM projectEdits WHERE dataVersion = 0";
-  ASSERT_EQ(count(file, legacyEdits), photos);
-
   const fs::path projectFolder = file.parent_path().parent_path();
-  const AppRun quitting =
-      runApplication(home, {"show migratingLabel", "quit"}, "'" + projectFolder.string() + "'");
-  ASSERT_TRUE(quitting.finished()) << "the migration never showed: " << describe(quitting);
-  EXPECT_EQ(quitting.exitCode(), 0) << describe(quitting);
-  EXPECT_EQ(quitting.output.find("were still running at"), std::string::npos) << describe(quitting);
-  const DatabaseFacts cut = facts(file);
-  EXPECT_EQ(cut.integrity, "ok");
-  EXPECT_TRUE(cut.unknownMigrations.empty()) << ::testing::PrintToString(cut.unknownMigrations);
-  EXPECT_EQ(count(file, "SELECT count(*) FROM projectEdits"), photos);
-  EXPECT_EQ(count(file, "SELECT count(*) FROM importItems"), photos);
-  const std::int64_t left = count(file, legacyEdits);
-  EXPECT_GT(left, 0) << "the upgrade was not cut short; the test shows nothing";
+  const std::string legacyEdits = "SELECT count(*) FROM projectEdits WHERE dataVersion = 0";
+  constexpr std::int64_t photos = 3000;
+  std::int64_t total = 0;
+  std::int64_t left = 0;
+  // The menu's Quit, and a termination signal (the session ending).
+  for (const char* ending : {"quit", "terminate"}) {
+    SCOPED_TRACE(ending);
+    addLegacyPhotos(file, photos, ending);
+    total += photos;
+    ASSERT_EQ(count(file, legacyEdits), left + photos);
+    const AppRun quitting =
+        runApplication(home, {"show migratingLabel", ending}, "'" + projectFolder.string() + "'");
+    ASSERT_TRUE(quitting.finished()) << "the migration never showed: " << describe(quitting);
+    EXPECT_EQ(quitting.exitCode(), 0) << describe(quitting);
+    EXPECT_EQ(quitting.output.find("were still running at"), std::string::npos) << describe(quitting);
+    const DatabaseFacts cut = facts(file);
+    EXPECT_EQ(cut.integrity, "ok");
+    EXPECT_TRUE(cut.unknownMigrations.empty()) << ::testing::PrintToString(cut.unknownMigrations);
+    EXPECT_EQ(count(file, "SELECT count(*) FROM projectEdits"), total);
+    EXPECT_EQ(count(file, "SELECT count(*) FROM importItems"), total);
+    left = count(file, legacyEdits);
+    EXPECT_GT(left, 0) << "the upgrade was not cut short; the test shows nothing";
+  }
 
   const AppRun reopened = runApplication(home, {"show ProjectView", "quit"}, "'" + projectFolder.string() + "'");
   ASSERT_TRUE(reopened.finished()) << describe(reopened);
   EXPECT_EQ(reopened.exitCode(), 0) << describe(reopened);
   EXPECT_EQ(facts(file).integrity, "ok");
   EXPECT_LT(count(file, legacyEdits), left);
-  EXPECT_EQ(count(file, "SELECT count(*) FROM projectEdits"), photos);
+  EXPECT_EQ(count(file, "SELECT count(*) FROM projectEdits"), total);
 }
 
 INSTANTIATE_TEST_SUITE_P(FinishedStepButtons, FirstRunJourney,

@@ -14,9 +14,13 @@
 //                        window
 //   wait <ms>            time passing with the event loop running
 //   quit                 the application asked to quit
+//   terminate            SIGTERM sent to the application's process
 // Each step done adds "done <step>" to <steps file>.log, a step that timed
 // out "failed <step>" (and then the application quits); after the last one
 // "finished".
+#include <signal.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
@@ -124,6 +128,10 @@ class WidgetDriver : public QObject {
       return true;
     }
     if (verb == "wait") return clock_.elapsed() >= argument.toLongLong();
+    if (verb == "terminate") {
+      QTimer::singleShot(0, qApp, [] { ::kill(::getpid(), SIGTERM); });
+      return true;
+    }
     if (verb == "quit") {
       QTimer::singleShot(0, qApp, &QApplication::quit);
       return true;
