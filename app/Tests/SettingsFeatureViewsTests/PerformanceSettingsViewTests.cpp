@@ -170,7 +170,7 @@ TEST_F(PerformanceSettingsViewTest, AKeyboardStepDragsAndCommitsAtOnce) {
 // moves until one is clicked or focused, each leaves the wheel to the pane
 // around it (an ignored wheel event goes on to the parents); then the
 // wheel steps the focused slider.
-TEST_F(PerformanceSettingsViewTest, TheWheelScrollsThePaneUntilASliderHasTheFocus) {
+TEST_F(PerformanceSettingsViewTest, TheWheelIsLeftToThePaneUntilASliderHasTheFocus) {
   open(busySample(0, 0), DiskCacheUsage{.bytesUsed = 2 * GiB, .fileCount = 1, .volumeCapacityBytes = 500 * GiB});
   view->resize(640, 260);
   QCoreApplication::processEvents();
@@ -188,7 +188,9 @@ TEST_F(PerformanceSettingsViewTest, TheWheelScrollsThePaneUntilASliderHasTheFocu
     return event.isAccepted();
   };
   takeActions();
-  for (QSlider* slider : {view->concurrencySlider()->slider(), view->memorySlider()->slider()}) {
+  ASSERT_TRUE(view->diskSlider()->isVisible());
+  for (QSlider* slider :
+       {view->concurrencySlider()->slider(), view->memorySlider()->slider(), view->diskSlider()->slider()}) {
     EXPECT_EQ(slider->focusPolicy(), Qt::StrongFocus);
     const int before = slider->value();
     for (int notch = 0; notch < 6; ++notch) EXPECT_FALSE(wheel(slider)) << "the slider kept the wheel";
