@@ -7,11 +7,24 @@
 // decoding. Prints both times and their ratio, the growth of the process's
 // peak memory during the upgrade, and the time per photo against that of
 // the smaller project.
+//
+// Then the same upgrade as a project window sees it: its progress goes to
+// the window's store on the main thread, one report per step as the opening
+// feature sends them, while the window's view shows the migration; printed
+// against the upgrade alone in the same run, with the time until the
+// window first shows the migration and the longest the main thread went
+// without turning its event loop.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "BenchSupport/Timing.h"
 #include "Database/Database.h"
@@ -22,6 +35,9 @@
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
 #include "ProjectModel/DataMigrations/DataMigrations.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
+#include "ProjectStorageFeature/ProjectStorageFeature.h"
+#include "ProjectStorageFeatureViews/ProgressCircle.h"
+#include "ProjectStorageFeatureViews/StorageViews.h"
 
 namespace {
 
@@ -117,5 +133,103 @@ void LegacyProjectUpgrade(benchmark::State& state) {
   }
 }
 BENCHMARK(LegacyProjectUpgrade)->Arg(2000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "DataMigrationsBenchmarks";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+// The opening feature's handling of the progress reports: the status
+// becomes `migrating` with the fraction.
+struct ProgressReports {
+  using State = ProjectStorageFeature::State;
+  using Action = ProjectStorageFeature::Action;
+  Effect<Action> reduce(State& state, const Action& action) const {
+    if (const auto* progress = std::get_if<ProjectStorageFeature::dataMigrationProgress>(&action))
+      state.status = ProjectStorageFeature::Status{ProjectStorageFeature::Status::migrating{progress->fraction}};
+    return {};
+  }
+};
+
+void LegacyProjectUpgradeInTheWindow(benchmark::State& state) {
+  const std::int64_t photos = state.range(0);
+  setMinimumLogLevel(LogLevel::notice);
+  application();
+  auto prepare = [](DependencyValues& values) { values.set<PhotoRenderingClient>(answeringClient()); };
+  for (auto _ : state) {
+    Database alone = makeLegacyProject(photos);
+    Database shown = openTemporaryDatabase(projectDatabaseConfiguration());
+    alone.backup(shown);
+
+    std::int64_t steps = 0;
+    const double aloneSeconds = bench::timed([&] {
+      withDependencies(prepare, [&] {
+        auto stream = SchemaDataMigrator(alone).run();
+        while (auto update = stream.next()) steps = update->countTotal;
+      });
+    });
+
+    Store<ProgressReports> store{ProjectStorageFeature::State()};
+    ProjectWindowView view(store.view());
+    view.resize(800, 600);
+    view.show();
+    QCoreApplication::processEvents();
+
+    std::atomic<bool> migrated{false};
+    std::atomic<std::int64_t> pending{0};
+    QElapsedTimer clock;
+    clock.start();
+    double firstShownMs = -1;
+    qint64 longestGapMs = 0;
+    qint64 lastTurn = 0;
+    QTimer turns;
+    turns.setInterval(5);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+      const qint64 now = clock.elapsed();
+      longestGapMs = std::max(longestGapMs, now - lastTurn);
+      lastTurn = now;
+      if (firstShownMs < 0 && view.content() && view.content()->objectName() == QLatin1String("migrating"))
+        firstShownMs = double(now);
+    });
+    turns.start();
+    std::thread migration([&] {
+      withDependencies(prepare, [&] {
+        auto stream = SchemaDataMigrator(shown).run();
+        while (auto update = stream.next()) {
+          const double fraction = double(update->countCompleted) / double(std::max<std::int64_t>(1, update->countTotal));
+          ++pending;
+          // As the effect's sends reach the store: queued to the main thread.
+          QMetaObject::invokeMethod(qApp, [&store, &pending, fraction] {
+            store.send(ProjectStorageFeature::dataMigrationProgress{fraction});
+            --pending;
+          }, Qt::QueuedConnection);
+        }
+      });
+      migrated = true;
+    });
+    while (!migrated || pending > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double windowSeconds = double(clock.nsecsElapsed()) / 1e9;
+    migration.join();
+    turns.stop();
+    const auto* circle = view.content() ? view.content()->findChild<ProgressCircle*>() : nullptr;
+
+    state.SetIterationTime(windowSeconds);
+    state.counters["photos"] = static_cast<double>(photos);
+    state.counters["steps"] = static_cast<double>(steps);
+    state.counters["aloneSeconds"] = aloneSeconds;
+    state.counters["windowSeconds"] = windowSeconds;
+    state.counters["xAlone"] = windowSeconds / aloneSeconds;
+    state.counters["firstShownMs"] = firstShownMs;
+    state.counters["longestMainGapMs"] = static_cast<double>(longestGapMs);
+    state.counters["shownFraction"] = circle && circle->fraction() ? *circle->fraction() : -1;
+  }
+}
+BENCHMARK(LegacyProjectUpgradeInTheWindow)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -186,8 +186,19 @@ void KeyCap::paintEvent(QPaintEvent*) {
   // Digits of one width (and the bracket pair): the monospaced face.
   if (content_.monospaced) keyFont.setFamily(kMonospacedFamily);
   const QFontMetricsF metrics(keyFont);
-  const QFont glyphFont = systemFont(style::commandGlyphSize);
-  const QSizeF glyphBox = glyph_ ? symbolSize(glyphFont) : QSizeF();
+  // The modifier in words, from the formatter the menus' shortcuts use;
+  // smaller where the cap's width asks for it.
+  QFont glyphFont = systemFont(style::commandGlyphSize);
+  const QString modifier = glyph_ ? modifierCaption() : QString();
+  const double keyWidth = !content_.symbol.empty() ? symbolSize(font()).width()
+                                                   : metrics.horizontalAdvance(content_.text);
+  if (glyph_) {
+    const double room = width() - 2 * style::keyCapLineWidth - 2 - keyWidth - style::keyCapSpacing;
+    while (glyphFont.pointSizeF() > 5 && QFontMetricsF(glyphFont).horizontalAdvance(modifier) > room)
+      glyphFont.setPointSizeF(glyphFont.pointSizeF() - 0.5);
+  }
+  const QFontMetricsF glyphMetrics(glyphFont);
+  const QSizeF glyphBox = glyph_ ? QSizeF(glyphMetrics.horizontalAdvance(modifier), glyphMetrics.height()) : QSizeF();
   const QSizeF keyBox = !content_.symbol.empty() ? symbolSize(font())
                                                  : QSizeF(metrics.horizontalAdvance(content_.text), metrics.height());
   const double spacing = glyph_ && (keyBox.width() > 0) ? style::keyCapSpacing : 0;
@@ -197,8 +208,10 @@ void KeyCap::paintEvent(QPaintEvent*) {
   if (glyph_) {
     painter.save();
     painter.setOpacity(style::commandGlyphOpacity);
-    paintPanelSymbol(painter, "command", QRectF(x, mid - glyphBox.height() / 2, glyphBox.width(), glyphBox.height()),
-                     ink);
+    painter.setFont(glyphFont);
+    painter.setPen(ink);
+    painter.drawText(QRectF(x, mid - glyphBox.height() / 2, glyphBox.width(), glyphBox.height()), Qt::AlignCenter,
+                     modifier);
     painter.restore();
     x += glyphBox.width() + spacing;
   }
@@ -210,6 +223,12 @@ void KeyCap::paintEvent(QPaintEvent*) {
     painter.setPen(ink);
     painter.drawText(key, Qt::AlignCenter, content_.text);
   }
+}
+
+QString KeyCap::modifierCaption() {
+  QString words = EventModifiers(EventModifiers::command).symbols();
+  if (words.endsWith(QLatin1Char('+'))) words.chop(1);
+  return words;
 }
 
 CommandNumberLabel::CommandNumberLabel(const QString& value, NumberRowMode mode, QWidget* parent)

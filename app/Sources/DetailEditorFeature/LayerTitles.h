@@ -129,6 +129,9 @@ class KeyCap : public QWidget {
 
   NumberRowMode mode() const { return mode_; }
   bool showsCommandGlyph() const { return glyph_; }
+  // What stands before the key when the cap shows the modifier: the
+  // modifier's word as the menus print it ("Ctrl").
+  static QString modifierCaption();
   QString text() const { return content_.text; }
   const std::string& symbol() const { return content_.symbol; }
   QSize sizeHint() const override;

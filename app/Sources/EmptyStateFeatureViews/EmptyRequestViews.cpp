@@ -269,7 +269,7 @@ EmptyRequestView::Texts EmptyRequestView::texts(const SidebarItemID& item) {
           return {"No photos", QString("This collection does not contain any images in the project."),
                   "rectangle.on.rectangle"};
         else if constexpr (std::is_same_v<C, S::PhotosLibrary>)
-          return {"Nothing from Apple Photos", QString("Images added from Apple Photos appear here."),
+          return {"Nothing from the Photo Library", QString("Images added from the photo library appear here."),
                   "photo.on.rectangle.fill"};
         else if constexpr (std::is_same_v<C, S::PhotosCollection>)
           return {"No photos", QString("This album does not contain any images in the project."), "rectangle.stack"};

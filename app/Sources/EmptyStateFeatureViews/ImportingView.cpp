@@ -184,7 +184,7 @@ ImportingView::ImportingView(EmptyStateStore store, QWidget* parent) : QWidget(p
   auto* boxLayout = new QVBoxLayout(box_);
   boxLayout->setContentsMargins(15, 15, 15, 15);
   boxLayout->setSpacing(15);
-  boxText_ = new QLabel("Set up existing folders, Apple Photos, and Lightroom Classic catalogs.", box_);
+  boxText_ = new QLabel("Set up existing folders, your Photo Library folder, and Lightroom Classic catalogs.", box_);
   boxText_->setFont(systemFont(12));
   boxText_->setAlignment(Qt::AlignCenter);
   boxText_->setWordWrap(true);

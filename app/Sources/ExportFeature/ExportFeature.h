@@ -61,6 +61,8 @@ struct ExportSessionFeature {
 
   static constexpr const char* alertTitle = "Sorry, the export failed";
   static constexpr const char* alertMessage = "There was a problem while writing the file to disk.";
+  // A preset's file name template that names no file: nothing was written.
+  static constexpr const char* templateAlertMessage = "The preset\u2019s file name template could not be used.";
 
   struct State {
     UUID id;

@@ -6,6 +6,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "ExportFeature/ExportFeature.h"
+#include "ExportSettingsModel/ExportPathResolver.h"
 #include "FeatureStore/Reducer.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
@@ -31,7 +32,17 @@ Effect<SessionAction> cancelSessionExport() {
 // The alert says what failed in our words, then the error's own fixed text,
 // so a bad template reads differently from a photo that did not render.
 AlertState<Session::AlertAction> exportFailureAlert(const std::exception_ptr& error) {
-  return {Session::alertTitle, std::string(Session::alertMessage) + "\n\n" + describeError(error), {}};
+  // A template that names no file fails before anything is written.
+  const char* message = Session::alertMessage;
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const ExportPathResolver::InvalidTemplate&) {
+    message = Session::templateAlertMessage;
+  } catch (const ExportPathResolver::UnusablePath&) {
+    message = Session::templateAlertMessage;
+  } catch (...) {
+  }
+  return {Session::alertTitle, std::string(message) + "\n\n" + describeError(error), {}};
 }
 
 // Delivers every status of the batch's stream in order; a thrown error ends

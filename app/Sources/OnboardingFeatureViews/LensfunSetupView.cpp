@@ -89,9 +89,12 @@ LensfunSetupView::LensfunSetupView(LensfunSetupStore store, QWidget* parent)
 
   paragraph_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   paragraph_->setText(
-      Style::localized("Pelora uses <a href=\"%1\">Lensfun</a>, a 3rd party tool for lens correction. Installing "
-                       "Lensfun will download XML files and store them in the application's data folder.")
-          .arg(QString::fromLatin1(kLensfunSite)));
+      Style::localized("Pelora uses <a href=\"%1\" style=\"color:%2\">Lensfun</a>, a 3rd party tool for lens "
+                       "correction. Installing Lensfun will download XML files and store them in the application's "
+                       "data folder.")
+          // In the accent colour, as in the settings: the palette's link
+          // blue is unreadable on the dark backdrop.
+          .arg(QString::fromLatin1(kLensfunSite), Color::accentGreen().qColor().name()));
   connect(paragraph_, &QLabel::linkActivated, this, [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
   column->addWidget(paragraph_);
 

@@ -1,11 +1,16 @@
 #include "ProjectApp/AppDelegate.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QPalette>
+#include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,6 +30,7 @@
 #include "ProjectApp/AppDocumentController.h"
 #include "ProjectApp/LaunchArguments.h"
 #include "ProjectApp/SingleInstance.h"
+#include "ProjectApp/WindowHandOver.h"
 #include "ProjectStorageClient/Client.h"
 #include "SQLiteUndo/UndoEngine.h"
 #include "SettingsModel/PreferenceKeys.h"
@@ -215,6 +221,54 @@ bool hasVisibleWindows() {
   return false;
 }
 
+// A termination signal (the session ending, `kill`, Ctrl+C in a terminal)
+// quits as the menu's Quit does, so that the projects' work is stopped and
+// awaited before the process ends. The handler only writes to a pipe; the
+// event loop reads it. The signals' former handling comes back at the end.
+class QuitOnSignals {
+ public:
+  QuitOnSignals() {
+    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    writer() = pipe_[1];
+    notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+      char bytes[16];
+      while (::read(pipe_[0], bytes, sizeof bytes) > 0) {
+      }
+      delegateLogger().info("Quitting on a termination signal");
+      QApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+      const char byte = 1;
+      [[maybe_unused]] const auto written = ::write(writer(), &byte, 1);
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &former_[i]);
+  }
+  ~QuitOnSignals() {
+    if (!notifier_) return;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &former_[i], nullptr);
+    notifier_.reset();
+    writer() = -1;
+    ::close(pipe_[0]);
+    ::close(pipe_[1]);
+  }
+  QuitOnSignals(const QuitOnSignals&) = delete;
+  QuitOnSignals& operator=(const QuitOnSignals&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+  static int& writer() {
+    static int descriptor = -1;
+    return descriptor;
+  }
+  int pipe_[2] = {-1, -1};
+  std::unique_ptr<QSocketNotifier> notifier_;
+  struct sigaction former_[std::size(kSignals)] {};
+};
+
 class QuitWatcher : public QObject {
  public:
   explicit QuitWatcher(AppDelegate& delegate) : delegate_(delegate) {}
@@ -353,6 +407,18 @@ void AppDelegate::closeDocuments() {
   auto documents = documentController_->documents();
   for (const auto& document : documents) document->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // The closed projects' work (their preparation and migrations, writes,
+  // observations) is cancelled with their stores; it ends before anything
+  // it reads goes away. Some of it ends on the main queue, which runs
+  // meanwhile.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!waitForCancelledEffects(std::chrono::milliseconds(10))) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      delegateLogger().error("Work of closed projects was still running at shutdown");
+      break;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
   documentController_.reset();
 }
 
@@ -417,6 +483,12 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
   // X11 the windows' class is the application's name, which the entry names
   // as its StartupWMClass.
   QGuiApplication::setDesktopFileName(QStringLiteral("co.sorvanel.Pelora"));
+  // The last window closed ends the application, but only once the event
+  // loop has seen it stay closed: a window giving way to the next one (the
+  // first run's to the new project's) does not.
+  QApplication::setQuitOnLastWindowClosed(false);
+  QObject::connect(&application, &QGuiApplication::lastWindowClosed, &application,
+                   [] { QMetaObject::invokeMethod(qApp, quitIfNoWindowRemains, Qt::QueuedConnection); });
   // A running instance takes the paths (or a reopen) and this one ends.
   std::vector<std::string> absolutePaths;
   for (const URL& url : absoluteURLs(paths)) absolutePaths.push_back(url.fileSystemPath());
@@ -461,6 +533,7 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
   // was open when the quit began.
   QuitWatcher quitWatcher(delegate);
   application.installEventFilter(&quitWatcher);
+  QuitOnSignals quitOnSignals;
   QObject::connect(&application, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
 
   const int status = QApplication::exec();

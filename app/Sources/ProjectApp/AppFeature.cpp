@@ -17,6 +17,7 @@
 #include "Logging/Logger.h"
 #include "ProjectApp/AppClient.h"
 #include "ProjectApp/SoftwareUpdater.h"
+#include "ProjectApp/WindowHandOver.h"
 #include "SettingsFeature/SettingsFeature.h"
 #include "SettingsModel/PathBindingsObserverClient.h"
 #include "SettingsModel/ProjectConfigurationsObserverClient.h"
@@ -280,6 +281,9 @@ Effect<Action> AppFeature::reduceCore(State& state, const Action& action) const 
           return Effect<Action>::run([createProject](Send<Action>) {
             setOnboardingPending(false);
             const AppClient& app = dependency<AppClient>();
+            // The first run's window is the only one: the application stays
+            // while it gives way to the next.
+            WindowHandOver handOver;
             app.showOnboarding(false);
             if (createProject) {
               app.openUntitledDocument();

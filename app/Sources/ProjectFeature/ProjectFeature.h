@@ -100,7 +100,10 @@ struct ProjectFeature::PendingOperation {
 struct ProjectFeature::MoveToTrashResult {
   std::set<std::int64_t> trashed;
   std::set<std::int64_t> failed;
-  PELORA_RECORD(MoveToTrashResult, trashed, failed)
+  // Why a file stayed, naming it ("“a.jpg” could not be moved to the Trash:
+  // …"); absent when every file went.
+  std::optional<std::string> failureMessage;
+  PELORA_RECORD(MoveToTrashResult, trashed, failed, failureMessage)
 };
 
 struct ProjectFeature::State {

@@ -294,6 +294,7 @@ Effect<Action> reduceOwn(State& state, const Action& action) {
           std::move(all),
           {ToastEvent::ProjectItemEvent::MoveToTrash{static_cast<std::int64_t>(result->result.failed.size())}}));
     }
+    if (result->result.failureMessage) state.alert = projectFlows::trashFailureAlert(*result->result.failureMessage);
     return {};
   }
   if (const auto* recorded = std::get_if<ProjectFeature::trashedItemsRecorded>(&action)) {

@@ -1,6 +1,7 @@
 #include "ProjectFeature/RemovalFlows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "Database/DefaultDatabase.h"
 #include "DatabaseTables/SQLFragment.h"
 #include "ImportClient/ImportClient.h"
+#include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 #include "LocalizedText/CountedNoun.h"
 #include "Logging/Logger.h"
@@ -25,6 +27,7 @@
 #include "SQLiteUndo/Undoable.h"
 #include "ToastClient/ToastClient.h"
 #include "TrashClient/TrashPlan.h"
+#include "URL/FileError.h"
 
 namespace pelora::projectFlows {
 
@@ -154,10 +157,10 @@ ProjectFeature::Alert removeFromProjectAlert(std::int64_t photoCount, std::int64
         keeps = std::string("keeps the underlying ") + (one ? "file" : "files") + " on disk";
         break;
       case ApplePhotosShare::all:
-        keeps = std::string("keeps ") + (one ? "it" : "them") + " in Apple Photos";
+        keeps = std::string("keeps ") + (one ? "it" : "them") + " in the photo library";
         break;
       case ApplePhotosShare::some:
-        keeps = "keeps the originals on disk and in Apple Photos";
+        keeps = "keeps the originals on disk and in the photo library";
         break;
     }
     message += ", and " + keeps + ".";
@@ -168,10 +171,10 @@ ProjectFeature::Alert removeFromProjectAlert(std::int64_t photoCount, std::int64
         remains = "The underlying files remain on disk.";
         break;
       case ApplePhotosShare::all:
-        remains = std::string(one ? "It remains" : "They remain") + " in Apple Photos.";
+        remains = std::string(one ? "It remains" : "They remain") + " in the photo library.";
         break;
       case ApplePhotosShare::some:
-        remains = "The originals remain on disk and in Apple Photos.";
+        remains = "The originals remain on disk and in the photo library.";
         break;
     }
     message += " (" + countedNoun(rejectedCount, "rejected photo") + "). " + remains;
@@ -281,6 +284,28 @@ ProjectFeature::Alert moveToTrashAlert(std::int64_t photoCount, std::int64_t fil
                       ProjectFeature::AlertAction::confirmMoveToTrashButtonTapped);
 }
 
+ProjectFeature::Alert trashFailureAlert(const std::string& message) {
+  return {message, {}, {{"OK", ButtonRole::cancel, std::nullopt}}};
+}
+
+std::optional<std::string> trashFailureMessage(const std::vector<URL>& requested, const TrashResult& result) {
+  for (const auto& url : requested) {
+    auto found = result.outcomes.find(url);
+    if (found != result.outcomes.end() && !std::holds_alternative<TrashOutcome::StillOnDisk>(found->second.value))
+      continue;
+    std::string cause = result.error ? describeError(result.error) : "no trash can take it";
+    // The system's own words for the cause, where the error carries them.
+    try {
+      if (result.error) std::rethrow_exception(result.error);
+    } catch (const FileError& error) {
+      if (error.posixError != 0) cause += " (" + std::string(std::strerror(error.posixError)) + ")";
+    } catch (...) {
+    }
+    return "\u201c" + url.lastPathComponent() + "\u201d could not be moved to the Trash: " + cause;
+  }
+  return std::nullopt;
+}
+
 Effect<Action> performMoveToTrash(std::set<std::int64_t> ids, std::vector<TrashableFile> files) {
   return Effect<Action>::run([ids = std::move(ids), files = std::move(files)](Send<Action> send) {
     moveToTrash(ids, files, [&](Action action) { send(std::move(action)); });
@@ -292,7 +317,17 @@ void moveToTrash(const std::set<std::int64_t>& ids, const std::vector<TrashableF
   items.reserve(files.size());
   for (const auto& file : files) items.push_back(file.trashItem());
   TrashPlan<TrashableFile::TrashItem> plan(std::unordered_set<std::int64_t>(ids.begin(), ids.end()), items);
-  auto resolution = plan.execute(dependency<TrashClient>().moveToTrash);
+  std::optional<std::string> failureMessage;
+  auto resolution = plan.execute([&](const std::vector<URL>& urls) {
+    try {
+      TrashResult moved = dependency<TrashClient>().moveToTrash(urls);
+      failureMessage = trashFailureMessage(urls, moved);
+      return moved;
+    } catch (...) {
+      failureMessage = "The files could not be moved to the Trash: " + describeError(std::current_exception());
+      throw;
+    }
+  });
 
   restoreConcurrently(resolution.itemsToRestore, "performMoveToTrash: restoring %s");
 
@@ -305,6 +340,7 @@ void moveToTrash(const std::set<std::int64_t>& ids, const std::vector<TrashableF
   result.trashed = trashed;
   for (auto id : ids)
     if (!trashed.count(id)) result.failed.insert(id);
+  if (!result.failed.empty()) result.failureMessage = failureMessage;
   send(ProjectFeature::moveToTrashResult{std::move(result)});
 }
 

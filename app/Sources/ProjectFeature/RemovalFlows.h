@@ -87,6 +87,11 @@ std::int64_t trashableFileCount(const Database& database, const std::set<std::in
 // "Move File to Trash?" or "Move N Files to Trash?" for `photoCount` photos
 // with `fileCount` files.
 ProjectFeature::Alert moveToTrashAlert(std::int64_t photoCount, std::int64_t fileCount);
+// The alert for files a move to the Trash left where they were.
+ProjectFeature::Alert trashFailureAlert(const std::string& message);
+// What the user is told when a requested file stayed on disk: the first such
+// file by name and the cause; absent when every file went (or was gone).
+std::optional<std::string> trashFailureMessage(const std::vector<URL>& requested, const TrashResult& result);
 
 // Moves the photos' files to the Trash in one request; photos whose files
 // all went leave the project with their import items in one undo step (the

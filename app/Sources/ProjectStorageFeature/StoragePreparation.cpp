@@ -85,11 +85,17 @@ AsyncStream<PreparationEvent> preparationStream(const InspectedStorage& storage,
     bool ended = false;
   };
   auto holder = std::make_shared<LockIsolated<Producer>>();
-  continuation.onTermination([holder](AsyncStreamTermination) {
-    holder->withValue([](Producer& producer) {
+  continuation.onTermination([holder](AsyncStreamTermination how) {
+    std::optional<Task<void>> task;
+    holder->withValue([&](Producer& producer) {
       producer.ended = true;
       if (producer.task) producer.task->cancel();
+      task = producer.task;
     });
+    // Ended by its consumer (on the consumer's thread): the consumer goes on
+    // only once the task's database work has stopped, so that nothing is
+    // written after the consumer's owner is gone.
+    if (how == AsyncStreamTermination::cancelled && task) task->wait();
   });
   Task<void> producer([storage, policy, runMigrations = std::move(runMigrations), continuation]() {
     try {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "AppWindowFeature/AppWindowController.h"
@@ -59,10 +60,20 @@ ContentKey contentKey(const Feature::State& state) {
   key.destination = state.destination.identity();
   if (key.destination) return key;
   key.status = state.status;
+  // The migration's progress moves the circle in place; only entering the
+  // migration builds the display.
+  if (auto* migrating = std::get_if<Feature::Status::migrating>(&key.status->value)) migrating->progress = 0;
   return key;
 }
 
-QWidget* statusDisplay(const Feature::Status& status, QWidget* parent) {
+std::optional<double> migrationProgress(const Feature::State& state) {
+  if (state.project.editor.identity() || state.destination.identity()) return std::nullopt;
+  if (const auto* migrating = std::get_if<Feature::Status::migrating>(&state.status.value)) return migrating->progress;
+  return std::nullopt;
+}
+
+// `progress`: the migration's fraction to start the circle at.
+QWidget* statusDisplay(const Feature::Status& status, double progress, QWidget* parent) {
   return std::visit(
       [&](const auto& s) -> QWidget* {
         using S = std::decay_t<decltype(s)>;
@@ -82,7 +93,7 @@ QWidget* statusDisplay(const Feature::Status& status, QWidget* parent) {
           box->setObjectName("migrating");
           auto* layout = new QVBoxLayout(box);
           auto* circle = new ProgressCircle(box);
-          circle->setFraction(s.progress);
+          circle->setFraction(progress);
           layout->addWidget(circle, 0, Qt::AlignHCenter);
           layout->addWidget(wrappedLabel(QWidget::tr("Migrating Project Database"), box, "migratingLabel"), 0,
                             Qt::AlignHCenter);
@@ -156,7 +167,14 @@ ProjectWindowView::ProjectWindowView(View view, QWidget* parent) : QWidget(paren
   setObjectName("ProjectWindowView");
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(0, 0, 0, 0);
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setSingleShot(true);
+  connect(progressTimer_, &QTimer::timeout, this, [this] { applyProgress(); });
   bindings_.observe(view_, this, contentKey, [](ProjectWindowView* self, const ContentKey&) { self->rebuild(); });
+  bindings_.observe(view_, this, migrationProgress,
+                    [](ProjectWindowView* self, const std::optional<double>& fraction) {
+                      if (fraction) self->showProgress(*fraction);
+                    });
   // The upkeep follows the prepared storage: one running for each value.
   bindings_.observe(view_, this, [](const Feature::State& state) { return state.preparedStorage; },
                     [](ProjectWindowView* self, const std::optional<PreparedStorage>&) {
@@ -185,6 +203,22 @@ ObservationToken installLightboxWhenProjectOpens(ProjectWindowView::View store, 
                        });
 }
 
+void ProjectWindowView::showProgress(double fraction) {
+  pendingProgress_ = fraction;
+  if (fraction >= 1 || !progressShown_.isValid() || progressShown_.elapsed() >= progressInterval) {
+    progressTimer_->stop();
+    applyProgress();
+  } else if (!progressTimer_->isActive()) {
+    progressTimer_->start(int(progressInterval - progressShown_.elapsed()));
+  }
+}
+
+void ProjectWindowView::applyProgress() {
+  progressShown_.start();
+  if (!content_ || content_->objectName() != QLatin1String("migrating")) return;
+  if (auto* circle = content_->findChild<ProgressCircle*>()) circle->setFraction(pendingProgress_);
+}
+
 void ProjectWindowView::rebuild() {
   if (content_) {
     layout_->removeWidget(content_);
@@ -203,7 +237,13 @@ void ProjectWindowView::rebuild() {
     auto confirm = destination->scopeCase<ConfirmOpenFeature::State>(&Feature::Destination::confirmOpen::action);
     content_ = confirm ? static_cast<QWidget*>(new ConfirmOpenView(*confirm, this)) : new QWidget(this);
   } else {
-    content_ = statusDisplay(view_.state().status, this);
+    const auto& status = view_.state().status;
+    const auto* migrating = std::get_if<Feature::Status::migrating>(&status.value);
+    content_ = statusDisplay(status, migrating ? migrating->progress : 0, this);
+    if (migrating) {
+      pendingProgress_ = migrating->progress;
+      progressShown_.start();
+    }
   }
   layout_->addWidget(content_, 1, Qt::AlignCenter);
 }

@@ -4,6 +4,7 @@
 // the screens themselves.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include "FeatureStore/Store.h"
@@ -13,6 +14,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 namespace pelora {
@@ -58,14 +60,26 @@ class ProjectWindowView : public QWidget {
   // The child shown now.
   QWidget* content() const { return content_; }
 
+  // The least time between two shown steps of the migration's progress:
+  // the circle advances in place, a few dozen times a second at most,
+  // however often the migration reports.
+  static constexpr int progressInterval = 33;  // ms
+
  private:
   void rebuild();
+  // Shows the migration's fraction on the circle in place: at once when it
+  // starts or ends, else at most once per `progressInterval`.
+  void showProgress(double fraction);
+  void applyProgress();
 
   View view_;
   WidgetBindings bindings_;
   QVBoxLayout* layout_ = nullptr;
   QWidget* content_ = nullptr;
   StoreTask upkeep_;
+  QTimer* progressTimer_ = nullptr;
+  QElapsedTimer progressShown_;
+  double pendingProgress_ = 0;
 };
 
 class AppWindowController;

@@ -210,7 +210,7 @@ Effect<ImportSourceListAction> reduceImportSourceListOwn(ImportSourceListState& 
             else insertFolderSource(c, *root);
           });
         } else if constexpr (std::is_same_v<A, ImportSourceListFeature::addPhotosLibraryButtonTapped>) {
-          settingsWrite("Adding Apple Photos failed", [](Connection& c) { insertPhotosLibrarySource(c); });
+          settingsWrite("Adding the photo library failed", [](Connection& c) { insertPhotosLibrarySource(c); });
         } else if constexpr (std::is_same_v<A, ImportSourceListFeature::searchMyMacButtonTapped>) {
           std::vector<CatalogSource> existing;
           for (const auto& source : state.sources.get()) existing.push_back(source.catalogSource());

@@ -292,7 +292,7 @@ ImportSourceListView::ImportSourceListView(View store, QWidget* parent)
           [this] { store_.send(ImportSourceListFeature::addFolderButtonTapped{}); });
   connect(addMenu_->addAction(QStringLiteral("Lightroom Classic Catalog\u2026")), &QAction::triggered, this,
           [this] { store_.send(ImportSourceListFeature::addLightroomCatalogButtonTapped{}); });
-  addPhotos_ = addMenu_->addAction(QStringLiteral("Apple Photos\u2026"));
+  addPhotos_ = addMenu_->addAction(QStringLiteral("Photo Library\u2026"));
   connect(addPhotos_, &QAction::triggered, this,
           [this] { store_.send(ImportSourceListFeature::addPhotosLibraryButtonTapped{}); });
   addMenu_->addSeparator();

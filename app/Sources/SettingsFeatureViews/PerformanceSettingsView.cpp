@@ -116,7 +116,7 @@ struct Shown {
 
 PerformanceSettingsView::SteppedSlider::SteppedSlider(QWidget* parent)
     : QWidget(parent),
-      slider_(new QSlider(Qt::Horizontal, this)),
+      slider_(settingsSlider(Qt::Horizontal, this)),
       label_(performanceSettingsLabel({}, this)),
       minimum_(performanceSettingsLabel({}, this, HierarchicalLevel::secondary)),
       maximum_(performanceSettingsLabel({}, this, HierarchicalLevel::secondary)) {

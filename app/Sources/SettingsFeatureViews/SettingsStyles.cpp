@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QSlider>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 #include "CatalogReadingStyles/CatalogPickerStyling.h"
@@ -13,6 +15,31 @@
 #include "TokenTemplateField/TokenTemplateFieldStyle.h"
 
 namespace pelora {
+
+namespace {
+
+class FocusedWheelSlider final : public QSlider {
+ public:
+  FocusedWheelSlider(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override {
+    // Ignored, the event goes on to the scrolling pane around it.
+    if (!hasFocus()) {
+      event->ignore();
+      return;
+    }
+    QSlider::wheelEvent(event);
+  }
+};
+
+}  // namespace
+
+QSlider* settingsSlider(Qt::Orientation orientation, QWidget* parent) {
+  return new FocusedWheelSlider(orientation, parent);
+}
 
 void applySettingsStyle(QWidget* content) {
   environment::setPeloraContentColorScheme(content, PeloraContentColorScheme::dark);

@@ -13,6 +13,7 @@
 #include "PeloraStyles/Drawing.h"
 
 class QLabel;
+class QSlider;
 class QVBoxLayout;
 
 namespace pelora {
@@ -86,6 +87,11 @@ class SymbolIcon final : public QWidget {
   QColor color_;
 };
 
+// A slider of the settings: it takes the wheel only once clicked or
+// focused, so that scrolling a pane over it scrolls the pane and changes no
+// setting.
+QSlider* settingsSlider(Qt::Orientation orientation, QWidget* parent = nullptr);
+
 }  // namespace pelora
 
 namespace pelora {
@@ -97,5 +103,6 @@ struct TokenTemplateFieldStyle;
 // braces in dark accent green, problems in warning orange on that orange at
 // 40 %.
 const TokenTemplateFieldStyle& settingsTokenTemplateFieldStyle();
+
 
 }  // namespace pelora

@@ -90,7 +90,9 @@ void SettingsView::showSection(Section section) {
       sidebar_->setCurrentRow(int(row));
     }
   }
-  window()->setWindowTitle(title(section));
+  // With the window's own name: a pane's name alone ("Transfer") would
+  // read as another window's.
+  window()->setWindowTitle(QStringLiteral("Settings \u2014 ") + title(section));
   if (pane_ && pane_->property("section").toInt() == int(section)) return;
   delete pane_;
   switch (section) {

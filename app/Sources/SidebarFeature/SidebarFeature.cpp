@@ -65,7 +65,7 @@ std::string navigationUndoName(const SidebarItemID& item) {
         else if constexpr (std::is_same_v<C, I::Folders>) return prefix + "Folders";
         else if constexpr (std::is_same_v<C, I::LastImport>) return prefix + "Last Added";
         else if constexpr (std::is_same_v<C, I::Lenses>) return prefix + "Lenses";
-        else if constexpr (std::is_same_v<C, I::PhotosLibrary>) return prefix + "Apple Photos";
+        else if constexpr (std::is_same_v<C, I::PhotosLibrary>) return prefix + "Photo Library";
         else if constexpr (std::is_same_v<C, I::Rejected>) return prefix + "Rejected";
         else {
           static_assert(std::is_same_v<C, I::Starred>);

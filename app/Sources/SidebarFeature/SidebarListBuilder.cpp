@@ -120,7 +120,7 @@ L::Section sources(const FolderTree& folders, const std::optional<PhotosCollecti
     section.rows.push_back(std::move(row));
   }
   if (photosLibrary) {
-    L::Row row = makeRow({SidebarItemID::PhotosLibrary{}}, "Apple Photos", L::Icon::system("photo.on.rectangle.fill"),
+    L::Row row = makeRow({SidebarItemID::PhotosLibrary{}}, "Photo Library", L::Icon::system("photo.on.rectangle.fill"),
                          photosLibrary->count);
     for (const auto& node : photosLibrary->nodes) row.children.push_back(photosCollectionRow(node));
     section.rows.push_back(std::move(row));

@@ -12,7 +12,7 @@ PhotosLibraryMenuItem photosLibraryMenuEntry(std::string title, PhotosLibraryFea
 }  // namespace
 
 std::vector<PhotosLibraryMenuItem> photosLibraryRowMenu(const PhotosLibraryFeature::State&) {
-  return {photosLibraryMenuEntry("Add Images from Apple Photos\u2026",
+  return {photosLibraryMenuEntry("Add Images from Photo Library\u2026",
                                  PhotosLibraryFeature::importFromPhotosLibraryButtonTapped{})};
 }
 

@@ -12,7 +12,7 @@ namespace pelora {
 
 using PhotosLibraryMenuItem = MenuItem<PhotosLibraryFeature::Action>;
 
-// "Add Images from Apple Photos…".
+// "Add Images from Photo Library…".
 std::vector<PhotosLibraryMenuItem> photosLibraryRowMenu(const PhotosLibraryFeature::State& state);
 // "Show in Photos" (albums only), "Add All from Album" or "… Folder",
 // separator, "Remove from Project".

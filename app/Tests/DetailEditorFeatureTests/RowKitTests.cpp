@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -510,6 +511,15 @@ TEST(EditableTextField, AValueChangeWhileOpenReplacesTheText) {
   EXPECT_EQ(rename.field->textField()->text(), "Undone");
   QTest::keyClick(rename.field->textField(), Qt::Key_Return);
   EXPECT_EQ(rename.submitted, std::vector<QString>{"Undone"});
+}
+
+// The look keys are Ctrl+1 and on: the caps name the modifier as the menus
+// print these shortcuts, never the Command glyph.
+TEST(KeyCaps, TheModifierReadsAsTheMenusPrintIt) {
+  const QString menus = QKeySequence(Qt::CTRL | Qt::Key_1).toString(QKeySequence::NativeText);
+  EXPECT_EQ(KeyCap::modifierCaption() + "+1", menus);
+  EXPECT_EQ(KeyCap::modifierCaption(), "Ctrl");
+  EXPECT_FALSE(KeyCap::modifierCaption().contains(QChar(0x2318)));
 }
 
 // ---------------------------------------------------------------- grabs

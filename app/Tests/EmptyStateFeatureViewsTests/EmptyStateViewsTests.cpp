@@ -102,7 +102,7 @@ TEST(EmptyRequestView, EveryItemHasItsTextsAndSymbol) {
       {S::lightroomCatalog(AbsoluteURL::fromFileSystemPath("/LR/a.lrcat")),
        {"Nothing from this catalog", QString("Images added from this Lightroom Classic catalog appear here."), "l.square.fill"}},
       {S::lightroomCollection(3), {"No photos", QString("This collection does not contain any images in the project."), "rectangle.on.rectangle"}},
-      {S{S::PhotosLibrary{}}, {"Nothing from Apple Photos", QString("Images added from Apple Photos appear here."), "photo.on.rectangle.fill"}},
+      {S{S::PhotosLibrary{}}, {"Nothing from the Photo Library", QString("Images added from the photo library appear here."), "photo.on.rectangle.fill"}},
       {S::photosCollection({"album"}), {"No photos", QString("This album does not contain any images in the project."), "rectangle.stack"}},
       {S{S::Cameras{}}, {"No cameras", QString("Photos with a camera in their metadata appear here."), "camera.fill"}},
       {S::camera(make, "X-T5"), {"No photos", QString("No photos in the project were taken with this camera."), "camera.fill"}},
@@ -202,7 +202,7 @@ TEST_F(EmptyViewsTest, WithoutSourcesTheBoxThenAddFromFiles) {
   EXPECT_EQ(items[2], importing->importFilesButton());
   EXPECT_GE(importing->boxText()->height(), importing->boxText()->heightForWidth(importing->boxText()->width()))
       << "the whole explanation shows";
-  EXPECT_EQ(importing->boxText()->text(), "Set up existing folders, Apple Photos, and Lightroom Classic catalogs.");
+  EXPECT_EQ(importing->boxText()->text(), "Set up existing folders, your Photo Library folder, and Lightroom Classic catalogs.");
   EXPECT_EQ(importing->addSourcesButton()->text(), "Add Sources");
   EXPECT_EQ(importing->importFilesButton()->text(), "Add from Files\u2026");
   ASSERT_NE(importing->importFilesButton()->keyHint(), nullptr);

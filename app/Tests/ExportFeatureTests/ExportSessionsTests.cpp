@@ -8,6 +8,8 @@
 #include "Concurrency/AsyncStream.h"
 #include "ExportFeature/ExportFeature.h"
 #include "ExportFeatureTestSupport.h"
+#include "ExportSettingsModel/ExportPathResolver.h"
+#include "TokenTemplating/TokenTemplating.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "IssueReporting/IssueReporting.h"
 
@@ -138,6 +140,40 @@ TEST(ExportSessions, AFailureShowsItsTextAndDismissingTheAlertCancels) {
              [&](Sessions::State& s) { s.sessions.find(first)->alert.reset(); });
   store.receive(at(first, Session::delegate{{Session::Delegate::didCancel{}}}),
                 [&](Sessions::State& s) { s.sessions.remove(first); });
+}
+
+// A template that names no file ends the batch before anything is
+// written: its alert says so, not that writing failed.
+TEST(ExportSessions, ATemplateErrorGetsTheTextOfItsOwnKind) {
+  const std::vector<std::exception_ptr> templateErrors{
+      std::make_exception_ptr(ExportPathResolver::InvalidTemplate(
+          {TemplateIssue{Template::ValidationError{"bogus", "Unknown token 'bogus'"}}})),
+      std::make_exception_ptr(ExportPathResolver::UnusablePath("Harbour/"))};
+  for (const auto& error : templateErrors) {
+    FedClient client;
+    TestStore<Sessions> store(twoSessions(client), Sessions{}, client.prepare());
+    const UUID first = store.state().sessions[0].id;
+    store.send(at(first, Session::start{}), [&](Sessions::State& s) { s.sessions.find(first)->isStarted = true; });
+    std::string text;
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      text = e.what();
+    }
+    (*client.feeds)[0].finish(error);
+    ExpectedIssues issue("exportResponse");
+    store.receive([](const Sessions::Action&) { return true; },
+                  [&](Sessions::State& s) {
+                    s.sessions.find(first)->alert = AlertState<Session::AlertAction>{
+                        "Sorry, the export failed",
+                        "The preset\u2019s file name template could not be used.\n\n" + text, {}};
+                  });
+    EXPECT_EQ(issue.matched(), 1);
+    store.send(at(first, Session::alert{PresentationAction<Session::AlertAction>::dismiss()}),
+               [&](Sessions::State& s) { s.sessions.find(first)->alert.reset(); });
+    store.receive(at(first, Session::delegate{{Session::Delegate::didCancel{}}}),
+                  [&](Sessions::State& s) { s.sessions.remove(first); });
+  }
 }
 
 TEST(ExportSessions, AnEmptyBatchCompletesWithACountOfNone) {

@@ -82,7 +82,7 @@ TEST_F(ImageProcessorTest, WithoutASourceNoClientIsAsked) {
 }
 
 TEST_F(ImageProcessorTest, AnAssetNotFoundFailsAndOneWithMetadataIsNotOpened) {
-  EXPECT_EQ(outcomeOf(assetInput(false)), Outcome::failed("The image is not in Apple Photos."));
+  EXPECT_EQ(outcomeOf(assetInput(false)), Outcome::failed("The image is not in the photo library."));
   EXPECT_EQ(*clients.opens, 1);
   EXPECT_EQ(*clients.imports, 0) << "not asked for its rendering information";
   const auto processed = outcomeOf(assetInput(true));
@@ -94,7 +94,7 @@ TEST_F(ImageProcessorTest, AnAssetNotFoundFailsAndOneWithMetadataIsNotOpened) {
 TEST_F(ImageProcessorTest, NoInformationDefersAFileAndFailsAnAsset) {
   *clients.info = std::nullopt;
   EXPECT_EQ(outcomeOf(fileInput()), Outcome::deferred());
-  EXPECT_EQ(outcomeOf(assetInput(true)), Outcome::failed("The image is not in Apple Photos."));
+  EXPECT_EQ(outcomeOf(assetInput(true)), Outcome::failed("The image is not in the photo library."));
 }
 
 TEST_F(ImageProcessorTest, ADisplayPipelineGivesADisplayBalanceAndNoCurrentDescriptorFails) {

@@ -113,7 +113,7 @@ TEST_F(PhotosAssetsSourceTest, UnknownAssetsAndAssetsWithoutOriginalsAreUnreadab
   auto lines = logs.messages("PhotoEditor", "Importing");
   EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                          [](const std::string& line) {
-                           return line.ends_with("unreadable photosAsset(gone): The image is not in Apple Photos.");
+                           return line.ends_with("unreadable photosAsset(gone): The image is not in the photo library.");
                          }),
             lines.end());
   EXPECT_EQ(count("SELECT count(*) FROM importItems"), 0);

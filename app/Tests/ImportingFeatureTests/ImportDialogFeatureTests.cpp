@@ -60,7 +60,7 @@ TEST_F(DialogTest, TheDerivedSourcesFollowTheRegisteredOnes) {
   const auto builtIn = store->state().photosLibrarySource();
   EXPECT_EQ(builtIn.id, UUID());
   EXPECT_EQ(builtIn.id.uuidString(), "00000000-0000-0000-0000-000000000000");
-  EXPECT_EQ(builtIn.name, "Apple Photos");
+  EXPECT_EQ(builtIn.name, "Photo Library");
   EXPECT_EQ(builtIn.source, CatalogSource::photosLibrary());
 }
 

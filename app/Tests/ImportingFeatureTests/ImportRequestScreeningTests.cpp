@@ -146,7 +146,7 @@ TEST_F(ScreeningTest, WithoutAccessTheAccessAlertFollowsAndTheOtherFilesStillImp
   const auto option = CreateImportOption::addToProject();
   store->send(F::requestImport{drop({file(kLibrary + "/o/" + kAsset + ".heic"), file("/P/b.jpg")}), option});
   store->receive(F::photosLibraryAccessDenied{}, [](F::State& s) { s.destination = F::photosLibraryAccessAlert(); });
-  EXPECT_EQ(std::get<F::Alert>(*store->state().destination).title, "Pelora can\u2019t access Apple Photos");
+  EXPECT_EQ(std::get<F::Alert>(*store->state().destination).title, "Pelora can\u2019t access the photo library");
   store->receive(F::requestImport{drop({file("/P/b.jpg")}), option});
   store->receive(F::createImportBatch{drop({file("/P/b.jpg")}), option});
   store->receive<F::delegate>();
@@ -224,6 +224,17 @@ TEST_F(ScreeningTest, AFailingWriteLeavesNoGroupBehind) {
   store->finish();
   EXPECT_EQ(failure.matched(), 1);
   EXPECT_EQ(groupCount(), 0);
+}
+
+// The alert says why the files were refused and what to do, in the words
+// of this platform: no other application's library to set up.
+TEST(ImportRequestScreening, TheExcludedFilesAlertSaysWhyAndWhatToDo) {
+  const auto alert = ImportDialogFeature::excludedFilesAlert();
+  EXPECT_EQ(alert.title, "Some images weren\u2019t added");
+  EXPECT_EQ(alert.message,
+            "Images in temporary folders (such as /tmp) or inside a photo library can\u2019t be added. Move them to "
+            "a folder of your own first.");
+  EXPECT_EQ(alert.message.find("Apple"), std::string::npos);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST(ImportSourcesSetupFeature, ContinueRegistersTheTickedSourcesInOrderAfterThe
   store->receive(SourcesF::discovery{DiscoveryF::delegate{DiscoveryF::Delegate{DiscoveryF::Delegate::didAdd{{kLibrary, kTrip, kCard, kCatalog}}}}});
   store->receive(sourcesDidFinish());
   EXPECT_EQ(sourcesByPosition(environment),
-            (std::vector<std::string>{"folder Old 0", "photosLibrary Apple Photos 1", "folder Trip 2", "folder DCIM 3",
+            (std::vector<std::string>{"folder Old 0", "photosLibrary Photo Library 1", "folder Trip 2", "folder DCIM 3",
                                       "lightroomCatalog Main 4"}));
 }
 

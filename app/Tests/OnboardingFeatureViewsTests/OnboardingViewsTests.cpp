@@ -29,6 +29,7 @@
 #include "OnboardingFeatureViews/ProjectSetupView.h"
 #include "OnboardingFeatureViews/SettingsSetupView.h"
 #include "PeloraStyles/Drawing.h"
+#include "PeloraStyles/Palette.h"
 
 namespace pelora {
 namespace {
@@ -234,6 +235,11 @@ TEST(OnboardingWindow, ContinueWaitsForTheInstallationAndEscapeSkipsTheSources) 
   ASSERT_NE(settings, nullptr);
   EXPECT_TRUE(settings->lensfunView()->toggle()->isChecked());
   EXPECT_TRUE(settings->lensfunView()->paragraph()->text().endsWith("store them in the application's data folder."));
+  // The link in the accent colour the settings use, readable on the dark
+  // backdrop.
+  EXPECT_TRUE(settings->lensfunView()->paragraph()->text().contains(
+      "style=\"color:" + Color::accentGreen().qColor().name() + "\">Lensfun</a>"))
+      << settings->lensfunView()->paragraph()->text().toStdString();
   // Return presses Continue, which installs first: disabled meanwhile,
   // with the progress beside the toggle.
   QTest::keyClick(settings, Qt::Key_Return);

@@ -101,6 +101,19 @@ TEST_F(ProjectReducer, ATrashResultShowsOneToastForEveryPhotoTouched) {
   }
 }
 
+// A file that stayed is named in an alert, besides the toast.
+TEST_F(ProjectReducer, AFileThatStayedIsNamedInAnAlert) {
+  auto store = makeStore();
+  const std::string message = "\u201ca.jpg\u201d could not be moved to the Trash: no trash can take it";
+  store->send(F::moveToTrashResult{{{}, {5}, message}});
+  ASSERT_TRUE(store->state().alert.has_value());
+  EXPECT_EQ(store->state().alert->title, message);
+  ASSERT_EQ(store->state().alert->buttons.size(), 1u);
+  EXPECT_EQ(store->state().alert->buttons[0].label, "OK");
+  EXPECT_EQ(project.takeToasts(),
+            (std::vector<ToastEvent>{ToastEvent::projectItem({5}, {ToastEvent::ProjectItemEvent::MoveToTrash{1}})}));
+}
+
 TEST_F(ProjectReducer, TrashRecordsAreReplacedAndForgotten) {
   auto store = makeStore();
   TrashedItem first{URL::fileURL("/media/Disk/a.jpg"), URL::fileURL("/home/u/.local/share/Trash/files/a.jpg")};

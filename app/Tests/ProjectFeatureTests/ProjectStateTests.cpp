@@ -62,7 +62,7 @@ TEST_F(ProjectState, TheEmptyStateOffersTheImportDialogsSourcesAsThePickerSeesTh
   deliver();
   ASSERT_EQ(state.importing->dialog->sources.get().size(), 1u);
   EXPECT_EQ(state.primary->emptyState->sources.get(),
-            (std::vector<CatalogPickerSource>{{photos.id.rawValue, "Apple Photos", CatalogSource::photosLibrary()}}));
+            (std::vector<CatalogPickerSource>{{photos.id.rawValue, "Photo Library", CatalogSource::photosLibrary()}}));
 }
 
 TEST_F(ProjectState, ShowsTheGivenNavigationAndNoPhotosUntilTheQueriesDeliver) {

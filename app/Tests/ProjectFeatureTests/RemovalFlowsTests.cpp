@@ -3,10 +3,13 @@
 // Trash with its undo and redo on a real freedesktop Trash.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unordered_set>
 
+#include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 #include "ImportClient/ImportClient.h"
 #include "ProjectFeature/PhotoSelection.h"
@@ -15,6 +18,7 @@
 #include "ProjectFixture.h"
 #include "TestSupport/TestSupport.h"
 #include "TrashClient/TrashClient.h"
+#include "URL/FileError.h"
 
 namespace pelora {
 namespace {
@@ -42,18 +46,18 @@ TEST(RemovalAlerts, TextsFollowTheCountsAndWhereThePhotosComeFrom) {
       {3, 0, ApplePhotosShare::none, "Remove Photos from Project?",
        "This removes 3 photos from the project, and keeps the underlying files on disk."},
       {12, 3, ApplePhotosShare::some, "Remove Photos from Project?",
-       "This removes 12 photos from the project (3 rejected photos). The originals remain on disk and in Apple "
-       "Photos."},
+       "This removes 12 photos from the project (3 rejected photos). The originals remain on disk and in the "
+       "photo library."},
       {5, 2, ApplePhotosShare::none, "Remove Photos from Project?",
        "This removes 5 photos from the project (2 rejected photos). The underlying files remain on disk."},
       {4, 1, ApplePhotosShare::all, "Remove Photos from Project?",
-       "This removes 4 photos from the project (1 rejected photo). They remain in Apple Photos."},
+       "This removes 4 photos from the project (1 rejected photo). They remain in the photo library."},
       {1, 0, ApplePhotosShare::all, "Remove Photo from Project?",
-       "This removes 1 photo from the project, and keeps it in Apple Photos."},
+       "This removes 1 photo from the project, and keeps it in the photo library."},
       {3, 0, ApplePhotosShare::all, "Remove Photos from Project?",
-       "This removes 3 photos from the project, and keeps them in Apple Photos."},
+       "This removes 3 photos from the project, and keeps them in the photo library."},
       {2, 0, ApplePhotosShare::some, "Remove Photos from Project?",
-       "This removes 2 photos from the project, and keeps the originals on disk and in Apple Photos."},
+       "This removes 2 photos from the project, and keeps the originals on disk and in the photo library."},
   };
   for (const auto& c : cases) {
     auto alert = removeFromProjectAlert(c.photos, c.rejected, c.share);
@@ -310,9 +314,40 @@ TEST_F(Trashing, AThrowingMoveDeletesNothingAndFailsEveryPhoto) {
                                       },
                                       .restoreFromTrash = {}});
   auto sent = trash({a, b});
-  EXPECT_EQ(sent, (std::vector<F::Action>{F::moveToTrashResult{{{}, {a, b}}}}));
+  EXPECT_EQ(sent, (std::vector<F::Action>{F::moveToTrashResult{
+                      {{}, {a, b}, "The files could not be moved to the Trash: no Trash"}}}));
   EXPECT_EQ(count("SELECT count(*) FROM projectItems"), 2);
   EXPECT_FALSE(manager->canUndo());
+}
+
+// A file no trash can take stays with its photo, and the result names the
+// file and the cause for the user.
+TEST_F(Trashing, AFileNoTrashTakesStaysAndTheResultSaysWhich) {
+  auto a = photo({disk("a.jpg")});
+  auto b = photo({disk("b b.jpg")});
+  const std::string refused = path("b b.jpg").string();
+  values.set<TrashClient>(TrashClient::live([refused](const std::vector<URL>& urls) {
+    TrashClient::RecycleOutcome outcome;
+    for (const auto& url : urls) {
+      if (url.fileSystemPath() == refused) {
+        outcome.error = std::make_exception_ptr(FileError::fromErrno(EXDEV, refused, true));
+      } else {
+        outcome.newURLs.emplace(url, URL::fileURL(url.fileSystemPath() + ".trashed"));
+      }
+    }
+    return outcome;
+  }));
+  auto sent = trash({a, b});
+  ASSERT_FALSE(sent.empty());
+  const auto* result = std::get_if<F::moveToTrashResult>(&sent.back());
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->result.failed, (std::set<std::int64_t>{b}));
+  ASSERT_TRUE(result->result.failureMessage);
+  EXPECT_EQ(*result->result.failureMessage,
+            "\u201cb b.jpg\u201d could not be moved to the Trash: " +
+                describeError(std::make_exception_ptr(FileError::fromErrno(EXDEV, refused, true))) + " (" +
+                std::strerror(EXDEV) + ")");
+  EXPECT_TRUE(fs::exists(path("b b.jpg")));
 }
 
 // Two photos sharing one file: the failed delete puts that file back once.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -164,6 +166,33 @@ TEST(ProjectWindowView, ShowsTheStatusTheConfirmScreenOrTheProject) {
   EXPECT_EQ(f.view->content()->geometry(), f.view->rect());
   f.view.reset();
   f.waitForCancellations(1);
+}
+
+// A migration of many steps: the display is built once, and its circle
+// advances in place, at most once per interval; the last step shows at once.
+TEST(ProjectWindowView, TheMigrationsProgressMovesTheCircleInPlace) {
+  Fixture f;
+  f.apply([](F::State& s) { s.status = F::Status{F::Status::migrating{0}}; });
+  QWidget* display = f.view->content();
+  ASSERT_EQ(display->objectName(), "migrating");
+  auto* circle = display->findChild<ProgressCircle*>();
+  ASSERT_NE(circle, nullptr);
+  QPointer<ProgressCircle> alive(circle);
+
+  constexpr int steps = 20000;
+  for (int step = 1; step < steps; ++step) {
+    const double fraction = double(step) / steps;
+    f.apply([=](F::State& s) { s.status = F::Status{F::Status::migrating{fraction}}; });
+  }
+  EXPECT_EQ(f.view->content(), display) << "the display was rebuilt";
+  EXPECT_TRUE(alive);
+  // What shows lags the last step by at most one interval's worth.
+  const double last = double(steps - 1) / steps;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return circle->fraction() == last; }, 1000)) << *circle->fraction();
+
+  f.apply([](F::State& s) { s.status = F::Status{F::Status::migrating{1.0}}; });
+  EXPECT_EQ(circle->fraction(), 1.0);
+  EXPECT_EQ(f.view->content(), display);
 }
 
 TEST(ProjectWindowView, TheUpkeepFollowsThePreparedStorage) {

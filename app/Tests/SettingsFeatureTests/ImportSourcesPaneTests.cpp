@@ -359,7 +359,7 @@ TEST_F(ImportSourcesPaneTest, AddingRegistersByThePendingKindAndApplePhotosOnce)
   ASSERT_EQ(sources.size(), 3u);
   EXPECT_TRUE(std::holds_alternative<LocatedImportSource::Location::Folder>(sources[0].location.value));
   EXPECT_TRUE(std::holds_alternative<LocatedImportSource::Location::LightroomCatalogFile>(sources[1].location.value));
-  EXPECT_EQ(sources[2].name, "Apple Photos");
+  EXPECT_EQ(sources[2].name, "Photo Library");
   EXPECT_EQ(store->state().importing, SourceListF::Importing::lightroomCatalog) << "kept after the chooser";
 }
 

@@ -237,6 +237,25 @@ TEST_F(ExportPresetViewTest, TheSampleFollowsTheStoredName) {
   EXPECT_EQ(sample(), "Untitled-Unknown");
 }
 
+// The sample is named as the preset's files will be: with its format's
+// extension.
+TEST_F(ExportPresetViewTest, TheSampleTakesTheFormatsExtension) {
+  open();
+  EXPECT_EQ(sample(), "Archival/DSC01.jpg");
+  const std::vector<std::pair<ExportFormat::DataFormat, QString>> cases{
+      {ExportFormat::TIFFFormat{}, "Archival/DSC01.tiff"},
+      {ExportFormat::PNGFormat{}, "Archival/DSC01.png"},
+      {ExportFormat::HEIFFormat{}, "Archival/DSC01.heif"},
+      {ExportFormat::JPGFormat{0.8}, "Archival/DSC01.jpg"}};
+  for (const auto& [dataFormat, expected] : cases) {
+    ExportFormat format;
+    format.dataFormat = dataFormat;
+    database->write([&](Connection& c) { c.execute(R"(UPDATE "exportPresets" SET "formatSettings" = ?)", format); });
+    deliver();
+    EXPECT_EQ(sample(), expected);
+  }
+}
+
 TEST_F(ExportPresetViewTest, TheStoredStrategyIsSelectedAndOverwritingWarns) {
   open();
   sql(R"(UPDATE "exportPresets" SET "collisionStrategy" = '"overwrite"')");

@@ -162,10 +162,10 @@ TEST_F(ImportSourceListViewTest, ApplePhotosSelectedCanBeRemovedButNotEdited) {
   const auto actions = menu->actions();
   ASSERT_EQ(actions.size(), 2);
   EXPECT_TRUE(actions[0]->isSeparator());
-  EXPECT_EQ(actions[1]->text(), "Remove Apple Photos");
+  EXPECT_EQ(actions[1]->text(), "Remove Photo Library");
   bool photosEnabled = true;
   for (QAction* action : view->addMenu()->actions())
-    if (action->text() == QString::fromUtf8("Apple Photos\u2026")) photosEnabled = action->isEnabled();
+    if (action->text() == QString::fromUtf8("Photo Library\u2026")) photosEnabled = action->isEnabled();
   EXPECT_FALSE(photosEnabled) << "one Apple Photos source at most";
   // A double click still asks for the editor (the pane pushes nothing).
   const QRect rect = view->list()->visualRect(view->list()->model()->index(0, 0));

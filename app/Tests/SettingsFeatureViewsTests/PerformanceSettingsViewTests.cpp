@@ -4,6 +4,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <QSlider>
 #include <QTest>
 #include <utility>
@@ -199,6 +203,46 @@ TEST_F(PerformanceSettingsViewTest, AKeyboardStepDragsAndCommitsAtOnce) {
   EXPECT_EQ(actions[1], PerformanceF::Action(PerformanceF::concurrencyCommitted{}));
   EXPECT_EQ(store->state().concurrency.get(), 3);
   EXPECT_EQ(view->concurrencySlider()->label()->text(), "Max 3 images at a time");
+}
+
+// Six notches of the wheel over the pane, the way to its bottom: no slider
+// moves until one is clicked or focused, each leaves the wheel to the pane
+// around it (an ignored wheel event goes on to the parents); then the
+// wheel steps the focused slider.
+TEST_F(PerformanceSettingsViewTest, TheWheelIsLeftToThePaneUntilASliderHasTheFocus) {
+  open(busySample(0, 0), DiskCacheUsage{.bytesUsed = 2 * GiB, .fileCount = 1, .volumeCapacityBytes = 500 * GiB});
+  view->resize(640, 260);
+  QCoreApplication::processEvents();
+  auto* scroll = view->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the pane does not scroll at this height";
+  auto wheel = [](QWidget* target) {
+    const QPointF at = QPointF(target->rect().center());
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // As from the window system: only then does Qt hand an ignored wheel
+    // on to the parents.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::sendEvent(target, &event);
+    return event.isAccepted();
+  };
+  takeActions();
+  ASSERT_TRUE(view->diskSlider()->isVisible());
+  for (QSlider* slider :
+       {view->concurrencySlider()->slider(), view->memorySlider()->slider(), view->diskSlider()->slider()}) {
+    EXPECT_EQ(slider->focusPolicy(), Qt::StrongFocus);
+    const int before = slider->value();
+    for (int notch = 0; notch < 6; ++notch) EXPECT_FALSE(wheel(slider)) << "the slider kept the wheel";
+    EXPECT_EQ(slider->value(), before);
+  }
+  EXPECT_TRUE(takeActions().empty());
+
+  QSlider* focused = view->concurrencySlider()->slider();
+  focused->setFocus();
+  const int before = focused->value();
+  EXPECT_TRUE(wheel(focused));
+  EXPECT_NE(focused->value(), before);
+  EXPECT_FALSE(takeActions().empty());
 }
 
 TEST_F(PerformanceSettingsViewTest, ClearingTheDiskAsksFirstAndCancelSendsNoConfirmation) {

@@ -63,7 +63,7 @@ TEST_F(SettingsViewTest, TheSidebarListsTheSectionsInItsOwnOrder) {
   EXPECT_EQ(view->sidebar()->currentRow(), 0);
   EXPECT_NE(dynamic_cast<ProjectTemplatesView*>(view->pane()), nullptr);
   EXPECT_EQ(view->sidebar()->focusPolicy(), Qt::NoFocus);
-  EXPECT_EQ(view->windowTitle(), "New Projects");
+  EXPECT_EQ(view->windowTitle(), "Settings \u2014 New Projects");
 }
 
 TEST_F(SettingsViewTest, SelectingARowSendsOneBindingAndRetitles) {
@@ -72,7 +72,7 @@ TEST_F(SettingsViewTest, SelectingARowSendsOneBindingAndRetitles) {
   EXPECT_EQ(rootActions(), (std::vector<std::string>{".binding", ".imports"}));
   EXPECT_EQ(store->state().selection, Section::imports);
   EXPECT_NE(dynamic_cast<ImportSourceListView*>(view->pane()), nullptr);
-  EXPECT_EQ(view->windowTitle(), "Sources");
+  EXPECT_EQ(view->windowTitle(), "Settings \u2014 Sources");
 }
 
 TEST_F(SettingsViewTest, ADeepLinkMovesTheHighlightWithoutAnActionFromTheView) {
@@ -80,7 +80,7 @@ TEST_F(SettingsViewTest, ADeepLinkMovesTheHighlightWithoutAnActionFromTheView) {
   EXPECT_EQ(rootActions(), (std::vector<std::string>{".requestDeepLink"}));
   EXPECT_EQ(view->sidebar()->currentRow(), 5);
   EXPECT_NE(dynamic_cast<KeyboardSettingsView*>(view->pane()), nullptr);
-  EXPECT_EQ(view->windowTitle(), "Keyboard");
+  EXPECT_EQ(view->windowTitle(), "Settings \u2014 Keyboard");
 }
 
 TEST_F(SettingsViewTest, ResizingNeverChangesTheSidebarWidth) {

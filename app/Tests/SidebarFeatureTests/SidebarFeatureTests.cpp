@@ -197,7 +197,7 @@ TEST(NavigationUndoName, NamesTheKindOfItemNeverItsPayload) {
       {I{I::Folders{}}, "Navigate to Folders"},
       {I::lastImport(), "Navigate to Last Added"},
       {I{I::Lenses{}}, "Navigate to Lenses"},
-      {I{I::PhotosLibrary{}}, "Navigate to Apple Photos"},
+      {I{I::PhotosLibrary{}}, "Navigate to Photo Library"},
       {I{I::Rejected{}}, "Navigate to Rejected"},
       {I{I::Starred{}}, "Navigate to Starred"},
   };

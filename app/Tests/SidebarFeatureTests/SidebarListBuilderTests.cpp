@@ -183,7 +183,7 @@ TEST(SidebarListBuilder, SourcesListFoldersThenApplePhotosThenVisibleCatalogsInO
 
   L list = sidebarList(state);
   const auto& rows = list.sections[2].rows;
-  ASSERT_EQ(titles(rows), (std::vector<std::string>{"Folders", "Apple Photos", "A", "C"}));
+  ASSERT_EQ(titles(rows), (std::vector<std::string>{"Folders", "Photo Library", "A", "C"}));
   EXPECT_EQ(rows[0].badge, 1);
   EXPECT_EQ(rows[1].id, I{I::PhotosLibrary{}});
   EXPECT_EQ(rows[1].icon, L::Icon::system("photo.on.rectangle.fill"));
@@ -202,7 +202,7 @@ TEST(SidebarListBuilder, SourcesListFoldersThenApplePhotosThenVisibleCatalogsInO
   // Selected, the empty catalog and its collection come back in place.
   select(state, I::lightroomCollection(4));
   list = sidebarList(state);
-  EXPECT_EQ(titles(list.sections[2].rows), (std::vector<std::string>{"Folders", "Apple Photos", "A", "B", "C"}));
+  EXPECT_EQ(titles(list.sections[2].rows), (std::vector<std::string>{"Folders", "Photo Library", "A", "B", "C"}));
   EXPECT_EQ(list.sections[2].rows[3].children.at(0).id, I::lightroomCollection(4));
 }
 

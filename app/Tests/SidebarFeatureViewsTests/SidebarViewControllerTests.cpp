@@ -164,7 +164,7 @@ TEST(SidebarContextMenu, EachTargetShowsItsSectionsEntries) {
        {"Add Images…", "Add Images from Files…", "-", "Add Watched Folder…", "-", "Manage Sources…"}},
       {"Folders row", {Target::folders{}}, {"Add Images from Files…", "-", "Add Watched Folder…"}},
       {"Groups header", {Target::groupsSection{}}, {"New Group…"}},
-      {"Apple Photos row", {Target::photosLibrary{}}, {"Add Images from Apple Photos…"}},
+      {"Apple Photos row", {Target::photosLibrary{}}, {"Add Images from Photo Library…"}},
       {"a catalog", {Target::lightroomCatalog{covered}}, {"Add Images from Catalog…"}},
   };
   for (const Case& c : cases) EXPECT_EQ(titles(sidebarContextMenu(state, c.target)), c.titles) << c.what;

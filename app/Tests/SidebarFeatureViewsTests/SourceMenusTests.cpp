@@ -99,7 +99,7 @@ TEST(PhotosLibraryMenus, FoldersCannotBeShownInPhotosAndNothingIsEverDisabled) {
   const P::State withoutTree;
 
   EXPECT_EQ(photosLibraryRowMenu(withoutTree),
-            std::vector{item<PA>("Add Images from Apple Photos\u2026", P::importFromPhotosLibraryButtonTapped{})});
+            std::vector{item<PA>("Add Images from Photo Library\u2026", P::importFromPhotosLibraryButtonTapped{})});
 
   auto menu = [](const Id& id, bool isFolder) {
     std::vector<MenuItem<PA>> items;

@@ -25,7 +25,7 @@ constexpr int kFolderLimit = 5;
 
 std::vector<DiscoveredSource> discoveredSources(const CatalogDiscovery& discovery) {
   std::vector<DiscoveredSource> sources;
-  if (discovery.photosLibrary()) sources.push_back({"Apple Photos", CatalogSource::photosLibrary(), std::nullopt});
+  if (discovery.photosLibrary()) sources.push_back({"Photo Library", CatalogSource::photosLibrary(), std::nullopt});
   for (const URL& catalog : discovery.lightroomCatalogs(kCatalogLimit)) {
     LightroomCatalog::Mapping mapping;
     mapping.url = AbsoluteURL::fromFileSystemPath(catalog.fileSystemPath());

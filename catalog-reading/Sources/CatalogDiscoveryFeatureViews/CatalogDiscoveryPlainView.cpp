@@ -159,7 +159,7 @@ class CatalogDiscoveryPlainView::SearchView final : public QWidget {
     Style::makeProminent(button);
     auto* explanation = secondaryLabel(
         Style::localized(
-            "We\u2019ll search your computer and external drives for an Apple Photos library, Lightroom "
+            "We\u2019ll search your computer and external drives for your Photo Library folder, Lightroom "
             "Classic catalogs, and folders of RAW files. Your files and catalogs never leave your computer."),
         Style::bodyFont(), this, "searchExplanation");
     explanation->setAlignment(Qt::AlignCenter);

@@ -14,7 +14,7 @@ std::string_view title(CatalogSourceKind kind) {
     case CatalogSourceKind::folder:
       return "Folder";
     case CatalogSourceKind::photosLibrary:
-      return "Apple Photos";
+      return "Photo Library";
   }
   return {};
 }
@@ -43,7 +43,7 @@ std::string CatalogSource::defaultName() const {
     auto slash = path.rfind('/');
     return slash == std::string::npos || path == "/" ? path : path.substr(slash + 1);
   }
-  return "Apple Photos";
+  return "Photo Library";
 }
 
 std::size_t CatalogSource::hashValue() const {

@@ -281,7 +281,7 @@ SourceListSheetView::SourceListSheetView(SourceListStore store, QWidget* parent)
   auto* emptyStack = new QVBoxLayout(empty);
   emptyStack->setContentsMargins(30, 30, 30, 30);
   emptyStack->setSpacing(20);
-  emptyText_ = new QLabel(QStringLiteral("Set up existing folders, Apple Photos, and Lightroom Classic catalogs."), empty);
+  emptyText_ = new QLabel(QStringLiteral("Set up existing folders, your Photo Library folder, and Lightroom Classic catalogs."), empty);
   emptyText_->setObjectName("SourceListEmptyText");
   emptyText_->setWordWrap(true);
   emptyText_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -24,7 +24,7 @@ CatalogSource folder(const std::string& path) { return CatalogSource::folder(Roo
 CatalogSource catalog(const std::string& path, std::map<std::string, RootURL> roots = {}) {
   return CatalogSource::lightroom(LightroomCatalog::Mapping{AbsoluteURL::fromFileSystemPath(path), std::move(roots)});
 }
-DiscoveredSource library() { return {"Apple Photos", CatalogSource::photosLibrary(), std::nullopt}; }
+DiscoveredSource library() { return {"Photo Library", CatalogSource::photosLibrary(), std::nullopt}; }
 DiscoveredSource folderSource(const std::string& path, int count) {
   return {fs::path(path).filename().string(), folder(path), count};
 }

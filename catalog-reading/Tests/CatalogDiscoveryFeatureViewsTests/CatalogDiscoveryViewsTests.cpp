@@ -113,6 +113,11 @@ TEST(CatalogDiscoverySheet, BeforeASearchReturnSearchesAndAddIsDisabled) {
   EXPECT_TRUE(sheet.cancelButton()->isEnabled());
   EXPECT_GE(sheet.addButton()->width(), 80);
   EXPECT_TRUE(sheet.plainView()->searchButton()->isVisible());
+  // The photo library here is a folder of one's own, named as such.
+  auto* explanation = sheet.plainView()->findChild<QLabel*>("searchExplanation");
+  ASSERT_NE(explanation, nullptr);
+  EXPECT_TRUE(explanation->text().contains("your Photo Library folder")) << explanation->text().toStdString();
+  EXPECT_FALSE(explanation->text().contains("Apple")) << explanation->text().toStdString();
   grab(sheet, "discovery-sheet-start");
 
   f.release->store(false);

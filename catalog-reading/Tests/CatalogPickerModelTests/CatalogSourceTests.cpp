@@ -66,7 +66,7 @@ TEST(CatalogSource, IdentityNamesAndSymbols) {
 
   EXPECT_EQ(CatalogSource::lightroom(family()).defaultName(), "Family Catalog");
   EXPECT_EQ(CatalogSource::folder(RootURL::fromFileSystemPath("/Photos/Trip 2024")).defaultName(), "Trip 2024");
-  EXPECT_EQ(CatalogSource::photosLibrary().defaultName(), "Apple Photos");
+  EXPECT_EQ(CatalogSource::photosLibrary().defaultName(), "Photo Library");
   EXPECT_EQ(CatalogSource::folder(RootURL::fromFileSystemPath("/P")).symbol(), "folder.fill");
 
   struct Kind {
@@ -78,7 +78,7 @@ TEST(CatalogSource, IdentityNamesAndSymbols) {
   const Kind kinds[] = {
       {CatalogSourceKind::lightroom, R"("lightroom")", "Lightroom Classic Catalog", "l.square.fill"},
       {CatalogSourceKind::folder, R"("folder")", "Folder", "folder.fill"},
-      {CatalogSourceKind::photosLibrary, R"("photosLibrary")", "Apple Photos", "photo.on.rectangle.fill"},
+      {CatalogSourceKind::photosLibrary, R"("photosLibrary")", "Photo Library", "photo.on.rectangle.fill"},
   };
   for (const auto& k : kinds) {
     EXPECT_EQ(encodeJSON(k.kind), k.json);

@@ -73,7 +73,7 @@ TEST(SourceListSheetView, WithoutSourcesItOffersAddSourcesAndNoBar) {
     EXPECT_EQ(f.sheet->size(), SourceListSheetView::kSize);
     EXPECT_FALSE(f.sheet->showsList());
     EXPECT_TRUE(f.sheet->emptyText()->isVisible());
-    EXPECT_EQ(f.sheet->emptyText()->text(), "Set up existing folders, Apple Photos, and Lightroom Classic catalogs.");
+    EXPECT_EQ(f.sheet->emptyText()->text(), "Set up existing folders, your Photo Library folder, and Lightroom Classic catalogs.");
     EXPECT_TRUE(f.sheet->addSourcesButton()->isVisible());
     EXPECT_FALSE(f.sheet->bottomBar()->isVisible());
     testing::saveGrab(*f.sheet, canEdit ? "SourceListSheetEmpty" : "SourceListSheetEmptyNoEditing");

@@ -114,6 +114,11 @@ struct ExportFormat {
   PELORA_RECORD(ExportFormat, colorSpace, dataFormat, size)
 };
 
+// The file-name extension of a data format: "heif" (HEIC-encoded files are
+// named with the HEIF type's extension), "jpg", "tiff", "png". What files
+// are named with, and what the naming samples show.
+std::string fileExtension(const ExportFormat::DataFormat& dataFormat);
+
 }  // namespace pelora
 
 PELORA_JSON_COLUMN(pelora::ExportFormat);

@@ -42,6 +42,17 @@ Overloaded::Set<F...> overloaded(F... f) {
 
 }  // namespace
 
+std::string fileExtension(const ExportFormat::DataFormat& dataFormat) {
+  struct Extension {
+    std::string operator()(const ExportFormat::HEIFFormat&) const { return "heif"; }
+    std::string operator()(const ExportFormat::HEIF10Format&) const { return "heif"; }
+    std::string operator()(const ExportFormat::JPGFormat&) const { return "jpg"; }
+    std::string operator()(const ExportFormat::TIFFFormat&) const { return "tiff"; }
+    std::string operator()(const ExportFormat::PNGFormat&) const { return "png"; }
+  };
+  return std::visit(Extension{}, dataFormat);
+}
+
 std::string ExportFormat::summary() const {
   std::string text = std::visit(
       overloaded([](const HEIFFormat& f) { return "HEIC " + percent(f.quality); },

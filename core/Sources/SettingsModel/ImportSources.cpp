@@ -181,7 +181,7 @@ ImportSource insertPhotosLibrarySource(Connection& connection) {
     return *existing;
   return insertReturning(connection, ImportSource::Draft{.id = std::nullopt,
                                                          .kind = ImportSource::Kind::photosLibrary,
-                                                         .name = "Apple Photos",
+                                                         .name = "Photo Library",
                                                          .pathRegistrationId = std::nullopt,
                                                          .position = nextPosition(connection)});
 }

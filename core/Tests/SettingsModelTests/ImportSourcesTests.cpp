@@ -40,7 +40,7 @@ TEST(ImportSources, AddingSourcesNamesThemAndAppendsThemInOrder) {
                                         *catalog.pathRegistrationId),
                 std::vector<std::string>{"file:///LR/Family.lrcat"});
       auto photos = insertImportSource(c, CatalogSource::photosLibrary());
-      EXPECT_EQ(photos.name, "Apple Photos");
+      EXPECT_EQ(photos.name, "Photo Library");
       EXPECT_EQ(photos.pathRegistrationId, std::nullopt);
       EXPECT_EQ(insertPhotosLibrarySource(c), photos);
       deleteImportSource(c, catalog.id);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "Concurrency/Cancellation.h"
 #include "Logging/Logger.h"
 
 namespace pelora {
@@ -71,6 +72,9 @@ void DatabaseMigrator::migrate(Connection& connection) const {
   for (std::size_t i = 0; i < identifiers_.size(); ++i) {
     const std::string& identifier = identifiers_[i];
     if (applied.contains(identifier)) continue;
+    // A cancelled task (a project closed or the application quitting) stops
+    // between migrations: the database stays at its last whole one.
+    checkCancellation();
     // Off outside the transaction (SQLite ignores the pragma inside one), so
     // that no foreign key is enforced and no ON DELETE action runs while the
     // body rebuilds tables; the check before COMMIT stands in for them.

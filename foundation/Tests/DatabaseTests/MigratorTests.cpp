@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <stop_token>
+
+#include "Concurrency/Cancellation.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -129,6 +132,32 @@ TEST_F(MigratorTest, KnowsWhenANewerBuildMigratedTheFile) {
   EXPECT_THAT(recorded(), ElementsAre("one", "from the future", "two"));
   EXPECT_TRUE(older.hasCompletedMigrations(database));
   EXPECT_TRUE(newer.hasBeenSuperseded(database));  // "two" is unknown to it
+}
+
+// A task cancelled while it migrates (a project closed, the application
+// quitting) stops after the migration under way: the file stays at its last
+// whole migration and a later run goes on from there.
+TEST_F(MigratorTest, ACancelledRunStopsAtTheLastWholeMigration) {
+  std::stop_source cancel;
+  std::vector<std::string> ran;
+  DatabaseMigrator migrator;
+  migrator.registerMigration("Create parents", [&](Connection& c) {
+    ran.push_back("Create parents");
+    c.execute("CREATE TABLE parents (id INTEGER PRIMARY KEY)");
+    cancel.request_stop();
+  });
+  migrator.registerMigration("Create children", [&](Connection& c) {
+    ran.push_back("Create children");
+    c.execute("CREATE TABLE children (parentId INTEGER REFERENCES parents)");
+  });
+  EXPECT_THROW(withStopToken(cancel.get_token(), [&] { migrator.migrate(database); }), CancellationError);
+  EXPECT_THAT(ran, ElementsAre("Create parents"));
+  EXPECT_THAT(recorded(), ElementsAre("Create parents"));
+  EXPECT_TRUE(foreignKeysOn());
+
+  migrator.migrate(database);
+  EXPECT_THAT(ran, ElementsAre("Create parents", "Create children"));
+  EXPECT_THAT(recorded(), ElementsAre("Create parents", "Create children"));
 }
 
 TEST_F(MigratorTest, AnEmptyDatabaseHasNothingApplied) {

@@ -61,14 +61,21 @@ struct TrashChoice {
   std::string topdir;  // empty for the home Trash
 };
 
-// The Trash for an item on device `device` whose parent folder is `folder`.
-std::optional<TrashChoice> trashFor(dev_t device, const std::string& folder) {
+// The home Trash, when it lies on the item's device `device`.
+std::optional<TrashChoice> homeTrashFor(dev_t device) {
   std::string home = homeTrashDirectory();
   struct stat info;
   if (ensureDirectories(parentOf(home)) && ensureTrashDirectory(home) && ::stat(home.c_str(), &info) == 0 &&
       info.st_dev == device) {
     return TrashChoice{home, {}};
   }
+  return std::nullopt;
+}
+
+// The trash at the top of the mount that holds `folder`: $topdir/.Trash/$uid
+// when $topdir/.Trash is a real directory (no link) with the sticky bit,
+// else $topdir/.Trash-$uid, each made 0700 when missing.
+std::optional<TrashChoice> topdirTrashFor(dev_t device, const std::string& folder) {
   auto volume = volumeContaining(folder, mountedVolumes());
   if (!volume) return std::nullopt;
   std::string topdir = volume->mountPoint;
@@ -76,6 +83,7 @@ std::optional<TrashChoice> trashFor(dev_t device, const std::string& folder) {
   std::string uid = std::to_string(::getuid());
   std::string shared = base + "/.Trash";
   std::optional<std::string> trash;
+  struct stat info;
   if (::lstat(shared.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) &&
       ensureTrashDirectory(shared + "/" + uid)) {
     trash = shared + "/" + uid;
@@ -109,19 +117,18 @@ bool writeAll(int fd, const std::string& text) {
 
 }  // namespace
 
-std::string moveToTrash(const std::string& path, std::time_t deletionTime) {
-  struct stat item;
-  if (::lstat(path.c_str(), &item) != 0) throw FileError::fromErrno(errno, path, true);
-  std::string folder = parentOf(path);
-  auto choice = trashFor(item.st_dev, folder);
-  if (!choice) throw FileError::fromErrno(EXDEV, path, true);
+namespace {
 
+// Moves the item into `choice`'s files with its info beside; a name taken
+// there takes the next free one. Throws the move's error (EXDEV when the
+// trash lies on another mount of the same file system).
+std::string moveInto(const std::string& path, const TrashChoice& choice, std::time_t deletionTime) {
   std::string name = nameOf(path);
-  std::string text = infoText(path, *choice, deletionTime);
+  std::string text = infoText(path, choice, deletionTime);
   for (int attempt = 1; attempt < 10000; ++attempt) {
     std::string candidate = attempt == 1 ? name : name + " " + std::to_string(attempt);
-    std::string info = choice->trash + "/info/" + candidate + ".trashinfo";
-    std::string target = choice->trash + "/files/" + candidate;
+    std::string info = choice.trash + "/info/" + candidate + ".trashinfo";
+    std::string target = choice.trash + "/files/" + candidate;
     int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -144,6 +151,27 @@ std::string moveToTrash(const std::string& path, std::time_t deletionTime) {
     return target;
   }
   throw FileError::fromErrno(EEXIST, path, true);
+}
+
+}  // namespace
+
+std::string moveToTrash(const std::string& path, std::time_t deletionTime) {
+  struct stat item;
+  if (::lstat(path.c_str(), &item) != 0) throw FileError::fromErrno(errno, path, true);
+  std::string folder = parentOf(path);
+  // The home Trash when it is on the item's file system; a bind mount or a
+  // second mount of that file system still refuses the rename (EXDEV),
+  // and then the trash at the top of the item's own mount takes it.
+  if (auto home = homeTrashFor(item.st_dev)) {
+    try {
+      return moveInto(path, *home, deletionTime);
+    } catch (const FileError& error) {
+      if (error.posixError != EXDEV) throw;
+    }
+  }
+  auto topdir = topdirTrashFor(item.st_dev, folder);
+  if (!topdir) throw FileError::fromErrno(EXDEV, path, true);
+  return moveInto(path, *topdir, deletionTime);
 }
 
 void restoreFromTrash(const std::string& trashedPath, const std::string& originalPath) {

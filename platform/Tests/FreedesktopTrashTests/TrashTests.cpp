@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
+
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "TestSupport/TestSupport.h"
 #include "URL/FileError.h"
@@ -113,6 +118,109 @@ TEST_F(TrashMoves, ItemsGoToTheHomeTrashWithTheirInfoAndComeBackIntact) {
 
   EXPECT_EQ(contents(moveToTrash(file, when)), "other");
   EXPECT_THROW(moveToTrash((real() / "Photos" / "missing").string(), when), FileError);
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kMountFolderVariable = "PELORA_TRASH_TEST_MOUNT_FOLDER";
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// What the test does inside a mount namespace of its own: `root` holds the
+// home's data folder and a folder "volume" that is bound a second time at
+// "mounted" (one file system, two mounts), as a bind mount or a second
+// mount of a disk is.
+void trashAcrossMountsOfOneFileSystem(const fs::path& root) {
+  const std::string uid = std::to_string(::getuid());
+  fs::create_directories(root / "volume");
+  fs::create_directories(root / "mounted");
+  ASSERT_TRUE(run("mount --bind '" + (root / "volume").string() + "' '" + (root / "mounted").string() + "'"));
+  testing::ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", (root / "data").string());
+  const fs::path mounted = root / "mounted";
+
+  // No $topdir/.Trash: the mount's own .Trash-$uid, private to the user.
+  std::ofstream(mounted / "DSC_0001.jpg") << "pixels";
+  const std::string first = moveToTrash((mounted / "DSC_0001.jpg").string(), 1740821405);
+  EXPECT_EQ(first, (mounted / (".Trash-" + uid) / "files" / "DSC_0001.jpg").string());
+  EXPECT_EQ(fileText(first), "pixels");
+  EXPECT_FALSE(fs::exists(mounted / "DSC_0001.jpg"));
+  EXPECT_EQ(fs::status(mounted / (".Trash-" + uid)).permissions() & fs::perms::all, fs::perms::owner_all);
+  // The info names the file relative to the mount's top.
+  const std::string info = fileText(mounted / (".Trash-" + uid) / "info" / "DSC_0001.jpg.trashinfo");
+  EXPECT_NE(info.find("\nPath=DSC_0001.jpg\n"), std::string::npos) << info;
+  EXPECT_FALSE(fs::exists(root / "data" / "Trash" / "files" / "DSC_0001.jpg"));
+
+  // A shared .Trash with the sticky bit: its $uid folder.
+  fs::create_directory(mounted / ".Trash");
+  fs::permissions(mounted / ".Trash", fs::perms::all | fs::perms::sticky_bit);
+  std::ofstream(mounted / "DSC_0002.jpg") << "more";
+  EXPECT_EQ(moveToTrash((mounted / "DSC_0002.jpg").string(), 1740821405),
+            (mounted / ".Trash" / uid / "files" / "DSC_0002.jpg").string());
+
+  // A shared .Trash that is a link, or lacks the sticky bit, is not sound.
+  fs::remove_all(mounted / ".Trash");
+  fs::create_directory(mounted / "elsewhere");
+  fs::create_directory_symlink(mounted / "elsewhere", mounted / ".Trash");
+  std::ofstream(mounted / "DSC_0003.jpg") << "third";
+  EXPECT_EQ(moveToTrash((mounted / "DSC_0003.jpg").string(), 1740821405),
+            (mounted / (".Trash-" + uid) / "files" / "DSC_0003.jpg").string());
+  EXPECT_TRUE(fs::is_empty(mounted / "elsewhere"));
+
+  // Where no trash can take it (a read-only mount), it stays, and the
+  // error says why.
+  std::ofstream(mounted / "DSC_0004.jpg") << "kept";
+  fs::remove_all(mounted / (".Trash-" + uid));
+  fs::remove(mounted / ".Trash");
+  ASSERT_TRUE(run("mount -o remount,bind,ro '" + mounted.string() + "'"));
+  try {
+    moveToTrash((mounted / "DSC_0004.jpg").string(), 1740821405);
+    ADD_FAILURE() << "moved without a trash";
+  } catch (const FileError& error) {
+    EXPECT_NE(error.posixError, 0);
+  }
+  EXPECT_EQ(fileText(mounted / "DSC_0004.jpg"), "kept");
+  run("umount '" + mounted.string() + "'");
+}
+
+// A file on a second mount of the home's file system: the rename into the
+// home Trash fails with EXDEV, the trash at the top of its own mount takes
+// it. Runs itself again in a private mount namespace (the mounts end with
+// it); skipped where no such namespace can be made.
+TEST(FreedesktopTrash, AFileOnAnotherMountOfTheSameFileSystemGoesToItsMountsTrash) {
+  if (const char* folder = std::getenv(kMountFolderVariable)) {
+    trashAcrossMountsOfOneFileSystem(folder);
+    return;
+  }
+  if (!run("unshare -m --propagation private true >/dev/null 2>&1") &&
+      !run("unshare -rm --propagation private true >/dev/null 2>&1"))
+    GTEST_SKIP() << "No mount namespace can be made here (unshare -m fails), so no second mount can be tried";
+  testing::TemporaryDirectory temporary;
+  const fs::path root = fs::canonical(temporary.path());
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string inner = std::string(kMountFolderVariable) + "='" + root.string() + "' '" + self +
+                            "' --gtest_filter=FreedesktopTrash.AFileOnAnotherMountOfTheSameFileSystemGoesToItsMountsTrash";
+  const std::string unshare = run("unshare -m --propagation private true >/dev/null 2>&1")
+                                  ? "unshare -m --propagation private"
+                                  : "unshare -rm --propagation private";
+  std::string output;
+  FILE* pipe = ::popen((unshare + " sh -c \"" + inner + "\" 2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  const int status = ::pclose(pipe);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 }  // namespace

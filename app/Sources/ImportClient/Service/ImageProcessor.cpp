@@ -21,7 +21,7 @@ namespace pelora {
 namespace {
 
 constexpr const char* noSource = "no source";
-constexpr const char* notInApplePhotos = "The image is not in Apple Photos.";
+constexpr const char* notInApplePhotos = "The image is not in the photo library.";
 constexpr const char* noPipelineInput = "no pipeline input";
 
 std::string processorErrorText(const std::exception_ptr& error) { return importErrorText(error); }

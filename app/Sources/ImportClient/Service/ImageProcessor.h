@@ -88,7 +88,7 @@ struct ImageProcessor {
   // output only when the calling task was cancelled.
   std::optional<Output> process(const Input& input) const;
   // The steps themselves: "no source" without an image source reference;
-  // "The image is not in Apple Photos." for an asset the service cannot open
+  // "The image is not in the photo library." for an asset the service cannot open
   // or gives no information for; deferred for a file it gives none for; "no
   // pipeline input" without a current descriptor; otherwise processed.
   // Throws the clients' errors and the balance context's.

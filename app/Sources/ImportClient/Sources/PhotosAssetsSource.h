@@ -1,7 +1,7 @@
 // The Apple Photos source of an import part: for every asset of the part,
 // already in the project (the writer is told so), in the photo library with
 // originals (one new photo, one image per original), or neither (unreadable:
-// "The image is not in Apple Photos."). One database read and one library
+// "The image is not in the photo library."). One database read and one library
 // request per part, then the assets in capture order.
 #pragma once
 
@@ -18,7 +18,7 @@ namespace pelora {
 class PhotoWriter;
 
 struct PhotosAssetNotFoundError : std::runtime_error {
-  PhotosAssetNotFoundError() : std::runtime_error("The image is not in Apple Photos.") {}
+  PhotosAssetNotFoundError() : std::runtime_error("The image is not in the photo library.") {}
 };
 
 struct PhotosAssetsSource {

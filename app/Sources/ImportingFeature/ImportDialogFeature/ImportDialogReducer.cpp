@@ -263,7 +263,7 @@ std::vector<CatalogPickerSource> catalogPickerSources(const std::vector<LocatedI
 }
 
 const CatalogPickerSource& ImportDialogFeature::builtInPhotosLibrarySource() {
-  static const CatalogPickerSource source{UUID(), "Apple Photos", CatalogSource::photosLibrary()};
+  static const CatalogPickerSource source{UUID(), "Photo Library", CatalogSource::photosLibrary()};
   return source;
 }
 
@@ -320,8 +320,8 @@ FileImportDialogConfiguration ImportDialogFeature::State::fileImportDialogConfig
 
 ImportDialogFeature::Alert ImportDialogFeature::excludedFilesAlert() {
   return {"Some images weren\u2019t added",
-          "Images in temporary folders or inside a Photos library can\u2019t be added. Set up Apple Photos in "
-          "Settings \u203a Sources.",
+          "Images in temporary folders (such as /tmp) or inside a photo library can\u2019t be added. Move them "
+          "to a folder of your own first.",
           {}};
 }
 
@@ -340,7 +340,7 @@ ImportDialogFeature::Alert ImportDialogFeature::notALookAlert() {
 }
 
 ImportDialogFeature::Alert ImportDialogFeature::photosLibraryAccessAlert() {
-  return {"Pelora can\u2019t access Apple Photos",
+  return {"Pelora can\u2019t access the photo library",
           "The photo library folder \u201c" + photosLibraryFolder().string() + "\u201d is missing or cannot be read.",
           {}};
 }

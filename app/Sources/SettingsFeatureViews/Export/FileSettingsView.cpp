@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "DialogHelpers/FileOpenPanel.h"
+#include "ExportSettingsModel/ExportFormat.h"
 #include "ExportSettingsModel/ExportTokens.h"
 #include "PeloraStyles/Palette.h"
 #include "PeloraStyles/StyleEnvironment.h"
@@ -48,11 +49,13 @@ QWidget* spacedLabel(QLabel* label, int below, QWidget* parent) {
 }
 
 // The sample of the naming field: "preset" from the stored name made safe
-// for a file name, every other key of the export set its sample.
-std::shared_ptr<const TokenResolver> namingResolver(const std::string& presetName) {
+// for a file name, "ext" the preset's format's extension, every other key
+// of the export set its sample.
+std::shared_ptr<const TokenResolver> namingResolver(const std::string& presetName,
+                                                    const ExportFormat& format = ExportFormat::defaultValue()) {
   return std::make_shared<LayeredTokenResolver>(std::vector<std::shared_ptr<const TokenResolver>>{
       std::make_shared<DictionaryTokenResolver>(std::map<std::string, std::string, std::less<>>{
-          {"preset", TokenTemplating::sanitizeFileName(presetName)}}),
+          {"preset", TokenTemplating::sanitizeFileName(presetName)}, {"ext", fileExtension(format.dataFormat)}}),
       std::make_shared<SampleTokenResolver>(ExportTokens::tokenSet())});
 }
 
@@ -252,7 +255,9 @@ void FileSettingsView::showConfiguration(const std::optional<ExportConfiguration
   if (root) folderPath_->setText(displayedPath(*root));
   unconfiguredWarning_->setVisible(root && !configuration->pathBinding);
   // The sample follows the stored name.
-  namingField_->setResolver(namingResolver(configuration->exportPreset.name));
+  namingField_->setResolver(namingResolver(configuration->exportPreset.name,
+                                           configuration->exportPreset.formatSettings.value_or(
+                                               ExportFormat::defaultValue())));
 }
 
 void FileSettingsView::presentFolderDialog(bool presented) {

@@ -141,7 +141,7 @@ FormatSettingsView::FormatSettingsView(View store, QWidget* parent) : QWidget(pa
   quality_ = new QWidget(secondRow);
   auto* qualityLayout = new QHBoxLayout(quality_);
   qualityLayout->setContentsMargins(0, 0, 0, 0);
-  slider_ = new QSlider(Qt::Horizontal, quality_);
+  slider_ = settingsSlider(Qt::Horizontal, quality_);
   slider_->setRange(60, 100);
   slider_->setSingleStep(1);
   slider_->setPageStep(1);

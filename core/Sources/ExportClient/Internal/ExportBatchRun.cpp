@@ -92,15 +92,6 @@ void createFolder(const fs::path& folder) {
 
 }  // namespace
 
-std::string fileExtension(const ExportFormat::DataFormat& dataFormat) {
-  return std::visit(overloaded([](const ExportFormat::HEIFFormat&) { return std::string("heif"); },
-                               [](const ExportFormat::HEIF10Format&) { return std::string("heif"); },
-                               [](const ExportFormat::JPGFormat&) { return std::string("jpg"); },
-                               [](const ExportFormat::TIFFFormat&) { return std::string("tiff"); },
-                               [](const ExportFormat::PNGFormat&) { return std::string("png"); }),
-                    dataFormat);
-}
-
 std::size_t exportConcurrency() {
   cpu_set_t cores;
   CPU_ZERO(&cores);

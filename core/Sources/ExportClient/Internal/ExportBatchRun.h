@@ -11,9 +11,7 @@
 
 namespace pelora {
 
-// The file-name extension of a data format: "heif" (HEIC-encoded files are
-// named with the HEIF type's extension), "jpg", "tiff", "png".
-std::string fileExtension(const ExportFormat::DataFormat& dataFormat);
+// (`fileExtension` of a data format: ExportSettingsModel/ExportFormat.h.)
 
 // Every destination of the batch, below its base folder. Throws the path
 // resolver's error (ExportPathResolver::InvalidTemplate, UnusablePath,

@@ -1,0 +1,268 @@
+// The first run as a newcomer goes through it, in the real executable
+// started as a process of its own: the buttons are pressed by a plugin
+// loaded into it (WidgetDriver/), and what the run left is read back from
+// the disk afterwards, in this process.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Database/Connection.h"
+#include "Database/Database.h"
+#include "JourneySupport.h"
+#include "LegacyDocumentFixtures/LegacyDocumentFixtures.h"
+#include "ProjectModel/Schema/ProjectDatabase.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct AppRun {
+  int status = -1;
+  std::vector<std::string> steps;  // the driver's log
+  std::string output;              // the application's own log
+  bool exited() const { return WIFEXITED(status); }
+  int exitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+  bool finished() const { return std::find(steps.begin(), steps.end(), "finished") != steps.end(); }
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream file(path);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Runs the executable with its folders inside `home`, the driver working
+// through `steps`.
+AppRun runApplication(const fs::path& home, const std::vector<std::string>& steps, const std::string& arguments = "") {
+  fs::create_directories(home / "run");
+  fs::permissions(home / "run", fs::perms::owner_all);
+  const fs::path stepsFile = home / "driver-steps.txt";
+  {
+    std::ofstream file(stepsFile);
+    for (const auto& step : steps) file << step << "\n";
+  }
+  const fs::path output = home / "application-output.txt";
+  const std::string command =
+      "HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CONFIG_HOME='" +
+      (home / "config").string() + "' XDG_STATE_HOME='" + (home / "state").string() + "' XDG_CACHE_HOME='" +
+      (home / "cache").string() + "' XDG_RUNTIME_DIR='" + (home / "run").string() +
+      "' QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH='" + PELORA_DRIVER_PLUGINS +
+      "' QT_QPA_GENERIC_PLUGINS='peloradriver:" + stepsFile.string() + "' timeout -s KILL 150 '" + PELORA_APP_PATH +
+      "' " + arguments + " >'" + output.string() + "' 2>&1";
+  AppRun run;
+  run.status = std::system(command.c_str());
+  std::ifstream log(stepsFile.string() + ".log");
+  for (std::string line; std::getline(log, line);) run.steps.push_back(line);
+  run.output = readFile(output);
+  return run;
+}
+
+std::vector<fs::path> projectDatabases(const fs::path& home) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(home, error); it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (error) break;
+    if (it->path().filename() == "Project.sqlite") found.push_back(it->path());
+  }
+  return found;
+}
+
+// What a project's database says of itself: its integrity and the
+// migrations it records that this build does not know.
+struct DatabaseFacts {
+  std::string integrity;
+  std::vector<std::string> unknownMigrations;
+  std::size_t recordedMigrations = 0;
+};
+
+DatabaseFacts facts(const fs::path& file) {
+  const Database database = Database::openSingle(file.string());
+  DatabaseFacts facts;
+  facts.integrity = journey::integrity(database);
+  const auto& known = projectDatabaseMigrator().identifiers();
+  const auto recorded = database.read(
+      [](Connection& c) { return c.fetchAll<std::string>("SELECT identifier FROM appliedMigrations"); });
+  facts.recordedMigrations = recorded.size();
+  for (const auto& identifier : recorded) {
+    if (std::find(known.begin(), known.end(), identifier) == known.end()) facts.unknownMigrations.push_back(identifier);
+  }
+  return facts;
+}
+
+std::string describe(const AppRun& run) {
+  std::string text = "exit status " + std::to_string(run.exitCode()) + "; driver:";
+  for (const auto& step : run.steps) text += "\n  " + step;
+  const std::size_t keep = 6000;
+  text += "\napplication log (end):\n" +
+          (run.output.size() > keep ? run.output.substr(run.output.size() - keep) : run.output);
+  return text;
+}
+
+// A home as a new installation finds it; the lens data comes from a server
+// on the loopback that refuses it.
+void writeNewInstallationPreferences(const fs::path& home, const std::string& lensRepository) {
+  fs::create_directories(home / "config" / "Pelora");
+  std::ofstream(home / "config" / "Pelora" / "preferences.json")
+      << nlohmann::json{{"lensfunRepositoryURL", lensRepository}, {"openTransferWhenCameraCardDetected", false}}
+             .dump();
+}
+
+// The finished step's button, and what the newcomer does next to have a
+// project before them.
+struct FinishingWay {
+  const char* button;
+  std::vector<std::string> next;
+};
+
+void PrintTo(const FinishingWay& way, std::ostream* out) { *out << way.button; }
+
+class FirstRunJourney : public ::testing::TestWithParam<FinishingWay> {};
+
+// Continue (the lens data download fails, its alert is answered), Skip the
+// sources, then a button of the finished step: the application must stay
+// and show the next window (the new project, or the projects window and
+// then a new project made there); a second process opens the project again.
+TEST_P(FirstRunJourney, EndsInAProjectThatOpensAgain) {
+  testing::TemporaryDirectory temporary;
+  const fs::path home = temporary.path();
+  journey::RefusingServer lensServer;
+  writeNewInstallationPreferences(home, lensServer.address() + "/lensfun");
+
+  std::vector<std::string> steps{"click continueButton", "alert Installing Lensfun Failed", "click skipButton",
+                                 "show createProjectButton", std::string("click ") + GetParam().button};
+  steps.insert(steps.end(), GetParam().next.begin(), GetParam().next.end());
+  steps.insert(steps.end(), {"show ProjectView", "wait 1500", "show ProjectView", "quit"});
+  const AppRun first = runApplication(home, steps);
+  ASSERT_TRUE(first.finished()) << "the application ended before the journey did: " << describe(first);
+  EXPECT_EQ(first.exitCode(), 0) << describe(first);
+  EXPECT_EQ(first.output.find("Unimplemented"), std::string::npos) << describe(first);
+
+  const auto databases = projectDatabases(home);
+  ASSERT_EQ(databases.size(), 1u) << describe(first);
+  const DatabaseFacts made = facts(databases[0]);
+  EXPECT_EQ(made.integrity, "ok");
+  EXPECT_TRUE(made.unknownMigrations.empty()) << ::testing::PrintToString(made.unknownMigrations);
+  EXPECT_EQ(made.recordedMigrations, projectDatabaseMigrator().identifiers().size());
+
+  // The project folder holds the package; the second process opens it by
+  // its folder as the desktop would, and shows it rather than an error.
+  const fs::path projectFolder = databases[0].parent_path().parent_path();
+  const AppRun second = runApplication(home, {"show ProjectView", "wait 1000", "show ProjectView", "quit"},
+                                    "'" + projectFolder.string() + "'");
+  ASSERT_TRUE(second.finished()) << describe(second);
+  EXPECT_EQ(second.exitCode(), 0) << describe(second);
+  EXPECT_EQ(second.output.find("newer version"), std::string::npos) << describe(second);
+  const DatabaseFacts reopened = facts(databases[0]);
+  EXPECT_EQ(reopened.integrity, "ok");
+  EXPECT_TRUE(reopened.unknownMigrations.empty()) << ::testing::PrintToString(reopened.unknownMigrations);
+  EXPECT_EQ(reopened.recordedMigrations, projectDatabaseMigrator().identifiers().size());
+}
+
+// Photos written by the earliest releases, to be upgraded row by row when
+// the project opens next: their import items and edits at data version 0.
+void addLegacyPhotos(const fs::path& databaseFile, std::int64_t photos, const std::string& folderName) {
+  const Database database = Database::openSingle(databaseFile.string());
+  database.write([&](Connection& c) {
+    const auto project = c.fetchOne<std::int64_t>("SELECT id FROM projects LIMIT 1").value_or(1);
+    c.execute("INSERT INTO imports (projectId, status, request) VALUES (?, 'completed', '{}')", project);
+    const auto batch = c.lastInsertedRowID();
+    c.execute("INSERT INTO importFolders (projectId, rootUrl) VALUES (?, ?)", project,
+              "file:///home/photographer/Pictures/" + folderName + "/");
+    const auto folder = c.lastInsertedRowID();
+    using pelora::testing::LegacyDocumentKind;
+    for (std::int64_t i = 1; i <= photos; ++i) {
+      const auto seed = static_cast<std::uint64_t>(i);
+      c.execute(
+          "INSERT INTO importItems (importBatchId, importFolderId, relativeUrl, contentType, dataVersion)"
+          " VALUES (?, ?, ?, 'com.nikon.raw-image', 0)",
+          batch, folder, "DSC_" + std::to_string(i) + ".NEF");
+      const auto item = c.lastInsertedRowID();
+      c.execute("INSERT INTO projectItems (projectId) VALUES (?)", project);
+      const auto projectItem = c.lastInsertedRowID();
+      c.execute("INSERT INTO projectImages (importItemId, projectItemId) VALUES (?, ?)", item, projectItem);
+      const auto image = c.lastInsertedRowID();
+      c.execute("UPDATE projectItems SET primaryImageId = ? WHERE id = ?", image, projectItem);
+      c.execute(
+          "INSERT INTO projectEdits (projectImageId, status, dataVersion, _pipelineInputsDocument,"
+          " _pipelineImageDocument, _pipelineLookDocument) VALUES (?, 'current', 0, ?, ?, ?)",
+          image, pelora::testing::randomLegacyStoredRoot(LegacyDocumentKind::inputs, seed).text,
+          pelora::testing::randomLegacyStoredRoot(LegacyDocumentKind::imageGraph, seed).text,
+          pelora::testing::randomLegacyStoredRoot(LegacyDocumentKind::look, seed).text);
+    }
+  });
+}
+
+std::int64_t count(const fs::path& databaseFile, const std::string& query) {
+  const Database database = Database::openSingle(databaseFile.string());
+  return database.read([&](Connection& c) { return c.fetchOne<std::int64_t>(query).value_or(-1); });
+}
+
+// Quitting while the project's data is upgraded, by the menu or by a
+// termination signal: the application ends (the upgrade stops between
+// steps), the project is whole, and it opens again, the upgrade going on
+// from where it stopped.
+TEST(FirstRunJourneyQuit, QuittingWhileTheProjectMigratesLeavesItWhole) {
+  testing::TemporaryDirectory temporary;
+  const fs::path home = temporary.path();
+  journey::RefusingServer lensServer;
+  writeNewInstallationPreferences(home, lensServer.address() + "/lensfun");
+  const AppRun first = runApplication(home, {"click continueButton", "alert Installing Lensfun Failed",
+                                             "click skipButton", "show createProjectButton",
+                                             "click createProjectButton", "show ProjectView", "quit"});
+  ASSERT_TRUE(first.finished()) << describe(first);
+  const auto databases = projectDatabases(home);
+  ASSERT_EQ(databases.size(), 1u) << describe(first);
+  const fs::path file = databases[0];
+  const fs::path projectFolder = file.parent_path().parent_path();
+  const std::string legacyEdits = "SELECT count(*) FROM projectEdits WHERE dataVersion = 0";
+  constexpr std::int64_t photos = 3000;
+  std::int64_t total = 0;
+  std::int64_t left = 0;
+  // The menu's Quit, and a termination signal (the session ending).
+  for (const char* ending : {"quit", "terminate"}) {
+    SCOPED_TRACE(ending);
+    addLegacyPhotos(file, photos, ending);
+    total += photos;
+    ASSERT_EQ(count(file, legacyEdits), left + photos);
+    const AppRun quitting =
+        runApplication(home, {"show migratingLabel", ending}, "'" + projectFolder.string() + "'");
+    ASSERT_TRUE(quitting.finished()) << "the migration never showed: " << describe(quitting);
+    EXPECT_EQ(quitting.exitCode(), 0) << describe(quitting);
+    EXPECT_EQ(quitting.output.find("were still running at"), std::string::npos) << describe(quitting);
+    const DatabaseFacts cut = facts(file);
+    EXPECT_EQ(cut.integrity, "ok");
+    EXPECT_TRUE(cut.unknownMigrations.empty()) << ::testing::PrintToString(cut.unknownMigrations);
+    EXPECT_EQ(count(file, "SELECT count(*) FROM projectEdits"), total);
+    EXPECT_EQ(count(file, "SELECT count(*) FROM importItems"), total);
+    left = count(file, legacyEdits);
+    EXPECT_GT(left, 0) << "the upgrade was not cut short; the test shows nothing";
+  }
+
+  const AppRun reopened = runApplication(home, {"show ProjectView", "quit"}, "'" + projectFolder.string() + "'");
+  ASSERT_TRUE(reopened.finished()) << describe(reopened);
+  EXPECT_EQ(reopened.exitCode(), 0) << describe(reopened);
+  EXPECT_EQ(facts(file).integrity, "ok");
+  EXPECT_LT(count(file, legacyEdits), left);
+  EXPECT_EQ(count(file, "SELECT count(*) FROM projectEdits"), total);
+}
+
+INSTANTIATE_TEST_SUITE_P(FinishedStepButtons, FirstRunJourney,
+                         ::testing::Values(FinishingWay{"createProjectButton", {}},
+                                           FinishingWay{"skipButton", {"window Projects", "wait 1500",
+                                                                       "window Projects", "key Ctrl+N"}}),
+                         [](const auto& info) { return std::string(info.param.button); });
+
+}  // namespace
+}  // namespace pelora

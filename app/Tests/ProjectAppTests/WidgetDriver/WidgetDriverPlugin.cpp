@@ -1,0 +1,188 @@
+// A Qt generic plugin that drives the real application's widgets from
+// within its own process, as a person at the keyboard and mouse would: the
+// journeys start the built executable with QT_QPA_GENERIC_PLUGINS naming
+// this plugin and a file of steps, and read back what it did. The
+// application knows nothing of it.
+//
+// Steps, one a line (each waits up to 60 s for what it needs):
+//   click <objectName>   a shown, enabled button of that name, clicked
+//   alert <text>         a shown message box whose text or informative text
+//                        holds <text>; its default (or first) button clicked
+//   show <objectName>    a shown widget of that name
+//   window <title>       a shown top-level window of that title, made active
+//   key <sequence>       the key sequence (e.g. Ctrl+N) typed to the active
+//                        window
+//   wait <ms>            time passing with the event loop running
+//   quit                 the application asked to quit
+//   terminate            SIGTERM sent to the application's process
+// Each step done adds "done <step>" to <steps file>.log, a step that timed
+// out "failed <step>" (and then the application quits); after the last one
+// "finished".
+#include <signal.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGenericPlugin>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+class WidgetDriver : public QObject {
+ public:
+  explicit WidgetDriver(const QString& stepsPath) : log_(stepsPath + ".log") {
+    QFile file(stepsPath);
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+      for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+        if (!line.trimmed().isEmpty()) steps_.push_back(line.trimmed());
+      }
+    }
+    log_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+    // The application object exists once the event loop runs.
+    connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+    timer_.start(50);
+  }
+
+ private:
+  void write(const QString& line) {
+    log_.write((line + "\n").toUtf8());
+    log_.flush();
+  }
+
+  static bool shown(QWidget* widget) { return widget->isVisible() && widget->window()->isVisible(); }
+
+  static QWidget* shownNamed(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible()) continue;
+      if (top->objectName() == name) return top;
+      for (QWidget* child : top->findChildren<QWidget*>(name)) {
+        if (shown(child)) return child;
+      }
+    }
+    return nullptr;
+  }
+
+  static QMessageBox* shownAlert(const QString& text) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(top);
+      if (box && box->isVisible() && (box->text().contains(text) || box->informativeText().contains(text)))
+        return box;
+    }
+    return nullptr;
+  }
+
+  // Clicked from the event loop: a click that opens a modal loop does not
+  // hold up the steps that answer it.
+  static void clickLater(QAbstractButton* button) {
+    QPointer<QAbstractButton> target(button);
+    QTimer::singleShot(0, qApp, [target] {
+      if (target) QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+    });
+  }
+
+  // Whether the step is done now.
+  bool attempt(const QString& step) {
+    const QString verb = step.section(' ', 0, 0);
+    const QString argument = step.section(' ', 1);
+    if (verb == "click") {
+      auto* button = qobject_cast<QAbstractButton*>(shownNamed(argument));
+      if (!button || !button->isEnabled()) return false;
+      clickLater(button);
+      return true;
+    }
+    if (verb == "alert") {
+      QMessageBox* box = shownAlert(argument);
+      if (!box) return false;
+      QAbstractButton* button = box->defaultButton();
+      if (!button && !box->buttons().isEmpty()) button = box->buttons().front();
+      if (!button) return false;
+      clickLater(button);
+      return true;
+    }
+    if (verb == "show") return shownNamed(argument) != nullptr;
+    if (verb == "window") {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->windowTitle() == argument) {
+          top->activateWindow();
+          return true;
+        }
+      }
+      return false;
+    }
+    if (verb == "key") {
+      QWidget* active = QApplication::activeWindow();
+      if (!active) return false;
+      const QKeySequence sequence(argument);
+      QPointer<QWidget> target(active);
+      QTimer::singleShot(0, qApp, [target, sequence] {
+        if (target) QTest::keySequence(target, sequence);
+      });
+      return true;
+    }
+    if (verb == "wait") return clock_.elapsed() >= argument.toLongLong();
+    if (verb == "terminate") {
+      QTimer::singleShot(0, qApp, [] { ::kill(::getpid(), SIGTERM); });
+      return true;
+    }
+    if (verb == "quit") {
+      QTimer::singleShot(0, qApp, &QApplication::quit);
+      return true;
+    }
+    write("unknown " + step);
+    return true;
+  }
+
+  void tick() {
+    if (!qApp) return;
+    while (next_ < steps_.size()) {
+      if (!started_) {
+        clock_.start();
+        started_ = true;
+      }
+      const QString& step = steps_[next_];
+      if (!attempt(step)) {
+        if (clock_.elapsed() > 60000) {
+          write("failed " + step);
+          next_ = steps_.size();
+          QTimer::singleShot(0, qApp, &QApplication::quit);
+        }
+        break;
+      }
+      write("done " + step);
+      ++next_;
+      started_ = false;
+      if (next_ == steps_.size()) write("finished");
+      break;  // one step per tick: what it started shows before the next
+    }
+  }
+
+  QFile log_;
+  QStringList steps_;
+  qsizetype next_ = 0;
+  bool started_ = false;
+  QElapsedTimer clock_;
+  QTimer timer_;
+};
+
+class WidgetDriverPlugin : public QGenericPlugin {
+  Q_OBJECT
+  Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "WidgetDriverPlugin.json")
+
+ public:
+  QObject* create(const QString& key, const QString& specification) override {
+    if (key.compare(QLatin1String("peloradriver"), Qt::CaseInsensitive) != 0) return nullptr;
+    return new WidgetDriver(specification);
+  }
+};
+
+}  // namespace
+
+#include "WidgetDriverPlugin.moc"
