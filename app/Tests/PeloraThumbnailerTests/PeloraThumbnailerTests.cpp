@@ -287,13 +287,17 @@ TEST_F(Thumbnailer, ACoverThatIsNoRegularFileFailsAtOnce) {
   const auto device = makePackage("Zero.peloraproject");
   fs::create_symlink("/dev/zero", device / "Project.jpg");
   const auto socketPackage = makePackage("Socket.peloraproject");
-  const std::string socketPath = (socketPackage / "Project.jpg").string();
   const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  // Bound by a name relative to its folder: a socket's address holds at most
+  // 107 bytes, fewer than the test folder's path may take.
+  std::strncpy(address.sun_path, "Project.jpg", sizeof address.sun_path - 1);
+  const fs::path previous = fs::current_path();
+  fs::current_path(socketPackage);
+  const int bound = ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  fs::current_path(previous);
+  ASSERT_EQ(bound, 0);
   ASSERT_EQ(::listen(listener, 1), 0);
   for (const auto& input : {fifo, device, socketPackage}) {
     const auto out = folder / "out.png";

@@ -234,8 +234,8 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
       QMessageBox* refused = messageBox("Some images weren\u2019t added");
       ASSERT_NE(refused, nullptr) << "the temporary folder was not refused";
       EXPECT_EQ(refused->informativeText(),
-                "Images in temporary folders or inside a Photos library can\u2019t be added. Set up Apple Photos in "
-                "Settings \u203a Sources.");
+                "Images in temporary folders (such as /tmp) or inside a photo library can\u2019t be added. Move them "
+                "to a folder of your own first.");
       refused->buttons().front()->click();
       EXPECT_TRUE(eventually([&] { return !refused->isVisible(); }, 5s));
       EXPECT_EQ(count(project, "SELECT count(*) FROM imports"), 0);

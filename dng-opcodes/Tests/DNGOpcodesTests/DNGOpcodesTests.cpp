@@ -99,7 +99,8 @@ TEST_F(DNGOpcodesTest, RenderingAnImageWithoutOpcodesKeepsItsPixels) {
   const auto file = folder.path() / "grey.png";
   testing::writePNG(file, {.width = 3, .height = 2, .samples = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6}});
   const auto rendered = opcodes.render(URL::fileURL(file.string()));
-  EXPECT_EQ(exiftool->commands, 1);
+  // A PNG cannot carry opcodes: ExifTool is not asked for them.
+  EXPECT_EQ(exiftool->commands, 0);
   const auto original = readImageFile(file);
   const ImageContext context;
   EXPECT_EQ(context.readPixel(rendered, {2.5, 0.5}), context.readPixel(original, {2.5, 0.5}));
