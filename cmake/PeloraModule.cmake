@@ -111,6 +111,23 @@ function(pelora_check_package_order)
   endwhile()
 endfunction()
 
+# pelora_package_order_tests()
+#
+# Adds the tests of the order: PackageOrder.Enforced configures small trees
+# whose links and includes run upwards and expects each refused;
+# PackageOrder.Includes checks every source of the tree.
+function(pelora_package_order_tests)
+  get_property(order GLOBAL PROPERTY PELORA_PACKAGE_ORDER)
+  list(JOIN order "," packages)
+  add_test(NAME PackageOrder.Enforced
+           COMMAND "${CMAKE_COMMAND}" "-DSOURCE=${CMAKE_SOURCE_DIR}"
+                   "-DWORK=${CMAKE_BINARY_DIR}/package-order-test"
+                   -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PackageOrderTest.cmake")
+  add_test(NAME PackageOrder.Includes
+           COMMAND "${CMAKE_COMMAND}" "-DROOT=${CMAKE_SOURCE_DIR}" "-DPACKAGES=${packages}"
+                   -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PackageIncludes.cmake")
+endfunction()
+
 # pelora_module(<Name> [QUICK] [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...]
 #               [UNITY_BATCH <n>] [ALONE ...])
 #
