@@ -1,10 +1,142 @@
+# pelora_packages(<package>...)
+#
+# The packages in the order they stand on each other, from the ground up: a
+# module may link modules of its own package and of those before it, never
+# of one after it. Tests and benchmarks stand above every package and may
+# link anything. Each module is known by its folder (<package>/Sources/<Name>/
+# with a CMakeLists.txt), so a link is judged before the target it names is
+# declared, in whatever order the packages' folders are added.
+function(pelora_packages)
+  set_property(GLOBAL PROPERTY PELORA_PACKAGE_ORDER ${ARGN})
+  foreach(package IN LISTS ARGN)
+    file(GLOB module_dirs LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/${package}/Sources/*")
+    foreach(dir IN LISTS module_dirs)
+      if(NOT EXISTS "${dir}/CMakeLists.txt")
+        continue()
+      endif()
+      get_filename_component(module "${dir}" NAME)
+      get_property(known GLOBAL PROPERTY PELORA_MODULE_PACKAGE_${module})
+      if(known)
+        # A module's include path names no package: two of one name would
+        # make "<Name>/Header.h" mean whichever comes first.
+        message(FATAL_ERROR "Module ${module} is in two packages: ${known}/Sources/${module} "
+                            "and ${package}/Sources/${module}.")
+      endif()
+      set_property(GLOBAL PROPERTY PELORA_MODULE_PACKAGE_${module} ${package})
+    endforeach()
+  endforeach()
+endfunction()
+
+# The package of a module, or of a target declared in a package's Sources/
+# folder (following aliases); empty for tests, benchmarks, programs and
+# libraries from outside the tree.
+function(_pelora_package_of target out)
+  set(package "")
+  get_property(package GLOBAL PROPERTY PELORA_MODULE_PACKAGE_${target})
+  if(NOT package AND TARGET ${target})
+    get_target_property(aliased ${target} ALIASED_TARGET)
+    if(aliased)
+      set(target ${aliased})
+      get_property(package GLOBAL PROPERTY PELORA_MODULE_PACKAGE_${target})
+    endif()
+    get_target_property(imported ${target} IMPORTED)
+    if(NOT package AND NOT imported)
+      get_target_property(dir ${target} SOURCE_DIR)
+      file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${dir}")
+      if(relative MATCHES "^([^/]+)/Sources(/|$)")
+        set(package ${CMAKE_MATCH_1})
+      endif()
+    endif()
+  endif()
+  set(${out} "${package}" PARENT_SCOPE)
+endfunction()
+
+# Fails the configure when <name>, of <package>, links one of <links> that
+# belongs to a later package.
+function(_pelora_check_links name package)
+  get_property(order GLOBAL PROPERTY PELORA_PACKAGE_ORDER)
+  list(FIND order "${package}" rank)
+  if(rank EQUAL -1)
+    message(FATAL_ERROR "${name} is in package ${package}, which the order of packages "
+                        "(pelora_packages in the top-level CMakeLists.txt) does not list.")
+  endif()
+  foreach(link IN LISTS ARGN)
+    # A private link of a static library reads $<LINK_ONLY:name>.
+    if(link MATCHES "^\\$<LINK_ONLY:([^$<>]+)>$")
+      set(link ${CMAKE_MATCH_1})
+    elseif(link MATCHES "[$<>]")
+      continue()
+    endif()
+    _pelora_package_of(${link} linked)
+    if(NOT linked)
+      continue()
+    endif()
+    list(FIND order "${linked}" linked_rank)
+    if(linked_rank GREATER rank)
+      message(FATAL_ERROR "${name} (package ${package}) links ${link} (package ${linked}), "
+                          "but ${linked} comes after ${package} in the order of packages: "
+                          "a package may use only itself and the packages before it.")
+    endif()
+  endforeach()
+endfunction()
+
+# pelora_check_package_order()
+#
+# Called once at the end of the root CMakeLists.txt, when every target is
+# known: checks the links of every target under a package's Sources/ folder,
+# also those made with target_link_libraries after pelora_module and those of
+# helper libraries a module's folder declares itself.
+function(pelora_check_package_order)
+  set(folders "${CMAKE_SOURCE_DIR}")
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_directory_property(subfolders DIRECTORY "${folder}" SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_directory_property(targets DIRECTORY "${folder}" BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      _pelora_package_of(${target} package)
+      if(NOT package)
+        continue()
+      endif()
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+      else()
+        get_target_property(links ${target} LINK_LIBRARIES)
+      endif()
+      if(links)
+        _pelora_check_links(${target} ${package} ${links})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+
+# pelora_package_order_tests()
+#
+# Adds the tests of the order: PackageOrder.Enforced configures small trees
+# whose links and includes run upwards and expects each refused;
+# PackageOrder.Includes checks every source of the tree.
+function(pelora_package_order_tests)
+  get_property(order GLOBAL PROPERTY PELORA_PACKAGE_ORDER)
+  list(JOIN order "," packages)
+  add_test(NAME PackageOrder.Enforced
+           COMMAND "${CMAKE_COMMAND}" "-DSOURCE=${CMAKE_SOURCE_DIR}"
+                   "-DWORK=${CMAKE_BINARY_DIR}/package-order-test"
+                   -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PackageOrderTest.cmake")
+  add_test(NAME PackageOrder.Includes
+           COMMAND "${CMAKE_COMMAND}" "-DROOT=${CMAKE_SOURCE_DIR}" "-DPACKAGES=${packages}"
+                   -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PackageIncludes.cmake")
+endfunction()
+
 # pelora_module(<Name> [QUICK] [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...]
 #               [UNITY_BATCH <n>] [ALONE ...])
 #
 # Declares the module in the current folder (<package>/Sources/<Name>/) as one
 # library target. Its package's Sources/ folder is the include root, so other
 # modules write #include "<Name>/Header.h". A module without sources is an
-# interface (header-only) target.
+# interface (header-only) target. A module links (DEPS, PRIVATE_DEPS) only
+# modules of its own package and of the packages before it in the order
+# pelora_packages gives; a link upwards fails the configure.
 #
 # The application's modules (app/: features, views, menus, clients) are off
 # the hot paths and build quickly (pelora_build_quickly). So does a module
@@ -28,6 +160,7 @@ function(pelora_module name)
   get_filename_component(sources_root "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
   get_filename_component(package_dir "${sources_root}" DIRECTORY)
   get_filename_component(package "${package_dir}" NAME)
+  _pelora_check_links(${name} ${package} ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
   if(ARG_SOURCES)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC "${sources_root}")
