@@ -177,9 +177,9 @@ class WidgetDriverPlugin : public QGenericPlugin {
   Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "WidgetDriverPlugin.json")
 
  public:
-  QObject* create(const QString& key, const QString& specification) override {
+  QObject* create(const QString& key, const QString& parameters) override {
     if (key.compare(QLatin1String("peloradriver"), Qt::CaseInsensitive) != 0) return nullptr;
-    return new WidgetDriver(specification);
+    return new WidgetDriver(parameters);
   }
 };
 

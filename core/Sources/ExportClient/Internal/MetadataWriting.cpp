@@ -175,12 +175,12 @@ ValuePtr exifValue(const Exiv2::ExifKey& key, const PropertyValue& value) {
   }
 }
 
-// LensInfo (LensSpecification) is exactly four rationals: the shortest and
+// LensInfo (EXIF tag 0xa432) is exactly four rationals: the shortest and
 // longest focal length, then the f-numbers at each. ExifTool writes an
 // unknown one ("undef", 0/0 in the file; "inf", n/0) as a word, which must
 // keep its place as 0/0 rather than drop out: a tag with two values is
 // malformed. Anything that is not four values leaves the tag out.
-ValuePtr lensSpecification(const PropertyValue& value) {
+ValuePtr lensInfoValue(const PropertyValue& value) {
   std::vector<std::optional<double>> values;
   if (const auto* text = std::get_if<std::string>(&value)) {
     std::size_t start = 0;
@@ -227,7 +227,7 @@ void addExif(Exiv2::ExifData& exif, const ImageProperties& properties) {
         Exiv2::ExifKey key(name);
         const bool lensInfo = key.tag() == 0xa432 && key.groupName() == "Photo";
         auto converted = name == "Exif.GPSInfo.GPSTimeStamp" ? gpsTimeStamp(value)
-                         : lensInfo                          ? lensSpecification(value)
+                         : lensInfo                          ? lensInfoValue(value)
                                                              : exifValue(key, value);
         if (!converted) continue;
         exif[name].setValue(converted.get());
