@@ -1,6 +1,10 @@
 #include "Calendar/Locale.h"
 
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
 
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
@@ -54,19 +58,34 @@ std::string formatWithPattern(Date date, const icu::UnicodeString& pattern, cons
   return out;
 }
 
+// The best pattern of a skeleton in a locale. Building ICU's pattern
+// generator loads the locale's whole date data (milliseconds a call), and
+// lists and sidebars format a date per row whenever the project changes: each
+// locale and skeleton is resolved once. An empty pattern means ICU failed.
+icu::UnicodeString bestPattern(const std::string& locale, std::string_view skeleton) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, std::string>, icu::UnicodeString, std::less<>> patterns;
+  std::pair<std::string, std::string> key{locale, std::string(skeleton)};
+  std::lock_guard lock(mutex);
+  if (auto found = patterns.find(key); found != patterns.end()) return found->second;
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString pattern;
+  std::unique_ptr<icu::DateTimePatternGenerator> generator(
+      icu::DateTimePatternGenerator::createInstance(icu::Locale(locale.c_str()), status));
+  if (U_SUCCESS(status)) {
+    pattern = generator->getBestPattern(icu::UnicodeString::fromUTF8(key.second), status);
+    if (U_FAILURE(status)) pattern.remove();
+  }
+  return patterns.emplace(std::move(key), pattern).first->second;
+}
+
 }  // namespace
 
 std::string formatDateWithSkeleton(Date date, std::string_view skeleton, const Locale& locale,
                                    const TimeZone& timeZone) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale icuLocale(locale.identifier.c_str());
-  std::unique_ptr<icu::DateTimePatternGenerator> generator(
-      icu::DateTimePatternGenerator::createInstance(icuLocale, status));
-  if (U_FAILURE(status)) return {};
-  icu::UnicodeString pattern =
-      generator->getBestPattern(icu::UnicodeString::fromUTF8(std::string(skeleton)), status);
-  if (U_FAILURE(status)) return {};
-  return formatWithPattern(date, pattern, icuLocale, timeZone);
+  const icu::UnicodeString pattern = bestPattern(locale.identifier, skeleton);
+  if (pattern.isEmpty()) return {};
+  return formatWithPattern(date, pattern, icu::Locale(locale.identifier.c_str()), timeZone);
 }
 
 std::string formatDateWithPattern(Date date, std::string_view pattern, const Locale& locale,

@@ -206,7 +206,18 @@ DisplayImageViewCoordinator::DisplayImageViewCoordinator(
   tokens_.push_back(s.mayRenderToView.observe(requestFrame));
   tokens_.push_back(s.offset.observe(requestFrame));
   tokens_.push_back(s.scale.observe(requestFrame));
-  tokens_.push_back(s.generator.observe(requestFrame));
+  // A new picture (an edit, another photo) starts rendering at once. Taking
+  // the generator away waits with the rest: a reset is followed by the next
+  // photo's content and placeholder, and drawing in between would flash an
+  // empty frame.
+  tokens_.push_back(s.generator.observe([this, service = &s] {
+    if (drawer_.expired() || !view) return;
+    if (service->generator.get()) {
+      view->displayPromptly();
+    } else {
+      view->setNeedsDisplay();
+    }
+  }));
   tokens_.push_back(s.asyncDidComplete.observe(requestFrame));
   tokens_.push_back(s.placeholderDidChange.observe(requestFrame));
 }
