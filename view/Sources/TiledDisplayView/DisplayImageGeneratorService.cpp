@@ -37,6 +37,8 @@ std::shared_ptr<DisplayImageGeneratorService> DisplayImageGeneratorService::make
 DisplayImageGeneratorService::DisplayImageGeneratorService(DisplayImageGeneratorPtr generator_, bool mayRenderToView_,
                                                            Size offset_, double scale_)
     : mainQueue_(dependency<MainQueueKey>()) {
+  // Observed first, so that every other observer of a write sees it counted.
+  countsGenerators_ = generator.observe([this] { ++generatorGeneration_; });
   generator.set(std::move(generator_));
   mayRenderToView.set(mayRenderToView_);
   offset.set(offset_);

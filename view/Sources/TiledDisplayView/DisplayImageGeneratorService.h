@@ -55,6 +55,9 @@ class DisplayImageGeneratorService : public std::enable_shared_from_this<Display
   // the new content.
   std::uint64_t didRenderToViewResets() const { return didRenderToViewResets_; }
   void frameDidRender(std::uint64_t resetsWhenDrawn);
+  // How many times `generator` has been written: each write is a new
+  // picture (an edit, another photo), and a frame drawn after it carries it.
+  std::uint64_t generatorGeneration() const { return generatorGeneration_; }
 
   // Brings the display image up to date for the current configuration; the
   // drawer calls it at the start of every frame.
@@ -95,6 +98,8 @@ class DisplayImageGeneratorService : public std::enable_shared_from_this<Display
   std::optional<Task<void>> task_;
   ObservableValue<bool> didRenderToView_{false};
   std::uint64_t didRenderToViewResets_ = 0;
+  std::uint64_t generatorGeneration_ = 0;
+  ObservationToken countsGenerators_;
   std::shared_ptr<Scheduler> mainQueue_;
 };
 

@@ -43,6 +43,8 @@ struct DisplayImageViewDrawer::Frame {
   // Set when the frame was drawn while nothing had been shown: with the
   // service's count of resets at that moment.
   std::optional<std::uint64_t> marksRenderedAtResets;
+  // The service's generator generation the frame was drawn for.
+  std::uint64_t generation = 0;
 };
 
 // Renders one frame at a time off the main thread; a frame asked for while
@@ -58,6 +60,8 @@ struct DisplayImageViewDrawer::Renderer {
   std::shared_ptr<Scheduler> mainQueue;
   ColorProfileRef colorSpace;
   std::weak_ptr<DisplayImageGeneratorService> service;
+  // The generation of the newest presented frame; main thread only.
+  std::shared_ptr<std::uint64_t> presentedGeneration = std::make_shared<std::uint64_t>(0);
   // Used only by the render thread (one burst at a time).
   DisplayImageTiles tiles{displayImageRenderContext(), kTileBudgetBytes};
 
@@ -120,7 +124,9 @@ struct DisplayImageViewDrawer::Renderer {
   }
 
   void deliver(Frame frame) {
-    mainQueue->enqueue([frame = std::move(frame), service = service]() mutable {
+    mainQueue->enqueue([frame = std::move(frame), service = service,
+                        presented = std::weak_ptr<std::uint64_t>(presentedGeneration)]() mutable {
+      if (auto generation = presented.lock()) *generation = frame.generation;
       frame.drawable->present(std::move(frame.pixels));
       if (frame.marksRenderedAtResets) {
         if (auto s = service.lock()) s->frameDidRender(*frame.marksRenderedAtResets);
@@ -148,6 +154,8 @@ DisplayImageViewDrawer::DisplayImageViewDrawer(std::shared_ptr<DisplayImageGener
 }
 
 DisplayImageViewDrawer::~DisplayImageViewDrawer() { renderer_->finish(); }
+
+std::uint64_t DisplayImageViewDrawer::presentedGeneration() const { return *renderer_->presentedGeneration; }
 
 bool DisplayImageViewDrawer::hasFramesInFlight() const {
   std::lock_guard lock(renderer_->mutex);
@@ -187,6 +195,7 @@ bool DisplayImageViewDrawer::draw(const NextFrameDrawable& nextDrawable, Size si
   frame.drawable = nextDrawable();
   if (!frame.drawable) return false;
   frame.image = service->currentOutputImage.get();
+  frame.generation = service->generatorGeneration();
   if (frame.image) frame.shown = service->shownImage();
   if (frame.image && !service->didRenderToView().get()) {
     frame.marksRenderedAtResets = service->didRenderToViewResets();
@@ -223,8 +232,17 @@ DisplayImageViewCoordinator::DisplayImageViewCoordinator(
 }
 
 DisplayImageView::DisplayImageView(std::shared_ptr<DisplayImageViewDrawer> drawer, QWidget* parent)
-    : FrameView(drawer, parent), coordinator_(drawer) {
+    : FrameView(drawer, parent), drawer_(drawer), coordinator_(drawer) {
   coordinator_.view = this;
+}
+
+void DisplayImageView::paintEvent(QPaintEvent* event) {
+  const std::int64_t before = framesPainted();
+  FrameView::paintEvent(event);
+  if (framesPainted() == before) return;
+  // The painted frame is the newest presented one.
+  paintedGeneration_ = drawer_->presentedGeneration();
+  if (framePainted) framePainted(paintedGeneration_);
 }
 
 }  // namespace pelora

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -52,6 +53,9 @@ class DisplayImageViewDrawer final : public FrameViewDrawing,
   // Whether a frame is rendering or waiting to; once none is, every frame
   // drawn so far has been handed to the main queue.
   bool hasFramesInFlight() const;
+  // The service's generator generation of the newest frame handed to the
+  // view (see DisplayImageGeneratorService::generatorGeneration).
+  std::uint64_t presentedGeneration() const;
 
  private:
   struct Frame;
@@ -81,8 +85,20 @@ class DisplayImageView : public FrameView {
  public:
   explicit DisplayImageView(std::shared_ptr<DisplayImageViewDrawer> drawer, QWidget* parent = nullptr);
 
+  // For tests and benchmarks: the generator generation of the last frame
+  // painted on screen, and a call after each painted frame with it. A change
+  // is on screen once the painted generation reaches the generation its
+  // generator was written at.
+  std::uint64_t paintedGeneration() const { return paintedGeneration_; }
+  std::function<void(std::uint64_t)> framePainted;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
+  std::shared_ptr<DisplayImageViewDrawer> drawer_;
   DisplayImageViewCoordinator coordinator_;
+  std::uint64_t paintedGeneration_ = 0;
 };
 
 }  // namespace pelora
