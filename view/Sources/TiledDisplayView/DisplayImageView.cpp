@@ -43,7 +43,7 @@ struct DisplayImageViewDrawer::Frame {
   // Set when the frame was drawn while nothing had been shown: with the
   // service's count of resets at that moment.
   std::optional<std::uint64_t> marksRenderedAtResets;
-  // The service's generator generation the frame was drawn for.
+  // The generator generation of what the frame shows.
   std::uint64_t generation = 0;
 };
 
@@ -195,7 +195,7 @@ bool DisplayImageViewDrawer::draw(const NextFrameDrawable& nextDrawable, Size si
   frame.drawable = nextDrawable();
   if (!frame.drawable) return false;
   frame.image = service->currentOutputImage.get();
-  frame.generation = service->generatorGeneration();
+  frame.generation = service->shownGeneration();
   if (frame.image) frame.shown = service->shownImage();
   if (frame.image && !service->didRenderToView().get()) {
     frame.marksRenderedAtResets = service->didRenderToViewResets();

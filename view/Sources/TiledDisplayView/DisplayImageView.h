@@ -53,8 +53,8 @@ class DisplayImageViewDrawer final : public FrameViewDrawing,
   // Whether a frame is rendering or waiting to; once none is, every frame
   // drawn so far has been handed to the main queue.
   bool hasFramesInFlight() const;
-  // The service's generator generation of the newest frame handed to the
-  // view (see DisplayImageGeneratorService::generatorGeneration).
+  // The generator generation of what the newest frame handed to the view
+  // shows (see DisplayImageGeneratorService::shownGeneration).
   std::uint64_t presentedGeneration() const;
 
  private:
@@ -85,10 +85,10 @@ class DisplayImageView : public FrameView {
  public:
   explicit DisplayImageView(std::shared_ptr<DisplayImageViewDrawer> drawer, QWidget* parent = nullptr);
 
-  // For tests and benchmarks: the generator generation of the last frame
-  // painted on screen, and a call after each painted frame with it. A change
-  // is on screen once the painted generation reaches the generation its
-  // generator was written at.
+  // For tests and benchmarks: the generator generation of what the last
+  // painted frame shows, and a call after each painted frame with it. A
+  // change is on screen once the painted generation reaches the generation
+  // its generator was written at.
   std::uint64_t paintedGeneration() const { return paintedGeneration_; }
   std::function<void(std::uint64_t)> framePainted;
 
