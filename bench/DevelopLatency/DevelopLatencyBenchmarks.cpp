@@ -70,6 +70,9 @@ using namespace endtoend;
 using namespace journey;
 using Clock = std::chrono::steady_clock;
 
+// Where a sitting writes its figures.
+FILE* figuresOut = stdout;
+
 constexpr const char* kSittingPhoto = "PELORA_DEVELOP_LATENCY_PHOTO";
 constexpr const char* kLargeName = "DevelopLatency24MP.dng";
 
@@ -123,7 +126,7 @@ struct Figures {
 };
 
 void report(const char* what, const Figures& figures, const Figures& engine, const std::string& goal, bool met) {
-  std::printf("  %-22s median %7.1f ms  p95 %7.1f ms  (n %zu)  engine re-render median %6.1f ms  goal %s: %s\n", what,
+  std::fprintf(figuresOut, "  %-22s median %7.1f ms  p95 %7.1f ms  (n %zu)  engine re-render median %6.1f ms  goal %s: %s\n", what,
               figures.median(), figures.p95(), figures.values.size(), engine.median(), goal.c_str(),
               met ? "met" : "NOT MET");
 }
@@ -138,12 +141,22 @@ struct DisplayWatch {
     std::uint64_t generation;
   };
   std::vector<Paint> paints;
-  ObservationToken written;
+  // When each generator was written, and when each background generation
+  // landed: the stages on the way.
+  std::vector<Clock::time_point> written, generated;
+  ObservationToken writes, landings;
 
   explicit DisplayWatch(InteractiveImageView* v) : view(v), service(*v->model()->drawer->service) {
     view->displayView()->framePainted = [this](std::uint64_t generation) {
       paints.push_back({Clock::now(), generation});
     };
+    writes = service.generator.observe([this] { written.push_back(Clock::now()); });
+    landings = service.asyncDidComplete.observe([this] { generated.push_back(Clock::now()); });
+  }
+  static std::optional<double> firstAfter(const std::vector<Clock::time_point>& times, Clock::time_point from) {
+    for (auto t : times)
+      if (t >= from) return msBetween(from, t);
+    return std::nullopt;
   }
   ~DisplayWatch() { view->displayView()->framePainted = nullptr; }
 
@@ -204,7 +217,7 @@ T* visibleChild(QWidget* root) {
 }
 
 bool fail(const char* what) {
-  std::fprintf(stderr, "DevelopLatency: %s\n", what);
+  std::fprintf(figuresOut, "  the sitting failed: %s\n", what);
   return false;
 }
 
@@ -292,23 +305,30 @@ bool sitting(const std::string& which) {
         DisplayWatch watch(view);
         watch.settle(1s);
         const Size drawable = view->displayView()->frameLayer().drawableSize;
-        std::printf("%s in develop, display %.0f x %.0f device pixels (ratio %.0f)\n", photoName.c_str(), drawable.width,
+        std::fprintf(figuresOut, "%s in develop, display %.0f x %.0f device pixels (ratio %.0f)\n", photoName.c_str(), drawable.width,
                     drawable.height, view->displayView()->devicePixelRatioF());
         const double keyGoal = large ? 50 : 30;
 
         // (a) Exposure key steps.
-        Figures key, keyEngine;
+        Figures key, keyEngine, keyWritten, keyGenerated, keyHandled;
         for (int i = 0; i < 12; ++i) {
           const std::uint64_t before = watch.service.generatorGeneration();
           const auto start = Clock::now();
           press(window, i % 2 ? Qt::Key_A : Qt::Key_Q);
+          keyHandled.add(msBetween(start, Clock::now()));
           if (auto ms = watch.latencyPast(before, start)) key.add(*ms);
           watch.settle();
+          if (auto ms = DisplayWatch::firstAfter(watch.written, start)) keyWritten.add(*ms);
+          if (auto ms = DisplayWatch::firstAfter(watch.generated, start)) keyGenerated.add(*ms);
           keyEngine.add(watch.engineRender());
         }
         report("exposure key", key, keyEngine,
                "median <= " + std::to_string(int(keyGoal)) + " ms" + (large ? ", p95 <= 100 ms" : ""),
                key.median() <= keyGoal && (!large || key.p95() <= 100));
+        std::fprintf(figuresOut,
+                     "  %-22s medians: key handled %.1f ms, new picture's generator %.1f ms, its image %.1f ms, "
+                     "painted %.1f ms\n",
+                     "  on the way", keyHandled.median(), keyWritten.median(), keyGenerated.median(), key.median());
 
         // (b) A 30-step drag of the exposure slider at 60 Hz.
         BalanceLayerView* balanceRow = nullptr;
@@ -364,7 +384,7 @@ bool sitting(const std::string& which) {
           if (settledAt) lag.add(std::max(0.0, msBetween(lastStep, *settledAt)));
           dragEngine.add(watch.engineRender());
         }
-        std::printf("  %-22s frames/s median %5.1f (goal >= 30: %s); last frame lag median %6.1f ms (goal <= 50: %s); "
+        std::fprintf(figuresOut, "  %-22s frames/s median %5.1f (goal >= 30: %s); last frame lag median %6.1f ms (goal <= 50: %s); "
                     "older after newer: %s; engine re-render median %6.1f ms\n",
                     "30-step drag", fps.median(), fps.median() >= 30 ? "met" : "NOT MET", lag.median(),
                     lag.median() <= 50 ? "met" : "NOT MET", ordered ? "never" : "YES", dragEngine.median());
@@ -407,7 +427,7 @@ bool sitting(const std::string& which) {
         }
         report("next photo, first", first, nextEngine, "median <= 50 ms", first.median() <= 50);
         report("next photo, full", last, nextEngine, large ? "median <= 400 ms" : "none", !large || last.median() <= 400);
-        std::fflush(stdout);
+        std::fflush(figuresOut);
         document.reset();
         return true;
       }();
@@ -433,16 +453,8 @@ int runChild(const char* self, const std::string& photo, int ratio) {
   for (auto& v : variables) env.push_back(v.data());
   env.push_back(nullptr);
   char* argv[] = {const_cast<char*>(self), nullptr};
-  // The application's log goes to the standard error; it is kept out of
-  // the figures unless asked for.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!std::getenv("PELORA_DEVELOP_LATENCY_LOG"))
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
+  if (posix_spawn(&pid, self, nullptr, nullptr, argv, env.data()) != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -451,8 +463,23 @@ int runChild(const char* self, const std::string& photo, int ratio) {
 }  // namespace
 }  // namespace pelora
 
-int main(int, char** argv) {
-  if (const char* photo = std::getenv(pelora::kSittingPhoto)) return pelora::sitting(photo) ? 0 : 1;
+int main(int, char**) {
+  if (const char* photo = std::getenv(pelora::kSittingPhoto)) {
+    // The figures go to the standard output as it was; the application's
+    // log (on both streams) is kept out of them unless asked for.
+    std::fflush(stdout);
+    const int figures = dup(STDOUT_FILENO);
+    if (!std::getenv("PELORA_DEVELOP_LATENCY_LOG")) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+    pelora::figuresOut = fdopen(figures, "w");
+    const bool ok = pelora::sitting(photo);
+    std::fflush(pelora::figuresOut);
+    return ok ? 0 : 1;
+  }
   int failures = 0;
   for (const char* photo : {"24MP", "6D"})
     for (int ratio : {1, 2}) {
