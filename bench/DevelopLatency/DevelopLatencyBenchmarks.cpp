@@ -325,10 +325,14 @@ bool sitting(const std::string& which) {
         report("exposure key", key, keyEngine,
                "median <= " + std::to_string(int(keyGoal)) + " ms" + (large ? ", p95 <= 100 ms" : ""),
                key.median() <= keyGoal && (!large || key.p95() <= 100));
-        std::fprintf(figuresOut,
-                     "  %-22s medians: key handled %.1f ms, new picture's generator %.1f ms, its image %.1f ms, "
-                     "painted %.1f ms\n",
-                     "  on the way", keyHandled.median(), keyWritten.median(), keyGenerated.median(), key.median());
+        // The image is made in the background only when the render service
+        // holds nothing for the new picture yet.
+        const std::string background =
+            keyGenerated.values.empty()
+                ? std::string("none in the background")
+                : "its image in the background " + std::to_string(int(std::lround(keyGenerated.median()))) + " ms";
+        std::fprintf(figuresOut, "  %-22s medians: key handled %.1f ms, new picture's generator %.1f ms, %s, painted %.1f ms\n",
+                     "  on the way", keyHandled.median(), keyWritten.median(), background.c_str(), key.median());
 
         // (b) A 30-step drag of the exposure slider at 60 Hz.
         BalanceLayerView* balanceRow = nullptr;
