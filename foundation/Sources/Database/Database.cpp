@@ -258,6 +258,11 @@ std::unique_ptr<Connection> DatabaseImpl::openConnection(ConnectionRole role) {
       throw DatabaseError(SQLITE_ERROR, "Could not switch the database to WAL mode");
     }
   }
+  // In WAL mode a commit then waits for no flush to the device: the log is
+  // synced at checkpoints, and a crash of the system can lose the last
+  // commits but never leaves the file inconsistent. Flushing every commit
+  // cost each undoable edit milliseconds on the main thread.
+  if (pool_ && !configuration_.readonly) connection->execute("PRAGMA synchronous = NORMAL");
   {
     std::lock_guard lock(attachmentsMutex_);
     for (const auto& [attachedPath, schemaName] : attachments_) {

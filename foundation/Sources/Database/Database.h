@@ -11,8 +11,9 @@
 // on the writer's thread too.
 //
 // Every connection is prepared the same way when it opens: foreign keys, the
-// `uuid()` function, WAL mode (pool), the attached databases, then the
-// configuration's own preparation (functions, pragmas, temporary objects).
+// `uuid()` function, WAL mode with synchronous NORMAL (pool), the attached
+// databases, then the configuration's own preparation (functions, pragmas,
+// temporary objects).
 //
 // `Database` is a handle: copies share one database, which closes when the
 // last handle goes: queued writes run, reads in progress end, every

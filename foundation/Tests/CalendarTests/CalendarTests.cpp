@@ -1,4 +1,5 @@
 #include "Calendar/Calendar.h"
+#include "Calendar/Locale.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,40 @@ TEST(GregorianCalendar, FieldsOutOfRangeCarry) {
   EXPECT_FALSE(GregorianCalendar::date({INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX, 0, 0}, TimeZone::gmt()));
   EXPECT_FALSE(GregorianCalendar::date({300000000, 1, 1, 0, 0, 0}, TimeZone::gmt()));
   EXPECT_FALSE(GregorianCalendar::date({2024, 1, 1, INT64_MIN, 0, 0}, TimeZone::gmt()));
+}
+
+// Formats are kept between calls: each locale, pattern and zone must still
+// get its own, asked in any order and again.
+TEST(DateFormatting, EachLocalePatternAndZoneFormatsItsOwnWay) {
+  const Date winter = utc(2024, 3, 9, 12, 0, 0), summer = utc(2024, 3, 10, 12, 0, 0);
+  const TimeZone newYork = *TimeZone::named("America/New_York");
+  const TimeZone tokyo = *TimeZone::fromSecondsFromGMT(9 * 3600);
+  struct Case {
+    Date date;
+    const char* pattern;  // or, when `skeleton`, a skeleton
+    bool skeleton;
+    const char* locale;
+    TimeZone zone;
+    const char* expected;
+  } cases[] = {
+      {winter, "yyyy-MM-dd HH:mm", false, "en_US", TimeZone::gmt(), "2024-03-09 12:00"},
+      {winter, "yyyy-MM-dd HH:mm", false, "en_US", tokyo, "2024-03-09 21:00"},
+      {winter, "yyyy-MM-dd HH:mm", false, "en_US", newYork, "2024-03-09 07:00"},
+      {summer, "yyyy-MM-dd HH:mm", false, "en_US", newYork, "2024-03-10 08:00"},
+      {summer, "yyyy-MM-dd", false, "en_US", newYork, "2024-03-10"},
+      {summer, "yMMMd", true, "en_US", TimeZone::gmt(), "Mar 10, 2024"},
+      {summer, "yMMMd", true, "de_DE", TimeZone::gmt(), "10. M\u00e4rz 2024"},
+      {utc(1500, 3, 1, 12, 0, 0), "yyyy-MM-dd", false, "en_US", TimeZone::gmt(), "1500-03-01"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      const Locale locale{c.locale};
+      EXPECT_EQ(c.skeleton ? formatDateWithSkeleton(c.date, c.pattern, locale, c.zone)
+                           : formatDateWithPattern(c.date, c.pattern, locale, c.zone),
+                c.expected)
+          << c.pattern << " " << c.locale << " " << c.zone.description() << " round " << round;
+    }
+  }
 }
 
 }  // namespace

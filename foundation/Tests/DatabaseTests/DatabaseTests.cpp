@@ -329,6 +329,17 @@ TEST_F(DatabaseTest, OpeningFailuresAreDatabaseErrors) {
   EXPECT_THROW(Database::openPool(file("other.sqlite"), failing), DatabaseError);
 }
 
+// A pool commits without flushing the log to the device (1 is NORMAL);
+// a single connection keeps SQLite's own setting.
+TEST_F(DatabaseTest, APoolWritesAheadWithNormalSynchronisation) {
+  auto database = pool();
+  auto synchronous = [](Connection& c) { return *c.fetchOne<int>("PRAGMA synchronous"); };
+  EXPECT_EQ(database.write(synchronous), 1);
+  EXPECT_EQ(database.read(synchronous), 1);
+  EXPECT_EQ(database.read([](Connection& c) { return *c.fetchOne<std::string>("PRAGMA journal_mode"); }), "wal");
+  EXPECT_EQ(Database::inMemory().read(synchronous), 2);
+}
+
 TEST_F(DatabaseTest, QueuedWritesRunBeforeTheDatabaseCloses) {
   auto path = file("closing.sqlite");
   {

@@ -37,6 +37,8 @@ std::shared_ptr<DisplayImageGeneratorService> DisplayImageGeneratorService::make
 DisplayImageGeneratorService::DisplayImageGeneratorService(DisplayImageGeneratorPtr generator_, bool mayRenderToView_,
                                                            Size offset_, double scale_)
     : mainQueue_(dependency<MainQueueKey>()) {
+  // Observed first, so that every other observer of a write sees it counted.
+  countsGenerators_ = generator.observe([this] { ++generatorGeneration_; });
   generator.set(std::move(generator_));
   mayRenderToView.set(mayRenderToView_);
   offset.set(offset_);
@@ -61,9 +63,16 @@ std::optional<DisplayImageConfig> DisplayImageGeneratorService::configuration() 
   return DisplayImageConfig{offset.get(), scale.get(), *outputSize.get()};
 }
 
-void DisplayImageGeneratorService::setCurrentDisplayImage(std::optional<DisplayImage> image) {
+std::uint64_t DisplayImageGeneratorService::shownGeneration() const {
+  if (currentDisplayImage_) return displayImageGeneration_;
+  if (placeholderDisplayImage_) return placeholderGeneration_;
+  return generatorGeneration_;
+}
+
+void DisplayImageGeneratorService::setCurrentDisplayImage(std::optional<DisplayImage> image, std::uint64_t generation) {
   const bool isImage = image.has_value();
   currentDisplayImage_ = std::move(image);
+  displayImageGeneration_ = generation;
   if (isImage) {
     if (!didRenderToView_.get()) didRenderToView_.set(true);
     placeholderDisplayImage_.reset();
@@ -73,6 +82,7 @@ void DisplayImageGeneratorService::setCurrentDisplayImage(std::optional<DisplayI
 void DisplayImageGeneratorService::setPlaceholder(std::optional<DisplayImage> image) {
   if (image && didRenderToView_.get()) return;
   placeholderDisplayImage_ = std::move(image);
+  placeholderGeneration_ = generatorGeneration_;
   placeholderDidChange.set(placeholderDidChange.get() + 1);
 }
 
@@ -89,7 +99,12 @@ void DisplayImageGeneratorService::generateOutputImage() {
     return;
   }
   const CacheKey key{current->identity(), current->imageScaleForOutputScale(scale.get())};
-  if (key == currentCacheKey_ && (task_ || currentDisplayImage_)) return;
+  if (key == currentCacheKey_ && (task_ || currentDisplayImage_)) {
+    // A generator of the same picture: what is shown, or being generated,
+    // is the newest generation's too.
+    (task_ ? asyncGeneration_ : displayImageGeneration_) = generatorGeneration_;
+    return;
+  }
   const bool keyChanged = key != currentCacheKey_;
   currentCacheKey_ = key;
   cancel();
@@ -109,7 +124,7 @@ void DisplayImageGeneratorService::generateOutputImage() {
     const double elapsed = secondsSince(start);
     if (elapsed > 0.01) logger().debug("DisplayImageGeneratorService sync %fs", elapsed);
     if (isWaitingForOutputImage.get()) isWaitingForOutputImage.set(false);
-    setCurrentDisplayImage(std::move(image));
+    setCurrentDisplayImage(std::move(image), generatorGeneration_);
   } else if (current->asAsync()) {
     isWaitingForOutputImage.set(true);
     startAsyncGeneration(current, *config);
@@ -120,6 +135,7 @@ void DisplayImageGeneratorService::generateOutputImage() {
 
 void DisplayImageGeneratorService::startAsyncGeneration(std::shared_ptr<const DisplayImageGenerating> generator_,
                                                         DisplayImageConfig config) {
+  asyncGeneration_ = generatorGeneration_;
   task_ = Task<void>::detached([weak = weak_from_this(), generator_, config,
                                 mainQueue = mainQueue_](std::stop_token stop) {
     const std::shared_ptr<DisplayImageGeneratorService> service = weak.lock();
@@ -150,7 +166,7 @@ void DisplayImageGeneratorService::startAsyncGeneration(std::shared_ptr<const Di
       service->task_.reset();
       service->isWaitingForOutputImage.set(false);
       if (image) {
-        service->setCurrentDisplayImage(std::move(image));
+        service->setCurrentDisplayImage(std::move(image), service->asyncGeneration_);
         service->asyncDidComplete.set(service->asyncDidComplete.get() + 1);
       } else {
         logger().error("generate async returned nil");

@@ -55,6 +55,14 @@ class DisplayImageGeneratorService : public std::enable_shared_from_this<Display
   // the new content.
   std::uint64_t didRenderToViewResets() const { return didRenderToViewResets_; }
   void frameDidRender(std::uint64_t resetsWhenDrawn);
+  // How many times `generator` has been written: each write is a new
+  // picture (an edit, another photo).
+  std::uint64_t generatorGeneration() const { return generatorGeneration_; }
+  // The generation of what a frame drawn now shows: the one the current
+  // display image was generated at, else the one the placeholder was offered
+  // at, else (nothing to show) the current one. While a newer picture is
+  // generated in the background the older image stays, with its generation.
+  std::uint64_t shownGeneration() const;
 
   // Brings the display image up to date for the current configuration; the
   // drawer calls it at the start of every frame.
@@ -86,7 +94,7 @@ class DisplayImageGeneratorService : public std::enable_shared_from_this<Display
 
  private:
   DisplayImageGeneratorService(DisplayImageGeneratorPtr generator, bool mayRenderToView, Size offset, double scale);
-  void setCurrentDisplayImage(std::optional<DisplayImage> image);
+  void setCurrentDisplayImage(std::optional<DisplayImage> image, std::uint64_t generation = 0);
   void startAsyncGeneration(std::shared_ptr<const DisplayImageGenerating> generator, DisplayImageConfig config);
 
   std::optional<DisplayImage> currentDisplayImage_;
@@ -95,6 +103,11 @@ class DisplayImageGeneratorService : public std::enable_shared_from_this<Display
   std::optional<Task<void>> task_;
   ObservableValue<bool> didRenderToView_{false};
   std::uint64_t didRenderToViewResets_ = 0;
+  std::uint64_t generatorGeneration_ = 0;
+  std::uint64_t displayImageGeneration_ = 0;
+  std::uint64_t placeholderGeneration_ = 0;
+  std::uint64_t asyncGeneration_ = 0;  // of the running background generation
+  ObservationToken countsGenerators_;
   std::shared_ptr<Scheduler> mainQueue_;
 };
 

@@ -45,6 +45,8 @@ struct DisplayImageViewDrawer::Frame {
   std::optional<std::uint64_t> marksRenderedAtResets;
   // The screen's matching, applied once the frame is rendered.
   std::shared_ptr<const DisplayColorMatch> match;
+  // The generator generation of what the frame shows.
+  std::uint64_t generation = 0;
 };
 
 // Renders one frame at a time off the main thread; a frame asked for while
@@ -60,6 +62,8 @@ struct DisplayImageViewDrawer::Renderer {
   std::shared_ptr<Scheduler> mainQueue;
   ColorProfileRef colorSpace;
   std::weak_ptr<DisplayImageGeneratorService> service;
+  // The generation of the newest presented frame; main thread only.
+  std::shared_ptr<std::uint64_t> presentedGeneration = std::make_shared<std::uint64_t>(0);
   // Used only by the render thread (one burst at a time).
   DisplayImageTiles tiles{displayImageRenderContext(), kTileBudgetBytes};
 
@@ -129,7 +133,9 @@ struct DisplayImageViewDrawer::Renderer {
   }
 
   void deliver(Frame frame) {
-    mainQueue->enqueue([frame = std::move(frame), service = service]() mutable {
+    mainQueue->enqueue([frame = std::move(frame), service = service,
+                        presented = std::weak_ptr<std::uint64_t>(presentedGeneration)]() mutable {
+      if (auto generation = presented.lock()) *generation = frame.generation;
       frame.drawable->present(std::move(frame.pixels));
       if (frame.marksRenderedAtResets) {
         if (auto s = service.lock()) s->frameDidRender(*frame.marksRenderedAtResets);
@@ -157,6 +163,8 @@ DisplayImageViewDrawer::DisplayImageViewDrawer(std::shared_ptr<DisplayImageGener
 }
 
 DisplayImageViewDrawer::~DisplayImageViewDrawer() { renderer_->finish(); }
+
+std::uint64_t DisplayImageViewDrawer::presentedGeneration() const { return *renderer_->presentedGeneration; }
 
 bool DisplayImageViewDrawer::hasFramesInFlight() const {
   std::lock_guard lock(renderer_->mutex);
@@ -196,6 +204,7 @@ bool DisplayImageViewDrawer::draw(const NextFrameDrawable& nextDrawable, Size si
   frame.drawable = nextDrawable();
   if (!frame.drawable) return false;
   frame.image = service->currentOutputImage.get();
+  frame.generation = service->shownGeneration();
   if (frame.image) frame.shown = service->shownImage();
   frame.match = match_;
   if (frame.image && !service->didRenderToView().get()) {
@@ -216,14 +225,34 @@ DisplayImageViewCoordinator::DisplayImageViewCoordinator(
   tokens_.push_back(s.mayRenderToView.observe(requestFrame));
   tokens_.push_back(s.offset.observe(requestFrame));
   tokens_.push_back(s.scale.observe(requestFrame));
-  tokens_.push_back(s.generator.observe(requestFrame));
+  // A new picture (an edit, another photo) starts rendering at once. Taking
+  // the generator away waits with the rest: a reset is followed by the next
+  // photo's content and placeholder, and drawing in between would flash an
+  // empty frame.
+  tokens_.push_back(s.generator.observe([this, service = &s] {
+    if (drawer_.expired() || !view) return;
+    if (service->generator.get()) {
+      view->displayPromptly();
+    } else {
+      view->setNeedsDisplay();
+    }
+  }));
   tokens_.push_back(s.asyncDidComplete.observe(requestFrame));
   tokens_.push_back(s.placeholderDidChange.observe(requestFrame));
 }
 
 DisplayImageView::DisplayImageView(std::shared_ptr<DisplayImageViewDrawer> drawer, QWidget* parent)
-    : FrameView(drawer, parent), coordinator_(drawer) {
+    : FrameView(drawer, parent), drawer_(drawer), coordinator_(drawer) {
   coordinator_.view = this;
+}
+
+void DisplayImageView::paintEvent(QPaintEvent* event) {
+  const std::int64_t before = framesPainted();
+  FrameView::paintEvent(event);
+  if (framesPainted() == before) return;
+  // The painted frame is the newest presented one.
+  paintedGeneration_ = drawer_->presentedGeneration();
+  if (framePainted) framePainted(paintedGeneration_);
 }
 
 }  // namespace pelora

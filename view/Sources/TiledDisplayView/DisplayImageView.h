@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,6 +55,9 @@ class DisplayImageViewDrawer final : public FrameViewDrawing,
   // Whether a frame is rendering or waiting to; once none is, every frame
   // drawn so far has been handed to the main queue.
   bool hasFramesInFlight() const;
+  // The generator generation of what the newest frame handed to the view
+  // shows (see DisplayImageGeneratorService::shownGeneration).
+  std::uint64_t presentedGeneration() const;
 
  private:
   struct Frame;
@@ -84,8 +88,20 @@ class DisplayImageView : public FrameView {
  public:
   explicit DisplayImageView(std::shared_ptr<DisplayImageViewDrawer> drawer, QWidget* parent = nullptr);
 
+  // For tests and benchmarks: the generator generation of what the last
+  // painted frame shows, and a call after each painted frame with it. A
+  // change is on screen once the painted generation reaches the generation
+  // its generator was written at.
+  std::uint64_t paintedGeneration() const { return paintedGeneration_; }
+  std::function<void(std::uint64_t)> framePainted;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
+  std::shared_ptr<DisplayImageViewDrawer> drawer_;
   DisplayImageViewCoordinator coordinator_;
+  std::uint64_t paintedGeneration_ = 0;
 };
 
 }  // namespace pelora

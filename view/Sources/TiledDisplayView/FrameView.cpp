@@ -86,10 +86,17 @@ void FrameView::setNeedsDisplay() {
   QMetaObject::invokeMethod(
       this,
       [this] {
+        // A frame drawn at once since this request was queued already drew it.
+        if (!displayPending_) return;
         displayPending_ = false;
         displayNow();
       },
       Qt::QueuedConnection);
+}
+
+void FrameView::displayPromptly() {
+  displayPending_ = false;
+  displayNow();
 }
 
 void FrameView::displayNow() {

@@ -85,6 +85,11 @@ class FrameView : public QWidget {
 
   // Asks for one frame; requests before it is drawn coalesce into one.
   void setNeedsDisplay();
+  // Draws the frame now, taking the place of one asked for and not yet
+  // drawn: for a change the user waits to see, which should not queue behind
+  // the rest of the main thread's work. Drawing only hands the frame to the
+  // drawer, which renders elsewhere.
+  void displayPromptly();
   // The window's backing scale or colour space changed.
   void backingPropertiesDidChange() {
     updateDisplayColorMatch();

@@ -211,6 +211,51 @@ TEST(DisplayImageGeneratorService, ASupersededGenerationNeverLands) {
   EXPECT_EQ(service->currentDisplayImage()->ciImage->extent(), (Rect{0, 0, 2, 2}));
 }
 
+// What a frame shows carries the generation it was made for: an older image
+// kept while a newer one generates keeps its own, so that nobody takes it
+// for the change.
+TEST(DisplayImageGeneratorService, TheShownGenerationIsThatOfTheShownImage) {
+  auto first = std::make_shared<GatedAsyncGenerator>(1);
+  auto service = readyService(first);
+  EXPECT_EQ(service->generatorGeneration(), 1u);
+  first->open();
+  service->generateOutputImage();
+  ASSERT_TRUE(generatorMainQueue()->waitForPending(10s));
+  generatorMainQueue()->run();
+  ASSERT_TRUE(service->currentDisplayImage());
+  EXPECT_EQ(service->shownGeneration(), 1u);
+
+  auto second = std::make_shared<GatedAsyncGenerator>(2);
+  service->generator.set(second);
+  service->generateOutputImage();
+  EXPECT_TRUE(service->isGenerating());
+  EXPECT_EQ(service->generatorGeneration(), 2u);
+  EXPECT_EQ(service->shownGeneration(), 1u) << "the first image is still shown";
+  // The same picture again while it generates: it lands as the newest.
+  service->generator.set(std::make_shared<GatedAsyncGenerator>(2));
+  service->generateOutputImage();
+  second->open();
+  ASSERT_TRUE(generatorMainQueue()->waitForPending(10s));
+  generatorMainQueue()->run();
+  EXPECT_EQ(service->shownGeneration(), 3u);
+
+  // And again once shown; a placeholder carries the generation it came with.
+  service->generator.set(second);
+  service->generateOutputImage();
+  EXPECT_EQ(service->shownGeneration(), 4u);
+  service->setDidRenderToView(false);
+  service->setPlaceholder(DisplayImage{1, square(3)});
+  auto third = std::make_shared<GatedAsyncGenerator>(3);
+  service->generator.set(third);
+  service->generateOutputImage();  // new content: the image goes, the placeholder shows
+  EXPECT_FALSE(service->currentDisplayImage());
+  EXPECT_EQ(service->shownGeneration(), 4u);
+  third->open();
+  ASSERT_TRUE(generatorMainQueue()->waitForPending(10s));
+  generatorMainQueue()->run();
+  EXPECT_EQ(service->shownGeneration(), 5u);
+}
+
 TEST(DisplayImageGeneratorService, AnAsyncNothingIsLogged) {
   LogCapture capture;
   auto generator = std::make_shared<GatedAsyncGenerator>(1);

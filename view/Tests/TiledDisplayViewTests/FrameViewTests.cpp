@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -196,6 +197,43 @@ TEST(DisplayImageView, FramesAreClearOutsideTheImageAndClampOnlyWithoutExtendedR
     view.grab();
     EXPECT_GE(view.framesPainted(), 1);
   }
+}
+
+TEST(DisplayImageView, ABurstOfPicturesPaintsTheNewestAndNeverAnOlderAfterANewer) {
+  application();
+  auto service = serviceShowing(rect({0, 0, 8, 8}, {0, 0, 0, 1}));
+  auto drawer = DisplayImageViewDrawer::make(service, displayColorSpace(), false);
+  RatioView<DisplayImageView> view(drawer);
+  view.ratio = 1;
+  view.resize(8, 8);
+  view.show();
+  processEvents();
+  finishFrame();
+  std::vector<std::uint64_t> painted;
+  view.framePainted = [&](std::uint64_t generation) { painted.push_back(generation); };
+  // Pictures come faster than frames finish; some frames land and paint
+  // between them, as on a busy main thread.
+  constexpr int kSteps = 30;
+  for (int step = 1; step <= kSteps; ++step) {
+    const float red = static_cast<float>(step) / kSteps;
+    service->generator.set(std::make_shared<StaticDisplayImageGenerator>(rect({0, 0, 8, 8}, {red, 0, 0, 1}), 1));
+    processEvents();
+    if (step % 4 == 0 && frameMainQueue()->waitForPending(10s)) {
+      frameMainQueue()->run();
+      view.grab();
+    }
+  }
+  while (drawer->hasFramesInFlight() || frameMainQueue()->pendingCount() > 0) {
+    ASSERT_TRUE(frameMainQueue()->waitForPending(10s));
+    frameMainQueue()->run();
+  }
+  view.grab();
+  EXPECT_EQ(view.paintedGeneration(), service->generatorGeneration());
+  ASSERT_FALSE(painted.empty());
+  EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end()));
+  EXPECT_EQ(painted.back(), service->generatorGeneration());
+  const auto* pixel = reinterpret_cast<const std::uint8_t*>(view.currentFrame().data());
+  EXPECT_EQ(pixel[0], 255) << "the last picture's red";
 }
 
 TEST(DisplayImageView, AFinishedFrameMarksTheViewRenderedUnlessResetMeanwhile) {

@@ -1,0 +1,167 @@
+// A quick drag in develop: the display keeps up with a burst of slider steps
+// without ever going back to an older picture, and ends on the last one.
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QMainWindow>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "DetailEditorFeature/EditList/RowLayerViewTypes.h"
+#include "DetailEditorFeature/ExpandableRows.h"
+#include "EditorControls/ResettableSliderWidget.h"
+#include "EditorPanelsFeature/BalanceSlider.h"
+#include "EditorPanelsFeature/Editors/BalanceEditorView.h"
+#include "EndToEndSupport.h"
+#include "InteractiveImageView/InteractiveImageView.h"
+#include "JourneyFixtures/JourneyFixtures.h"
+#include "JourneySitting.h"
+#include "PhotoEditorFeatureViews/PhotoEditorViewTypes.h"
+#include "PhotoGridFeatureViews/Internal/CustomCollectionView.h"
+#include "ProjectApp/AppDelegate.h"
+#include "ProjectApp/AppDocumentController.h"
+#include "ProjectFeatureViews/ProjectView.h"
+#include "TestSupport/TestSupport.h"
+#include "TiledDisplayView/DisplayImageView.h"
+
+namespace pelora {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace endtoend;
+using namespace journey;
+
+template <class T>
+T* visibleChild(QWidget* root) {
+  for (QWidget* child : root->findChildren<QWidget*>())
+    if (auto* found = dynamic_cast<T*>(child); found && child->isVisible()) return found;
+  return nullptr;
+}
+
+TEST(PhotographerJourney, ABurstOfSliderStepsEndsOnTheLastStepAndNeverShowsAnOlderPicture) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  LiveByDefault liveByDefault;
+  PhotographerHome temporary;
+  const fs::path home = temporary.path();
+  setSittingHome(home);
+  const testing::ShootFolder shoot = testing::writeShootFolder(home / "Shoots" / "Harbour", fixtures);
+  static char name[] = "Pelora";
+  static char* argv[] = {name, nullptr};
+  withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::live); }, [&] {
+    return runPeloraApplication(1, argv, [&](AppDelegate&) {
+      struct QuitAtEnd {
+        ~QuitAtEnd() { QApplication::quit(); }
+      } quitAtEnd;
+      ModalDriver modals;
+      auto* controller = dynamic_cast<AppDocumentController*>(DocumentController::shared());
+      ASSERT_TRUE(eventually([] { return appStore().state().defaultProjectConfiguration.value().has_value(); }));
+      ASSERT_TRUE(sendApplicationAction("newDocument:"));
+      auto document = onlyDocument(*controller);
+      ASSERT_TRUE(document);
+      const fs::path projectFolder = document->fileURL()->fileSystemPath();
+      ASSERT_TRUE(eventually([&] { return document->store().state().preparedStorage.has_value(); }));
+      auto* window = qobject_cast<QMainWindow*>(document->windowControllers().front()->window());
+      ASSERT_TRUE(eventually([&] { return window->isVisible() && window->findChild<ProjectView*>(); }));
+      window->resize(1400, 900);
+      const Database project = Database::openSingle((packageOf(projectFolder) / "Project.sqlite").string());
+      modals.choose(shoot.root);
+      ASSERT_TRUE(chooseMenuItem(window->menuBar(), "Add Images from Files\u2026"));
+      ASSERT_TRUE(eventually(
+          [&] { return count(project, "SELECT count(*) FROM imports WHERE status IN ('completed', 'failed')") == 1; },
+          60s));
+      const std::int64_t raw = photosByName(project).at(shoot.moreRaws[1]);
+
+      // The camera's DNG in develop.
+      window->activateWindow();
+      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
+      CustomCollectionView* grid = nullptr;
+      ASSERT_TRUE(eventually(
+          [&] {
+            for (auto* area : window->findChildren<QAbstractScrollArea*>())
+              if (auto* view = dynamic_cast<CustomCollectionView*>(area); view && view->isVisible()) grid = view;
+            return grid && grid->frame(raw);
+          },
+          10s));
+      const auto frame = grid->frame(raw);
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                        QPoint(int(frame->midX()), int(frame->midY() - grid->visibleTop())));
+      ASSERT_TRUE(eventually([&] { return selectedPhotos(project) == std::set<std::int64_t>{raw}; }, 5s));
+      press(window, Qt::Key_Return);
+      PhotoEditorDevelopView* develop = nullptr;
+      ASSERT_TRUE(eventually(
+          [&] {
+            develop = visibleChild<PhotoEditorDevelopView>(window);
+            return develop && !develop->isLoading() && develop->editorView();
+          },
+          20s));
+      InteractiveImageView* view = nullptr;
+      ASSERT_TRUE(eventually(
+          [&] {
+            view = nullptr;
+            for (QWidget* c : window->findChildren<QWidget*>())
+              if (auto* f = dynamic_cast<InteractiveImageView*>(c); f && c->isVisible() && c->width() > 300) view = f;
+            return view && view->model()->didRenderToView();
+          },
+          20s));
+      DisplayImageView* display = view->displayView();
+      const DisplayImageGeneratorService& service = *view->model()->drawer->service;
+
+      BalanceLayerView* balanceRow = nullptr;
+      ASSERT_TRUE(eventually([&] { return (balanceRow = visibleChild<BalanceLayerView>(develop)) != nullptr; }, 10s));
+      if (!balanceRow->row()->isExpanded())
+        QTest::mouseClick(balanceRow->row()->header(), Qt::LeftButton, {},
+                          QPoint(20, balanceRow->row()->header()->height() / 2));
+      BalanceEditorView* balanceEditor = nullptr;
+      ASSERT_TRUE(eventually([&] { return (balanceEditor = visibleChild<BalanceEditorView>(develop)) != nullptr; }, 10s));
+      ResettableSliderWidget* slider = nullptr;
+      ASSERT_TRUE(eventually(
+          [&] {
+            slider = visibleChild<ResettableSliderWidget>(balanceEditor->slider(BalanceID::exposure));
+            return slider && slider->width() > 60;
+          },
+          5s));
+
+      // 30 steps with a pass of the event loop between them, frames painting
+      // while the steps come.
+      std::vector<std::uint64_t> painted;
+      display->framePainted = [&](std::uint64_t generation) { painted.push_back(generation); };
+      const int y = slider->height() / 2, from = slider->width() / 4, to = slider->width() * 3 / 4;
+      QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(from, y));
+      for (int step = 1; step <= 30; ++step) {
+        QTest::mouseMove(slider, QPoint(from + (to - from) * step / 30, y));
+        QCoreApplication::processEvents();
+      }
+      const double lastValue = slider->doubleValue();
+      QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(to, y));
+
+      // The last step is stored, and the display settles on its picture.
+      EXPECT_TRUE(eventually([&] { return std::abs(storedEdit(project, raw).exposure.value_or(0) - lastValue) < 1e-9; }, 10s))
+          << ::testing::PrintToString(storedEdit(project, raw)) << " not " << lastValue;
+      EXPECT_GT(lastValue, 0.5);
+      ASSERT_TRUE(eventually(
+          [&] {
+            return !view->model()->drawer->hasFramesInFlight() && !service.isGenerating() &&
+                   display->paintedGeneration() == service.generatorGeneration();
+          },
+          10s))
+          << "painted " << display->paintedGeneration() << ", newest " << service.generatorGeneration();
+      // Nothing older lands late: a stale frame still on its way would paint
+      // within this pass of the event loop.
+      eventually([] { return false; }, 300ms);
+      EXPECT_EQ(display->paintedGeneration(), service.generatorGeneration());
+      display->framePainted = nullptr;
+      ASSERT_FALSE(painted.empty());
+      EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end())) << ::testing::PrintToString(painted);
+      document.reset();
+    });
+  });
+}
+
+}  // namespace
+}  // namespace pelora

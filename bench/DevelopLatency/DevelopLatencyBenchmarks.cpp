@@ -1,0 +1,498 @@
+// From the hand to the screen in develop: the real application in this
+// process, offscreen, a project of real photos, the window at 1600 × 1000
+// logical pixels. Each figure runs from the input event's delivery to the
+// display view's first painted frame of the picture the change made (the
+// view reports the generator generation it painted):
+//   key         an exposure step by its key (Q up, A down);
+//   drag        30 slider steps at 60 Hz by mouse events on the exposure
+//               slider: new frames painted per second while dragging, the lag
+//               of the settled picture's frame behind the last step, and
+//               whether a frame ever showed an older picture than one
+//               already painted;
+//   look        a look by its key (Ctrl+1 and Ctrl+2 in turn);
+//   next photo  Right onto the photo: its first frame, and its last (the
+//               full-quality one, once nothing is drawn for half a second).
+// Beside each: the engine's own re-render of the same frame (the display
+// context rendering the frame's output image into a buffer of the frame's
+// size) in the same run, the anchor. Medians and 95th percentiles, each
+// against its goal. Photos: a 6000 × 4000 Bayer DNG of the project's writer
+// (the one the RAW throughput benchmark makes) and the shared fixtures'
+// Canon 6D DNG; device pixel ratios 1 and 2. Each sitting (photo × ratio)
+// runs in a child process of its own, since a process holds one application.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QMainWindow>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DetailEditorFeature/EditList/RowLayerViewTypes.h"
+#include "DevelopLatencyPaths.h"
+#include "DetailEditorFeature/ExpandableRows.h"
+#include "EditorControls/ResettableSliderWidget.h"
+#include "EditorPanelsFeature/BalanceSlider.h"
+#include "EditorPanelsFeature/Editors/BalanceEditorView.h"
+#include "EndToEndSupport.h"
+#include "InteractiveImageView/InteractiveImageView.h"
+#include "JourneyFixtures/JourneyFixtures.h"
+#include "JourneySitting.h"
+#include "PhotoEditorFeatureViews/PhotoEditorViewTypes.h"
+#include "PhotoGridFeatureViews/Internal/CustomCollectionView.h"
+#include "PreviewFixtureGenerator/DNGWriter.h"
+#include "ProjectApp/AppDelegate.h"
+#include "ProjectApp/AppDocumentController.h"
+#include "ProjectApp/Application.h"
+#include "ProjectFeatureViews/ProjectView.h"
+#include "TiledDisplayView/DisplayImageView.h"
+
+extern char** environ;
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace endtoend;
+using namespace journey;
+using Clock = std::chrono::steady_clock;
+
+// Where a sitting writes its figures.
+FILE* figuresOut = stdout;
+
+constexpr const char* kSittingPhoto = "PELORA_DEVELOP_LATENCY_PHOTO";
+constexpr const char* kLargeName = "DevelopLatency24MP.dng";
+
+double msBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The 24 MP DNG the RAW throughput benchmark writes, with its description.
+fs::path largeDNG() {
+  const fs::path file = fs::path(PELORA_BENCH_CACHE) / kLargeName;
+  if (fs::exists(file)) return file;
+  testing::DNGDescription d;
+  d.width = 6000;
+  d.height = 4000;
+  d.leftMargin = 8;
+  d.topMargin = 6;
+  d.scene = [](int x, int y, double rgb[3]) {
+    rgb[0] = 0.35 + 0.25 * std::sin(x / 53.0 + y / 71.0);
+    rgb[1] = 0.45 + 0.2 * std::cos(x / 61.0 - y / 39.0);
+    rgb[2] = 0.3 + 0.2 * std::sin((x + y) / 47.0);
+  };
+  const fs::path partial = file.string() + ".partial";
+  testing::writeDNG(partial, d);
+  fs::rename(partial, file);
+  return file;
+}
+
+std::optional<fs::path> sharedFixtures() {
+  std::vector<fs::path> candidates;
+  if (const char* shared = std::getenv("PELORA_SHARED_DIR")) candidates.emplace_back(fs::path(shared) / "fixtures");
+  candidates.emplace_back(fs::path(PELORA_SHARED_DEFAULT) / "fixtures");
+  for (const auto& candidate : candidates) {
+    std::error_code error;
+    if (fs::is_directory(candidate, error)) return candidate;
+  }
+  return std::nullopt;
+}
+
+struct Figures {
+  std::vector<double> values;
+  void add(double v) { values.push_back(v); }
+  double percentile(double p) const {
+    if (values.empty()) return NAN;
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t index = std::min(sorted.size() - 1, static_cast<std::size_t>(std::ceil(p * sorted.size())) - 1);
+    return sorted[p <= 0.5 ? (sorted.size() - 1) / 2 : index];
+  }
+  double median() const { return percentile(0.5); }
+  double p95() const { return percentile(0.95); }
+};
+
+void report(const char* what, const Figures& figures, const Figures& engine, const std::string& goal, bool met) {
+  std::fprintf(figuresOut, "  %-22s median %7.1f ms  p95 %7.1f ms  (n %zu)  engine re-render median %6.1f ms  goal %s: %s\n", what,
+              figures.median(), figures.p95(), figures.values.size(), engine.median(), goal.c_str(),
+              met ? "met" : "NOT MET");
+}
+
+// Watches the display view: when each frame was painted, with the
+// generation it showed, and when each generator was written.
+struct DisplayWatch {
+  InteractiveImageView* view;
+  DisplayImageGeneratorService& service;
+  struct Paint {
+    Clock::time_point at;
+    std::uint64_t generation;
+  };
+  std::vector<Paint> paints;
+  // When each generator was written, and when each background generation
+  // landed: the stages on the way.
+  std::vector<Clock::time_point> written, generated;
+  ObservationToken writes, landings;
+
+  explicit DisplayWatch(InteractiveImageView* v) : view(v), service(*v->model()->drawer->service) {
+    view->displayView()->framePainted = [this](std::uint64_t generation) {
+      paints.push_back({Clock::now(), generation});
+    };
+    writes = service.generator.observe([this] { written.push_back(Clock::now()); });
+    landings = service.asyncDidComplete.observe([this] { generated.push_back(Clock::now()); });
+  }
+  static std::optional<double> firstAfter(const std::vector<Clock::time_point>& times, Clock::time_point from) {
+    for (auto t : times)
+      if (t >= from) return msBetween(from, t);
+    return std::nullopt;
+  }
+  ~DisplayWatch() { view->displayView()->framePainted = nullptr; }
+
+  // Runs the event loop until `done` or the limit.
+  bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+      if (Clock::now() > end) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+  }
+  // Runs the event loop until nothing was painted or written for `quiet`.
+  void settle(std::chrono::milliseconds quiet = 500ms) {
+    auto lastChange = Clock::now();
+    std::size_t seenPaints = paints.size();
+    std::uint64_t seenGeneration = service.generatorGeneration();
+    until([&] {
+      if (paints.size() != seenPaints || service.generatorGeneration() != seenGeneration) {
+        seenPaints = paints.size();
+        seenGeneration = service.generatorGeneration();
+        lastChange = Clock::now();
+      }
+      return Clock::now() - lastChange > quiet && !view->model()->drawer->hasFramesInFlight();
+    }, 20s);
+  }
+  // The first frame painted after `from` showing a generation past `before`.
+  std::optional<Clock::time_point> firstPaintPast(std::uint64_t before, Clock::time_point from) const {
+    for (const Paint& p : paints)
+      if (p.at >= from && p.generation > before) return p.at;
+    return std::nullopt;
+  }
+  // Waits for a frame showing a generation past `before`.
+  std::optional<double> latencyPast(std::uint64_t before, Clock::time_point from) {
+    until([&] { return firstPaintPast(before, from).has_value(); });
+    const auto at = firstPaintPast(before, from);
+    return at ? std::optional(msBetween(from, *at)) : std::nullopt;
+  }
+  // The engine alone: the display context renders the current output image
+  // into a frame of the view's drawable size.
+  double engineRender() const {
+    const ImagePtr image = service.currentOutputImage.get();
+    const Size size = view->displayView()->frameLayer().drawableSize;
+    if (!image || size.width < 1 || size.height < 1) return NAN;
+    Bitmap pixels(PixelFormat::rgba8, static_cast<int>(size.width), static_cast<int>(size.height));
+    const auto start = Clock::now();
+    displayImageRenderContext().render(image, {0, 0, size.width, size.height}, pixels.mutableView(),
+                                       displayColorSpace());
+    return msBetween(start, Clock::now());
+  }
+};
+
+template <class T>
+T* visibleChild(QWidget* root) {
+  for (QWidget* child : root->findChildren<QWidget*>())
+    if (auto* found = dynamic_cast<T*>(child); found && child->isVisible()) return found;
+  return nullptr;
+}
+
+bool fail(const char* what) {
+  std::fprintf(figuresOut, "  the sitting failed: %s\n", what);
+  return false;
+}
+
+// One sitting: the large DNG ("24MP") or the 6D's in develop.
+bool sitting(const std::string& which) {
+  const auto fixtures = sharedFixtures();
+  if (!fixtures) return fail("the shared fixtures are absent (PELORA_SHARED_DIR)");
+  const bool large = which == "24MP";
+  const fs::path largeFile = large ? largeDNG() : fs::path();
+  LiveByDefault liveByDefault;
+  PhotographerHome temporary;
+  const fs::path home = temporary.path();
+  setSittingHome(home);
+  const testing::ShootFolder shoot = testing::writeShootFolder(home / "Shoots" / "Harbour", *fixtures);
+  const std::string photoName = large ? std::string(kLargeName) : shoot.moreRaws.at(1);
+  if (large) fs::copy_file(largeFile, shoot.root / kLargeName);
+  static char name[] = "Pelora";
+  static char* argv[] = {name, nullptr};
+  bool ok = false;
+  withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::live); }, [&] {
+    return runPeloraApplication(1, argv, [&](AppDelegate&) {
+      struct QuitAtEnd {
+        ~QuitAtEnd() { QApplication::quit(); }
+      } quitAtEnd;
+      ok = [&] {
+        ModalDriver modals;
+        auto* controller = dynamic_cast<AppDocumentController*>(DocumentController::shared());
+        if (!eventually([] { return appStore().state().defaultProjectConfiguration.value().has_value(); }))
+          return fail("no default project configuration");
+        if (!sendApplicationAction("newDocument:")) return fail("no new document");
+        auto document = onlyDocument(*controller);
+        if (!document) return fail("no document");
+        const fs::path projectFolder = document->fileURL()->fileSystemPath();
+        if (!eventually([&] { return document->store().state().preparedStorage.has_value(); }))
+          return fail("storage not prepared");
+        auto* window = qobject_cast<QMainWindow*>(document->windowControllers().front()->window());
+        if (!eventually([&] { return window->isVisible() && window->findChild<ProjectView*>(); }))
+          return fail("no project window");
+        window->resize(1600, 1000);
+        const Database project = Database::openSingle((packageOf(projectFolder) / "Project.sqlite").string());
+        modals.choose(shoot.root);
+        if (!chooseMenuItem(window->menuBar(), "Add Images from Files\u2026")) return fail("no import item");
+        if (!eventually(
+                [&] { return count(project, "SELECT count(*) FROM imports WHERE status IN ('completed', 'failed')") == 1; },
+                120s))
+          return fail("the import did not finish");
+        const auto photos = photosByName(project);
+        const std::int64_t photo = photos.at(photoName);
+        window->activateWindow();
+        eventually([&] { return QApplication::activeWindow() == window; }, 5s);
+        CustomCollectionView* grid = nullptr;
+        if (!eventually(
+                [&] {
+                  for (auto* area : window->findChildren<QAbstractScrollArea*>())
+                    if (auto* view = dynamic_cast<CustomCollectionView*>(area); view && view->isVisible()) grid = view;
+                  return grid && grid->frame(photo);
+                },
+                20s))
+          return fail("the photo is not in the grid");
+        const auto frame = grid->frame(photo);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          QPoint(int(frame->midX()), int(frame->midY() - grid->visibleTop())));
+        if (!eventually([&] { return selectedPhotos(project) == std::set<std::int64_t>{photo}; }, 5s))
+          return fail("the photo was not selected");
+        press(window, Qt::Key_Return);
+        PhotoEditorDevelopView* develop = nullptr;
+        if (!eventually(
+                [&] {
+                  develop = visibleChild<PhotoEditorDevelopView>(window);
+                  return develop && !develop->isLoading() && develop->editorView();
+                },
+                30s))
+          return fail("develop did not open");
+        InteractiveImageView* view = nullptr;
+        if (!eventually(
+                [&] {
+                  view = nullptr;
+                  for (QWidget* c : window->findChildren<QWidget*>())
+                    if (auto* f = dynamic_cast<InteractiveImageView*>(c); f && c->isVisible() && c->width() > 300) view = f;
+                  return view && view->model()->didRenderToView();
+                },
+                30s))
+          return fail("the photo was not shown");
+
+        DisplayWatch watch(view);
+        watch.settle(1s);
+        const Size drawable = view->displayView()->frameLayer().drawableSize;
+        std::fprintf(figuresOut, "%s in develop, display %.0f x %.0f device pixels (ratio %.0f)\n", photoName.c_str(), drawable.width,
+                    drawable.height, view->displayView()->devicePixelRatioF());
+        const double keyGoal = large ? 50 : 30;
+
+        // (a) Exposure key steps.
+        Figures key, keyEngine, keyWritten, keyGenerated, keyHandled;
+        for (int i = 0; i < 12; ++i) {
+          const std::uint64_t before = watch.service.generatorGeneration();
+          const auto start = Clock::now();
+          press(window, i % 2 ? Qt::Key_A : Qt::Key_Q);
+          keyHandled.add(msBetween(start, Clock::now()));
+          if (auto ms = watch.latencyPast(before, start)) key.add(*ms);
+          watch.settle();
+          if (auto ms = DisplayWatch::firstAfter(watch.written, start)) keyWritten.add(*ms);
+          if (auto ms = DisplayWatch::firstAfter(watch.generated, start)) keyGenerated.add(*ms);
+          keyEngine.add(watch.engineRender());
+        }
+        report("exposure key", key, keyEngine,
+               "median <= " + std::to_string(int(keyGoal)) + " ms" + (large ? ", p95 <= 100 ms" : ""),
+               key.median() <= keyGoal && (!large || key.p95() <= 100));
+        // The image is made in the background only when the render service
+        // holds nothing for the new picture yet.
+        const std::string background =
+            keyGenerated.values.empty()
+                ? std::string("none in the background")
+                : "its image in the background " + std::to_string(int(std::lround(keyGenerated.median()))) + " ms";
+        std::fprintf(figuresOut, "  %-22s medians: key handled %.1f ms, new picture's generator %.1f ms, %s, painted %.1f ms\n",
+                     "  on the way", keyHandled.median(), keyWritten.median(), background.c_str(), key.median());
+
+        // (b) A 30-step drag of the exposure slider at 60 Hz.
+        BalanceLayerView* balanceRow = nullptr;
+        if (!eventually([&] { return (balanceRow = visibleChild<BalanceLayerView>(develop)) != nullptr; }, 10s))
+          return fail("no balance row");
+        if (!balanceRow->row()->isExpanded())
+          QTest::mouseClick(balanceRow->row()->header(), Qt::LeftButton, {},
+                            QPoint(20, balanceRow->row()->header()->height() / 2));
+        BalanceEditorView* balanceEditor = nullptr;
+        if (!eventually([&] { return (balanceEditor = visibleChild<BalanceEditorView>(develop)) != nullptr; }, 10s))
+          return fail("the balance row did not open");
+        ResettableSliderWidget* slider = nullptr;
+        if (!eventually(
+                [&] {
+                  slider = visibleChild<ResettableSliderWidget>(balanceEditor->slider(BalanceID::exposure));
+                  return slider && slider->width() > 60;
+                },
+                5s))
+          return fail("no exposure slider");
+        watch.settle();
+        Figures fps, lag, dragEngine;
+        bool ordered = true;
+        for (int drag = 0; drag < 3; ++drag) {
+          const int y = slider->height() / 2;
+          const int from = slider->width() / 3, to = slider->width() * 2 / 3;
+          const int direction = drag % 2 ? -1 : 1;
+          const std::size_t paintsBefore = watch.paints.size();
+          QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(direction > 0 ? from : to, y));
+          const auto start = Clock::now();
+          Clock::time_point lastStep = start;
+          for (int step = 1; step <= 30; ++step) {
+            const auto due = start + std::chrono::microseconds(16667 * step);
+            watch.until([&] { return Clock::now() >= due; });
+            const int x = direction > 0 ? from + (to - from) * step / 30 : to - (to - from) * step / 30;
+            lastStep = Clock::now();
+            QTest::mouseMove(slider, QPoint(x, y));
+          }
+          QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(direction > 0 ? to : from, y));
+          watch.settle();
+          const std::uint64_t settled = watch.service.generatorGeneration();
+          int framesWhileDragging = 0;
+          std::optional<Clock::time_point> settledAt;
+          std::uint64_t newest = 0;
+          for (std::size_t i = paintsBefore; i < watch.paints.size(); ++i) {
+            const auto& p = watch.paints[i];
+            if (p.generation < newest) ordered = false;
+            // A repaint of the frame already shown is no new frame.
+            if (p.generation > newest && p.at <= lastStep) ++framesWhileDragging;
+            newest = std::max(newest, p.generation);
+            if (!settledAt && p.generation == settled) settledAt = p.at;
+          }
+          fps.add(framesWhileDragging / std::chrono::duration<double>(lastStep - start).count());
+          if (settledAt) lag.add(std::max(0.0, msBetween(lastStep, *settledAt)));
+          dragEngine.add(watch.engineRender());
+        }
+        std::fprintf(figuresOut, "  %-22s frames/s median %5.1f (goal >= 30: %s); last frame lag median %6.1f ms (goal <= 50: %s); "
+                    "older after newer: %s; engine re-render median %6.1f ms\n",
+                    "30-step drag", fps.median(), fps.median() >= 30 ? "met" : "NOT MET", lag.median(),
+                    lag.median() <= 50 ? "met" : "NOT MET", ordered ? "never" : "YES", dragEngine.median());
+
+        // (c) Look keys.
+        Figures look, lookEngine;
+        for (int i = 0; i < 8; ++i) {
+          const std::uint64_t before = watch.service.generatorGeneration();
+          const auto start = Clock::now();
+          press(window, i % 2 ? Qt::Key_2 : Qt::Key_1, Qt::ControlModifier);
+          if (auto ms = watch.latencyPast(before, start)) look.add(*ms);
+          watch.settle();
+          lookEngine.add(watch.engineRender());
+        }
+        report("look key", look, lookEngine,
+               "median <= " + std::to_string(int(keyGoal)) + " ms" + (large ? ", p95 <= 100 ms" : ""),
+               look.median() <= keyGoal && (!large || look.p95() <= 100));
+
+        // (d) Right onto the photo, from its neighbour on the left (or, when
+        // it is the first, Left back from the one on its right).
+        Figures first, last, nextEngine;
+        press(window, Qt::Key_Left);
+        watch.settle();
+        const bool fromLeft = primaryPhoto(project) != photo;
+        if (!fromLeft) {
+          press(window, Qt::Key_Right);
+          watch.settle();
+        }
+        for (int i = 0; i < 6; ++i) {
+          const std::uint64_t before = watch.service.generatorGeneration();
+          const std::size_t paintsBefore = watch.paints.size();
+          const auto start = Clock::now();
+          press(window, fromLeft ? Qt::Key_Right : Qt::Key_Left);
+          if (auto ms = watch.latencyPast(before, start)) first.add(*ms);
+          watch.settle();
+          if (watch.paints.size() > paintsBefore) last.add(msBetween(start, watch.paints.back().at));
+          nextEngine.add(watch.engineRender());
+          press(window, fromLeft ? Qt::Key_Left : Qt::Key_Right);
+          watch.settle();
+        }
+        report("next photo, first", first, nextEngine, "median <= 50 ms", first.median() <= 50);
+        report("next photo, full", last, nextEngine, large ? "median <= 400 ms" : "none", !large || last.median() <= 400);
+        std::fflush(figuresOut);
+        document.reset();
+        return true;
+      }();
+    });
+  });
+  return ok;
+}
+
+// Runs one sitting in a child process at the device pixel ratio.
+int runChild(const char* self, const std::string& photo, int ratio) {
+  std::vector<std::string> variables;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("QT_SCALE_FACTOR=", 0) == 0 || entry.rfind("QT_QPA_PLATFORM=", 0) == 0 ||
+        entry.rfind(std::string(kSittingPhoto) + "=", 0) == 0)
+      continue;
+    variables.push_back(entry);
+  }
+  variables.push_back("QT_QPA_PLATFORM=offscreen");
+  variables.push_back("QT_SCALE_FACTOR=" + std::to_string(ratio));
+  variables.push_back(std::string(kSittingPhoto) + "=" + photo);
+  std::vector<char*> env;
+  for (auto& v : variables) env.push_back(v.data());
+  env.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(self), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, self, nullptr, nullptr, argv, env.data()) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+}  // namespace pelora
+
+int main(int, char**) {
+  if (const char* photo = std::getenv(pelora::kSittingPhoto)) {
+    // The figures go to the standard output as it was; the application's
+    // log (on both streams) is kept out of them unless asked for.
+    std::fflush(stdout);
+    const int figures = dup(STDOUT_FILENO);
+    if (!std::getenv("PELORA_DEVELOP_LATENCY_LOG")) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+    pelora::figuresOut = fdopen(figures, "w");
+    const bool ok = pelora::sitting(photo);
+    std::fflush(pelora::figuresOut);
+    return ok ? 0 : 1;
+  }
+  int failures = 0;
+  for (const char* photo : {"24MP", "6D"})
+    for (int ratio : {1, 2}) {
+      std::printf("== %s DNG, 1600 x 1000 at device pixel ratio %d\n", photo, ratio);
+      std::fflush(stdout);
+      if (pelora::runChild("/proc/self/exe", photo, ratio) != 0) {
+        std::printf("  the sitting failed\n");
+        ++failures;
+      }
+    }
+  return failures ? 1 : 0;
+}
