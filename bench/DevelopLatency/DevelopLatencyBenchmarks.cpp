@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport/TestSupport.h"
 #include "DetailEditorFeature/EditList/RowLayerViewTypes.h"
 #include "DevelopLatencyPaths.h"
 #include "DetailEditorFeature/ExpandableRows.h"
@@ -469,6 +470,9 @@ int runChild(const char* self, const std::string& photo, int ratio) {
 
 int main(int, char**) {
   if (const char* photo = std::getenv(pelora::kSittingPhoto)) {
+    // The sitting's home lies in a folder of this run, removed at exit.
+    pelora::testing::beginTestRunDirectory();
+    std::atexit(pelora::testing::removeTestRunDirectory);
     // The figures go to the standard output as it was; the application's
     // log (on both streams) is kept out of them unless asked for.
     std::fflush(stdout);
