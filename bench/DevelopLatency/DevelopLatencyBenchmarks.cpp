@@ -84,21 +84,13 @@ double msBetween(Clock::time_point from, Clock::time_point to) {
 // The 24 MP DNG the RAW throughput benchmark writes, with its description.
 fs::path largeDNG() {
   const fs::path file = fs::path(PELORA_BENCH_CACHE) / kLargeName;
-  if (fs::exists(file)) return file;
   testing::DNGDescription d;
   d.width = 6000;
   d.height = 4000;
   d.leftMargin = 8;
   d.topMargin = 6;
-  d.scene = [](int x, int y, double rgb[3]) {
-    rgb[0] = 0.35 + 0.25 * std::sin(x / 53.0 + y / 71.0);
-    rgb[1] = 0.45 + 0.2 * std::cos(x / 61.0 - y / 39.0);
-    rgb[2] = 0.3 + 0.2 * std::sin((x + y) / 47.0);
-  };
-  const fs::path partial = file.string() + ".partial";
-  testing::writeDNG(partial, d);
-  fs::rename(partial, file);
-  return file;
+  d.scene = testing::colourWaves;
+  return testing::cachedDNG(file, d);
 }
 
 std::optional<fs::path> sharedFixtures() {

@@ -186,11 +186,7 @@ fs::path liveDNG(const fs::path& folder) {
   testing::DNGDescription d;
   d.width = 4000;
   d.height = 3000;
-  d.scene = [](int x, int y, double rgb[3]) {
-    rgb[0] = 0.35 + 0.25 * std::sin(x / 53.0 + y / 71.0);
-    rgb[1] = 0.45 + 0.2 * std::cos(x / 61.0 - y / 39.0);
-    rgb[2] = 0.3 + 0.2 * std::sin((x + y) / 47.0);
-  };
+  d.scene = testing::colourWaves;
   testing::writeDNG(file, d);
   return file;
 }

@@ -84,7 +84,8 @@ void writeJPEG(const std::filesystem::path& path, const JPEGFixture& f) {
       exif["Exif.Photo.LensModel"] = "RF24-105mm F4 L IS USM";
       Exiv2::URationalValue lens;
       lens.read("24/1 105/1 0/0 0/0");
-      exif["Exif.Photo.LensSpecification"] = lens;
+      // Tag 0xa432 of the EXIF block: the lens's focal and aperture range.
+      exif[Exiv2::ExifKey(0xa432, "Photo").key()] = lens;
     }
     if (f.gpsLatitude && f.gpsLongitude) {
       exif["Exif.GPSInfo.GPSVersionID"].setValue("2 2 0 0");

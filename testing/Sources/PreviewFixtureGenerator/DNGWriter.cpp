@@ -103,4 +103,18 @@ void writeDNG(const std::filesystem::path& file, const DNGDescription& d) {
   if (!TIFFWriteDirectory(t)) throw std::runtime_error("Cannot write fixture " + file.string());
 }
 
+void colourWaves(int x, int y, double rgb[3]) {
+  rgb[0] = 0.35 + 0.25 * std::sin(x / 53.0 + y / 71.0);
+  rgb[1] = 0.45 + 0.2 * std::cos(x / 61.0 - y / 39.0);
+  rgb[2] = 0.3 + 0.2 * std::sin((x + y) / 47.0);
+}
+
+std::filesystem::path cachedDNG(const std::filesystem::path& file, const DNGDescription& description) {
+  if (std::filesystem::exists(file)) return file;
+  const std::filesystem::path partial = file.string() + ".partial";
+  writeDNG(partial, description);
+  std::filesystem::rename(partial, file);
+  return file;
+}
+
 }  // namespace pelora::testing

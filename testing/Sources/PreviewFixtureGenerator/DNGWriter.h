@@ -49,4 +49,12 @@ struct DNGDescription {
 // or the file cannot be written.
 void writeDNG(const std::filesystem::path& file, const DNGDescription& description);
 
+// A smooth scene of slow colour waves, the benchmarks' stand-in for a photo:
+// every tile holds detail, none is flat.
+void colourWaves(int x, int y, double rgb[3]);
+// `file` written from `description` unless it exists already (a benchmark's
+// cache); written under a temporary name first, so a run cut short leaves
+// no half file under the final one.
+std::filesystem::path cachedDNG(const std::filesystem::path& file, const DNGDescription& description);
+
 }  // namespace pelora::testing
