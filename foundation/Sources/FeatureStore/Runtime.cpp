@@ -8,6 +8,7 @@
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
 #include "Dependencies/BuiltinDependencies.h"
+#include "FeatureStore/PendingDebounces.h"
 #include "IssueReporting/IssueReporting.h"
 
 namespace pelora::detail {
@@ -295,9 +296,11 @@ void EffectRuntime::startConcatenation(std::shared_ptr<const std::vector<EffectP
 
 void EffectRuntime::startDebounce(const EffectPtr& node, const StartContext& context, std::function<void()> onDone) {
   std::shared_ptr<Clock> clock;
+  std::shared_ptr<PendingDebounces> pending;
   {
     TaskLocalContext::Scope scope(node->context);
     clock = dependency<ContinuousClockKey>();
+    pending = dependency<PendingDebouncesKey>();
   }
   // The quiet time counts from now, on the main thread, not from whenever
   // the sleeping task gets to run.
@@ -309,14 +312,29 @@ void EffectRuntime::startDebounce(const EffectPtr& node, const StartContext& con
     removeGroup(group);
     onDone();
   });
-  RunBody sleep = [clock, deadline](const ErasedSend&, std::stop_token) { clock->sleepUntil(deadline); };
-  startLeaf(std::move(sleep), *node, inner, [this, child = node->children.front(), inner, finish] {
+  // The sleep ends once, whichever way: its time is up, it is cancelled, or
+  // a flush cancels it to start the child now. Only a cancelled debounce
+  // starts nothing; either way it is no longer waiting.
+  auto listed = std::make_shared<std::optional<std::uint64_t>>();
+  auto sleepEnded = [this, child = node->children.front(), inner, finish, pending, listed] {
+    if (pending && *listed) pending->remove(**listed);
     if (inner.anyCancelled()) {
       (*finish)();
       return;
     }
     start(child, inner, [finish] { (*finish)(); });
-  });
+  };
+  if (pending) {
+    *listed = pending->add([weak = weak_from_this(), group] {
+      auto self = weak.lock();
+      if (!self || self->shutDown_) return;
+      // Until the child starts, the group's one live leaf is the sleep.
+      const std::vector<std::shared_ptr<Leaf>> sleeping(group->leaves.begin(), group->leaves.end());
+      for (const auto& leaf : sleeping) self->cancelLeaf(leaf);
+    });
+  }
+  RunBody sleep = [clock, deadline](const ErasedSend&, std::stop_token) { clock->sleepUntil(deadline); };
+  startLeaf(std::move(sleep), *node, inner, std::move(sleepEnded));
 }
 
 void EffectRuntime::startLeaf(RunBody body, const EffectNode& node, const StartContext& context,
