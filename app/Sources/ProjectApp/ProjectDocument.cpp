@@ -8,6 +8,7 @@
 
 #include "Concurrency/Cancellation.h"
 #include "DocumentArchitecture/DocumentController.h"
+#include "FeatureStore/PendingDebounces.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "ProjectApp/AppDocumentController.h"
@@ -78,8 +79,12 @@ ProjectDocument::ProjectDocument(Store<AppFeature>& appStore)
   store_ = std::make_unique<Store<ProjectDocumentFeature>>(
       ProjectStorageFeature::State(),
       ProjectDocumentFeature{preparation_, [app](AppFeature::Action action) { app->send(std::move(action)); }},
-      // Undo and redo never cross project windows.
-      [](DependencyValues& values) { installProjectUndoStack(values); });
+      // Undo and redo never cross project windows. The debounces of the
+      // window are listed, so that closing it carries out what they hold.
+      [](DependencyValues& values) {
+        installProjectUndoStack(values);
+        values.set<PendingDebouncesKey>(std::make_shared<PendingDebounces>());
+      });
 }
 
 ProjectDocument::~ProjectDocument() { preparation_->close(); }
@@ -303,6 +308,12 @@ ObservationToken ProjectDocument::observeProjectPresence(std::function<void(bool
                          [apply = std::move(apply)](bool open) { apply(open); });
 }
 
-void ProjectDocument::closeStorage() { store_->send(ProjectStorageFeature::closeStorage{}); }
+void ProjectDocument::closeStorage() {
+  // A write still held back by its debounce (a denoise slider's, say) is
+  // carried out first, then the storage's close writes what the window
+  // holds unwritten before the database closes.
+  if (const auto& pending = store_->dependencies().get<PendingDebouncesKey>()) pending->flush();
+  store_->send(ProjectStorageFeature::closeStorage{});
+}
 
 }  // namespace pelora

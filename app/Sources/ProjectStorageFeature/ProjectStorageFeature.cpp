@@ -14,6 +14,7 @@
 #include "ProjectModel/Schema/ProjectInstallation.h"
 #include "ProjectModel/Schema/ProjectSchemaCheck.h"
 #include "ProjectModel/WorkingSet/WorkingSet.h"
+#include "ProjectFeature/PendingEdits.h"
 #include "ProjectStorageFeature/DefaultLooks.h"
 #include "ProjectStorageFeature/OpenPolicy.h"
 #include "ProjectStorageFeature/Sidecar.h"
@@ -518,6 +519,10 @@ Effect<Action> StorageFeature::reduceCore(State& state, const Action& action) {
                 });
               });
         } else if constexpr (std::is_same_v<A, closeStorage>) {
+          // What the window holds unwritten goes to the database while it is
+          // still open.
+          if (state.dependencies && state.project.editor)
+            state.dependencies->run([&] { writePendingEdits(*state.project.editor); });
           if (state.preparedStorage) {
             reportingFailures("closeStorage", [&] {
               dependency<ProjectStorageClient>().closeProjectDatabase(state.preparedStorage->databaseReference);

@@ -1,0 +1,180 @@
+// A denoise slider dragged in develop, and the window closed or the
+// application quit at once, before the slider's write has waited out its
+// debounce: what was dragged is stored.
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QMainWindow>
+#include <QTest>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "Coding/Coding.h"
+#include "DetailEditorFeature/EditList/RowLayerViewTypes.h"
+#include "DetailEditorFeature/ExpandableRows.h"
+#include "EditorControls/ResettableSliderWidget.h"
+#include "EditorPanelsFeature/DenoiseToolView.h"
+#include "EditsModel/Edits.h"
+#include "EndToEndSupport.h"
+#include "JourneyFixtures/JourneyFixtures.h"
+#include "JourneySitting.h"
+#include "PhotoEditorFeatureViews/PhotoEditorViewTypes.h"
+#include "PhotoGridFeatureViews/Internal/CustomCollectionView.h"
+#include "ProjectApp/AppDelegate.h"
+#include "ProjectApp/AppDocumentController.h"
+#include "ProjectFeatureViews/ProjectView.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace endtoend;
+using namespace journey;
+
+template <class T>
+T* visibleChild(QWidget* root) {
+  for (QWidget* child : root->findChildren<QWidget*>())
+    if (auto* found = dynamic_cast<T*>(child); found && child->isVisible()) return found;
+  return nullptr;
+}
+
+// The denoise strength stored in a photo's current edit; none without one.
+std::optional<double> storedDenoiseStrength(const Database& project, std::int64_t photo) {
+  const auto inputs = project.read([&](Connection& c) {
+    return c.fetchOne<std::optional<std::string>>(
+        "SELECT editsInputs FROM projectEdits "
+        "JOIN projectItems ON projectItems.primaryImageId = projectEdits.projectImageId "
+        "WHERE projectItems.id = ? AND projectEdits.status = 'current'",
+        photo);
+  });
+  if (!inputs || !*inputs) return std::nullopt;
+  return decodeJSON<EditInputs>(**inputs).denoise.value.blurRadius.value.amount;
+}
+
+enum class Ending { closeWindow, quit };
+
+// A new project with the shoot's camera DNG in develop, its input row open,
+// the denoise strength dragged; then `ending` at once.
+void dragDenoiseThen(Ending ending) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  LiveByDefault liveByDefault;
+  PhotographerHome temporary;
+  const fs::path home = temporary.path();
+  setSittingHome(home);
+  const testing::ShootFolder shoot = testing::writeShootFolder(home / "Shoots" / "Harbour", fixtures);
+  fs::path projectFolder;
+  std::int64_t raw = 0;
+  double dragged = 0;
+  std::optional<double> storedAtTheEnd;
+  static char name[] = "Pelora";
+  static char* argv[] = {name, nullptr};
+  withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::live); }, [&] {
+    return runPeloraApplication(1, argv, [&](AppDelegate&) {
+      struct QuitAtEnd {
+        ~QuitAtEnd() { QApplication::quit(); }
+      } quitAtEnd;
+      ModalDriver modals;
+      auto* controller = dynamic_cast<AppDocumentController*>(DocumentController::shared());
+      ASSERT_TRUE(eventually([] { return appStore().state().defaultProjectConfiguration.value().has_value(); }));
+      ASSERT_TRUE(sendApplicationAction("newDocument:"));
+      auto document = onlyDocument(*controller);
+      ASSERT_TRUE(document);
+      projectFolder = document->fileURL()->fileSystemPath();
+      ASSERT_TRUE(eventually([&] { return document->store().state().preparedStorage.has_value(); }));
+      auto* window = qobject_cast<QMainWindow*>(document->windowControllers().front()->window());
+      ASSERT_TRUE(eventually([&] { return window->isVisible() && window->findChild<ProjectView*>(); }));
+      window->resize(1400, 900);
+      const Database project = Database::openSingle((packageOf(projectFolder) / "Project.sqlite").string());
+      modals.choose(shoot.root);
+      ASSERT_TRUE(chooseMenuItem(window->menuBar(), "Add Images from Files\u2026"));
+      ASSERT_TRUE(eventually(
+          [&] { return count(project, "SELECT count(*) FROM imports WHERE status IN ('completed', 'failed')") == 1; },
+          60s));
+      raw = photosByName(project).at(shoot.moreRaws[1]);
+
+      window->activateWindow();
+      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
+      CustomCollectionView* grid = nullptr;
+      ASSERT_TRUE(eventually(
+          [&] {
+            for (auto* area : window->findChildren<QAbstractScrollArea*>())
+              if (auto* view = dynamic_cast<CustomCollectionView*>(area); view && view->isVisible()) grid = view;
+            return grid && grid->frame(raw);
+          },
+          10s));
+      const auto frame = grid->frame(raw);
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                        QPoint(int(frame->midX()), int(frame->midY() - grid->visibleTop())));
+      ASSERT_TRUE(eventually([&] { return selectedPhotos(project) == std::set<std::int64_t>{raw}; }, 5s));
+      press(window, Qt::Key_Return);
+      PhotoEditorDevelopView* develop = nullptr;
+      ASSERT_TRUE(eventually(
+          [&] {
+            develop = visibleChild<PhotoEditorDevelopView>(window);
+            return develop && !develop->isLoading() && develop->editorView();
+          },
+          20s));
+
+      InputLayerView* inputRow = nullptr;
+      ASSERT_TRUE(eventually([&] { return (inputRow = visibleChild<InputLayerView>(develop)) != nullptr; }, 10s));
+      if (!inputRow->row()->isExpanded())
+        QTest::mouseClick(inputRow->row()->header(), Qt::LeftButton, {},
+                          QPoint(20, inputRow->row()->header()->height() / 2));
+      ResettableSliderWidget* strength = nullptr;
+      ASSERT_TRUE(eventually(
+          [&] {
+            auto* denoise = visibleChild<DenoiseToolView>(develop);
+            strength = denoise ? visibleChild<ResettableSliderWidget>(denoise) : nullptr;
+            return strength && strength->isEnabled() && strength->width() > 60;
+          },
+          10s));
+      const std::optional<double> before = storedDenoiseStrength(project, raw);
+
+      // A short drag, with a pass of the event loop between its steps.
+      const int y = strength->height() / 2, from = strength->width() / 8, to = strength->width() * 5 / 8;
+      QTest::mousePress(strength, Qt::LeftButton, {}, QPoint(from, y));
+      for (int step = 1; step <= 5; ++step) {
+        QTest::mouseMove(strength, QPoint(from + (to - from) * step / 5, y));
+        QCoreApplication::processEvents();
+      }
+      QTest::mouseRelease(strength, Qt::LeftButton, {}, QPoint(to, y));
+      dragged = strength->doubleValue();
+      ASSERT_GT(std::abs(dragged - before.value_or(0)), 1e-6) << "the drag moved nothing";
+      // The write still waits on its debounce.
+      ASSERT_EQ(storedDenoiseStrength(project, raw), before);
+
+      if (ending == Ending::closeWindow) {
+        // The File menu's "Close", at once.
+        ASSERT_EQ(QApplication::activeWindow(), window);
+        ASSERT_TRUE(sendApplicationAction("performClose:"));
+        ASSERT_TRUE(eventually([&] { return controller->documents().empty(); }, 10s));
+        document.reset();
+        storedAtTheEnd = storedDenoiseStrength(project, raw);
+      } else {
+        // "Quit": the application's own action, at once.
+        document.reset();
+        ASSERT_TRUE(sendApplicationAction("terminate:"));
+      }
+    });
+  });
+  ASSERT_NE(raw, 0);
+  if (ending == Ending::quit) {
+    const Database project = Database::openSingle((packageOf(projectFolder) / "Project.sqlite").string());
+    storedAtTheEnd = storedDenoiseStrength(project, raw);
+  }
+  ASSERT_TRUE(storedAtTheEnd) << "the photo's edit holds no input component";
+  EXPECT_NEAR(*storedAtTheEnd, dragged, 1e-9);
+}
+
+TEST(PhotographerJourney, ADenoiseDragFollowedAtOnceByClosingTheWindowIsStored) { dragDenoiseThen(Ending::closeWindow); }
+
+TEST(PhotographerJourney, ADenoiseDragFollowedAtOnceByTheQuitIsStored) { dragDenoiseThen(Ending::quit); }
+
+}  // namespace
+}  // namespace pelora
