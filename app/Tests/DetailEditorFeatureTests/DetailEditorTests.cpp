@@ -9,6 +9,7 @@
 
 #include "DetailEditorFeature/DetailEditorFeature.h"
 #include "DetailEditorFeature/EditListFeature.h"
+#include "DetailEditorFeature/PendingEdits.h"
 #include "EditRowFixture.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "LayerEditorsTesting.h"
@@ -171,6 +172,28 @@ TEST_F(DetailEditorTest, EditsAreUncommittedUntilTheDragEndsAndTheyAreWritten) {
   EXPECT_NEAR(number("balanceExposure").value_or(-1), 0.5, 1e-9);
   s->skipReceivedActions();
   s->skipInFlightEffects();
+}
+
+// The window closing before the commit pipeline's round: what the panel
+// holds is written at once, as one step, unless an interaction still holds
+// it (the working copy is then no edit of the user's).
+TEST_F(DetailEditorTest, PendingEditsAreWrittenAtOnceUnlessAnInteractionIsInProgress) {
+  const struct {
+    bool dragHeld;
+    double exposure;
+    double stored;
+  } cases[] = {{false, 0.5, 0.5}, {true, 0.7, 0.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dragHeld ? "drag held" : "drag released");
+    F::State state = makeState();
+    if (c.dragHeld) beginDrag();
+    state.editList->editors.currentEdits.withLock(
+        [&](CommittedEdits& edits) { edits.balance = testing::withExposure(photo, c.exposure); });
+    withDependencies(values, [&] { writePendingEdits(state); });
+    EXPECT_NEAR(number("balanceExposure").value_or(-1), c.stored, 1e-9);
+    EXPECT_EQ(state.hasUncommittedEdits(), c.dragHeld);
+    endDrag();
+  }
 }
 
 }  // namespace
