@@ -30,6 +30,7 @@
 #include "EditorControls/ResettableSliderWidget.h"
 #include "EditorPanelsFeature/BalanceSlider.h"
 #include "EditorPanelsFeature/Editors/BalanceEditorView.h"
+#include "DevelopSitting.h"
 #include "EndToEndSupport.h"
 #include "JourneyFixtures/JourneyFixtures.h"
 #include "JourneySitting.h"
@@ -49,15 +50,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace endtoend;
 using namespace journey;
-
-// The first visible widget of type T below `root` (most of the views are
-// no Q_OBJECTs, so they are told by their C++ type).
-template <class T>
-T* visibleChild(QWidget* root) {
-  for (QWidget* child : root->findChildren<QWidget*>())
-    if (auto* found = dynamic_cast<T*>(child); found && child->isVisible()) return found;
-  return nullptr;
-}
 
 // The item titled `title` of a menu, shown as a person opens it.
 QAction* menuEntry(QMenu* menu, const QString& title) {

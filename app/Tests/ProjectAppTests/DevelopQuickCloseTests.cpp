@@ -3,7 +3,6 @@
 // debounce: what was dragged is stored.
 #include <gtest/gtest.h>
 
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QMainWindow>
 #include <QTest>
@@ -20,14 +19,12 @@
 #include "EditorControls/ResettableSliderWidget.h"
 #include "EditorPanelsFeature/DenoiseToolView.h"
 #include "EditsModel/Edits.h"
+#include "DevelopSitting.h"
 #include "EndToEndSupport.h"
 #include "JourneyFixtures/JourneyFixtures.h"
 #include "JourneySitting.h"
 #include "PhotoEditorFeatureViews/PhotoEditorViewTypes.h"
-#include "PhotoGridFeatureViews/Internal/CustomCollectionView.h"
 #include "ProjectApp/AppDelegate.h"
-#include "ProjectApp/AppDocumentController.h"
-#include "ProjectFeatureViews/ProjectView.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -36,13 +33,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace endtoend;
 using namespace journey;
-
-template <class T>
-T* visibleChild(QWidget* root) {
-  for (QWidget* child : root->findChildren<QWidget*>())
-    if (auto* found = dynamic_cast<T*>(child); found && child->isVisible()) return found;
-  return nullptr;
-}
 
 // The denoise strength stored in a photo's current edit; none without one.
 std::optional<double> storedDenoiseStrength(const Database& project, std::int64_t photo) {
@@ -80,46 +70,13 @@ void dragDenoiseThen(Ending ending) {
         ~QuitAtEnd() { QApplication::quit(); }
       } quitAtEnd;
       ModalDriver modals;
-      auto* controller = dynamic_cast<AppDocumentController*>(DocumentController::shared());
-      ASSERT_TRUE(eventually([] { return appStore().state().defaultProjectConfiguration.value().has_value(); }));
-      ASSERT_TRUE(sendApplicationAction("newDocument:"));
-      auto document = onlyDocument(*controller);
-      ASSERT_TRUE(document);
-      projectFolder = document->fileURL()->fileSystemPath();
-      ASSERT_TRUE(eventually([&] { return document->store().state().preparedStorage.has_value(); }));
-      auto* window = qobject_cast<QMainWindow*>(document->windowControllers().front()->window());
-      ASSERT_TRUE(eventually([&] { return window->isVisible() && window->findChild<ProjectView*>(); }));
-      window->resize(1400, 900);
-      const Database project = Database::openSingle((packageOf(projectFolder) / "Project.sqlite").string());
-      modals.choose(shoot.root);
-      ASSERT_TRUE(chooseMenuItem(window->menuBar(), "Add Images from Files\u2026"));
-      ASSERT_TRUE(eventually(
-          [&] { return count(project, "SELECT count(*) FROM imports WHERE status IN ('completed', 'failed')") == 1; },
-          60s));
-      raw = photosByName(project).at(shoot.moreRaws[1]);
-
-      window->activateWindow();
-      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
-      CustomCollectionView* grid = nullptr;
-      ASSERT_TRUE(eventually(
-          [&] {
-            for (auto* area : window->findChildren<QAbstractScrollArea*>())
-              if (auto* view = dynamic_cast<CustomCollectionView*>(area); view && view->isVisible()) grid = view;
-            return grid && grid->frame(raw);
-          },
-          10s));
-      const auto frame = grid->frame(raw);
-      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                        QPoint(int(frame->midX()), int(frame->midY() - grid->visibleTop())));
-      ASSERT_TRUE(eventually([&] { return selectedPhotos(project) == std::set<std::int64_t>{raw}; }, 5s));
-      press(window, Qt::Key_Return);
-      PhotoEditorDevelopView* develop = nullptr;
-      ASSERT_TRUE(eventually(
-          [&] {
-            develop = visibleChild<PhotoEditorDevelopView>(window);
-            return develop && !develop->isLoading() && develop->editorView();
-          },
-          20s));
+      DevelopWindow sitting;
+      ASSERT_NO_FATAL_FAILURE(openInDevelop(modals, shoot.root, shoot.moreRaws[1], sitting));
+      QMainWindow* window = sitting.window;
+      PhotoEditorDevelopView* develop = sitting.develop;
+      const Database& project = *sitting.project;
+      projectFolder = sitting.projectFolder;
+      raw = sitting.photo;
 
       InputLayerView* inputRow = nullptr;
       ASSERT_TRUE(eventually([&] { return (inputRow = visibleChild<InputLayerView>(develop)) != nullptr; }, 10s));
@@ -153,12 +110,12 @@ void dragDenoiseThen(Ending ending) {
         // The File menu's "Close", at once.
         ASSERT_EQ(QApplication::activeWindow(), window);
         ASSERT_TRUE(sendApplicationAction("performClose:"));
-        ASSERT_TRUE(eventually([&] { return controller->documents().empty(); }, 10s));
-        document.reset();
+        ASSERT_TRUE(eventually([&] { return DocumentController::shared()->documents().empty(); }, 10s));
+        sitting.document.reset();
         storedAtTheEnd = storedDenoiseStrength(project, raw);
       } else {
         // "Quit": the application's own action, at once.
-        document.reset();
+        sitting.document.reset();
         ASSERT_TRUE(sendApplicationAction("terminate:"));
       }
     });

@@ -2,7 +2,6 @@
 // without ever going back to an older picture, and ends on the last one.
 #include <gtest/gtest.h>
 
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QMainWindow>
 #include <QTest>
@@ -18,15 +17,13 @@
 #include "EditorControls/ResettableSliderWidget.h"
 #include "EditorPanelsFeature/BalanceSlider.h"
 #include "EditorPanelsFeature/Editors/BalanceEditorView.h"
+#include "DevelopSitting.h"
 #include "EndToEndSupport.h"
 #include "InteractiveImageView/InteractiveImageView.h"
 #include "JourneyFixtures/JourneyFixtures.h"
 #include "JourneySitting.h"
 #include "PhotoEditorFeatureViews/PhotoEditorViewTypes.h"
-#include "PhotoGridFeatureViews/Internal/CustomCollectionView.h"
 #include "ProjectApp/AppDelegate.h"
-#include "ProjectApp/AppDocumentController.h"
-#include "ProjectFeatureViews/ProjectView.h"
 #include "TestSupport/TestSupport.h"
 #include "TiledDisplayView/DisplayImageView.h"
 
@@ -36,13 +33,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace endtoend;
 using namespace journey;
-
-template <class T>
-T* visibleChild(QWidget* root) {
-  for (QWidget* child : root->findChildren<QWidget*>())
-    if (auto* found = dynamic_cast<T*>(child); found && child->isVisible()) return found;
-  return nullptr;
-}
 
 TEST(PhotographerJourney, ABurstOfSliderStepsEndsOnTheLastStepAndNeverShowsAnOlderPicture) {
   PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
@@ -59,47 +49,12 @@ TEST(PhotographerJourney, ABurstOfSliderStepsEndsOnTheLastStepAndNeverShowsAnOld
         ~QuitAtEnd() { QApplication::quit(); }
       } quitAtEnd;
       ModalDriver modals;
-      auto* controller = dynamic_cast<AppDocumentController*>(DocumentController::shared());
-      ASSERT_TRUE(eventually([] { return appStore().state().defaultProjectConfiguration.value().has_value(); }));
-      ASSERT_TRUE(sendApplicationAction("newDocument:"));
-      auto document = onlyDocument(*controller);
-      ASSERT_TRUE(document);
-      const fs::path projectFolder = document->fileURL()->fileSystemPath();
-      ASSERT_TRUE(eventually([&] { return document->store().state().preparedStorage.has_value(); }));
-      auto* window = qobject_cast<QMainWindow*>(document->windowControllers().front()->window());
-      ASSERT_TRUE(eventually([&] { return window->isVisible() && window->findChild<ProjectView*>(); }));
-      window->resize(1400, 900);
-      const Database project = Database::openSingle((packageOf(projectFolder) / "Project.sqlite").string());
-      modals.choose(shoot.root);
-      ASSERT_TRUE(chooseMenuItem(window->menuBar(), "Add Images from Files\u2026"));
-      ASSERT_TRUE(eventually(
-          [&] { return count(project, "SELECT count(*) FROM imports WHERE status IN ('completed', 'failed')") == 1; },
-          60s));
-      const std::int64_t raw = photosByName(project).at(shoot.moreRaws[1]);
-
-      // The camera's DNG in develop.
-      window->activateWindow();
-      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
-      CustomCollectionView* grid = nullptr;
-      ASSERT_TRUE(eventually(
-          [&] {
-            for (auto* area : window->findChildren<QAbstractScrollArea*>())
-              if (auto* view = dynamic_cast<CustomCollectionView*>(area); view && view->isVisible()) grid = view;
-            return grid && grid->frame(raw);
-          },
-          10s));
-      const auto frame = grid->frame(raw);
-      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                        QPoint(int(frame->midX()), int(frame->midY() - grid->visibleTop())));
-      ASSERT_TRUE(eventually([&] { return selectedPhotos(project) == std::set<std::int64_t>{raw}; }, 5s));
-      press(window, Qt::Key_Return);
-      PhotoEditorDevelopView* develop = nullptr;
-      ASSERT_TRUE(eventually(
-          [&] {
-            develop = visibleChild<PhotoEditorDevelopView>(window);
-            return develop && !develop->isLoading() && develop->editorView();
-          },
-          20s));
+      DevelopWindow sitting;
+      ASSERT_NO_FATAL_FAILURE(openInDevelop(modals, shoot.root, shoot.moreRaws[1], sitting));
+      QMainWindow* window = sitting.window;
+      PhotoEditorDevelopView* develop = sitting.develop;
+      const Database& project = *sitting.project;
+      const std::int64_t raw = sitting.photo;
       InteractiveImageView* view = nullptr;
       ASSERT_TRUE(eventually(
           [&] {
@@ -158,7 +113,7 @@ TEST(PhotographerJourney, ABurstOfSliderStepsEndsOnTheLastStepAndNeverShowsAnOld
       display->framePainted = nullptr;
       ASSERT_FALSE(painted.empty());
       EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end())) << ::testing::PrintToString(painted);
-      document.reset();
+      sitting.document.reset();
     });
   });
 }
