@@ -12,9 +12,9 @@
 // built by a reducer of such a store, or in a scope that sets it) is listed
 // here from its start until its effect starts or it is cancelled. `flush`
 // starts the effect of each one listed, at once, on the calling thread (the
-// store's main thread): its actions are reduced before `flush` returns, as
-// the end of its quiet time would have had them reduced. A debounce so
-// started is over: its quiet time ending later starts nothing. Cancelled
+// store's main thread), as the end of its quiet time would have: a `send`
+// is reduced before `flush` returns. A debounce so started is over: its
+// quiet time ending later starts nothing. Cancelled
 // ones (by their id, a newer debounce of the same id, or the store going
 // away) are no longer listed and never start. Without the value, a
 // debounce only waits.
