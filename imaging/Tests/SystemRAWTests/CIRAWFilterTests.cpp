@@ -41,6 +41,15 @@ TEST(CIRAWFilterTests, FilesLibRawCannotIdentify) {
   out.close();
   EXPECT_FALSE(CIRAWFilter::fromFile(text));
   EXPECT_THROW(CIRAWFilter::fromFile(directory.path() / "missing.dng"), FileError);
+  // Why not, in LibRaw's words or ours.
+  const auto empty = directory.path() / "empty.dng";
+  std::ofstream(empty).close();
+  for (const auto& [path, reason] : {std::pair{text, "Unsupported file format or not RAW file"},
+                                     std::pair{empty, "the file is empty"}}) {
+    std::string failure;
+    EXPECT_FALSE(CIRAWFilter::fromFile(path, std::nullopt, &failure));
+    EXPECT_EQ(failure, reason) << path;
+  }
 }
 
 // A header claiming 900 megaphotosites: the filter opens (only the header
