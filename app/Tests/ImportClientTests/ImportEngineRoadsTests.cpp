@@ -380,7 +380,7 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
       {"notes.nef", "unsupported file format or not RAW file"},
       {"cut.png", "the PNG file ends before its image data does"},
       {"noise.tif", "decoding error at scanline 0"},
-      {"cut.dng", "input/output error"},
+      {"cut.dng", "the RAW file ends before its image data does"},
   };
   // A real camera file holding its metadata only, where there is one.
   const auto fixtures = testing::sharedFixturesDirectory();

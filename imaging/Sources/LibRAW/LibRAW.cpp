@@ -50,8 +50,10 @@ LibRAWDataErrors::LibRAWDataErrors(void* librawData, std::int64_t fileSize) : da
   // The bytes from the start of the image data to the end of the file, as
   // the opening found them.
   if (auto* processor = static_cast<LibRaw*>(data->parent_class)) {
-    const INT64 offset = processor->get_internal_data_pointer()->unpacker_data.data_offset;
+    const auto& unpacker = processor->get_internal_data_pointer()->unpacker_data;
+    const INT64 offset = unpacker.data_offset;
     if (offset > 0 && fileSize > 0) imageDataBytes_ = fileSize > offset ? fileSize - offset : 0;
+    expectedImageDataBytes_ = unpacker.data_size;
   }
 }
 

@@ -60,6 +60,9 @@ class LibRAWDataErrors {
   LibRAWDataErrors(const LibRAWDataErrors&) = delete;
   LibRAWDataErrors& operator=(const LibRAWDataErrors&) = delete;
   void check() const;
+  // Whether the file ends before the image data LibRaw's opening found in
+  // it: a read error of the unpack is then this, not a failing disk.
+  bool endsBeforeImageData() const { return imageDataBytes_ >= 0 && imageDataBytes_ < expectedImageDataBytes_; }
 
   // Private: filled by LibRaw's callback.
   int reports = 0;
@@ -68,6 +71,7 @@ class LibRAWDataErrors {
  private:
   void* data_;
   std::int64_t imageDataBytes_ = -1;  // unknown
+  std::int64_t expectedImageDataBytes_ = 0;  // as the file's header gives them; 0 when unknown
 };
 
 // Throws LibRAWError for results below -100000; every other result,

@@ -130,6 +130,12 @@ struct CIRAWFilter::Source {
       // Damaged image data is an error, not a picture of garbage.
       LibRAWDataErrors dataErrors(raw, static_cast<std::int64_t>(size));
       result = libraw_unpack(raw);
+      if (result == LIBRAW_IO_ERROR && dataErrors.endsBeforeImageData()) {
+        const RAWDataDamagedError error(RAWDataDamagedError::Kind::endsEarly, -1);
+        logger().error("LibRaw unpacked damaged image data: %s", error.what());
+        damage = std::make_exception_ptr(error);
+        throw error;
+      }
       if (result == LIBRAW_SUCCESS) {
         try {
           dataErrors.check();
