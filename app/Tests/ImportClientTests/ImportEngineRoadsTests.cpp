@@ -11,6 +11,7 @@
 #include <mutex>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -23,6 +24,7 @@
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ImportClient/ImportClient.h"
 #include "ImportClient/Observer/ImportsObserver.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "ImportEngineFixtures/ImportEngineFixtures.h"
 #include "ImportTestSupport.h"
 #include "IssueReporting/IssueReporting.h"
@@ -325,6 +327,76 @@ TEST_F(ImportEngineRoadsTest, RAWFilesWithDamagedImageDataFailToProcess) {
   for (const auto& [name, status] : found)
     EXPECT_TRUE(status.starts_with("processingFailed: The file could not be read as an image: the RAW "))
         << name << ": " << status;
+}
+
+// Files no decoder can read fail with the sentence of the decoder that
+// failed, with that decoder's own reason, never a type name: LibRaw, which
+// is asked first whatever the file's name, for a file too short for it to
+// identify, else the codec of the file's kind.
+TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
+  const fs::path folder = scratch.path / "Mixed";
+  const fs::path whole = scratch.path / "Whole";
+  fs::create_directories(folder);
+  fs::create_directories(whole);
+  const auto cut = [&](const fs::path& from, const char* name, std::uintmax_t bytes) {
+    fs::copy_file(from, folder / name);
+    fs::resize_file(folder / name, bytes);
+  };
+  // Cut inside its header: the image data never begins.
+  testing::writeImportJPEG(whole / "IMG.JPG", 640, 480, 3);
+  cut(whole / "IMG.JPG", "cut.jpg", 300);
+  {
+    std::ofstream notes(folder / "notes.jpg");
+    for (int i = 0; i < 100; ++i) notes << "a line of text that is not an image\n";
+  }
+  std::ofstream(folder / "short.jpg") << "not an image";
+  fs::copy_file(folder / "notes.jpg", folder / "notes.nef");
+  testing::PNGFixture png;
+  png.width = png.height = 32;
+  png.gray = false;
+  png.samples.assign(32 * 32 * 3, 0.5);
+  testing::writePNG(whole / "IMG.PNG", png);
+  cut(whole / "IMG.PNG", "cut.png", fs::file_size(whole / "IMG.PNG") - 20);
+  // A compressed TIFF whose first strip is noise.
+  testing::TIFFFixture tiff;
+  tiff.width = tiff.height = 32;
+  tiff.compressed = true;
+  tiff.rowsPerStrip = 8;
+  tiff.samples.assign(32 * 32 * 3, 0.5);
+  testing::writeTIFF(folder / "noise.tif", tiff);
+  {
+    std::fstream file(folder / "noise.tif", std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(8);
+    const std::string noise(64, '\xA5');
+    file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+  }
+  testing::writeImportDNG(folder / "cut.dng", 64, 48, 1);
+  testing::cutDNGImageData(folder / "cut.dng");
+
+  std::map<std::string, std::string> reasons = {
+      {"cut.jpg", "the JPEG file ends before its image data does"},
+      {"notes.jpg", "the file is not a PNG, JPEG, TIFF or HEIF image"},
+      {"short.jpg", "input/output error"},
+      {"notes.nef", "unsupported file format or not RAW file"},
+      {"cut.png", "the PNG file ends before its image data does"},
+      {"noise.tif", "decoding error at scanline 0"},
+      {"cut.dng", "the RAW file ends before its image data does"},
+  };
+  // A real camera file holding its metadata only, where there is one.
+  const auto fixtures = testing::sharedFixturesDirectory();
+  if (fixtures && fs::exists(*fixtures / "exiftool" / "Nikon.nef")) {
+    fs::copy_file(*fixtures / "exiftool" / "Nikon.nef", folder / "Nikon.nef");
+    reasons["Nikon.nef"] = "the RAW image data is corrupt at byte 1378";
+  }
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  const auto found = items();
+  for (const auto& [name, reason] : reasons)
+    EXPECT_EQ(found.contains(name) ? found.at(name) : "absent",
+              "processingFailed: The file could not be read as an image: " + reason + ".")
+        << name;
 }
 
 // The proxy files below the test's proxy folder.

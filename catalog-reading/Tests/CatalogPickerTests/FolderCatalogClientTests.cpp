@@ -97,7 +97,7 @@ TEST(FolderCatalogClient, AnIndexThatCannotBeOpenedFailsEveryOperationWithOneErr
   const auto index = FolderCatalogIndex::open(
       AbsoluteURL::fromFileSystemPath((folder.path() / "plain" / "FolderCatalog.sqlite").string()));
   EXPECT_FALSE(index.reader);
-  EXPECT_EQ(index.failure.rfind("The folder index could not be opened: ", 0), 0u) << index.failure;
+  EXPECT_EQ(index.failure, "The folder index could not be opened: not a directory.");
   const auto client = FolderCatalogClient::over(index);
   const RootURL root = RootURL::fromFileSystemPath(folder.path().string());
   EXPECT_THROW(client.contents(root), FolderIndexUnavailable);

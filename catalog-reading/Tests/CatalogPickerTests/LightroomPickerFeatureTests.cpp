@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 
 #include "CatalogPicker/Lightroom/LightroomCatalogMappingFeature.h"
@@ -10,9 +11,12 @@
 #include "CatalogPicker/Lightroom/LightroomPickerFeature.h"
 #include "CatalogPicker/Shared/FileManagerClient.h"
 #include "Clocks/Clock.h"
+#include "Database/Connection.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
+#include "LightroomCatalogFixture/LightroomCatalogFixture.h"
 #include "SharedState/UserPreferences.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -145,6 +149,62 @@ TEST(LightroomPickerFeature, ContentsFailingAfterAnOpenClosesOnceOnDismissal) {
   store.skipInFlightEffects();
   EXPECT_EQ(fake.log->opens, 1);
   EXPECT_EQ(fake.log->closesAfterCancelling(1), 1);
+}
+
+// A clock whose waits end at once: the snapshot's retry of a catalog that
+// cannot be copied or opened need not take its second.
+struct NoWaitClock final : Clock {
+  Instant now() const override { return {}; }
+  void sleepUntil(Instant) override {}
+};
+
+// Files that are no readable catalog, opened through the live client: the
+// picker's alert says so in one sentence with SQLite's or the system's
+// reason, and never shows the statement or the paths.
+TEST(LightroomPickerFeature, ACatalogThatCannotBeReadAlertsWithTheReasonAlone) {
+  testing::TemporaryDirectory folder;
+  const auto at = [&](const char* name) { return folder.path() / name; };
+  std::ofstream(at("Empty.lrcat")).close();
+  {
+    std::ofstream text(at("Notes.lrcat"));
+    for (int i = 0; i < 100; ++i) text << "Not a catalog, just notes about photos.\n";
+  }
+  {
+    testing::LightroomCatalogFixture fixture;
+    fixture.roots = {{1, "2024", "/Pictures/2024/"}};
+    fixture.folders = {{1, 1, ""}};
+    fixture.addPhoto(1, 1, "IMG_0001", "CR2");
+    fixture.write(at("NoImages.lrcat"));
+    Connection::open(at("NoImages.lrcat").string())->execute("DROP TABLE Adobe_images");
+  }
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Empty.lrcat", "This catalog cannot be read: no such table: AgLibraryRootFolder."},
+      {"Notes.lrcat", "This catalog cannot be read: file is not a database."},
+      {"NoImages.lrcat", "This catalog cannot be read: no such table: Adobe_images."},
+      {"Missing.lrcat", "This catalog cannot be read: no such file or directory."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Catalog::Mapping catalog{AbsoluteURL::fromFileSystemPath(at(c.name).string()), {}};
+    TestStore<LightroomPickerFeature> store(LightroomPickerFeature::State(catalog, "Main"), LightroomPickerFeature{},
+                                            [](DependencyValues& values) {
+                                              values.set<ContinuousClockKey>(std::make_shared<NoWaitClock>());
+                                              values.set<LightroomCatalogClient>(
+                                                  LightroomCatalogClient::over(LightroomCatalogBackend::live()));
+                                            });
+    store.send(LightroomPickerFeature::task{});
+    store.receive(LightroomPickerFeature::contentsLoaded{std::string(c.message)}, [&](LightroomPickerFeature::State& s) {
+      s.alert = AlertState<LightroomPickerFeature::AlertAction>{
+          LightroomPickerFeature::catalogAlertTitle,
+          c.message,
+          {{"Close", ButtonRole::none, LightroomPickerFeature::AlertAction::closeButtonTapped}}};
+    });
+    store.skipInFlightEffects();
+  }
 }
 
 TEST(LightroomPickerFeature, AddSendsEachChosenPhotosMasterAndSidecarsButNoXMP) {

@@ -74,11 +74,16 @@ struct CameraSupportResponse {
   bool operator==(const CameraSupportResponse&) const = default;
 };
 
+// The file's name tells no kind of file; the text is the sentence a stored
+// failure shows.
 struct UnknownContentTypeError : std::exception {
-  const char* what() const noexcept override { return "UnknownContentTypeError"; }
+  const char* what() const noexcept override {
+    return "The file could not be read as an image: its kind is not known.";
+  }
 };
+// Neither LibRaw nor the file's kind makes it an image.
 struct InvalidImageError : std::exception {
-  const char* what() const noexcept override { return "InvalidImageError"; }
+  const char* what() const noexcept override { return "The file could not be read as an image: it is not an image file."; }
 };
 
 inline bool isLibRAWSupported(const CameraListService& list, const RAWImageType& type) {

@@ -149,7 +149,7 @@ struct MissingNativeSizeError : std::exception {
 
 // `openImageSource` when opening ended without a file.
 struct ImageSourceNotOpenedError : std::exception {
-  const char* what() const noexcept override { return "ImageSourceNotOpenedError"; }
+  const char* what() const noexcept override { return "The file could not be read as an image: it could not be opened."; }
 };
 
 struct PhotoRenderingClient {

@@ -5,22 +5,32 @@
 #include <string_view>
 #include <vector>
 
+#include "IssueReporting/ReasonSentence.h"
 #include "LibRAW/LibRAWShim.h"
 
 namespace pelora {
 
-const char* LibRAWError::what() const noexcept { return "LibRaw failed with a fatal error"; }
+namespace {
+constexpr const char* kRAWUnreadableLead = "The file could not be read as an image";
+}  // namespace
+
+std::string LibRAWError::reason(int code) {
+  if (code > 0) return std::strerror(code);
+  return libraw_strerror(code);
+}
+
+LibRAWError::LibRAWError(int code) : err(code), text_(sentenceWithReason(kRAWUnreadableLead, reason(code))) {}
 
 RAWDataDamagedError::RAWDataDamagedError(Kind kind, std::int64_t offset) : kind(kind), offset(offset) {
   switch (kind) {
     case Kind::endsEarly:
-      text_ = "The file could not be read as an image: the RAW file ends before its image data does.";
+      text_ = sentenceWithReason(kRAWUnreadableLead, "the RAW file ends before its image data does");
       break;
     case Kind::corruptAt:
-      text_ = "The file could not be read as an image: the RAW image data is corrupt at byte " + std::to_string(offset) + ".";
+      text_ = sentenceWithReason(kRAWUnreadableLead, "the RAW image data is corrupt at byte " + std::to_string(offset));
       break;
     case Kind::noPicture:
-      text_ = "The file could not be read as an image: the RAW file holds no image data.";
+      text_ = sentenceWithReason(kRAWUnreadableLead, "the RAW file holds no image data");
       break;
   }
 }
@@ -40,8 +50,10 @@ LibRAWDataErrors::LibRAWDataErrors(void* librawData, std::int64_t fileSize) : da
   // The bytes from the start of the image data to the end of the file, as
   // the opening found them.
   if (auto* processor = static_cast<LibRaw*>(data->parent_class)) {
-    const INT64 offset = processor->get_internal_data_pointer()->unpacker_data.data_offset;
+    const auto& unpacker = processor->get_internal_data_pointer()->unpacker_data;
+    const INT64 offset = unpacker.data_offset;
     if (offset > 0 && fileSize > 0) imageDataBytes_ = fileSize > offset ? fileSize - offset : 0;
+    expectedImageDataBytes_ = unpacker.data_size;
   }
 }
 

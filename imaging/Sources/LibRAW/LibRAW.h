@@ -18,11 +18,20 @@
 namespace pelora {
 
 // A fatal LibRaw result (below -100000), carrying LibRaw's code unchanged.
+// `what()` is the sentence for the user with LibRaw's reason ("The file could
+// not be read as an image: corrupted data or unexpected EOF."); a positive
+// code is the system's error number of a file LibRaw could not open.
 struct LibRAWError : std::exception {
   int err = 0;
-  explicit LibRAWError(int code) : err(code) {}
-  const char* what() const noexcept override;
+  explicit LibRAWError(int code);
+  const char* what() const noexcept override { return text_.c_str(); }
   bool operator==(const LibRAWError& other) const { return err == other.err; }
+
+  // LibRaw's reason for a result code, a short phrase.
+  static std::string reason(int code);
+
+ private:
+  std::string text_;
 };
 
 // The image data LibRaw unpacked is damaged: the file ends inside it, LibRaw
@@ -51,6 +60,9 @@ class LibRAWDataErrors {
   LibRAWDataErrors(const LibRAWDataErrors&) = delete;
   LibRAWDataErrors& operator=(const LibRAWDataErrors&) = delete;
   void check() const;
+  // Whether the file ends before the image data LibRaw's opening found in
+  // it: a read error of the unpack is then this, not a failing disk.
+  bool endsBeforeImageData() const { return imageDataBytes_ >= 0 && imageDataBytes_ < expectedImageDataBytes_; }
 
   // Private: filled by LibRaw's callback.
   int reports = 0;
@@ -59,6 +71,7 @@ class LibRAWDataErrors {
  private:
   void* data_;
   std::int64_t imageDataBytes_ = -1;  // unknown
+  std::int64_t expectedImageDataBytes_ = 0;  // as the file's header gives them; 0 when unknown
 };
 
 // Throws LibRAWError for results below -100000; every other result,

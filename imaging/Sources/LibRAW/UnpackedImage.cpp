@@ -195,7 +195,10 @@ void UnpackedImage::unpackIfNeeded() {
       // Damaged image data is an error, not a picture of garbage. (Data read
       // directly is read whole from the file or not at all.)
       LibRAWDataErrors dataErrors(data, static_cast<std::int64_t>(fileSize_));
-      checkLibRAWResult(libraw_unpack(data));
+      const int unpacked = libraw_unpack(data);
+      if (unpacked == LIBRAW_IO_ERROR && dataErrors.endsBeforeImageData())
+        throw RAWDataDamagedError(RAWDataDamagedError::Kind::endsEarly, -1);
+      checkLibRAWResult(unpacked);
       dataErrors.check();
     }
     if (file_ >= 0) ::close(file_);

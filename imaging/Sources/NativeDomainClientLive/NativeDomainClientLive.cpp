@@ -6,12 +6,23 @@
 #include "Dependencies/Dependencies.h"
 #include "ImageEngine/ImageFile.h"
 #include "ImageEngine/Orientation.h"
+#include "IssueReporting/ReasonSentence.h"
 #include "LibRAW/LibRAW.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
 #include "NativeDomainClientLive/OpenDomainExtraction.h"
 #include "NativeDomainClientLive/TaskLocalDecodeCache.h"
 
 namespace pelora {
+
+namespace {
+constexpr const char* kImageUnreadableLead = "The file could not be read as an image";
+}  // namespace
+
+CIImageFailedToInitializeUrlError::CIImageFailedToInitializeUrlError(std::string reason)
+    : reason(std::move(reason)), text_(sentenceWithReason(kImageUnreadableLead, this->reason)) {}
+
+CIRAWFilterFailedToInitializeUrlError::CIRAWFilterFailedToInitializeUrlError(std::string reason)
+    : reason(std::move(reason)), text_(sentenceWithReason(kImageUnreadableLead, this->reason)) {}
 
 const Logger& nativeDomainClientLogger() {
   static const Logger logger("NativeDomainClient");
@@ -54,9 +65,14 @@ R withOpenedSource(const ImageSourceReader& reader, const ImageSource& source,
 
 ImagePtr ciImageRead(const std::filesystem::path& path, const ImageSource& source) {
   Stopwatch watch;
-  // An image too large to decode says so, with its size.
-  auto image = readImageFileOrThrowIfTooLarge(path);
-  if (!image) throw CIImageFailedToInitializeUrlError();
+  // An image too large to decode says so, with its size; any other failure
+  // with the codec's reason.
+  ImagePtr image;
+  try {
+    image = readImageFileOrThrow(path);
+  } catch (const ImageFileError& failure) {
+    throw CIImageFailedToInitializeUrlError(failure.what());
+  }
   image = orientedImage(image, imageFileOrientation(path));
   nativeDomainClientLogger().info("⚠️ CIImage read %s in %fs", source.description().c_str(), watch.seconds());
   return image;
@@ -66,8 +82,12 @@ FilterRef rawFilterRead(const URL& url, const ImageSource& source) {
   Stopwatch watch;
   std::optional<std::string> hint;
   if (auto type = UTType::fromFilenameExtension(url.pathExtension(), UTType::data())) hint = type->identifier();
-  auto filter = CIRAWFilter::fromFile(url.fileSystemPath(), hint);
-  if (!filter) throw CIRAWFilterFailedToInitializeUrlError();
+  std::string failure;
+  auto filter = CIRAWFilter::fromFile(url.fileSystemPath(), hint, &failure);
+  if (!filter) {
+    nativeDomainClientLogger().notice("CIRAW read %s failed: %s", source.description().c_str(), failure.c_str());
+    throw CIRAWFilterFailedToInitializeUrlError(std::move(failure));
+  }
   nativeDomainClientLogger().info("⚠️ CIRAW read %s in %fs", source.description().c_str(), watch.seconds());
   return filter;
 }

@@ -6,24 +6,33 @@
 #pragma once
 
 #include <exception>
+#include <string>
 
 #include "Logging/Logger.h"
 #include "NativeDomainClient/NativeDomainClient.h"
 
 namespace pelora {
 
-// The image codecs made no image of the file. Its text is the sentence a
-// stored failure and the views show.
+// The image codecs made no image of the file. `reason` is the codec's own
+// (ImageFileError); the text is the sentence a stored failure and the views
+// show: "The file could not be read as an image: <reason>."
 struct CIImageFailedToInitializeUrlError : std::exception {
-  const char* what() const noexcept override {
-    return "The file could not be read as an image: no image codec could decode it.";
-  }
+  explicit CIImageFailedToInitializeUrlError(std::string reason);
+  std::string reason;
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
 };
-// The RAW decoder made no filter of the file.
+// The RAW decoder made no filter of the file; `reason` is LibRaw's, in the
+// same sentence.
 struct CIRAWFilterFailedToInitializeUrlError : std::exception {
-  const char* what() const noexcept override {
-    return "The file could not be read as an image: LibRaw does not recognise it as a RAW file.";
-  }
+  explicit CIRAWFilterFailedToInitializeUrlError(std::string reason);
+  std::string reason;
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
 };
 
 const Logger& nativeDomainClientLogger();

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -129,6 +130,12 @@ struct CIRAWFilter::Source {
       // Damaged image data is an error, not a picture of garbage.
       LibRAWDataErrors dataErrors(raw, static_cast<std::int64_t>(size));
       result = libraw_unpack(raw);
+      if (result == LIBRAW_IO_ERROR && dataErrors.endsBeforeImageData()) {
+        const RAWDataDamagedError error(RAWDataDamagedError::Kind::endsEarly, -1);
+        logger().error("LibRaw unpacked damaged image data: %s", error.what());
+        damage = std::make_exception_ptr(error);
+        throw error;
+      }
       if (result == LIBRAW_SUCCESS) {
         try {
           dataErrors.check();
@@ -178,7 +185,11 @@ struct CIRAWFilter::Source {
 CIRAWFilter::~CIRAWFilter() = default;
 
 std::shared_ptr<CIRAWFilter> CIRAWFilter::fromFile(const std::filesystem::path& path,
-                                                   std::optional<std::string> typeHint) {
+                                                   std::optional<std::string> typeHint, std::string* failure) {
+  const auto refuse = [&](std::string reason) -> std::shared_ptr<CIRAWFilter> {
+    if (failure) *failure = std::move(reason);
+    return nullptr;
+  };
   auto source = std::make_shared<Source>();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw FileError::fromErrno(errno, path.string());
@@ -189,15 +200,21 @@ std::shared_ptr<CIRAWFilter> CIRAWFilter::fromFile(const std::filesystem::path& 
     throw FileError::fromErrno(error, path.string());
   }
   source->size = static_cast<std::size_t>(status.st_size);
-  if (source->size > 0) source->mapping = ::mmap(nullptr, source->size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (source->size == 0) {
+    ::close(fd);
+    return refuse("the file is empty");
+  }
+  source->mapping = ::mmap(nullptr, source->size, PROT_READ, MAP_PRIVATE, fd, 0);
+  const int mappingError = errno;
   ::close(fd);
-  if (source->mapping == MAP_FAILED) return nullptr;
+  if (source->mapping == MAP_FAILED) return refuse(std::strerror(mappingError));
 
   source->raw = libraw_init(0);
-  if (!source->raw) return nullptr;
-  if (libraw_open_buffer(source->raw, source->mapping, source->size) != LIBRAW_SUCCESS) return nullptr;
+  if (!source->raw) return refuse(libraw_strerror(LIBRAW_UNSUFFICIENT_MEMORY));
+  if (const int opened = libraw_open_buffer(source->raw, source->mapping, source->size); opened != LIBRAW_SUCCESS)
+    return refuse(LibRAWError::reason(opened));
   const auto* data = source->raw;
-  if (data->sizes.width <= 0 || data->sizes.height <= 0) return nullptr;
+  if (data->sizes.width <= 0 || data->sizes.height <= 0) return refuse("the RAW file has no image size");
 
   // Camera RGB to XYZ: the inverse of the file's XYZ-to-camera matrix, else
   // LibRaw's camera-to-sRGB matrix after its daylight balance.

@@ -99,10 +99,13 @@ class CIRAWFilter : public CIRAWSettings {
   struct Source;  // the bytes and their decode, shared with recipes
 
   // A filter of a file's bytes (mapped read-only). Null when LibRaw cannot
-  // identify them; `typeHint` (a content-type identifier) is kept only.
-  // Throws FileError when the file cannot be read.
+  // identify them; then `failure`, when given, receives the reason in a short
+  // phrase (LibRaw's own where LibRaw refused the bytes). `typeHint` (a
+  // content-type identifier) is kept only. Throws FileError when the file
+  // cannot be read.
   static std::shared_ptr<CIRAWFilter> fromFile(const std::filesystem::path& path,
-                                               std::optional<std::string> typeHint = std::nullopt);
+                                               std::optional<std::string> typeHint = std::nullopt,
+                                               std::string* failure = nullptr);
   ~CIRAWFilter();
 
   // EXIF orientation of the file (1, 3, 6 or 8).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <QImage>
 
 #include "LibRAW/LibRAW.h"
@@ -19,6 +21,15 @@ TEST(LibRAWResult, OnlyBelowTheFatalRangeFails) {
   } catch (const LibRAWError& error) {
     EXPECT_EQ(error.err, -100001);
   }
+}
+
+// The sentence the user reads carries LibRaw's own reason for its code, or
+// the system's for an error number.
+TEST(LibRAWResult, AFatalErrorSaysWhyInLibRawsWords) {
+  EXPECT_STREQ(LibRAWError(-100008).what(),
+               "The file could not be read as an image: corrupted data or unexpected EOF.");
+  EXPECT_STREQ(LibRAWError(-100009).what(), "The file could not be read as an image: input/output error.");
+  EXPECT_STREQ(LibRAWError(ENOENT).what(), "The file could not be read as an image: no such file or directory.");
 }
 
 TEST(LibRAW, IdentityAndCameraList) {

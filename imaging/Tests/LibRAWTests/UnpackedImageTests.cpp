@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "ImportEngineFixtures/ImportEngineFixtures.h"
 #include "LibRAW/LibRAW.h"
 #include "LibRAW/UnpackedImage.h"
 #include "Logging/Logger.h"
@@ -444,6 +445,23 @@ TEST(UnpackedImage, DamagedImageDataFailsTheUnpack) {
         EXPECT_STREQ(error.what(), c.text) << c.file;
       }
     }
+  }
+}
+
+// A DNG whose file ends inside its image data: the unpack says so, where
+// LibRaw gives only its read error.
+TEST(UnpackedImage, AFileEndingInsideItsImageDataFailsTheUnpackSayingSo) {
+  testing::TemporaryDirectory directory;
+  const auto path = directory.path() / "cut.dng";
+  testing::writeImportDNG(path, 64, 48, 1);
+  testing::cutDNGImageData(path);
+  UnpackedImage image(path);
+  try {
+    image.unpackedInfo();
+    ADD_FAILURE() << "unpacked";
+  } catch (const RAWDataDamagedError& error) {
+    EXPECT_EQ(error.kind, RAWDataDamagedError::Kind::endsEarly);
+    EXPECT_STREQ(error.what(), "The file could not be read as an image: the RAW file ends before its image data does.");
   }
 }
 

@@ -71,10 +71,22 @@ TEST(NativeDomainClientLiveTests, FilesThatAreNoImage) {
   const auto text = fixture.text("notes.jpg");
   const auto source = imageSourceFromFileURL(URL::fileURL(text.string(), false));
   EXPECT_THROW(client.openCIImageMeta(opened(text)), CIImageFailedToInitializeUrlError);
-  EXPECT_THROW(client.openCIImageData({source}), CIImageFailedToInitializeUrlError);
-  EXPECT_THROW(client.openCIRAWMeta(opened(text)), CIRAWFilterFailedToInitializeUrlError);
   EXPECT_THROW(client.openCIRAWData({source, {}, 1}), CIRAWFilterFailedToInitializeUrlError);
   EXPECT_FALSE(client.readLibRAWBasicInfo(opened(text)));
+  // The sentence the user reads carries the codec's own reason.
+  try {
+    client.openCIImageData({source});
+    ADD_FAILURE() << "decoded";
+  } catch (const CIImageFailedToInitializeUrlError& error) {
+    EXPECT_STREQ(error.what(),
+                 "The file could not be read as an image: the file is not a PNG, JPEG, TIFF or HEIF image.");
+  }
+  try {
+    client.openCIRAWMeta(opened(text));
+    ADD_FAILURE() << "decoded";
+  } catch (const CIRAWFilterFailedToInitializeUrlError& error) {
+    EXPECT_STREQ(error.what(), "The file could not be read as an image: unsupported file format or not RAW file.");
+  }
 }
 
 TEST(NativeDomainClientLiveTests, DisplayImagesAreReadUpright) {

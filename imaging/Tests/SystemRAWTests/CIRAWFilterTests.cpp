@@ -5,6 +5,7 @@
 #include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/ImageContext.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
+#include "ImportEngineFixtures/ImportEngineFixtures.h"
 #include "LibRAW/LibRAW.h"
 #include "LibRAW/LibRAWNativeDomainImage.h"
 #include "PhotographyCore/RAWAdjustments.h"
@@ -41,6 +42,15 @@ TEST(CIRAWFilterTests, FilesLibRawCannotIdentify) {
   out.close();
   EXPECT_FALSE(CIRAWFilter::fromFile(text));
   EXPECT_THROW(CIRAWFilter::fromFile(directory.path() / "missing.dng"), FileError);
+  // Why not, in LibRaw's words or ours.
+  const auto empty = directory.path() / "empty.dng";
+  std::ofstream(empty).close();
+  for (const auto& [path, reason] : {std::pair{text, "Unsupported file format or not RAW file"},
+                                     std::pair{empty, "the file is empty"}}) {
+    std::string failure;
+    EXPECT_FALSE(CIRAWFilter::fromFile(path, std::nullopt, &failure));
+    EXPECT_EQ(failure, reason) << path;
+  }
 }
 
 // A header claiming 900 megaphotosites: the filter opens (only the header
@@ -59,6 +69,25 @@ TEST(CIRAWFilterTests, AFileClaimingMoreThanTheDecodeLimitFailsItsRendersWithThe
     } catch (const ImageAllocationError& error) {
       EXPECT_NE(std::string(error.what()).find("30000 \u00d7 30000 pixels need 6.71 GB"), std::string::npos)
           << error.what();
+    }
+  }
+}
+
+// A DNG whose image data the file ends inside: every render fails with a
+// sentence saying so, not with LibRaw's read error.
+TEST(CIRAWFilterTests, AFileEndingInsideItsImageDataFailsItsRendersSayingSo) {
+  testing::TemporaryDirectory directory;
+  const auto path = directory.path() / "cut.dng";
+  testing::writeImportDNG(path, 64, 48, 1);
+  testing::cutDNGImageData(path);
+  const auto filter = CIRAWFilter::fromFile(path);
+  ASSERT_TRUE(filter);
+  for (int render = 0; render < 2; ++render) {
+    try {
+      centre(filter->outputImage());
+      ADD_FAILURE() << "rendered";
+    } catch (const RAWDataDamagedError& error) {
+      EXPECT_STREQ(error.what(), "The file could not be read as an image: the RAW file ends before its image data does.");
     }
   }
 }

@@ -1,12 +1,15 @@
 #include "ImageEngine/ImageFile.h"
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -32,6 +35,13 @@ struct FileCloser {
   }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The file opened for reading, or the system's reason it cannot be.
+File openForReading(const std::filesystem::path& path) {
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) throw ImageFileError(std::strerror(errno));
+  return file;
+}
 
 // An embedded profile of the file's colour model, else `fallback`.
 ColorProfileRef profileOr(const std::vector<std::uint8_t>& icc, bool gray, NamedColorSpace fallback) {
@@ -85,6 +95,7 @@ bool hasSignature(const std::filesystem::path& path, std::initializer_list<std::
 // lives here: the jump skips the destructors of locals made after setjmp.
 struct PNGState {
   jmp_buf jump;
+  std::string failure;  // libpng's message
   Bitmap bitmap;
   std::vector<png_bytep> rows;
   std::vector<std::uint8_t> icc;
@@ -93,21 +104,27 @@ struct PNGState {
 };
 
 void pngError(png_structp png, png_const_charp message) {
-  logger().notice("PNG decoding failed: %s", message);
-  longjmp(static_cast<PNGState*>(png_get_error_ptr(png))->jump, 1);
+  auto* state = static_cast<PNGState*>(png_get_error_ptr(png));
+  state->failure = message != nullptr ? message : "";
+  longjmp(state->jump, 1);
 }
 void pngWarning(png_structp, png_const_charp) {}
 
 ImagePtr readPNG(const std::filesystem::path& path) {
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) return nullptr;
+  File file = openForReading(path);
   const auto state = std::make_unique<PNGState>();
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state.get(), pngError, pngWarning);
-  if (png == nullptr) return nullptr;
+  if (png == nullptr) throw std::bad_alloc();
   png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(state->jump)) {
-    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    return nullptr;
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    throw std::bad_alloc();
+  }
+  if (setjmp(state->jump)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    // libpng's reader says no more than "Read Error" when the file ends.
+    if (state->failure == "Read Error") state->failure = "the PNG file ends before its image data does";
+    throw ImageFileError(state->failure.empty() ? "libpng could not decode the PNG file" : state->failure);
   }
   png_init_io(png, file.get());
   png_read_info(png, info);
@@ -156,38 +173,48 @@ ImagePtr readPNG(const std::filesystem::path& path) {
 // ---------------------------------------------------------------- JPEG
 
 struct JPEGState {
-  jpeg_error_mgr manager;
+  jpeg_error_mgr manager;  // first: libjpeg hands it to the callbacks
   jmp_buf jump;
+  char failure[JMSG_LENGTH_MAX] = {};  // libjpeg's message
+  bool endedEarly = false;             // libjpeg met the end of the file
 };
 
 void jpegError(j_common_ptr info) {
-  char message[JMSG_LENGTH_MAX];
-  (*info->err->format_message)(info, message);
-  logger().notice("JPEG decoding failed: %s", message);
-  longjmp(reinterpret_cast<JPEGState*>(info->err)->jump, 1);
+  auto* state = reinterpret_cast<JPEGState*>(info->err);
+  (*info->err->format_message)(info, state->failure);
+  longjmp(state->jump, 1);
+}
+
+// Warnings are not failures (a file cut inside its image data decodes, its
+// missing rows grey); the end of the file met early is kept, as the cause of
+// an error that follows it.
+void jpegMessage(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  ++info->err->num_warnings;
+  if (info->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<JPEGState*>(info->err)->endedEarly = true;
 }
 
 ImagePtr readJPEG(const std::filesystem::path& path) {
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) return nullptr;
+  File file = openForReading(path);
   const auto state = std::make_unique<JPEGState>();
   const auto info = std::make_unique<jpeg_decompress_struct>();
   const auto bitmap = std::make_unique<Bitmap>();
   const auto icc = std::make_unique<std::vector<std::uint8_t>>();
   info->err = jpeg_std_error(&state->manager);
   state->manager.error_exit = jpegError;
+  state->manager.emit_message = jpegMessage;
   if (setjmp(state->jump)) {
     jpeg_destroy_decompress(info.get());
-    return nullptr;
+    if (state->endedEarly) throw ImageFileError("the JPEG file ends before its image data does");
+    throw ImageFileError(state->failure);
   }
   jpeg_create_decompress(info.get());
   jpeg_stdio_src(info.get(), file.get());
   jpeg_save_markers(info.get(), JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(info.get(), TRUE);
   if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) {
-    logger().notice("CMYK JPEG files are not supported");
     jpeg_destroy_decompress(info.get());
-    return nullptr;
+    throw ImageFileError("CMYK JPEG files are not supported");
   }
   const bool gray = info->jpeg_color_space == JCS_GRAYSCALE;
   info->out_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
@@ -294,7 +321,8 @@ void placeRun(const TIFFLayout& layout, int first, const std::uint8_t* source, s
 }
 
 // Decodes every strip or tile of every plane and places its samples in
-// `bitmap`. False when libtiff fails or the file's sizes do not add up.
+// `bitmap`. False when libtiff fails (its message is then kept) or the
+// file's sizes do not add up.
 bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, Bitmap& bitmap) {
   const std::size_t pixelBytes = static_cast<std::size_t>(layout.samplesPerPlane()) * layout.sampleBytes;
   const std::size_t bitmapPixelBytes = bytesPerPixel(layout.format);
@@ -368,12 +396,14 @@ bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, Bitmap& bitmap) {
 
 // Palettes, YCbCr, CMYK and low bit depths through libtiff's 8-bit RGBA
 // reader, which gives premultiplied alpha, top row first.
-ImagePtr readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& icc) {
+ImagePtr readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& icc,
+                         const std::string& failure) {
   checkedImageBytes(width, height, 2 * bytesPerPixel(PixelFormat::rgba8));
   Bitmap bitmap(PixelFormat::rgba8, static_cast<int>(width), static_cast<int>(height));
   auto raster = allocateImage(width, height, sizeof(std::uint32_t),
                               [&] { return std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height); });
-  if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) return nullptr;
+  if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
+    throw ImageFileError(failure.empty() ? "libtiff could not decode the TIFF image" : failure);
   for (std::uint32_t y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<std::uint8_t*>(bitmap.mutableView().row(static_cast<int>(y)));
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -387,12 +417,29 @@ ImagePtr readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, 
   return Image::make(bitmap, profileOr(icc, false), AlphaMode::premultiplied);
 }
 
+// libtiff's first error message of one file ("module: text" with the
+// module left out, which names a function or the file); warnings are dropped.
+int keepTIFFError(TIFF*, void* context, const char*, const char* format, va_list arguments) {
+  auto* failure = static_cast<std::string*>(context);
+  if (failure->empty()) {
+    char message[512];
+    std::vsnprintf(message, sizeof message, format, arguments);
+    *failure = message;
+  }
+  return 1;
+}
+int dropTIFFWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
 ImagePtr readTIFF(const std::filesystem::path& path) {
-  TIFFSetWarningHandler(nullptr);
-  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), "r"), [](TIFF* t) {
+  std::string failure;
+  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+  if (!options) throw std::bad_alloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepTIFFError, &failure);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), dropTIFFWarning, nullptr);
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpenExt(path.c_str(), "r", options.get()), [](TIFF* t) {
     if (t) TIFFClose(t);
   });
-  if (!tiff) return nullptr;
+  if (!tiff) throw ImageFileError(failure.empty() ? "libtiff could not open the TIFF file" : failure);
   std::uint32_t width = 0, height = 0;
   std::uint16_t bits = 8, samples = 1, planar = PLANARCONFIG_CONTIG, photometric = PHOTOMETRIC_RGB, format = 1;
   TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
@@ -402,11 +449,11 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &format);
   TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
-  if (width == 0 || height == 0) return nullptr;
+  if (width == 0 || height == 0) throw ImageFileError("the TIFF image has no size");
   // The file's own samples, before anything else is made of the sides: a
   // product past 64 bits is as much a claim to refuse as a large one.
   checkedImageBytes(width, height, std::max<std::uint64_t>(1, (std::uint64_t{samples} * bits + 7) / 8));
-  if (width > INT32_MAX || height > INT32_MAX) return nullptr;
+  if (width > INT32_MAX || height > INT32_MAX) throw ImageFileError("the TIFF image is too large");
   std::vector<std::uint8_t> icc;
   std::uint32_t iccLength = 0;
   void* iccData = nullptr;
@@ -430,11 +477,8 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   const bool sampled = (photometric == PHOTOMETRIC_RGB || layout.gray) && samples >= colorChannels &&
                        (integer || (floating && !layout.minIsWhite));
   if (!sampled) {
-    if (floating) {
-      logger().notice("TIFF files with floating-point samples of this layout are not supported");
-      return nullptr;
-    }
-    return readTIFFAsRGBA8(tiff.get(), width, height, icc);
+    if (floating) throw ImageFileError("TIFF files with floating-point samples of this layout are not supported");
+    return readTIFFAsRGBA8(tiff.get(), width, height, icc, failure);
   }
   layout.alpha = extraCount > 0 && extraTypes != nullptr && samples > colorChannels;
   layout.sampleBytes = bits / 8;
@@ -442,7 +486,8 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   layout.format = floating ? floatFormatFor(channels, bits == 16) : formatFor(channels, bits == 16);
   checkedImageBytes(width, height, bytesPerPixel(layout.format));
   Bitmap bitmap(layout.format, static_cast<int>(width), static_cast<int>(height));
-  if (!readTIFFPixels(tiff.get(), layout, bitmap)) return nullptr;
+  if (!readTIFFPixels(tiff.get(), layout, bitmap))
+    throw ImageFileError(failure.empty() ? "the TIFF image data does not match its layout" : failure);
   const AlphaMode mode =
       layout.alpha && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA ? AlphaMode::premultiplied : AlphaMode::straight;
   // Floating-point samples are linear light, their extended range kept.
@@ -481,11 +526,19 @@ ColorProfileRef heifProfile(const heif_image_handle* handle) {
   return ColorProfile::named(NamedColorSpace::sRGB);
 }
 
+// Throws libheif's message of a failed call.
+void checkHEIF(const heif_error& error) {
+  if (error.code == heif_error_Ok) return;
+  throw ImageFileError(error.message != nullptr && *error.message != 0 ? error.message
+                                                                       : "libheif could not decode the HEIF file");
+}
+
 ImagePtr readHEIF(const std::filesystem::path& path) {
   std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(), heif_context_free);
-  if (heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok) return nullptr;
+  if (!context) throw std::bad_alloc();
+  checkHEIF(heif_context_read_from_file(context.get(), path.c_str(), nullptr));
   heif_image_handle* rawHandle = nullptr;
-  if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) return nullptr;
+  checkHEIF(heif_context_get_primary_image_handle(context.get(), &rawHandle));
   std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle(rawHandle, heif_image_handle_release);
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
   const int depth = heif_image_handle_get_luma_bits_per_pixel(handle.get());
@@ -497,15 +550,13 @@ ImagePtr readHEIF(const std::filesystem::path& path) {
   const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                   : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
   heif_image* rawImage = nullptr;
-  if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, nullptr).code != heif_error_Ok) {
-    return nullptr;
-  }
+  checkHEIF(heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, nullptr));
   std::unique_ptr<heif_image, void (*)(const heif_image*)> image(rawImage, heif_image_release);
   int stride = 0;
   const std::uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
   const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
   const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-  if (pixels == nullptr || width <= 0 || height <= 0) return nullptr;
+  if (pixels == nullptr || width <= 0 || height <= 0) throw ImageFileError("libheif decoded no pixels");
   const int channels = alpha ? 4 : 3;
   Bitmap bitmap(formatFor(channels, deep), width, height);
   const int bitsInFile = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
@@ -532,15 +583,22 @@ ImagePtr readHEIF(const std::filesystem::path& path) {
 
 }  // namespace
 
-ImagePtr readImageFileOrThrowIfTooLarge(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+ImagePtr readImageFileOrThrow(const std::filesystem::path& path) {
   try {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error) throw ImageFileError(error.message());
+    if (!std::filesystem::is_regular_file(status)) throw ImageFileError("it is not a file");
+    if (std::filesystem::file_size(path, error) == 0 && !error) throw ImageFileError("the file is empty");
     // Every reader checks the image's size before it allocates for it.
     if (hasSignature(path, {0x89, 'P', 'N', 'G'})) return readPNG(path);
     if (hasSignature(path, {0xFF, 0xD8, 0xFF})) return readJPEG(path);
     if (hasSignature(path, {'I', 'I', 42, 0}) || hasSignature(path, {'M', 'M', 0, 42})) return readTIFF(path);
     if (hasSignature(path, {'f', 't', 'y', 'p'}, 4)) return readHEIF(path);
+    throw ImageFileError("the file is not a PNG, JPEG, TIFF or HEIF image");
+  } catch (const ImageFileError& failure) {
+    logger().notice("%s: %s", path.filename().c_str(), failure.what());
+    throw;
   } catch (const ImageAllocationError& failure) {
     logger().notice("%s: %s", path.filename().c_str(), failure.what());
     throw;
@@ -550,14 +608,16 @@ ImagePtr readImageFileOrThrowIfTooLarge(const std::filesystem::path& path) {
     logger().notice("%s: %s", path.filename().c_str(), failure.what());
     throw failure;
   } catch (const std::exception& failure) {
-    logger().notice("reading an image file failed: %s", failure.what());
+    logger().notice("%s: reading the image failed: %s", path.filename().c_str(), failure.what());
+    throw ImageFileError(failure.what());
   }
-  return nullptr;
 }
 
 ImagePtr readImageFile(const std::filesystem::path& path) {
   try {
-    return readImageFileOrThrowIfTooLarge(path);
+    return readImageFileOrThrow(path);
+  } catch (const ImageFileError&) {
+    return nullptr;  // logged with its reason
   } catch (const ImageAllocationError&) {
     return nullptr;  // logged with its size
   }

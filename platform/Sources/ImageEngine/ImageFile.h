@@ -9,21 +9,31 @@
 // are decoded at once; no orientation is applied. Null when the file cannot
 // be read or decoded (a missing file, an unknown format, CMYK, a corrupt
 // file), and when its pixels are over the decode limit or cannot be
-// allocated (ImageAllocation.h; logged with the image's size). The size is
-// checked before anything of the image's size is allocated.
+// allocated (ImageAllocation.h); either is logged with its reason. The size
+// is checked before anything of the image's size is allocated.
 #pragma once
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "ImageEngine/Image.h"
 
 namespace pelora {
 
+// A file that is no image the readers can decode. `what()` is the reason in
+// a short English phrase without a final period, the decoding library's own
+// where one failed ("Not a JPEG file: starts with 0x6e 0x6f", "IDAT: CRC
+// error"), else ours ("the file is not a PNG, JPEG, TIFF or HEIF image",
+// "the JPEG file ends before its image data does").
+struct ImageFileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 ImagePtr readImageFile(const std::filesystem::path& path);
 
-// The same, but an image over the decode limit, or whose pixels cannot be
-// allocated, throws ImageAllocationError naming its size, so that a caller
-// can tell why the file did not open.
-ImagePtr readImageFileOrThrowIfTooLarge(const std::filesystem::path& path);
+// The same, but a failure throws, so that a caller can tell why the file did
+// not open: ImageAllocationError naming the size of an image over the decode
+// limit or whose pixels cannot be allocated, ImageFileError for the rest.
+ImagePtr readImageFileOrThrow(const std::filesystem::path& path);
 
 }  // namespace pelora

@@ -94,7 +94,7 @@ TEST(ImageAllocation, FilesClaimingHugeSizesGiveTheClearErrorWithoutTakingTheMem
       {"huge.dng", ClaimedSizeFormat::dng, 1073741832, 8, "1073741832 \u00d7 8 pixels need "},
       {"wide.tif", ClaimedSizeFormat::tiffFloatRGBA, 0xFFFFFFFF, 2, "4294967295 \u00d7 2 pixels need 128 GB"},
       // Sides whose product with the pixel's bytes passes 64 bits: libtiff
-      // itself refuses the file, which reads as nothing.
+      // itself refuses the file, which reads as nothing, for libtiff's reason.
       {"overflowing.tif", ClaimedSizeFormat::tiffFloatRGBA, 0xFFFFFFFF, 0xFFFFFFFF, nullptr},
   };
   for (const Case& c : cases) testing::writeImageClaimingSize(directory.path() / c.name, c.format, c.width, c.height);
@@ -106,11 +106,11 @@ TEST(ImageAllocation, FilesClaimingHugeSizesGiveTheClearErrorWithoutTakingTheMem
     const auto path = directory.path() / c.name;
     EXPECT_EQ(readImageFile(path), nullptr);
     if (c.text == nullptr) {
-      EXPECT_EQ(readImageFileOrThrowIfTooLarge(path), nullptr);
+      EXPECT_THROW(readImageFileOrThrow(path), ImageFileError);
       continue;
     }
     try {
-      readImageFileOrThrowIfTooLarge(path);
+      readImageFileOrThrow(path);
       ADD_FAILURE() << "read";
     } catch (const ImageAllocationError& error) {
       EXPECT_EQ(error.reason(), ImageAllocationError::Reason::overLimit);
@@ -129,7 +129,7 @@ TEST(ImageAllocation, AFileWithinTheLimitStillReads) {
   fixture.height = 2;
   fixture.samples.assign(3 * 2 * 3, 0.25);
   testing::writeTIFF(path, fixture);
-  const ImagePtr image = readImageFileOrThrowIfTooLarge(path);
+  const ImagePtr image = readImageFileOrThrow(path);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->extent(), (Rect{0, 0, 3, 2}));
 }

@@ -330,23 +330,41 @@ TEST(ImageFile, FloatingPointTIFFs) {
   }
 }
 
-TEST(ImageFile, UnreadableFilesGiveNothing) {
+std::string fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Files that are no image the readers decode give nothing, or, read to
+// throw, the reason: the decoding library's own where one failed.
+TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
   testing::TemporaryDirectory directory;
-  EXPECT_EQ(readImageFile(directory.path() / "missing.png"), nullptr);
-  EXPECT_EQ(readImageFile(directory.path()), nullptr);
-  const auto text = directory.path() / "notes.png";
-  std::ofstream(text) << "not an image";
-  EXPECT_EQ(readImageFile(text), nullptr);
-  // A PNG cut short after its header.
-  const auto full = directory.path() / "full.png";
+  const auto at = [&](const char* name) { return directory.path() / name; };
+  writeBytes(at("notes.png"), "not an image");
+  writeBytes(at("empty.jpg"), "");
   QImage image(64, 64, QImage::Format_RGB32);
   image.fill(Qt::red);
-  ASSERT_TRUE(image.save(QString::fromStdString(full.string()), "PNG"));
-  std::ifstream in(full, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  const auto cut = directory.path() / "cut.png";
-  std::ofstream(cut, std::ios::binary) << bytes.substr(0, 60);
-  EXPECT_EQ(readImageFile(cut), nullptr);
+  for (const char* format : {"PNG", "JPG"})
+    ASSERT_TRUE(image.save(QString::fromStdString(at(format).string()), format));
+  const std::string png = fileBytes(at("PNG"));
+  const std::string jpeg = fileBytes(at("JPG"));
+  writeBytes(at("cut.png"), png.substr(0, 60));
+  // The image data's checksum no longer matches.
+  std::string damaged = png;
+  const auto data = damaged.find("IDAT");
+  ASSERT_NE(data, std::string::npos);
+  damaged[data + 6] = static_cast<char>(damaged[data + 6] ^ 0x55);
+  writeBytes(at("damaged.png"), damaged);
+  writeBytes(at("cut.jpg"), jpeg.substr(0, 100));
+  // A frame of 9-bit samples, which no baseline decoder takes.
+  std::string precision = jpeg;
+  const auto frame = precision.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  precision[frame + 4] = 9;
+  writeBytes(at("precision.jpg"), precision);
   // A planar, compressed TIFF whose strips are garbage.
   testing::TIFFFixture fixture;
   fixture.width = fixture.height = 32;
@@ -354,15 +372,39 @@ TEST(ImageFile, UnreadableFilesGiveNothing) {
   fixture.planar = fixture.compressed = true;
   fixture.rowsPerStrip = 8;
   fixture.samples.assign(32 * 32 * 3, 0.5);
-  const auto garbled = directory.path() / "garbled.tif";
-  testing::writeTIFF(garbled, fixture);
+  testing::writeTIFF(at("garbled.tif"), fixture);
   {
-    std::fstream file(garbled, std::ios::binary | std::ios::in | std::ios::out);
+    std::fstream file(at("garbled.tif"), std::ios::binary | std::ios::in | std::ios::out);
     file.seekp(8);
     const std::string noise(64, '\xA5');
     file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
   }
-  EXPECT_EQ(readImageFile(garbled), nullptr);
+
+  struct Case {
+    std::filesystem::path path;
+    std::string reason;  // the start of it
+  };
+  const Case cases[] = {
+      {at("missing.png"), "No such file or directory"},
+      {directory.path(), "it is not a file"},
+      {at("empty.jpg"), "the file is empty"},
+      {at("notes.png"), "the file is not a PNG, JPEG, TIFF or HEIF image"},
+      {at("cut.png"), "the PNG file ends before its image data does"},
+      {at("damaged.png"), "IDAT: "},  // zlib's words for the damage follow
+      {at("cut.jpg"), "the JPEG file ends before its image data does"},
+      {at("precision.jpg"), "Unsupported JPEG data precision 9"},
+      {at("garbled.tif"), "Decoding error at scanline 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.filename().string());
+    EXPECT_EQ(readImageFile(c.path), nullptr);
+    try {
+      readImageFileOrThrow(c.path);
+      ADD_FAILURE() << "read";
+    } catch (const ImageFileError& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with(c.reason)) << error.what();
+    }
+  }
 }
 
 }  // namespace

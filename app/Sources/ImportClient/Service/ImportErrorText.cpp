@@ -3,6 +3,7 @@
 #include "Database/DatabaseError.h"
 #include "ImportClient/Internal/PhotoWriter.h"
 #include "IssueReporting/ErrorDescription.h"
+#include "IssueReporting/ReasonSentence.h"
 
 namespace pelora {
 
@@ -27,7 +28,7 @@ std::string importErrorText(const std::exception_ptr& error) {
   try {
     if (auto underlying = cause(error)) std::rethrow_exception(underlying);
   } catch (const DatabaseError& database) {
-    return "The project could not be saved: " + database.message() + ".";
+    return sentenceWithReason("The project could not be saved", database.message());
   } catch (...) {
   }
   return describeError(error, "An unknown error occurred.");

@@ -5,10 +5,13 @@
 #include <utility>
 
 #include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
+#include "CatalogPicker/Shared/CatalogErrorText.h"
 #include "Concurrency/Cancellation.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "FolderCatalog/FolderScanner.h"
+#include "IssueReporting/ErrorDescription.h"
+#include "IssueReporting/ReasonSentence.h"
 #include "ApplicationResources/ApplicationResources.h"
 #include "UniformTypes/UTType.h"
 
@@ -16,7 +19,28 @@ namespace pelora {
 
 namespace {
 
-constexpr const char* kFailure = "The folder index could not be opened: ";
+constexpr const char* kFailure = "The folder index could not be opened";
+
+// Why the index at `file` could not be opened, in one sentence.
+std::string openingFailure(const std::exception_ptr& error, const std::string& file) {
+  if (auto sentence = catalogErrorSentence(error, kFailure, "Opening the folder index " + file)) return *sentence;
+  return sentenceWithReason(kFailure, describeError(error));
+}
+
+// `read()`, the index's database errors made "The folder index could not be
+// read: <SQLite's reason>." (the statement goes to the log).
+template <class Read>
+auto readingIndex(const char* what, Read&& read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (...) {
+    const auto error = std::current_exception();
+    if (auto sentence = catalogErrorSentence(error, "The folder index could not be read", what,
+                                             CatalogErrorKinds::database))
+      throw std::runtime_error(*sentence);
+    throw;
+  }
+}
 
 }  // namespace
 
@@ -51,16 +75,16 @@ FolderCatalogIndex FolderCatalogIndex::open(const AbsoluteURL& file) {
     return {std::make_shared<const FolderCatalogReader>(
                 FolderCatalogReader::openSettingAsideDamage(file, [] { return dependency<DateGenerator>()(); })),
             {}};
-  } catch (const std::exception& error) {
-    return {nullptr, kFailure + std::string(error.what())};
+  } catch (const std::exception&) {
+    return {nullptr, openingFailure(std::current_exception(), file.path())};
   }
 }
 
 FolderCatalogIndex FolderCatalogIndex::inMemory() {
   try {
     return {std::make_shared<const FolderCatalogReader>(FolderCatalogReader::inMemory()), {}};
-  } catch (const std::exception& error) {
-    return {nullptr, kFailure + std::string(error.what())};
+  } catch (const std::exception&) {
+    return {nullptr, openingFailure(std::current_exception(), "in memory")};
   }
 }
 
@@ -74,8 +98,8 @@ AbsoluteURL FolderCatalogReaderKey::liveFile() {
 FolderCatalogIndex FolderCatalogReaderKey::liveValue() {
   try {
     return FolderCatalogIndex::open(liveFile());
-  } catch (const std::exception& error) {
-    return {nullptr, kFailure + std::string(error.what())};
+  } catch (const std::exception&) {
+    return {nullptr, openingFailure(std::current_exception(), "of the application")};
   }
 }
 
@@ -91,7 +115,8 @@ FolderCatalogClient FolderCatalogClient::over(FolderCatalogIndex index) {
       .contents =
           [shared](const RootURL& root) {
             const FolderCatalogReader& reader = shared->get();
-            return reader.contents(reader.root(root));
+            return readingIndex("Reading the folder index's contents",
+                                [&] { return reader.contents(reader.root(root)); });
           },
       .sync =
           [shared](const RootURL& root, Progress progress) {
@@ -100,9 +125,11 @@ FolderCatalogClient FolderCatalogClient::over(FolderCatalogIndex index) {
             // A cancelled caller stops the sync at its next stored batch:
             // what was stored stays, and the next sync reads the rest.
             checkCancellation();
-            reader.sync(scanner, 8, 100, [&](const FolderCatalogReader::SyncProgress& report) {
-              checkCancellation();
-              if (progress) progress(report);
+            readingIndex("Syncing the folder index", [&] {
+              reader.sync(scanner, 8, 100, [&](const FolderCatalogReader::SyncProgress& report) {
+                checkCancellation();
+                if (progress) progress(report);
+              });
             });
           },
       .photos =
@@ -113,8 +140,10 @@ FolderCatalogClient FolderCatalogClient::over(FolderCatalogIndex index) {
             std::error_code error;
             const bool isAvailable = std::filesystem::exists(root.path(), error) && !error;
             std::vector<FolderPickerPhoto> photos;
-            for (auto& photo : reader.photos(reader.root(root), scope, filter, folderCatalogSort(sort)))
-              photos.push_back({std::move(photo), isAvailable});
+            auto found = readingIndex("Reading the folder index's photos", [&] {
+              return reader.photos(reader.root(root), scope, filter, folderCatalogSort(sort));
+            });
+            for (auto& photo : found) photos.push_back({std::move(photo), isAvailable});
             return photos;
           },
   };

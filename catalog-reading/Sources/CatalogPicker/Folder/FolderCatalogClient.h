@@ -47,7 +47,7 @@ struct FolderIndexUnavailable : std::runtime_error {
 // The index shared by the process: a reader, or why there is none.
 struct FolderCatalogIndex {
   std::shared_ptr<const FolderCatalogReader> reader;
-  // "The folder index could not be opened: <reason>" when `reader` is null.
+  // "The folder index could not be opened: <reason>." when `reader` is null.
   std::string failure;
 
   // The reader; throws FolderIndexUnavailable with `failure` when there is none.

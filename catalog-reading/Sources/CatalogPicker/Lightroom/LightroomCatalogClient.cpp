@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "CatalogPicker/Shared/CatalogErrorText.h"
 #include "Dependencies/Dependencies.h"
 #include "LightroomCatalog/LightroomCatalogReader.h"
 
@@ -15,6 +16,20 @@ namespace pelora {
 namespace {
 
 using Catalog = LightroomCatalog;
+
+// `read()`, its database and file errors made CatalogUnreadable.
+template <class Read>
+auto readingCatalog(const AbsoluteURL& catalog, const char* what, Read&& read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (...) {
+    const auto error = std::current_exception();
+    if (auto sentence =
+            catalogErrorSentence(error, "This catalog cannot be read", std::string(what) + " " + catalog.path()))
+      throw CatalogUnreadable(*sentence);
+    throw;
+  }
+}
 
 class ReaderSnapshot final : public LightroomCatalogSnapshot {
  public:
@@ -143,23 +158,29 @@ LightroomCatalogClient LightroomCatalogClient::over(LightroomCatalogBackend back
       .contents =
           [catalogs](const Catalog::Mapping& mapping) {
             const auto snapshot = catalogs->lookUp(mapping.url);
-            LightroomCatalogContents contents;
-            contents.roots = rootsOf(*catalogs, mapping);
-            contents.collections = snapshot->collections();
-            contents.captureDays = snapshot->captureDays();
-            contents.photoCounts = snapshot->photoCounts();
-            contents.undatedPhotoCount = snapshot->undatedPhotoCount();
-            return contents;
+            return readingCatalog(mapping.url, "Reading the contents of", [&] {
+              LightroomCatalogContents contents;
+              contents.roots = rootsOf(*catalogs, mapping);
+              contents.collections = snapshot->collections();
+              contents.captureDays = snapshot->captureDays();
+              contents.photoCounts = snapshot->photoCounts();
+              contents.undatedPhotoCount = snapshot->undatedPhotoCount();
+              return contents;
+            });
           },
       .photos =
           [catalogs](const Catalog::Mapping& mapping, const Catalog::Scope& scope, const Catalog::Filter& filter,
                      const PhotoSort& sort) {
             const auto snapshot = catalogs->lookUp(mapping.url);
             std::map<std::int64_t, Catalog::Root> roots;
-            for (auto& root : snapshot->roots()) roots.emplace(root.id, std::move(root));  // the first of an id wins
+            std::vector<Catalog::Photo> found;
+            readingCatalog(mapping.url, "Reading the photos of", [&] {
+              for (auto& root : snapshot->roots()) roots.emplace(root.id, std::move(root));  // the first of an id wins
+              found = snapshot->photos(scope, filter, lightroomCatalogSort(sort));
+            });
             std::unordered_map<std::string, bool> folders;  // one look per folder in this call
             std::vector<LightroomPickerPhoto> photos;
-            for (auto& photo : snapshot->photos(scope, filter, lightroomCatalogSort(sort))) {
+            for (auto& photo : found) {
               LightroomPickerPhoto entry{std::move(photo), std::nullopt, false};
               if (auto root = roots.find(entry.photo.rootId); root != roots.end()) {
                 entry.file = masterFile(entry.photo, mapping.location(root->second));
@@ -175,8 +196,14 @@ LightroomCatalogClient LightroomCatalogClient::over(LightroomCatalogBackend back
             }
             return photos;
           },
-      .roots = [catalogs](const Catalog::Mapping& mapping) { return rootsOf(*catalogs, mapping); },
-      .open = [catalogs](const AbsoluteURL& catalog) { catalogs->open(catalog); },
+      .roots =
+          [catalogs](const Catalog::Mapping& mapping) {
+            return readingCatalog(mapping.url, "Reading the roots of", [&] { return rootsOf(*catalogs, mapping); });
+          },
+      .open =
+          [catalogs](const AbsoluteURL& catalog) {
+            readingCatalog(catalog, "Opening", [&] { catalogs->open(catalog); });
+          },
       .close = [catalogs](const AbsoluteURL& catalog) { catalogs->close(catalog); },
   };
 }

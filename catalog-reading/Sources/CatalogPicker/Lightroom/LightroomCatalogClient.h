@@ -59,6 +59,13 @@ struct LightroomPickerPhoto {
   bool operator==(const LightroomPickerPhoto&) const = default;
 };
 
+// A catalog whose file or database could not be read: "This catalog cannot
+// be read: <reason>." with SQLite's or the system's reason (the failed
+// statement and the paths go to the log).
+struct CatalogUnreadable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // A read of a catalog that is not open (or no longer).
 struct CatalogNotOpen : std::runtime_error {
   AbsoluteURL catalog;
@@ -91,6 +98,8 @@ struct LightroomCatalogBackend {
   static LightroomCatalogBackend live();
 };
 
+// Every operation but `close` throws CatalogUnreadable for a database or file
+// error of the catalog, and every other error as it was met.
 struct LightroomCatalogClient {
   std::function<LightroomCatalogContents(const LightroomCatalog::Mapping&)> contents;
   std::function<std::vector<LightroomPickerPhoto>(const LightroomCatalog::Mapping&, const LightroomCatalog::Scope&,

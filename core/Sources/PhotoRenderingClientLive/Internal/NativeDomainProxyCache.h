@@ -24,7 +24,7 @@ namespace pelora {
 
 // The disk proxy was still missing after it was written.
 struct FailedToReadProxyError : std::exception {
-  const char* what() const noexcept override { return "FailedToReadProxyError"; }
+  const char* what() const noexcept override { return "The preview of the image could not be read after it was made."; }
 };
 
 // Counts the items and bytes of one tier. Reports are applied one at a time,
