@@ -2,6 +2,9 @@
 
 #include "DisplayColorMatching/DisplayMatchRows.h"
 
+#include "ImageEngine/ImageContext.h"
+#include "ImageEngine/OutputRowEncoding.h"
+
 #include <lcms2.h>
 #include <oneapi/tbb/parallel_for.h>
 
@@ -74,6 +77,22 @@ bool invert(const double m[9], double out[9]) {
   return true;
 }
 
+// The last step of a render for a matrix/TRC monitor (see the header's
+// formula), on the match's own tables.
+class MatrixRowEncoding final : public OutputRowEncoding {
+ public:
+  MatrixRowEncoding(const float* matrix, const float* encode, int steps)
+      : matrix_(matrix), encode_(encode), steps_(steps) {}
+  void encode(const PlanarRow& row) const override {
+    encodeDisplayRow(row.r, row.g, row.b, row.count, matrix_, encode_, steps_);
+  }
+
+ private:
+  const float* matrix_;
+  const float* encode_;
+  int steps_;
+};
+
 }  // namespace
 
 // A monitor with a matrix/TRC profile and a black of zero (so that black
@@ -97,6 +116,7 @@ bool DisplayColorMatch::matchByMatrix(DisplayColorMatch& match, void* srgb, void
     }
   }
   match.encode_.resize(3 * (kOutputSteps + 1));
+  match.encodeRoot_.resize(3 * (kRootSteps + 1));
   for (int channel = 0; channel < 3; ++channel) {
     const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(monitor, curves[channel]));
     if (!curve) return false;
@@ -107,9 +127,15 @@ bool DisplayColorMatch::matchByMatrix(DisplayColorMatch& match, void* srgb, void
       match.encode_[channel * (kOutputSteps + 1) + step] =
           static_cast<std::uint8_t>(std::clamp(std::lround(encoded * 255.0), 0L, 255L));
     }
+    for (int step = 0; step <= kRootSteps; ++step) {
+      const double root = double(step) / kRootSteps;
+      const double encoded = cmsEvalToneCurveFloat(reversed, static_cast<float>(root * root));
+      match.encodeRoot_[channel * (kRootSteps + 1) + step] = static_cast<float>(std::clamp(encoded, 0.0, 1.0));
+    }
     cmsFreeToneCurve(reversed);
   }
   match.encodeWide_.assign(match.encode_.begin(), match.encode_.end());
+  match.rowEncoding_ = std::make_unique<MatrixRowEncoding>(match.matrix_, match.encodeRoot_.data(), kRootSteps);
   match.byMatrix_ = true;
   return true;
 }
@@ -178,6 +204,17 @@ void DisplayColorMatch::apply(std::uint8_t* pixels, int width, int height, std::
       byMatrix_ ? applyRowByMatrix(row, width) : applyRow(row, width);
     }
   });
+}
+
+void DisplayColorMatch::render(const ImageContext& context, const ImagePtr& image, const Rect& bounds,
+                               const MutableBitmapView& destination, const ColorProfileRef& colorSpace) const {
+  if (rowEncoding_ && destination.format == PixelFormat::rgba8 && colorSpace &&
+      colorSpace->namedSpace() == NamedColorSpace::sRGB) {
+    context.renderEncoded(image, bounds, destination, *rowEncoding_);
+    return;
+  }
+  context.render(image, bounds, destination, colorSpace);
+  apply(destination);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "DisplayColorMatching/DisplayColorMatch.h"
+#include "ImageEngine/ImageContext.h"
 
 namespace pelora {
 namespace {
@@ -83,15 +85,26 @@ std::vector<std::uint8_t> lcmsTransformed(const std::vector<std::uint8_t>& pixel
 }
 
 // Matching agrees with lcms2's own transform within a code value, on every
-// third code value of the cube. A pure gamma curve is vertical at black: a
-// linear value of 1/16384 is 3 code values there, so lcms2's tables and
-// ours may part by more for the darkest colours; they are left out for it.
+// third code value of the cube, matched after the render (as pictures are)
+// and in the render's last step (as frames are). A pure gamma curve is
+// vertical at black: a linear value of 1/16384 is 3 code values there, so
+// lcms2's tables and ours part by more for the darkest colours; they are
+// left out for it.
 TEST(DisplayColorMatch, PixelsAgreeWithLcms2) {
+  constexpr int kSide = 86;  // 0, 3, …, 255
   std::vector<std::uint8_t> pixels;
   for (int r = 0; r < 256; r += 3)
     for (int g = 0; g < 256; g += 3)
       for (int b = 0; b < 256; b += 3)
         pixels.insert(pixels.end(), {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), 255});
+  // The same pixels as an image, kSide rows of kSide² pixels.
+  Bitmap source(PixelFormat::rgba8, kSide * kSide, kSide);
+  for (int y = 0; y < kSide; ++y) {
+    std::memcpy(source.mutableView().row(y), pixels.data() + std::size_t(y) * kSide * kSide * 4, kSide * kSide * 4);
+  }
+  const ColorProfileRef& srgb = ColorProfile::named(NamedColorSpace::sRGB);
+  const ImagePtr image = Image::make(source, srgb);
+  const ImageContext context;
   struct ProfileCase {
     const char* name;
     std::vector<std::uint8_t> icc;
@@ -100,19 +113,32 @@ TEST(DisplayColorMatch, PixelsAgreeWithLcms2) {
   const std::vector<ProfileCase> cases{{"Display P3", profileBytes(kDisplayP3, "P3"), 0},
                                        {"Adobe RGB", profileBytes(kAdobeRGB, "Adobe", 2.2), 24}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     const auto match = DisplayColorMatch::make(c.icc);
-    ASSERT_TRUE(match) << c.name;
+    ASSERT_TRUE(match);
     const auto expected = lcmsTransformed(pixels, c.icc);
-    auto matched = pixels;
-    match->apply(matched.data(), static_cast<int>(matched.size() / 4), 1, matched.size());
-    int largest = 0, compared = 0;
-    for (std::size_t i = 0; i < matched.size(); i += 4) {
+    auto applied = pixels;
+    match->apply(applied.data(), static_cast<int>(applied.size() / 4), 1, applied.size());
+    Bitmap frame(PixelFormat::rgba8, kSide * kSide, kSide);
+    match->render(context, image, {0, 0, kSide * kSide, kSide}, frame.mutableView(), srgb);
+    std::vector<std::uint8_t> rendered;
+    for (int y = 0; y < kSide; ++y) {
+      const auto* row = reinterpret_cast<const std::uint8_t*>(frame.data() + y * frame.rowBytes());
+      rendered.insert(rendered.end(), row, row + kSide * kSide * 4);
+    }
+    ASSERT_EQ(rendered.size(), expected.size());
+    int largestApplied = 0, largestRendered = 0, compared = 0;
+    for (std::size_t i = 0; i < applied.size(); i += 4) {
       if (std::min({pixels[i], pixels[i + 1], pixels[i + 2]}) < c.darkest) continue;
       ++compared;
-      for (std::size_t k = 0; k < 4; ++k) largest = std::max(largest, std::abs(matched[i + k] - expected[i + k]));
+      for (std::size_t k = 0; k < 4; ++k) {
+        largestApplied = std::max(largestApplied, std::abs(applied[i + k] - expected[i + k]));
+        largestRendered = std::max(largestRendered, std::abs(rendered[i + k] - expected[i + k]));
+      }
     }
-    EXPECT_LE(largest, 1) << c.name;
-    EXPECT_GT(compared, 300000) << c.name;
+    EXPECT_LE(largestApplied, 1);
+    EXPECT_LE(largestRendered, 1);
+    EXPECT_GT(compared, 300000);
   }
 }
 
