@@ -5,7 +5,9 @@
 //   Unmanaged: no management, the anchor;
 //   MatchedToDisplayP3: the same frames matched to a Display P3 profile made
 //   by lcms2; "xUnmanaged" is its time over the anchor's (goal: at most 1.15);
-//   MatchOnly: the matching of one frame alone, over the anchor.
+//   MatchOnly: the matching of one frame already rendered (as pictures and
+//   thumbnails are matched; frames of this profile are matched in the
+//   render's last step instead), over the anchor.
 // On a loaded machine the wall times mislead: "xUnmanagedCPU" compares the
 // process's CPU time per frame (all threads) in the same way.
 #include <benchmark/benchmark.h>

@@ -71,7 +71,9 @@ void EncodeDisplayRow(float* r, float* g, float* b, std::size_t count, const flo
   };
   std::size_t i = 0;
   for (; i + lanes <= count; i += lanes) {
-    const auto vr = clamped(hn::LoadU(df, r + i)), vg = clamped(hn::LoadU(df, g + i)), vb = clamped(hn::LoadU(df, b + i));
+    const auto vr = clamped(hn::LoadU(df, r + i));
+    const auto vg = clamped(hn::LoadU(df, g + i));
+    const auto vb = clamped(hn::LoadU(df, b + i));
     hn::StoreU(encoded(vr, vg, vb, 0), df, r + i);
     hn::StoreU(encoded(vr, vg, vb, 1), df, g + i);
     hn::StoreU(encoded(vr, vg, vb, 2), df, b + i);

@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,13 +26,19 @@ namespace {
 namespace fs = std::filesystem;
 
 // An RGB display profile of D65 white with the sRGB curve (as Display P3
-// has), or a pure gamma (as Adobe RGB has).
+// has), or a pure gamma (as Adobe RGB has), whose black is `black` (of
+// white's luminance) rather than none.
 std::vector<std::uint8_t> profileBytes(const cmsCIExyYTRIPLE& primaries, const char* description,
-                                       double gamma = 0) {
+                                       double gamma = 0, double black = 0) {
   cmsCIExyY white;
   cmsWhitePointFromTemp(&white, 6504);
   const cmsFloat64Number srgbCurve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-  cmsToneCurve* curve = gamma > 0 ? cmsBuildGamma(nullptr, gamma) : cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
+  // A table of black + (1 − black)·x^gamma, as calibrations measure.
+  float raised[256];
+  for (int i = 0; i < 256; ++i) raised[i] = static_cast<float>(black + (1 - black) * std::pow(i / 255.0, gamma));
+  cmsToneCurve* curve = black > 0   ? cmsBuildTabulatedToneCurveFloat(nullptr, 256, raised)
+                        : gamma > 0 ? cmsBuildGamma(nullptr, gamma)
+                                    : cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
   cmsToneCurve* curves[3] = {curve, curve, curve};
   cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
   cmsMLU* text = cmsMLUalloc(nullptr, 1);
@@ -70,26 +77,42 @@ TEST(DisplayColorMatch, SRGBProfilesAreNoMatchingAndOtherDataIsRefused) {
   EXPECT_EQ(p3->name(), "Wide Test");
 }
 
-// What lcms2's own 8-bit transform makes of `pixels` for `icc`.
+// What lcms2 makes of opaque `pixels` for `icc`, evaluated in floats without
+// its optimisations (its 8-bit transforms part from that by up to 3 code
+// values at the black of the raised-black profile below), rounded.
 std::vector<std::uint8_t> lcmsTransformed(const std::vector<std::uint8_t>& pixels, const std::vector<std::uint8_t>& icc) {
-  std::vector<std::uint8_t> expected(pixels.size());
   cmsHPROFILE srgb = cmsCreate_sRGBProfile();
   cmsHPROFILE monitor = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
-  cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGBA_8, monitor, TYPE_RGBA_8, INTENT_PERCEPTUAL,
-                                               cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_COPY_ALPHA);
-  cmsDoTransform(transform, pixels.data(), expected.data(), static_cast<cmsUInt32Number>(pixels.size() / 4));
+  cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGB_FLT, monitor, TYPE_RGB_FLT, INTENT_PERCEPTUAL,
+                                               cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE);
+  const std::size_t count = pixels.size() / 4;
+  std::vector<float> in(3 * count), out(3 * count);
+  for (std::size_t i = 0; i < count; ++i)
+    for (int k = 0; k < 3; ++k) in[3 * i + k] = pixels[4 * i + k] / 255.0f;
+  cmsDoTransform(transform, in.data(), out.data(), static_cast<cmsUInt32Number>(count));
   cmsDeleteTransform(transform);
   cmsCloseProfile(monitor);
   cmsCloseProfile(srgb);
+  std::vector<std::uint8_t> expected(pixels.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      expected[4 * i + k] = static_cast<std::uint8_t>(std::lround(std::clamp(out[3 * i + k], 0.0f, 1.0f) * 255));
+    }
+    expected[4 * i + 3] = pixels[4 * i + 3];
+  }
   return expected;
 }
 
-// Matching agrees with lcms2's own transform within a code value, on every
-// third code value of the cube, matched after the render (as pictures are)
-// and in the render's last step (as frames are). A pure gamma curve is
-// vertical at black: a linear value of 1/16384 is 3 code values there, so
-// lcms2's tables and ours part by more for the darkest colours; they are
-// left out for it.
+// Matching agrees with lcms2 within a code value, on every third code value
+// of the cube, matched after the render (as pictures are) and in the
+// render's last step (as frames of matrix/TRC monitors are); a monitor with
+// a raised black takes the grid. Two tables step coarsely at black, so
+// they part from lcms2 by 2 code values for the darkest colours, which are
+// left out for them: the matching after the render steps through linear
+// values of 1/16384 (3 code values at the black of a pure gamma), and the
+// grid through every fifth sRGB code value, where black point compensation
+// bends the curve most. The render's last step steps over √m and is
+// compared everywhere.
 TEST(DisplayColorMatch, PixelsAgreeWithLcms2) {
   constexpr int kSide = 86;  // 0, 3, …, 255
   std::vector<std::uint8_t> pixels;
@@ -108,10 +131,12 @@ TEST(DisplayColorMatch, PixelsAgreeWithLcms2) {
   struct ProfileCase {
     const char* name;
     std::vector<std::uint8_t> icc;
-    int darkest;  // pixels with a channel below are left out
+    // Pixels with a channel below are left out, after the render and in it.
+    int darkestApplied, darkestRendered;
   };
-  const std::vector<ProfileCase> cases{{"Display P3", profileBytes(kDisplayP3, "P3"), 0},
-                                       {"Adobe RGB", profileBytes(kAdobeRGB, "Adobe", 2.2), 24}};
+  const std::vector<ProfileCase> cases{{"Display P3", profileBytes(kDisplayP3, "P3"), 0, 0},
+                                       {"Adobe RGB", profileBytes(kAdobeRGB, "Adobe", 2.2), 24, 0},
+                                       {"raised black", profileBytes(kDisplayP3, "Grey black", 2.2, 0.01), 24, 24}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto match = DisplayColorMatch::make(c.icc);
@@ -129,11 +154,13 @@ TEST(DisplayColorMatch, PixelsAgreeWithLcms2) {
     ASSERT_EQ(rendered.size(), expected.size());
     int largestApplied = 0, largestRendered = 0, compared = 0;
     for (std::size_t i = 0; i < applied.size(); i += 4) {
-      if (std::min({pixels[i], pixels[i + 1], pixels[i + 2]}) < c.darkest) continue;
-      ++compared;
+      const int darkest = std::min({pixels[i], pixels[i + 1], pixels[i + 2]});
+      compared += darkest >= c.darkestApplied;
       for (std::size_t k = 0; k < 4; ++k) {
-        largestApplied = std::max(largestApplied, std::abs(applied[i + k] - expected[i + k]));
-        largestRendered = std::max(largestRendered, std::abs(rendered[i + k] - expected[i + k]));
+        const int appliedOff = std::abs(applied[i + k] - expected[i + k]);
+        const int renderedOff = std::abs(rendered[i + k] - expected[i + k]);
+        if (darkest >= c.darkestApplied) largestApplied = std::max(largestApplied, appliedOff);
+        if (darkest >= c.darkestRendered) largestRendered = std::max(largestRendered, renderedOff);
       }
     }
     EXPECT_LE(largestApplied, 1);
