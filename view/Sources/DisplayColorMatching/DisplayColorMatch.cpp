@@ -93,6 +93,20 @@ class MatrixRowEncoding final : public OutputRowEncoding {
   int steps_;
 };
 
+// The last step of a render for any other monitor, through the match's
+// grid over √ of the linear values.
+class GridRowEncoding final : public OutputRowEncoding {
+ public:
+  GridRowEncoding(const float* grid, int points) : grid_(grid), points_(points) {}
+  void encode(const PlanarRow& row) const override {
+    encodeDisplayRowByGrid(row.r, row.g, row.b, row.count, grid_, points_);
+  }
+
+ private:
+  const float* grid_;
+  int points_;
+};
+
 }  // namespace
 
 // A monitor with a matrix/TRC profile and a black of zero (so that black
@@ -185,6 +199,41 @@ std::shared_ptr<const DisplayColorMatch> DisplayColorMatch::make(std::span<const
     }
   }
   cmsDeleteTransform(exact);
+
+  // The render's grid, from sRGB values of the linear values s² in floats.
+  cmsHTRANSFORM floats = cmsCreateTransform(srgb.profile, TYPE_RGB_FLT, monitor.profile, TYPE_RGB_FLT,
+                                            INTENT_PERCEPTUAL, cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE |
+                                                                   cmsFLAGS_NOCACHE);
+  const auto* srgbCurve = static_cast<const cmsToneCurve*>(cmsReadTag(srgb.profile, cmsSigRedTRCTag));
+  cmsToneCurve* srgbEncode = srgbCurve ? cmsReverseToneCurve(srgbCurve) : nullptr;
+  if (!floats || !srgbEncode) {
+    if (floats) cmsDeleteTransform(floats);
+    if (srgbEncode) cmsFreeToneCurve(srgbEncode);
+    throw std::invalid_argument("No transform to the display profile can be made");
+  }
+  constexpr int n = kRenderGridPoints;
+  std::vector<float> encoded(n);
+  for (int i = 0; i < n; ++i) {
+    const double s = double(i) / (n - 1);
+    encoded[i] = cmsEvalToneCurveFloat(srgbEncode, static_cast<float>(s * s));
+  }
+  cmsFreeToneCurve(srgbEncode);
+  match->renderGrid_.resize(std::size_t{n} * n * n * 4);
+  std::vector<float> line(std::size_t{n} * 3), out(std::size_t{n} * 3);
+  for (int r = 0; r < n; ++r) {
+    for (int g = 0; g < n; ++g) {
+      for (int b = 0; b < n; ++b) {
+        line[3 * b + 0] = encoded[r], line[3 * b + 1] = encoded[g], line[3 * b + 2] = encoded[b];
+      }
+      cmsDoTransform(floats, line.data(), out.data(), n);
+      float* node = match->renderGrid_.data() + (std::size_t(r) * n + g) * n * 4;
+      for (int b = 0; b < n; ++b) {
+        for (int k = 0; k < 3; ++k) node[4 * b + k] = std::clamp(out[3 * b + k], 0.0f, 1.0f);
+      }
+    }
+  }
+  cmsDeleteTransform(floats);
+  match->rowEncoding_ = std::make_unique<GridRowEncoding>(match->renderGrid_.data(), n);
   return match;
 }
 

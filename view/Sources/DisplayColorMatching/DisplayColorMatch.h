@@ -19,8 +19,12 @@
 // m (lcms2's, 3 code values at that black) part from it.
 // Any other profile goes through a grid of 52³ sRGB code values (every
 // fifth one) that lcms2 evaluates once, interpolated (tetrahedral) and exact
-// at its points. A monitor whose profile is sRGB gets no matching at all, so
-// its pixels stay exactly those rendered.
+// at its points. Its rendered frames go, in the render's last step, through
+// a second grid of 52³ nodes over √l (l as above, per channel) evaluated by
+// lcms2 in floats, interpolated the same way: over √l the curves near black
+// are nearly straight, where over sRGB codes black point compensation bends
+// them between the first two nodes. A monitor whose profile is sRGB gets no
+// matching at all, so its pixels stay exactly those rendered.
 #pragma once
 
 #include <cstdint>
@@ -63,9 +67,9 @@ class DisplayColorMatch {
   void apply(std::uint8_t* pixels, int width, int height, std::size_t rowBytes) const;
 
   // Renders `bounds` of `image` with `context` into `destination` (row 0
-  // the top row of `bounds`) in `colorSpace`, matched: RGBA8 sRGB frames of
-  // a matrix/TRC monitor by the render's last step (the formula above), any
-  // other by `apply` once rendered. Throws what the render throws.
+  // the top row of `bounds`) in `colorSpace`, matched: RGBA8 sRGB frames by
+  // the render's last step (above), any other by `apply` once rendered.
+  // Throws what the render throws.
   void render(const ImageContext& context, const ImagePtr& image, const Rect& bounds,
               const MutableBitmapView& destination, const ColorProfileRef& colorSpace) const;
 
@@ -95,6 +99,11 @@ class DisplayColorMatch {
   // 52³ entries, red slowest: the profile's RGB of the sRGB code values
   // (5r, 5g, 5b) in 16 bits, the fourth unused.
   std::vector<std::uint16_t> grid_;
+  // The render's last step for such profiles: kRenderGridPoints³ entries,
+  // red slowest, the profile's RGB (0…1) of the linear sRGB values s² for
+  // s = 0, 1/(kRenderGridPoints − 1), …, 1, the fourth unused.
+  static constexpr int kRenderGridPoints = 52;
+  std::vector<float> renderGrid_;
   std::string name_;
   std::vector<std::uint8_t> icc_;
 };

@@ -21,4 +21,10 @@ void matchOpaqueRGBA8(std::uint8_t* pixels, std::size_t count, const float* deco
 void encodeDisplayRow(float* r, float* g, float* b, std::size_t count, const float* matrix, const float* encode,
                       int steps);
 
+// The same through a grid instead: each channel clamped to 0…1 (NaN to 0),
+// its square root s taken, and the three interpolated (tetrahedral) in
+// `grid`, `points`³ nodes of four floats (the three results and one unused)
+// at s = 0, 1/(points − 1), …, 1, red slowest.
+void encodeDisplayRowByGrid(float* r, float* g, float* b, std::size_t count, const float* grid, int points);
+
 }  // namespace pelora

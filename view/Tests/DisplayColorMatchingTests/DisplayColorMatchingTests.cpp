@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "DisplayColorMatching/DisplayColorMatch.h"
+#include "DisplayColorMatching/DisplayMatchRows.h"
 #include "ImageEngine/ImageContext.h"
 
 namespace pelora {
@@ -105,13 +107,13 @@ std::vector<std::uint8_t> lcmsTransformed(const std::vector<std::uint8_t>& pixel
 
 // Matching agrees with lcms2 within a code value, on every third code value
 // of the cube, matched after the render (as pictures are) and in the
-// render's last step (as frames of matrix/TRC monitors are); a monitor with
-// a raised black takes the grid. Two tables step coarsely at black, so
-// they part from lcms2 by 2 code values for the darkest colours, which are
-// left out for them: the matching after the render steps through linear
-// values of 1/16384 (3 code values at the black of a pure gamma), and the
-// grid through every fifth sRGB code value, where black point compensation
-// bends the curve most. The render's last step steps over √m and is
+// render's last step (as frames are); a monitor with a raised black takes
+// the grids. The tables of the matching after the render step coarsely at
+// black, so they part from lcms2 by 2 code values for the darkest colours,
+// which are left out for them: the matrix's through linear values of
+// 1/16384 (3 code values at the black of a pure gamma), the grid's through
+// every fifth sRGB code value, where black point compensation bends the
+// curve most. The render's last step steps over √ of linear values and is
 // compared everywhere.
 TEST(DisplayColorMatch, PixelsAgreeWithLcms2) {
   constexpr int kSide = 86;  // 0, 3, …, 255
@@ -136,7 +138,7 @@ TEST(DisplayColorMatch, PixelsAgreeWithLcms2) {
   };
   const std::vector<ProfileCase> cases{{"Display P3", profileBytes(kDisplayP3, "P3"), 0, 0},
                                        {"Adobe RGB", profileBytes(kAdobeRGB, "Adobe", 2.2), 24, 0},
-                                       {"raised black", profileBytes(kDisplayP3, "Grey black", 2.2, 0.01), 24, 24}};
+                                       {"raised black", profileBytes(kDisplayP3, "Grey black", 2.2, 0.01), 24, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto match = DisplayColorMatch::make(c.icc);
@@ -166,6 +168,50 @@ TEST(DisplayColorMatch, PixelsAgreeWithLcms2) {
     EXPECT_LE(largestApplied, 1);
     EXPECT_LE(largestRendered, 1);
     EXPECT_GT(compared, 300000);
+  }
+}
+
+// The rows of the render's last step give the same values in their vector
+// body and in their scalar tail (a row shorter than a vector), clamping
+// values out of 0…1 and NaN alike.
+TEST(DisplayMatchRows, TailsGiveTheVectorBodysValues) {
+  constexpr std::size_t kCount = 16;
+  const std::vector<float> reds{0.2f, -0.5f, 1.7f,  NAN,  0.0f, 1.0f,  0.33f, 0.9f,
+                                0.01f, 0.5f, 0.75f, 0.25f, 0.6f, 0.05f, 0.95f, 0.4f};
+  std::vector<float> greens(kCount), blues(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    greens[i] = reds[(i + 5) % kCount];
+    blues[i] = reds[(i + 11) % kCount];
+  }
+  const float matrix[9] = {0.82f, 0.18f, 0, 0.03f, 0.96f, 0.01f, 0.02f, 0.07f, 0.91f};
+  constexpr int kSteps = 64;
+  std::vector<float> encode(3 * (kSteps + 1));
+  for (std::size_t i = 0; i < encode.size(); ++i) {
+    encode[i] = std::pow((i % (kSteps + 1)) / float(kSteps), 0.8f + 0.1f * (i / (kSteps + 1)));
+  }
+  constexpr int kPoints = 3;
+  std::vector<float> grid(kPoints * kPoints * kPoints * 4);
+  for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = static_cast<float>((i * 37) % 101) / 100.0f;
+  using Row = std::function<void(float*, float*, float*, std::size_t)>;
+  const std::vector<std::pair<const char*, Row>> rows{
+      {"matrix",
+       [&](float* r, float* g, float* b, std::size_t n) {
+         encodeDisplayRow(r, g, b, n, matrix, encode.data(), kSteps);
+       }},
+      {"grid",
+       [&](float* r, float* g, float* b, std::size_t n) { encodeDisplayRowByGrid(r, g, b, n, grid.data(), kPoints); }}};
+  for (const auto& [name, row] : rows) {
+    SCOPED_TRACE(name);
+    auto r = reds, g = greens, b = blues;
+    row(r.data(), g.data(), b.data(), kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+      float one[3] = {reds[i], greens[i], blues[i]};
+      row(one, one + 1, one + 2, 1);
+      EXPECT_NEAR(one[0], r[i], 1e-5) << i;
+      EXPECT_NEAR(one[1], g[i], 1e-5) << i;
+      EXPECT_NEAR(one[2], b[i], 1e-5) << i;
+      EXPECT_TRUE(r[i] >= 0 && r[i] <= 1) << i;
+    }
   }
 }
 
