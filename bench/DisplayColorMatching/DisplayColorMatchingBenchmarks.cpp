@@ -16,6 +16,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -39,8 +40,16 @@
 namespace pelora {
 namespace {
 
-double unmanagedSeconds = 0;
-double unmanagedCPUSeconds = 0;
+// The anchor's seconds per frame, one per repetition; the ratios take
+// their median, so each repetition of another benchmark is compared with
+// the anchor's typical run rather than with its last.
+std::vector<double> unmanagedRuns, unmanagedCPURuns;
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 // CPU time of the whole process, every thread.
 double processCPUSeconds() {
@@ -161,11 +170,11 @@ void measureReRender(benchmark::State& state, const std::string& choice) {
   const double cpuPerFrame = (processCPUSeconds() - cpuStart) / static_cast<double>(state.iterations());
   state.counters["cpuMsPerFrame"] = cpuPerFrame * 1e3;
   if (choice == kDisplayColorProfileNone) {
-    unmanagedSeconds = perFrame;
-    unmanagedCPUSeconds = cpuPerFrame;
-  } else if (unmanagedSeconds > 0) {
-    state.counters["xUnmanaged"] = perFrame / unmanagedSeconds;
-    state.counters["xUnmanagedCPU"] = cpuPerFrame / unmanagedCPUSeconds;
+    unmanagedRuns.push_back(perFrame);
+    unmanagedCPURuns.push_back(cpuPerFrame);
+  } else if (!unmanagedRuns.empty()) {
+    state.counters["xUnmanaged"] = perFrame / median(unmanagedRuns);
+    state.counters["xUnmanagedCPU"] = cpuPerFrame / median(unmanagedCPURuns);
   }
   state.counters["matched"] = view.displayColorMatch() ? 1 : 0;
 }
@@ -201,9 +210,9 @@ void matchOnly(benchmark::State& state, double black) {
   }
   const double cpuPerFrame = (processCPUSeconds() - cpuStart) / static_cast<double>(state.iterations());
   state.counters["cpuMsPerFrame"] = cpuPerFrame * 1e3;
-  if (unmanagedSeconds > 0) {
-    state.counters["xUnmanaged"] = total / static_cast<double>(state.iterations()) / unmanagedSeconds;
-    state.counters["xUnmanagedCPU"] = cpuPerFrame / unmanagedCPUSeconds;
+  if (!unmanagedRuns.empty()) {
+    state.counters["xUnmanaged"] = total / static_cast<double>(state.iterations()) / median(unmanagedRuns);
+    state.counters["xUnmanagedCPU"] = cpuPerFrame / median(unmanagedCPURuns);
   }
 }
 void MatchOnly(benchmark::State& state) { matchOnly(state, 0); }
