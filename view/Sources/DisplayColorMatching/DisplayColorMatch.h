@@ -17,13 +17,12 @@
 // even at the black of the gamma, whose slope is unbounded in m but not in
 // √m; so the darkest colours come out as the curve has them, where steps of
 // m (lcms2's, 3 code values at that black) part from it.
-// Any other profile goes through a grid of 52³ sRGB code values (every
-// fifth one) that lcms2 evaluates once, interpolated (tetrahedral) and exact
-// at its points. Its rendered frames go, in the render's last step, through
-// a second grid of 52³ nodes over √l (l as above, per channel) evaluated by
-// lcms2 in floats, interpolated the same way: over √l the curves near black
+// Any other profile goes through a grid of 52³ nodes over √l (l as above,
+// per channel) that lcms2 evaluates once in floats, interpolated
+// (tetrahedral) and exact at its nodes, in the render's last step for
+// frames and after decoding for pictures: over √l the curves near black
 // are nearly straight, where over sRGB codes black point compensation bends
-// them between the first two nodes. A monitor whose profile is sRGB gets no
+// them between the first nodes. A monitor whose profile is sRGB gets no
 // matching at all, so its pixels stay exactly those rendered.
 #pragma once
 
@@ -77,16 +76,17 @@ class DisplayColorMatch {
   DisplayColorMatch() = default;
   // `srgb` and `monitor` are cmsHPROFILE values.
   static bool matchByMatrix(DisplayColorMatch& match, void* srgb, void* monitor);
-  void applyRow(std::uint8_t* row, int width) const;
+  void applyRowByGrid(std::uint8_t* row, int width) const;
   void applyRowByMatrix(std::uint8_t* row, int width) const;
   void matchTranslucentPixel(std::uint8_t* pixel) const;
 
-  // Matrix/TRC profiles: sRGB code value to linear light, the matrix from
-  // linear sRGB to the monitor's linear values (row-major), and its three
-  // inverted curves over 0…1 in kOutputSteps steps.
+  // sRGB code value to linear light.
+  float decode_[256] = {};
+  // Matrix/TRC profiles: the matrix from linear sRGB to the monitor's linear
+  // values (row-major), and its three inverted curves over 0…1 in
+  // kOutputSteps steps.
   static constexpr int kOutputSteps = 16384;
   bool byMatrix_ = false;
-  float decode_[256] = {};
   float matrix_[9] = {};
   std::vector<std::uint8_t> encode_;  // 3 × (kOutputSteps + 1)
   std::vector<std::int32_t> encodeWide_;  // the same, for SIMD gathers
@@ -94,16 +94,15 @@ class DisplayColorMatch {
   // kRootSteps steps, as codes over 0…1.
   static constexpr int kRootSteps = 4096;
   std::vector<float> encodeRoot_;  // 3 × (kRootSteps + 1)
-  std::unique_ptr<const OutputRowEncoding> rowEncoding_;
 
-  // 52³ entries, red slowest: the profile's RGB of the sRGB code values
-  // (5r, 5g, 5b) in 16 bits, the fourth unused.
-  std::vector<std::uint16_t> grid_;
-  // The render's last step for such profiles: kRenderGridPoints³ entries,
-  // red slowest, the profile's RGB (0…1) of the linear sRGB values s² for
-  // s = 0, 1/(kRenderGridPoints − 1), …, 1, the fourth unused.
-  static constexpr int kRenderGridPoints = 52;
-  std::vector<float> renderGrid_;
+  // Other profiles: kGridPoints³ entries, red slowest, the profile's RGB
+  // (0…1) of the linear sRGB values s² for s = 0, 1/(kGridPoints − 1), …, 1,
+  // the fourth unused (pictures are decoded by `decode_` first).
+  static constexpr int kGridPoints = 52;
+  std::vector<float> grid_;
+
+  // The render's last step, by the matrix or the grid.
+  std::unique_ptr<const OutputRowEncoding> rowEncoding_;
   std::string name_;
   std::vector<std::uint8_t> icc_;
 };

@@ -108,13 +108,10 @@ std::vector<std::uint8_t> lcmsTransformed(const std::vector<std::uint8_t>& pixel
 // Matching agrees with lcms2 within a code value, on every third code value
 // of the cube, matched after the render (as pictures are) and in the
 // render's last step (as frames are); a monitor with a raised black takes
-// the grids. The tables of the matching after the render step coarsely at
-// black, so they part from lcms2 by 2 code values for the darkest colours,
-// which are left out for them: the matrix's through linear values of
-// 1/16384 (3 code values at the black of a pure gamma), the grid's through
-// every fifth sRGB code value, where black point compensation bends the
-// curve most. The render's last step steps over √ of linear values and is
-// compared everywhere.
+// the grid. The matrix's table for pictures steps through linear values of
+// 1/16384, 3 code values at the black of a pure gamma, so it parts from
+// lcms2 by 2 code values for the darkest colours, which are left out for it;
+// everything else is compared everywhere.
 TEST(DisplayColorMatch, PixelsAgreeWithLcms2) {
   constexpr int kSide = 86;  // 0, 3, …, 255
   std::vector<std::uint8_t> pixels;
@@ -138,7 +135,7 @@ TEST(DisplayColorMatch, PixelsAgreeWithLcms2) {
   };
   const std::vector<ProfileCase> cases{{"Display P3", profileBytes(kDisplayP3, "P3"), 0, 0},
                                        {"Adobe RGB", profileBytes(kAdobeRGB, "Adobe", 2.2), 24, 0},
-                                       {"raised black", profileBytes(kDisplayP3, "Grey black", 2.2, 0.01), 24, 0}};
+                                       {"raised black", profileBytes(kDisplayP3, "Grey black", 2.2, 0.01), 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto match = DisplayColorMatch::make(c.icc);
