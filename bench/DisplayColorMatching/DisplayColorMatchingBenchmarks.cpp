@@ -5,14 +5,20 @@
 //   Unmanaged: no management, the anchor;
 //   MatchedToDisplayP3: the same frames matched to a Display P3 profile made
 //   by lcms2; "xUnmanaged" is its time over the anchor's (goal: at most 1.15);
-//   MatchOnly: the matching of one frame alone, over the anchor.
+//   MatchedToCalibrated: the same for a calibrated monitor whose black is
+//   not zero (a measured curve), whose matching goes through a grid;
+//   MatchOnly, MatchOnlyCalibrated: the matching of one frame already
+//   rendered (as pictures and thumbnails are matched; frames are matched in
+//   the render's last step instead), over the anchor.
 // On a loaded machine the wall times mislead: "xUnmanagedCPU" compares the
 // process's CPU time per frame (all threads) in the same way.
 #include <benchmark/benchmark.h>
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -34,8 +40,16 @@
 namespace pelora {
 namespace {
 
-double unmanagedSeconds = 0;
-double unmanagedCPUSeconds = 0;
+// The anchor's seconds per frame, one per repetition; the ratios take
+// their median, so each repetition of another benchmark is compared with
+// the anchor's typical run rather than with its last.
+std::vector<double> unmanagedRuns, unmanagedCPURuns;
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 // CPU time of the whole process, every thread.
 double processCPUSeconds() {
@@ -57,12 +71,18 @@ QApplication& application() {
   return *app;
 }
 
-std::vector<std::uint8_t> displayP3Profile() {
+// A wide-gamut profile: Display P3's primaries with the sRGB curve or, for a
+// calibrated monitor whose black is not zero, a measured table of
+// black + (1 − black)·x^2.2 (such a profile is matched through a grid).
+std::vector<std::uint8_t> displayProfile(double black) {
   cmsCIExyY white;
   cmsWhitePointFromTemp(&white, 6504);
   const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
   const cmsFloat64Number srgbCurve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
+  float measured[256];
+  for (int i = 0; i < 256; ++i) measured[i] = static_cast<float>(black + (1 - black) * std::pow(i / 255.0, 2.2));
+  cmsToneCurve* curve = black > 0 ? cmsBuildTabulatedToneCurveFloat(nullptr, 256, measured)
+                                  : cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
   cmsToneCurve* curves[3] = {curve, curve, curve};
   cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
   cmsUInt32Number size = 0;
@@ -73,17 +93,31 @@ std::vector<std::uint8_t> displayP3Profile() {
   cmsFreeToneCurve(curve);
   return bytes;
 }
+constexpr double kCalibratedBlack = 0.005;
 
-// The profile as a file the setting can name, removed at exit.
+// The profiles as files the setting can name, removed at exit.
+std::vector<std::filesystem::path>& profileFiles() {
+  static std::vector<std::filesystem::path> files;
+  return files;
+}
+std::string profileFile(const char* name, const std::vector<std::uint8_t>& bytes) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("pelora-bench-" + std::string(name) + "-" + std::to_string(::getpid()) + ".icc");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (profileFiles().empty()) {
+    std::atexit([] {
+      for (const auto& file : profileFiles()) std::filesystem::remove(file);
+    });
+  }
+  profileFiles().push_back(path);
+  return path.string();
+}
 const std::string& displayP3File() {
-  static const std::string file = [] {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("pelora-bench-display-p3-" + std::to_string(::getpid()) + ".icc");
-    const auto bytes = displayP3Profile();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::atexit([] { std::filesystem::remove(displayP3File()); });
-    return path.string();
-  }();
+  static const std::string file = profileFile("display-p3", displayProfile(0));
+  return file;
+}
+const std::string& calibratedFile() {
+  static const std::string file = profileFile("calibrated", displayProfile(kCalibratedBlack));
   return file;
 }
 
@@ -136,11 +170,11 @@ void measureReRender(benchmark::State& state, const std::string& choice) {
   const double cpuPerFrame = (processCPUSeconds() - cpuStart) / static_cast<double>(state.iterations());
   state.counters["cpuMsPerFrame"] = cpuPerFrame * 1e3;
   if (choice == kDisplayColorProfileNone) {
-    unmanagedSeconds = perFrame;
-    unmanagedCPUSeconds = cpuPerFrame;
-  } else if (unmanagedSeconds > 0) {
-    state.counters["xUnmanaged"] = perFrame / unmanagedSeconds;
-    state.counters["xUnmanagedCPU"] = cpuPerFrame / unmanagedCPUSeconds;
+    unmanagedRuns.push_back(perFrame);
+    unmanagedCPURuns.push_back(cpuPerFrame);
+  } else if (!unmanagedRuns.empty()) {
+    state.counters["xUnmanaged"] = perFrame / median(unmanagedRuns);
+    state.counters["xUnmanagedCPU"] = cpuPerFrame / median(unmanagedCPURuns);
   }
   state.counters["matched"] = view.displayColorMatch() ? 1 : 0;
 }
@@ -151,8 +185,11 @@ BENCHMARK(Unmanaged)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 void MatchedToDisplayP3(benchmark::State& state) { measureReRender(state, displayP3File()); }
 BENCHMARK(MatchedToDisplayP3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-void MatchOnly(benchmark::State& state) {
-  const auto match = DisplayColorMatch::make(displayP3Profile());
+void MatchedToCalibrated(benchmark::State& state) { measureReRender(state, calibratedFile()); }
+BENCHMARK(MatchedToCalibrated)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void matchOnly(benchmark::State& state, double black) {
+  const auto match = DisplayColorMatch::make(displayProfile(black));
   // An opaque frame of a photo's colours.
   Bitmap frame = Bitmap(PixelFormat::rgba8, 2560, 1600);
   for (int y = 0; y < 1600; ++y) {
@@ -173,12 +210,15 @@ void MatchOnly(benchmark::State& state) {
   }
   const double cpuPerFrame = (processCPUSeconds() - cpuStart) / static_cast<double>(state.iterations());
   state.counters["cpuMsPerFrame"] = cpuPerFrame * 1e3;
-  if (unmanagedSeconds > 0) {
-    state.counters["xUnmanaged"] = total / static_cast<double>(state.iterations()) / unmanagedSeconds;
-    state.counters["xUnmanagedCPU"] = cpuPerFrame / unmanagedCPUSeconds;
+  if (!unmanagedRuns.empty()) {
+    state.counters["xUnmanaged"] = total / static_cast<double>(state.iterations()) / median(unmanagedRuns);
+    state.counters["xUnmanagedCPU"] = cpuPerFrame / median(unmanagedCPURuns);
   }
 }
+void MatchOnly(benchmark::State& state) { matchOnly(state, 0); }
 BENCHMARK(MatchOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+void MatchOnlyCalibrated(benchmark::State& state) { matchOnly(state, kCalibratedBlack); }
+BENCHMARK(MatchOnlyCalibrated)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace pelora

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ImageEngine/OutputRowEncoding.h"
 #include "ImageEngine/PixelConversion.h"
 #include "ImageEngine/Renderer.h"
 
@@ -59,6 +60,70 @@ struct ImageContext::Implementation {
     }
   }
 
+  // With `encoding`, the output's matching (its top kernel, into sRGB) runs
+  // `encoding` instead.
+  void render(const ImagePtr& image, const Rect& bounds, const MutableBitmapView& destination,
+              const ColorProfileRef& colorSpace, const OutputRowEncoding* encoding, std::stop_token stop) const {
+    if (!image) throw RenderError(RenderError::Code::missingImage);
+    if (!isRenderFormat(destination.format)) throw RenderError(RenderError::Code::unsupportedFormat);
+    if (bounds.isInfinite()) throw RenderError(RenderError::Code::infiniteRegion);
+    const PixelRect pixels = PixelRect::covering(bounds);
+    if (pixels.isEmpty()) return;
+    if (pixels.width > destination.width || pixels.height > destination.height ||
+        destination.rowBytes < static_cast<std::size_t>(pixels.width) * bytesPerPixel(destination.format)) {
+      throw RenderError(RenderError::Code::bitmapTooSmall);
+    }
+    const ImagePtr output = image->matchedFromWorkingSpace(colorSpace);
+    engine::RenderSettings settings;
+    settings.halfIntermediates = options.workingFormat == PixelFormat::rgbah;
+    settings.cacheIntermediates = options.cacheIntermediates;
+    settings.highQualityDownsample = options.highQualityDownsample;
+    settings.cache = &cache;
+    settings.stop = stop;
+    // Rows go straight from the render into the bitmap (top row first).
+    // Outputs larger than the caches are written with non-temporal stores.
+    // Into RGBA8 or RGBA16 sRGB (the display's format and an export's), the
+    // output's matching (its top kernel) runs the writer's curve made for
+    // integer codes, or the caller's encoding.
+    struct Writer final : engine::RowSink {
+      Writer(const MutableBitmapView& destination, const PixelRect& pixels, std::size_t pixelBytes, bool stream,
+             bool matchesSRGB, const OutputRowEncoding* encoding)
+          : destination(destination), pixels(pixels), pixelBytes(pixelBytes), stream(stream),
+            matchesSRGB(matchesSRGB), encoding(encoding) {}
+      const MutableBitmapView& destination;
+      const PixelRect& pixels;
+      std::size_t pixelBytes;
+      bool stream;
+      bool matchesSRGB;
+      const OutputRowEncoding* encoding;
+      std::byte* target(std::int64_t x, std::int64_t y) const {
+        return destination.row(static_cast<int>(pixels.maxY() - 1 - y)) +
+               static_cast<std::size_t>(x - pixels.x) * pixelBytes;
+      }
+      void planar(std::int64_t x, std::int64_t y, const PlanarRow& row) override {
+        engine::writePlanarRow(destination.format, row, target(x, y), stream);
+      }
+      void interleaved(std::int64_t x, std::int64_t y, const float* rgba, std::size_t count) override {
+        engine::writeOutputRow(destination.format, rgba, target(x, y), count);
+      }
+      bool replacesTopRow() const override { return matchesSRGB; }
+      bool writesEightBitCodes() const override { return destination.format == PixelFormat::rgba8; }
+      void topRow(const PlanarRow& row) const override {
+        encoding ? encoding->encode(row) : engine::encodeSRGBForCodes(row);
+      }
+      bool topRowIsChannelWise() const override { return !encoding; }
+    };
+    constexpr std::size_t kStreamingBytes = std::size_t{32} << 20;
+    const std::size_t pixelBytes = bytesPerPixel(destination.format);
+    const bool matchesSRGB = (destination.format == PixelFormat::rgba8 || destination.format == PixelFormat::rgba16) &&
+                             output != image && isPlainSRGB(colorSpace);
+    Writer writer(destination, pixels, pixelBytes,
+                  static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * pixelBytes >=
+                      kStreamingBytes,
+                  matchesSRGB, matchesSRGB ? encoding : nullptr);
+    run([&] { engine::renderRows(output, pixels, settings, writer); });
+  }
+
   Options options;
   mutable engine::IntermediateCache cache;
 };
@@ -71,57 +136,14 @@ const ImageContext::Options& ImageContext::options() const { return implementati
 
 void ImageContext::render(const ImagePtr& image, const Rect& bounds, const MutableBitmapView& destination,
                           const ColorProfileRef& colorSpace, std::stop_token stop) const {
-  if (!image) throw RenderError(RenderError::Code::missingImage);
-  if (!isRenderFormat(destination.format)) throw RenderError(RenderError::Code::unsupportedFormat);
-  if (bounds.isInfinite()) throw RenderError(RenderError::Code::infiniteRegion);
-  const PixelRect pixels = PixelRect::covering(bounds);
-  if (pixels.isEmpty()) return;
-  if (pixels.width > destination.width || pixels.height > destination.height ||
-      destination.rowBytes < static_cast<std::size_t>(pixels.width) * bytesPerPixel(destination.format)) {
-    throw RenderError(RenderError::Code::bitmapTooSmall);
-  }
-  const ImagePtr output = image->matchedFromWorkingSpace(colorSpace);
-  engine::RenderSettings settings;
-  settings.halfIntermediates = implementation_->options.workingFormat == PixelFormat::rgbah;
-  settings.cacheIntermediates = implementation_->options.cacheIntermediates;
-  settings.highQualityDownsample = implementation_->options.highQualityDownsample;
-  settings.cache = &implementation_->cache;
-  settings.stop = stop;
-  // Rows go straight from the render into the bitmap (top row first).
-  // Outputs larger than the caches are written with non-temporal stores.
-  // Into RGBA8 or RGBA16 sRGB (the display's format and an export's), the
-  // output's matching (its top kernel) runs the writer's curve made for
-  // integer codes.
-  struct Writer final : engine::RowSink {
-    Writer(const MutableBitmapView& destination, const PixelRect& pixels, std::size_t pixelBytes, bool stream,
-           bool matchesSRGB)
-        : destination(destination), pixels(pixels), pixelBytes(pixelBytes), stream(stream), matchesSRGB(matchesSRGB) {}
-    const MutableBitmapView& destination;
-    const PixelRect& pixels;
-    std::size_t pixelBytes;
-    bool stream;
-    bool matchesSRGB;
-    std::byte* target(std::int64_t x, std::int64_t y) const {
-      return destination.row(static_cast<int>(pixels.maxY() - 1 - y)) + static_cast<std::size_t>(x - pixels.x) * pixelBytes;
-    }
-    void planar(std::int64_t x, std::int64_t y, const PlanarRow& row) override {
-      engine::writePlanarRow(destination.format, row, target(x, y), stream);
-    }
-    void interleaved(std::int64_t x, std::int64_t y, const float* rgba, std::size_t count) override {
-      engine::writeOutputRow(destination.format, rgba, target(x, y), count);
-    }
-    bool replacesTopRow() const override { return matchesSRGB; }
-    bool writesEightBitCodes() const override { return destination.format == PixelFormat::rgba8; }
-    void topRow(const PlanarRow& row) const override { engine::encodeSRGBForCodes(row); }
-  };
-  constexpr std::size_t kStreamingBytes = std::size_t{32} << 20;
-  const std::size_t pixelBytes = bytesPerPixel(destination.format);
-  Writer writer(destination, pixels, pixelBytes,
-                static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * pixelBytes >=
-                    kStreamingBytes,
-                (destination.format == PixelFormat::rgba8 || destination.format == PixelFormat::rgba16) &&
-                    output != image && isPlainSRGB(colorSpace));
-  implementation_->run([&] { engine::renderRows(output, pixels, settings, writer); });
+  implementation_->render(image, bounds, destination, colorSpace, nullptr, std::move(stop));
+}
+
+void ImageContext::renderEncoded(const ImagePtr& image, const Rect& bounds, const MutableBitmapView& destination,
+                                 const OutputRowEncoding& encoding, std::stop_token stop) const {
+  if (destination.format != PixelFormat::rgba8) throw RenderError(RenderError::Code::unsupportedFormat);
+  implementation_->render(image, bounds, destination, ColorProfile::named(NamedColorSpace::sRGB), &encoding,
+                          std::move(stop));
 }
 
 Bitmap ImageContext::createBitmap(const ImagePtr& image, const Rect& rect, std::optional<PixelFormat> format,

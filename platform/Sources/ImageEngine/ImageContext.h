@@ -34,6 +34,8 @@ struct RenderError : std::exception {
   Code code;
 };
 
+class OutputRowEncoding;  // ImageEngine/OutputRowEncoding.h
+
 class ImageContext {
  public:
   struct Options {
@@ -65,6 +67,12 @@ class ImageContext {
   // render leaves the destination partly written.
   void render(const ImagePtr& image, const Rect& bounds, const MutableBitmapView& destination,
               const ColorProfileRef& colorSpace = nullptr, std::stop_token stop = {}) const;
+
+  // Renders as `render` does into an RGBA8 `destination`, with `encoding`
+  // in place of the matching out of the working space (a display's profile
+  // instead of sRGB), run on each row as the render finishes it.
+  void renderEncoded(const ImagePtr& image, const Rect& bounds, const MutableBitmapView& destination,
+                     const OutputRowEncoding& encoding, std::stop_token stop = {}) const;
 
   // A new bitmap of the whole pixels of `rect`, in `format` or, when absent,
   // the working format.

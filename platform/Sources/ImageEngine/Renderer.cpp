@@ -579,6 +579,12 @@ class Render {
       node = node->inputs()[0].get();
     }
   }
+  // Whether `kernel` runs a function of each channel alone, as it runs in
+  // this render.
+  bool isChannelWise(const ColorKernelImage& kernel) const {
+    if (&kernel == replacedTop_) return replacingSink_->topRowIsChannelWise();
+    return ColorKernel::isChannelWise(kernel.row);
+  }
   void runKernel(const ColorKernelImage& kernel, const PlanarRow& row) const {
     if (&kernel == replacedTop_) {
       replacingSink_->topRow(row);
@@ -1243,8 +1249,8 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
   if (base->kind() == Image::Kind::bitmap && renderPixels_ >= kCodeTableMinimumPixels &&
       base->pixelBounds().contains(inner) && !stored_.count(base)) {
     bitmap = &static_cast<const BitmapImage*>(base)->bitmap;
-    const bool channelWise = std::all_of(chain.begin(), chain.end(), [](const ColorKernelImage* node) {
-      return ColorKernel::isChannelWise(node->row);
+    const bool channelWise = std::all_of(chain.begin(), chain.end(), [this](const ColorKernelImage* node) {
+      return isChannelWise(*node);
     });
     if (channelWise && hasCodeTables(bitmap->format())) table = codeTable(top, chain, bitmap->format());
   }
@@ -1255,7 +1261,7 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
   std::size_t bottomCount = 0;
   if (bitmap && !table && hasCodeTables(bitmap->format())) {
     while (bottomCount < chain.size() &&
-           ColorKernel::isChannelWise(chain[chain.size() - 1 - bottomCount]->row)) {
+           isChannelWise(*chain[chain.size() - 1 - bottomCount])) {
       ++bottomCount;
     }
     if (bottomCount > 0 && bottomCount < chain.size()) {

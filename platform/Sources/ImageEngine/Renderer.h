@@ -85,6 +85,10 @@ class RowSink {
   // its output matching this way, made for the format it writes.
   virtual bool replacesTopRow() const { return false; }
   virtual void topRow(const PlanarRow& row) const { (void)row; }
+  // Whether `topRow` treats each channel on its own. One that mixes them (a
+  // display's matrix) keeps the run it tops from being looked up in
+  // per-channel code tables.
+  virtual bool topRowIsChannelWise() const { return true; }
   // When true, the rows handed to `planar` and `interleaved` are written as
   // 8-bit codes, and the image's top run of colour kernels runs the
   // kernels' variants for them (see ColorKernel::withEightBitVariant).

@@ -16,6 +16,7 @@
 #include "ImageEngine/ImageContext.h"
 #include "ImageEngine/ImageNodes.h"
 #include "ImageEngine/Kernel.h"
+#include "ImageEngine/OutputRowEncoding.h"
 #include "ImageEngine/PixelConversion.h"
 #include "ImageEngine/Resampling.h"
 #include "ImageEngine/TileBuffer.h"
@@ -161,6 +162,52 @@ TEST(Render, CodeTablesUnderMixingKernelsGiveThePerPixelBits) {
         ASSERT_EQ(std::memcmp(part.data() + row * part.rowBytes(), expected, rowBytes), 0) << "row " << row;
       }
     }
+  }
+}
+
+// A render with an encoding of its own runs it in place of the sRGB curve
+// of the output: one that mixes channels (here, red and blue swapped) acts
+// on every pixel, though the run over a large 8-bit bitmap would otherwise
+// be looked up in per-channel tables (built from grey pixels, which no swap
+// changes). Only RGBA8 destinations take an encoding.
+TEST(Render, EncodedRendersRunTheirEncodingInPlaceOfTheSRGBCurve) {
+  constexpr int kWidth = 1100, kHeight = 1000;
+  Bitmap source(PixelFormat::rgba8, kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    auto* row = reinterpret_cast<std::uint8_t*>(source.mutableView().row(y));
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint8_t pixel[4] = {std::uint8_t(x), std::uint8_t(y * 3), std::uint8_t(x + 7 * y), 255};
+      std::memcpy(row + 4 * x, pixel, 4);
+    }
+  }
+  struct Swapped final : OutputRowEncoding {
+    void encode(const PlanarRow& row) const override {
+      std::swap_ranges(row.r, row.r + row.count, row.b);
+      engine::encodeSRGBForCodes(row);
+    }
+  } swapped;
+  const ColorProfileRef& srgb = ColorProfile::named(NamedColorSpace::sRGB);
+  const ImagePtr image = Image::make(source, srgb);
+  const ImageContext context(threads(8));
+  Bitmap plain(PixelFormat::rgba8, kWidth, kHeight), encoded(PixelFormat::rgba8, kWidth, kHeight);
+  context.render(image, {0, 0, kWidth, kHeight}, plain.mutableView(), srgb);
+  context.renderEncoded(image, {0, 0, kWidth, kHeight}, encoded.mutableView(), swapped);
+  int differing = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(plain.data() + y * plain.rowBytes());
+    const auto* e = reinterpret_cast<const std::uint8_t*>(encoded.data() + y * encoded.rowBytes());
+    for (int x = 0; x < kWidth; ++x) {
+      differing += e[4 * x] != p[4 * x + 2] || e[4 * x + 1] != p[4 * x + 1] || e[4 * x + 2] != p[4 * x] ||
+                   e[4 * x + 3] != p[4 * x + 3];
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  Bitmap wide(PixelFormat::rgba16, 4, 4);
+  try {
+    context.renderEncoded(image, {0, 0, 4, 4}, wide.mutableView(), swapped);
+    ADD_FAILURE() << "an RGBA16 destination took an encoding";
+  } catch (const RenderError& error) {
+    EXPECT_EQ(error.code, RenderError::Code::unsupportedFormat);
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include "DisplayColorMatching/DisplayMatchRows.h"
 
+#include "ImageEngine/ImageContext.h"
+#include "ImageEngine/OutputRowEncoding.h"
+
 #include <lcms2.h>
 #include <oneapi/tbb/parallel_for.h>
 
@@ -74,6 +77,36 @@ bool invert(const double m[9], double out[9]) {
   return true;
 }
 
+// The last step of a render for a matrix/TRC monitor (see the header's
+// formula), on the match's own tables.
+class MatrixRowEncoding final : public OutputRowEncoding {
+ public:
+  MatrixRowEncoding(const float* matrix, const float* encode, int steps)
+      : matrix_(matrix), encode_(encode), steps_(steps) {}
+  void encode(const PlanarRow& row) const override {
+    encodeDisplayRow(row.r, row.g, row.b, row.count, matrix_, encode_, steps_);
+  }
+
+ private:
+  const float* matrix_;
+  const float* encode_;
+  int steps_;
+};
+
+// The last step of a render for any other monitor, through the match's
+// grid over √ of the linear values.
+class GridRowEncoding final : public OutputRowEncoding {
+ public:
+  GridRowEncoding(const float* grid, int points) : grid_(grid), points_(points) {}
+  void encode(const PlanarRow& row) const override {
+    encodeDisplayRowByGrid(row.r, row.g, row.b, row.count, grid_, points_);
+  }
+
+ private:
+  const float* grid_;
+  int points_;
+};
+
 }  // namespace
 
 // A monitor with a matrix/TRC profile and a black of zero (so that black
@@ -97,6 +130,7 @@ bool DisplayColorMatch::matchByMatrix(DisplayColorMatch& match, void* srgb, void
     }
   }
   match.encode_.resize(3 * (kOutputSteps + 1));
+  match.encodeRoot_.resize(3 * (kRootSteps + 1));
   for (int channel = 0; channel < 3; ++channel) {
     const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(monitor, curves[channel]));
     if (!curve) return false;
@@ -107,19 +141,18 @@ bool DisplayColorMatch::matchByMatrix(DisplayColorMatch& match, void* srgb, void
       match.encode_[channel * (kOutputSteps + 1) + step] =
           static_cast<std::uint8_t>(std::clamp(std::lround(encoded * 255.0), 0L, 255L));
     }
+    for (int step = 0; step <= kRootSteps; ++step) {
+      const double root = double(step) / kRootSteps;
+      const double encoded = cmsEvalToneCurveFloat(reversed, static_cast<float>(root * root));
+      match.encodeRoot_[channel * (kRootSteps + 1) + step] = static_cast<float>(std::clamp(encoded, 0.0, 1.0));
+    }
     cmsFreeToneCurve(reversed);
   }
   match.encodeWide_.assign(match.encode_.begin(), match.encode_.end());
+  match.rowEncoding_ = std::make_unique<MatrixRowEncoding>(match.matrix_, match.encodeRoot_.data(), kRootSteps);
   match.byMatrix_ = true;
   return true;
 }
-
-namespace {
-
-constexpr int kGridPoints = 52;  // every fifth code value: 0, 5, …, 255
-constexpr int kGridStep = 5;
-
-}  // namespace
 
 std::shared_ptr<const DisplayColorMatch> DisplayColorMatch::make(std::span<const std::uint8_t> icc) {
   ProfileHandle monitor{cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()))};
@@ -141,24 +174,42 @@ std::shared_ptr<const DisplayColorMatch> DisplayColorMatch::make(std::span<const
   match->icc_.assign(icc.begin(), icc.end());
   if (matchByMatrix(*match, srgb.profile, monitor.profile)) return match;
 
-  // The grid, evaluated without lcms2's own approximations.
-  cmsHTRANSFORM exact = cmsCreateTransform(srgb.profile, TYPE_RGB_16, monitor.profile, TYPE_RGBA_16, INTENT_PERCEPTUAL,
-                                           cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
-  if (!exact) throw std::invalid_argument("No transform to the display profile can be made");
-  match->grid_.resize(std::size_t{kGridPoints} * kGridPoints * kGridPoints * 4);
-  std::vector<std::uint16_t> in(std::size_t{kGridPoints} * 3);
-  for (int r = 0; r < kGridPoints; ++r) {
-    for (int g = 0; g < kGridPoints; ++g) {
-      for (int b = 0; b < kGridPoints; ++b) {
-        in[3 * b + 0] = static_cast<std::uint16_t>(r * kGridStep * 257);
-        in[3 * b + 1] = static_cast<std::uint16_t>(g * kGridStep * 257);
-        in[3 * b + 2] = static_cast<std::uint16_t>(b * kGridStep * 257);
+  // The grid, from sRGB values of the linear values s², in floats without
+  // lcms2's own approximations.
+  cmsHTRANSFORM floats = cmsCreateTransform(srgb.profile, TYPE_RGB_FLT, monitor.profile, TYPE_RGB_FLT,
+                                            INTENT_PERCEPTUAL, cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE |
+                                                                   cmsFLAGS_NOCACHE);
+  const auto* srgbCurve = static_cast<const cmsToneCurve*>(cmsReadTag(srgb.profile, cmsSigRedTRCTag));
+  cmsToneCurve* srgbEncode = srgbCurve ? cmsReverseToneCurve(srgbCurve) : nullptr;
+  if (!floats || !srgbEncode) {
+    if (floats) cmsDeleteTransform(floats);
+    if (srgbEncode) cmsFreeToneCurve(srgbEncode);
+    throw std::invalid_argument("No transform to the display profile can be made");
+  }
+  for (int v = 0; v < 256; ++v) match->decode_[v] = cmsEvalToneCurveFloat(srgbCurve, static_cast<float>(v / 255.0));
+  constexpr int n = kGridPoints;
+  std::vector<float> encoded(n);
+  for (int i = 0; i < n; ++i) {
+    const double s = double(i) / (n - 1);
+    encoded[i] = cmsEvalToneCurveFloat(srgbEncode, static_cast<float>(s * s));
+  }
+  cmsFreeToneCurve(srgbEncode);
+  match->grid_.resize(std::size_t{n} * n * n * 4);
+  std::vector<float> line(std::size_t{n} * 3), out(std::size_t{n} * 3);
+  for (int r = 0; r < n; ++r) {
+    for (int g = 0; g < n; ++g) {
+      for (int b = 0; b < n; ++b) {
+        line[3 * b + 0] = encoded[r], line[3 * b + 1] = encoded[g], line[3 * b + 2] = encoded[b];
       }
-      cmsDoTransform(exact, in.data(), match->grid_.data() + (std::size_t(r) * kGridPoints + g) * kGridPoints * 4,
-                     kGridPoints);
+      cmsDoTransform(floats, line.data(), out.data(), n);
+      float* node = match->grid_.data() + (std::size_t(r) * n + g) * n * 4;
+      for (int b = 0; b < n; ++b) {
+        for (int k = 0; k < 3; ++k) node[4 * b + k] = std::clamp(out[3 * b + k], 0.0f, 1.0f);
+      }
     }
   }
-  cmsDeleteTransform(exact);
+  cmsDeleteTransform(floats);
+  match->rowEncoding_ = std::make_unique<GridRowEncoding>(match->grid_.data(), n);
   return match;
 }
 
@@ -175,76 +226,51 @@ void DisplayColorMatch::apply(std::uint8_t* pixels, int width, int height, std::
   oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<int>(0, height, 8), [&](const auto& rows) {
     for (int y = rows.begin(); y != rows.end(); ++y) {
       std::uint8_t* row = pixels + static_cast<std::size_t>(y) * rowBytes;
-      byMatrix_ ? applyRowByMatrix(row, width) : applyRow(row, width);
+      byMatrix_ ? applyRowByMatrix(row, width) : applyRowByGrid(row, width);
     }
   });
 }
 
-namespace {
+void DisplayColorMatch::render(const ImageContext& context, const ImagePtr& image, const Rect& bounds,
+                               const MutableBitmapView& destination, const ColorProfileRef& colorSpace) const {
+  if (rowEncoding_ && destination.format == PixelFormat::rgba8 && colorSpace &&
+      colorSpace->namedSpace() == NamedColorSpace::sRGB) {
+    context.renderEncoded(image, bounds, destination, *rowEncoding_);
+    return;
+  }
+  context.render(image, bounds, destination, colorSpace);
+  apply(destination);
+}
 
-constexpr int dr = kGridPoints * kGridPoints * 4, dg = kGridPoints * 4, db = 4;
-
-// The two inner corners of each tetrahedron from the corner (0, 0, 0), by
-// the comparisons r ≥ g, g ≥ b, r ≥ b (bits 2, 1, 0): the axis of the
-// largest fraction, then that of the middle one added. The two orders that
-// cannot be (r ≥ g ≥ b > r and the reverse) have the others' corners: their
-// fractions are all equal.
-struct TetrahedronCorners {
-  int first, second;
-};
-constexpr TetrahedronCorners kTetrahedra[8] = {
-    /* b > g > r */ {db, db + dg},
-    /* b ≥ r > g, impossible with r < g */ {db, db + dg},
-    /* g ≥ b > r */ {dg, dg + db},
-    /* g > r ≥ b */ {dg, dg + dr},
-    /* b > r ≥ g */ {db, db + dr},
-    /* r ≥ b > g */ {dr, dr + db},
-    /* r ≥ g ≥ b > r */ {dr, dr + dg},
-    /* r ≥ g ≥ b */ {dr, dr + dg},
-};
-
-}  // namespace
-
-void DisplayColorMatch::applyRow(std::uint8_t* row, int width) const {
-  const std::uint16_t* grid = grid_.data();
-  for (int x = 0; x < width; ++x) {
-    std::uint8_t* p = row + 4 * x;
-    const int a = p[3];
-    if (a == 0) continue;
-    int c[3] = {p[0], p[1], p[2]};
-    if (a != 255) {
-      // Premultiplied: matched on the colour itself.
-      for (int& v : c) v = std::min(255, (v * 255 + a / 2) / a);
-    }
-    int index[3], f[3];
-    for (int i = 0; i < 3; ++i) {
-      index[i] = c[i] / kGridStep;
-      f[i] = c[i] % kGridStep;
-      if (index[i] == kGridPoints - 1) {
-        index[i] -= 1;
-        f[i] = kGridStep;
+void DisplayColorMatch::applyRowByGrid(std::uint8_t* row, int width) const {
+  // In runs of pixels decoded into planes, matched as the render's last
+  // step matches them and encoded again.
+  constexpr int kRun = 256;
+  alignas(64) float r[kRun], g[kRun], b[kRun];
+  for (int start = 0; start < width; start += kRun) {
+    const int count = std::min(kRun, width - start);
+    std::uint8_t* pixels = row + 4 * start;
+    for (int x = 0; x < count; ++x) {
+      const std::uint8_t* p = pixels + 4 * x;
+      const int a = p[3];
+      int c[3] = {p[0], p[1], p[2]};
+      if (a != 255 && a != 0) {
+        // Premultiplied: matched on the colour itself.
+        for (int& v : c) v = std::min(255, (v * 255 + a / 2) / a);
       }
+      r[x] = decode_[c[0]], g[x] = decode_[c[1]], b[x] = decode_[c[2]];
     }
-    const std::uint16_t* c000 = grid + index[0] * dr + index[1] * dg + index[2] * db;
-    // Tetrahedral interpolation: the tetrahedron of the cube holding the
-    // colour, by the order of its fractions, chosen without branches (the
-    // fractions of a photo's pixels are too irregular to predict).
-    const int fr = f[0], fg = f[1], fb = f[2];
-    const int order = (fr >= fg) << 2 | (fg >= fb) << 1 | (fr >= fb);
-    const TetrahedronCorners& corners = kTetrahedra[order];
-    const std::uint16_t* v1 = c000 + corners.first;
-    const std::uint16_t* v2 = c000 + corners.second;
-    const int high = std::max(fr, std::max(fg, fb));
-    const int low = std::min(fr, std::min(fg, fb));
-    const int middle = fr + fg + fb - high - low;
-    const int w0 = kGridStep - high, w1 = high - middle, w2 = middle - low, w3 = low;
-    const std::uint16_t* c111 = c000 + dr + dg + db;
-    constexpr int kScale = kGridStep * 257;  // weights sum to 5; 16 bits to 8
-    for (int i = 0; i < 3; ++i) {
-      const int sum = w0 * c000[i] + w1 * v1[i] + w2 * v2[i] + w3 * c111[i];
-      int value = (sum + kScale / 2) / kScale;
-      if (a != 255) value = (value * a + 127) / 255;
-      p[i] = static_cast<std::uint8_t>(value);
+    encodeDisplayRowByGrid(r, g, b, static_cast<std::size_t>(count), grid_.data(), kGridPoints);
+    for (int x = 0; x < count; ++x) {
+      std::uint8_t* p = pixels + 4 * x;
+      const int a = p[3];
+      if (a == 0) continue;
+      const float matched[3] = {r[x], g[x], b[x]};
+      for (int i = 0; i < 3; ++i) {
+        int value = static_cast<int>(matched[i] * 255.0f + 0.5f);
+        if (a != 255) value = (value * a + 127) / 255;
+        p[i] = static_cast<std::uint8_t>(value);
+      }
     }
   }
 }

@@ -93,8 +93,11 @@ void DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig
         Tile& tile = *missing[k];
         const MutableBitmapView target{tile.pixels.mutableData(), static_cast<int>(tile.rect.width),
                                        static_cast<int>(tile.rect.height), tile.pixels.rowBytes(), frame.format};
-        context_.render(layer.resampled, tile.rect, target, colorSpace);
-        if (match) match->apply(target);
+        if (match) {
+          match->render(context_, layer.resampled, tile.rect, target, colorSpace);
+        } else {
+          context_.render(layer.resampled, tile.rect, target, colorSpace);
+        }
       });
     } catch (...) {
       // No tile of this frame is trusted.

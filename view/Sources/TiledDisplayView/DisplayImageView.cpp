@@ -102,34 +102,30 @@ struct DisplayImageViewDrawer::Renderer {
     if (worker.joinable()) worker.join();
   }
 
+  // Frames come matched to the screen's profile, if it has one.
   void render(Frame& frame) {
-    // Tiles come matched; other frames are matched once rendered.
-    if (!renderTiled(frame) && frame.match) frame.match->apply(frame.pixels.mutableView());
-  }
-
-  // Answers whether the frame was drawn from the tiles.
-  bool renderTiled(Frame& frame) {
     if (frame.shown && frame.image && !frame.image->extent().isEmpty()) {
       try {
         // Resampled pixels are kept between frames: a pan only moves them.
         tiles.draw(frame.shown->image, frame.shown->config, frame.pixels.mutableView(), colorSpace, frame.match.get());
-        return true;
+        return;
       } catch (const std::exception&) {
         // Presented cleared, as below.
       }
     }
     std::memset(frame.pixels.mutableData(), 0, frame.pixels.byteCount());
-    if (!frame.image || frame.image->extent().isEmpty() || frame.shown) return false;
+    if (!frame.image || frame.image->extent().isEmpty() || frame.shown) return;
     try {
       // The output image is in drawable pixels, origin at the bottom left.
-      displayImageRenderContext().render(frame.image,
-                                         {0, 0, static_cast<double>(frame.pixels.width()),
-                                          static_cast<double>(frame.pixels.height())},
-                                         frame.pixels.mutableView(), colorSpace);
+      const Rect bounds{0, 0, static_cast<double>(frame.pixels.width()), static_cast<double>(frame.pixels.height())};
+      if (frame.match) {
+        frame.match->render(displayImageRenderContext(), frame.image, bounds, frame.pixels.mutableView(), colorSpace);
+      } else {
+        displayImageRenderContext().render(frame.image, bounds, frame.pixels.mutableView(), colorSpace);
+      }
     } catch (const std::exception&) {
       // A failed render still presents the cleared frame.
     }
-    return false;
   }
 
   void deliver(Frame frame) {

@@ -7,15 +7,20 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "DisplayColorMatching/DisplayColorMatch.h"
+#include "DisplayColorMatching/DisplayMatchRows.h"
+#include "ImageEngine/ImageContext.h"
 
 namespace pelora {
 namespace {
@@ -23,13 +28,19 @@ namespace {
 namespace fs = std::filesystem;
 
 // An RGB display profile of D65 white with the sRGB curve (as Display P3
-// has), or a pure gamma (as Adobe RGB has).
+// has), or a pure gamma (as Adobe RGB has), whose black is `black` (of
+// white's luminance) rather than none.
 std::vector<std::uint8_t> profileBytes(const cmsCIExyYTRIPLE& primaries, const char* description,
-                                       double gamma = 0) {
+                                       double gamma = 0, double black = 0) {
   cmsCIExyY white;
   cmsWhitePointFromTemp(&white, 6504);
   const cmsFloat64Number srgbCurve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-  cmsToneCurve* curve = gamma > 0 ? cmsBuildGamma(nullptr, gamma) : cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
+  // A table of black + (1 − black)·x^gamma, as calibrations measure.
+  float raised[256];
+  for (int i = 0; i < 256; ++i) raised[i] = static_cast<float>(black + (1 - black) * std::pow(i / 255.0, gamma));
+  cmsToneCurve* curve = black > 0   ? cmsBuildTabulatedToneCurveFloat(nullptr, 256, raised)
+                        : gamma > 0 ? cmsBuildGamma(nullptr, gamma)
+                                    : cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
   cmsToneCurve* curves[3] = {curve, curve, curve};
   cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
   cmsMLU* text = cmsMLUalloc(nullptr, 1);
@@ -68,51 +79,136 @@ TEST(DisplayColorMatch, SRGBProfilesAreNoMatchingAndOtherDataIsRefused) {
   EXPECT_EQ(p3->name(), "Wide Test");
 }
 
-// What lcms2's own 8-bit transform makes of `pixels` for `icc`.
+// What lcms2 makes of opaque `pixels` for `icc`, evaluated in floats without
+// its optimisations (its 8-bit transforms part from that by up to 3 code
+// values at the black of the raised-black profile below), rounded.
 std::vector<std::uint8_t> lcmsTransformed(const std::vector<std::uint8_t>& pixels, const std::vector<std::uint8_t>& icc) {
-  std::vector<std::uint8_t> expected(pixels.size());
   cmsHPROFILE srgb = cmsCreate_sRGBProfile();
   cmsHPROFILE monitor = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
-  cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGBA_8, monitor, TYPE_RGBA_8, INTENT_PERCEPTUAL,
-                                               cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_COPY_ALPHA);
-  cmsDoTransform(transform, pixels.data(), expected.data(), static_cast<cmsUInt32Number>(pixels.size() / 4));
+  cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGB_FLT, monitor, TYPE_RGB_FLT, INTENT_PERCEPTUAL,
+                                               cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE);
+  const std::size_t count = pixels.size() / 4;
+  std::vector<float> in(3 * count), out(3 * count);
+  for (std::size_t i = 0; i < count; ++i)
+    for (int k = 0; k < 3; ++k) in[3 * i + k] = pixels[4 * i + k] / 255.0f;
+  cmsDoTransform(transform, in.data(), out.data(), static_cast<cmsUInt32Number>(count));
   cmsDeleteTransform(transform);
   cmsCloseProfile(monitor);
   cmsCloseProfile(srgb);
+  std::vector<std::uint8_t> expected(pixels.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      expected[4 * i + k] = static_cast<std::uint8_t>(std::lround(std::clamp(out[3 * i + k], 0.0f, 1.0f) * 255));
+    }
+    expected[4 * i + 3] = pixels[4 * i + 3];
+  }
   return expected;
 }
 
-// Matching agrees with lcms2's own transform within a code value, on every
-// third code value of the cube. A pure gamma curve is vertical at black: a
-// linear value of 1/16384 is 3 code values there, so lcms2's tables and
-// ours may part by more for the darkest colours; they are left out for it.
+// Matching agrees with lcms2 within a code value, on every third code value
+// of the cube, matched after the render (as pictures are) and in the
+// render's last step (as frames are); a monitor with a raised black takes
+// the grid. The matrix's table for pictures steps through linear values of
+// 1/16384, 3 code values at the black of a pure gamma, so it parts from
+// lcms2 by 2 code values for the darkest colours, which are left out for it;
+// everything else is compared everywhere.
 TEST(DisplayColorMatch, PixelsAgreeWithLcms2) {
+  constexpr int kSide = 86;  // 0, 3, …, 255
   std::vector<std::uint8_t> pixels;
   for (int r = 0; r < 256; r += 3)
     for (int g = 0; g < 256; g += 3)
       for (int b = 0; b < 256; b += 3)
         pixels.insert(pixels.end(), {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), 255});
+  // The same pixels as an image, kSide rows of kSide² pixels.
+  Bitmap source(PixelFormat::rgba8, kSide * kSide, kSide);
+  for (int y = 0; y < kSide; ++y) {
+    std::memcpy(source.mutableView().row(y), pixels.data() + std::size_t(y) * kSide * kSide * 4, kSide * kSide * 4);
+  }
+  const ColorProfileRef& srgb = ColorProfile::named(NamedColorSpace::sRGB);
+  const ImagePtr image = Image::make(source, srgb);
+  const ImageContext context;
   struct ProfileCase {
     const char* name;
     std::vector<std::uint8_t> icc;
-    int darkest;  // pixels with a channel below are left out
+    // Pixels with a channel below are left out, after the render and in it.
+    int darkestApplied, darkestRendered;
   };
-  const std::vector<ProfileCase> cases{{"Display P3", profileBytes(kDisplayP3, "P3"), 0},
-                                       {"Adobe RGB", profileBytes(kAdobeRGB, "Adobe", 2.2), 24}};
+  const std::vector<ProfileCase> cases{{"Display P3", profileBytes(kDisplayP3, "P3"), 0, 0},
+                                       {"Adobe RGB", profileBytes(kAdobeRGB, "Adobe", 2.2), 24, 0},
+                                       {"raised black", profileBytes(kDisplayP3, "Grey black", 2.2, 0.01), 0, 0}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     const auto match = DisplayColorMatch::make(c.icc);
-    ASSERT_TRUE(match) << c.name;
+    ASSERT_TRUE(match);
     const auto expected = lcmsTransformed(pixels, c.icc);
-    auto matched = pixels;
-    match->apply(matched.data(), static_cast<int>(matched.size() / 4), 1, matched.size());
-    int largest = 0, compared = 0;
-    for (std::size_t i = 0; i < matched.size(); i += 4) {
-      if (std::min({pixels[i], pixels[i + 1], pixels[i + 2]}) < c.darkest) continue;
-      ++compared;
-      for (std::size_t k = 0; k < 4; ++k) largest = std::max(largest, std::abs(matched[i + k] - expected[i + k]));
+    auto applied = pixels;
+    match->apply(applied.data(), static_cast<int>(applied.size() / 4), 1, applied.size());
+    Bitmap frame(PixelFormat::rgba8, kSide * kSide, kSide);
+    match->render(context, image, {0, 0, kSide * kSide, kSide}, frame.mutableView(), srgb);
+    std::vector<std::uint8_t> rendered;
+    for (int y = 0; y < kSide; ++y) {
+      const auto* row = reinterpret_cast<const std::uint8_t*>(frame.data() + y * frame.rowBytes());
+      rendered.insert(rendered.end(), row, row + kSide * kSide * 4);
     }
-    EXPECT_LE(largest, 1) << c.name;
-    EXPECT_GT(compared, 300000) << c.name;
+    ASSERT_EQ(rendered.size(), expected.size());
+    int largestApplied = 0, largestRendered = 0, compared = 0;
+    for (std::size_t i = 0; i < applied.size(); i += 4) {
+      const int darkest = std::min({pixels[i], pixels[i + 1], pixels[i + 2]});
+      compared += darkest >= c.darkestApplied;
+      for (std::size_t k = 0; k < 4; ++k) {
+        const int appliedOff = std::abs(applied[i + k] - expected[i + k]);
+        const int renderedOff = std::abs(rendered[i + k] - expected[i + k]);
+        if (darkest >= c.darkestApplied) largestApplied = std::max(largestApplied, appliedOff);
+        if (darkest >= c.darkestRendered) largestRendered = std::max(largestRendered, renderedOff);
+      }
+    }
+    EXPECT_LE(largestApplied, 1);
+    EXPECT_LE(largestRendered, 1);
+    EXPECT_GT(compared, 300000);
+  }
+}
+
+// The rows of the render's last step give the same values in their vector
+// body and in their scalar tail (a row shorter than a vector), clamping
+// values out of 0…1 and NaN alike.
+TEST(DisplayMatchRows, TailsGiveTheVectorBodysValues) {
+  constexpr std::size_t kCount = 16;
+  const std::vector<float> reds{0.2f, -0.5f, 1.7f,  NAN,  0.0f, 1.0f,  0.33f, 0.9f,
+                                0.01f, 0.5f, 0.75f, 0.25f, 0.6f, 0.05f, 0.95f, 0.4f};
+  std::vector<float> greens(kCount), blues(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    greens[i] = reds[(i + 5) % kCount];
+    blues[i] = reds[(i + 11) % kCount];
+  }
+  const float matrix[9] = {0.82f, 0.18f, 0, 0.03f, 0.96f, 0.01f, 0.02f, 0.07f, 0.91f};
+  constexpr int kSteps = 64;
+  std::vector<float> encode(3 * (kSteps + 1));
+  for (std::size_t i = 0; i < encode.size(); ++i) {
+    encode[i] = std::pow((i % (kSteps + 1)) / float(kSteps), 0.8f + 0.1f * (i / (kSteps + 1)));
+  }
+  constexpr int kPoints = 3;
+  std::vector<float> grid(kPoints * kPoints * kPoints * 4);
+  for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = static_cast<float>((i * 37) % 101) / 100.0f;
+  using Row = std::function<void(float*, float*, float*, std::size_t)>;
+  const std::vector<std::pair<const char*, Row>> rows{
+      {"matrix",
+       [&](float* r, float* g, float* b, std::size_t n) {
+         encodeDisplayRow(r, g, b, n, matrix, encode.data(), kSteps);
+       }},
+      {"grid",
+       [&](float* r, float* g, float* b, std::size_t n) { encodeDisplayRowByGrid(r, g, b, n, grid.data(), kPoints); }}};
+  for (const auto& [name, row] : rows) {
+    SCOPED_TRACE(name);
+    auto r = reds, g = greens, b = blues;
+    row(r.data(), g.data(), b.data(), kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+      float one[3] = {reds[i], greens[i], blues[i]};
+      row(one, one + 1, one + 2, 1);
+      EXPECT_NEAR(one[0], r[i], 1e-5) << i;
+      EXPECT_NEAR(one[1], g[i], 1e-5) << i;
+      EXPECT_NEAR(one[2], b[i], 1e-5) << i;
+      EXPECT_TRUE(r[i] >= 0 && r[i] <= 1) << i;
+    }
   }
 }
 
