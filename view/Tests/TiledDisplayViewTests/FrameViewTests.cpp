@@ -9,9 +9,19 @@
 #include <QImage>
 
 #include <lcms2.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
 
 #include "Dependencies/BuiltinDependencies.h"
 #include "DisplayColorMatching/MonitorProfiles.h"
@@ -313,6 +323,30 @@ std::vector<std::uint8_t> lcmsMatched(const Bitmap& frame, const std::vector<std
   return out;
 }
 
+// Saturated and mixed colours, a grey ramp, and a half transparent patch,
+// 4 pixels in from the corner.
+ImagePtr colourfulPicture() {
+  Bitmap source(PixelFormat::rgbaf, 24, 16);
+  for (int y = 0; y < 16; ++y) {
+    auto* row = reinterpret_cast<PixelF*>(source.mutableView().row(y));
+    for (int x = 0; x < 24; ++x) {
+      const float a = (x >= 20 && y >= 12) ? 0.5f : 1.0f;
+      row[x] = PixelF{x / 23.f * a, (y % 4) / 3.f * a, ((x + y) % 5) / 4.f * a, a};
+    }
+  }
+  return Image::make(source, ColorProfile::named(NamedColorSpace::sRGB))->transformed(AffineTransform::translation(4, 4));
+}
+
+// A frame's bytes, row after row without padding.
+std::vector<std::uint8_t> bytesOf(const Bitmap& frame) {
+  std::vector<std::uint8_t> bytes;
+  for (int y = 0; y < frame.height(); ++y) {
+    const auto* row = reinterpret_cast<const std::uint8_t*>(frame.data() + y * frame.rowBytes());
+    bytes.insert(bytes.end(), row, row + frame.width() * 4);
+  }
+  return bytes;
+}
+
 // The frame of a view showing `image`, with the display profile choice
 // `choice` in force.
 Bitmap frameShown(const ImagePtr& image, const std::string& choice) {
@@ -344,28 +378,10 @@ TEST(DisplayImageView, FramesAreMatchedToTheDisplayProfile) {
   const std::string srgbFile = write("sRGB.icc", srgb);
   const std::string garbageFile = write("notes.icc", std::vector<std::uint8_t>(200, 7));
 
-  // Saturated and mixed colours, a grey ramp, and a half transparent patch.
-  Bitmap source(PixelFormat::rgbaf, 24, 16);
-  for (int y = 0; y < 16; ++y) {
-    auto* row = reinterpret_cast<PixelF*>(source.mutableView().row(y));
-    for (int x = 0; x < 24; ++x) {
-      const float a = (x >= 20 && y >= 12) ? 0.5f : 1.0f;
-      row[x] = PixelF{x / 23.f * a, (y % 4) / 3.f * a, ((x + y) % 5) / 4.f * a, a};
-    }
-  }
-  const ImagePtr image = Image::make(source, ColorProfile::named(NamedColorSpace::sRGB))
-                             ->transformed(AffineTransform::translation(4, 4));
+  const ImagePtr image = colourfulPicture();
   const Bitmap unmanaged = frameShown(image, kDisplayColorProfileNone);
   ASSERT_EQ(unmanaged.width(), 32);
 
-  const auto bytesOf = [](const Bitmap& frame) {
-    std::vector<std::uint8_t> bytes;
-    for (int y = 0; y < frame.height(); ++y) {
-      const auto* row = reinterpret_cast<const std::uint8_t*>(frame.data() + y * frame.rowBytes());
-      bytes.insert(bytes.end(), row, row + frame.width() * 4);
-    }
-    return bytes;
-  };
   const auto today = bytesOf(unmanaged);
   EXPECT_EQ(bytesOf(frameShown(image, srgbFile)), today) << "an sRGB monitor is not matched";
   EXPECT_EQ(bytesOf(frameShown(image, garbageFile)), today) << "an unusable profile is not used";
@@ -408,5 +424,128 @@ TEST(DisplayImageView, FramesAreMatchedToTheDisplayProfile) {
   EXPECT_EQ(bytesOf(view.currentFrame()), matched);
   choice.set("");
 }
+
+// Runs the event loop until `condition` holds; false after 10 s.
+bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    processEvents();
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+constexpr const char* kFollowingX11 = "PELORA_FOLLOWING_X11";
+
+// The view's part, in the process run under the X server: the monitor's
+// own profile (no setting), the root window's _ICC_PROFILE set and removed
+// by another client while the view stays open.
+void followTheRootWindowProfile() {
+  application();
+  ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
+  Shared<std::string>(SharedKey::preference(kDisplayColorProfilePreferenceKey), "").set("");
+  auto drawer = DisplayImageViewDrawer::make(serviceShowing(colourfulPicture()), displayColorSpace(), false);
+  RatioView<DisplayImageView> view(drawer);
+  view.ratio = 1;
+  view.resize(32, 24);
+  view.show();
+  processEvents();
+  finishFrame();
+  ASSERT_FALSE(view.displayColorMatch()) << "the new X server has a profile already";
+  const auto today = bytesOf(view.currentFrame());
+  const auto p3 = rgbProfileBytes(kDisplayP3Primaries);
+  const auto expected = lcmsMatched(view.currentFrame(), p3);
+  const std::int64_t framesBefore = view.framesFinished();
+
+  xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(other));
+  const char name[] = "_ICC_PROFILE";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(other, xcb_intern_atom(other, 0, sizeof name - 1, name), nullptr);
+  ASSERT_NE(atom, nullptr);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+  // Each request waited for, so that the server has done it (and the
+  // connection's end loses none).
+  EXPECT_EQ(xcb_request_check(other, xcb_change_property_checked(other, XCB_PROP_MODE_REPLACE, root, atom->atom,
+                                                                 XCB_ATOM_CARDINAL, 8,
+                                                                 static_cast<std::uint32_t>(p3.size()), p3.data())),
+            nullptr);
+  EXPECT_TRUE(eventually([&] { return view.displayColorMatch() != nullptr; })) << "the new profile was not followed";
+  processEvents();
+  processEvents();
+  finishFrame();
+  EXPECT_GT(view.framesFinished(), framesBefore);
+  const auto matched = bytesOf(view.currentFrame());
+  ASSERT_EQ(matched.size(), expected.size());
+  int largest = 0, changed = 0;
+  for (std::size_t i = 0; i < matched.size(); ++i) {
+    largest = std::max(largest, std::abs(int(matched[i]) - int(expected[i])));
+    changed += matched[i] != today[i];
+  }
+  EXPECT_LE(largest, 1);
+  EXPECT_GT(changed, 200) << "the open view still shows sRGB pixels";
+
+  // Removed: sRGB again, today's exact pixels.
+  EXPECT_EQ(xcb_request_check(other, xcb_delete_property_checked(other, root, atom->atom)), nullptr);
+  std::free(atom);
+  xcb_disconnect(other);
+  EXPECT_TRUE(eventually([&] { return view.displayColorMatch() == nullptr; })) << "the removal was not followed";
+  processEvents();
+  processEvents();
+  finishFrame();
+  EXPECT_EQ(bytesOf(view.currentFrame()), today);
+}
+
+// On X11 an open view follows the monitor's profile as it changes: the
+// test runs its view part again in a process of its own, on an X server of
+// its own (Xvfb, on the first free display), with no colord to ask.
+TEST(DisplayImageView, AnOpenViewFollowsTheX11MonitorProfile) {
+  if (std::getenv(kFollowingX11)) {
+    followTheRootWindowProfile();
+    return;
+  }
+  if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (xvfb)";
+  int displayPipe[2];
+  ASSERT_EQ(::pipe(displayPipe), 0);
+  const pid_t server = ::fork();
+  if (server == 0) {
+    ::close(displayPipe[0]);
+    std::freopen("/dev/null", "w", stderr);
+    const std::string fd = std::to_string(displayPipe[1]);
+    ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x240x24",
+            nullptr);
+    ::_exit(127);
+  }
+  ::close(displayPipe[1]);
+  struct StopServer {
+    pid_t pid;
+    ~StopServer() {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } stop{server};
+  // The server writes its display's number once it takes connections.
+  std::string display;
+  pollfd readable{displayPipe[0], POLLIN, 0};
+  char c = 0;
+  while (::poll(&readable, 1, 10000) == 1 && ::read(displayPipe[0], &c, 1) == 1 && c != '\n') display += c;
+  ::close(displayPipe[0]);
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+
+  char self[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const std::string command = std::string("DISPLAY=:") + display + " QT_QPA_PLATFORM=xcb " + kFollowingX11 +
+                              "=1 DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent '" + self +
+                              "' --gtest_filter=DisplayImageView.AnOpenViewFollowsTheX11MonitorProfile 2>&1";
+  std::string output;
+  FILE* child = ::popen(command.c_str(), "r");
+  ASSERT_NE(child, nullptr);
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, child)) output += buffer;
+  const int status = ::pclose(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
 }  // namespace
 }  // namespace pelora
