@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,7 @@
 #include "JourneySupport.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectStorageClient/Client.h"
+#include "SettingsModel/TransferConfiguration.h"
 #include "TestSupport/TestSupport.h"
 #include "WidgetDriver/DriverSteps.h"
 
@@ -363,9 +365,11 @@ TEST_F(Installation, TheDesktopEntryOpensAProjectInTheRunningInstance) {
 // another folder with the build out of sight, driven through its windows by
 // the widget driver (copied out of the build beside the run): the first
 // run, a shoot imported, one photo developed by its exposure key and
-// exported with the "Web" preset. The home is seen at a folder outside the
-// temporary ones (the import refuses those); between steps the test reads
-// what the application stored before it lets the driver go on.
+// exported with the "Web" preset, then a card's folder transferred with a
+// preset to a destination, copied and verified. The home is seen at a
+// folder outside the temporary ones (the import refuses those); between
+// steps the test reads what the application stored before it lets the
+// driver go on.
 TEST_F(Installation, TheInstalledApplicationRunsTheWholeJourney) {
   using namespace std::chrono_literals;
   if (!canHideTheBuild()) {
@@ -383,8 +387,11 @@ TEST_F(Installation, TheInstalledApplicationRunsTheWholeJourney) {
                         {"openTransferWhenCameraCardDetected", false}}
              .dump();
   pelora::endtoend::recordRecentUpdateCheck(home);
-  const auto shoot = pelora::testing::writeShootFolder(home / "Shoots" / "Harbour",
-                                                       pelora::testing::sharedFixturesDirectory());
+  const auto fixtures = pelora::testing::sharedFixturesDirectory();
+  const auto shoot = pelora::testing::writeShootFolder(home / "Shoots" / "Harbour", fixtures);
+  const auto card = pelora::testing::writeCameraCard(home / "Card" / "EOS_DIGITAL", fixtures);
+  const fs::path transfers = home / "Transfers";
+  fs::create_directories(transfers);
   const fs::path plugins = scratch() / "driver-plugins";
   fs::create_directories(plugins / "generic");
   fs::copy_file(PELORA_WIDGET_DRIVER, plugins / "generic" / fs::path(PELORA_WIDGET_DRIVER).filename());
@@ -400,7 +407,12 @@ TEST_F(Installation, TheInstalledApplicationRunsTheWholeJourney) {
               "key Right", "await chosen", "key Return", "show PhotoEditorDevelopView", "absent LoadingView",
               "key Q", "await developed",
               // Exported with the "Web" preset.
-              "menu Web", "menu Export Selected with \u201cWeb\u201d", "await exported", "quit"});
+              "menu Web", "menu Export Selected with \u201cWeb\u201d", "await exported",
+              // The card's folder transferred with the preset the test adds,
+              // into no project.
+              "await preset", "menu Transfer from Card\u2026", "window Transfer", "menu Card Transfer",
+              "menu Choose Folder\u2026", "choose " + seen(card.volume).string(), "window Transfer",
+              "menu Nothing \u2013 Transfer Only", "button Start Transfer", "await transferred", "quit"});
   auto environment = homeEnvironment(home, *seenAt);
   for (auto& entry : pelora::journey::driverEnvironment(plugins, steps)) environment.push_back(entry);
   const fs::path elsewhere = temporary.path() / "elsewhere";
@@ -471,11 +483,48 @@ TEST_F(Installation, TheInstalledApplicationRunsTheWholeJourney) {
               pelora::journey::exiftoolTag(shoot.root / name, "ImageSize"));
   }
 
+  // A transfer preset with one destination, as the settings' pane stores
+  // it (the application reads its presets as the transfer window opens).
+  {
+    pelora::journey::LiveByDefault liveByDefault;
+    const auto settings = pelora::Database::openSingle((home / "data" / "Pelora" / "Settings.sqlite").string());
+    settings.write([&](pelora::Connection& c) {
+      const pelora::TransferPathTemplate flat{"{original}"};
+      const auto preset = pelora::createTransferPreset(c, "Card Transfer", flat,
+                                                       pelora::CopiedFilePolicy::verifyDestination,
+                                                       pelora::ExistingFilePolicy::verifyBySize);
+      pelora::saveTransferPresetSettings(c, preset.id, {pelora::RootURL::fromFileSystemPath(seen(transfers).string())},
+                                         flat, pelora::CopiedFilePolicy::verifyDestination,
+                                         pelora::ExistingFilePolicy::verifyBySize);
+    });
+  }
+  pelora::journey::releaseDriver(steps, "preset");
+  // Each of the card's photos, byte for byte, and nothing half-written.
+  std::vector<std::string> cardPhotos;
+  for (const auto& file : card.files) {
+    if (file.starts_with("DCIM/")) cardPhotos.push_back(fs::path(file).filename().string());
+  }
+  ASSERT_EQ(cardPhotos.size(), 4u) << ::testing::PrintToString(card.files);
+  std::sort(cardPhotos.begin(), cardPhotos.end());
+  ASSERT_TRUE(whenTrue("transferred", [&] {
+    if (pelora::journey::filesIn(transfers) != cardPhotos || !pelora::journey::leftoverFiles({transfers}).empty())
+      return false;
+    return std::all_of(cardPhotos.begin(), cardPhotos.end(), [&](const std::string& name) {
+      return readFile(transfers / name) == readFile(card.dcim / name);
+    });
+  })) << ::testing::PrintToString(pelora::journey::filesIn(transfers)) << " " << describe();
+
   EXPECT_EQ(application.wait(), 0) << describe();
   EXPECT_TRUE(pelora::journey::driverFinished(pelora::journey::driverLog(steps))) << describe();
   EXPECT_EQ(application.text().find("unable to find the resources"), std::string::npos) << describe();
   EXPECT_EQ(pelora::journey::integrity(*project), "ok");
   EXPECT_EQ(pelora::journey::leftoverFiles({home}), std::vector<std::string>{});
+  // The ledger records the run as completed: every file copied and checked.
+  const fs::path ledger = home / "data" / "Pelora" / "Transfer.sqlite";
+  ASSERT_TRUE(fs::exists(ledger));
+  EXPECT_EQ(pelora::endtoend::count(pelora::Database::openSingle(ledger.string()),
+                                    "SELECT count(*) FROM transferRuns WHERE status = 'completed'"),
+            1);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 //
 // Steps, one a line (each waits up to 60 s for what it needs):
 //   click <objectName>   a shown, enabled button of that name, clicked
+//   button <text>        a shown, enabled button of the working window
+//                        showing that text, clicked
 //   alert <text>         a shown message box whose text or informative text
 //                        holds <text>; its default (or first) button clicked
 //   show <objectName>    a shown widget of that name
@@ -15,7 +17,9 @@
 //                        widget of the working window (the active one, else
 //                        the first shown main window, made active)
 //   menu <title>         the working window's enabled menu item of that
-//                        title, its menus opened on the way, triggered
+//                        title (in its menu bar, else in the menus of its
+//                        shown buttons), its menus opened on the way,
+//                        triggered
 //   choose <path>        a shown file panel answered with the file or folder
 //   await <name>         the file <steps file>.<name> made by whoever runs
 //                        the application (which checks what it must first)
@@ -152,10 +156,29 @@ class WidgetDriver : public QObject {
     }
     if (verb == "show") return shownNamed(argument) != nullptr;
     if (verb == "absent") return shownNamed(argument) == nullptr;
+    if (verb == "button") {
+      QWidget* window = workingWindow();
+      if (!window) return false;
+      for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (shown(button) && button->isEnabled() && button->text() == argument) {
+          clickLater(button);
+          return true;
+        }
+      }
+      return false;
+    }
     if (verb == "menu") {
       QWidget* window = workingWindow();
-      QMenuBar* bar = window ? window->findChild<QMenuBar*>() : nullptr;
-      QAction* item = bar ? menuItem(bar->actions(), argument) : nullptr;
+      if (!window) return false;
+      QAction* item = nullptr;
+      if (QMenuBar* bar = window->findChild<QMenuBar*>()) item = menuItem(bar->actions(), argument);
+      for (QMenu* menu : window->findChildren<QMenu*>()) {
+        if (item) break;
+        if (auto* owner = qobject_cast<QAbstractButton*>(menu->parentWidget()); owner && shown(owner)) {
+          Q_EMIT menu->aboutToShow();
+          item = menuItem(menu->actions(), argument);
+        }
+      }
       if (!item || !item->isEnabled()) return false;
       // Triggered from the event loop: an item that opens a modal loop
       // does not hold up the steps that answer it.
