@@ -100,9 +100,19 @@ class MonitorProfileWatcher final : public QObject, public QAbstractNativeEventF
   std::shared_ptr<void> follow(std::function<void()> changed) {
     const std::uint64_t id = nextFollower_++;
     followers_.emplace(id, std::move(changed));
-    return std::shared_ptr<void>(nullptr, [watcher = QPointer<MonitorProfileWatcher>(this), id](void*) {
-      if (watcher) watcher->followers_.erase(id);
-    });
+    // Ends the following when the last copy goes (the watcher may have
+    // gone with the application before).
+    struct Following {
+      QPointer<MonitorProfileWatcher> watcher;
+      std::uint64_t id = 0;
+      ~Following() {
+        if (watcher) watcher->followers_.erase(id);
+      }
+    };
+    auto following = std::make_shared<Following>();
+    following->watcher = this;
+    following->id = id;
+    return following;
   }
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {

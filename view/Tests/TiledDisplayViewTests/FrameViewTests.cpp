@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QImage>
 
@@ -22,6 +25,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Dependencies/BuiltinDependencies.h"
 #include "DisplayColorMatching/MonitorProfiles.h"
@@ -496,47 +500,100 @@ void followTheRootWindowProfile() {
   EXPECT_EQ(bytesOf(view.currentFrame()), today);
 }
 
-// On X11 an open view follows the monitor's profile as it changes: the
-// test runs its view part again in a process of its own, on an X server of
-// its own (Xvfb, on the first free display), with no colord to ask.
-TEST(DisplayImageView, AnOpenViewFollowsTheX11MonitorProfile) {
-  if (std::getenv(kFollowingX11)) {
-    followTheRootWindowProfile();
-    return;
+// colord's part, in the process run under the X server with a bus of its
+// own as the system bus: the test owns colord's name there and sends its
+// signals. A device's or profile's change makes the followers look again
+// (changes close together once); other signals do not.
+void followColordSignals() {
+  application();
+  QDBusConnection bus = QDBusConnection::systemBus();
+  ASSERT_TRUE(bus.isConnected());
+  const QString colord = QStringLiteral("org.freedesktop.ColorManager");
+  ASSERT_TRUE(bus.registerService(colord));
+  int looks = 0;
+  const auto following = followMonitorProfiles([&] { ++looks; });
+  ASSERT_TRUE(following);
+  const auto send = [&](const QString& path, const QString& interface, const QString& name) {
+    QDBusMessage signal = QDBusMessage::createSignal(path, interface, name);
+    if (interface == colord) signal << QVariant::fromValue(QDBusObjectPath("/org/freedesktop/ColorManager/devices/xrandr_screen"));
+    ASSERT_TRUE(bus.send(signal));
+  };
+  struct Case {
+    const char* path;
+    const char* interface;
+    const char* name;
+    int looks;  // after it
+  };
+  for (const Case& c : {Case{"/org/freedesktop/ColorManager", "org.freedesktop.ColorManager", "DeviceChanged", 1},
+                        Case{"/org/freedesktop/ColorManager/devices/xrandr_screen", "org.freedesktop.ColorManager.Device",
+                             "Changed", 2},
+                        Case{"/org/freedesktop/ColorManager", "org.freedesktop.ColorManager", "SensorAdded", 2},
+                        Case{"/org/freedesktop/ColorManager", "org.freedesktop.ColorManager", "ProfileChanged", 3}}) {
+    SCOPED_TRACE(c.name);
+    send(c.path, c.interface, c.name);
+    EXPECT_TRUE(eventually([&] { return looks >= c.looks; }));
+    // Nothing more comes of it.
+    const auto settle = std::chrono::steady_clock::now() + 300ms;
+    while (std::chrono::steady_clock::now() < settle) processEvents();
+    EXPECT_EQ(looks, c.looks);
   }
-  if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (xvfb)";
-  int displayPipe[2];
-  ASSERT_EQ(::pipe(displayPipe), 0);
-  const pid_t server = ::fork();
-  if (server == 0) {
-    ::close(displayPipe[0]);
-    std::freopen("/dev/null", "w", stderr);
-    const std::string fd = std::to_string(displayPipe[1]);
-    ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x240x24",
-            nullptr);
-    ::_exit(127);
-  }
-  ::close(displayPipe[1]);
-  struct StopServer {
-    pid_t pid;
-    ~StopServer() {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  } stop{server};
-  // The server writes its display's number once it takes connections.
-  std::string display;
-  pollfd readable{displayPipe[0], POLLIN, 0};
-  char c = 0;
-  while (::poll(&readable, 1, 10000) == 1 && ::read(displayPipe[0], &c, 1) == 1 && c != '\n') display += c;
-  ::close(displayPipe[0]);
-  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  // Two changes close together are looked at once.
+  send("/org/freedesktop/ColorManager", colord, "DeviceChanged");
+  send("/org/freedesktop/ColorManager", colord, "ProfileChanged");
+  EXPECT_TRUE(eventually([&] { return looks >= 4; }));
+  const auto settle = std::chrono::steady_clock::now() + 300ms;
+  while (std::chrono::steady_clock::now() < settle) processEvents();
+  EXPECT_EQ(looks, 4);
+}
 
+// A server started with `arguments`, "{fd}" in them standing for the file
+// descriptor it announces itself on (its display, its address); stopped
+// when it goes.
+struct AnnouncingServer {
+  pid_t pid = -1;
+  std::string announced;
+
+  explicit AnnouncingServer(std::vector<std::string> arguments) {
+    int announcement[2];
+    if (::pipe(announcement) != 0) return;
+    for (auto& argument : arguments) {
+      if (const auto at = argument.find("{fd}"); at != std::string::npos)
+        argument.replace(at, 4, std::to_string(announcement[1]));
+    }
+    pid = ::fork();
+    if (pid == 0) {
+      ::close(announcement[0]);
+      std::freopen("/dev/null", "w", stdout);
+      std::freopen("/dev/null", "w", stderr);
+      std::vector<char*> argv;
+      for (auto& argument : arguments) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(announcement[1]);
+    pollfd readable{announcement[0], POLLIN, 0};
+    char c = 0;
+    while (::poll(&readable, 1, 10000) == 1 && ::read(announcement[0], &c, 1) == 1 && c != '\n') announced += c;
+    ::close(announcement[0]);
+  }
+  ~AnnouncingServer() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+// Runs the test `name` of this program again, in a process of its own on
+// an X server of its own (Xvfb, on the first free display) with `bus` as its
+// system bus; its output when it fails.
+void runUnderOwnXServer(const char* name, const std::string& bus) {
+  AnnouncingServer server({"/usr/bin/Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-screen", "0", "320x240x24"});
+  ASSERT_FALSE(server.announced.empty()) << "Xvfb did not start";
   char self[4096] = {};
   ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  const std::string command = std::string("DISPLAY=:") + display + " QT_QPA_PLATFORM=xcb " + kFollowingX11 +
-                              "=1 DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent '" + self +
-                              "' --gtest_filter=DisplayImageView.AnOpenViewFollowsTheX11MonitorProfile 2>&1";
+  const std::string command = std::string("DISPLAY=:") + server.announced + " QT_QPA_PLATFORM=xcb " + kFollowingX11 +
+                              "=1 DBUS_SYSTEM_BUS_ADDRESS='" + bus + "' '" + self + "' --gtest_filter=" + name + " 2>&1";
   std::string output;
   FILE* child = ::popen(command.c_str(), "r");
   ASSERT_NE(child, nullptr);
@@ -545,6 +602,27 @@ TEST(DisplayImageView, AnOpenViewFollowsTheX11MonitorProfile) {
   const int status = ::pclose(child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
   EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+// On X11 an open view follows the monitor's profile as it changes, with no
+// colord to ask.
+TEST(DisplayImageView, AnOpenViewFollowsTheX11MonitorProfile) {
+  if (std::getenv(kFollowingX11)) return followTheRootWindowProfile();
+  if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (xvfb)";
+  runUnderOwnXServer("DisplayImageView.AnOpenViewFollowsTheX11MonitorProfile", "unix:path=/nonexistent");
+}
+
+// colord's change signals are followed too.
+TEST(MonitorProfiles, ColordChangeSignalsAreFollowed) {
+  if (std::getenv(kFollowingX11)) return followColordSignals();
+  if (!std::filesystem::exists("/usr/bin/Xvfb") || !std::filesystem::exists("/usr/bin/dbus-daemon")) {
+    GTEST_SKIP() << "Xvfb or dbus-daemon is not installed (xvfb, dbus-daemon)";
+  }
+  testing::TemporaryDirectory folder;
+  AnnouncingServer bus({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
+                        "--address=unix:path=" + (folder.path() / "bus").string(), "--print-address={fd}"});
+  ASSERT_FALSE(bus.announced.empty()) << "dbus-daemon did not start";
+  runUnderOwnXServer("MonitorProfiles.ColordChangeSignalsAreFollowed", bus.announced);
 }
 
 }  // namespace
