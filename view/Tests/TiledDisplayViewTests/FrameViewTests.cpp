@@ -457,6 +457,8 @@ void followTheRootWindowProfile() {
   processEvents();
   finishFrame();
   ASSERT_FALSE(view.displayColorMatch()) << "the new X server has a profile already";
+  // What pictures painted on the screen are matched with, asked once.
+  EXPECT_FALSE(rememberedDisplayColorMatch(view.screen()));
   const auto today = bytesOf(view.currentFrame());
   const auto p3 = rgbProfileBytes(kDisplayP3Primaries);
   const auto expected = lcmsMatched(view.currentFrame(), p3);
@@ -475,6 +477,7 @@ void followTheRootWindowProfile() {
                                                                  static_cast<std::uint32_t>(p3.size()), p3.data())),
             nullptr);
   EXPECT_TRUE(eventually([&] { return view.displayColorMatch() != nullptr; })) << "the new profile was not followed";
+  EXPECT_TRUE(rememberedDisplayColorMatch(view.screen())) << "pictures are still painted unmatched";
   processEvents();
   processEvents();
   finishFrame();
@@ -494,6 +497,7 @@ void followTheRootWindowProfile() {
   std::free(atom);
   xcb_disconnect(other);
   EXPECT_TRUE(eventually([&] { return view.displayColorMatch() == nullptr; })) << "the removal was not followed";
+  EXPECT_FALSE(rememberedDisplayColorMatch(view.screen()));
   processEvents();
   processEvents();
   finishFrame();
