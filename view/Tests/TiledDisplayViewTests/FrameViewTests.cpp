@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -351,18 +352,24 @@ std::vector<std::uint8_t> bytesOf(const Bitmap& frame) {
   return bytes;
 }
 
+// A 32 × 24 view showing `image` at one pixel per point, shown with its
+// first frame landed.
+std::unique_ptr<RatioView<DisplayImageView>> viewShowing(const ImagePtr& image) {
+  auto view = std::make_unique<RatioView<DisplayImageView>>(
+      DisplayImageViewDrawer::make(serviceShowing(image), displayColorSpace(), false));
+  view->ratio = 1;
+  view->resize(32, 24);
+  view->show();
+  processEvents();
+  finishFrame();
+  return view;
+}
+
 // The frame of a view showing `image`, with the display profile choice
 // `choice` in force.
 Bitmap frameShown(const ImagePtr& image, const std::string& choice) {
   Shared<std::string>(SharedKey::preference(kDisplayColorProfilePreferenceKey), "").set(choice);
-  auto drawer = DisplayImageViewDrawer::make(serviceShowing(image), displayColorSpace(), false);
-  RatioView<DisplayImageView> view(drawer);
-  view.ratio = 1;
-  view.resize(32, 24);
-  view.show();
-  processEvents();
-  finishFrame();
-  Bitmap shown = view.currentFrame();
+  Bitmap shown = viewShowing(image)->currentFrame();
   return shown;
 }
 
@@ -411,13 +418,8 @@ TEST(DisplayImageView, FramesAreMatchedToTheDisplayProfile) {
   // A view on screen follows a change of the setting with its next frame.
   Shared<std::string> choice(SharedKey::preference(kDisplayColorProfilePreferenceKey), "");
   choice.set(kDisplayColorProfileNone);
-  auto drawer = DisplayImageViewDrawer::make(serviceShowing(image), displayColorSpace(), false);
-  RatioView<DisplayImageView> view(drawer);
-  view.ratio = 1;
-  view.resize(32, 24);
-  view.show();
-  processEvents();
-  finishFrame();
+  const auto shown = viewShowing(image);
+  auto& view = *shown;
   EXPECT_EQ(bytesOf(view.currentFrame()), today);
   choice.set(p3File);
   frameMainQueue()->run();
@@ -449,13 +451,8 @@ void followTheRootWindowProfile() {
   application();
   ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
   Shared<std::string>(SharedKey::preference(kDisplayColorProfilePreferenceKey), "").set("");
-  auto drawer = DisplayImageViewDrawer::make(serviceShowing(colourfulPicture()), displayColorSpace(), false);
-  RatioView<DisplayImageView> view(drawer);
-  view.ratio = 1;
-  view.resize(32, 24);
-  view.show();
-  processEvents();
-  finishFrame();
+  const auto shown = viewShowing(colourfulPicture());
+  auto& view = *shown;
   ASSERT_FALSE(view.displayColorMatch()) << "the new X server has a profile already";
   // What pictures painted on the screen are matched with, asked once.
   EXPECT_FALSE(rememberedDisplayColorMatch(view.screen()));
