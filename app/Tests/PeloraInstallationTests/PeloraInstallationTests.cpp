@@ -12,22 +12,33 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Database/Connection.h"
 #include "Database/Database.h"
+#include "EndToEndBasics.h"
+#include "JourneyFixtures/JourneyFixtures.h"
+#include "JourneySitting.h"
+#include "JourneySupport.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectStorageClient/Client.h"
+#include "SettingsModel/TransferConfiguration.h"
 #include "TestSupport/TestSupport.h"
+#include "WidgetDriver/DriverSteps.h"
 
 namespace {
 
@@ -43,14 +54,25 @@ std::string readFile(const fs::path& file) {
 
 struct Child {
   pid_t pid = -1;
+  int endStatus = -1;
   fs::path output;
 
   // Waits for the end; the exit status, or -1 for a signal.
   int wait() {
     int status = 0;
-    if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    if (pid <= 0) return endStatus;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
     pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Whether it has ended, without waiting; wait() then gives its status.
+  bool ended() {
+    if (pid <= 0) return true;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) != pid) return false;
+    pid = -1;
+    endStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
   }
   std::string text() const { return readFile(output); }
   ~Child() {
@@ -96,6 +118,28 @@ std::vector<std::string> withoutTheBuild(std::vector<std::string> command) {
   return wrapped;
 }
 
+// The same, with the folder `folder` seen at `seenAt` as well.
+std::vector<std::string> withoutTheBuild(std::vector<std::string> command, const fs::path& folder,
+                                         const fs::path& seenAt) {
+  std::vector<std::string> wrapped{
+      "unshare", "-rm", "sh", "-c",
+      "mount -t tmpfs tmpfs \"$0\" && mount --bind \"$1\" \"$2\" && shift 2 && exec \"$@\"", kBuild.string(),
+      folder.string(), seenAt.string()};
+  wrapped.insert(wrapped.end(), command.begin(), command.end());
+  return wrapped;
+}
+
+// A folder of the machine's outside its temporary folders (whose files
+// the application refuses to import) that a mount namespace may cover, or
+// nothing.
+std::optional<fs::path> folderToSeeAHomeAt() {
+  for (const char* candidate : {"/srv", "/mnt", "/media", "/opt"}) {
+    std::error_code error;
+    if (fs::is_directory(candidate, error)) return fs::path(candidate);
+  }
+  return std::nullopt;
+}
+
 class Installation : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -112,16 +156,18 @@ class Installation : public ::testing::Test {
   fs::path scratch() const { return temporary.path() / "scratch"; }
 
   // A home of its own (data, configuration, state, cache and runtime
-  // folders), so that no other instance is found.
-  std::vector<std::string> homeEnvironment(const fs::path& home) const {
+  // folders), so that no other instance is found; the application sees it
+  // at `seenAt` (a mount of the run's own).
+  std::vector<std::string> homeEnvironment(const fs::path& home, std::optional<fs::path> seenAt = {}) const {
     fs::create_directories(home / "run");
     fs::permissions(home / "run", fs::perms::owner_all);
-    return {"HOME=" + home.string(),
-            "XDG_DATA_HOME=" + (home / "data").string(),
-            "XDG_CONFIG_HOME=" + (home / "config").string(),
-            "XDG_STATE_HOME=" + (home / "state").string(),
-            "XDG_CACHE_HOME=" + (home / "cache").string(),
-            "XDG_RUNTIME_DIR=" + (home / "run").string(),
+    const fs::path seen = seenAt.value_or(home);
+    return {"HOME=" + seen.string(),
+            "XDG_DATA_HOME=" + (seen / "data").string(),
+            "XDG_CONFIG_HOME=" + (seen / "config").string(),
+            "XDG_STATE_HOME=" + (seen / "state").string(),
+            "XDG_CACHE_HOME=" + (seen / "cache").string(),
+            "XDG_RUNTIME_DIR=" + (seen / "run").string(),
             "PATH=" + bin().string() + ":/usr/bin:/bin",
             "QT_QPA_PLATFORM=offscreen"};
   }
@@ -312,6 +358,173 @@ TEST_F(Installation, TheDesktopEntryOpensAProjectInTheRunningInstance) {
   EXPECT_TRUE(once("dispatchOpenStorage co.sorvanel.pelora.project-package at: \"" + package.string() + "\""))
       << output;
   EXPECT_TRUE(once("makeWindowControllers")) << output;
+}
+
+
+// The photographer's whole journey in the installed copy, started from
+// another folder with the build out of sight, driven through its windows by
+// the widget driver (copied out of the build beside the run): the first
+// run, a shoot imported, one photo developed by its exposure key and
+// exported with the "Web" preset, then a card's folder transferred with a
+// preset to a destination, copied and verified. The home is seen at a
+// folder outside the temporary ones (the import refuses those); between
+// steps the test reads what the application stored before it lets the
+// driver go on.
+TEST_F(Installation, TheInstalledApplicationRunsTheWholeJourney) {
+  using namespace std::chrono_literals;
+  if (!canHideTheBuild()) {
+    GTEST_SKIP() << "this machine lets no test mount over the build folder (unshare -rm failed): "
+                 << readFile(scratch() / "unshare.log");
+  }
+  const auto seenAt = folderToSeeAHomeAt();
+  if (!seenAt) GTEST_SKIP() << "no folder outside the temporary ones (/srv, /mnt, /media, /opt) to see the home at";
+  const fs::path home = temporary.path() / "home";
+  const auto seen = [&](const fs::path& path) { return *seenAt / path.lexically_relative(home); };
+  pelora::journey::RefusingServer lensServer;
+  fs::create_directories(home / "config" / "Pelora");
+  std::ofstream(home / "config" / "Pelora" / "preferences.json")
+      << nlohmann::json{{"lensfunRepositoryURL", lensServer.address() + "/lensfun"},
+                        {"openTransferWhenCameraCardDetected", false}}
+             .dump();
+  pelora::endtoend::recordRecentUpdateCheck(home);
+  const auto fixtures = pelora::testing::sharedFixturesDirectory();
+  const auto shoot = pelora::testing::writeShootFolder(home / "Shoots" / "Harbour", fixtures);
+  const auto card = pelora::testing::writeCameraCard(home / "Card" / "EOS_DIGITAL", fixtures);
+  const fs::path transfers = home / "Transfers";
+  fs::create_directories(transfers);
+  const fs::path plugins = scratch() / "driver-plugins";
+  fs::create_directories(plugins / "generic");
+  fs::copy_file(PELORA_WIDGET_DRIVER, plugins / "generic" / fs::path(PELORA_WIDGET_DRIVER).filename());
+
+  const fs::path steps = scratch() / "journey-steps.txt";
+  pelora::journey::writeDriverSteps(
+      steps, {// The first run: the lens data's download refused, no sources, a new project.
+              "click continueButton", "alert Installing Lensfun Failed", "click skipButton",
+              "show createProjectButton", "click createProjectButton", "show ProjectView",
+              // The shoot's folder, imported.
+              "menu Add Images from Files\u2026", "choose " + seen(shoot.root).string(), "await imported",
+              // The first photo chosen and opened in develop, its exposure up by its key.
+              "key Right", "await chosen", "key Return", "show PhotoEditorDevelopView", "absent LoadingView",
+              "key Q", "await developed",
+              // Exported with the "Web" preset.
+              "menu Web", "menu Export Selected with \u201cWeb\u201d", "await exported",
+              // The card's folder transferred with the preset the test adds,
+              // into no project.
+              "await preset", "menu Transfer from Card\u2026", "window Transfer", "menu Card Transfer",
+              "menu Choose Folder\u2026", "choose " + seen(card.volume).string(), "window Transfer",
+              "menu Nothing \u2013 Transfer Only", "button Start Transfer", "await transferred", "quit"});
+  auto environment = homeEnvironment(home, *seenAt);
+  for (auto& entry : pelora::journey::driverEnvironment(plugins, steps)) environment.push_back(entry);
+  const fs::path elsewhere = temporary.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  Child application;
+  start(application, withoutTheBuild({"pelora"}, home, *seenAt), environment, elsewhere, scratch() / "journey.log");
+  const auto describe = [&] {
+    std::string text = "driver:";
+    for (const auto& line : pelora::journey::driverLog(steps)) text += "\n  " + line;
+    const std::string output = application.text();
+    return text + "\napplication log (end):\n" + output.substr(output.size() > 6000 ? output.size() - 6000 : 0);
+  };
+  // Waits for `condition` while the application runs, then lets the driver
+  // go on past `await <name>`. A project still being made (its tables not
+  // there yet) holds nothing yet.
+  const auto whenTrue = [&](const std::string& name, const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    const auto holds = [&] {
+      try {
+        return condition();
+      } catch (const std::exception&) {
+        return false;
+      }
+    };
+    while (!holds()) {
+      if (application.ended() || std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    pelora::journey::releaseDriver(steps, name);
+    return true;
+  };
+
+  std::optional<pelora::Database> project;
+  fs::path projectFolder;
+  ASSERT_TRUE(whenTrue("imported", [&] {
+    if (!project) {
+      const auto databases = pelora::journey::projectDatabases(home);
+      if (databases.size() != 1) return false;
+      projectFolder = databases[0].parent_path().parent_path();
+      project = pelora::Database::openSingle(databases[0].string());
+    }
+    return pelora::endtoend::count(*project, "SELECT count(*) FROM imports WHERE status = 'completed'") == 1;
+  })) << "no import finished: " << describe();
+  const auto photos = pelora::journey::photosByName(*project);
+  EXPECT_EQ(photos.size(), 5u) << ::testing::PrintToString(photos);
+
+  std::int64_t photo = -1;
+  ASSERT_TRUE(whenTrue("chosen", [&] {
+    photo = pelora::journey::primaryPhoto(*project).value_or(-1);
+    return photo >= 0;
+  })) << "no photo chosen: " << describe();
+  ASSERT_TRUE(whenTrue("developed", [&] {
+    return pelora::journey::storedEdit(*project, photo).exposure.value_or(0) > 0;
+  })) << "the exposure key stored nothing: " << describe();
+
+  const fs::path exports = projectFolder / "Exports";
+  const std::string name = pelora::journey::nameOf(photos, photo);
+  const fs::path exported = exports / "Web" / (fs::path(name).stem().string() + "-001.jpg");
+  ASSERT_TRUE(whenTrue("exported", [&] {
+    return pelora::journey::filesIn(exports) == std::vector<std::string>{fs::relative(exported, exports).string()} &&
+           pelora::journey::leftoverFiles({projectFolder}).empty();
+  })) << ::testing::PrintToString(pelora::journey::filesIn(exports)) << " " << describe();
+  // A whole JPEG of the photo's size (under the preset's long edge).
+  const QImage decoded(QString::fromStdString(exported.string()));
+  EXPECT_FALSE(decoded.isNull()) << exported;
+  if (fs::exists("/usr/bin/exiftool")) {
+    EXPECT_EQ(pelora::journey::exiftoolTag(exported, "ImageSize"),
+              pelora::journey::exiftoolTag(shoot.root / name, "ImageSize"));
+  }
+
+  // A transfer preset with one destination, as the settings' pane stores
+  // it (the application reads its presets as the transfer window opens).
+  {
+    pelora::journey::LiveByDefault liveByDefault;
+    const auto settings = pelora::Database::openSingle((home / "data" / "Pelora" / "Settings.sqlite").string());
+    settings.write([&](pelora::Connection& c) {
+      const pelora::TransferPathTemplate flat{"{original}"};
+      const auto preset = pelora::createTransferPreset(c, "Card Transfer", flat,
+                                                       pelora::CopiedFilePolicy::verifyDestination,
+                                                       pelora::ExistingFilePolicy::verifyBySize);
+      pelora::saveTransferPresetSettings(c, preset.id, {pelora::RootURL::fromFileSystemPath(seen(transfers).string())},
+                                         flat, pelora::CopiedFilePolicy::verifyDestination,
+                                         pelora::ExistingFilePolicy::verifyBySize);
+    });
+  }
+  pelora::journey::releaseDriver(steps, "preset");
+  // Each of the card's photos, byte for byte, and nothing half-written.
+  std::vector<std::string> cardPhotos;
+  for (const auto& file : card.files) {
+    if (file.starts_with("DCIM/")) cardPhotos.push_back(fs::path(file).filename().string());
+  }
+  ASSERT_EQ(cardPhotos.size(), 4u) << ::testing::PrintToString(card.files);
+  std::sort(cardPhotos.begin(), cardPhotos.end());
+  ASSERT_TRUE(whenTrue("transferred", [&] {
+    if (pelora::journey::filesIn(transfers) != cardPhotos || !pelora::journey::leftoverFiles({transfers}).empty())
+      return false;
+    return std::all_of(cardPhotos.begin(), cardPhotos.end(), [&](const std::string& name) {
+      return readFile(transfers / name) == readFile(card.dcim / name);
+    });
+  })) << ::testing::PrintToString(pelora::journey::filesIn(transfers)) << " " << describe();
+
+  EXPECT_EQ(application.wait(), 0) << describe();
+  EXPECT_TRUE(pelora::journey::driverFinished(pelora::journey::driverLog(steps))) << describe();
+  EXPECT_EQ(application.text().find("unable to find the resources"), std::string::npos) << describe();
+  EXPECT_EQ(pelora::journey::integrity(*project), "ok");
+  EXPECT_EQ(pelora::journey::leftoverFiles({home}), std::vector<std::string>{});
+  // The ledger records the run as completed: every file copied and checked.
+  const fs::path ledger = home / "data" / "Pelora" / "Transfer.sqlite";
+  ASSERT_TRUE(fs::exists(ledger));
+  EXPECT_EQ(pelora::endtoend::count(pelora::Database::openSingle(ledger.string()),
+                                    "SELECT count(*) FROM transferRuns WHERE status = 'completed'"),
+            1);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ApplicationDirectories/ApplicationDirectories.h"
@@ -36,6 +37,7 @@
 #include "RecentUpdateCheck.h"
 #include "TestSupport/TestSupport.h"
 #include "URL/URL.h"
+#include "WidgetDriver/FilePanelAnswer.h"
 #include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora::endtoend {
@@ -95,15 +97,7 @@ class ModalDriver : public QObject {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal == dismissed_) return;
     if (auto* panel = qobject_cast<QFileDialog*>(modal); panel && !choice_.empty()) {
-      // The folder itself, chosen from inside its parent.
-      panel->setDirectory(QString::fromStdString(choice_.parent_path().string()));
-      if (auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-        name->setText(QString::fromStdString(choice_.filename().string()));
-      }
-      choice_.clear();
-      // Queued: a refusal opens a dialog of its own, which this driver
-      // must be free to see.
-      QMetaObject::invokeMethod(panel, "accept", Qt::QueuedConnection);
+      journey::answerFilePanel(panel, std::exchange(choice_, {}));
       return;
     }
     if (expected_ && expected_(modal)) return;

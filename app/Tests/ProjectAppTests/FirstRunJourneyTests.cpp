@@ -22,6 +22,7 @@
 #include "LegacyDocumentFixtures/LegacyDocumentFixtures.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "TestSupport/TestSupport.h"
+#include "WidgetDriver/DriverSteps.h"
 
 namespace pelora {
 namespace {
@@ -34,7 +35,7 @@ struct AppRun {
   std::string output;              // the application's own log
   bool exited() const { return WIFEXITED(status); }
   int exitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-  bool finished() const { return std::find(steps.begin(), steps.end(), "finished") != steps.end(); }
+  bool finished() const { return journey::driverFinished(steps); }
 };
 
 std::string readFile(const fs::path& path) {
@@ -48,35 +49,20 @@ AppRun runApplication(const fs::path& home, const std::vector<std::string>& step
   fs::create_directories(home / "run");
   fs::permissions(home / "run", fs::perms::owner_all);
   const fs::path stepsFile = home / "driver-steps.txt";
-  {
-    std::ofstream file(stepsFile);
-    for (const auto& step : steps) file << step << "\n";
-  }
+  journey::writeDriverSteps(stepsFile, steps);
   const fs::path output = home / "application-output.txt";
-  const std::string command =
-      "HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CONFIG_HOME='" +
-      (home / "config").string() + "' XDG_STATE_HOME='" + (home / "state").string() + "' XDG_CACHE_HOME='" +
-      (home / "cache").string() + "' XDG_RUNTIME_DIR='" + (home / "run").string() +
-      "' QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH='" + PELORA_DRIVER_PLUGINS +
-      "' QT_QPA_GENERIC_PLUGINS='peloradriver:" + stepsFile.string() + "' timeout -s KILL 150 '" + PELORA_APP_PATH +
-      "' " + arguments + " >'" + output.string() + "' 2>&1";
+  std::string command = "env";
+  for (const auto& entry : journey::driverEnvironment(PELORA_DRIVER_PLUGINS, stepsFile)) command += " '" + entry + "'";
+  command += " HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CONFIG_HOME='" +
+             (home / "config").string() + "' XDG_STATE_HOME='" + (home / "state").string() + "' XDG_CACHE_HOME='" +
+             (home / "cache").string() + "' XDG_RUNTIME_DIR='" + (home / "run").string() +
+             "' QT_QPA_PLATFORM=offscreen timeout -s KILL 150 '" + PELORA_APP_PATH + "' " + arguments + " >'" +
+             output.string() + "' 2>&1";
   AppRun run;
   run.status = std::system(command.c_str());
-  std::ifstream log(stepsFile.string() + ".log");
-  for (std::string line; std::getline(log, line);) run.steps.push_back(line);
+  run.steps = journey::driverLog(stepsFile);
   run.output = readFile(output);
   return run;
-}
-
-std::vector<fs::path> projectDatabases(const fs::path& home) {
-  std::vector<fs::path> found;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(home, error); it != fs::recursive_directory_iterator();
-       it.increment(error)) {
-    if (error) break;
-    if (it->path().filename() == "Project.sqlite") found.push_back(it->path());
-  }
-  return found;
 }
 
 // What a project's database says of itself: its integrity and the
@@ -149,7 +135,7 @@ TEST_P(FirstRunJourney, EndsInAProjectThatOpensAgain) {
   EXPECT_EQ(first.exitCode(), 0) << describe(first);
   EXPECT_EQ(first.output.find("Unimplemented"), std::string::npos) << describe(first);
 
-  const auto databases = projectDatabases(home);
+  const auto databases = journey::projectDatabases(home);
   ASSERT_EQ(databases.size(), 1u) << describe(first);
   const DatabaseFacts made = facts(databases[0]);
   EXPECT_EQ(made.integrity, "ok");
@@ -222,7 +208,7 @@ TEST(FirstRunJourneyQuit, QuittingWhileTheProjectMigratesLeavesItWhole) {
                                              "click skipButton", "show createProjectButton",
                                              "click createProjectButton", "show ProjectView", "quit"});
   ASSERT_TRUE(first.finished()) << describe(first);
-  const auto databases = projectDatabases(home);
+  const auto databases = journey::projectDatabases(home);
   ASSERT_EQ(databases.size(), 1u) << describe(first);
   const fs::path file = databases[0];
   const fs::path projectFolder = file.parent_path().parent_path();

@@ -4,6 +4,7 @@
 #include <array>
 
 #include <QColor>
+#include <QApplication>
 #include <QImage>
 
 #include <cstring>
@@ -170,6 +171,7 @@ void ScopesImageView::drawImage(QPainter& painter) const {
   if (!image_ || image_->bitmap.isEmpty()) return;
   const ScopeImage* shown = &*image_;
   if (image_->bitmap.format() == PixelFormat::rgba8) {
+    repaintWidgetsWhenMonitorProfilesChange<QApplication>();
     if (const auto match = rememberedDisplayColorMatch(screen())) {
       if (!matched_ || matchedWith_ != match.get()) {
         matched_ = matchedScopeImage(*image_, *match);

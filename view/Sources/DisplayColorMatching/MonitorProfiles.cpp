@@ -1,12 +1,15 @@
 #include "DisplayColorMatching/MonitorProfiles.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
@@ -15,6 +18,8 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <string_view>
+#include <utility>
 
 #include "Logging/Logger.h"
 #include "SharedState/Shared.h"
@@ -60,6 +65,135 @@ std::shared_ptr<const DisplayColorMatch> matchOf(const std::vector<std::uint8_t>
   made.emplace(icc, match);
   return match;
 }
+
+// Offscreen and minimal platforms show nothing on any monitor.
+bool platformHasMonitors() {
+  if (!qGuiApp) return false;
+  const QString platform = QGuiApplication::platformName();
+  return platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
+}
+
+// The matches of the screens, asked once per screen and setting (main
+// thread).
+struct Remembered {
+  std::string choice;
+  std::map<const QScreen*, std::shared_ptr<const DisplayColorMatch>> matches;
+};
+Remembered& remembered() {
+  static Remembered instance;
+  return instance;
+}
+
+// Follows the monitors' profiles for the application's followers: the X11
+// root window's profile properties (seen among the events Qt reads) and
+// colord's signals on the system bus. One for the application, made by the
+// first follower and ended with the application.
+class MonitorProfileWatcher final : public QObject, public QAbstractNativeEventFilter {
+ public:
+  static MonitorProfileWatcher* shared() {
+    static QPointer<MonitorProfileWatcher> instance;
+    if (!instance && qGuiApp) instance = new MonitorProfileWatcher();
+    return instance;
+  }
+
+  std::shared_ptr<void> follow(std::function<void()> changed) {
+    const std::uint64_t id = nextFollower_++;
+    followers_.emplace(id, std::move(changed));
+    // Ends the following when the last copy goes (the watcher may have
+    // gone with the application before).
+    struct Following {
+      QPointer<MonitorProfileWatcher> watcher;
+      std::uint64_t id = 0;
+      ~Following() {
+        if (watcher) watcher->followers_.erase(id);
+      }
+    };
+    auto following = std::make_shared<Following>();
+    following->watcher = this;
+    following->id = id;
+    return following;
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t" || !message) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (notify->window == root_ && isProfileProperty(notify->atom)) coalescing_.start();
+    return false;  // Qt goes on with the event as before
+  }
+
+ private:
+  MonitorProfileWatcher() : QObject(qGuiApp) {
+    coalescing_.setSingleShot(true);
+    // A profile set for several screens at once is one change.
+    coalescing_.setInterval(100);
+    QObject::connect(&coalescing_, &QTimer::timeout, this, [this] { changed(); });
+
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    connection_ = x11 ? x11->connection() : nullptr;
+    if (connection_) {
+      root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+      // Qt already listens to some of the root window's events; its
+      // property changes are added to them, not put in their place.
+      xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+          connection_, xcb_get_window_attributes(connection_, root_), nullptr);
+      const std::uint32_t mask =
+          (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+      std::free(attributes);
+      xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+      xcb_flush(connection_);
+      qGuiApp->installNativeEventFilter(this);
+    }
+
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (bus.isConnected()) {
+      const QString service = QStringLiteral("org.freedesktop.ColorManager");
+      const QString path = QStringLiteral("/org/freedesktop/ColorManager");
+      for (const char* name : {"Changed", "DeviceAdded", "DeviceRemoved", "DeviceChanged", "ProfileChanged"})
+        bus.connect(service, path, service, QString::fromLatin1(name), &coalescing_, SLOT(start()));
+      // A device's own signal, on whichever device's path it comes.
+      bus.connect(service, QString(), service + QStringLiteral(".Device"), QStringLiteral("Changed"), &coalescing_,
+                  SLOT(start()));
+    }
+  }
+
+  // _ICC_PROFILE, or _ICC_PROFILE_<n>; each atom's name is asked once.
+  bool isProfileProperty(xcb_atom_t atom) {
+    if (auto known = profileAtoms_.find(atom); known != profileAtoms_.end()) return known->second;
+    bool profile = false;
+    if (xcb_get_atom_name_reply_t* reply =
+            xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr)) {
+      const std::string name(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+      std::free(reply);
+      constexpr std::string_view prefix = "_ICC_PROFILE";
+      if (name == prefix) {
+        profile = true;
+      } else if (name.size() > prefix.size() + 1 && name.starts_with(prefix) && name[prefix.size()] == '_') {
+        profile = name.find_first_not_of("0123456789", prefix.size() + 1) == std::string::npos;
+      }
+    }
+    profileAtoms_.emplace(atom, profile);
+    return profile;
+  }
+
+  void changed() {
+    profilesLogger().info("A monitor profile changed; the display colours are matched again");
+    remembered().matches.clear();
+    // A follower may end its own or another's following.
+    const auto followers = followers_;
+    for (const auto& [id, follower] : followers) {
+      if (followers_.contains(id)) follower();
+    }
+  }
+
+  QTimer coalescing_;
+  xcb_connection_t* connection_ = nullptr;
+  xcb_window_t root_ = 0;
+  std::map<xcb_atom_t, bool> profileAtoms_;
+  std::map<std::uint64_t, std::function<void()>> followers_;
+  std::uint64_t nextFollower_ = 0;
+};
 
 }  // namespace
 
@@ -129,10 +263,7 @@ std::shared_ptr<const DisplayColorMatch> displayColorMatch(const QScreen* screen
     }
     return matchOf(*bytes, choice);
   }
-  if (!qGuiApp) return nullptr;
-  // Offscreen and minimal platforms show nothing on any monitor.
-  const QString platform = QGuiApplication::platformName();
-  if (platform == QStringLiteral("offscreen") || platform == QStringLiteral("minimal")) return nullptr;
+  if (!platformHasMonitors()) return nullptr;
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) return nullptr;
   const std::string output = screen->name().toStdString();
@@ -143,19 +274,21 @@ std::shared_ptr<const DisplayColorMatch> displayColorMatch(const QScreen* screen
 }
 
 std::shared_ptr<const DisplayColorMatch> rememberedDisplayColorMatch(const QScreen* screen) {
-  struct Remembered {
-    std::string choice;
-    std::map<const QScreen*, std::shared_ptr<const DisplayColorMatch>> matches;
-  };
-  static Remembered remembered;
+  Remembered& known = remembered();
   const std::string choice = Shared<std::string>(SharedKey::preference(kDisplayColorProfilePreferenceKey), "").get();
-  if (choice != remembered.choice) {
-    remembered.choice = choice;
-    remembered.matches.clear();
+  if (choice != known.choice) {
+    known.choice = choice;
+    known.matches.clear();
   }
   if (!screen && qGuiApp) screen = QGuiApplication::primaryScreen();
-  if (auto known = remembered.matches.find(screen); known != remembered.matches.end()) return known->second;
-  return remembered.matches.emplace(screen, displayColorMatch(screen)).first->second;
+  if (auto match = known.matches.find(screen); match != known.matches.end()) return match->second;
+  return known.matches.emplace(screen, displayColorMatch(screen)).first->second;
+}
+
+std::shared_ptr<void> followMonitorProfiles(std::function<void()> changed) {
+  if (!platformHasMonitors()) return nullptr;
+  MonitorProfileWatcher* watcher = MonitorProfileWatcher::shared();
+  return watcher ? watcher->follow(std::move(changed)) : nullptr;
 }
 
 }  // namespace pelora

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,5 +36,25 @@ std::shared_ptr<const DisplayColorMatch> displayColorMatch(const QScreen* screen
 // The same, asked of the monitor once per screen and setting: for painting
 // that happens too often to ask colord or X11 each time (main thread).
 std::shared_ptr<const DisplayColorMatch> rememberedDisplayColorMatch(const QScreen* screen);
+
+// Calls `changed` on the main thread each time a monitor's profile may
+// have changed while the application runs: a change of the X11 root
+// window's _ICC_PROFILE or _ICC_PROFILE_<n> properties, or colord saying a
+// device or profile changed (changes close together make one call). The
+// remembered matches are forgotten first, so `changed` finds the new ones.
+// Following lasts while the returned handle lives; on a platform without
+// monitors (offscreen) nothing is ever called. Main thread only.
+[[nodiscard]] std::shared_ptr<void> followMonitorProfiles(std::function<void()> changed);
+
+// For widgets that paint with the remembered matches (called as they
+// paint, `Application` being QApplication): after each change every widget
+// of the application is painted again, so each asks for the new matching.
+// Set up once per process, by the first call.
+template <class Application>
+void repaintWidgetsWhenMonitorProfilesChange() {
+  static const std::shared_ptr<void> following = followMonitorProfiles([] {
+    for (auto* widget : Application::allWidgets()) widget->update();
+  });
+}
 
 }  // namespace pelora

@@ -35,9 +35,13 @@ FrameView::FrameView(std::shared_ptr<FrameViewDrawing> drawer, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   drawableRect_ = {0, 0, static_cast<double>(width()), static_cast<double>(height())};
   drawer_->configure(layer_);
-  // A change of the setting matches the next frames anew (on the main
-  // thread, and only while the view exists).
-  auto subscription = std::make_shared<SharedSubscription>(
+  // A change of the setting, or of the monitor's own profile, matches the
+  // next frames anew (on the main thread, and only while the view exists).
+  struct Following {
+    SharedSubscription setting;
+    std::shared_ptr<void> monitor;
+  };
+  auto following = std::make_shared<Following>(Following{
       Shared<std::string>(SharedKey::preference(kDisplayColorProfilePreferenceKey), kDisplayColorProfileMonitor)
           .observe([this](const std::string&) {
             QMetaObject::invokeMethod(
@@ -46,8 +50,11 @@ FrameView::FrameView(std::shared_ptr<FrameViewDrawing> drawer, QWidget* parent)
                   if (isVisible()) updateDisplayColorMatch();
                 },
                 Qt::QueuedConnection);
-          }));
-  profileSubscription_ = std::move(subscription);
+          }),
+      followMonitorProfiles([this] {
+        if (isVisible()) updateDisplayColorMatch();
+      })});
+  profileSubscription_ = std::move(following);
 }
 
 FrameView::~FrameView() = default;

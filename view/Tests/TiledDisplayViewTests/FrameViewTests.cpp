@@ -5,13 +5,28 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QImage>
 
 #include <lcms2.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "Dependencies/BuiltinDependencies.h"
 #include "DisplayColorMatching/MonitorProfiles.h"
@@ -313,18 +328,48 @@ std::vector<std::uint8_t> lcmsMatched(const Bitmap& frame, const std::vector<std
   return out;
 }
 
+// Saturated and mixed colours, a grey ramp, and a half transparent patch,
+// 4 pixels in from the corner.
+ImagePtr colourfulPicture() {
+  Bitmap source(PixelFormat::rgbaf, 24, 16);
+  for (int y = 0; y < 16; ++y) {
+    auto* row = reinterpret_cast<PixelF*>(source.mutableView().row(y));
+    for (int x = 0; x < 24; ++x) {
+      const float a = (x >= 20 && y >= 12) ? 0.5f : 1.0f;
+      row[x] = PixelF{x / 23.f * a, (y % 4) / 3.f * a, ((x + y) % 5) / 4.f * a, a};
+    }
+  }
+  return Image::make(source, ColorProfile::named(NamedColorSpace::sRGB))->transformed(AffineTransform::translation(4, 4));
+}
+
+// A frame's bytes, row after row without padding.
+std::vector<std::uint8_t> bytesOf(const Bitmap& frame) {
+  std::vector<std::uint8_t> bytes;
+  for (int y = 0; y < frame.height(); ++y) {
+    const auto* row = reinterpret_cast<const std::uint8_t*>(frame.data() + y * frame.rowBytes());
+    bytes.insert(bytes.end(), row, row + frame.width() * 4);
+  }
+  return bytes;
+}
+
+// A 32 × 24 view showing `image` at one pixel per point, shown with its
+// first frame landed.
+std::unique_ptr<RatioView<DisplayImageView>> viewShowing(const ImagePtr& image) {
+  auto view = std::make_unique<RatioView<DisplayImageView>>(
+      DisplayImageViewDrawer::make(serviceShowing(image), displayColorSpace(), false));
+  view->ratio = 1;
+  view->resize(32, 24);
+  view->show();
+  processEvents();
+  finishFrame();
+  return view;
+}
+
 // The frame of a view showing `image`, with the display profile choice
 // `choice` in force.
 Bitmap frameShown(const ImagePtr& image, const std::string& choice) {
   Shared<std::string>(SharedKey::preference(kDisplayColorProfilePreferenceKey), "").set(choice);
-  auto drawer = DisplayImageViewDrawer::make(serviceShowing(image), displayColorSpace(), false);
-  RatioView<DisplayImageView> view(drawer);
-  view.ratio = 1;
-  view.resize(32, 24);
-  view.show();
-  processEvents();
-  finishFrame();
-  Bitmap shown = view.currentFrame();
+  Bitmap shown = viewShowing(image)->currentFrame();
   return shown;
 }
 
@@ -344,28 +389,10 @@ TEST(DisplayImageView, FramesAreMatchedToTheDisplayProfile) {
   const std::string srgbFile = write("sRGB.icc", srgb);
   const std::string garbageFile = write("notes.icc", std::vector<std::uint8_t>(200, 7));
 
-  // Saturated and mixed colours, a grey ramp, and a half transparent patch.
-  Bitmap source(PixelFormat::rgbaf, 24, 16);
-  for (int y = 0; y < 16; ++y) {
-    auto* row = reinterpret_cast<PixelF*>(source.mutableView().row(y));
-    for (int x = 0; x < 24; ++x) {
-      const float a = (x >= 20 && y >= 12) ? 0.5f : 1.0f;
-      row[x] = PixelF{x / 23.f * a, (y % 4) / 3.f * a, ((x + y) % 5) / 4.f * a, a};
-    }
-  }
-  const ImagePtr image = Image::make(source, ColorProfile::named(NamedColorSpace::sRGB))
-                             ->transformed(AffineTransform::translation(4, 4));
+  const ImagePtr image = colourfulPicture();
   const Bitmap unmanaged = frameShown(image, kDisplayColorProfileNone);
   ASSERT_EQ(unmanaged.width(), 32);
 
-  const auto bytesOf = [](const Bitmap& frame) {
-    std::vector<std::uint8_t> bytes;
-    for (int y = 0; y < frame.height(); ++y) {
-      const auto* row = reinterpret_cast<const std::uint8_t*>(frame.data() + y * frame.rowBytes());
-      bytes.insert(bytes.end(), row, row + frame.width() * 4);
-    }
-    return bytes;
-  };
   const auto today = bytesOf(unmanaged);
   EXPECT_EQ(bytesOf(frameShown(image, srgbFile)), today) << "an sRGB monitor is not matched";
   EXPECT_EQ(bytesOf(frameShown(image, garbageFile)), today) << "an unusable profile is not used";
@@ -391,13 +418,8 @@ TEST(DisplayImageView, FramesAreMatchedToTheDisplayProfile) {
   // A view on screen follows a change of the setting with its next frame.
   Shared<std::string> choice(SharedKey::preference(kDisplayColorProfilePreferenceKey), "");
   choice.set(kDisplayColorProfileNone);
-  auto drawer = DisplayImageViewDrawer::make(serviceShowing(image), displayColorSpace(), false);
-  RatioView<DisplayImageView> view(drawer);
-  view.ratio = 1;
-  view.resize(32, 24);
-  view.show();
-  processEvents();
-  finishFrame();
+  const auto shown = viewShowing(image);
+  auto& view = *shown;
   EXPECT_EQ(bytesOf(view.currentFrame()), today);
   choice.set(p3File);
   frameMainQueue()->run();
@@ -408,5 +430,201 @@ TEST(DisplayImageView, FramesAreMatchedToTheDisplayProfile) {
   EXPECT_EQ(bytesOf(view.currentFrame()), matched);
   choice.set("");
 }
+
+// Runs the event loop until `condition` holds; false after 10 s.
+bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    processEvents();
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+constexpr const char* kFollowingX11 = "PELORA_FOLLOWING_X11";
+
+// The view's part, in the process run under the X server: the monitor's
+// own profile (no setting), the root window's _ICC_PROFILE set and removed
+// by another client while the view stays open.
+void followTheRootWindowProfile() {
+  application();
+  ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
+  Shared<std::string>(SharedKey::preference(kDisplayColorProfilePreferenceKey), "").set("");
+  const auto shown = viewShowing(colourfulPicture());
+  auto& view = *shown;
+  ASSERT_FALSE(view.displayColorMatch()) << "the new X server has a profile already";
+  // What pictures painted on the screen are matched with, asked once.
+  EXPECT_FALSE(rememberedDisplayColorMatch(view.screen()));
+  const auto today = bytesOf(view.currentFrame());
+  const auto p3 = rgbProfileBytes(kDisplayP3Primaries);
+  const auto expected = lcmsMatched(view.currentFrame(), p3);
+  const std::int64_t framesBefore = view.framesFinished();
+
+  xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(other));
+  const char name[] = "_ICC_PROFILE";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(other, xcb_intern_atom(other, 0, sizeof name - 1, name), nullptr);
+  ASSERT_NE(atom, nullptr);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+  // Each request waited for, so that the server has done it (and the
+  // connection's end loses none).
+  EXPECT_EQ(xcb_request_check(other, xcb_change_property_checked(other, XCB_PROP_MODE_REPLACE, root, atom->atom,
+                                                                 XCB_ATOM_CARDINAL, 8,
+                                                                 static_cast<std::uint32_t>(p3.size()), p3.data())),
+            nullptr);
+  EXPECT_TRUE(eventually([&] { return view.displayColorMatch() != nullptr; })) << "the new profile was not followed";
+  EXPECT_TRUE(rememberedDisplayColorMatch(view.screen())) << "pictures are still painted unmatched";
+  processEvents();
+  processEvents();
+  finishFrame();
+  EXPECT_GT(view.framesFinished(), framesBefore);
+  const auto matched = bytesOf(view.currentFrame());
+  ASSERT_EQ(matched.size(), expected.size());
+  int largest = 0, changed = 0;
+  for (std::size_t i = 0; i < matched.size(); ++i) {
+    largest = std::max(largest, std::abs(int(matched[i]) - int(expected[i])));
+    changed += matched[i] != today[i];
+  }
+  EXPECT_LE(largest, 1);
+  EXPECT_GT(changed, 200) << "the open view still shows sRGB pixels";
+
+  // Removed: sRGB again, today's exact pixels.
+  EXPECT_EQ(xcb_request_check(other, xcb_delete_property_checked(other, root, atom->atom)), nullptr);
+  std::free(atom);
+  xcb_disconnect(other);
+  EXPECT_TRUE(eventually([&] { return view.displayColorMatch() == nullptr; })) << "the removal was not followed";
+  EXPECT_FALSE(rememberedDisplayColorMatch(view.screen()));
+  processEvents();
+  processEvents();
+  finishFrame();
+  EXPECT_EQ(bytesOf(view.currentFrame()), today);
+}
+
+// colord's part, in the process run under the X server with a bus of its
+// own as the system bus: the test owns colord's name there and sends its
+// signals. A device's or profile's change makes the followers look again
+// (changes close together once); other signals do not.
+void followColordSignals() {
+  application();
+  QDBusConnection bus = QDBusConnection::systemBus();
+  ASSERT_TRUE(bus.isConnected());
+  const QString colord = QStringLiteral("org.freedesktop.ColorManager");
+  ASSERT_TRUE(bus.registerService(colord));
+  int looks = 0;
+  const auto following = followMonitorProfiles([&] { ++looks; });
+  ASSERT_TRUE(following);
+  const auto send = [&](const QString& path, const QString& interface, const QString& name) {
+    QDBusMessage signal = QDBusMessage::createSignal(path, interface, name);
+    if (interface == colord) signal << QVariant::fromValue(QDBusObjectPath("/org/freedesktop/ColorManager/devices/xrandr_screen"));
+    ASSERT_TRUE(bus.send(signal));
+  };
+  struct Case {
+    const char* path;
+    const char* interface;
+    const char* name;
+    int looks;  // after it
+  };
+  for (const Case& c : {Case{"/org/freedesktop/ColorManager", "org.freedesktop.ColorManager", "DeviceChanged", 1},
+                        Case{"/org/freedesktop/ColorManager/devices/xrandr_screen", "org.freedesktop.ColorManager.Device",
+                             "Changed", 2},
+                        Case{"/org/freedesktop/ColorManager", "org.freedesktop.ColorManager", "SensorAdded", 2},
+                        Case{"/org/freedesktop/ColorManager", "org.freedesktop.ColorManager", "ProfileChanged", 3}}) {
+    SCOPED_TRACE(c.name);
+    send(c.path, c.interface, c.name);
+    EXPECT_TRUE(eventually([&] { return looks >= c.looks; }));
+    // Nothing more comes of it.
+    const auto settle = std::chrono::steady_clock::now() + 300ms;
+    while (std::chrono::steady_clock::now() < settle) processEvents();
+    EXPECT_EQ(looks, c.looks);
+  }
+  // Two changes close together are looked at once.
+  send("/org/freedesktop/ColorManager", colord, "DeviceChanged");
+  send("/org/freedesktop/ColorManager", colord, "ProfileChanged");
+  EXPECT_TRUE(eventually([&] { return looks >= 4; }));
+  const auto settle = std::chrono::steady_clock::now() + 300ms;
+  while (std::chrono::steady_clock::now() < settle) processEvents();
+  EXPECT_EQ(looks, 4);
+}
+
+// A server started with `arguments`, "{fd}" in them standing for the file
+// descriptor it announces itself on (its display, its address); stopped
+// when it goes.
+struct AnnouncingServer {
+  pid_t pid = -1;
+  std::string announced;
+
+  explicit AnnouncingServer(std::vector<std::string> arguments) {
+    int announcement[2];
+    if (::pipe(announcement) != 0) return;
+    for (auto& argument : arguments) {
+      if (const auto at = argument.find("{fd}"); at != std::string::npos)
+        argument.replace(at, 4, std::to_string(announcement[1]));
+    }
+    pid = ::fork();
+    if (pid == 0) {
+      ::close(announcement[0]);
+      std::freopen("/dev/null", "w", stdout);
+      std::freopen("/dev/null", "w", stderr);
+      std::vector<char*> argv;
+      for (auto& argument : arguments) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(announcement[1]);
+    pollfd readable{announcement[0], POLLIN, 0};
+    char c = 0;
+    while (::poll(&readable, 1, 10000) == 1 && ::read(announcement[0], &c, 1) == 1 && c != '\n') announced += c;
+    ::close(announcement[0]);
+  }
+  ~AnnouncingServer() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+// Runs the test `name` of this program again, in a process of its own on
+// an X server of its own (Xvfb, on the first free display) with `bus` as its
+// system bus; its output when it fails.
+void runUnderOwnXServer(const char* name, const std::string& bus) {
+  AnnouncingServer server({"/usr/bin/Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-screen", "0", "320x240x24"});
+  ASSERT_FALSE(server.announced.empty()) << "Xvfb did not start";
+  char self[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const std::string command = std::string("DISPLAY=:") + server.announced + " QT_QPA_PLATFORM=xcb " + kFollowingX11 +
+                              "=1 DBUS_SYSTEM_BUS_ADDRESS='" + bus + "' '" + self + "' --gtest_filter=" + name + " 2>&1";
+  std::string output;
+  FILE* child = ::popen(command.c_str(), "r");
+  ASSERT_NE(child, nullptr);
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, child)) output += buffer;
+  const int status = ::pclose(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+// On X11 an open view follows the monitor's profile as it changes, with no
+// colord to ask.
+TEST(DisplayImageView, AnOpenViewFollowsTheX11MonitorProfile) {
+  if (std::getenv(kFollowingX11)) return followTheRootWindowProfile();
+  if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (xvfb)";
+  runUnderOwnXServer("DisplayImageView.AnOpenViewFollowsTheX11MonitorProfile", "unix:path=/nonexistent");
+}
+
+// colord's change signals are followed too.
+TEST(MonitorProfiles, ColordChangeSignalsAreFollowed) {
+  if (std::getenv(kFollowingX11)) return followColordSignals();
+  if (!std::filesystem::exists("/usr/bin/Xvfb") || !std::filesystem::exists("/usr/bin/dbus-daemon")) {
+    GTEST_SKIP() << "Xvfb or dbus-daemon is not installed (xvfb, dbus-daemon)";
+  }
+  testing::TemporaryDirectory folder;
+  AnnouncingServer bus({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
+                        "--address=unix:path=" + (folder.path() / "bus").string(), "--print-address={fd}"});
+  ASSERT_FALSE(bus.announced.empty()) << "dbus-daemon did not start";
+  runUnderOwnXServer("MonitorProfiles.ColordChangeSignalsAreFollowed", bus.announced);
+}
+
 }  // namespace
 }  // namespace pelora

@@ -6,12 +6,23 @@
 //
 // Steps, one a line (each waits up to 60 s for what it needs):
 //   click <objectName>   a shown, enabled button of that name, clicked
+//   button <text>        a shown, enabled button of the working window
+//                        showing that text, clicked
 //   alert <text>         a shown message box whose text or informative text
 //                        holds <text>; its default (or first) button clicked
 //   show <objectName>    a shown widget of that name
+//   absent <objectName>  no shown widget of that name
 //   window <title>       a shown top-level window of that title, made active
-//   key <sequence>       the key sequence (e.g. Ctrl+N) typed to the active
-//                        window
+//   key <sequence>       the key sequence (e.g. Ctrl+N) typed to the focused
+//                        widget of the working window (the active one, else
+//                        the first shown main window, made active)
+//   menu <title>         the working window's enabled menu item of that
+//                        title (in its menu bar, else in the menus of its
+//                        shown buttons), its menus opened on the way,
+//                        triggered
+//   choose <path>        a shown file panel answered with the file or folder
+//   await <name>         the file <steps file>.<name> made by whoever runs
+//                        the application (which checks what it must first)
 //   wait <ms>            time passing with the event loop running
 //   quit                 the application asked to quit
 //   terminate            SIGTERM sent to the application's process
@@ -22,23 +33,30 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
-#include <QPushButton>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QGenericPlugin>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
 
+#include "FilePanelAnswer.h"
+
 namespace {
 
 class WidgetDriver : public QObject {
  public:
-  explicit WidgetDriver(const QString& stepsPath) : log_(stepsPath + ".log") {
+  explicit WidgetDriver(const QString& stepsPath) : stepsPath_(stepsPath), log_(stepsPath + ".log") {
     QFile file(stepsPath);
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
       for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
@@ -79,6 +97,35 @@ class WidgetDriver : public QObject {
     return nullptr;
   }
 
+  // The window a person works in: the active one, else none yet while the
+  // first shown main window is made active, as they would click it first
+  // (the offscreen platform gives no window back when a panel closes).
+  static QWidget* workingWindow() {
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) return active;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top->isVisible() && qobject_cast<QMainWindow*>(top)) {
+        top->activateWindow();
+        break;
+      }
+    }
+    return nullptr;
+  }
+
+  // The item titled `title` among `actions` and their menus, each menu
+  // told it is about to show as it opens (which fills some of them).
+  static QAction* menuItem(const QList<QAction*>& actions, const QString& title) {
+    for (QAction* action : actions) {
+      if (action->isSeparator()) continue;
+      if (QMenu* menu = action->menu()) {
+        Q_EMIT menu->aboutToShow();
+        if (QAction* found = menuItem(menu->actions(), title)) return found;
+      } else if (action->text() == title) {
+        return action;
+      }
+    }
+    return nullptr;
+  }
+
   // Clicked from the event loop: a click that opens a modal loop does not
   // hold up the steps that answer it.
   static void clickLater(QAbstractButton* button) {
@@ -108,6 +155,46 @@ class WidgetDriver : public QObject {
       return true;
     }
     if (verb == "show") return shownNamed(argument) != nullptr;
+    if (verb == "absent") return shownNamed(argument) == nullptr;
+    if (verb == "button") {
+      QWidget* window = workingWindow();
+      if (!window) return false;
+      for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (shown(button) && button->isEnabled() && button->text() == argument) {
+          clickLater(button);
+          return true;
+        }
+      }
+      return false;
+    }
+    if (verb == "menu") {
+      QWidget* window = workingWindow();
+      if (!window) return false;
+      QAction* item = nullptr;
+      if (QMenuBar* bar = window->findChild<QMenuBar*>()) item = menuItem(bar->actions(), argument);
+      for (QMenu* menu : window->findChildren<QMenu*>()) {
+        if (item) break;
+        if (auto* owner = qobject_cast<QAbstractButton*>(menu->parentWidget()); owner && shown(owner)) {
+          Q_EMIT menu->aboutToShow();
+          item = menuItem(menu->actions(), argument);
+        }
+      }
+      if (!item || !item->isEnabled()) return false;
+      // Triggered from the event loop: an item that opens a modal loop
+      // does not hold up the steps that answer it.
+      QPointer<QAction> target(item);
+      QTimer::singleShot(0, qApp, [target] {
+        if (target) target->trigger();
+      });
+      return true;
+    }
+    if (verb == "choose") {
+      auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!panel || !panel->isVisible()) return false;
+      pelora::journey::answerFilePanel(panel, argument.toStdString());
+      return true;
+    }
+    if (verb == "await") return QFile::exists(stepsPath_ + "." + argument);
     if (verb == "window") {
       for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->isVisible() && top->windowTitle() == argument) {
@@ -118,10 +205,12 @@ class WidgetDriver : public QObject {
       return false;
     }
     if (verb == "key") {
-      QWidget* active = QApplication::activeWindow();
-      if (!active) return false;
+      QWidget* window = workingWindow();
+      if (!window) return false;
       const QKeySequence sequence(argument);
-      QPointer<QWidget> target(active);
+      // Keys go where a person's go: to the window's focused widget.
+      QWidget* focused = QApplication::focusWidget();
+      QPointer<QWidget> target(focused && focused->window() == window ? focused : window);
       QTimer::singleShot(0, qApp, [target, sequence] {
         if (target) QTest::keySequence(target, sequence);
       });
@@ -164,6 +253,7 @@ class WidgetDriver : public QObject {
     }
   }
 
+  QString stepsPath_;
   QFile log_;
   QStringList steps_;
   qsizetype next_ = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <list>
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
@@ -68,9 +69,9 @@ void drawPicture(QPainter& painter, const Bitmap& given, const QRectF& bounds, I
   // Pictures are sRGB; the screen the painting goes to may want them matched.
   const QScreen* screen = nullptr;
   if (const auto* widget = dynamic_cast<const QWidget*>(painter.device())) screen = widget->screen();
-  const auto match = painter.device() && painter.device()->devType() == QInternal::Widget
-                         ? rememberedDisplayColorMatch(screen)
-                         : nullptr;
+  const bool onScreen = painter.device() && painter.device()->devType() == QInternal::Widget;
+  if (onScreen) repaintWidgetsWhenMonitorProfilesChange<QApplication>();
+  const auto match = onScreen ? rememberedDisplayColorMatch(screen) : nullptr;
   const Bitmap& picture = match ? matchedPicture(given, match) : given;
   // A read-only view over the picture's own pixels (the bitmap outlives it);
   // changing it, even its colour space, would copy them.
