@@ -21,6 +21,7 @@
 #include "DisplayColorMatching/DisplayColorMatch.h"
 #include "DisplayColorMatching/DisplayMatchRows.h"
 #include "ImageEngine/ImageContext.h"
+#include "TestSupport/AnnouncingServer.h"
 
 namespace pelora {
 namespace {
@@ -213,37 +214,19 @@ TEST(DisplayMatchRows, TailsGiveTheVectorBodysValues) {
 }
 
 // A running X server's _ICC_PROFILE atom on the root window is the
-// monitor's profile (Xvfb on display :18).
+// monitor's profile (Xvfb on the first free display).
 TEST(MonitorProfiles, TheX11RootWindowAtomGivesTheMonitorProfile) {
   if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (xvfb)";
-  if (fs::exists("/tmp/.X11-unix/X18") || fs::exists("/tmp/.X18-lock")) {
-    GTEST_SKIP() << "display :18 is taken by another X server";
-  }
-  const pid_t server = ::fork();
-  if (server == 0) {
-    std::freopen("/dev/null", "w", stderr);
-    ::execl("/usr/bin/Xvfb", "Xvfb", ":18", "-nolisten", "tcp", "-screen", "0", "320x240x24", nullptr);
-    ::_exit(127);
-  }
-  struct StopServer {
-    pid_t pid;
-    ~StopServer() {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  } stop{server};
-  xcb_connection_t* connection = nullptr;
-  for (int i = 0; i < 200; ++i) {
-    connection = xcb_connect(":18", nullptr);
-    if (!xcb_connection_has_error(connection)) break;
-    xcb_disconnect(connection);
-    connection = nullptr;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  ASSERT_NE(connection, nullptr) << "Xvfb :18 did not start";
-  const auto run = [] {
+  testing::AnnouncingServer server({"/usr/bin/Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-screen", "0", "320x240x24"});
+  ASSERT_FALSE(server.announced.empty()) << "Xvfb did not start";
+  const std::string display = ":" + server.announced;
+  xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(connection)) << "Xvfb " << display << " cannot be reached";
+  const auto run = [&] {
     std::string output;
-    FILE* pipe = ::popen("DISPLAY=:18 QT_QPA_PLATFORM=xcb '" PELORA_DISPLAY_PROFILE_PROBE "' 2>/dev/null", "r");
+    const std::string command =
+        "DISPLAY=" + display + " QT_QPA_PLATFORM=xcb '" PELORA_DISPLAY_PROFILE_PROBE "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
     char buffer[256];
     while (pipe && std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
     if (pipe) ::pclose(pipe);

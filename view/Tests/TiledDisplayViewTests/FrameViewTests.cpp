@@ -31,6 +31,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "DisplayColorMatching/MonitorProfiles.h"
 #include "SharedState/Shared.h"
+#include "TestSupport/AnnouncingServer.h"
 #include "TestSupport/TestSupport.h"
 #include "DisplayImage/DisplayImageGenerators.h"
 #include "ImageEngine/Half.h"
@@ -547,49 +548,11 @@ void followColordSignals() {
   EXPECT_EQ(looks, 4);
 }
 
-// A server started with `arguments`, "{fd}" in them standing for the file
-// descriptor it announces itself on (its display, its address); stopped
-// when it goes.
-struct AnnouncingServer {
-  pid_t pid = -1;
-  std::string announced;
-
-  explicit AnnouncingServer(std::vector<std::string> arguments) {
-    int announcement[2];
-    if (::pipe(announcement) != 0) return;
-    for (auto& argument : arguments) {
-      if (const auto at = argument.find("{fd}"); at != std::string::npos)
-        argument.replace(at, 4, std::to_string(announcement[1]));
-    }
-    pid = ::fork();
-    if (pid == 0) {
-      ::close(announcement[0]);
-      std::freopen("/dev/null", "w", stdout);
-      std::freopen("/dev/null", "w", stderr);
-      std::vector<char*> argv;
-      for (auto& argument : arguments) argv.push_back(argument.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(announcement[1]);
-    pollfd readable{announcement[0], POLLIN, 0};
-    char c = 0;
-    while (::poll(&readable, 1, 10000) == 1 && ::read(announcement[0], &c, 1) == 1 && c != '\n') announced += c;
-    ::close(announcement[0]);
-  }
-  ~AnnouncingServer() {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-  }
-};
-
 // Runs the test `name` of this program again, in a process of its own on
 // an X server of its own (Xvfb, on the first free display) with `bus` as its
 // system bus; its output when it fails.
 void runUnderOwnXServer(const char* name, const std::string& bus) {
-  AnnouncingServer server({"/usr/bin/Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-screen", "0", "320x240x24"});
+  testing::AnnouncingServer server({"/usr/bin/Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-screen", "0", "320x240x24"});
   ASSERT_FALSE(server.announced.empty()) << "Xvfb did not start";
   char self[4096] = {};
   ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
@@ -620,7 +583,7 @@ TEST(MonitorProfiles, ColordChangeSignalsAreFollowed) {
     GTEST_SKIP() << "Xvfb or dbus-daemon is not installed (xvfb, dbus-daemon)";
   }
   testing::TemporaryDirectory folder;
-  AnnouncingServer bus({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
+  testing::AnnouncingServer bus({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
                         "--address=unix:path=" + (folder.path() / "bus").string(), "--print-address={fd}"});
   ASSERT_FALSE(bus.announced.empty()) << "dbus-daemon did not start";
   runUnderOwnXServer("MonitorProfiles.ColordChangeSignalsAreFollowed", bus.announced);
