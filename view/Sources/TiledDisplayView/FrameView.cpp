@@ -100,6 +100,9 @@ void FrameView::displayPromptly() {
 }
 
 void FrameView::displayNow() {
+  // A hidden view shows nothing: its frame would only take the renderer from
+  // a view on screen. Showing it draws anew (see showEvent).
+  if (!isVisible()) return;
   const auto start = std::chrono::steady_clock::now();
   const Size size = layer_.drawableSize;
   ++framesDrawn_;
@@ -116,7 +119,14 @@ void FrameView::displayNow() {
 void FrameView::presentFrame(Bitmap pixels) {
   Bitmap previous = std::exchange(frame_, std::move(pixels));
   ++framesFinished_;
-  update();
+  // A finished frame is what the user waits for: it is painted now rather
+  // than at the window's next update, which comes later and behind the rest
+  // of the main thread's events.
+  if (isVisible()) {
+    repaint();
+  } else {
+    update();
+  }
   if (!previous.isEmpty()) drawer_->recycleFrame(std::move(previous));
 }
 
