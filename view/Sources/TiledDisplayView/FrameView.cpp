@@ -119,14 +119,7 @@ void FrameView::displayNow() {
 void FrameView::presentFrame(Bitmap pixels) {
   Bitmap previous = std::exchange(frame_, std::move(pixels));
   ++framesFinished_;
-  // A finished frame is what the user waits for: it is painted now rather
-  // than at the window's next update, which comes later and behind the rest
-  // of the main thread's events.
-  if (isVisible()) {
-    repaint();
-  } else {
-    update();
-  }
+  update();
   if (!previous.isEmpty()) drawer_->recycleFrame(std::move(previous));
 }
 
