@@ -9,7 +9,9 @@
 //               of the settled picture's frame behind the last step, and
 //               whether a frame ever showed an older picture than one
 //               already painted;
-//   look        a look by its key (Ctrl+1 and Ctrl+2 in turn);
+//   look        a look by its key and the base look by its own (Ctrl+1
+//               and Ctrl+0 in turn): the bundled looks render alike, so a
+//               step between two of them changes no pixel to wait for;
 //   next photo  Right onto the photo: its first frame, and its last (the
 //               full-quality one, once nothing is drawn for half a second).
 // Beside each: the engine's own re-render of the same frame (the display
@@ -391,7 +393,7 @@ bool sitting(const std::string& which) {
         for (int i = 0; i < 8; ++i) {
           const std::uint64_t before = watch.service.generatorGeneration();
           const auto start = Clock::now();
-          press(window, i % 2 ? Qt::Key_2 : Qt::Key_1, Qt::ControlModifier);
+          press(window, i % 2 ? Qt::Key_0 : Qt::Key_1, Qt::ControlModifier);
           if (auto ms = watch.latencyPast(before, start)) look.add(*ms);
           watch.settle();
           lookEngine.add(watch.engineRender());

@@ -199,11 +199,20 @@ void ActiveDisplay::State::applyRenderConfig(const RenderConfig& config) {
 void ActiveDisplay::State::refreshRender(const ResolvedPhoto& item, bool isGlobalAudition) {
   if (item.isVolumeOffline || item.isFileMissing) return;
   const auto config = makeRenderConfig(Caching::maximum, item, true, isGlobalAudition);
-  if (!config) return;
+  if (!config || config == renderService->config) return;
   const auto size = config->outputSize();
   if (!size) return;
   image->setContent(ImageContent{*size});
   applyRenderConfig(*config);
+}
+
+void ActiveDisplay::State::renderCurrentRecordNow() {
+  if (!isActive.get() || !renderService->config) return;
+  const auto item = currentItem.get();
+  if (!item || !isProcessed(*item) || item->isVolumeOffline || item->isFileMissing) return;
+  const auto shown = item->imageSourceReference();
+  if (!shown || *shown != renderService->config->source) return;
+  refreshRender(*item, audition.get().has_value());
 }
 
 void ActiveDisplay::State::showCachedPlaceholder(const RenderConfig& config) {

@@ -62,9 +62,17 @@ struct ActivePhotoDisplayFeature {
     // Shows a request the caller built itself.
     void applyRenderConfig(const RenderConfig& config);
     // Renders a change of the photo on show over the image shown, without
-    // reset or placeholder; a request that cannot be built, or has no output
-    // size, leaves the shown image and the stored request as they are.
+    // reset or placeholder; a request that cannot be built, has no output
+    // size, or equals the one shown, leaves the shown image and the stored
+    // request as they are.
     void refreshRender(const ResolvedPhoto& item, bool isGlobalAudition);
+    // Renders the current record of the photo on show at once, when the
+    // display is active: for the parent that has just written a new record
+    // of that photo, so that the change does not wait for the record to
+    // travel through the rendering stream. The stream's own render of the
+    // same record then finds the request unchanged and leaves the display as
+    // it is. Another photo, or one not shown, is left to the stream.
+    void renderCurrentRecordNow();
     // The best image the render service already holds for `config`, as
     // placeholder; looks up, never renders.
     void showCachedPlaceholder(const RenderConfig& config);

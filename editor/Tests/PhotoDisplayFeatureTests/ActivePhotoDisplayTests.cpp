@@ -221,6 +221,50 @@ TEST(ActivePhotoDisplayTests, EditsAuditionsAndActivityDecideWhatIsRendered) {
   store->skipInFlightEffects();
 }
 
+// A parent that has written a new record of the photo on show renders it at
+// once; the stream's later render of the same record writes no new picture.
+// Anything else is left to the stream.
+TEST(ActivePhotoDisplayTests, ANewRecordOfThePhotoOnShowRendersAtOnceAndOnlyOnce) {
+  const ResolvedPhoto photo = rawPhoto(2);
+  const ResolvedPhoto edit = edited(photo);
+  struct Case {
+    const char* name;
+    bool active;
+    bool shown;  // the display was set up for `photo` first
+    std::optional<ResolvedPhoto> record;
+    bool rendersNow;
+  };
+  const Case cases[] = {
+      {"an edit of the photo on show", true, true, edit, true},
+      {"an equal record", true, true, photo, false},
+      {"an inactive display", false, true, edit, false},
+      {"nothing shown yet", true, false, edit, false},
+      {"another photo", true, true, edited(rawPhoto(3)), false},
+      {"no record", true, true, std::nullopt, false},
+      {"the file missing", true, true, [&] { auto r = edit; r.isFileMissing = true; return r; }(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Display display(photo, c.active);
+    ActiveDisplay::State state = display.state();
+    if (c.shown) state.displayItem(photo);
+    const auto generation = state.image->drawer->service->generatorGeneration();
+    const auto request = state.renderService->config;
+    display.current.set(c.record);
+    state.renderCurrentRecordNow();
+    if (!c.rendersNow) {
+      EXPECT_EQ(state.image->drawer->service->generatorGeneration(), generation);
+      EXPECT_EQ(state.renderService->config, request);
+      continue;
+    }
+    EXPECT_EQ(state.image->drawer->service->generatorGeneration(), generation + 1);
+    EXPECT_EQ(state.renderService->config, shownRequest(*c.record));
+    // The same record through the stream.
+    state.refreshRender(*c.record, false);
+    EXPECT_EQ(state.image->drawer->service->generatorGeneration(), generation + 1);
+  }
+}
+
 TEST(ActivePhotoDisplayTests, TheUpcomingPhotoIsPreparedOncePerNewValue) {
   Display display(std::nullopt, true, rawPhoto(10));
   auto cancelled = std::make_shared<std::atomic<int>>(0);

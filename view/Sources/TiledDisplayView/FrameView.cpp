@@ -107,6 +107,9 @@ void FrameView::displayPromptly() {
 }
 
 void FrameView::displayNow() {
+  // A hidden view shows nothing: its frame would only take the renderer from
+  // a view on screen. Showing it draws anew (see showEvent).
+  if (!isVisible()) return;
   const auto start = std::chrono::steady_clock::now();
   const Size size = layer_.drawableSize;
   ++framesDrawn_;

@@ -205,8 +205,13 @@ Effect<P::Action> reduceEditors(P::State& state, const P::Action& action) {
     });
   } else if (const auto* child = std::get_if<P::current>(&action)) {
     if (const auto* presented = child->action.presentedAction()) {
-      if (const auto* reported = std::get_if<PhotoEditorFeature::editableItemChanged>(presented))
+      if (const auto* reported = std::get_if<PhotoEditorFeature::editableItemChanged>(presented)) {
         singlePhotoMode::followCurrentRecord(state, reported->item);
+        // The displays show the new record now; their streams would tell
+        // them only after a round through a task and the main queue.
+        state.contentDisplay.renderCurrentRecordNow();
+        state.stageDisplay.renderCurrentRecordNow();
+      }
     }
   }
   return Effect<P::Action>::none();
