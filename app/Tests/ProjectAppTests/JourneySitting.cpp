@@ -329,6 +329,10 @@ void expectReopenedAsLeft(const fs::path& home, const fs::path& projectFolder, c
                           const std::set<std::int64_t>& shown) {
   std::ofstream(home / "expected-truth.txt") << ::testing::PrintToString(truth) << "\n"
                                               << ::testing::PrintToString(shown);
+  expectSecondSittingPasses(home, projectFolder);
+}
+
+void expectSecondSittingPasses(const fs::path& home, const fs::path& projectFolder) {
   const std::string second = commandOutput(
       std::string(kSecondSittingHome) + "='" + home.string() + "' PELORA_JOURNEY_PROJECT='" + projectFolder.string() +
       "' '" + fs::read_symlink("/proc/self/exe").string() + "' --gtest_filter=" + currentTestName() +

@@ -149,4 +149,9 @@ void reopenAndCompare(const std::filesystem::path& home, const std::filesystem::
 void expectReopenedAsLeft(const std::filesystem::path& home, const std::filesystem::path& projectFolder,
                           const ProjectTruth& truth, const std::set<std::int64_t>& shown);
 
+// Runs the current test again in a new process of the application, with
+// `home` in kSecondSittingHome and `projectFolder` in PELORA_JOURNEY_PROJECT;
+// the test fails unless that run passes.
+void expectSecondSittingPasses(const std::filesystem::path& home, const std::filesystem::path& projectFolder);
+
 }  // namespace pelora::journey

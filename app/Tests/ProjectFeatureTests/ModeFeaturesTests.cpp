@@ -348,10 +348,15 @@ TEST_F(PhotoEditors, TheCurrentPhotosRecordIsNeverPreparedAndAChangedRecordRebui
   EXPECT_EQ(store->state().next->editableItem.get(), b);
 }
 
-TEST_F(PhotoEditors, TheTaskSendsOnlyLaterDistinctValues) {
+// The current id chosen before the editors' task starts is presented at
+// the start; the task then sends its later distinct values.
+TEST_F(PhotoEditors, TheTaskPresentsTheCurrentIdOfItsStartThenSendsOnlyLaterDistinctValues) {
   currentItemId.set(ids[0]);
   auto store = editors();
+  EXPECT_FALSE(store->state().current);
   store->send(P::task{});
+  ASSERT_TRUE(store->state().current);
+  EXPECT_EQ(store->state().current->projectItemId, ids[0]);
   currentItemId.set(ids[1]);
   store->receive(P::currentItemIdChanged{ids[1]});
   const auto b = record(ids[1]);

@@ -151,6 +151,38 @@ TEST_F(PrimaryArea, ModeChangesShowThePrimaryPhotoOnlyOutsideTheGridAndWithAPrim
   EXPECT_EQ(nextItem.get(), std::nullopt);
 }
 
+// A working set loaded before the task starts, as a project opened again in
+// its stored mode has it: the task shows that primary as a change of it is
+// shown (at once outside the grid, after the debounce in it), then follows
+// the later changes.
+TEST_F(PrimaryArea, TheTaskShowsThePrimaryTheWorkingSetHoldsAtItsStart) {
+  auto ids = photos(2);
+  for (ProjectMode mode : {ProjectMode::develop, ProjectMode::single, ProjectMode::grid}) {
+    SCOPED_TRACE(encodeJSON(mode));
+    project.show(ids, {ids[1]}, ids[1]);
+    currentItemId.set(std::nullopt);
+    setMode(mode);
+    auto store = makeStore();
+    ASSERT_EQ(store->state().workingSet.get().primaryId, ids[1]);
+    StoreTask task = store->send(F::task{});
+    if (mode == ProjectMode::grid) {
+      EXPECT_EQ(currentItemId.get(), std::nullopt);
+      store->advance(500ms);
+      store->receive<F::primarySelectionChangedDebounce>();
+    }
+    EXPECT_EQ(currentItemId.get(), ids[1]);
+
+    project.show(ids, {ids[0]}, ids[0]);
+    deliver();
+    store->receive(F::primarySelectionChanged{ids[0]});
+    store->advance(500ms);
+    store->skipReceivedActions();
+    EXPECT_EQ(currentItemId.get(), ids[0]);
+    task.cancel();
+    store->skipInFlightEffects();
+  }
+}
+
 TEST_F(PrimaryArea, ClearingThePrimaryCancelsADebounceStillPending) {
   auto ids = photos(2);
   project.show(ids, {}, std::nullopt);

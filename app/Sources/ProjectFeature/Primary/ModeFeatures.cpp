@@ -191,6 +191,12 @@ void clearCurrentItem(P::State& state) {
 
 Effect<P::Action> reduceEditors(P::State& state, const P::Action& action) {
   if (std::holds_alternative<P::task>(action)) {
+    // The current photo may have been chosen before the editors were shown:
+    // they catch up with it here, and then follow its later changes.
+    const std::optional<std::int64_t> id = state.currentItemId.get();
+    const std::optional<std::int64_t> presented =
+        state.current ? std::optional<std::int64_t>(state.current->projectItemId) : std::nullopt;
+    if (id != presented) id ? setCurrentItem(state, *id) : clearCurrentItem(state);
     return Effect<P::Action>::merge(
         sendLaterChanges<P::Action>(state.currentItemId,
                                     [](const std::optional<std::int64_t>& id) { return P::currentItemIdChanged{id}; }),

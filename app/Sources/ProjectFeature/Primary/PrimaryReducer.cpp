@@ -13,9 +13,9 @@
 #include "EmptyStateFeature/EmptyStateFeature.h"
 #include "ExportFeature/ExportSelectorFeature.h"
 #include "FeatureStore/Reducer.h"
+#include "FeatureStore/SharedChanges.h"
 #include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 #include "ProjectDragAndDrop/ProjectDragAndDrop.h"
-#include "ProjectFeature/Internal/Changes.h"
 #include "ProjectFeature/PhotoSelection.h"
 #include "ProjectFeature/Primary/AdjustmentCommands.h"
 #include "ProjectFeature/Primary/ManyFeature.h"
@@ -108,17 +108,23 @@ Effect<Action> modeChanged(const State& state, ProjectMode newMode) {
   return showNow(state, primary);
 }
 
+// The working set may have loaded before the area is shown (a project opened
+// again, its stored mode develop): its primary then goes to the editors as a
+// change of it would, and only the later changes are watched. A watch that
+// took the primary of its start as known would leave the editors with no
+// current photo until the selection moved. Both watches compare with the
+// values of the reducer's moment, so a change made before their workers
+// start is sent too.
 Effect<Action> task(const State& state) {
   auto primaryIds = state.workingSet.reader().map([](const WorkingSet::Value& v) { return v.primaryId; });
   auto modes = state.navSession.map([](const NavSession& session) { return session.mode(); });
-  auto watchPrimary = Effect<Action>::run([primaryIds](Send<Action> send, std::stop_token stop) {
-    forEachChange(primaryIds.changes(), stop,
-                  [&](const std::optional<std::int64_t>& id) { send(F::primarySelectionChanged{id}); });
-  });
-  auto watchMode = Effect<Action>::run([modes](Send<Action> send, std::stop_token stop) {
-    forEachChange(modes.changes(), stop, [&](ProjectMode mode) { send(F::modeChanged{mode}); });
-  });
-  return Effect<Action>::merge(std::move(watchPrimary), std::move(watchMode));
+  const std::optional<std::int64_t> primary = primaryIds.get();
+  Effect<Action> atStart =
+      primary != state.currentItemId.get() ? primarySelectionChanged(state, primary) : Effect<Action>::none();
+  auto watchPrimary = sendLaterChanges<Action>(
+      std::move(primaryIds), [](const std::optional<std::int64_t>& id) { return F::primarySelectionChanged{id}; });
+  auto watchMode = sendLaterChanges<Action>(std::move(modes), [](ProjectMode mode) { return F::modeChanged{mode}; });
+  return Effect<Action>::merge(std::move(atStart), std::move(watchPrimary), std::move(watchMode));
 }
 
 // --- Zoom and the mode keys
