@@ -4,7 +4,10 @@
 // changed and is read again) and tells the batch's photo writer. Per folder
 // it keeps a pairer of the folder's file sets and the folder's files that
 // the project already holds, read once per folder. It writes nothing to the
-// database itself.
+// database itself. While it handles one file it already reads the metadata
+// of the next ones the scan has produced (up to `metadataReadsAhead` files),
+// so that the readers' slow work overlaps; a file it will not read (already
+// stored, met before, outside the part) is not read ahead either.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +34,8 @@ class Connection;
 
 class ScannedFiles {
  public:
+  static constexpr std::size_t metadataReadsAhead = 8;
+
   // One folder of the scan: its file sets so far, and its files that the
   // project held when the folder was first met.
   struct Folder {
@@ -75,6 +80,18 @@ class ScannedFiles {
                                   const ImageMetadata& metadata) const;
 
  private:
+  // Why adding a file ends before its metadata is read.
+  struct Skip {
+    enum class Kind { notInAFolder, alreadyImported, handledEarlier, notUnderItsFolder };
+    Kind kind;
+    std::optional<StoredImage> stored;  // alreadyImported
+  };
+  std::optional<Skip> skip(const ImageFileSet::File& file);
+  // Starts the metadata reads of the files of `events` that adding them
+  // will read and that are not being read yet.
+  void readAhead(const std::vector<ScanEvent>& events);
+  // The file's metadata: the read started ahead, else a read now.
+  ImageMetadata metadata(const ImageFileSet::File& file);
   void addFile(const ImageFileSet::File& file, bool isArrival);
   Folder& folderEntry(const RootURL& folder);
   std::optional<StoredImage> storedImage(const ImageFileSet::File& file);
@@ -91,6 +108,7 @@ class ScannedFiles {
   PhotoWriter* writer_ = nullptr;
   Folders* folders_ = nullptr;
   std::set<RootURL>* knownFolders_ = nullptr;
+  std::map<AbsoluteURL, Task<ImageMetadata>> readsAhead_;
 };
 
 }  // namespace pelora
