@@ -227,13 +227,14 @@ std::string ExifToolStayOpen::execute(const std::vector<std::string>& arguments)
 
 std::size_t ExifToolStayOpen::takeLane() {
   // An idle process that is there already, else a place for a new one, else
-  // the turn after the commands waiting before this one.
+  // the turn after the commands waiting before this one (a lane is free only
+  // while no command waits: a finishing command hands its lane on).
   std::optional<std::size_t> free;
   for (std::size_t at = 0; at < lanes_.size() && !free; ++at)
     if (!lanes_[at].inFlight && lanes_[at].process) free = at;
   for (std::size_t at = 0; at < lanes_.size() && !free; ++at)
     if (!lanes_[at].inFlight) free = at;
-  if (!free || !waiters_.empty()) return waitForTurn();  // the lane comes marked in flight
+  if (!free) return waitForTurn();  // the lane comes still in flight
   lanes_[*free].inFlight = true;
   return *free;
 }

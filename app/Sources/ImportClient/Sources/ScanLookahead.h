@@ -1,8 +1,10 @@
 // A scan's events taken one by one, with a look at those the scan has
 // produced already and not yet handed out, so that a consumer can start the
 // slow work of the next files (reading their metadata) while it handles
-// this one. A task of its own moves the scan's events into a buffer of its
-// own as they come.
+// this one. A task of its own moves the scan's events into a buffer as they
+// come; without looking ahead (a scan whose events come one by one over a
+// long time, a watched folder's) the events are taken straight from the
+// scan and nothing is seen ahead.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +20,8 @@ namespace pelora {
 
 class ScanLookahead {
  public:
-  // Starts taking `events` now.
-  explicit ScanLookahead(AsyncStream<ScanEvent> events);
+  // Starts taking `events` now when it looks ahead.
+  ScanLookahead(AsyncStream<ScanEvent> events, bool looksAhead);
   // Ends `events` (their producer is cancelled) if they have not ended.
   ~ScanLookahead();
   ScanLookahead(const ScanLookahead&) = delete;
@@ -36,11 +38,15 @@ class ScanLookahead {
 
  private:
   struct State;
-  ScanLookahead(AsyncStream<ScanEvent> events, AsyncStream<bool>::Pair doorbell);
+  struct Moving {
+    std::shared_ptr<State> state;
+    AsyncStream<bool> doorbell;
+    Task<void> mover;
+  };
+  static Moving startMoving(AsyncStream<ScanEvent> events);
 
-  std::shared_ptr<State> state_;
-  AsyncStream<bool> doorbell_;
-  Task<void> mover_;
+  std::optional<AsyncStream<ScanEvent>> direct_;
+  std::optional<Moving> moving_;
 };
 
 }  // namespace pelora

@@ -62,17 +62,21 @@ ScannedFiles::Folder::Folder(const std::vector<StoredImage>& storedImages) {
 }
 
 ScannedFiles::ScannedFiles(RootURL root, AsyncStream<ScanEvent> events,
-                           std::shared_ptr<const SourceRecording> recording, XMPSidecarReader sidecarReader)
+                           std::shared_ptr<const SourceRecording> recording, XMPSidecarReader sidecarReader,
+                           std::size_t readsAhead)
     : root_(std::move(root)),
       events_(std::move(events)),
       recording_(std::move(recording)),
       database_(dependency<DefaultDatabaseKey>()),
       imageInfoClient_(dependency<ImageInfoClient>()),
-      sidecarReader_(std::move(sidecarReader)) {}
+      sidecarReader_(std::move(sidecarReader)),
+      readsAhead_(readsAhead) {}
 
 std::function<void(const ImportPart::Files&, PhotoWriter&)> ScannedFiles::filesSource() {
   return [](const ImportPart::Files& part, PhotoWriter& writer) {
-    ScannedFiles scanned(part.root, part.scan.events(part.root, part.contentTypes), writer.recording());
+    const bool settlesOneByOne = std::holds_alternative<FileScan::WatchedFolder>(part.scan.value);
+    ScannedFiles scanned(part.root, part.scan.events(part.root, part.contentTypes), writer.recording(),
+                         XMPSidecarReader::standard(), settlesOneByOne ? 0 : metadataReadsAhead);
     Folders folders;
     std::set<RootURL> knownFolders;
     scanned.run(writer, folders, knownFolders);
@@ -94,13 +98,15 @@ void ScannedFiles::run(PhotoWriter& writer, Folders& folders, std::set<RootURL>&
       for (auto& [url, read] : reads) read.cancel();
       reads.clear();
     }
-  } endChildren{children, readsAhead_};
+  } endChildren{children, metadataReads_};
 
-  ScanLookahead events(std::move(events_));
+  ScanLookahead events(std::move(events_), readsAhead_ > 0);
   while (auto event = events.next()) {
-    std::vector<ScanEvent> reading{*event};
-    for (auto& upcoming : events.upcoming(metadataReadsAhead)) reading.push_back(std::move(upcoming));
-    readAhead(reading);
+    if (readsAhead_ > 0) {
+      std::vector<ScanEvent> reading{*event};
+      for (auto& upcoming : events.upcoming(readsAhead_)) reading.push_back(std::move(upcoming));
+      readAhead(reading);
+    }
     std::visit(
         [&](const auto& e) {
           using E = std::decay_t<decltype(e)>;
@@ -164,18 +170,18 @@ std::optional<ScannedFiles::Skip> ScannedFiles::skip(const ImageFileSet::File& f
 void ScannedFiles::readAhead(const std::vector<ScanEvent>& events) {
   for (const auto& event : events) {
     const ImageFileSet::File* file = fileToAdd(event);
-    if (!file || readsAhead_.contains(file->url) || skip(*file)) continue;
-    readsAhead_.emplace(file->url, Task<ImageMetadata>([client = imageInfoClient_, url = file->url] {
+    if (!file || metadataReads_.contains(file->url) || skip(*file)) continue;
+    metadataReads_.emplace(file->url, Task<ImageMetadata>([client = imageInfoClient_, url = file->url] {
                           return readMetadata(client, url);
                         }));
   }
 }
 
 ImageMetadata ScannedFiles::metadata(const ImageFileSet::File& file) {
-  auto started = readsAhead_.find(file.url);
-  if (started == readsAhead_.end()) return readMetadata(imageInfoClient_, file.url);
+  auto started = metadataReads_.find(file.url);
+  if (started == metadataReads_.end()) return readMetadata(imageInfoClient_, file.url);
   const Task<ImageMetadata> read = started->second;
-  readsAhead_.erase(started);
+  metadataReads_.erase(started);
   return read.value();
 }
 

@@ -5,7 +5,7 @@
 // it keeps a pairer of the folder's file sets and the folder's files that
 // the project already holds, read once per folder. It writes nothing to the
 // database itself. While it handles one file it already reads the metadata
-// of the next ones the scan has produced (up to `metadataReadsAhead` files),
+// of the next ones the scan has produced (up to `readsAhead` files),
 // so that the readers' slow work overlaps; a file it will not read (already
 // stored, met before, outside the part) is not read ahead either.
 #pragma once
@@ -51,8 +51,11 @@ class ScannedFiles {
 
   // The project database and the image information client come from the
   // registry.
+  // `readsAhead` 0 reads each file's metadata only when the file is added
+  // (and takes the events straight from the stream).
   ScannedFiles(RootURL root, AsyncStream<ScanEvent> events, std::shared_ptr<const SourceRecording> recording,
-               XMPSidecarReader sidecarReader = XMPSidecarReader::standard());
+               XMPSidecarReader sidecarReader = XMPSidecarReader::standard(),
+               std::size_t readsAhead = metadataReadsAhead);
 
   // Consumes every event into `writer`; `folders` and `knownFolders` (the
   // folders whose import folders were handed out) belong to the caller and
@@ -62,7 +65,8 @@ class ScannedFiles {
   void run(PhotoWriter& writer, Folders& folders, std::set<RootURL>& knownFolders);
 
   // The files part source of the batch adder: one scan of the part into the
-  // writer, with the writer's recording and fresh folder state.
+  // writer, with the writer's recording and fresh folder state; a watched
+  // folder's files, which settle one by one, are not read ahead.
   static std::function<void(const ImportPart::Files&, PhotoWriter&)> filesSource();
 
   // The files of `folder` (exactly that root) that the project holds, in
@@ -104,11 +108,12 @@ class ScannedFiles {
   Database database_;
   ImageInfoClient imageInfoClient_;
   XMPSidecarReader sidecarReader_;
+  std::size_t readsAhead_;
   // Set for the length of `run`.
   PhotoWriter* writer_ = nullptr;
   Folders* folders_ = nullptr;
   std::set<RootURL>* knownFolders_ = nullptr;
-  std::map<AbsoluteURL, Task<ImageMetadata>> readsAhead_;
+  std::map<AbsoluteURL, Task<ImageMetadata>> metadataReads_;
 };
 
 }  // namespace pelora
