@@ -47,6 +47,7 @@ ScannedFiles::Folder::Folder(const std::vector<StoredImage>& storedImages) {
     if (inserted) photoOrder.push_back(image.projectItemId);
     entry->second.push_back({*url, image.contentType});
     stored.insert_or_assign(*url, image);
+    paired.insert(*url);
   }
   std::vector<ImageFileSet> sets;
   for (auto id : photoOrder) {
@@ -159,9 +160,7 @@ std::optional<ScannedFiles::Skip> ScannedFiles::skip(const ImageFileSet::File& f
   Folder& folder = folderEntry(*folderRoot);
   if (auto stored = folder.stored.find(file.url); stored != folder.stored.end())
     return Skip{Skip::Kind::alreadyImported, stored->second};
-  for (const auto& set : folder.pairer.sets)
-    for (const auto& image : set.images)
-      if (image.file.url == file.url) return Skip{Skip::Kind::handledEarlier};
+  if (folder.paired.contains(file.url)) return Skip{Skip::Kind::handledEarlier};
   if (!folderRoot->rawValue().starts_with(root_.rawValue()) || !RelativeURL::fromURL(file.url.fileURL(), *folderRoot))
     return Skip{Skip::Kind::notUnderItsFolder};
   return std::nullopt;
@@ -217,6 +216,7 @@ void ScannedFiles::addFile(const ImageFileSet::File& file, bool isArrival) {
   }
 
   const ImageFileSet set = folder.pairer.add(file);
+  folder.paired.insert(file.url);
   std::vector<ImageKey> unstored;
   std::vector<StoredImage> storedPartners;
   for (const auto& image : set.images) {

@@ -41,6 +41,9 @@ class ScannedFiles {
   struct Folder {
     ImageFilePairer pairer;
     std::map<AbsoluteURL, StoredImage> stored;
+    // Every file of the pairer's sets, so that a file met again is known
+    // without a walk over all of them.
+    std::set<AbsoluteURL> paired;
 
     // The stored images (file keys only) as sets: grouped by photo in the
     // order photos are first met, each set's files by file name; a later
