@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -215,6 +219,43 @@ TEST_F(ScannedFilesTest, TheBatchAdderScansAFilesRequestThroughTheScannedFiles) 
   auto outcome = inContext([&] { return ImportBatchAdder(arrivals, events.continuation).add(id); });
   EXPECT_EQ(outcome, ImportBatchOutcome::completed(ImportBatchFinish::reported({3, 0, 0}))) << "three images";
   EXPECT_EQ(photos(), (Photos{{"B.JPG"}, {"A.DNG", "A.JPG"}})) << "each file relative to its own folder";
+}
+
+// Reads that wait: the read of "A.JPG" goes on only once the read of
+// "B.JPG" has begun (or after 10 s).
+class ScannedFilesReadAheadTest : public ScannedFilesTest {
+ protected:
+  struct Reads {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> begun;
+    bool nextBegunDuringFirst = false;
+  };
+  void setUpDependencies(DependencyValues& values) override {
+    ImageInfoClient client;
+    client.readMetadata = [reads = waiting](const ImageSourceFile& file) {
+      const auto name = fs::path(file.url.fileSystemPath()).filename().string();
+      std::unique_lock lock(reads->mutex);
+      reads->begun.push_back(name);
+      reads->changed.notify_all();
+      if (name == "A.JPG")
+        reads->nextBegunDuringFirst = reads->changed.wait_for(lock, std::chrono::seconds(10), [&] {
+          return std::find(reads->begun.begin(), reads->begun.end(), "B.JPG") != reads->begun.end();
+        });
+      return ImageMetadata{.originalFileName = name};
+    };
+    values.set<ImageInfoClient>(client);
+  }
+  std::shared_ptr<Reads> waiting = std::make_shared<Reads>();
+};
+
+TEST_F(ScannedFilesReadAheadTest, TheNextFilesAreReadWhileOneIsAndAddedInScanOrder) {
+  auto written = scan({ScanEvent::found(file("A.JPG")), ScanEvent::found(file("B.JPG")),
+                       ScanEvent::found(file("C.JPG"))});
+  EXPECT_TRUE(waiting->nextBegunDuringFirst);
+  EXPECT_EQ(written.imported.size(), 3u);
+  EXPECT_EQ(waiting->begun.size(), 3u) << "each file read once";
+  EXPECT_EQ(photos(), (Photos{{"A.JPG"}, {"B.JPG"}, {"C.JPG"}}));
 }
 
 }  // namespace

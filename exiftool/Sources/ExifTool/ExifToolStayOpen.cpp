@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
@@ -139,45 +140,67 @@ std::size_t findMarker(const std::string& buffer, const std::string& marker, std
 const std::shared_ptr<ExifToolStayOpen>& ExifToolStayOpen::shared() {
   static const std::shared_ptr<ExifToolStayOpen> runner = [] {
     auto made = std::make_shared<ExifToolStayOpen>(ExifToolScript(), std::chrono::seconds(60),
-                                                   defaultExifToolCommandTimeLimit, ContinuousClockKey::liveValue());
+                                                   defaultExifToolCommandTimeLimit, ContinuousClockKey::liveValue(),
+                                                   sharedProcesses());
     made->keepAnswers();
     return made;
   }();
   return runner;
 }
 
+std::size_t ExifToolStayOpen::sharedProcesses() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+}
+
 std::shared_ptr<ExifToolStayOpen> ExifToolStayOpen::make(ExifToolScript script,
                                                          std::optional<std::chrono::nanoseconds> idleTimeout,
-                                                         std::chrono::nanoseconds timeLimit) {
+                                                         std::chrono::nanoseconds timeLimit, std::size_t processes) {
   return std::make_shared<ExifToolStayOpen>(std::move(script), idleTimeout, timeLimit,
-                                            dependency<ContinuousClockKey>());
+                                            dependency<ContinuousClockKey>(), processes);
 }
 
 ExifToolStayOpen::ExifToolStayOpen(ExifToolScript script, std::optional<std::chrono::nanoseconds> idleTimeout,
-                                   std::chrono::nanoseconds timeLimit, std::shared_ptr<Clock> clock)
-    : script_(std::move(script)), idleTimeout_(idleTimeout), timeLimit_(timeLimit), clock_(std::move(clock)) {}
+                                   std::chrono::nanoseconds timeLimit, std::shared_ptr<Clock> clock,
+                                   std::size_t processes)
+    : script_(std::move(script)),
+      idleTimeout_(idleTimeout),
+      timeLimit_(timeLimit),
+      clock_(std::move(clock)),
+      lanes_(std::max<std::size_t>(processes, 1)) {}
 
 ExifToolStayOpen::~ExifToolStayOpen() {
   if (idleTask_) idleTask_->cancel();
-  if (process_) {
-    process_->signal(SIGTERM);
-    AtExitTerminator::shared().remove(process_.get());
+  for (auto& lane : lanes_) {
+    if (!lane.process) continue;
+    lane.process->signal(SIGTERM);
+    AtExitTerminator::shared().remove(lane.process.get());
   }
 }
 
 bool ExifToolStayOpen::isRunning() {
-  return actor_.run([&] { return process_ && process_->isRunning(); });
+  return actor_.run([&] {
+    return std::any_of(lanes_.begin(), lanes_.end(),
+                       [](const Lane& lane) { return lane.process && lane.process->isRunning(); });
+  });
 }
 
 std::optional<int> ExifToolStayOpen::processIdentifier() {
   return actor_.run([&]() -> std::optional<int> {
-    if (!process_) return std::nullopt;
-    return process_->pid();
+    for (const auto& lane : lanes_)
+      if (lane.process) return lane.process->pid();
+    return std::nullopt;
+  });
+}
+
+std::size_t ExifToolStayOpen::processCount() {
+  return actor_.run([&] {
+    return static_cast<std::size_t>(
+        std::count_if(lanes_.begin(), lanes_.end(), [](const Lane& lane) { return lane.process != nullptr; }));
   });
 }
 
 void ExifToolStayOpen::release() {
-  actor_.run([&] { releaseIsolated(); });
+  actor_.run([&] { releaseAllIsolated(); });
 }
 
 void ExifToolStayOpen::keepAnswers(std::size_t files) { answers_ = std::make_unique<ExifToolAnswerCache>(files); }
@@ -186,55 +209,68 @@ std::string ExifToolStayOpen::execute(const std::vector<std::string>& arguments)
   for (const auto& argument : arguments) checkArgument(argument);
   commandsRun_.fetch_add(1, std::memory_order_relaxed);
   return actor_.run([&] {
-    if (commandInFlight_) waitForTurn();
-    commandInFlight_ = true;
+    const std::size_t lane = takeLane();
     if (idleTask_) {
       idleTask_->cancel();
       idleTask_.reset();
     }
     try {
-      auto text = runCommand(arguments);
-      finishCommand();
+      auto text = runCommand(lanes_[lane], arguments);
+      finishCommand(lane);
       return text;
     } catch (...) {
-      finishCommand();
+      finishCommand(lane);
       throw;
     }
   });
 }
 
-std::string ExifToolStayOpen::runCommand(const std::vector<std::string>& arguments) {
+std::size_t ExifToolStayOpen::takeLane() {
+  // An idle process that is there already, else a place for a new one, else
+  // the turn after the commands waiting before this one (a lane is free only
+  // while no command waits: a finishing command hands its lane on).
+  std::optional<std::size_t> free;
+  for (std::size_t at = 0; at < lanes_.size() && !free; ++at)
+    if (!lanes_[at].inFlight && lanes_[at].process) free = at;
+  for (std::size_t at = 0; at < lanes_.size() && !free; ++at)
+    if (!lanes_[at].inFlight) free = at;
+  if (!free) return waitForTurn();  // the lane comes still in flight
+  lanes_[*free].inFlight = true;
+  return *free;
+}
+
+std::string ExifToolStayOpen::runCommand(Lane& lane, const std::vector<std::string>& arguments) {
   // A child that died since the last command (killed, crashed) is replaced
   // before anything is written to it.
-  if (process_ && !process_->isRunning()) {
-    stayOpenLogger().error("stay_open process (pid %d) has exited; starting a new one", process_->pid());
-    releaseIsolated();
+  if (lane.process && !lane.process->isRunning()) {
+    stayOpenLogger().error("stay_open process (pid %d) has exited; starting a new one", lane.process->pid());
+    releaseIsolated(lane);
   }
-  if (!process_) startProcess();
+  if (!lane.process) startProcess(lane);
 
-  const std::string number = std::to_string(++commandNumber_);
+  const std::string number = std::to_string(++lane.commandNumber);
   std::string command;
   for (const auto& argument : arguments) command += argument + '\n';
   command += "-execute" + number + '\n';
   stayOpenLogger().debug("stay_open command: %s", joinedArguments(arguments).c_str());
-  if (!process_->write(command)) {
+  if (!lane.process->write(command)) {
     stayOpenLogger().error("execute failed: the process no longer reads its input");
-    releaseIsolated();
+    releaseIsolated(lane);
     throw ExifToolError::processNotRunning();
   }
   try {
-    return readUntilReady("{ready" + number + "}");
+    return readUntilReady(lane, "{ready" + number + "}");
   } catch (const std::exception& error) {
     stayOpenLogger().error("execute failed: %s", error.what());
     throw;
   }
 }
 
-std::string ExifToolStayOpen::readUntilReady(const std::string& marker) {
+std::string ExifToolStayOpen::readUntilReady(Lane& lane, const std::string& marker) {
   // The watchdog kills a child that outlives the limit; its output then ends.
   auto timedOut = std::make_shared<std::atomic<bool>>(false);
   Task<void> watchdog([clock = clock_, deadline = Clock::later(clock_->now(), timeLimit_),
-                       weakProcess = std::weak_ptr<ChildProcess>(process_), timedOut] {
+                       weakProcess = std::weak_ptr<ChildProcess>(lane.process), timedOut] {
     clock->sleepUntil(deadline);
     if (auto process = weakProcess.lock()) {
       *timedOut = true;
@@ -250,15 +286,15 @@ std::string ExifToolStayOpen::readUntilReady(const std::string& marker) {
   for (;;) {
     // The caller's cancellation must not reach the shared stream, which
     // carries the responses of the commands that follow.
-    auto chunk = withStopToken(std::stop_token(), [&] { return output_->next(); });
+    auto chunk = withStopToken(std::stop_token(), [&] { return lane.output->next(); });
     if (!chunk) {
       if (*timedOut) {
         stayOpenLogger().error("readUntilReady: the command outlived its time limit; the process was killed");
-        releaseIsolated();
+        releaseIsolated(lane);
         throw ExifToolError::timedOut();
       }
       stayOpenLogger().error("readUntilReady: output stream ended unexpectedly (process died?)");
-      releaseIsolated();
+      releaseIsolated(lane);
       throw ExifToolError::processNotRunning();
     }
     // The marker may have begun in the previous chunk.
@@ -280,7 +316,7 @@ std::string ExifToolStayOpen::readUntilReady(const std::string& marker) {
   return trimmed(buffer);
 }
 
-void ExifToolStayOpen::startProcess() {
+void ExifToolStayOpen::startProcess(Lane& lane) {
   auto arguments = script_.perlArguments();
   for (const char* argument : {"-stay_open", "True", "-@", "-"}) arguments.emplace_back(argument);
   auto process = ChildProcess::launch(perlExecutable, arguments, /*withInput=*/true);
@@ -310,36 +346,43 @@ void ExifToolStayOpen::startProcess() {
 
   stayOpenLogger().info("stay_open process started (pid %d)", process->pid());
   AtExitTerminator::shared().add(process);
-  process_ = std::move(process);
-  output_.emplace(std::move(stream));
-  commandNumber_ = 0;
+  lane.process = std::move(process);
+  lane.output.emplace(std::move(stream));
+  lane.commandNumber = 0;
 }
 
-void ExifToolStayOpen::releaseIsolated() {
+void ExifToolStayOpen::releaseAllIsolated() {
   if (idleTask_) {
     idleTask_->cancel();
     idleTask_.reset();
   }
-  if (!process_) {
-    stayOpenLogger().debug("release: no process");
-    return;
+  bool any = false;
+  for (auto& lane : lanes_) {
+    if (!lane.process) continue;
+    any = true;
+    releaseIsolated(lane);
   }
-  stayOpenLogger().info("release: shutting down process (pid %d)", process_->pid());
-  if (process_->isRunning()) process_->write("-stay_open\nFalse\n");
-  process_->closeInput();
-  // The readers end when the child's pipes close; a child that does not
-  // take its leave is terminated. The last reader reaps it.
-  process_->signal(SIGTERM);
-  AtExitTerminator::shared().remove(process_.get());
-  process_.reset();
-  output_.reset();
+  if (!any) stayOpenLogger().debug("release: no process");
 }
 
-void ExifToolStayOpen::waitForTurn() {
+void ExifToolStayOpen::releaseIsolated(Lane& lane) {
+  if (!lane.process) return;
+  stayOpenLogger().info("release: shutting down process (pid %d)", lane.process->pid());
+  if (lane.process->isRunning()) lane.process->write("-stay_open\nFalse\n");
+  lane.process->closeInput();
+  // The readers end when the child's pipes close; a child that does not
+  // take its leave is terminated. The last reader reaps it.
+  lane.process->signal(SIGTERM);
+  AtExitTerminator::shared().remove(lane.process.get());
+  lane.process.reset();
+  lane.output.reset();
+}
+
+std::size_t ExifToolStayOpen::waitForTurn() {
   const std::uint64_t id = ++nextWaiterID_;
-  withTaskCancellationHandler(
+  return withTaskCancellationHandler(
       [&] {
-        withContinuation<void>([&](Continuation<void> continuation) {
+        return withContinuation<std::size_t>([&](Continuation<std::size_t> continuation) {
           if (isCancelled()) {
             continuation.resumeThrowing(CancellationError());
           } else {
@@ -363,21 +406,23 @@ void ExifToolStayOpen::cancelWaiter(std::uint64_t id) {
   }
 }
 
-void ExifToolStayOpen::finishCommand() {
+void ExifToolStayOpen::finishCommand(std::size_t lane) {
   if (!waiters_.empty()) {
     auto waiter = std::move(waiters_.front());
     waiters_.pop_front();
-    waiter.continuation.resume();  // the turn passes on; commandInFlight_ stays true
+    waiter.continuation.resume(lane);  // the lane passes on, still in flight
     return;
   }
-  commandInFlight_ = false;
-  scheduleIdleRelease();
+  lanes_[lane].inFlight = false;
+  if (std::none_of(lanes_.begin(), lanes_.end(), [](const Lane& each) { return each.inFlight; }))
+    scheduleIdleRelease();
 }
 
 void ExifToolStayOpen::scheduleIdleRelease() {
   if (idleTask_) idleTask_->cancel();
   idleTask_.reset();
-  if (!idleTimeout_ || !process_) return;
+  const bool anyProcess = std::any_of(lanes_.begin(), lanes_.end(), [](const Lane& lane) { return lane.process; });
+  if (!idleTimeout_ || !anyProcess) return;
   const std::uint64_t generation = ++idleGeneration_;
   // Detached: the runner outlives whoever ran the last command, and a timer
   // inheriting that caller's dependencies would keep them (a closed project's
@@ -391,9 +436,10 @@ void ExifToolStayOpen::scheduleIdleRelease() {
 
 void ExifToolStayOpen::idleTimeoutElapsed(std::uint64_t generation) {
   // A command may have come (and gone) since the timer woke.
-  if (generation != idleGeneration_ || commandInFlight_ || !process_) return;
+  if (generation != idleGeneration_) return;
+  if (std::any_of(lanes_.begin(), lanes_.end(), [](const Lane& lane) { return lane.inFlight; })) return;
   stayOpenLogger().info("idle timeout: releasing process");
-  releaseIsolated();
+  releaseAllIsolated();
 }
 
 }  // namespace pelora

@@ -1,10 +1,14 @@
-// The stay-open runner: one long-lived ExifTool process ("-stay_open True
-// -@ -") that serves commands one at a time, first come first served, through
-// its standard input. It starts with the first command, stays while commands
-// keep coming, is shut down after `idleTimeout` without one, and starts again
-// with the next. A child that died while idle is replaced before the next
-// command; one that dies or hangs during a command fails that command
-// (`processNotRunning`, or `timedOut` after the time limit), and the next
+// The stay-open runner: up to `processes` long-lived ExifTool processes
+// ("-stay_open True -@ -"), each serving one command at a time through its
+// standard input; commands beyond them wait, first come first served. A
+// command goes to an idle process that is already there (the first such),
+// and starts a new one only when every present process is busy, so a caller
+// that asks one command after another keeps one process. Processes start
+// with the command that needs them, stay while commands keep coming, are all
+// shut down after `idleTimeout` without a command, and start again with the
+// next. A child that died while idle is replaced before its next command;
+// one that dies or hangs during a command fails that command
+// (`processNotRunning`, or `timedOut` after the time limit), and its next
 // command starts a new one. Every live child is terminated when the program
 // exits, and killed by the kernel if the program dies.
 //
@@ -41,14 +45,19 @@ class Clock;
 class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared_from_this<ExifToolStayOpen> {
  public:
   // The runner every reader of the application shares: the installed
-  // ExifTool, released after 60 seconds idle, on the live clock.
+  // ExifTool in up to `sharedProcesses()` processes, released after 60
+  // seconds idle, on the live clock.
   static const std::shared_ptr<ExifToolStayOpen>& shared();
+  // Half the hardware threads, at least 1 and at most 4: Perl's work for
+  // the files of an import spreads over them, while the decodes keep the
+  // rest of the machine.
+  static std::size_t sharedProcesses();
 
-  // Starts nothing. Without `idleTimeout` the process is never released for
-  // idleness.
+  // Starts nothing. Without `idleTimeout` the processes are never released
+  // for idleness. `processes` is at least 1.
   static std::shared_ptr<ExifToolStayOpen> make(
       ExifToolScript script, std::optional<std::chrono::nanoseconds> idleTimeout = std::nullopt,
-      std::chrono::nanoseconds timeLimit = defaultExifToolCommandTimeLimit);
+      std::chrono::nanoseconds timeLimit = defaultExifToolCommandTimeLimit, std::size_t processes = 1);
 
   ~ExifToolStayOpen() override;
 
@@ -70,34 +79,46 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
 
   // Whether a process is present and still running.
   bool isRunning();
-  // The process identifier of the present process, if any.
+  // The process identifier of the first present process, if any.
   std::optional<int> processIdentifier();
+  // The processes present now, running or not.
+  std::size_t processCount();
 
   // Private, through `make`.
   ExifToolStayOpen(ExifToolScript script, std::optional<std::chrono::nanoseconds> idleTimeout,
-                   std::chrono::nanoseconds timeLimit, std::shared_ptr<Clock> clock);
+                   std::chrono::nanoseconds timeLimit, std::shared_ptr<Clock> clock, std::size_t processes = 1);
 
  private:
+  // One process's place: the process, its output, its command count, and
+  // whether a command holds it.
+  struct Lane {
+    std::shared_ptr<ChildProcess> process;
+    std::optional<AsyncStream<std::string>> output;
+    std::uint64_t commandNumber = 0;
+    bool inFlight = false;
+  };
   struct Waiter {
     std::uint64_t id;
-    Continuation<void> continuation;
+    Continuation<std::size_t> continuation;  // resumed with the lane handed over
   };
 
-  // Shuts the process down now, if there is one (as the idle timeout does).
-  // Not for callers: run while a command waits on the output, it would
-  // destroy the stream that command reads from.
+  // Shuts every process down now (as the idle timeout does). Not for
+  // callers: run while a command waits on the output, it would destroy the
+  // stream that command reads from.
   void release();
 
   // Steps of `actor_`.
-  void waitForTurn();
+  std::size_t takeLane();
+  std::size_t waitForTurn();
   void cancelWaiter(std::uint64_t id);
-  void finishCommand();
+  void finishCommand(std::size_t lane);
   void scheduleIdleRelease();
   void idleTimeoutElapsed(std::uint64_t generation);
-  void releaseIsolated();
-  void startProcess();
-  std::string runCommand(const std::vector<std::string>& arguments);
-  std::string readUntilReady(const std::string& marker);
+  void releaseAllIsolated();
+  void releaseIsolated(Lane& lane);
+  void startProcess(Lane& lane);
+  std::string runCommand(Lane& lane, const std::vector<std::string>& arguments);
+  std::string readUntilReady(Lane& lane, const std::string& marker);
 
   const ExifToolScript script_;
   const std::optional<std::chrono::nanoseconds> idleTimeout_;
@@ -105,12 +126,9 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   const std::shared_ptr<Clock> clock_;
 
   Actor actor_;
-  std::shared_ptr<ChildProcess> process_;
-  std::optional<AsyncStream<std::string>> output_;
-  std::uint64_t commandNumber_ = 0;
+  std::vector<Lane> lanes_;  // never resized: commands hold references
   std::deque<Waiter> waiters_;
   std::uint64_t nextWaiterID_ = 0;
-  bool commandInFlight_ = false;
   std::optional<Task<void>> idleTask_;
   std::unique_ptr<ExifToolAnswerCache> answers_;
   std::atomic<std::uint64_t> commandsRun_{0};

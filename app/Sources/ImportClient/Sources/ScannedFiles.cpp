@@ -12,6 +12,7 @@
 #include "ImageSourceReader/ImageSourceReader.h"
 #include "ImportClient/Service/ImageProcessing.h"
 #include "ImportClient/Service/ObservedStreams.h"
+#include "ImportClient/Sources/ScanLookahead.h"
 #include "UniformTypes/UTType.h"
 
 namespace pelora {
@@ -22,6 +23,17 @@ constexpr const char* notInAFolder = "The file is not in a folder.";
 constexpr const char* notUnderItsFolder = "The file is not under the folder it was added from.";
 
 std::string scanErrorText(const std::exception& error) { return error.what(); }
+
+ImageMetadata readMetadata(const ImageInfoClient& client, const AbsoluteURL& url) {
+  auto source = ImageSourceFile::fromFileURL(url.fileURL());
+  return client.readMetadata(*source);
+}
+
+const ImageFileSet::File* fileToAdd(const ScanEvent& event) {
+  if (const auto* found = std::get_if<ScanEvent::Found>(&event.value)) return &found->file;
+  if (const auto* arrived = std::get_if<ScanEvent::Arrived>(&event.value)) return &arrived->file;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -35,6 +47,7 @@ ScannedFiles::Folder::Folder(const std::vector<StoredImage>& storedImages) {
     if (inserted) photoOrder.push_back(image.projectItemId);
     entry->second.push_back({*url, image.contentType});
     stored.insert_or_assign(*url, image);
+    paired.insert(*url);
   }
   std::vector<ImageFileSet> sets;
   for (auto id : photoOrder) {
@@ -50,17 +63,21 @@ ScannedFiles::Folder::Folder(const std::vector<StoredImage>& storedImages) {
 }
 
 ScannedFiles::ScannedFiles(RootURL root, AsyncStream<ScanEvent> events,
-                           std::shared_ptr<const SourceRecording> recording, XMPSidecarReader sidecarReader)
+                           std::shared_ptr<const SourceRecording> recording, XMPSidecarReader sidecarReader,
+                           std::size_t readsAhead)
     : root_(std::move(root)),
       events_(std::move(events)),
       recording_(std::move(recording)),
       database_(dependency<DefaultDatabaseKey>()),
       imageInfoClient_(dependency<ImageInfoClient>()),
-      sidecarReader_(std::move(sidecarReader)) {}
+      sidecarReader_(std::move(sidecarReader)),
+      readsAhead_(readsAhead) {}
 
 std::function<void(const ImportPart::Files&, PhotoWriter&)> ScannedFiles::filesSource() {
   return [](const ImportPart::Files& part, PhotoWriter& writer) {
-    ScannedFiles scanned(part.root, part.scan.events(part.root, part.contentTypes), writer.recording());
+    const bool settlesOneByOne = std::holds_alternative<FileScan::WatchedFolder>(part.scan.value);
+    ScannedFiles scanned(part.root, part.scan.events(part.root, part.contentTypes), writer.recording(),
+                         XMPSidecarReader::standard(), settlesOneByOne ? 0 : metadataReadsAhead);
     Folders folders;
     std::set<RootURL> knownFolders;
     scanned.run(writer, folders, knownFolders);
@@ -72,15 +89,25 @@ void ScannedFiles::run(PhotoWriter& writer, Folders& folders, std::set<RootURL>&
   folders_ = &folders;
   knownFolders_ = &knownFolders;
   std::vector<Task<void>> children;
-  // The waits for changed files end with the scan, however it ends.
+  // The waits for changed files and the reads ahead end with the scan,
+  // however it ends.
   struct EndChildren {
     std::vector<Task<void>>& children;
+    std::map<AbsoluteURL, Task<ImageMetadata>>& reads;
     ~EndChildren() {
       for (auto& child : children) child.cancel();
+      for (auto& [url, read] : reads) read.cancel();
+      reads.clear();
     }
-  } endChildren{children};
+  } endChildren{children, metadataReads_};
 
-  while (auto event = events_.next()) {
+  ScanLookahead events(std::move(events_), readsAhead_ > 0);
+  while (auto event = events.next()) {
+    if (readsAhead_ > 0) {
+      std::vector<ScanEvent> reading{*event};
+      for (auto& upcoming : events.upcoming(readsAhead_)) reading.push_back(std::move(upcoming));
+      readAhead(reading);
+    }
     std::visit(
         [&](const auto& e) {
           using E = std::decay_t<decltype(e)>;
@@ -127,38 +154,60 @@ ScannedFiles::Folder& ScannedFiles::folderEntry(const RootURL& folder) {
   return folders_->emplace(folder, Folder(stored)).first->second;
 }
 
+std::optional<ScannedFiles::Skip> ScannedFiles::skip(const ImageFileSet::File& file) {
+  auto folderRoot = file.url.parent();
+  if (!folderRoot) return Skip{Skip::Kind::notInAFolder};
+  Folder& folder = folderEntry(*folderRoot);
+  if (auto stored = folder.stored.find(file.url); stored != folder.stored.end())
+    return Skip{Skip::Kind::alreadyImported, stored->second};
+  if (folder.paired.contains(file.url)) return Skip{Skip::Kind::handledEarlier};
+  if (!folderRoot->rawValue().starts_with(root_.rawValue()) || !RelativeURL::fromURL(file.url.fileURL(), *folderRoot))
+    return Skip{Skip::Kind::notUnderItsFolder};
+  return std::nullopt;
+}
+
+void ScannedFiles::readAhead(const std::vector<ScanEvent>& events) {
+  for (const auto& event : events) {
+    const ImageFileSet::File* file = fileToAdd(event);
+    if (!file || metadataReads_.contains(file->url) || skip(*file)) continue;
+    metadataReads_.emplace(file->url, Task<ImageMetadata>([client = imageInfoClient_, url = file->url] {
+                          return readMetadata(client, url);
+                        }));
+  }
+}
+
+ImageMetadata ScannedFiles::metadata(const ImageFileSet::File& file) {
+  auto started = metadataReads_.find(file.url);
+  if (started == metadataReads_.end()) return readMetadata(imageInfoClient_, file.url);
+  const Task<ImageMetadata> read = started->second;
+  metadataReads_.erase(started);
+  return read.value();
+}
+
 void ScannedFiles::addFile(const ImageFileSet::File& file, bool isArrival) {
   const ImageKey key = ImageKey::file(file.url);
-  auto folderRoot = file.url.parent();
-  if (!folderRoot) {
-    writer_->unreadable(key, notInAFolder);
+  if (auto skipped = skip(file)) {
+    switch (skipped->kind) {
+      case Skip::Kind::notInAFolder:
+        writer_->unreadable(key, notInAFolder);
+        break;
+      case Skip::Kind::alreadyImported:
+        writer_->alreadyImported(*skipped->stored);
+        break;
+      case Skip::Kind::handledEarlier:
+        break;
+      case Skip::Kind::notUnderItsFolder:
+        writer_->unreadable(key, notUnderItsFolder);
+        break;
+    }
     return;
   }
-  Folder& folder = folderEntry(*folderRoot);
-  if (auto stored = folder.stored.find(file.url); stored != folder.stored.end()) {
-    writer_->alreadyImported(stored->second);
-    return;
-  }
-  for (const auto& set : folder.pairer.sets)
-    for (const auto& image : set.images)
-      if (image.file.url == file.url) return;  // handled earlier in this scan
-
-  auto relative = RelativeURL::fromURL(file.url.fileURL(), *folderRoot);
-  if (!folderRoot->rawValue().starts_with(root_.rawValue()) || !relative) {
-    writer_->unreadable(key, notUnderItsFolder);
-    return;
-  }
+  const RootURL folderRoot = *file.url.parent();
+  Folder& folder = folderEntry(folderRoot);
+  const auto relative = RelativeURL::fromURL(file.url.fileURL(), folderRoot);
   ImageMetadata metadata;
   try {
-    auto source = ImageSourceFile::fromFileURL(file.url.fileURL());
-    try {
-      metadata = imageInfoClient_.readMetadata(*source);
-    } catch (const CancellationError&) {
-      throw;
-    } catch (const std::exception& error) {
-      writer_->unreadable(key, scanErrorText(error));
-      return;
-    }
+    metadata = this->metadata(file);
   } catch (const CancellationError&) {
     throw;
   } catch (const std::exception& error) {
@@ -167,6 +216,7 @@ void ScannedFiles::addFile(const ImageFileSet::File& file, bool isArrival) {
   }
 
   const ImageFileSet set = folder.pairer.add(file);
+  folder.paired.insert(file.url);
   std::vector<ImageKey> unstored;
   std::vector<StoredImage> storedPartners;
   for (const auto& image : set.images) {
@@ -177,12 +227,12 @@ void ScannedFiles::addFile(const ImageFileSet::File& file, bool isArrival) {
       unstored.push_back(ImageKey::file(image.file.url));
   }
   std::vector<NewImportFolder> newFolders;
-  if (!knownFolders_->contains(*folderRoot)) {
-    newFolders = newImportFolders(*folderRoot, *knownFolders_);
+  if (!knownFolders_->contains(folderRoot)) {
+    newFolders = newImportFolders(folderRoot, *knownFolders_);
     for (const auto& created : newFolders) knownFolders_->insert(created.rootUrl);
   }
   FoundImage found{key,
-                   NewImportedImage{.location = NewImageLocation::file(*folderRoot, *relative, std::move(newFolders)),
+                   NewImportedImage{.location = NewImageLocation::file(folderRoot, *relative, std::move(newFolders)),
                                     .contentType = file.contentType,
                                     .metadata = metadata,
                                     .originalFileName = metadata.originalFileName,

@@ -4,7 +4,10 @@
 // changed and is read again) and tells the batch's photo writer. Per folder
 // it keeps a pairer of the folder's file sets and the folder's files that
 // the project already holds, read once per folder. It writes nothing to the
-// database itself.
+// database itself. While it handles one file it already reads the metadata
+// of the next ones the scan has produced (up to `readsAhead` files),
+// so that the readers' slow work overlaps; a file it will not read (already
+// stored, met before, outside the part) is not read ahead either.
 #pragma once
 
 #include <cstdint>
@@ -31,11 +34,16 @@ class Connection;
 
 class ScannedFiles {
  public:
+  static constexpr std::size_t metadataReadsAhead = 8;
+
   // One folder of the scan: its file sets so far, and its files that the
   // project held when the folder was first met.
   struct Folder {
     ImageFilePairer pairer;
     std::map<AbsoluteURL, StoredImage> stored;
+    // Every file of the pairer's sets, so that a file met again is known
+    // without a walk over all of them.
+    std::set<AbsoluteURL> paired;
 
     // The stored images (file keys only) as sets: grouped by photo in the
     // order photos are first met, each set's files by file name; a later
@@ -46,8 +54,11 @@ class ScannedFiles {
 
   // The project database and the image information client come from the
   // registry.
+  // `readsAhead` 0 reads each file's metadata only when the file is added
+  // (and takes the events straight from the stream).
   ScannedFiles(RootURL root, AsyncStream<ScanEvent> events, std::shared_ptr<const SourceRecording> recording,
-               XMPSidecarReader sidecarReader = XMPSidecarReader::standard());
+               XMPSidecarReader sidecarReader = XMPSidecarReader::standard(),
+               std::size_t readsAhead = metadataReadsAhead);
 
   // Consumes every event into `writer`; `folders` and `knownFolders` (the
   // folders whose import folders were handed out) belong to the caller and
@@ -57,7 +68,8 @@ class ScannedFiles {
   void run(PhotoWriter& writer, Folders& folders, std::set<RootURL>& knownFolders);
 
   // The files part source of the batch adder: one scan of the part into the
-  // writer, with the writer's recording and fresh folder state.
+  // writer, with the writer's recording and fresh folder state; a watched
+  // folder's files, which settle one by one, are not read ahead.
   static std::function<void(const ImportPart::Files&, PhotoWriter&)> filesSource();
 
   // The files of `folder` (exactly that root) that the project holds, in
@@ -75,6 +87,18 @@ class ScannedFiles {
                                   const ImageMetadata& metadata) const;
 
  private:
+  // Why adding a file ends before its metadata is read.
+  struct Skip {
+    enum class Kind { notInAFolder, alreadyImported, handledEarlier, notUnderItsFolder };
+    Kind kind;
+    std::optional<StoredImage> stored;  // alreadyImported
+  };
+  std::optional<Skip> skip(const ImageFileSet::File& file);
+  // Starts the metadata reads of the files of `events` that adding them
+  // will read and that are not being read yet.
+  void readAhead(const std::vector<ScanEvent>& events);
+  // The file's metadata: the read started ahead, else a read now.
+  ImageMetadata metadata(const ImageFileSet::File& file);
   void addFile(const ImageFileSet::File& file, bool isArrival);
   Folder& folderEntry(const RootURL& folder);
   std::optional<StoredImage> storedImage(const ImageFileSet::File& file);
@@ -87,10 +111,12 @@ class ScannedFiles {
   Database database_;
   ImageInfoClient imageInfoClient_;
   XMPSidecarReader sidecarReader_;
+  std::size_t readsAhead_;
   // Set for the length of `run`.
   PhotoWriter* writer_ = nullptr;
   Folders* folders_ = nullptr;
   std::set<RootURL>* knownFolders_ = nullptr;
+  std::map<AbsoluteURL, Task<ImageMetadata>> metadataReads_;
 };
 
 }  // namespace pelora
