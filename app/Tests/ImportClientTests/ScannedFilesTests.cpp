@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ImageInfoClient/ImageInfoClient.h"
@@ -222,7 +223,9 @@ TEST_F(ScannedFilesTest, TheBatchAdderScansAFilesRequestThroughTheScannedFiles) 
 }
 
 // Reads that wait: the read of "A.JPG" goes on only once the read of
-// "B.JPG" has begun (or after 10 s).
+// "B.JPG" has begun (or after 10 s). The first file's read takes a moment,
+// so that the scan's later events are surely at hand when "A.JPG" is taken:
+// only events the scan has produced are read ahead.
 class ScannedFilesReadAheadTest : public ScannedFilesTest {
  protected:
   struct Reads {
@@ -238,6 +241,11 @@ class ScannedFilesReadAheadTest : public ScannedFilesTest {
       std::unique_lock lock(reads->mutex);
       reads->begun.push_back(name);
       reads->changed.notify_all();
+      if (name == "First.JPG") {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return ImageMetadata{.originalFileName = name};
+      }
       if (name == "A.JPG")
         reads->nextBegunDuringFirst = reads->changed.wait_for(lock, std::chrono::seconds(10), [&] {
           return std::find(reads->begun.begin(), reads->begun.end(), "B.JPG") != reads->begun.end();
@@ -250,12 +258,12 @@ class ScannedFilesReadAheadTest : public ScannedFilesTest {
 };
 
 TEST_F(ScannedFilesReadAheadTest, TheNextFilesAreReadWhileOneIsAndAddedInScanOrder) {
-  auto written = scan({ScanEvent::found(file("A.JPG")), ScanEvent::found(file("B.JPG")),
-                       ScanEvent::found(file("C.JPG"))});
+  auto written = scan({ScanEvent::found(file("First.JPG")), ScanEvent::found(file("A.JPG")),
+                       ScanEvent::found(file("B.JPG")), ScanEvent::found(file("C.JPG"))});
   EXPECT_TRUE(waiting->nextBegunDuringFirst);
-  EXPECT_EQ(written.imported.size(), 3u);
-  EXPECT_EQ(waiting->begun.size(), 3u) << "each file read once";
-  EXPECT_EQ(photos(), (Photos{{"A.JPG"}, {"B.JPG"}, {"C.JPG"}}));
+  EXPECT_EQ(written.imported.size(), 4u);
+  EXPECT_EQ(waiting->begun.size(), 4u) << "each file read once";
+  EXPECT_EQ(photos(), (Photos{{"First.JPG"}, {"A.JPG"}, {"B.JPG"}, {"C.JPG"}}));
 }
 
 }  // namespace
