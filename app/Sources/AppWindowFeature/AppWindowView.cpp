@@ -253,6 +253,8 @@ AppWindowStageView::AppWindowStageView(AppWindowStoreView store, QWidget* conten
       [](const AppWindowFeature::State& s) { return std::pair(s.navSession.get().mode(), s.isInDevelopLayout()); },
       [this, shown = std::optional<ProjectMode>()](const std::pair<ProjectMode, bool>& now) mutable {
         setViewOpacity(this, now.second);
+        shown_ = now.second;
+        updateOpaque();
         const auto previous = std::exchange(shown, now.first);
         if (!previous || *previous == now.first) return;
         const ProjectMode mode = now.first;
@@ -265,6 +267,14 @@ AppWindowStageView::AppWindowStageView(AppWindowStoreView store, QWidget* conten
           store_.state().window.withLock([&](AppWindow& w) { w.focus = focus; });
       });
 }
+
+void AppWindowStageView::setContentIsOpaque(bool opaque) {
+  contentIsOpaque_ = opaque;
+  updateOpaque();
+}
+
+// Only while shown: at opacity 0 the panes beneath are what is seen.
+void AppWindowStageView::updateOpaque() { setAttribute(Qt::WA_OpaquePaintEvent, shown_ && contentIsOpaque_); }
 
 QMargins appWindowStageSafeAreaInsets(const QWidget* widget) {
   for (const QWidget* w = widget; w; w = w->parentWidget()) {

@@ -87,11 +87,20 @@ class AppWindowStageView : public QWidget {
   QWidget* content() const { return content_; }
   QMargins safeAreaInsets() const { return insets_; }
   void setSafeAreaInsets(const QMargins& insets) { insets_ = insets; }
+  // Whether the content paints every pixel of the stage opaquely (a canvas
+  // colour under all else). Then, while the stage shows, it hides the panes
+  // beneath it, and a repaint on the stage (every frame of an edit) leaves
+  // them out. Off by default.
+  void setContentIsOpaque(bool opaque);
 
  private:
+  void updateOpaque();
+
   AppWindowStoreView store_;
   QWidget* content_;
   QMargins insets_;
+  bool contentIsOpaque_ = false;
+  bool shown_ = false;
   ObservationToken observation_;
 };
 

@@ -62,6 +62,8 @@ ProjectView::ProjectView(View store, QWidget* parent, std::shared_ptr<UndoManage
   };
   auto* root = new AppWindowRootView(panes, window, shareDelegate_.get());
   frame_ = new AppWindowView(root, new PrimaryStageView(primary, window), window, this);
+  // The stage's canvas colour fills all of it.
+  frame_->stage()->setContentIsOpaque(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(frame_);

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedLayout>
 
 #include <condition_variable>
 #include <functional>
@@ -225,6 +226,38 @@ TEST_F(PrimaryViewsTest, TheCanvasColourFillsContentStageAndLightbox) {
   saveGrab(content, "content-develop-dark");
   saveGrab(stage, "stage-dark");
   saveGrab(lightbox, "lightbox-dark");
+}
+
+// While the stage shows, its canvas hides the panes beneath it, so a repaint
+// of what lies on the stage leaves them out. At opacity 0 it must not claim
+// to: Qt would leave holes where the panes are.
+TEST_F(PrimaryViewsTest, TheStageCanvasCoversThePanesOnlyInTheDevelopLayout) {
+  struct Pane final : QWidget {
+    int paints = 0;
+    void paintEvent(QPaintEvent*) override { ++paints; }
+  };
+  auto* frame = own(new QWidget, QSize(400, 300));
+  auto* pane = new Pane;
+  auto* primaryStage = new PrimaryStageView(view(), windowView());
+  auto* stage = new AppWindowStageView(windowView(), primaryStage);
+  stage->setContentIsOpaque(true);
+  auto* layers = new QStackedLayout(frame);
+  layers->setStackingMode(QStackedLayout::StackAll);
+  layers->addWidget(pane);
+  layers->addWidget(stage);
+  layers->setCurrentWidget(stage);
+  settle();
+  for (const auto& [mode, covers] :
+       {std::pair{ProjectMode::grid, false}, std::pair{ProjectMode::develop, true}, std::pair{ProjectMode::single, false},
+        std::pair{ProjectMode::develop, true}, std::pair{ProjectMode::grid, false}}) {
+    window->state().navSession.withLock([&](NavSession& s) { s = NavSession(mode); });
+    settle();
+    EXPECT_EQ(stage->isVisible() && !isViewTransparent(stage), covers) << static_cast<int>(mode);
+    pane->paints = 0;
+    primaryStage->photoEditorsView()->update();
+    settle();
+    EXPECT_EQ(pane->paints == 0, covers) << static_cast<int>(mode);
+  }
 }
 
 TEST_F(PrimaryViewsTest, HidingTheContentEndsItsTaskAndShowingStartsItAgain) {

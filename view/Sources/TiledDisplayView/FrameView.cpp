@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include "DisplayColorMatching/MonitorProfiles.h"
+#include "FeatureStoreQt/ViewOpacity.h"
 #include "IssueReporting/IssueReporting.h"
 #include "SharedState/Shared.h"
 #include "Logging/Logger.h"
@@ -110,6 +111,15 @@ void FrameView::displayNow() {
   // A hidden view shows nothing: its frame would only take the renderer from
   // a view on screen. Showing it draws anew (see showEvent).
   if (!isVisible()) return;
+  // Nor does one under a layer at opacity 0 (the display of a mode not
+  // chosen): it would render every picture a second time beside the display
+  // on screen. It keeps its last frame and draws when it next paints, which
+  // is when the layer comes back.
+  if (!isSeen()) {
+    displayDeferred_ = true;
+    return;
+  }
+  displayDeferred_ = false;
   const auto start = std::chrono::steady_clock::now();
   const Size size = layer_.drawableSize;
   ++framesDrawn_;
@@ -121,6 +131,15 @@ void FrameView::displayNow() {
     static const Logger log("FrameView");
     log.debug("FrameView CPU %.4fs %ldx%ld", elapsed, static_cast<long>(size.width), static_cast<long>(size.height));
   }
+}
+
+bool FrameView::isSeen() const {
+  if (!isVisible()) return false;
+  for (const QWidget* widget = this; widget; widget = widget->parentWidget()) {
+    if (isViewTransparent(widget)) return false;
+    if (widget->isWindow()) break;
+  }
+  return true;
 }
 
 void FrameView::presentFrame(Bitmap pixels) {
@@ -156,6 +175,9 @@ void FrameView::paintEvent(QPaintEvent*) {
   if (isVisible() && backingScaleFactor() != appliedScale_) {
     updateDrawableSize();
   }
+  // Coming back from opacity 0: the picture asked for meanwhile starts now;
+  // until it lands the last frame stands, never a blank one.
+  if (displayDeferred_) displayNow();
   QPainter painter(this);
   const PixelF& bg = layer_.backgroundColor;
   if (bg.a > 0) painter.fillRect(rect(), QColor::fromRgbF(bg.r, bg.g, bg.b, bg.a));

@@ -83,7 +83,10 @@ class FrameView : public QWidget {
   QMargins safeAreaInsets() const { return safeAreaInsets_; }
   void setSafeAreaInsets(QMargins insets);
 
-  // Asks for one frame; requests before it is drawn coalesce into one.
+  // Asks for one frame; requests before it is drawn coalesce into one. A
+  // view that is not seen (hidden, or under an ancestor at opacity 0) draws
+  // nothing meanwhile: it keeps its last frame and draws once it is about to
+  // be seen again, on its first paint.
   void setNeedsDisplay();
   // Draws the frame now, taking the place of one asked for and not yet
   // drawn: for a change the user waits to see, which should not queue behind
@@ -121,6 +124,8 @@ class FrameView : public QWidget {
   void updateDrawableSize();
   void updateDisplayColorMatch();
   void displayNow();
+  // Shown, and not hidden at opacity 0 by itself or an ancestor.
+  bool isSeen() const;
 
   std::shared_ptr<FrameViewDrawing> drawer_;
   FrameLayer layer_;
@@ -128,6 +133,8 @@ class FrameView : public QWidget {
   QMargins safeAreaInsets_;
   double appliedScale_ = 0;
   bool displayPending_ = false;
+  // A frame was asked for while the view was not seen.
+  bool displayDeferred_ = false;
   std::shared_ptr<FrameView*> self_;  // drawables hold it weakly
   Bitmap frame_;
   std::shared_ptr<const DisplayColorMatch> match_;

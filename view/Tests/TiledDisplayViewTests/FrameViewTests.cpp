@@ -34,6 +34,7 @@
 #include "TestSupport/AnnouncingServer.h"
 #include "TestSupport/TestSupport.h"
 #include "DisplayImage/DisplayImageGenerators.h"
+#include "FeatureStoreQt/ViewOpacity.h"
 #include "ImageEngine/Half.h"
 #include "IssueReporting/IssueReporting.h"
 #include "TiledDisplayView/DisplayImageView.h"
@@ -249,6 +250,52 @@ TEST(DisplayImageView, ABurstOfPicturesPaintsTheNewestAndNeverAnOlderAfterANewer
   EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end()));
   EXPECT_EQ(painted.back(), service->generatorGeneration());
   const auto* pixel = reinterpret_cast<const std::uint8_t*>(view.currentFrame().data());
+  EXPECT_EQ(pixel[0], 255) << "the last picture's red";
+}
+
+TEST(DisplayImageView, UnderALayerAtOpacityZeroDrawsNothingAndComesBackWithTheNewestPicture) {
+  application();
+  auto service = serviceShowing(rect({0, 0, 8, 8}, {0, 0, 0, 1}));
+  auto drawer = DisplayImageViewDrawer::make(service, displayColorSpace(), false);
+  QWidget layer;
+  auto* view = new RatioView<DisplayImageView>(drawer, &layer);
+  view->ratio = 1;
+  layer.resize(8, 8);
+  view->resize(8, 8);
+  layer.show();
+  processEvents();
+  finishFrame();
+  layer.grab();
+  const std::uint64_t before = view->paintedGeneration();
+  ASSERT_EQ(before, service->generatorGeneration());
+
+  setViewOpacity(&layer, false);
+  const std::int64_t drawn = view->framesDrawn();
+  for (int step = 1; step <= 5; ++step) {
+    service->generator.set(
+        std::make_shared<StaticDisplayImageGenerator>(rect({0, 0, 8, 8}, {step / 5.0f, 0, 0, 1}), 1));
+    processEvents();
+  }
+  EXPECT_EQ(view->framesDrawn(), drawn) << "a layer nobody sees renders nothing";
+  EXPECT_FALSE(drawer->hasFramesInFlight());
+  EXPECT_EQ(view->paintedGeneration(), before);
+
+  std::vector<std::uint64_t> painted;
+  view->framePainted = [&](std::uint64_t generation) { painted.push_back(generation); };
+  setViewOpacity(&layer, true);
+  processEvents();
+  layer.grab();  // the layer's first paint since it came back
+  EXPECT_EQ(view->framesDrawn(), drawn + 1);
+  while (drawer->hasFramesInFlight() || frameMainQueue()->pendingCount() > 0) {
+    ASSERT_TRUE(frameMainQueue()->waitForPending(10s));
+    frameMainQueue()->run();
+  }
+  layer.grab();
+  ASSERT_FALSE(painted.empty());
+  EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end())) << "never an older picture after a newer one";
+  EXPECT_EQ(painted.front(), before) << "the last frame stands until the new one lands, never a blank";
+  EXPECT_EQ(painted.back(), service->generatorGeneration());
+  const auto* pixel = reinterpret_cast<const std::uint8_t*>(view->currentFrame().data());
   EXPECT_EQ(pixel[0], 255) << "the last picture's red";
 }
 
