@@ -508,7 +508,11 @@ TEST_F(ImportEngineRoadsTest, AFullDisk) {
     ASSERT_FALSE(issues.messages().empty());
     for (const auto& message : issues.messages())
       EXPECT_NE(message.find("database or disk is full"), std::string::npos) << message;
-    EXPECT_EQ(itemsWithStatus("processing"), static_cast<std::int64_t>(issues.messages().size()));
+    // Each item left `processing` reported its failed hand-over; an item the
+    // run claimed again (those whose outcome could not be stored go back to
+    // the queue) may have reported more than once.
+    EXPECT_GT(itemsWithStatus("processing"), 0);
+    EXPECT_LE(itemsWithStatus("processing"), static_cast<std::int64_t>(issues.messages().size()));
   }
   EXPECT_EQ(itemsWithStatus("processed") + itemsWithStatus("processing"), kept + 3);
 
@@ -542,7 +546,11 @@ TEST_F(ImportEngineRoadsTest, ItemsWhoseOutcomeCouldNotBeStoredAreProcessedAgain
       return static_cast<std::int64_t>(reported) + itemsWithStatus("processed") >= 6;
     }));
     ASSERT_FALSE(issues.messages().empty());
-    EXPECT_EQ(itemsWithStatus("processing"), static_cast<std::int64_t>(issues.messages().size()));
+    // Each item left `processing` reported its failed hand-over; an item the
+    // run claimed again (those whose outcome could not be stored go back to
+    // the queue) may have reported more than once.
+    EXPECT_GT(itemsWithStatus("processing"), 0);
+    EXPECT_LE(itemsWithStatus("processing"), static_cast<std::int64_t>(issues.messages().size()));
   }
 
   // Room again; the next import of the same run takes the stuck items along.
