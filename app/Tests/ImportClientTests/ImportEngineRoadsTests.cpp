@@ -508,13 +508,16 @@ TEST_F(ImportEngineRoadsTest, AFullDisk) {
     ASSERT_FALSE(issues.messages().empty());
     for (const auto& message : issues.messages())
       EXPECT_NE(message.find("database or disk is full"), std::string::npos) << message;
-    // Each item left `processing` reported its failed hand-over; an item the
-    // run claimed again (those whose outcome could not be stored go back to
-    // the queue) may have reported more than once.
-    EXPECT_GT(itemsWithStatus("processing"), 0);
-    EXPECT_LE(itemsWithStatus("processing"), static_cast<std::int64_t>(issues.messages().size()));
+    // Each item left `processing` reported its failed hand-over. The run
+    // claims the items whose outcome could not be stored again (they go back
+    // to `notStarted` with its next claim), so an item may have reported more
+    // than once, and some may wait again when the run stops.
+    const std::int64_t processing = itemsWithStatus("processing");
+    const std::int64_t waiting = itemsWithStatus("notStarted");
+    EXPECT_GT(processing + waiting, 0);
+    EXPECT_LE(processing, static_cast<std::int64_t>(issues.messages().size()));
+    EXPECT_EQ(itemsWithStatus("processed") + processing + waiting, kept + 3);
   }
-  EXPECT_EQ(itemsWithStatus("processed") + itemsWithStatus("processing"), kept + 3);
 
   // The next run resets them and processes every item.
   setMaxPageCount(1 << 30);
