@@ -62,63 +62,56 @@ void dragDenoiseThen(Ending ending) {
   std::int64_t raw = 0;
   double dragged = 0;
   std::optional<double> storedAtTheEnd;
-  static char name[] = "Pelora";
-  static char* argv[] = {name, nullptr};
-  withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::live); }, [&] {
-    return runPeloraApplication(1, argv, [&](AppDelegate&) {
-      struct QuitAtEnd {
-        ~QuitAtEnd() { QApplication::quit(); }
-      } quitAtEnd;
-      ModalDriver modals;
-      DevelopWindow sitting;
-      ASSERT_NO_FATAL_FAILURE(openInDevelop(modals, shoot.root, shoot.moreRaws[1], sitting));
-      QMainWindow* window = sitting.window;
-      PhotoEditorDevelopView* develop = sitting.develop;
-      const Database& project = *sitting.project;
-      projectFolder = sitting.projectFolder;
-      raw = sitting.photo;
+  inLivePelora({}, [&] {
+    ModalDriver modals;
+    DevelopWindow sitting;
+    ASSERT_NO_FATAL_FAILURE(openInDevelop(modals, shoot.root, shoot.moreRaws[1], sitting));
+    QMainWindow* window = sitting.window;
+    PhotoEditorDevelopView* develop = sitting.develop;
+    const Database& project = *sitting.project;
+    projectFolder = sitting.projectFolder;
+    raw = sitting.photo;
 
-      InputLayerView* inputRow = nullptr;
-      ASSERT_TRUE(eventually([&] { return (inputRow = visibleChild<InputLayerView>(develop)) != nullptr; }, 10s));
-      if (!inputRow->row()->isExpanded())
-        QTest::mouseClick(inputRow->row()->header(), Qt::LeftButton, {},
-                          QPoint(20, inputRow->row()->header()->height() / 2));
-      ResettableSliderWidget* strength = nullptr;
-      ASSERT_TRUE(eventually(
-          [&] {
-            auto* denoise = visibleChild<DenoiseToolView>(develop);
-            strength = denoise ? visibleChild<ResettableSliderWidget>(denoise) : nullptr;
-            return strength && strength->isEnabled() && strength->width() > 60;
-          },
-          10s));
-      const std::optional<double> before = storedDenoiseStrength(project, raw);
+    InputLayerView* inputRow = nullptr;
+    ASSERT_TRUE(eventually([&] { return (inputRow = visibleChild<InputLayerView>(develop)) != nullptr; }, 10s));
+    if (!inputRow->row()->isExpanded())
+      QTest::mouseClick(inputRow->row()->header(), Qt::LeftButton, {},
+                        QPoint(20, inputRow->row()->header()->height() / 2));
+    ResettableSliderWidget* strength = nullptr;
+    ASSERT_TRUE(eventually(
+        [&] {
+          auto* denoise = visibleChild<DenoiseToolView>(develop);
+          strength = denoise ? visibleChild<ResettableSliderWidget>(denoise) : nullptr;
+          return strength && strength->isEnabled() && strength->width() > 60;
+        },
+        10s));
+    const std::optional<double> before = storedDenoiseStrength(project, raw);
 
-      // A short drag, with a pass of the event loop between its steps.
-      const int y = strength->height() / 2, from = strength->width() / 8, to = strength->width() * 5 / 8;
-      QTest::mousePress(strength, Qt::LeftButton, {}, QPoint(from, y));
-      for (int step = 1; step <= 5; ++step) {
-        QTest::mouseMove(strength, QPoint(from + (to - from) * step / 5, y));
-        QCoreApplication::processEvents();
-      }
-      QTest::mouseRelease(strength, Qt::LeftButton, {}, QPoint(to, y));
-      dragged = strength->doubleValue();
-      ASSERT_GT(std::abs(dragged - before.value_or(0)), 1e-6) << "the drag moved nothing";
-      // The write still waits on its debounce.
-      ASSERT_EQ(storedDenoiseStrength(project, raw), before);
+    // A short drag, with a pass of the event loop between its steps.
+    const int y = strength->height() / 2, from = strength->width() / 8, to = strength->width() * 5 / 8;
+    QTest::mousePress(strength, Qt::LeftButton, {}, QPoint(from, y));
+    for (int step = 1; step <= 5; ++step) {
+      QTest::mouseMove(strength, QPoint(from + (to - from) * step / 5, y));
+      QCoreApplication::processEvents();
+    }
+    QTest::mouseRelease(strength, Qt::LeftButton, {}, QPoint(to, y));
+    dragged = strength->doubleValue();
+    ASSERT_GT(std::abs(dragged - before.value_or(0)), 1e-6) << "the drag moved nothing";
+    // The write still waits on its debounce.
+    ASSERT_EQ(storedDenoiseStrength(project, raw), before);
 
-      if (ending == Ending::closeWindow) {
-        // The File menu's "Close", at once.
-        ASSERT_EQ(QApplication::activeWindow(), window);
-        ASSERT_TRUE(sendApplicationAction("performClose:"));
-        ASSERT_TRUE(eventually([&] { return DocumentController::shared()->documents().empty(); }, 10s));
-        sitting.document.reset();
-        storedAtTheEnd = storedDenoiseStrength(project, raw);
-      } else {
-        // "Quit": the application's own action, at once.
-        sitting.document.reset();
-        ASSERT_TRUE(sendApplicationAction("terminate:"));
-      }
-    });
+    if (ending == Ending::closeWindow) {
+      // The File menu's "Close", at once.
+      ASSERT_EQ(QApplication::activeWindow(), window);
+      ASSERT_TRUE(sendApplicationAction("performClose:"));
+      ASSERT_TRUE(eventually([&] { return DocumentController::shared()->documents().empty(); }, 10s));
+      sitting.document.reset();
+      storedAtTheEnd = storedDenoiseStrength(project, raw);
+    } else {
+      // "Quit": the application's own action, at once.
+      sitting.document.reset();
+      ASSERT_TRUE(sendApplicationAction("terminate:"));
+    }
   });
   ASSERT_NE(raw, 0);
   if (ending == Ending::quit) {

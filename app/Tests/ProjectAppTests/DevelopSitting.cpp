@@ -22,6 +22,22 @@ namespace pelora::journey {
 using namespace std::chrono_literals;
 using namespace endtoend;
 
+int inLivePelora(const std::vector<std::string>& arguments, const std::function<void()>& sitting) {
+  std::vector<std::string> words{"Pelora"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::live); }, [&] {
+    return runPeloraApplication(static_cast<int>(words.size()), argv.data(), [&](AppDelegate&) {
+      struct QuitAtEnd {
+        ~QuitAtEnd() { QApplication::quit(); }
+      } quitAtEnd;
+      sitting();
+    });
+  });
+}
+
 void openInDevelop(ModalDriver& modals, const std::filesystem::path& shootRoot, const std::string& photoName,
                    DevelopWindow& out) {
   auto* controller = dynamic_cast<AppDocumentController*>(DocumentController::shared());

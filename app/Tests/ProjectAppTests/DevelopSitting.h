@@ -9,9 +9,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Database/Database.h"
 
@@ -36,6 +38,12 @@ T* visibleChild(QWidget* root) {
     if (auto* found = dynamic_cast<T*>(child); found && child->isVisible()) return found;
   return nullptr;
 }
+
+// Runs the application with live dependencies and `arguments` after the
+// program's name, calls `sitting` once it has launched, and quits it when
+// `sitting` returns, however it returns (a failed assertion among them).
+// Answers the application's exit status.
+int inLivePelora(const std::vector<std::string>& arguments, const std::function<void()>& sitting);
 
 struct DevelopWindow {
   std::shared_ptr<ProjectDocument> document;
