@@ -48,7 +48,7 @@ void MatchOpaqueRGBA8(std::uint8_t* pixels, std::size_t count, const float* deco
     for (int channel = 0; channel < 3; ++channel) {
       const float* m = matrix + 3 * channel;
       const float linear = std::clamp(m[0] * r + m[1] * g + m[2] * b, 0.0f, 1.0f);
-      p[channel] = static_cast<std::uint8_t>(encode[channel * plane + static_cast<int>(std::sqrt(linear) * steps + 0.5f)]);
+      p[channel] = static_cast<std::uint8_t>(encode[channel * plane + static_cast<int>(linear * steps + 0.5f)]);
     }
   }
 }

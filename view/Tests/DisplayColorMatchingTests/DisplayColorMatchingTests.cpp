@@ -213,6 +213,31 @@ TEST(DisplayMatchRows, TailsGiveTheVectorBodysValues) {
   }
 }
 
+// Opaque pixels matched through the matrix give the same codes in the
+// vector body and in the scalar tail: a run whose length is no multiple of
+// the vector's lanes ends in the tail.
+TEST(DisplayMatchRows, OpaqueRunsGiveTheSameCodesInTheirTail) {
+  constexpr std::size_t kCount = 67;
+  std::vector<std::uint8_t> pixels(4 * kCount);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>((i * 53) % 256);
+  float decode[256];
+  for (int v = 0; v < 256; ++v) decode[v] = std::pow(v / 255.0f, 2.2f);
+  const float matrix[9] = {0.82f, 0.18f, 0, 0.03f, 0.96f, 0.01f, 0.02f, 0.07f, 0.91f};
+  constexpr int kSteps = 1024;
+  std::vector<std::int32_t> encode(3 * (kSteps + 1));
+  for (std::size_t i = 0; i < encode.size(); ++i) {
+    encode[i] = static_cast<std::int32_t>(
+        std::lround(255 * std::pow((i % (kSteps + 1)) / float(kSteps), 1 / (2.0f + 0.2f * (i / (kSteps + 1))))));
+  }
+  auto whole = pixels;
+  matchOpaqueRGBA8(whole.data(), kCount, decode, matrix, encode.data(), kSteps);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    std::uint8_t one[4] = {pixels[4 * i], pixels[4 * i + 1], pixels[4 * i + 2], 255};
+    matchOpaqueRGBA8(one, 1, decode, matrix, encode.data(), kSteps);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(int(one[k]), int(whole[4 * i + k])) << "pixel " << i << " channel " << k;
+  }
+}
+
 // A running X server's _ICC_PROFILE atom on the root window is the
 // monitor's profile (Xvfb on the first free display).
 TEST(MonitorProfiles, TheX11RootWindowAtomGivesTheMonitorProfile) {
