@@ -5,7 +5,20 @@
 # run time is listed here. dpkg's triggers refresh the desktop, MIME and
 # icon caches, so the package carries no maintainer scripts.
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME pelora)
+# The release channel's package is "pelora"; a build of another channel
+# says so in its name ("pelora-beta", "pelora-dev"). They install the same
+# files, so each replaces the others.
+set(_pelora_channel_packages pelora pelora-beta pelora-dev)
+if(PELORA_DISTRIBUTION_CHANNEL STREQUAL "release")
+  set(CPACK_PACKAGE_NAME pelora)
+else()
+  set(CPACK_PACKAGE_NAME "pelora-${PELORA_DISTRIBUTION_CHANNEL}")
+endif()
+set(_pelora_other_packages ${_pelora_channel_packages})
+list(REMOVE_ITEM _pelora_other_packages "${CPACK_PACKAGE_NAME}")
+list(JOIN _pelora_other_packages ", " _pelora_other_packages)
+set(CPACK_DEBIAN_PACKAGE_CONFLICTS "${_pelora_other_packages}")
+set(CPACK_DEBIAN_PACKAGE_REPLACES "${_pelora_other_packages}")
 set(CPACK_PACKAGE_VENDOR "Sorvanel")
 set(PELORA_PACKAGE_MAINTAINER "Pelora developers <pelora@sorvanel.co>" CACHE STRING
     "The Debian package's Maintainer field: name and address of who answers for the package")
@@ -51,7 +64,7 @@ if(CPACK_DEBIAN_PACKAGE_RELEASE)
 endif()
 string(TIMESTAMP _pelora_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 file(WRITE "${_pelora_docs}/changelog.Debian"
-"pelora (${_pelora_package_version}) unstable; urgency=medium
+"${CPACK_PACKAGE_NAME} (${_pelora_package_version}) unstable; urgency=medium
 
   * Pelora ${PELORA_SHORT_VERSION}, build ${PELORA_BUILD_NUMBER} (${PELORA_DISTRIBUTION_CHANNEL}).
 
@@ -62,6 +75,6 @@ if(NOT _pelora_gzip EQUAL 0)
   message(FATAL_ERROR "gzip could not compress the package's changelog")
 endif()
 install(FILES "${_pelora_docs}/copyright" "${_pelora_docs}/changelog.Debian.gz"
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pelora)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
 
 include(CPack)

@@ -81,7 +81,9 @@ QFileDialog* presentFileOpenPanel(const FileOpenPanelRequest& request, QWidget* 
       QStringList patterns;
       for (const std::string& extension : request.allowedExtensions)
         patterns << QStringLiteral("*.") + QString::fromStdString(extension);
-      dialog->setNameFilter(patterns.join(' '));
+      QStringList filters{patterns.join(' ')};
+      if (request.offersOtherFiles) filters << QStringLiteral("All Files (*)");
+      dialog->setNameFilters(filters);
     }
   }
   if (!request.prompt.empty()) dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
@@ -106,7 +108,8 @@ QFileDialog* presentFileOpenPanel(const FileOpenPanelRequest& request, QWidget* 
         // files it was asked for.
         const bool isDirectory =
             request.choosesDirectories || (request.choosesFilesAndDirectories && QFileInfo(path).isDir());
-        if (!isDirectory && !hasAllowedExtension(path, request.allowedExtensions)) continue;
+        if (!isDirectory && !request.offersOtherFiles && !hasAllowedExtension(path, request.allowedExtensions))
+          continue;
         urls.push_back(URL::fileURL(bytesOf(path), isDirectory));
       }
       if (!request.allowsMultipleSelection && urls.size() > 1) urls.erase(urls.begin() + 1, urls.end());

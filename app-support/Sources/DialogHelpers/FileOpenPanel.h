@@ -47,6 +47,10 @@ struct FileOpenPanelRequest {
   // Files with one of these extensions only (compared without case); empty
   // allows every file.
   std::vector<std::string> allowedExtensions;
+  // The panel also offers every other file (a second filter, "All Files"),
+  // and hands on what is chosen there, so that the caller can say why it
+  // is not taken.
+  bool offersOtherFiles = false;
   bool allowsMultipleSelection = false;
   // Where the panel opens; absent: the remembered folder, else
   // `defaultDirectory`, else home.

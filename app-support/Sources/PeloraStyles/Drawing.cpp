@@ -7,6 +7,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPathStroker>
+#include <QPixmap>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
@@ -110,6 +111,8 @@ std::optional<Symbol> symbolNamed(std::string_view name) {
   if (name == "folder.badge.questionmark") return Symbol::folderBadgeQuestionmark;
   if (name == "arrow.triangle.2.circlepath") return Symbol::arrowTriangle2Circlepath;
   if (name == "exclamationmark.triangle.fill") return Symbol::exclamationmarkTriangleFill;
+  if (name == "square.and.arrow.up") return Symbol::squareAndArrowUp;
+  if (name == "doc.on.doc") return Symbol::docOnDoc;
   return std::nullopt;
 }
 
@@ -267,6 +270,37 @@ void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QCol
     case Symbol::square:
       painter.drawRoundedRect(QRectF(at(0.16, 0.16), at(0.84, 0.84)), s * 0.1, s * 0.1);
       break;
+    case Symbol::docOnDoc:
+      // A page, and a second one behind it, up and to the left.
+      painter.drawRoundedRect(QRectF(at(0.34, 0.26), at(0.86, 0.92)), s * 0.06, s * 0.06);
+      {
+        QPainterPath behind;
+        behind.moveTo(at(0.22, 0.74));
+        behind.lineTo(at(0.14, 0.74));
+        behind.lineTo(at(0.14, 0.08));
+        behind.lineTo(at(0.62, 0.08));
+        behind.lineTo(at(0.62, 0.16));
+        painter.drawPath(behind);
+      }
+      break;
+    case Symbol::squareAndArrowUp: {
+      // An open box, and an arrow rising out of it past its top.
+      QPainterPath box;
+      box.moveTo(at(0.34, 0.40));
+      box.lineTo(at(0.18, 0.40));
+      box.lineTo(at(0.18, 0.92));
+      box.lineTo(at(0.82, 0.92));
+      box.lineTo(at(0.82, 0.40));
+      box.lineTo(at(0.66, 0.40));
+      painter.drawPath(box);
+      painter.drawLine(at(0.50, 0.06), at(0.50, 0.64));
+      QPainterPath head;
+      head.moveTo(at(0.32, 0.24));
+      head.lineTo(at(0.50, 0.06));
+      head.lineTo(at(0.68, 0.24));
+      painter.drawPath(head);
+      break;
+    }
     case Symbol::externaldriveBadgeXmark: {
       // A drive's flat box with its light, and a cross above its right end.
       painter.drawRoundedRect(QRectF(at(0.06, 0.52), at(0.94, 0.88)), s * 0.08, s * 0.08);
@@ -426,6 +460,23 @@ void HoverButton::setHover(bool hover) {
   if (isHover_ == hover) return;
   isHover_ = hover;
   update();
+}
+
+QIcon symbolIcon(Symbol symbol, const QPalette& palette, int side) {
+  QIcon icon;
+  for (qreal scale : {1.0, 2.0}) {
+    for (const auto& [mode, group] : {std::pair{QIcon::Normal, QPalette::Active}, {QIcon::Disabled, QPalette::Disabled}}) {
+      QPixmap pixmap(QSize(side, side) * scale);
+      pixmap.setDevicePixelRatio(scale);
+      pixmap.fill(Qt::transparent);
+      QPainter painter(&pixmap);
+      painter.setRenderHint(QPainter::Antialiasing);
+      paintSymbol(painter, symbol, QRectF(0, 0, side, side), palette.color(group, QPalette::WindowText));
+      painter.end();
+      icon.addPixmap(pixmap, mode);
+    }
+  }
+  return icon;
 }
 
 }  // namespace pelora

@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QIcon>
+#include <QPalette>
 #include <QPainterPath>
 #include <QRectF>
 #include <functional>
@@ -67,6 +69,8 @@ enum class Symbol {
   folderBadgeQuestionmark,
   arrowTriangle2Circlepath,
   exclamationmarkTriangleFill,
+  squareAndArrowUp,
+  docOnDoc,
 };
 // The symbol of a system symbol name ("arrow.counterclockwise", "xmark",
 // "checkmark", "magnifyingglass.circle.fill", "return", "circle.fill",
@@ -74,7 +78,8 @@ enum class Symbol {
 // "square.grid.3x3.fill",
 // "slider.horizontal.3", "crop", "square", "externaldrive.badge.xmark",
 // "folder.badge.questionmark", "arrow.triangle.2.circlepath",
-// "exclamationmark.triangle.fill"), if the kit
+// "exclamationmark.triangle.fill", "square.and.arrow.up", "doc.on.doc"), if
+// the kit
 // has it.
 std::optional<Symbol> symbolNamed(std::string_view name);
 // The box a symbol takes in a font: a square a little larger than the font's
@@ -83,6 +88,10 @@ QSizeF symbolSize(const QFont& font);
 // Paints the symbol centred in `box`, its strokes as heavy as the weight.
 void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QColor& color,
                  QFont::Weight weight = QFont::Normal);
+// The symbol as an icon of `side` device-independent pixels (drawn for
+// displays of scale 1 and 2): in `palette`'s window text colour, greyed as
+// the palette greys disabled text.
+QIcon symbolIcon(Symbol symbol, const QPalette& palette, int side = 16);
 
 // Whether the application's UI effects (animations) are on.
 bool animationsEnabled();

@@ -365,6 +365,15 @@ void AutocompleteController::removeClickFilter() {
 }
 
 bool AutocompleteController::eventFilter(QObject* watched, QEvent* event) {
+  // The list belongs to its editor: it goes when the editor or the editor's
+  // window leaves the screen (the settings window closed, its pane changed).
+  if (event->type() == QEvent::Hide && anchor_ && (watched == anchor_ || watched == anchor_->window())) {
+    if (onDismissExternal)
+      onDismissExternal();
+    else
+      close();
+    return false;
+  }
   if (event->type() != QEvent::MouseButtonPress) return false;
   auto* mouse = static_cast<QMouseEvent*>(event);
   if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton) return false;

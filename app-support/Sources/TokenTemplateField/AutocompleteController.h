@@ -4,7 +4,7 @@
 // keyboard: the editor keeps the focus and forwards its arrows, Return, Tab
 // and Escape here, and a press anywhere outside the list and the editor
 // closes it through an application event filter installed only while the
-// list is up.
+// list is up; so does the editor's (or its window's) leaving the screen.
 #pragma once
 
 #include <QObject>

@@ -145,6 +145,24 @@ TEST(FileOpenPanelTests, CancelOrAFileOfAnotherKindAnswersOnlyTheClosing) {
   EXPECT_EQ(f.received(), (std::vector<std::string>{"shown", "closed", "shown", "closed"}));
 }
 
+// A panel that offers other files too lists them under a second filter and
+// hands on the file of another kind, so that its caller can say why it is
+// not taken.
+TEST(FileOpenPanelTests, APanelOfferingOtherFilesHandsOnAFileOfAnotherKind) {
+  auto asked = request("test:looks", {"peloralook"});
+  asked.offersOtherFiles = true;
+  Fixture f(std::move(asked));
+  QFileDialog* panel = f.show();
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->nameFilters(), (QStringList{"*.peloralook", "All Files (*)"}));
+  panel->setDirectory(QString::fromStdString(f.folder.path().string()));
+  f.file("Film.cube");
+  panel->selectNameFilter(QStringLiteral("All Files (*)"));
+  panel->findChild<QLineEdit*>("fileNameEdit")->setText("Film.cube");
+  QMetaObject::invokeMethod(panel, "accept");
+  EXPECT_EQ(f.received(), (std::vector<std::string>{"shown", "closed", "Film.cube"}));
+}
+
 TEST(FileOpenPanelTests, AFolderRememberedThatIsGoneOpensAtHome) {
   lastRootDirectory("test:gone").set(Data(std::string_view("/nonexistent/folder")));
   Fixture f(request("test:gone", {}, true));

@@ -206,6 +206,27 @@ TEST_F(AutocompleteTest, APressElsewhereClosesTheListAndKeepsThePreview) {
   EXPECT_EQ(bound, "{date}");
 }
 
+// The list goes with the window of its editor (a settings window closed
+// while it is up), and with the editor itself.
+TEST_F(AutocompleteTest, TheListGoesWhenItsEditorOrItsWindowLeavesTheScreen) {
+  QTest::keyClicks(editor, "{");
+  ASSERT_TRUE(list().isShown());
+  window->close();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(list().isShown());
+  EXPECT_FALSE(editor->completion());
+
+  window->show();
+  editor->setFocus();
+  QCoreApplication::processEvents();
+  editor->setText("");
+  QTest::keyClicks(editor, "{");
+  ASSERT_TRUE(list().isShown());
+  editor->hide();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(list().isShown());
+}
+
 TEST_F(AutocompleteTest, AListThatFilteredToNothingComesBack) {
   QTest::keyClicks(editor, "{zz");
   EXPECT_FALSE(list().isShown());

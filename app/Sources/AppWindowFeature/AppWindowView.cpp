@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "FeatureStoreQt/ViewOpacity.h"
+#include "PeloraStyles/Drawing.h"
 #include "FeatureStoreQt/ViewTask.h"
 
 namespace pelora {
@@ -303,7 +304,7 @@ AppWindowToolbar::AppWindowToolbar(AppWindowStoreView store, QWidget* panel, Exp
   addWidget(spacer());
   shareButton_ = new QToolButton(this);
   shareButton_->setObjectName("shareButton");
-  shareButton_->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+  shareButton_->setIcon(symbolIcon(Symbol::squareAndArrowUp, palette()));
   shareButton_->setToolTip(tr("Share"));
   shareButton_->setAutoRaise(true);  // borderless
   shareButton_->setEnabled(shareDelegate != nullptr);
@@ -338,6 +339,12 @@ void AppWindowToolbar::updateScheme(Scheme scheme) {
   palette.setColor(QPalette::ButtonText, text);
   palette.setColor(QPalette::Text, text);
   setPalette(palette);
+}
+
+void AppWindowToolbar::changeEvent(QEvent* event) {
+  QToolBar::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && shareButton_)
+    shareButton_->setIcon(symbolIcon(Symbol::squareAndArrowUp, palette()));
 }
 
 void AppWindowToolbar::showEvent(QShowEvent* event) {

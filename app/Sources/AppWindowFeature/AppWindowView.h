@@ -126,6 +126,8 @@ class AppWindowToolbar : public QToolBar {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The share symbol takes the text colour of the toolbar's scheme.
+  void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -133,7 +135,7 @@ class AppWindowToolbar : public QToolBar {
 
   AppWindowStoreView store_;
   QWidget* panel_;
-  QToolButton* shareButton_;
+  QToolButton* shareButton_ = nullptr;
   QPointer<QWidget> watchedWindow_;
   Scheme scheme_ = Scheme::none;
   ObservationToken observation_;

@@ -17,25 +17,6 @@ namespace {
 
 QString localized(const char* key) { return QCoreApplication::translate(editorPanelsTranslationContext, key); }
 
-// A symbol of the style kit as a menu icon, in the palette's text colours.
-QIcon symbolIcon(Symbol symbol) {
-  constexpr int side = 16;
-  constexpr qreal scale = 2;
-  const QPalette palette = QApplication::palette();
-  QIcon icon;
-  for (const auto& [mode, group] : {std::pair{QIcon::Normal, QPalette::Active}, {QIcon::Disabled, QPalette::Disabled}}) {
-    QPixmap pixmap(QSize(side, side) * scale);
-    pixmap.setDevicePixelRatio(scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintSymbol(painter, symbol, QRectF(0, 0, side, side), palette.color(group, QPalette::WindowText));
-    painter.end();
-    icon.addPixmap(pixmap, mode);
-  }
-  return icon;
-}
-
 }  // namespace
 
 EnabledToggle::EnabledToggle(ControlBinding<bool> isEnabled, QWidget* parent)
@@ -62,7 +43,7 @@ EnabledToggle::Action::Action(ControlBinding<bool> isEnabled, QObject* parent)
 }
 
 CopyButton::CopyButton(std::function<void()> action, QObject* parent) : QAction(localized("Copy"), parent) {
-  setIcon(QIcon::fromTheme(QStringLiteral("edit-copy")));
+  setIcon(symbolIcon(Symbol::docOnDoc, QApplication::palette()));
   connect(this, &QAction::triggered, this, [action = std::move(action)] {
     if (action) action();
   });
@@ -93,7 +74,7 @@ void ResetButton::paintEvent(QPaintEvent*) {
 }
 
 ResetButton::Action::Action(bool isModified, std::function<void()> action, QObject* parent)
-    : QAction(symbolIcon(Symbol::arrowCounterclockwise), localized("Reset"), parent) {
+    : QAction(symbolIcon(Symbol::arrowCounterclockwise, QApplication::palette()), localized("Reset"), parent) {
   setEnabled(isModified);
   connect(this, &QAction::triggered, this, [action = std::move(action)] {
     if (action) action();

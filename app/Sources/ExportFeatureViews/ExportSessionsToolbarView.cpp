@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "PeloraStyles/Drawing.h"
+
 namespace pelora {
 
 namespace {
@@ -41,7 +43,7 @@ ExportSessionView::ExportSessionView(ExportSessionStore store, UUID id, QWidget*
   cancel_->setToolTip(QStringLiteral("Cancel"));
   cancel_->setAutoRaise(true);
   cancel_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  cancel_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+  cancel_->setIcon(symbolIcon(Symbol::xmark, palette(), 10));
   cancel_->setIconSize(QSize(10, 10));
   row->addWidget(progress_, 0, Qt::AlignRight);
   row->addWidget(cancel_);

@@ -27,6 +27,9 @@ FileOpenPanelRequest panelRequest(const FileImportDialogConfiguration& configura
     for (const auto& type : types)
       if (!type.conforms(UTType::image()))
         for (auto& extension : type.filenameExtensions()) request.allowedExtensions.push_back(std::move(extension));
+  // Another kind of file chosen for looks gets the alert that says where it
+  // belongs, rather than vanishing from the choice.
+  request.offersOtherFiles = !request.allowedExtensions.empty();
   request.allowsMultipleSelection = configuration.allowsMultipleSelection;
   request.defaultDirectory = configuration.fileDialogDefaultDirectory;
   request.prompt = configuration.fileDialogConfirmationLabel;

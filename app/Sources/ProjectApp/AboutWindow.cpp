@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "ApplicationResources/ApplicationResources.h"
+#include "PeloraStyles/ApplicationIcon.h"
 #include "WindowFrames/WindowFrames.h"
 
 namespace pelora {
@@ -50,7 +51,7 @@ AboutWindow::AboutWindow(AboutTexts texts, std::function<void()> openAcknowledge
   auto* icon = new QLabel(this);
   icon->setObjectName("icon");
   QIcon applicationIcon = QApplication::windowIcon();
-  if (applicationIcon.isNull()) applicationIcon = style()->standardIcon(QStyle::SP_ComputerIcon);
+  if (applicationIcon.isNull()) applicationIcon = pelora::applicationIcon();
   icon->setPixmap(applicationIcon.pixmap(88, 88));
   icon->setFixedSize(88, 88);
   icon->setScaledContents(true);

@@ -25,6 +25,7 @@
 #include "Logging/Logger.h"
 #include "MenuSupport/MenuSupport.h"
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
+#include "PeloraStyles/ApplicationIcon.h"
 #include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
 #include "ProjectApp/AppClient.h"
 #include "ProjectApp/AppDocumentController.h"
@@ -473,16 +474,26 @@ bool AppDelegate::handleAction(std::string_view selector) {
 }
 
 int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)> launched) {
+  // Help and version need no display, and no other instance answers them.
+  if (auto answered = answerProgramOptions({argv + (argc > 0 ? 1 : 0), argv + argc}, stdout)) return *answered;
   QApplication application(argc, argv);
   // Read after the toolkit took out its own options (-platform, -style, …),
   // so that only paths (or the file URLs of the desktop entry) remain.
-  const std::vector<std::string> paths = launchPaths({argv + (argc > 0 ? 1 : 0), argv + argc});
+  const std::vector<std::string> arguments{argv + (argc > 0 ? 1 : 0), argv + argc};
+  if (auto option = unknownOption(arguments)) {
+    std::fprintf(stderr, "pelora: unknown option '%s'\nTry 'pelora --help' for more information.\n",
+                 option->c_str());
+    return 2;
+  }
+  const std::vector<std::string> paths = launchPaths(arguments);
   QApplication::setApplicationName(QStringLiteral("Pelora"));
   QApplication::setOrganizationName(QStringLiteral("Pelora"));
   // The desktop entry the windows belong to: Wayland's application id. On
   // X11 the windows' class is the application's name, which the entry names
   // as its StartupWMClass.
   QGuiApplication::setDesktopFileName(QStringLiteral("co.sorvanel.Pelora"));
+  // Every window's own icon (X11's _NET_WM_ICON, the About window's).
+  QApplication::setWindowIcon(applicationIcon());
   // The last window closed ends the application, but only once the event
   // loop has seen it stay closed: a window giving way to the next one (the
   // first run's to the new project's) does not.

@@ -122,7 +122,16 @@ DocumentController::Opened AppDocumentController::openDocumentWithContentsOfURL(
       return {project, true};
     }
   }
-  if (router_.kind(url) == OpenURLRouter::URLKind::importable) {
+  const auto kind = router_.kind(url);
+  if (kind == OpenURLRouter::URLKind::look) {
+    // A look joins the looks of the project in front.
+    auto target = currentProjectDocument();
+    if (!target) throw NoProjectForLookError();
+    target->requestLookImport({url});
+    if (display) target->showWindows();
+    return {target, true};
+  }
+  if (kind == OpenURLRouter::URLKind::importable) {
     auto target = currentProjectDocument();
     if (!target) target = makeUntitledProjectForImport(std::nullopt);
     router_.enqueue(url, target);

@@ -34,6 +34,13 @@ struct NotProjectFileError : PresentableError {
   const char* what() const noexcept override { return "Could not open file"; }
   std::string recoverySuggestion() const override { return "Choose an \".peloraproject\" file."; }
 };
+// A look opened from the desktop while no project is open.
+struct NoProjectForLookError : PresentableError {
+  const char* what() const noexcept override { return "Could not import the look"; }
+  std::string recoverySuggestion() const override {
+    return "Looks are added to a project. Open the project that should have the look, then open the look again.";
+  }
+};
 
 class AppDocumentController : public DocumentController {
  public:

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "ApplicationResources/ApplicationResources.h"
 #include "Logging/Logger.h"
 
 namespace pelora {
@@ -22,11 +23,70 @@ bool hasURLScheme(const std::string& argument) {
   return argument.compare(colon, 3, "://") == 0 || argument.compare(0, colon + 1, "file:") == 0;
 }
 
+std::string infoEntry(const char* key) {
+  const auto& info = ApplicationResources::application().info;
+  const auto found = info.find(key);
+  return found == info.end() ? std::string() : found->second;
+}
+
 }  // namespace
+
+std::string programVersionText() {
+  std::string text = "Pelora " + infoEntry("ShortVersion");
+  if (const std::string build = infoEntry("BuildNumber"); !build.empty()) text += " (" + build + ")";
+  if (const std::string channel = infoEntry("DistributionChannel"); !channel.empty() && channel != "release")
+    text += ", " + channel + " channel";
+  return text + "\n";
+}
+
+std::string programHelpText() {
+  return "Usage: pelora [OPTION]... [FILE]...\n"
+         "Pelora keeps photos in projects: cull them, develop RAW files and export\n"
+         "them. With no FILE it opens the projects window. Each FILE, a path or a\n"
+         "file:// URL, is opened: a project package (.peloraproject) or project\n"
+         "folder in its own window, a look (.peloralook) into the open project's\n"
+         "looks, photos and folders of photos as an import into the open project\n"
+         "(or into a new one). When Pelora is already running, that instance opens\n"
+         "them.\n"
+         "\n"
+         "  -h, --help     show this help and exit\n"
+         "      --version  show the version and exit\n"
+         "  --             end of options: every later argument is a FILE\n"
+         "\n"
+         "The options of the Qt toolkit (such as -platform NAME or -display DISPLAY)\n"
+         "are taken too. See pelora(1).\n";
+}
+
+std::optional<int> answerProgramOptions(const std::vector<std::string>& arguments, std::FILE* out) {
+  for (const auto& argument : arguments) {
+    if (argument == "--") break;
+    const bool help = argument == "--help" || argument == "-h";
+    if (help || argument == "--version") {
+      const std::string text = help ? programHelpText() : programVersionText();
+      std::fputs(text.c_str(), out);
+      return std::fflush(out) == 0 ? 0 : 1;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> unknownOption(const std::vector<std::string>& arguments) {
+  for (const auto& argument : arguments) {
+    if (argument == "--") break;
+    // A lone "-" names no option (it is a file name by custom).
+    if (argument.size() > 1 && argument[0] == '-') return argument;
+  }
+  return std::nullopt;
+}
 
 std::vector<std::string> launchPaths(const std::vector<std::string>& arguments) {
   std::vector<std::string> paths;
+  bool optionsEnded = false;
   for (const auto& argument : arguments) {
+    if (argument == "--" && !optionsEnded) {
+      optionsEnded = true;
+      continue;
+    }
     if (!hasURLScheme(argument)) {
       paths.push_back(argument);
       continue;

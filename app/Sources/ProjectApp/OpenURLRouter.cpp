@@ -5,6 +5,7 @@
 
 #include "Dependencies/Dependencies.h"
 #include "Logging/Logger.h"
+#include "LookDocument/LookDocument.h"
 #include "ProjectApp/ProjectDocument.h"
 #include "ProjectModel/Tables/ImportRequest.h"
 #include "ProjectStorage/ProjectLayout.h"
@@ -26,6 +27,7 @@ OpenURLRouter::URLKind OpenURLRouter::kind(const URL& url) const {
     return projectStorageClient_.isProjectFolder(url) ? URLKind::project : URLKind::importable;
   }
   if (type->conforms(UTType::image())) return URLKind::importable;
+  if (type->conforms(LookDocument::contentType())) return URLKind::look;
   return URLKind::other;
 }
 

@@ -1,7 +1,8 @@
 // What the document controller does with a URL it is asked to open: a
 // project opens as a document, photos (an image file, or a plain folder
-// that is no project folder) go to a project as one import, and anything
-// else fails in the standard opening.
+// that is no project folder) go to a project as one import, a look document
+// goes to a project's looks, and anything else fails in the standard
+// opening.
 #pragma once
 
 #include <memory>
@@ -18,14 +19,15 @@ class ProjectDocument;
 
 class OpenURLRouter {
  public:
-  enum class URLKind { project, importable, other };
+  enum class URLKind { project, importable, look, other };
 
   // Reads the project storage client of the registry.
   OpenURLRouter();
 
   // By the URL's content type: a project type, or a folder that is a
   // project folder, is a project; another folder or an image is importable;
-  // anything else (also an unreadable type) is other.
+  // a look document is a look; anything else (also an unreadable type) is
+  // other.
   URLKind kind(const URL& url) const;
 
   // Queues `url` for import into `target`. The URLs queued before the next

@@ -288,6 +288,11 @@ void ProjectDocument::requestImport(const ImportRequest& request) {
       ProjectFeature::External{ProjectFeature::External::importFiles{request}}});
 }
 
+void ProjectDocument::requestLookImport(const std::vector<URL>& urls) {
+  store_->send(ProjectStorageFeature::externalActionRequested{
+      ProjectFeature::External{ProjectFeature::External::importLooks{urls}}});
+}
+
 void ProjectDocument::requestTransferCopyFailure(const UUID& runId, const std::string& message) {
   store_->send(ProjectStorageFeature::externalActionRequested{
       ProjectFeature::External{ProjectFeature::External::failTransferCopy{runId, message}}});

@@ -107,6 +107,8 @@ class ProjectDocument : public Document {
 
   // Requests for the open project, delivered in order once it is open.
   void requestImport(const ImportRequest& request);
+  // Adds the look documents at `urls` to the project's looks.
+  void requestLookImport(const std::vector<URL>& urls);
   void requestTransferCopyFailure(const UUID& runId, const std::string& message);
   // Closes the project's transfer watches whose runs are not in `running`.
   void closeAbandonedTransferWatches(const std::set<UUID>& running);

@@ -271,6 +271,8 @@ Effect<Action> externalRequest(const ProjectFeature::External& request) {
     return send(toDialog(ImportDialogFeature::requestImport{files->request, CreateImportOption::addToProject()}));
   if (const auto* close = std::get_if<E::closeTransferWatch>(&request.value))
     return send(toImporting(ImportingFeature::closeTransferWatch{close->request}));
+  if (const auto* looks = std::get_if<E::importLooks>(&request.value))
+    return send(toDialog(ImportDialogFeature::importLookFiles{looks->urls}));
   const auto& fail = std::get<E::failTransferCopy>(request.value);
   return send(toImporting(ImportingFeature::failTransferCopy{fail.runId, fail.message}));
 }

@@ -188,7 +188,12 @@ struct ProjectFeature::External {
     std::string message;
     PELORA_CASE(failTransferCopy, "failTransferCopy", runId, message)
   };
-  std::variant<importFiles, closeTransferWatch, failTransferCopy> value;
+  // Look documents opened from the desktop, added to the project's looks.
+  struct importLooks {
+    std::vector<URL> urls;
+    PELORA_CASE(importLooks, "importLooks", urls)
+  };
+  std::variant<importFiles, closeTransferWatch, failTransferCopy, importLooks> value;
   PELORA_SINGLE_VALUE(External, value)
 };
 

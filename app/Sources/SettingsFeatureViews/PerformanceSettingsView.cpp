@@ -264,8 +264,8 @@ PerformanceSettingsView::PerformanceSettingsView(View store, QWidget* parent)
   displayRow->addStretch();
   displayRow->addWidget(displayProfile_);
   addSection(QStringLiteral("Display"),
-             QStringLiteral("The colour profile photos are matched to on screen. The monitor profile comes from the "
-                            "desktop\u2019s colour management; an sRGB monitor shows photos unchanged."),
+             QStringLiteral("The color profile photos are matched to on screen. The monitor profile comes from the "
+                            "desktop\u2019s color management; an sRGB monitor shows photos unchanged."),
              displayContent, nullptr);
   formLayout->addStretch();
   chooseProfileFile = [](QWidget* parent) {

@@ -319,6 +319,16 @@ TEST(AppWindowViewTests, TheToolbarTakesTheCanvasSchemeOnlyInTheDevelopLayout) {
     AppWindowToolbar toolbar(store.view(), nullptr, nullptr);
     f.setMode(c.mode);
     EXPECT_EQ(toolbar.scheme(), c.expected) << enumText(c.color) << enumText(c.mode) << c.fullScreen;
+    // The share symbol is drawn in the scheme's text colour: the strokes'
+    // most opaque pixel has it.
+    const QImage share = toolbar.shareButton()->icon().pixmap(QSize(16, 16)).toImage();
+    QRgb stroke = 0;
+    for (int y = 0; y < share.height(); ++y)
+      for (int x = 0; x < share.width(); ++x)
+        if (qAlpha(share.pixel(x, y)) > qAlpha(stroke)) stroke = share.pixel(x, y);
+    ASSERT_GT(qAlpha(stroke), 200);
+    const QColor text = toolbar.palette().color(QPalette::WindowText);
+    EXPECT_NEAR(qRed(stroke), text.red(), 8) << enumText(c.color);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "ApplicationResources/ApplicationResources.h"
+#include "PeloraStyles/ApplicationIcon.h"
 #include "ProjectApp/AboutWindow.h"
 #include "TestSupport/TestSupport.h"
 #include "WindowFrames/WindowFrames.h"
@@ -56,6 +57,11 @@ TEST(AboutWindow, ShowsItsLinesAndOpensTheAcknowledgements) {
   EXPECT_EQ(without.findChild<QLabel*>("copyright"), nullptr);
   EXPECT_LT(without.height(), withCopyright.height());
   EXPECT_GE(without.width(), 300);
+  // The application's own icon, not the toolkit's generic one.
+  const QPixmap shown = withCopyright.findChild<QLabel*>("icon")->pixmap();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(shown.toImage().convertToFormat(QImage::Format_ARGB32),
+            applicationIcon().pixmap(88, 88).toImage().convertToFormat(QImage::Format_ARGB32));
   withCopyright.findChild<QPushButton*>("acknowledgements")->click();
   EXPECT_EQ(opened, 1);
   withCopyright.show();

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "AppIconGenerator/AppIcon.h"
+#include "PeloraStyles/ApplicationIcon.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -15,12 +15,12 @@ int main(int argc, char** argv) {
   }
   QGuiApplication application(argc, argv);
   const std::filesystem::path folder = argv[1];
-  for (int size : pelora::testing::appIconSizes()) {
+  for (int size : pelora::appIconSizes()) {
     const std::string side = std::to_string(size);
     const auto apps = folder / (side + "x" + side) / "apps";
     std::filesystem::create_directories(apps);
     const auto file = apps / (std::string(argv[2]) + ".png");
-    if (!pelora::testing::paintAppIcon(size).save(QString::fromStdString(file.string()))) {
+    if (!pelora::paintAppIcon(size).save(QString::fromStdString(file.string()))) {
       std::fprintf(stderr, "could not write %s\n", file.c_str());
       return 1;
     }

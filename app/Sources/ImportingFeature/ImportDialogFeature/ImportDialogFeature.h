@@ -242,6 +242,12 @@ struct ImportDialogFeature::importImagesFromFolder {
 struct ImportDialogFeature::importLooksCommand {
   PELORA_EMPTY_CASE(importLooksCommand, "importLooksCommand")
 };
+// Look documents opened from outside the window (a file manager, the
+// command line): added as the looks import adds chosen files.
+struct ImportDialogFeature::importLookFiles {
+  std::vector<URL> urls;
+  PELORA_UNLABELLED_CASE(importLookFiles, "importLookFiles", urls)
+};
 struct ImportDialogFeature::photosLibraryAccessDenied {
   PELORA_EMPTY_CASE(photosLibraryAccessDenied, "photosLibraryAccessDenied")
 };
@@ -264,7 +270,7 @@ struct ImportDialogFeature::Action
                    fileImporterIsPresented, fileImporterResponse, importAllFromLightroomCollection,
                    importAllFromPhotosCollection, importCatalogSelection, importCommand, importFilesCommand,
                    importFromLastSourceCommand, importFromLightroomCatalog, importFromPhotosLibraryCommand,
-                   importImagesFromFolder, importLooksCommand, photosLibraryAccessDenied, requestImport,
+                   importImagesFromFolder, importLooksCommand, importLookFiles, photosLibraryAccessDenied, requestImport,
                    sharedWithYouFilesNotAdded, sourceListDismissed> {
   PELORA_ACTION(Action)
 };

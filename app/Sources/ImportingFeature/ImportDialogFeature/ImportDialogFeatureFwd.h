@@ -58,6 +58,7 @@ struct ImportDialogFeature {
   struct importFromPhotosLibraryCommand;
   struct importImagesFromFolder;
   struct importLooksCommand;
+  struct importLookFiles;
   struct photosLibraryAccessDenied;
   struct requestImport;
   struct sharedWithYouFilesNotAdded;

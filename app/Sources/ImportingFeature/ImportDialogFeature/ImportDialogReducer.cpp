@@ -232,6 +232,9 @@ Effect<Action> reduceImportDialog(F::State& state, const Action& action) {
           open(state, F::FileImport{F::FileImport::Images{a.folder}, true});
           // Else the panel would start where it was last left, not in the folder.
           state.lastDirectory.withLock([](std::optional<Data>& directory) { directory = std::nullopt; });
+        } else if constexpr (std::is_same_v<A, F::importLookFiles>) {
+          if (importLooks(state, a.urls)) open(state, F::notALookAlert());
+          return Effect<Action>::none();
         } else if constexpr (std::is_same_v<A, F::importLooksCommand>) {
           open(state, F::FileImport{F::FileImport::Looks{}, true});
         } else if constexpr (std::is_same_v<A, F::importFromLastSourceCommand>) {

@@ -1,10 +1,11 @@
-#include "AppIconGenerator/AppIcon.h"
+#include "PeloraStyles/ApplicationIcon.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
-namespace pelora::testing {
+namespace pelora {
 
 const std::vector<int>& appIconSizes() {
   static const std::vector<int> sizes{16, 22, 24, 32, 48, 64, 128, 256, 512};
@@ -42,4 +43,10 @@ QImage paintAppIcon(int size) {
   return image;
 }
 
-}  // namespace pelora::testing
+QIcon applicationIcon() {
+  QIcon icon;
+  for (int size : appIconSizes()) icon.addPixmap(QPixmap::fromImage(paintAppIcon(size)));
+  return icon;
+}
+
+}  // namespace pelora
