@@ -8,8 +8,12 @@
 #include "FeatureStore/Store.h"
 #include "Logging/Logger.h"
 #include "ProjectApp/Application.h"
+#include "ProjectApp/LaunchArguments.h"
 
 int main(int argc, char** argv) {
+  // Help and version need no display, start nothing and log nothing.
+  if (auto answered = pelora::answerProgramOptions({argv + (argc > 0 ? 1 : 0), argv + argc}, stdout))
+    return *answered;
   // Held from the start so that oneTBB's worker threads can be joined once
   // the application is gone, instead of racing with the runtime's teardown.
   oneapi::tbb::task_scheduler_handle workers{oneapi::tbb::attach{}};

@@ -14,7 +14,9 @@ namespace {
 
 using LensfunSetupAction = LensfunSetupFeature::Action;
 
-AlertState<LensfunSetupFeature::AlertAction> failureAlert() {
+AlertState<LensfunSetupFeature::AlertAction> failureAlert(const LensfunSetupFeature::State& state) {
+  if (state.usesSystemData)
+    return {LensfunSetupFeature::updateAlertTitle, LensfunSetupFeature::updateAlertMessage, {}};
   return {LensfunSetupFeature::alertTitle, LensfunSetupFeature::alertMessage, {}};
 }
 
@@ -46,9 +48,27 @@ Effect<LensfunSetupAction> reduceLensfunSetupOwn(LensfunSetupFeature::State& sta
             state.status = LensfunSetupFeature::Status::success;
             return lensfunSetupFinished();
           }
-          state.alert = failureAlert();
+          state.alert = failureAlert(state);
           reportIssue("install lensfun: " + describeError(a.result.error));
           state.status = LensfunSetupFeature::Status::error;
+        } else if constexpr (std::is_same_v<A, LensfunSetupFeature::task>) {
+          if (state.hasReadInstallation) return {};
+          return Effect<LensfunSetupAction>::run([](Send<LensfunSetupAction> send, std::stop_token token) {
+            auto response = dependency<LensCorrectionsClient>().lensfunInstallation();
+            if (token.stop_requested()) return;
+            send(LensfunSetupFeature::installationRead{std::move(response)});
+          });
+        } else if constexpr (std::is_same_v<A, LensfunSetupFeature::installationRead>) {
+          state.hasReadInstallation = true;
+          const auto& response = a.response;
+          const bool system = response.status == LensfunInstallationResponse::Status::installed &&
+                              response.source == LensfunInstallationResponse::Source::system;
+          // Only before anything was attempted: the download is then an
+          // update, asked for by the user.
+          if (system && state.status == LensfunSetupFeature::Status::missing) {
+            state.usesSystemData = true;
+            state.isInstallEnabled = false;
+          }
         } else if constexpr (std::is_same_v<A, LensfunSetupFeature::isInstallToggled>) {
           state.isInstallEnabled = a.isOn;
         } else if constexpr (std::is_same_v<A, LensfunSetupFeature::alert>) {

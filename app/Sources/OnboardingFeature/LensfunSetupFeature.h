@@ -3,6 +3,11 @@
 // alert. It installs only when its parent sends `installButtonTapped`, and
 // reports `didFinish` once the installation succeeded or the user dismissed
 // the alert of a failed one, so a failure never blocks the flow.
+//
+// Where the computer already has Lensfun's data (the system's package),
+// that data is in use from the start: the step says so, and the download
+// becomes an update the user may ask for ("Update Lensfun", off by
+// default), whose failure leaves the installed data in use.
 #pragma once
 
 #include <variant>
@@ -25,17 +30,26 @@ struct LensfunSetupFeature {
 
   static constexpr const char* alertTitle = "Installing Lensfun Failed";
   static constexpr const char* alertMessage = "You can try again later in Settings";
+  // A failed update while the system's data is in use.
+  static constexpr const char* updateAlertTitle = "Updating Lensfun Failed";
+  static constexpr const char* updateAlertMessage =
+      "The Lensfun data installed on this computer stays in use. You can try again later in Settings";
 
   struct State {
     // Every new state starts `missing`: a run with the toggle on installs.
     Status status = Status::missing;
     bool isInstallEnabled = true;
     Presentation<AlertState<AlertAction>> alert;
+    // Whether the computer's own Lensfun data was found in use when the step
+    // appeared (then the download is an update).
+    bool usesSystemData = false;
+    // The data in use was looked for (once, when the step first appears).
+    bool hasReadInstallation = false;
 
     // The toggle is on and nothing was attempted yet.
     bool needsInstall() const { return isInstallEnabled && status == Status::missing; }
 
-    PELORA_STATE(State, status, isInstallEnabled, alert)
+    PELORA_STATE(State, status, isInstallEnabled, alert, usesSystemData, hasReadInstallation)
   };
 
   struct Delegate {
@@ -65,7 +79,16 @@ struct LensfunSetupFeature {
   struct installButtonTapped {
     PELORA_EMPTY_CASE(installButtonTapped, "installButtonTapped")
   };
-  struct Action : std::variant<alert, isInstallToggled, installResponse, delegate, installButtonTapped> {
+  // The step's work while it is shown: the data in use is looked for.
+  struct task {
+    PELORA_EMPTY_CASE(task, "task")
+  };
+  struct installationRead {
+    LensfunInstallationResponse response;
+    PELORA_CASE(installationRead, "installationRead", response)
+  };
+  struct Action : std::variant<alert, isInstallToggled, installResponse, delegate, installButtonTapped, task,
+                               installationRead> {
     PELORA_ACTION(Action)
   };
 

@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QShowEvent>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "FeatureStoreQt/ViewTask.h"
 #include "OnboardingFeatureViews/OnboardingStyle.h"
 #include "PeloraStyles/Palette.h"
 #include "PeloraStyles/StyleEnvironment.h"
@@ -88,13 +90,6 @@ LensfunSetupView::LensfunSetupView(LensfunSetupStore store, QWidget* parent)
   paragraph_->setOpenExternalLinks(false);
 
   paragraph_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-  paragraph_->setText(
-      Style::localized("Pelora uses <a href=\"%1\" style=\"color:%2\">Lensfun</a>, a 3rd party tool for lens "
-                       "correction. Installing Lensfun will download XML files and store them in the application's "
-                       "data folder.")
-          // In the accent colour, as in the settings: the palette's link
-          // blue is unreadable on the dark backdrop.
-          .arg(QString::fromLatin1(kLensfunSite), Color::accentGreen().qColor().name()));
   connect(paragraph_, &QLabel::linkActivated, this, [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
   column->addWidget(paragraph_);
 
@@ -102,12 +97,31 @@ LensfunSetupView::LensfunSetupView(LensfunSetupStore store, QWidget* parent)
       toggle_, store_, [](const LensfunSetupFeature::State& s) { return s.isInstallEnabled; },
       [](bool on) { return LensfunSetupFeature::Action{LensfunSetupFeature::isInstallToggled{on}}; });
   bindings_.observe(
-      store_, this, [](const LensfunSetupFeature::State& s) { return s.status; },
-      [this](QWidget*, LensfunSetupFeature::Status value) {
-        progress_->setVisible(value == LensfunSetupFeature::Status::installing);
-        icon_->setStatus(value);
+      store_, this, [](const LensfunSetupFeature::State& s) { return std::pair(s.status, s.usesSystemData); },
+      [this](QWidget*, std::pair<LensfunSetupFeature::Status, bool> value) {
+        const auto [status, system] = value;
+        progress_->setVisible(status == LensfunSetupFeature::Status::installing);
+        // The computer's own data is installed, and in use, until an update
+        // says otherwise.
+        icon_->setStatus(system && status == LensfunSetupFeature::Status::missing
+                             ? LensfunSetupFeature::Status::success
+                             : status);
+        toggle_->setText(Style::localized(system ? "Update Lensfun" : "Install Lensfun"));
+        // The link in the accent colour, as in the settings: the palette's
+        // link blue is unreadable on the dark backdrop.
+        const QString link = QStringLiteral("<a href=\"%1\" style=\"color:%2\">Lensfun</a>")
+                                 .arg(QString::fromLatin1(kLensfunSite), Color::accentGreen().qColor().name());
+        paragraph_->setText(
+            system ? Style::localized("Pelora uses %1, a 3rd party tool for lens correction. The Lensfun data installed "
+                                      "on this computer is in use. Updating Lensfun will download newer XML files and "
+                                      "store them in the application's data folder.")
+                         .arg(link)
+                   : Style::localized("Pelora uses %1, a 3rd party tool for lens correction. Installing Lensfun will "
+                                      "download XML files and store them in the application's data folder.")
+                         .arg(link));
       });
   alertHost_ = makeAlertHost(store_, &LensfunSetupFeature::State::alert, &LensfunSetupFeature::alert::action, this);
+  attachTask(this, store_, LensfunSetupFeature::Action{LensfunSetupFeature::task{}});
 }
 
 LensfunSetupView::~LensfunSetupView() = default;

@@ -474,8 +474,6 @@ bool AppDelegate::handleAction(std::string_view selector) {
 }
 
 int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)> launched) {
-  // Help and version need no display, and no other instance answers them.
-  if (auto answered = answerProgramOptions({argv + (argc > 0 ? 1 : 0), argv + argc}, stdout)) return *answered;
   QApplication application(argc, argv);
   // Read after the toolkit took out its own options (-platform, -style, …),
   // so that only paths (or the file URLs of the desktop entry) remain.

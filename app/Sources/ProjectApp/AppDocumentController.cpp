@@ -127,6 +127,7 @@ DocumentController::Opened AppDocumentController::openDocumentWithContentsOfURL(
     // A look joins the looks of the project in front.
     auto target = currentProjectDocument();
     if (!target) throw NoProjectForLookError();
+    logger().info("openDocument - look into the front project: %s", url.fileSystemPath().c_str());
     target->requestLookImport({url});
     if (display) target->showWindows();
     return {target, true};

@@ -236,6 +236,26 @@ TEST_F(DialogTest, AChosenFileOfAnotherKindThanALookGetsAnAlertSayingWhereLUTsGo
   EXPECT_EQ(project.count("SELECT count(*) FROM projectLooks") - before, 1);
 }
 
+// Looks opened from the desktop join the looks as chosen ones do; another
+// kind of file gets the same alert, with nothing to dismiss first.
+TEST_F(DialogTest, LookFilesOpenedFromOutsideAreAddedAndAnotherKindGetsTheAlert) {
+  TemporaryDirectory folder;
+  const auto write = [&](const std::string& name, const std::string& contents) {
+    std::ofstream(folder.path() / name) << contents;
+    return file((folder.path() / name).string());
+  };
+  const auto look = write("Opened From The Desktop.peloralook",
+                          LookDocument(UUID::fromInteger(3), "Opened", ResolvedLookSamples::sampleA()).encode());
+  const auto cube = write("Film.cube", "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n");
+  const auto before = project.count("SELECT count(*) FROM projectLooks WHERE name = 'Opened'");
+
+  auto store = makeStore();
+  store->send(F::importLookFiles{{look}});
+  EXPECT_EQ(project.count("SELECT count(*) FROM projectLooks WHERE name = 'Opened'") - before, 1);
+  store->send(F::importLookFiles{{cube}},
+              [](F::State& s) { s.destination = F::Destination::State(F::notALookAlert()); });
+}
+
 TEST_F(DialogTest, ChoosingASourceOpensItsPickerOnlyOnceTheListHasGone) {
   const auto trips = folderSource(1, "Trips", "/P/Trips");
   auto store = makeStore({trips, photosSource(2, "Mine")});

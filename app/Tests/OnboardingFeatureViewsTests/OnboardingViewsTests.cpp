@@ -84,12 +84,19 @@ struct Fixture {
   std::unique_ptr<Store<Recording>> store;
   std::unique_ptr<OnboardingWindowController> window;
 
+  // The Lensfun data the computer has before the step: none by default.
+  std::shared_ptr<LensfunInstallationResponse> dataInUse = std::make_shared<LensfunInstallationResponse>(
+      LensfunInstallationResponse{URL::fileURL("/data/Lensfun", true), LensfunInstallationResponse::Status::missing});
+  std::shared_ptr<int> updates = std::make_shared<int>(0);
+
   Fixture() {
     application();
-    environment.extra = [](DependencyValues& values) {
+    environment.extra = [dataInUse = dataInUse, updates = updates](DependencyValues& values) {
       values.set<MainQueueKey>(QtMainQueue::make());
       auto lenses = LensCorrectionsClient::testValue();
-      lenses.updateLensfunInstallation = [] {
+      lenses.lensfunInstallation = [dataInUse] { return *dataInUse; };
+      lenses.updateLensfunInstallation = [updates] {
+        ++*updates;
         return LensfunInstallationResponse{URL::fileURL("/data/Lensfun", true),
                                            LensfunInstallationResponse::Status::installed};
       };
@@ -262,6 +269,32 @@ TEST(OnboardingWindow, ContinueWaitsForTheInstallationAndEscapeSkipsTheSources) 
   EXPECT_TRUE(std::holds_alternative<ImportSourcesSetupFeature::skipButtonTapped>(*skip));
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.step<FinishedView>() != nullptr; }));
   EXPECT_EQ(f.environment.count("importSources"), 0);
+}
+
+// With the system's Lensfun data in use the step says so, shows it
+// installed, and offers the download as an update, off until asked for:
+// Continue goes on without a download.
+TEST(OnboardingWindow, TheSystemsLensDataInUseMakesTheDownloadAnUpdate) {
+  Fixture f;
+  *f.dataInUse = LensfunInstallationResponse{URL::fileURL("/data/Lensfun", true),
+                                             LensfunInstallationResponse::Status::installed,
+                                             LensfunInstallationResponse::Source::system,
+                                             URL::fileURL("/usr/share/lensfun/version_1", true), 1700000000};
+  f.show();
+  auto* settings = f.step<SettingsSetupView>();
+  ASSERT_NE(settings, nullptr);
+  auto* lensfun = settings->lensfunView();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lensfun->toggle()->text() == "Update Lensfun"; }));
+  EXPECT_FALSE(lensfun->toggle()->isChecked());
+  EXPECT_TRUE(lensfun->paragraph()->text().contains("The Lensfun data installed on this computer is in use."))
+      << lensfun->paragraph()->text().toStdString();
+  auto* icon = lensfun->findChild<QWidget*>("lensfunStatusIcon");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->accessibleName(), "Installed");
+  grab(*f.window, "onboarding-settings-system-lensfun");
+  QTest::keyClick(settings, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.step<ImportSourcesSetupView>() != nullptr; }));
+  EXPECT_EQ(*f.updates, 0);
 }
 
 TEST(OnboardingViews, AHomePathShowsWithATilde) {

@@ -28,9 +28,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ApplicationResources/ApplicationResources.h"
 #include "Database/Connection.h"
 #include "Database/Database.h"
 #include "EndToEndBasics.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "JourneyFixtures/JourneyFixtures.h"
 #include "JourneySitting.h"
 #include "JourneySupport.h"
@@ -209,10 +211,21 @@ TEST_F(Installation, InstallsTheApplicationItsDesktopFilesAndNothingOfTheTests) 
   EXPECT_NE(entry.find("\nIcon=" + kAppID + "\n"), std::string::npos) << entry;
   // Qt's window class is the application's name, "Pelora".
   EXPECT_NE(entry.find("\nStartupWMClass=Pelora\n"), std::string::npos) << entry;
-  for (const char* type : {"application/x-pelora-project;", "application/x-pelora-look;", "image/jpeg;",
-                           "image/x-canon-cr2;", "image/x-adobe-dng;"}) {
-    EXPECT_NE(entry.find(type), std::string::npos) << type;
-  }
+  // Its own documents only: no picture becomes Pelora's to open by default.
+  EXPECT_NE(entry.find("\nMimeType=application/x-pelora-project;application/x-pelora-look;\n"), std::string::npos)
+      << entry;
+  // Folders (project packages among them) get an entry of their own, out of
+  // the menus; and Nemo's and Dolphin's "Open in Pelora".
+  const std::string folders = readFile(data() / "applications" / "x-pelora-open-folder.desktop");
+  EXPECT_NE(folders.find("\nMimeType=inode/directory;\n"), std::string::npos) << folders;
+  EXPECT_NE(folders.find("\nNoDisplay=true\n"), std::string::npos) << folders;
+  EXPECT_NE(folders.find("\nExec=pelora %U\n"), std::string::npos) << folders;
+  EXPECT_NE(readFile(data() / "nemo" / "actions" / "pelora-open-project.nemo_action").find("Extensions=peloraproject;"),
+            std::string::npos);
+  EXPECT_NE(readFile(data() / "kio" / "servicemenus" / "pelora-open-project.desktop").find("Name=Open in Pelora"),
+            std::string::npos);
+  for (const char* page : {"pelora.1.gz", "pelora-thumbnailer.1.gz"})
+    EXPECT_TRUE(fs::is_regular_file(data() / "man" / "man1" / page)) << page;
 
   EXPECT_TRUE(fs::is_regular_file(data() / "icons" / "hicolor" / "scalable" / "apps" / (kAppID + ".svg")));
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
@@ -239,7 +252,10 @@ TEST_F(Installation, TheDesktopFilesPassTheirValidatorsAndTheMimeDatabaseTypesBo
     GTEST_SKIP() << "desktop-file-validate, appstreamcli or update-mime-database is not installed "
                     "(desktop-file-utils, appstream, shared-mime-info)";
   }
-  EXPECT_EQ(run({"desktop-file-validate", (data() / "applications" / (kAppID + ".desktop")).string()}, log), 0)
+  EXPECT_EQ(run({"desktop-file-validate", (data() / "applications" / (kAppID + ".desktop")).string(),
+                 (data() / "applications" / "x-pelora-open-folder.desktop").string()},
+                log),
+            0)
       << readFile(log);
   // Hints are allowed; anything at warning level or above is not.
   EXPECT_EQ(readFile(log).find("error"), std::string::npos) << readFile(log);
@@ -361,6 +377,165 @@ TEST_F(Installation, TheDesktopEntryOpensAProjectInTheRunningInstance) {
 }
 
 
+// `pelora --help` and `pelora --version` answer on the terminal and end,
+// with no display to open a window on; the manual pages render.
+TEST_F(Installation, TheCommandLineAnswersHelpAndVersionWithoutADisplayAndTheManualPagesRender) {
+  if (!canHideTheBuild()) {
+    GTEST_SKIP() << "this machine lets no test mount over the build folder (unshare -rm failed): "
+                 << readFile(scratch() / "unshare.log");
+  }
+  const fs::path home = temporary.path() / "home";
+  auto environment = homeEnvironment(home);
+  // No display of any kind, and no toolkit platform chosen.
+  std::erase(environment, std::string("QT_QPA_PLATFORM=offscreen"));
+  const std::vector<std::string> noDisplay{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"};
+  const auto command = [&](std::vector<std::string> words) {
+    std::vector<std::string> all = noDisplay;
+    all.insert(all.end(), words.begin(), words.end());
+    return withoutTheBuild(all);
+  };
+  const auto log = scratch() / "options.log";
+  EXPECT_EQ(run(command({"pelora", "--version"}), log, environment, home), 0) << readFile(log);
+  EXPECT_TRUE(readFile(log).starts_with("Pelora ")) << readFile(log);
+  EXPECT_EQ(readFile(log).find('\n'), readFile(log).size() - 1) << readFile(log);
+  EXPECT_EQ(run(command({"pelora", "--help"}), log, environment, home), 0) << readFile(log);
+  EXPECT_TRUE(readFile(log).starts_with("Usage: pelora [OPTION]... [FILE]...\n")) << readFile(log);
+  EXPECT_NE(readFile(log).find("--version"), std::string::npos) << readFile(log);
+  // Nothing was opened: no settings, no socket of a running instance.
+  EXPECT_FALSE(fs::exists(home / "data" / "Pelora"));
+  EXPECT_FALSE(fs::exists(home / "run" / "pelora.sock"));
+
+  if (!fs::exists("/usr/bin/man")) GTEST_SKIP() << "man is not installed (man-db)";
+  for (const char* page : {"pelora.1.gz", "pelora-thumbnailer.1.gz"}) {
+    const auto rendered = scratch() / "man.log";
+    EXPECT_EQ(run({"man", "-l", (data() / "man" / "man1" / page).string()}, rendered, {"MANPAGER=cat", "MANWIDTH=80"}),
+              0)
+        << readFile(rendered);
+    EXPECT_NE(readFile(rendered).find("SYNOPSIS"), std::string::npos) << page << readFile(rendered);
+    EXPECT_EQ(readFile(rendered).find("warning"), std::string::npos) << page << readFile(rendered);
+  }
+}
+
+// The desktop as a file manager uses it (GLib's gio, a private session
+// bus, the installed MIME and desktop databases, a file manager of its own
+// for folders): a look file opened goes to the running Pelora's open
+// project, Pelora offered for a folder opens the project there, the folders
+// keep their file manager as default, and a JPEG is none of Pelora's.
+TEST_F(Installation, TheDesktopOpensLooksAndProjectFoldersInPeloraAndNotEveryPicture) {
+  if (!canHideTheBuild()) {
+    GTEST_SKIP() << "this machine lets no test mount over the build folder (unshare -rm failed): "
+                 << readFile(scratch() / "unshare.log");
+  }
+  for (const char* tool : {"/usr/bin/gio", "/usr/bin/dbus-run-session", "/usr/bin/update-desktop-database",
+                           "/usr/bin/update-mime-database"}) {
+    if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed (libglib2.0-bin, dbus, desktop-file-utils, shared-mime-info)";
+  }
+  const auto log = scratch() / "desktop.log";
+  // The desktop's own part: the standard MIME types and a file manager that
+  // claims folders and notes what it is asked to open.
+  const fs::path desktop = temporary.path() / "desktop";
+  fs::create_directories(desktop / "mime" / "packages");
+  fs::create_directories(desktop / "applications");
+  fs::create_directories(desktop / "bin");
+  fs::copy_file("/usr/share/mime/packages/freedesktop.org.xml", desktop / "mime" / "packages" / "freedesktop.org.xml");
+  const fs::path opened = temporary.path() / "file-manager-opened.txt";
+  {
+    std::ofstream manager(desktop / "bin" / "nautilus");
+    manager << "#!/bin/sh\necho \"$@\" >> '" << opened.string() << "'\n";
+  }
+  fs::permissions(desktop / "bin" / "nautilus", fs::perms::owner_all);
+  std::ofstream(desktop / "applications" / "org.gnome.Nautilus.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Files\nExec=nautilus %U\nMimeType=inode/directory;\n";
+  for (const fs::path& folder : {desktop / "applications", data() / "applications"})
+    ASSERT_EQ(run({"update-desktop-database", folder.string()}, log), 0) << readFile(log);
+  for (const fs::path& folder : {desktop / "mime", data() / "mime"})
+    ASSERT_EQ(run({"update-mime-database", folder.string()}, log), 0) << readFile(log);
+
+  const fs::path home = temporary.path() / "home";
+  auto environment = homeEnvironment(home);
+  std::erase_if(environment, [](const std::string& entry) { return entry.starts_with("PATH="); });
+  environment.push_back("PATH=" + bin().string() + ":" + (desktop / "bin").string() + ":/usr/bin:/bin");
+  environment.push_back("XDG_DATA_DIRS=" + desktop.string() + ":" + data().string());
+  environment.push_back("XDG_CONFIG_DIRS=" + (home / "config-dirs").string());
+  const auto gio = [&](std::vector<std::string> words) {
+    std::vector<std::string> all{"dbus-run-session", "--", "gio"};
+    all.insert(all.end(), words.begin(), words.end());
+    return withoutTheBuild(all);
+  };
+
+  // What the desktop says of each type.
+  EXPECT_EQ(run(gio({"mime", "inode/directory"}), log, environment, home), 0) << readFile(log);
+  EXPECT_NE(readFile(log).find("Default application for \u201cinode/directory\u201d: org.gnome.Nautilus.desktop"),
+            std::string::npos)
+      << readFile(log);
+  EXPECT_NE(readFile(log).find("x-pelora-open-folder.desktop"), std::string::npos) << readFile(log);
+  run(gio({"mime", "image/jpeg"}), log, environment, home);
+  EXPECT_EQ(readFile(log).find("Pelora"), std::string::npos) << readFile(log);
+  EXPECT_EQ(run(gio({"mime", "application/x-pelora-look"}), log, environment, home), 0) << readFile(log);
+  EXPECT_NE(readFile(log).find(": " + kAppID + ".desktop"), std::string::npos) << readFile(log);
+
+  // A project, and Pelora running with it open.
+  const fs::path projects = home / "Pictures";
+  fs::create_directories(projects);
+  auto client = pelora::ProjectStorageClient::liveValue();
+  const auto folder = pelora::RootURL::fromFileSystemPath((projects / "Dunes").string());
+  client.createProjectFolder(pelora::CreateProjectFolderRequest(pelora::ProjectFolder{folder}));
+  const fs::path package = projects / "Dunes" / "Dunes.peloraproject";
+  const pelora::ProjectPackage packageRoot{pelora::RootURL::fromFileSystemPath(package.string())};
+  client.withDirectProjectDatabase(pelora::ProjectDatabaseReference(packageRoot), [](const pelora::Database& database) {
+    pelora::prepareProjectDatabase(database);
+    // Last opened by this very build, so that it opens without a question.
+    const auto& info = pelora::ApplicationResources::application().info;
+    database.write([&](pelora::Connection& c) {
+      c.execute("INSERT INTO projects (id, name) VALUES (1, 'Dunes')");
+      c.execute("INSERT INTO projectDatabaseHistory (channel, version, lastOpenedAt) VALUES (?, ?, datetime('now'))",
+                info.at("DistributionChannel"), info.at("ShortVersion"));
+    });
+  });
+  // A look as a user exports one: a bundled look under a name of its own.
+  auto look = nlohmann::json::parse(readFile(data() / "pelora" / "ProjectStorageFeature" / "Resources" / "Avila.peloralook"));
+  look["name"] = "Opened From The Desktop";
+  look["id"] = "0F6D9E47-2C1B-4E7A-9D43-8A1F2B3C4D5E";
+  const fs::path lookFile = home / "Opened From The Desktop.peloralook";
+  std::ofstream(lookFile) << look.dump(2);
+  const fs::path jpeg = home / "Beach.jpg";
+  pelora::testing::writeJPEG(jpeg, {.width = 64, .height = 48});
+
+  Child running;
+  auto runningEnvironment = environment;
+  runningEnvironment.push_back("PELORA_QUIT_AFTER_MS=12000");
+  start(running, withoutTheBuild({"pelora", package.string()}), runningEnvironment, home, scratch() / "running.log");
+  const fs::path socket = home / "run" / "pelora.sock";
+  for (int i = 0; i < 400 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_TRUE(fs::exists(socket)) << running.text();
+
+  EXPECT_EQ(run(gio({"open", lookFile.string()}), log, environment, home), 0) << readFile(log);
+  EXPECT_EQ(run(gio({"launch", (data() / "applications" / "x-pelora-open-folder.desktop").string(),
+                     (projects / "Dunes").string()}),
+                log, environment, home),
+            0)
+      << readFile(log);
+  // No viewer for pictures here: the desktop finds nothing to open a JPEG with.
+  run(gio({"open", jpeg.string()}), log, environment, home);
+
+  EXPECT_EQ(running.wait(), 0) << running.text();
+  const std::string output = running.text();
+  // Two hand-overs reached the running instance besides its own start: the
+  // look, then the folder (its project already open, brought forward); the
+  // JPEG none.
+  std::size_t handOvers = 0;
+  for (auto at = output.find("application(_:open:) 1 url(s)"); at != std::string::npos;
+       at = output.find("application(_:open:) 1 url(s)", at + 1))
+    ++handOvers;
+  EXPECT_EQ(handOvers, 3u) << output;  // its own project at the start too
+  EXPECT_EQ(output.find("Beach.jpg"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(opened)) << readFile(opened);
+  const auto database = pelora::Database::openSingle((package / "Project.sqlite").string());
+  const auto names = database.read(
+      [](pelora::Connection& c) { return c.fetchAll<std::string>("SELECT name FROM projectLooks WHERE name IS NOT NULL"); });
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Opened From The Desktop"), 1) << output;
+}
+
 // The photographer's whole journey in the installed copy, started from
 // another folder with the build out of sight, driven through its windows by
 // the widget driver (copied out of the build beside the run): the first
@@ -397,10 +572,10 @@ TEST_F(Installation, TheInstalledApplicationRunsTheWholeJourney) {
   fs::copy_file(PELORA_WIDGET_DRIVER, plugins / "generic" / fs::path(PELORA_WIDGET_DRIVER).filename());
 
   const fs::path steps = scratch() / "journey-steps.txt";
-  pelora::journey::writeDriverSteps(
-      steps, {// The first run: the lens data's download refused, no sources, a new project.
-              "click continueButton", "alert Installing Lensfun Failed", "click skipButton",
-              "show createProjectButton", "click createProjectButton", "show ProjectView",
+  // The first run: the lens data's download refused, no sources, a new project.
+  std::vector<std::string> journeySteps = pelora::journey::refusedLensDownloadSteps();
+  journeySteps.insert(journeySteps.end(),
+             {"click skipButton", "show createProjectButton", "click createProjectButton", "show ProjectView",
               // The shoot's folder, imported.
               "menu Add Images from Files\u2026", "choose " + seen(shoot.root).string(), "await imported",
               // The first photo chosen and opened in develop, its exposure up by its key.
@@ -413,6 +588,7 @@ TEST_F(Installation, TheInstalledApplicationRunsTheWholeJourney) {
               "await preset", "menu Transfer from Card\u2026", "window Transfer", "menu Card Transfer",
               "menu Choose Folder\u2026", "choose " + seen(card.volume).string(), "window Transfer",
               "menu Nothing \u2013 Transfer Only", "button Start Transfer", "await transferred", "quit"});
+  pelora::journey::writeDriverSteps(steps, journeySteps);
   auto environment = homeEnvironment(home, *seenAt);
   for (auto& entry : pelora::journey::driverEnvironment(plugins, steps)) environment.push_back(entry);
   const fs::path elsewhere = temporary.path() / "elsewhere";

@@ -126,8 +126,8 @@ TEST_P(FirstRunJourney, EndsInAProjectThatOpensAgain) {
   journey::RefusingServer lensServer;
   writeNewInstallationPreferences(home, lensServer.address() + "/lensfun");
 
-  std::vector<std::string> steps{"click continueButton", "alert Installing Lensfun Failed", "click skipButton",
-                                 "show createProjectButton", std::string("click ") + GetParam().button};
+  std::vector<std::string> steps = journey::refusedLensDownloadSteps();
+  steps.insert(steps.end(), {"click skipButton", "show createProjectButton", std::string("click ") + GetParam().button});
   steps.insert(steps.end(), GetParam().next.begin(), GetParam().next.end());
   steps.insert(steps.end(), {"show ProjectView", "wait 1500", "show ProjectView", "quit"});
   const AppRun first = runApplication(home, steps);
@@ -204,9 +204,10 @@ TEST(FirstRunJourneyQuit, QuittingWhileTheProjectMigratesLeavesItWhole) {
   const fs::path home = temporary.path();
   journey::RefusingServer lensServer;
   writeNewInstallationPreferences(home, lensServer.address() + "/lensfun");
-  const AppRun first = runApplication(home, {"click continueButton", "alert Installing Lensfun Failed",
-                                             "click skipButton", "show createProjectButton",
-                                             "click createProjectButton", "show ProjectView", "quit"});
+  std::vector<std::string> steps = journey::refusedLensDownloadSteps();
+  steps.insert(steps.end(),
+               {"click skipButton", "show createProjectButton", "click createProjectButton", "show ProjectView", "quit"});
+  const AppRun first = runApplication(home, steps);
   ASSERT_TRUE(first.finished()) << describe(first);
   const auto databases = journey::projectDatabases(home);
   ASSERT_EQ(databases.size(), 1u) << describe(first);

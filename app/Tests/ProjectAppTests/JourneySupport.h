@@ -19,6 +19,7 @@
 
 #include "Database/Connection.h"
 #include "Database/Database.h"
+#include "LensfunDatabase/LensfunDatabaseLocations.h"
 
 namespace pelora::journey {
 
@@ -133,6 +134,29 @@ inline std::vector<std::string> leftoverFiles(const std::vector<fs::path>& folde
     }
   }
   return found;
+}
+
+// Whether this computer has Lensfun's data of its own (the system's
+// package), which the first run then uses from the start, offering the
+// download only as an update.
+inline bool systemHasLensData() {
+  for (const auto& folder : systemLensfunDatabaseFolders(std::getenv("XDG_DATA_DIRS")))
+    if (lensfunDatabaseTimestamp(folder)) return true;
+  return false;
+}
+
+// The first run's lens data, downloaded and refused: where the system has
+// data the update is asked for first. The refusal's alert title, and the
+// driver's steps up to and including its answer.
+inline std::string refusedLensDownloadAlert() {
+  return systemHasLensData() ? "Updating Lensfun Failed" : "Installing Lensfun Failed";
+}
+inline std::vector<std::string> refusedLensDownloadSteps() {
+  std::vector<std::string> steps;
+  if (systemHasLensData()) steps.push_back("button Update Lensfun");
+  steps.push_back("click continueButton");
+  steps.push_back("alert " + refusedLensDownloadAlert());
+  return steps;
 }
 
 }  // namespace pelora::journey

@@ -154,7 +154,7 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
         ~QuitAtEnd() { QApplication::quit(); }
       } quitAtEnd;
       ModalDriver modals;
-      QStringList handled{"Installing Lensfun Failed", "Some images weren\u2019t added"};
+      QStringList handled{QString::fromStdString(refusedLensDownloadAlert()), "Some images weren\u2019t added"};
       modals.expect([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         return (box && handled.contains(box->text())) || modal->objectName() == "textFieldAlert";
@@ -183,17 +183,24 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
         return step && step->project.isReady();
       }, 10s)) << "the projects folder was not found usable";
 
-      // The lens data: installing stays on; the download is refused, the
-      // flow says so and goes on.
+      // The lens data: installing stays on (where the system has Lensfun's
+      // data, its update is asked for); the download is refused, the flow
+      // says so and goes on.
       auto* install = onboarding->findChild<QCheckBox*>("installLensfunToggle");
       ASSERT_NE(install, nullptr);
+      if (systemHasLensData()) {
+        ASSERT_TRUE(eventually([&] { return install->text() == "Update Lensfun"; }, 10s))
+            << "the system's Lensfun data was not found in use";
+        EXPECT_FALSE(install->isChecked());
+        install->click();
+      }
       EXPECT_TRUE(install->isChecked());
       ExpectedIssues refusedDownload("install lensfun: Failed to download Lensfun database");
       ASSERT_TRUE(clickWhenEnabled(onboarding, "continueButton"));
-      QMessageBox* failed = messageBox("Installing Lensfun Failed");
+      QMessageBox* failed = messageBox(QString::fromStdString(refusedLensDownloadAlert()));
       ASSERT_NE(failed, nullptr) << "no alert for the refused download";
-      EXPECT_EQ(failed->informativeText().isEmpty() ? failed->text() : failed->informativeText(),
-                "You can try again later in Settings");
+      EXPECT_TRUE((failed->informativeText().isEmpty() ? failed->text() : failed->informativeText())
+                      .endsWith("You can try again later in Settings"));
       const auto requests = lensServer.requests();
       ASSERT_EQ(requests.size(), 1u) << ::testing::PrintToString(requests);
       EXPECT_EQ(requests[0], "GET /lensfun/archive/" + LensfunDatabaseUpdater::Ref::pinned().value + ".tar.gz HTTP/1.1");
