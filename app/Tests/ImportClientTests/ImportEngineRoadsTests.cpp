@@ -22,6 +22,9 @@
 #include "Concurrency/Executor.h"
 #include "Database/Observation.h"
 #include "ExifTool/ExifToolStayOpen.h"
+#include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
+#include "ImageInfoClient/ImageInfoClient.h"
+#include "Logging/Logger.h"
 #include "ImportClient/ImportClient.h"
 #include "ImportClient/Observer/ImportsObserver.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
@@ -563,6 +566,77 @@ TEST_F(ImportEngineRoadsTest, ItemsWhoseOutcomeCouldNotBeStoredAreProcessedAgain
   EXPECT_EQ(itemsWithStatus("processing"), 0);
   ASSERT_TRUE(batchReaches(batch, "completed"));
   ASSERT_TRUE(batchReaches(next, "completed"));
+}
+
+// A stay-open ExifTool that hands each command to the installed ExifTool,
+// except that its process kills itself on the command for ONCE.JPG the
+// first time it comes and on every command for TWICE.JPG, as a child killed
+// mid-command would be.
+class ImportEngineDyingExifToolTest : public ImportEngineRoadsTest {
+ protected:
+  ImportEngineDyingExifToolTest() {
+    fs::create_directories(scriptFolder);
+    std::string installed;
+    for (const auto& argument : ExifToolScript().perlArguments()) installed += "'" + argument + "', ";
+    std::ofstream(scriptFolder / "exiftool") << "use strict; my $dir = '" << scriptFolder.string() << "';\n"
+                                             << "my @installed = (" << installed << ");\n" << R"PERL(
+$| = 1;
+my @args; my $last = '';
+while (my $line = <STDIN>) {
+  chomp $line;
+  if ($line =~ /^-execute(\d*)$/) {
+    my $n = $1;
+    kill 'KILL', $$ if grep { m{/TWICE\.JPG$} } @args;
+    if ((grep { m{/ONCE\.JPG$} } @args) && ! -e "$dir/killed") {
+      open(my $k, '>', "$dir/killed"); close $k; kill 'KILL', $$;
+    }
+    open(my $run, '-|', '/usr/bin/perl', @installed, @args) or die "no ExifTool";
+    my $output = do { local $/; <$run> };
+    close $run;
+    print $output, "\n{ready$n}\n";
+    @args = ();
+  } elsif ($line eq 'False' && $last eq '-stay_open') {
+    exit 0;
+  } else {
+    push @args, $line;
+  }
+  $last = $line;
+}
+)PERL";
+  }
+  void setUpDependencies(DependencyValues& values) override {
+    ImportEngineRoadsTest::setUpDependencies(values);
+    values.set<ImageInfoClient>(ImageInfoClient::make(std::make_shared<ImageInfoClient::Service>(
+        ImageMetadataReader(MetadataReader(std::make_shared<ExifToolMetadataBackend>(runner))))));
+  }
+
+  fs::path scriptFolder = scratch.path / "ExifTool";
+  std::shared_ptr<ExifToolStayOpen> runner = ExifToolStayOpen::make(ExifToolScript(scriptFolder.string()));
+};
+
+TEST_F(ImportEngineDyingExifToolTest, AFileWhoseExifToolDiesOnceIsImportedOneWhoseDiesTwiceFailsWithASentence) {
+  const fs::path folder = scratch.path / "Card";
+  const auto files = testing::writeImportFolder(folder, {.jpegs = 3});
+  testing::writeImportJPEG(files[0].parent_path() / "ONCE.JPG", 64, 48, 7);
+  testing::writeImportJPEG(files[0].parent_path() / "TWICE.JPG", 64, 48, 8);
+  LogCapture log;
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  EXPECT_EQ(items(), (std::map<std::string, std::string>{{"IMG_0001.JPG", "processed"},
+                                                         {"IMG_0002.JPG", "processed"},
+                                                         {"IMG_0003.JPG", "processed"},
+                                                         {"ONCE.JPG", "processed"}}));
+  EXPECT_TRUE(fs::exists(scriptFolder / "killed")) << "the child was killed on ONCE.JPG";
+  std::vector<std::string> unreadable;
+  for (const auto& message : log.messages("PhotoEditor", "Importing"))
+    if (message.find("unreadable") != std::string::npos) unreadable.push_back(message);
+  ASSERT_EQ(unreadable.size(), 1u);
+  EXPECT_NE(unreadable[0].find("TWICE.JPG): ExifTool stopped unexpectedly while working on this file, and again when "
+                               "it was asked once more."),
+            std::string::npos)
+      << unreadable[0];
 }
 
 }  // namespace
