@@ -530,6 +530,36 @@ TEST_F(ImportEngineRoadsTest, AFullDisk) {
   EXPECT_EQ(batchStatus(first), "failed");
 }
 
+// Room freed outside the program, with no new import and so no commit to
+// wake the run: it tries its refused writes again by itself, processes
+// every item that waited and records the batch's real end.
+TEST_F(ImportEngineRoadsTest, AFullDiskThenFreeSpaceWithNoNewImport) {
+  const fs::path big = scratch.path / "Big";
+  testing::writeImportFolder(big, {.jpegs = 150});
+  const auto batch = folderBatch(big);
+  setMaxPageCount(pageCount() + 4);
+  ReportedIssues issues;
+  totals->open(4);
+  start();
+  const auto finished = finishedEvents(1);
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0].outcome, ImportBatchOutcome::failed(/*diskFull*/ true));
+  const std::int64_t kept = count("SELECT count(*) FROM importItems");
+  ASSERT_GT(kept, 0);
+  // The processing of what was kept runs into the full disk too.
+  ASSERT_TRUE(issues.waitUntil([&](std::size_t reported) {
+    return reported > 0 && itemsWithStatus("processed") < kept;
+  }));
+
+  setMaxPageCount(1 << 30);
+  ASSERT_TRUE(itemsReach("status = 'processed'", kept))
+      << itemsWithStatus("notStarted") << " waiting, " << itemsWithStatus("processing") << " processing";
+  ASSERT_TRUE(batchReaches(batch, "failed")) << batchStatus(batch);
+  EXPECT_NE(batchError(batch).find("database or disk is full"), std::string::npos) << batchError(batch);
+  for (const auto& message : issues.messages())
+    EXPECT_NE(message.find("database or disk is full"), std::string::npos) << message;
+}
+
 // Outcomes that could not be stored for want of room are stored in the same
 // run once there is room again: their items go back to `notStarted` with the
 // next claim instead of staying `processing` until the project is opened
