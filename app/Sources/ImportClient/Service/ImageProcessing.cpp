@@ -48,10 +48,6 @@ void guarded(F&& step) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 void resetInterruptedItems(Connection& c) {
   c.execute(R"(UPDATE "importItems" SET "status" = 'notStarted' WHERE "status" = 'processing')");
 }
