@@ -18,22 +18,35 @@
 
 namespace pelora {
 
+namespace {
+
+std::recursive_mutex& exiv2XMPMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
 void prepareExiv2() {
   static std::once_flag once;
   std::call_once(once, [] {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     Exiv2::enableBMFF(true);
-    static std::mutex xmpToolkit;
     Exiv2::XmpParser::initialize(
         [](void* data, bool lock) {
-          auto* mutex = static_cast<std::mutex*>(data);
+          auto* mutex = static_cast<std::recursive_mutex*>(data);
           if (lock)
             mutex->lock();
           else
             mutex->unlock();
         },
-        &xmpToolkit);
+        &exiv2XMPMutex());
   });
+}
+
+std::unique_lock<std::recursive_mutex> lockExiv2XMP() {
+  prepareExiv2();
+  return std::unique_lock(exiv2XMPMutex());
 }
 
 namespace {
@@ -185,6 +198,7 @@ std::optional<Size> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exi
         Exiv2::ExifParser::decode(exif, block.data() + offset, static_cast<std::uint32_t>(block.size() - offset));
         haveExif = true;
       } else {
+        const auto lock = lockExiv2XMP();
         haveXMP = Exiv2::XmpParser::decode(xmp, std::string(block.begin(), block.end())) == 0;
       }
     } catch (const std::exception&) {
@@ -274,7 +288,6 @@ void addProperties(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, Image
 }  // namespace
 
 ImageIOProperties copyImageIOProperties(const URL& url) {
-  prepareExiv2();
   const std::string path = url.fileSystemPath();
   ImageIOProperties properties;
   bool opened = false;
@@ -286,9 +299,11 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
     Exiv2::XmpData xmp;
     size = readHEIF(path, exif, xmp);
     opened = size.has_value();
+    const auto lock = lockExiv2XMP();
     addProperties(exif, xmp, properties);
   } else {
     try {
+      const auto lock = lockExiv2XMP();
       auto image = Exiv2::ImageFactory::open(path);
       if (image.get()) {
         image->readMetadata();
