@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <fstream>
 #include <set>
@@ -10,8 +12,10 @@
 #include "Database/Connection.h"
 #include "Database/DatabaseError.h"
 #include "FolderCatalog/FolderCatalogReader.h"
+#include "FolderCatalog/Internal/PhotoRebuild.h"
 #include "FolderCatalog/Internal/SyncReconciliation.h"
 #include "FolderCatalogTestSupport.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "TestSupport/TestSupport.h"
 #include "URL/FileError.h"
 
@@ -365,6 +369,45 @@ TEST(FolderSyncOfRealFiles, SidecarsOfManyToolsReadSideBySideAreNeverRefused) {
   }
   EXPECT_EQ(refusingSyncs, 0);
   EXPECT_EQ(refused, std::set<std::string>{});
+}
+
+// A CRW records its capture time as the camera's wall clock counted in
+// seconds from 1970; the index shows that wall clock in every zone.
+void expectCRWCapturedAtItsWallClock(const fs::path& crw, const std::string& wallClock) {
+  testing::TemporaryDirectory folder;
+  fs::copy_file(crw, folder.path() / "IMG_0001.CRW");
+  const char* saved = std::getenv("TZ");
+  const std::string savedZone = saved ? saved : "";
+  for (const char* zone : {"America/Los_Angeles", "Asia/Kathmandu", "Pacific/Kiritimati"}) {
+    SCOPED_TRACE(zone);
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+    const RootURL rootURL = RootURL::fromFileSystemPath(folder.path().string());
+    FolderCatalogReader reader = FolderCatalogReader::inMemory();
+    EXPECT_EQ(reader.sync(FolderCatalog::FolderScanner(rootURL), 8, 100, [](const auto&) {}).failed, 0);
+    const auto files = reader.indexedFiles(reader.root(rootURL));
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_TRUE(files[0].metadata && files[0].metadata->captureDateTime);
+    EXPECT_EQ(folderindex::captureTimeText(*files[0].metadata->captureDateTime), wallClock);
+  }
+  if (saved)
+    ::setenv("TZ", savedZone.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
+}
+
+TEST(FolderSyncOfRealFiles, ACRWIsDatedByItsRecordedWallClockInEveryTimeZone) {
+  testing::TemporaryDirectory folder;
+  testing::writeCRW(folder.path() / "made.crw", 1068485966);  // 2003-11-10 17:39:26 on the camera's clock
+  expectCRWCapturedAtItsWallClock(folder.path() / "made.crw", "2003-11-10T17:39:26");
+}
+
+TEST(FolderSyncOfRealFiles, TheToolsCRWIsDatedByItsRecordedWallClockInEveryTimeZone) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  if (!fs::exists(fixtures / "exiftool/CanonRaw.crw"))
+    GTEST_SKIP() << "exiftool/CanonRaw.crw is not among the shared fixtures";
+  expectCRWCapturedAtItsWallClock(fixtures / "exiftool/CanonRaw.crw", "2003-11-10T17:39:26");
 }
 
 }  // namespace
