@@ -353,7 +353,12 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
     for (int i = 0; i < 100; ++i) notes << "a line of text that is not an image\n";
   }
   std::ofstream(folder / "short.jpg") << "not an image";
+  std::ofstream(folder / "empty.jpg");
+  std::ofstream(folder / "empty.nef");
+  cut(whole / "IMG.JPG", "header.jpg", 100);
   fs::copy_file(folder / "notes.jpg", folder / "notes.nef");
+  // A JPEG XL codestream: a kind no reader here decodes.
+  std::ofstream(folder / "IMG.jxl", std::ios::binary) << std::string("\xFF\x0A\xFA\x7F\x01\x90\x08\x06\x01\x00\x48\x01", 12);
   testing::PNGFixture png;
   png.width = png.height = 32;
   png.gray = false;
@@ -375,21 +380,38 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
   }
   testing::writeImportDNG(folder / "cut.dng", 64, 48, 1);
   testing::cutDNGImageData(folder / "cut.dng");
+  // A DNG whose directory comes first, cut to a tenth: it ends inside that
+  // directory.
+  testing::writeImportDNG(whole / "IMG.DNG", 64, 48, 2);
+  testing::cutDNGImageData(whole / "IMG.DNG");
+  cut(whole / "IMG.DNG", "tenth.dng", fs::file_size(whole / "IMG.DNG") / 10);
+  // A CRW without its image data, as a copy cut after its header leaves it.
+  testing::writeCRW(folder / "IMG_0001.CRW", 1068485966);
 
   std::map<std::string, std::string> reasons = {
       {"cut.jpg", "the JPEG file ends before its image data does"},
       {"notes.jpg", "the file is not a PNG, JPEG, TIFF or HEIF image"},
-      {"short.jpg", "input/output error"},
+      {"short.jpg", "the file is not a PNG, JPEG, TIFF or HEIF image"},
+      {"empty.jpg", "the file is empty"},
+      {"empty.nef", "the file is empty"},
+      {"header.jpg", "the JPEG file ends before its image data does"},
+      {"IMG.jxl", "the file is a JPEG XL image, a kind Pelora does not read"},
+      {"tenth.dng", "the RAW file ends before its image data does"},
+      {"IMG_0001.CRW", "the RAW file ends before its image data does"},
       {"notes.nef", "unsupported file format or not RAW file"},
       {"cut.png", "the PNG file ends before its image data does"},
       {"noise.tif", "decoding error at scanline 0"},
       {"cut.dng", "the RAW file ends before its image data does"},
   };
-  // A real camera file holding its metadata only, where there is one.
+  // Real camera files holding their metadata only, where there are some.
   const auto fixtures = testing::sharedFixturesDirectory();
   if (fixtures && fs::exists(*fixtures / "exiftool" / "Nikon.nef")) {
     fs::copy_file(*fixtures / "exiftool" / "Nikon.nef", folder / "Nikon.nef");
     reasons["Nikon.nef"] = "the RAW image data is corrupt at byte 1378";
+  }
+  if (fixtures && fs::exists(*fixtures / "exiftool" / "FujiFilm.raf")) {
+    fs::copy_file(*fixtures / "exiftool" / "FujiFilm.raf", folder / "FujiFilm.raf");
+    reasons["FujiFilm.raf"] = "the RAW file ends before its image data does";
   }
   const auto batch = folderBatch(folder);
   totals->open(4);
@@ -400,6 +422,8 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
     EXPECT_EQ(found.contains(name) ? found.at(name) : "absent",
               "processingFailed: The file could not be read as an image: " + reason + ".")
         << name;
+  // Every file here reads to its end: none may be said to be a disk's fault.
+  for (const auto& [name, outcome] : found) EXPECT_EQ(outcome.find("input/output error"), std::string::npos) << name;
 }
 
 // The proxy files below the test's proxy folder.
