@@ -2,8 +2,9 @@
 // photos, in one PNG, each tile with its look's name under it, so that the
 // looks can be judged at a glance. The photos are the shared fixtures' Canon
 // DNG and JPEG when the fixtures folder is there ($PELORA_SHARED_DIR/fixtures,
-// else ../shared/fixtures beside the checkout), and generated scenes for the
-// rest. Each tile is the photo's export render with the look applied, as the
+// else ../shared/fixtures beside the checkout) and the engine renders them
+// (the fixtures' RAW files are cut down to their metadata), and generated
+// scenes for the rest. Each tile is the photo's export render with the look applied, as the
 // default looks' rows hold it (their lookup tables read from this build's
 // resources). Nothing is written but the sheet; the generated photos live in
 // a temporary folder that is removed at the end.

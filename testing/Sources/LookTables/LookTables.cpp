@@ -182,8 +182,9 @@ RGB render(const Rendering& look, const RGB& code, double exposure) {
   return out;
 }
 
-// A dark cinema print: dense, contrasty, cool teal shadows and warm
-// highlights, skin kept warm and full, greens pulled toward teal and muted.
+// Teal and orange cinema: dense contrast, teal shadows and backgrounds,
+// warm highlights, skin kept warm and full, greens pulled toward teal and
+// muted, a print's whites a little below full.
 const Rendering& vududoz() {
   static const Rendering look{
       arriLogC3Decode,
