@@ -14,6 +14,15 @@
 // the barrier bound and isUndoReplaying set, so the triggers log the opposite
 // direction under the same id (the tables of its entries captured for the
 // replay, also one that only its step captured).
+//
+// It replays sets of rows, not rows: neighbouring entries of one kind and one
+// table, no row among them twice, become one statement on that table (for
+// updates one per list of assigned columns) that takes its rows from a
+// temporary table filled with the logged values, in log order. A step that
+// rated 100,000 photos so undoes in one UPDATE, as it was made, instead of
+// 100,000 statements that each compile the table's triggers. Should such a
+// statement break a constraint that the log's own order keeps (a swap of two
+// unique values), its rows run again one statement each, in that order.
 #pragma once
 
 #include <cstdint>
@@ -72,7 +81,8 @@ void reconcile(Connection& connection, std::string_view barrierID);
 // first SQL error (the caller's transaction then rolls everything back).
 std::optional<AffectedItems> replayBarrier(Connection& connection, std::string_view barrierID);
 
-// "PRAGMA defer_foreign_keys = ON", then the merged statements in order.
+// "PRAGMA defer_foreign_keys = ON", then the entries (in execution order) as
+// set statements, a lone entry as its own statement.
 void executeUndoEntries(Connection& connection, const std::vector<UndoLogEntry>& entries);
 
 }  // namespace pelora

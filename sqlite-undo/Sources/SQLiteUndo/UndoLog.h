@@ -101,7 +101,8 @@ struct UndoLogEntry {
 
 // Entries in execution order into statements, neighbouring like entries
 // merged (same kind and table; for updates the same assignments) up to
-// undoMergeLimit rows each.
+// undoMergeLimit rows each. (A replay runs set statements instead, see
+// executeUndoEntries.)
 std::vector<std::string> mergedUndoStatements(const std::vector<UndoLogEntry>& entries);
 
 // Inside the caller's write: drops `undolog` (and the obsolete `undoState`),
