@@ -75,7 +75,7 @@ const std::string& firstRowid(const UndoSQL& sql) {
   return std::get<UndoSQL::UpdateSQL>(sql.value).rowids.front();
 }
 
-// Entries [begin, end) that replay as set statements.
+// Entries [begin, end) that replay together.
 struct ReplayRun {
   std::size_t begin = 0;
   std::size_t end = 0;
@@ -108,10 +108,11 @@ std::vector<ReplayRun> replayRuns(const std::vector<UndoLogEntry>& entries) {
   return runs;
 }
 
-// The rows of one set statement, in the temporary table `_undoReplay`
-// (ord, rid, v0 … vN-1): their order in the log, rowid and logged values,
-// filled by statements of up to undoMergeLimit rows that paste the logged
-// literals as the one-row statements would. Dropped when it goes.
+// The rows of one set UPDATE, in the temporary table `_undoReplay` (ord,
+// rid, v0 … vN-1): their order in the log, rowid and logged values, filled
+// by statements of up to undoMergeLimit rows that paste the logged literals
+// as the one-row statements would (a value takes the column's affinity when
+// it is assigned, as a literal does). Dropped when it goes.
 class ReplayTable {
  public:
   ReplayTable(Connection& connection, std::size_t valueCount) : connection_(connection) {
@@ -152,12 +153,6 @@ class ReplayTable {
     pendingRows_ = 0;
   }
 
-  static std::string valueList(std::size_t count) {
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) out += ",v" + std::to_string(i);
-    return out;
-  }
-
  private:
   Connection& connection_;
   std::string pending_;
@@ -165,35 +160,10 @@ class ReplayTable {
   std::size_t count_ = 0;
 };
 
-// One statement per run on the run's table (updates: one per list of
-// assigned columns), its rows taken from the replay table in log order.
-void executeRun(Connection& connection, const std::vector<UndoLogEntry>& entries, const ReplayRun& run) {
-  const UndoSQL& first = entries[run.begin].sql;
-  const std::string table = "\"" + first.table() + "\"";
-  if (first.kind() == 'D') {
-    ReplayTable rows(connection, 0);
-    static const std::vector<std::string> none;
-    for (auto i = run.begin; i < run.end; ++i) rows.add(firstRowid(entries[i].sql), none);
-    rows.flush();
-    executeLogged(connection, "DELETE FROM " + table + " WHERE rowid IN (SELECT rid FROM temp.\"_undoReplay\")");
-    return;
-  }
-  if (first.kind() == 'I') {
-    const auto& columns = std::get<UndoSQL::InsertSQL>(first.value).columns;
-    ReplayTable rows(connection, columns.size());
-    for (auto i = run.begin; i < run.end; ++i) {
-      const auto& row = std::get<UndoSQL::InsertSQL>(entries[i].sql.value).rows.front();
-      rows.add(row.rowid, row.values);
-    }
-    rows.flush();
-    std::string insert = "INSERT INTO " + table + "(rowid";
-    for (const auto& column : columns) insert += ",\"" + column + "\"";
-    insert += ") SELECT rid" + ReplayTable::valueList(columns.size()) +
-              " FROM temp.\"_undoReplay\" ORDER BY ord";
-    executeLogged(connection, insert);
-    return;
-  }
-  // Updates, grouped by the columns they assign, each group in log order.
+// Updates of a run: one statement on the run's table per list of assigned
+// columns, its rows taken from the replay table in log order.
+void executeUpdateRun(Connection& connection, const std::vector<UndoLogEntry>& entries, const ReplayRun& run) {
+  const std::string table = "\"" + entries[run.begin].sql.table() + "\"";
   std::vector<std::pair<std::vector<std::string>, std::vector<std::size_t>>> groups;
   for (auto i = run.begin; i < run.end; ++i) {
     const auto& assignments = std::get<UndoSQL::UpdateSQL>(entries[i].sql.value).assignments;
@@ -228,6 +198,7 @@ void executeRun(Connection& connection, const std::vector<UndoLogEntry>& entries
     executeLogged(connection, update);
   }
 }
+
 }  // namespace
 
 std::optional<std::unordered_set<std::int64_t>> UndoEvent::affectedIDs(std::string_view table) const {
@@ -300,6 +271,7 @@ std::optional<AffectedItems> replayBarrier(Connection& connection, std::string_v
     return std::nullopt;
   }
   AffectedItems affected;
+  affected.reserve(entries.size());
   std::vector<std::string> tables;
   for (const auto& entry : entries) {
     if (entry.trackedRowid != 0) affected.insert({entry.tableName, entry.trackedRowid});
@@ -316,12 +288,17 @@ std::optional<AffectedItems> replayBarrier(Connection& connection, std::string_v
 void executeUndoEntries(Connection& connection, const std::vector<UndoLogEntry>& entries) {
   connection.execute("PRAGMA defer_foreign_keys = ON");
   for (const auto& run : replayRuns(entries)) {
-    if (run.end - run.begin == 1) {
-      executeLogged(connection, entries[run.begin].sql.executableSQL());
+    // Inserts and deletes merge into statements of many rows as they are, in
+    // log order; so does a lone entry.
+    if (run.end - run.begin == 1 || entries[run.begin].sql.kind() != 'U') {
+      for (const auto& statement :
+           mergedUndoStatements(std::span(entries).subspan(run.begin, run.end - run.begin))) {
+        executeLogged(connection, statement);
+      }
       continue;
     }
     try {
-      connection.inSavepoint([&](Connection& c) { executeRun(c, entries, run); });
+      connection.inSavepoint([&](Connection& c) { executeUpdateRun(c, entries, run); });
     } catch (const DatabaseError& error) {
       if (error.resultCode() != sqliteConstraint) throw;
       // The rows in the order the log gives, one statement each: the order

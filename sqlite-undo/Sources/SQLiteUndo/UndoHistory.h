@@ -15,14 +15,15 @@
 // direction under the same id (the tables of its entries captured for the
 // replay, also one that only its step captured).
 //
-// It replays sets of rows, not rows: neighbouring entries of one kind and one
-// table, no row among them twice, become one statement on that table (for
-// updates one per list of assigned columns) that takes its rows from a
-// temporary table filled with the logged values, in log order. A step that
-// rated 100,000 photos so undoes in one UPDATE, as it was made, instead of
-// 100,000 statements that each compile the table's triggers. Should such a
-// statement break a constraint that the log's own order keeps (a swap of two
-// unique values), its rows run again one statement each, in that order.
+// It replays sets of rows, not rows. Neighbouring updates of one table, no
+// row among them twice, become one UPDATE on that table per list of changed
+// columns, taking the old values from a temporary table filled with the
+// logged literals in log order: a step that rated 100,000 photos, each from
+// its own rating, undoes in one UPDATE as it was made, instead of 100,000
+// statements that each compile the table's triggers. Should such an UPDATE
+// break a constraint that the log's own order keeps (two rows trading a
+// unique value), the set runs again one statement per row, in log order.
+// Inserts and deletes merge into statements of up to undoMergeLimit rows.
 #pragma once
 
 #include <cstdint>
@@ -82,7 +83,7 @@ void reconcile(Connection& connection, std::string_view barrierID);
 std::optional<AffectedItems> replayBarrier(Connection& connection, std::string_view barrierID);
 
 // "PRAGMA defer_foreign_keys = ON", then the entries (in execution order) as
-// set statements, a lone entry as its own statement.
+// above.
 void executeUndoEntries(Connection& connection, const std::vector<UndoLogEntry>& entries);
 
 }  // namespace pelora

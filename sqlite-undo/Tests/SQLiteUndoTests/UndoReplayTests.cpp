@@ -123,11 +123,11 @@ TEST_F(SetReplay, InsertsDeletesAndUpdatesOfOneStepUndoAndRedoTogether) {
 
   manager->undo();
   EXPECT_EQ(dump("kinds"), before);
-  // The 100 updated old rows, the 701 inserted rows, the 600 deleted rows:
-  // one statement each, on the table itself.
+  // The 100 updated old rows in one statement, the 701 inserted and the 600
+  // deleted rows in statements of up to 500.
   EXPECT_EQ(statements("UPDATE \"kinds\""), 1);
-  EXPECT_EQ(statements("DELETE FROM \"kinds\""), 1);
-  EXPECT_EQ(statements("INSERT INTO \"kinds\""), 1);
+  EXPECT_EQ(statements("DELETE FROM \"kinds\""), 2);
+  EXPECT_EQ(statements("INSERT INTO \"kinds\""), 2);
   manager->redo();
   EXPECT_EQ(dump("kinds"), after);
   manager->undo();
