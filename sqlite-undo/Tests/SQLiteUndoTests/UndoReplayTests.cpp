@@ -7,10 +7,12 @@
 
 #include <algorithm>
 
+#include "Database/Observation.h"
 #include "Logging/Logger.h"
 #include "SQLiteUndo/UndoEngine.h"
 #include "SQLiteUndo/UndoStack.h"
 #include "SQLiteUndo/Undoable.h"
+#include "TestSupport/ManualQueue.h"
 #include "UndoManager/UndoManager.h"
 
 namespace pelora {
@@ -18,8 +20,12 @@ namespace {
 
 class SetReplay : public ::testing::Test {
  protected:
-  static Database makeDatabase() {
-    auto database = Database::inMemory();
+  // Observed queries re-fetch on `background` and deliver on `main`, both
+  // run by hand.
+  Database makeDatabase() {
+    DatabaseConfiguration configuration;
+    configuration.observationExecutor = background.poster();
+    auto database = Database::inMemory(configuration);
     database.write([](Connection& c) {
       c.execute("CREATE TABLE kinds (i INTEGER, r REAL, t TEXT, b BLOB, n NUMERIC, u)");
       c.execute("CREATE TABLE looks (name TEXT, shortcut INTEGER UNIQUE)");
@@ -39,18 +45,19 @@ class SetReplay : public ::testing::Test {
         [&] { pelora::undoable(name, [&] { write(sql); }); });
   }
   // Every row with every value quoted and its storage class.
+  static std::string dumpRows(Connection& c, const std::string& table) {
+    std::string select = "SELECT rowid";
+    for (const auto& column : tableColumns(c, table)) {
+      select += " || '|' || quote(\"" + column + "\") || typeof(\"" + column + "\")";
+    }
+    std::string out;
+    for (const auto& row : c.fetchAll<std::string>(select + " FROM \"" + table + "\" ORDER BY rowid")) {
+      out += row + "\n";
+    }
+    return out;
+  }
   std::string dump(const std::string& table) {
-    return database.read([&](Connection& c) {
-      std::string select = "SELECT rowid";
-      for (const auto& column : tableColumns(c, table)) {
-        select += " || '|' || quote(\"" + column + "\") || typeof(\"" + column + "\")";
-      }
-      std::string out;
-      for (const auto& row : c.fetchAll<std::string>(select + " FROM \"" + table + "\" ORDER BY rowid")) {
-        out += row + "\n";
-      }
-      return out;
-    });
+    return database.read([&](Connection& c) { return dumpRows(c, table); });
   }
   // How many statements the replays so far ran that begin with `prefix`.
   long statements(const std::string& prefix) {
@@ -59,7 +66,14 @@ class SetReplay : public ::testing::Test {
                          [&](const std::string& line) { return line.starts_with("Executing SQL: " + prefix); });
   }
 
+  void settle() {
+    while (background.runAll() + main.runAll() > 0) {
+    }
+  }
+
   LogCapture capture;
+  testing::ManualQueue background;
+  testing::ManualQueue main;
   Database database = makeDatabase();
   UndoEngine engine{database, {"kinds", "looks"}};
   std::shared_ptr<UndoManager> manager = std::make_shared<UndoManager>();
@@ -157,6 +171,51 @@ TEST_F(SetReplay, AConstraintOnlyTheLogsOrderKeepsReplaysRowByRow) {
   manager->undo();
   EXPECT_EQ(dump("looks"), before);
   EXPECT_EQ(stack.currentState(), (UndoStackState{{}, {"Shuffle"}}));
+}
+
+// A replay is one write, whatever it runs: a query that reads the table
+// fetches once after an undo and once after a redo, also when a set had to
+// run again row by row.
+TEST_F(SetReplay, ObserversSeeOneChangePerUndoAndRedo) {
+  write(seedKinds);
+  write("INSERT INTO looks VALUES ('X', 7), ('Y', 2), ('Z', 1)");
+  struct Case {
+    const char* table;
+    const char* step;
+  };
+  const Case cases[] = {
+      {"kinds", "UPDATE kinds SET i = i + 1, t = t || '!', u = NULL; UPDATE kinds SET r = -r, i = i * 2"},
+      {"looks",
+       "UPDATE looks SET shortcut = 3 WHERE name = 'Z'; UPDATE looks SET shortcut = 1, name = 'Y2' WHERE name = 'Y';"
+       "UPDATE looks SET shortcut = 8 WHERE name = 'X'"},
+  };
+  for (const auto& [table, step] : cases) {
+    SCOPED_TRACE(table);
+    int fetches = 0;
+    std::vector<std::string> seen;
+    auto token = ValueObservation<std::string>([&, table = std::string(table)](Connection& c) {
+                   ++fetches;
+                   return dumpRows(c, table);
+                 }).start(database, main.poster(), [&](const std::string& rows) { seen.push_back(rows); });
+    settle();
+    const auto before = dump(table);
+    undoable(std::string("Step of ") + table, step);
+    settle();
+    const auto after = dump(table);
+    ASSERT_EQ(fetches, 2);
+
+    manager->undo();
+    settle();
+    EXPECT_EQ(fetches, 3);
+    manager->redo();
+    settle();
+    EXPECT_EQ(fetches, 4);
+    EXPECT_EQ(seen, (std::vector<std::string>{before, after, before, after}));
+  }
+  auto lines = capture.messages("SQLiteUndo", "UndoHistory");
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("Replaying 3 entries one by one: ");
+  }));
 }
 
 }  // namespace
