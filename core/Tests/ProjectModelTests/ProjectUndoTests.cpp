@@ -6,9 +6,13 @@
 #include <random>
 
 #include "Database/DefaultDatabase.h"
+#include "DatabaseTables/SQLFragment.h"
 #include "IssueReporting/IssueReporting.h"
+#include "ProjectModel/Browsing/Ratings.h"
+#include "ProjectModel/ProjectItem.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectModel/Schema/ProjectInstallation.h"
+#include "ProjectModel/WorkingSet/WorkingSetItem.h"
 #include "ProjectSchemaFixture/ProjectSchemaFixture.h"
 #include "SQLiteUndo/UndoStack.h"
 #include "SQLiteUndo/Undoable.h"
@@ -185,6 +189,57 @@ TEST_F(ProjectUndo, ChangesMadeByTriggersBeforeAnUpdateUndoAndRedo) {
   manager->redo();
   manager->redo();
   EXPECT_EQ(state(), after);
+}
+
+// The first line in which two dumps differ, or nothing.
+std::string firstDifference(const std::string& a, const std::string& b) {
+  std::size_t start = 0;
+  while (start < a.size() && start < b.size()) {
+    auto endA = a.find('\n', start), endB = b.find('\n', start);
+    auto lineA = a.substr(start, endA - start), lineB = b.substr(start, endB - start);
+    if (lineA != lineB) return lineA + "  vs  " + lineB;
+    if (endA == std::string::npos) break;
+    start = endA + 1;
+  }
+  return a.size() == b.size() ? std::string() : "lengths " + std::to_string(a.size()) + " and " +
+                                                    std::to_string(b.size());
+}
+
+// All 100,000 photos of a project selected and rated three stars, as the
+// rating key rates them: undo gives back every table as it was, redo as the
+// rating left it, and the step stays one step under its name throughout.
+TEST_F(ProjectUndo, RatingAHundredThousandPhotosUndoesAndRedoesByteForByte) {
+  sql("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 100000) "
+      "INSERT INTO projectItems (id, projectId, rating) SELECT x, 1, (x * 7919) % 7 - 1 FROM n;"
+      "INSERT INTO itemSet (projectItemId, position) SELECT id, id - 1 FROM projectItems;"
+      "INSERT INTO itemSelection (projectItemId, isPrimary, position) SELECT id, id = 1, id FROM projectItems");
+  const auto before = dump();
+  const std::string name = ratingStars(Rating::three);
+  undoable(name, [](Connection& c) {
+    execute(c, SQLFragment("UPDATE \"projectItems\" SET ") + ProjectItem::setRating(Rating::three) + " WHERE " +
+                   SQLFragment(projectItemInWorkingSetScope(WorkingSetScope::selected)));
+  });
+  const auto rated = dump();
+  auto stack = values.get<UndoStack>();
+  auto count = [&](const char* condition) {
+    return database.read([&](Connection& c) {
+      return *c.fetchOne<std::int64_t>(std::string("SELECT count(*) FROM projectItems WHERE ") + condition);
+    });
+  };
+  ASSERT_EQ(count("rating = 3"), 100000);
+
+  manager->undo();
+  EXPECT_EQ(firstDifference(dump(), before), "");
+  EXPECT_EQ(stack.currentState(), (UndoStackState{{}, {name}}));
+  EXPECT_EQ(manager->redoActionName(), name);
+  manager->redo();
+  EXPECT_EQ(firstDifference(dump(), rated), "");
+  EXPECT_EQ(stack.currentState(), (UndoStackState{{name}, {}}));
+  EXPECT_EQ(manager->undoActionName(), name);
+  EXPECT_FALSE(manager->canRedo());
+  manager->undo();
+  EXPECT_EQ(firstDifference(dump(), before), "");
+  EXPECT_NE(count("rating = 3"), 100000);
 }
 
 // Random named writes over the whole project: undoing all gives back the

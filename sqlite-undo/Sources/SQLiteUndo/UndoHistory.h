@@ -14,6 +14,16 @@
 // the barrier bound and isUndoReplaying set, so the triggers log the opposite
 // direction under the same id (the tables of its entries captured for the
 // replay, also one that only its step captured).
+//
+// It replays sets of rows, not rows. Neighbouring updates of one table, no
+// row among them twice, become one UPDATE on that table per list of changed
+// columns, taking the old values from a temporary table filled with the
+// logged literals in log order: a step that rated 100,000 photos, each from
+// its own rating, undoes in one UPDATE as it was made, instead of 100,000
+// statements that each compile the table's triggers. Should such an UPDATE
+// break a constraint that the log's own order keeps (two rows trading a
+// unique value), the set runs again one statement per row, in log order.
+// Inserts and deletes merge into statements of up to undoMergeLimit rows.
 #pragma once
 
 #include <cstdint>
@@ -72,7 +82,8 @@ void reconcile(Connection& connection, std::string_view barrierID);
 // first SQL error (the caller's transaction then rolls everything back).
 std::optional<AffectedItems> replayBarrier(Connection& connection, std::string_view barrierID);
 
-// "PRAGMA defer_foreign_keys = ON", then the merged statements in order.
+// "PRAGMA defer_foreign_keys = ON", then the entries (in execution order) as
+// above.
 void executeUndoEntries(Connection& connection, const std::vector<UndoLogEntry>& entries);
 
 }  // namespace pelora

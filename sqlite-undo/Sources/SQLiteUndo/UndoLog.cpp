@@ -15,19 +15,28 @@ namespace {
 
 constexpr char tab = '\t';
 
-std::vector<std::string_view> splitFields(std::string_view text) {
-  std::vector<std::string_view> fields;
-  std::size_t start = 0;
-  while (true) {
-    auto end = text.find(tab, start);
+// The TAB-separated fields of a text one by one, empty ones kept.
+class FieldReader {
+ public:
+  explicit FieldReader(std::string_view text) : text_(text) {}
+  // The next field, or none after the last.
+  std::optional<std::string_view> next() {
+    if (done_) return std::nullopt;
+    auto end = text_.find(tab, start_);
     if (end == std::string_view::npos) {
-      fields.push_back(text.substr(start));
-      return fields;
+      done_ = true;
+      return text_.substr(start_);
     }
-    fields.push_back(text.substr(start, end - start));
-    start = end + 1;
+    auto field = text_.substr(start_, end - start_);
+    start_ = end + 1;
+    return field;
   }
-}
+
+ private:
+  std::string_view text_;
+  std::size_t start_ = 0;
+  bool done_ = false;
+};
 
 void appendJoined(std::string& out, const std::vector<std::string>& items) {
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -102,25 +111,37 @@ DatabaseValue quoteFunction(const FunctionArguments& arguments) {
 // UndoSQL ---------------------------------------------------------------------
 
 std::optional<UndoSQL> UndoSQL::parse(std::string_view text) {
-  auto fields = splitFields(text);
-  if (fields.size() < 3) return std::nullopt;
-  std::string table(fields[1]);
-  std::string rowid(fields[2]);
-  auto kind = fields[0];
-  if (kind == "D") return UndoSQL{DeleteSQL{std::move(table), {std::move(rowid)}}};
-  if (kind != "I" && kind != "U") return std::nullopt;
-  std::vector<std::pair<std::string, std::string>> pairs;
-  for (std::size_t i = 3; i + 1 < fields.size(); i += 2) pairs.emplace_back(fields[i], fields[i + 1]);
-  if (kind == "I") {
-    InsertSQL insert{std::move(table), {}, {InsertSQL::Row{std::move(rowid), {}}}};
-    for (auto& [column, value] : pairs) {
-      insert.columns.push_back(std::move(column));
-      insert.rows[0].values.push_back(std::move(value));
+  // Read once, field by field: a replay parses every entry of its step.
+  FieldReader fields(text);
+  auto kind = fields.next();
+  auto tableField = fields.next();
+  auto rowidField = fields.next();
+  if (!rowidField) return std::nullopt;
+  std::string table(*tableField);
+  std::string rowid(*rowidField);
+  if (*kind == "D") return UndoSQL{DeleteSQL{std::move(table), {std::move(rowid)}}};
+  if (*kind != "I" && *kind != "U") return std::nullopt;
+  // Pairs of (column, value) while both members exist; a last unpaired
+  // field is ignored.
+  auto eachPair = [&](auto&& add) {
+    while (auto column = fields.next()) {
+      auto value = fields.next();
+      if (!value) break;
+      add(*column, *value);
     }
+  };
+  if (*kind == "I") {
+    InsertSQL insert{std::move(table), {}, {InsertSQL::Row{std::move(rowid), {}}}};
+    eachPair([&](std::string_view column, std::string_view value) {
+      insert.columns.emplace_back(column);
+      insert.rows[0].values.emplace_back(value);
+    });
     return UndoSQL{std::move(insert)};
   }
   UpdateSQL update{std::move(table), {}, {std::move(rowid)}};
-  for (auto& [column, value] : pairs) update.assignments.push_back({std::move(column), std::move(value)});
+  eachPair([&](std::string_view column, std::string_view value) {
+    update.assignments.push_back({std::string(column), std::string(value)});
+  });
   return UndoSQL{std::move(update)};
 }
 
@@ -220,7 +241,7 @@ UndoLogEntry UndoLogEntry::decode(RowReader& row) {
   return {seq, std::move(barrierID), std::move(tableName), trackedRowid, std::move(sql)};
 }
 
-std::vector<std::string> mergedUndoStatements(const std::vector<UndoLogEntry>& entries) {
+std::vector<std::string> mergedUndoStatements(std::span<const UndoLogEntry> entries) {
   std::vector<std::string> statements;
   std::optional<UndoSQL> run;
   auto joins = [](UndoSQL& run, const UndoSQL& next) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -102,7 +103,7 @@ struct UndoLogEntry {
 // Entries in execution order into statements, neighbouring like entries
 // merged (same kind and table; for updates the same assignments) up to
 // undoMergeLimit rows each.
-std::vector<std::string> mergedUndoStatements(const std::vector<UndoLogEntry>& entries);
+std::vector<std::string> mergedUndoStatements(std::span<const UndoLogEntry> entries);
 
 // Inside the caller's write: drops `undolog` (and the obsolete `undoState`),
 // creates it empty with its index, and registers the four SQL functions
