@@ -7,10 +7,14 @@
 #include "Concurrency/TaskPool.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "FeatureStore/Store.h"
+#include "ImageEngine/ProcessMemory.h"
 #include "Logging/Logger.h"
 #include "ProjectApp/Application.h"
 
 int main(int argc, char** argv) {
+  // Before any thread allocates: the arenas its threads would make are
+  // bounded, and large blocks go back to the system when freed.
+  pelora::configureProcessAllocator();
   // Held from the start so that oneTBB's worker threads can be joined once
   // the application is gone, instead of racing with the runtime's teardown.
   oneapi::tbb::task_scheduler_handle workers{oneapi::tbb::attach{}};

@@ -6,16 +6,16 @@
 // mapped on their own (up to 32 MB), so that later blocks of that size come
 // from the arenas as well and stay there once freed. With the threads that
 // decodes, renders and proxy encodes run on, an import of 1,000 small JPEGs
-// left some 900 MB of free chunks resident in 120 arenas beside 61 MB in
-// use, and 120 card photos 2.2 GB (peak 3.7 GB) beside 17 MB. The pixel
-// blocks and scratch blocks the engine keeps for reuse, and tbbmalloc's
-// caches, stay too.
+// left some 600 MB of free chunks resident in about 100 arenas beside 30 to
+// 40 MB in use (a heap profile of it peaks at 53 MB of live allocations),
+// and the process grew with every import. The pixel blocks and scratch
+// blocks the engine keeps for reuse, and tbbmalloc's caches, stay too.
 //
 // `configureProcessAllocator`, called once at launch: at most
 // clamp(hardware threads ÷ 2, 2, 8) arenas, and blocks of 4 MiB and more
 // (the size from which pixel planes have blocks of their own, PixelMemory)
 // always mapped on their own, so that they go back to the system when
-// freed. Those 120 card photos then peak at about 1.1 GB.
+// freed.
 //
 // `releaseFreedMemory`, when a burst of work has ended (an import, a cache
 // emptied): the kept pixel blocks, the pooled scratch blocks, tbbmalloc's
