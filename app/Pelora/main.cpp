@@ -7,6 +7,7 @@
 #include "Concurrency/TaskPool.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "FeatureStore/Store.h"
+#include "ImageEngine/ProcessMemory.h"
 #include "Logging/Logger.h"
 #include "ProjectApp/Application.h"
 #include "ProjectApp/LaunchArguments.h"
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
   // Help and version need no display, start nothing and log nothing.
   if (auto answered = pelora::answerProgramOptions({argv + (argc > 0 ? 1 : 0), argv + argc}, stdout))
     return *answered;
+  // Before any thread allocates: the arenas its threads would make are
+  // bounded, and large blocks go back to the system when freed.
+  pelora::configureProcessAllocator();
   // Held from the start so that oneTBB's worker threads can be joined once
   // the application is gone, instead of racing with the runtime's teardown.
   oneapi::tbb::task_scheduler_handle workers{oneapi::tbb::attach{}};

@@ -2,7 +2,7 @@
 // 1536×1024 and 3840×2560 proxies of a 6000×4000 image (Lanczos scaling,
 // 10-bit render, HEIC encoding, file writing, through the cache's own
 // `writeProxies`), against a bare libheif 10-bit encode of the same two bitmaps with
-// the same preset and quality, measured in the same run. Prints both times
+// the same preset, filters and quality, measured in the same run. Prints both times
 // and their ratio (cache over bare encode).
 #include <benchmark/benchmark.h>
 #include <libheif/heif.h>
@@ -76,6 +76,7 @@ void bareEncode(const Bitmap& bitmap, const std::string& path) {
   heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder);
   heif_encoder_set_lossy_quality(encoder, kProxyEncoderQuality);
   heif_encoder_set_parameter(encoder, "preset", kProxyEncoderPreset);
+  heif_encoder_set_parameter_string(encoder, "x265:sao", kProxyEncoderSAO);
   heif_encoding_options* options = heif_encoding_options_alloc();
   options->macOS_compatibility_workaround_no_nclx_profile = 0;
   options->output_nclx_profile = nclx;

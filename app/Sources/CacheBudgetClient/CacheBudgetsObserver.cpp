@@ -15,6 +15,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "ImageEngine/ImageAllocation.h"
+#include "ImageEngine/ProcessMemory.h"
 #include "IssueReporting/IssueReporting.h"
 #include "NativeDomainClient/DecodeLimiterClient.h"
 #include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
@@ -204,6 +205,8 @@ ProcessingUsage CacheBudgetsObserver::processingUsage() const {
 void CacheBudgetsObserver::clearMemoryCaches() const {
   dependencies_.get<PhotoRenderingClient>().clearCache();
   dependencies_.get<PassiveDisplayImageCacheClient>().clearCache();
+  // What the caches held would otherwise stay with the allocator.
+  releaseFreedMemory();
 }
 
 void CacheBudgetsObserver::clearDiskCache() const {

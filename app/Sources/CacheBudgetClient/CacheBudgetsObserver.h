@@ -98,7 +98,8 @@ class CacheBudgetsObserver {
   // sample. Every copy of an observer shares it.
   std::int64_t peakProcessFootprint() const;
   ProcessingUsage processingUsage() const;
-  // Empties both memory caches; their limits stay.
+  // Empties both memory caches and gives the memory freed back to the
+  // system; their limits stay.
   void clearMemoryCaches() const;
   // Removes every proxy file, on a detached task; passes a cleanup error on.
   void clearDiskCache() const;

@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Concurrency/Executor.h"
@@ -27,6 +28,8 @@
 #include "Logging/Logger.h"
 #include "ImportClient/ImportClient.h"
 #include "ImportClient/Observer/ImportsObserver.h"
+#include "ImageEngine/PixelMemory.h"
+#include "ImageEngine/TileBuffer.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "ImportEngineFixtures/ImportEngineFixtures.h"
 #include "ImportTestSupport.h"
@@ -474,6 +477,32 @@ TEST_F(ImportEngineRoadsTest, OneExifToolCommandPerImportedFile) {
   ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
   ASSERT_EQ(itemsWithStatus("processed"), 6);
   EXPECT_LE(ExifToolStayOpen::shared()->commandsRun() - before, 6u);
+}
+
+// What the decodes, renders and proxy encodes of an import freed and kept
+// for reuse (pixel blocks, scratch blocks) goes back to the system once the
+// import has run dry, while the engine stays up; kept, it stayed with the
+// process for as long as it ran.
+TEST_F(ImportEngineRoadsTest, AFinishedImportGivesBackTheBlocksItsDecodesKept) {
+  if (!PixelMemory::keepsBlocks) GTEST_SKIP() << "sanitized builds keep no blocks";
+  const fs::path folder = scratch.path / "Card";
+  testing::writeImportFolder(folder, {.dngs = 2, .jpegs = 2, .dngWidth = 2000, .dngHeight = 1500,
+                                      .jpegWidth = 2000, .jpegHeight = 1500});
+  const auto mappedBefore = PixelMemory::statistics().mappings;
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  ASSERT_TRUE(itemsReach("status = 'processed'", 4));
+  // The import did take blocks of the pool: there was something to keep.
+  EXPECT_GT(PixelMemory::statistics().mappings, mappedBefore);
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while ((PixelMemory::statistics().keptBytes > 0 || engine::pooledScratchBytes() > 0) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(PixelMemory::statistics().keptBytes, 0u);
+  EXPECT_EQ(engine::pooledScratchBytes(), 0u);
+  EXPECT_TRUE(stream.has_value());  // the engine still runs
 }
 
 // The scanner's error is logged; the batch, holding no items, is removed as

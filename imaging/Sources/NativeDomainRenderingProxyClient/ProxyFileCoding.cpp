@@ -146,6 +146,7 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
   // of blocks to spread, and several proxies are encoded at once.
   heif_encoder_set_parameter_string(encoder.get(), "x265:frame-threads", "1");
   heif_encoder_set_parameter_string(encoder.get(), "x265:pools", "4");
+  heif_encoder_set_parameter_string(encoder.get(), "x265:sao", kProxyEncoderSAO);
   HeifOptionsPtr options(heif_encoding_options_alloc());
   options->save_alpha_channel = 0;
   options->image_orientation = heif_orientation_normal;

@@ -55,6 +55,14 @@ struct HeifEncodingError : std::exception {
 // encodes a 3840×2560 proxy in about 0.6 s where the encoder's default takes
 // about 3.4 s, at the price of somewhat larger files.
 inline constexpr const char* kProxyEncoderPreset = "ultrafast";
+// Sample adaptive offset, which "ultrafast" turns off, is turned on again:
+// x265 (3.5) makes the filter's buffers for every picture whatever the
+// setting, and frees them only when the filter ran, so each proxy encoded
+// without it leaked some 0.15 MB (1536 × 1024) to 0.6 MB (3000 × 2000),
+// three quarters of a megabyte for each imported photo. With it the proxy
+// costs a little more encoding time and comes out slightly closer to its
+// source.
+inline constexpr const char* kProxyEncoderSAO = "1";
 // Lossy quality of proxy files, 0...100 (0.8 of the range).
 inline constexpr int kProxyEncoderQuality = 80;
 

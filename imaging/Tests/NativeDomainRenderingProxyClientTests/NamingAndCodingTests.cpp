@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
+#include <malloc.h>
 
 #include <filesystem>
 #include <fstream>
@@ -153,6 +154,25 @@ TEST(ProxyCoding, WritersMakeSRGBHEICOfTheirDepth) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->extent(), (Rect{0, 0, 64, 48}));
   }
+}
+
+// The bytes malloc has handed out and not had back.
+std::int64_t heapBytesInUse() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+}
+
+// Every encode gives back what the encoder took: a proxy of this size once
+// left some 150 KB behind in the encoder's filter buffers.
+TEST(ProxyCoding, EncodingAProxyKeepsNoMemory) {
+  testing::TemporaryDirectory temporary;
+  const Bitmap bitmap = rampBitmap(1536, 1024);
+  const auto url = URL::fileURL((temporary.path() / "proxy.heic").string(), false);
+  Heif10BitWriter writer;
+  writer.write(bitmap, url);  // the libraries' one-time set-up
+  const std::int64_t before = heapBytesInUse();
+  for (int encode = 0; encode < 4; ++encode) writer.write(bitmap, url);
+  EXPECT_LT(heapBytesInUse() - before, 128 * 1024);
 }
 
 TEST(ProxyCoding, WriterErrorsNameThePath) {

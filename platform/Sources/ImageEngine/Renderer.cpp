@@ -91,6 +91,7 @@ void* allocateScratch(std::size_t bytes) { return ::operator new(std::max<std::s
 void freeScratch(void* memory) { ::operator delete(memory, std::align_val_t{64}); }
 
 std::size_t pooledScratchBytes() { return 0; }
+void releasePooledScratch() {}
 #else
 namespace {
 
@@ -134,6 +135,15 @@ class ScratchPool {
     const std::lock_guard lock(mutex_);
     return bytes_;
   }
+  // Every kept block, now no longer kept.
+  std::vector<std::byte*> takeAll() {
+    const std::lock_guard lock(mutex_);
+    std::vector<std::byte*> blocks;
+    for (const auto& [capacity, block] : free_) blocks.push_back(block);
+    free_.clear();
+    bytes_ = 0;
+    return blocks;
+  }
 
  private:
   mutable std::mutex mutex_;
@@ -175,6 +185,10 @@ void freeScratch(void* memory) {
 }
 
 std::size_t pooledScratchBytes() { return scratchPool().bytes(); }
+
+void releasePooledScratch() {
+  for (std::byte* block : scratchPool().takeAll()) scalable_aligned_free(block);
+}
 #endif
 
 void fill(const TileView& view, const PixelF& value) {

@@ -16,6 +16,8 @@ void* allocateScratch(std::size_t bytes);
 void freeScratch(void* memory);
 // The bytes of freed blocks kept for reuse.
 std::size_t pooledScratchBytes();
+// Frees every kept block.
+void releasePooledScratch();
 
 inline std::size_t paddedPixels(std::int64_t width) {
   return (static_cast<std::size_t>(width) + kRowPadding - 1) / kRowPadding * kRowPadding;

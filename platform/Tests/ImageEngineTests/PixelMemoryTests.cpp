@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "ImageEngine/Bitmap.h"
 #include "ImageEngine/PixelMemory.h"
+#include "ImageEngine/ProcessMemory.h"
+#include "ImageEngine/TileBuffer.h"
 
 namespace pelora {
 namespace {
@@ -93,6 +97,36 @@ TEST_F(PixelMemoryTest, ZeroedPlanesAreZeroEvenWhenReused) {
   }
   const Bitmap bitmap(PixelFormat::rgbaf, 1000, 1000);
   EXPECT_TRUE(std::all_of(bitmap.data(), bitmap.data() + bitmap.byteCount(), [](std::byte b) { return b == std::byte{0}; }));
+}
+
+TEST_F(PixelMemoryTest, ReleasingFreedMemoryGivesBackTheKeptAndPooledBlocks) {
+  { const auto plane = PixelMemory::allocate(24 * kMB, false); }
+  engine::freeScratch(engine::allocateScratch(2 * kMB));
+  ASSERT_EQ(PixelMemory::statistics().keptBytes, 24 * kMB);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  ASSERT_GT(engine::pooledScratchBytes(), 0u);
+#endif
+  releaseFreedMemory();
+  EXPECT_EQ(PixelMemory::statistics().keptBytes, 0u);
+  EXPECT_EQ(engine::pooledScratchBytes(), 0u);
+  // The bound stays: a plane freed afterwards is kept again.
+  EXPECT_EQ(PixelMemory::statistics().keptLimit, PixelMemory::defaultKeptLimit);
+}
+
+// A large block freed once no longer draws blocks of its size into the
+// arenas: each is mapped on its own and unmapped when freed.
+TEST(ProcessAllocator, LargeBlocksAreMappedOnTheirOwnEveryTime) {
+  configureProcessAllocator();
+  const auto mapped = [] { return ::mallinfo2().hblkhd; };
+  const std::size_t before = mapped();
+  for (int round = 0; round < 3; ++round) {
+    void* block = std::malloc(8 * kMB);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 1, 8 * kMB);
+    EXPECT_GE(mapped(), before + 8 * kMB) << "round " << round;
+    std::free(block);
+    EXPECT_EQ(mapped(), before) << "round " << round;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "ImportClient/Service/ObservedStreams.h"
 #include "ImportClient/Service/ProcessingQueue.h"
 #include "Database/Connection.h"
+#include "ImageEngine/ProcessMemory.h"
 #include "ImageSourceReader/ImageSourceReader.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
@@ -141,6 +142,7 @@ std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count
       return claimed;
     });
     if (resetting) resetLeft->store(false);
+    if (!inputs.empty()) claimedSinceIdle->store(true);
     if (!returned.empty()) {
       unstored->withValue([&](auto& items) {
         for (const auto itemId : returned) items.erase(itemId);
@@ -153,6 +155,11 @@ std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count
     reportIssue(processingErrorText(std::current_exception()));
   }
   return inputs;
+}
+
+void ImageProcessingQueue::idle() const {
+  if (!claimedSinceIdle->exchange(false)) return;
+  releaseFreedMemory();
 }
 
 std::optional<ImageProcessor::Output> ImageProcessingQueue::process(const ImageProcessor::Input& input) const {

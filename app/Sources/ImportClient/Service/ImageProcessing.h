@@ -50,6 +50,8 @@ struct ImageProcessingQueue {
   // Wakes the queue again a while after the database refused a claim or
   // the storing of an outcome: no commit may come to wake it otherwise.
   std::shared_ptr<const WriteRetry> retry = std::make_shared<const WriteRetry>();
+  // Whether items were claimed since the queue last ran dry.
+  std::shared_ptr<std::atomic<bool>> claimedSinceIdle = std::make_shared<std::atomic<bool>>(false);
   // From the registry when the queue is made.
   ImageProcessor processor;
   Database database = dependency<DefaultDatabaseKey>();
@@ -71,6 +73,11 @@ struct ImageProcessingQueue {
   std::vector<ImageProcessor::Input> take(std::int64_t count) const;
   std::optional<ImageProcessor::Output> process(const ImageProcessor::Input& input) const;
   void handOver(ImageProcessor::Output output) const;
+  // The queue ran dry: when it had processed items since it last did, the
+  // memory their decodes, renders and proxy encodes freed goes back to the
+  // system (releaseFreedMemory), so that what an import held does not stay
+  // with the process once it has ended.
+  void idle() const;
 
   // The unit of work of one output on the flush's connection: nothing for an
   // item no longer `processing`; otherwise the outcome and its status. The

@@ -9,7 +9,9 @@
 // cancels the children.
 //
 // A conformer has `std::vector<Item> take(std::int64_t count)`,
-// `std::optional<Result> process(const Item&)` and `void handOver(Result)`.
+// `std::optional<Result> process(const Item&)` and `void handOver(Result)`,
+// and may have `void idle()`, called on the driver's thread when a wake-up
+// finds nothing to take and nothing in flight.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +37,11 @@ void processItems(AsyncStream<ImportSignal> triggers, const std::function<std::i
   while (wakeUps.next()) {
     const std::int64_t free = limit() - inFlight.value();
     if (free <= 0) continue;
-    for (auto& item : conformer.take(free)) {
+    auto items = conformer.take(free);
+    if constexpr (requires { conformer.idle(); }) {
+      if (items.empty() && inFlight.value() == 0) conformer.idle();
+    }
+    for (auto& item : items) {
       inFlight.withValue([](std::int64_t& count) { ++count; });
       group.addTask([&conformer, &inFlight, wake, item = std::move(item)] {
         auto result = conformer.process(item);

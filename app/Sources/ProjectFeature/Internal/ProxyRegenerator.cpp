@@ -4,15 +4,12 @@
 #include <chrono>
 #include <string>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/TaskGroup.h"
 #include "Database/DefaultDatabase.h"
 #include "DatabaseTables/SQLFragment.h"
 #include "Dependencies/Dependencies.h"
+#include "ImageEngine/ProcessMemory.h"
 #include "IssueReporting/IssueReporting.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
 #include "Logging/Logger.h"
@@ -26,17 +23,6 @@ namespace {
 const Logger& logger() {
   static const Logger instance("ProxyRegenerator");
   return instance;
-}
-
-// A generation frees some hundred megabytes in pieces spread over the
-// allocator's arenas, on threads that come and go with each photo; free
-// pages left in those arenas stay resident, and a run over thousands of
-// photos would end up holding gigabytes it no longer uses. Handing them back
-// after each photo costs a few milliseconds of a half-second generation.
-void releaseFreedMemory() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
 }
 
 std::int64_t uptimeNanoseconds() {
@@ -142,7 +128,12 @@ void ProxyRegenerator::run(std::int64_t projectId) const {
           }
           group.addTask([self = *this, id = item.id, request = std::move(*request), scope] {
             withNativeDomainAccessScope(scope, [&] { self.generate(id, request); });
-            releaseFreedMemory();
+            // A generation frees some hundred megabytes in pieces spread over
+            // the allocator's arenas; free pages left there stay resident, and
+            // a run over thousands of photos would end up holding gigabytes
+            // it no longer uses. Handing them back after each photo costs a
+            // few milliseconds of a half-second generation.
+            trimFreedHeap();
           });
           ++running;
           ++covered;
