@@ -16,6 +16,7 @@
 #include "Clocks/Scheduler.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "SettingsFeatureViews/PerformanceSettingsView.h"
+#include "SettingsFeatureViews/SettingsStyles.h"
 #include "ViewTesting.h"
 
 namespace pelora {
@@ -206,11 +207,18 @@ TEST_F(PerformanceSettingsViewTest, AKeyboardStepDragsAndCommitsAtOnce) {
 }
 
 // Six notches of the wheel over the pane, the way to its bottom: no slider
-// moves until one is clicked or focused, each leaves the wheel to the pane
-// around it (an ignored wheel event goes on to the parents); then the
-// wheel steps the focused slider.
+// or menu moves until one is clicked or focused, each leaves the wheel to
+// the pane around it (an ignored wheel event goes on to the parents); then
+// the wheel steps the focused slider. The settings view does the same for
+// every pane it shows.
 TEST_F(PerformanceSettingsViewTest, TheWheelIsLeftToThePaneUntilASliderHasTheFocus) {
   open(busySample(0, 0), DiskCacheUsage{.bytesUsed = 2 * GiB, .fileCount = 1, .volumeCapacityBytes = 500 * GiB});
+  takeWheelOnlyWhenFocused(view.get());
+  int chosenFiles = 0;
+  view->chooseProfileFile = [&](QWidget*) {
+    ++chosenFiles;
+    return QString();
+  };
   view->resize(640, 260);
   QCoreApplication::processEvents();
   auto* scroll = view->findChild<QScrollArea*>();
@@ -235,6 +243,23 @@ TEST_F(PerformanceSettingsViewTest, TheWheelIsLeftToThePaneUntilASliderHasTheFoc
     for (int notch = 0; notch < 6; ++notch) EXPECT_FALSE(wheel(slider)) << "the slider kept the wheel";
     EXPECT_EQ(slider->value(), before);
   }
+  auto* profile = view->findChild<QComboBox*>();
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(profile->focusPolicy(), Qt::StrongFocus);
+  const int shown = profile->currentIndex();
+  const std::string storedProfile = store->state().displayColorProfile.get();
+  for (const int delta : {-120, 120})
+    for (int notch = 0; notch < 6; ++notch) {
+      const QPointF at = QPointF(profile->rect().center());
+      QWheelEvent event(at, profile->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QSpontaneKeyEvent::setSpontaneous(&event);
+      QApplication::sendEvent(profile, &event);
+      EXPECT_FALSE(event.isAccepted()) << "the menu kept the wheel";
+    }
+  EXPECT_EQ(profile->currentIndex(), shown);
+  EXPECT_EQ(chosenFiles, 0);
+  EXPECT_EQ(store->state().displayColorProfile.get(), storedProfile);
   EXPECT_TRUE(takeActions().empty());
 
   QSlider* focused = view->concurrencySlider()->slider();
