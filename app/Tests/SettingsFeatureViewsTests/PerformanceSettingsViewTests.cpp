@@ -6,8 +6,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QWheelEvent>
-#include <QtTest/qtestspontaneevent.h>
 #include <QSlider>
 #include <QTest>
 #include <utility>
@@ -224,23 +222,14 @@ TEST_F(PerformanceSettingsViewTest, TheWheelIsLeftToThePaneUntilASliderHasTheFoc
   auto* scroll = view->findChild<QScrollArea*>();
   ASSERT_NE(scroll, nullptr);
   ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the pane does not scroll at this height";
-  auto wheel = [](QWidget* target) {
-    const QPointF at = QPointF(target->rect().center());
-    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    // As from the window system: only then does Qt hand an ignored wheel
-    // on to the parents.
-    QSpontaneKeyEvent::setSpontaneous(&event);
-    QApplication::sendEvent(target, &event);
-    return event.isAccepted();
-  };
+
   takeActions();
   ASSERT_TRUE(view->diskSlider()->isVisible());
   for (QSlider* slider :
        {view->concurrencySlider()->slider(), view->memorySlider()->slider(), view->diskSlider()->slider()}) {
     EXPECT_EQ(slider->focusPolicy(), Qt::StrongFocus);
     const int before = slider->value();
-    for (int notch = 0; notch < 6; ++notch) EXPECT_FALSE(wheel(slider)) << "the slider kept the wheel";
+    for (int notch = 0; notch < 6; ++notch) EXPECT_FALSE(testing::wheelNotch(slider)) << "the slider kept the wheel";
     EXPECT_EQ(slider->value(), before);
   }
   auto* profile = view->findChild<QComboBox*>();
@@ -249,14 +238,7 @@ TEST_F(PerformanceSettingsViewTest, TheWheelIsLeftToThePaneUntilASliderHasTheFoc
   const int shown = profile->currentIndex();
   const std::string storedProfile = store->state().displayColorProfile.get();
   for (const int delta : {-120, 120})
-    for (int notch = 0; notch < 6; ++notch) {
-      const QPointF at = QPointF(profile->rect().center());
-      QWheelEvent event(at, profile->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                        Qt::NoScrollPhase, false);
-      QSpontaneKeyEvent::setSpontaneous(&event);
-      QApplication::sendEvent(profile, &event);
-      EXPECT_FALSE(event.isAccepted()) << "the menu kept the wheel";
-    }
+    for (int notch = 0; notch < 6; ++notch) EXPECT_FALSE(testing::wheelNotch(profile, delta)) << "the menu kept the wheel";
   EXPECT_EQ(profile->currentIndex(), shown);
   EXPECT_EQ(chosenFiles, 0);
   EXPECT_EQ(store->state().displayColorProfile.get(), storedProfile);
@@ -265,7 +247,7 @@ TEST_F(PerformanceSettingsViewTest, TheWheelIsLeftToThePaneUntilASliderHasTheFoc
   QSlider* focused = view->concurrencySlider()->slider();
   focused->setFocus();
   const int before = focused->value();
-  EXPECT_TRUE(wheel(focused));
+  EXPECT_TRUE(testing::wheelNotch(focused));
   EXPECT_NE(focused->value(), before);
   EXPECT_FALSE(takeActions().empty());
 }

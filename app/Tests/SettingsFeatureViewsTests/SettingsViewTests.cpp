@@ -5,8 +5,6 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTest>
-#include <QWheelEvent>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <filesystem>
 #include <fstream>
@@ -135,8 +133,9 @@ std::optional<std::string> wheelValue(QWidget* widget) {
   return std::nullopt;
 }
 
-// Six notches of the wheel each way over every control of each pane, and
-// of the pages the export, transfer and sources panes open, none of them
+// Six notches of the wheel each way over every control of each pane (the
+// sources pane with a source listed), and of the pages the export and
+// transfer panes open for a preset, none of them
 // focused (as when the pane is scrolled): no control changes, nothing
 // stored changes, no file chooser opens.
 TEST_F(SettingsViewTest, TheWheelOverAnUnfocusedControlOfAnyPaneChangesNothing) {
@@ -202,17 +201,8 @@ TEST_F(SettingsViewTest, TheWheelOverAnUnfocusedControlOfAnyPaneChangesNothing) 
       if (!value || !control->isVisible() || !control->isEnabled()) continue;
       ++controls;
       ASSERT_FALSE(control->hasFocus()) << where;
-      for (const int delta : {-120, 120}) {
-        for (int notch = 0; notch < 6; ++notch) {
-          const QPointF at = QPointF(control->rect().center());
-          QWheelEvent event(at, control->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                            Qt::NoScrollPhase, false);
-          // As from the window system: only then does Qt give the wheel's
-          // focus and hand an ignored wheel on to the parents.
-          QSpontaneKeyEvent::setSpontaneous(&event);
-          QApplication::sendEvent(control, &event);
-        }
-      }
+      for (const int delta : {-120, 120})
+        for (int notch = 0; notch < 6; ++notch) testing::wheelNotch(control, delta);
       EXPECT_FALSE(control->hasFocus()) << where << ": " << control->metaObject()->className();
       EXPECT_EQ(wheelValue(control), value) << where << ": " << control->metaObject()->className();
     }
