@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Concurrency/TaskPool.h"
+#include "ExifTool/ExifToolStayOpen.h"
 #include "FeatureStore/Store.h"
 #include "Logging/Logger.h"
 #include "ProjectApp/Application.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     logger.error("Cancelled effects were still running at exit");
   // So must the databases' last reads and writes (an observation's fetch
   // that a closing window's commit scheduled), which run on the task pool.
+  // ExifTool's idle release would keep a task asleep for a minute.
+  pelora::ExifToolStayOpen::quitAll();
   const bool quiet = pelora::TaskPool::shared().waitUntilQuiet(std::chrono::seconds(5));
   if (!quiet) logger.error("Tasks were still running at exit");
   if (!oneapi::tbb::finalize(workers, std::nothrow)) logger.error("Worker threads were still in use at exit");
