@@ -293,7 +293,7 @@ function(pelora_test name)
     DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}"
     PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELORA_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # Test bodies are not hot code; -O1 cuts their compile time by a quarter,

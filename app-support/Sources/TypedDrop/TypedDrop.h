@@ -62,11 +62,20 @@ void enqueueOnMainQueue(std::function<void()> job);
 }  // namespace detail
 
 // The value of one item, or nothing when the item has no data conforming to
-// `type`, gives none, or its data does not decode (reported).
+// `type`, gives none, cannot be loaded or its data does not decode (the last
+// two reported).
 template <class T>
 std::optional<T> loadValue(const DropItemProvider& provider, const UTType& type) {
   if (!provider.hasItemConformingTo(type)) return std::nullopt;
-  DropData data = provider.loadDataRepresentation(type);
+  DropData data;
+  // A loader that throws (reading a dropped file) fails its item alone: the
+  // loading runs on the main queue, where nothing else would catch it.
+  try {
+    data = provider.loadDataRepresentation(type);
+  } catch (...) {
+    detail::reportDropLoadingFailure(type, std::current_exception());
+    return std::nullopt;
+  }
   if (data.bytes) {
     try {
       return DropDecoding<T>::decode(*data.bytes, type);

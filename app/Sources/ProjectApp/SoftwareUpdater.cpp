@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -20,6 +19,7 @@
 #include "DistributionClient/SemanticVersion.h"
 #include "Logging/Logger.h"
 #include "ApplicationResources/ApplicationResources.h"
+#include "UserFiles/UserFiles.h"
 #include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora {
@@ -141,9 +141,17 @@ UpdateController::UpdateController(std::shared_ptr<UpdateFeedDelegate> delegate,
 
 void UpdateController::startUpdater() {
   double now = dependency<DateGenerator>().now().secondsSinceReferenceDate;
-  std::ifstream stored(lastCheckFile_);
   double last = 0;
-  if (stored >> last && last <= now && now - last < kSecondsBetweenBackgroundChecks) return;
+  try {
+    // One number; whatever else lies there (a FIFO, a device, a folder, a
+    // large file) is refused at once and counts as no check made.
+    if (const auto text = readUserFileIfPresent(lastCheckFile_.string(), 4096)) {
+      std::istringstream stored(*text);
+      if (stored >> last && last <= now && now - last < kSecondsBetweenBackgroundChecks) return;
+    }
+  } catch (const std::exception& error) {
+    updaterLogger().notice("Ignoring the time of the last update check: %s", error.what());
+  }
   check(false);
 }
 

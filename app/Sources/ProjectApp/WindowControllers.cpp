@@ -2,17 +2,18 @@
 
 #include <QCoreApplication>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "FeatureStore/IndirectScope.h"
 #include "Logging/Logger.h"
 #include "ApplicationResources/ApplicationResources.h"
+#include "AtomicFiles/AtomicFiles.h"
 #include "OnboardingFeatureViews/OnboardingWindowController.h"
 #include "ProjectApp/AboutWindow.h"
 #include "ProjectsFeatureViews/ProjectsWindowController.h"
 #include "SettingsFeatureViews/SettingsWindowController.h"
 #include "TransferWindowFeature/TransferWindowController.h"
+#include "UserFiles/UserFiles.h"
 #include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora {
@@ -114,15 +115,18 @@ std::vector<std::string> WindowControllers::restorableIdentifiers() const {
 }
 
 std::vector<std::string> readRestorableWindows() {
-  std::ifstream in(restorableWindowsFile());
-  if (!in) return {};
   try {
+    // A FIFO, a device, a folder or a file larger than any list put in its
+    // place is refused at once, as a damaged list is: nothing is restored.
+    const auto text = readUserFileIfPresent(restorableWindowsFile().string(), userDocumentByteLimit);
+    if (!text) return {};
     std::vector<std::string> identifiers;
-    for (const auto& entry : nlohmann::json::parse(in)) {
+    for (const auto& entry : nlohmann::json::parse(*text)) {
       if (entry.is_string()) identifiers.push_back(entry.get<std::string>());
     }
     return identifiers;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    Logger("AppFeature").notice("Restoring no window: %s", error.what());
     return {};
   }
 }
@@ -131,14 +135,11 @@ void writeRestorableWindows(const std::vector<std::string>& identifiers) {
   const auto file = restorableWindowsFile();
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
-  auto temporary = file;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    if (!out) return;
-    out << nlohmann::json(identifiers).dump();
+  try {
+    writeFileAtomically(file, nlohmann::json(identifiers).dump());
+  } catch (const std::exception& failure) {
+    Logger("AppFeature").error("The windows to restore cannot be kept: %s", failure.what());
   }
-  std::filesystem::rename(temporary, file, error);
 }
 
 }  // namespace pelora

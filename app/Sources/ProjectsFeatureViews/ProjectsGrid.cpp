@@ -1,7 +1,7 @@
 #include "ProjectsFeatureViews/ProjectsGrid.h"
 
 #include <QContextMenuEvent>
-#include <QImageReader>
+#include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,11 +11,14 @@
 #include <QTextLayout>
 #include <QThreadPool>
 
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "LocalizedText/CountedNoun.h"
 #include "PeloraStyles/Palette.h"
 #include "ProjectStorage/ProjectLayout.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -148,11 +151,18 @@ void ProjectsGrid::requestCover(const CatalogProject& row) {
   cover.loading = true;
   ++coverLoads_;
   const std::string key = row.id.lowercaseString();
-  const QString path = QString::fromStdString(ProjectPackage{row.currentPackageUrl}.coverURL().fileSystemPath());
+  const std::string path = ProjectPackage{row.currentPackageUrl}.coverURL().fileSystemPath();
   QPointer<ProjectsGrid> self(this);
   QThreadPool::globalInstance()->start([self, key, hash, path] {
-    QImageReader reader(path);
-    QImage image = reader.read();
+    // A cover that is no regular file of a cover's size (a FIFO, which
+    // would hold this thread and the quit that waits for it, a device, a
+    // folder) is refused at once: the cell stays grey.
+    QImage image;
+    try {
+      const std::string bytes = readUserFile(path, coverImageByteLimit);
+      image = QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), qsizetype(bytes.size()));
+    } catch (const std::exception&) {
+    }
     QMetaObject::invokeMethod(
         qApp,
         [self, key, hash, image = std::move(image)] {

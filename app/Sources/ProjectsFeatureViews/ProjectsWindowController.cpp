@@ -84,10 +84,12 @@ void ProjectsWindowController::hideEvent(QHideEvent* event) {
   appearance_ = {};
 }
 
+// The close is taken: the window hides, and the controller keeps it with
+// its view and store for the next showing. Taken, not refused in favour of
+// a hide, so that closing it as the last window quits the application.
 void ProjectsWindowController::closeEvent(QCloseEvent* event) {
   saveFrame();
-  event->ignore();
-  hide();
+  QMainWindow::closeEvent(event);
 }
 
 void ProjectsWindowController::changeEvent(QEvent* event) {

@@ -1,10 +1,14 @@
 #include "SettingsFeatureViews/SettingsStyles.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
 #include <QSlider>
-#include <QWheelEvent>
 #include <QVBoxLayout>
 
 #include "CatalogReadingStyles/CatalogPickerStyling.h"
@@ -18,27 +22,64 @@ namespace pelora {
 
 namespace {
 
-class FocusedWheelSlider final : public QSlider {
+constexpr const char* kWheelOnlyWhenFocused = "peloraWheelOnlyWhenFocused";
+
+bool changesAValueByWheel(const QWidget* widget) {
+  if (qobject_cast<const QScrollBar*>(widget)) return false;
+  return qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+         qobject_cast<const QAbstractSlider*>(widget);
+}
+
+bool liesBelowMarkedRoot(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget())
+    if (w->property(kWheelOnlyWhenFocused).toBool()) return true;
+  return false;
+}
+
+// One filter of the application's events. Qt gives a control of wheel focus
+// the focus before any filter sees the wheel, so such a control is made one
+// of strong focus as it is first shown (polished); an unfocused control's
+// wheel is then refused: an event ignored and kept from the control goes on
+// to its parents (a window system's wheel does; one sent by the program
+// stops there).
+class WheelOnlyWhenFocused final : public QObject {
  public:
-  FocusedWheelSlider(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {
-    setFocusPolicy(Qt::StrongFocus);
-  }
+  using QObject::QObject;
 
  protected:
-  void wheelEvent(QWheelEvent* event) override {
-    // Ignored, the event goes on to the scrolling pane around it.
-    if (!hasFocus()) {
-      event->ignore();
-      return;
+  bool eventFilter(QObject* object, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Wheel && type != QEvent::Polish) || !object->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(object);
+    if (!changesAValueByWheel(widget) || !liesBelowMarkedRoot(widget)) return false;
+    if (type == QEvent::Polish) {
+      if (widget->focusPolicy() == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
+      return false;
     }
-    QSlider::wheelEvent(event);
+    if (widget->hasFocus()) return false;
+    event->ignore();
+    return true;
   }
 };
 
 }  // namespace
 
 QSlider* settingsSlider(Qt::Orientation orientation, QWidget* parent) {
-  return new FocusedWheelSlider(orientation, parent);
+  auto* slider = new QSlider(orientation, parent);
+  slider->setFocusPolicy(Qt::StrongFocus);
+  return slider;
+}
+
+void takeWheelOnlyWhenFocused(QWidget* root) {
+  static QPointer<WheelOnlyWhenFocused> filter;
+  if (!filter && qApp) {
+    filter = new WheelOnlyWhenFocused(qApp);
+    qApp->installEventFilter(filter);
+  }
+  root->setProperty(kWheelOnlyWhenFocused, true);
+  // Controls already shown were polished before the mark.
+  for (QWidget* widget : root->findChildren<QWidget*>())
+    if (changesAValueByWheel(widget) && widget->focusPolicy() == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
 }
 
 void applySettingsStyle(QWidget* content) {

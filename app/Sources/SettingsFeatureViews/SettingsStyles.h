@@ -87,10 +87,17 @@ class SymbolIcon final : public QWidget {
   QColor color_;
 };
 
-// A slider of the settings: it takes the wheel only once clicked or
-// focused, so that scrolling a pane over it scrolls the pane and changes no
-// setting.
+// A slider of the settings: focused by a click or the tab key, not by the
+// wheel (see takeWheelOnlyWhenFocused).
 QSlider* settingsSlider(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+// Below `root`, a control that changes a value (a menu button, a spin box,
+// a slider; not a scroll bar) takes the wheel only once it has the focus,
+// from a click or the tab key: the wheel no longer gives it the focus, and
+// an unfocused one leaves the wheel to what lies around it, so scrolling a
+// pane over its controls scrolls the pane and changes no setting. Holds for
+// every control that `root` holds now or later.
+void takeWheelOnlyWhenFocused(QWidget* root);
 
 }  // namespace pelora
 

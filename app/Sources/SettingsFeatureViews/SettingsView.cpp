@@ -41,6 +41,8 @@ QString SettingsView::title(Section section) {
 SettingsView::SettingsView(View store, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), sidebar_(new QListWidget(this)), detail_(new QWidget(this)) {
   setObjectName(QStringLiteral("SettingsView"));
+  // Scrolling a pane never changes a setting under the pointer.
+  takeWheelOnlyWhenFocused(this);
   // The settings are always drawn dark.
   environment::setColorScheme(this, ColorScheme::dark);
   auto* layout = new QHBoxLayout(this);

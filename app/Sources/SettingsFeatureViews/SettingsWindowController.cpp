@@ -74,9 +74,9 @@ void SettingsWindowController::showWindow() {
 
 void SettingsWindowController::closeEvent(QCloseEvent* event) {
   saveFrame();
-  // The window only hides: its view tree and the store stay.
-  event->ignore();
-  hide();
+  // The window only hides: its view tree and the store stay. The close is
+  // taken, so that closing it as the last window quits the application.
+  QWidget::closeEvent(event);
   store_.send(SettingsFeature::windowVisibilityChanged{false});
 }
 

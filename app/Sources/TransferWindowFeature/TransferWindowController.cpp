@@ -103,9 +103,9 @@ void TransferWindowController::closeEvent(QCloseEvent* event) {
     return;
   }
   saveFrame();
-  // The window only hides: it is shown again on the next request.
-  event->ignore();
-  hide();
+  // The window only hides: it is shown again on the next request. The close
+  // is taken, so that closing it as the last window quits the application.
+  QWidget::closeEvent(event);
   store_.send(TransferWindowFeature::windowVisibilityChanged{false});
 }
 

@@ -37,6 +37,8 @@
 #include "FeatureStore/Store.h"
 #include "IssueReporting/IssueReporting.h"
 #include "PeloraStyles/StyleEnvironment.h"
+#include "TestSupport/SpecialFiles.h"
+#include "TestSupport/TestSupport.h"
 #include "ViewTesting.h"
 
 namespace pelora {
@@ -325,6 +327,34 @@ TEST(DraggedLook, DropsTakeDocumentsAsDataOrLookFilesAndSkipWhatDoesNotRead) {
   photos.setUrls({write("photo.jpg", "jpeg")});
   EXPECT_FALSE(hasLookDocuments(DropInfo::fromMimeData(photos)));
   std::filesystem::remove_all(folder);
+}
+
+// Look files dropped on the list that are a FIFO, a link to /dev/zero, a
+// folder or a file of gigabytes are refused at once, each reported with
+// its file's error; the other files of the drop still come in.
+TEST(DraggedLook, DroppedLookFilesThatAreNoRegularFilesOfALooksSizeAreRefusedAtOnce) {
+  application();
+  testing::TemporaryDirectory temporary;
+  const auto folder = temporary.path();
+  std::ofstream(folder / "good.peloralook") << document("Good").encode();
+  QList<QUrl> urls{QUrl::fromLocalFile(QString::fromStdString((folder / "good.peloralook").string()))};
+  for (testing::SpecialFile kind : testing::specialFiles()) {
+    const auto path = folder / ("placed-" + std::to_string(int(kind)) + ".peloralook");
+    testing::placeSpecialFile(path, kind);
+    urls << QUrl::fromLocalFile(QString::fromStdString(path.string()));
+  }
+  QMimeData files;
+  files.setUrls(urls);
+  std::vector<DroppedLookDocument> loaded;
+  {
+    ExpectedIssues issues("could");
+    EXPECT_TRUE(loadDroppedLookDocuments(DropInfo::fromMimeData(files),
+                                         [&](std::vector<DroppedLookDocument> documents) { loaded = documents; }));
+    if (auto queue = std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())) queue->advance();
+    EXPECT_EQ(issues.matched(), 4);
+  }
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded[0].document.name, "Good");
 }
 
 // --- The shortcuts list

@@ -305,15 +305,15 @@ class TestMounts {
 // takes the card as its source, and "Start Transfer" copies it to the
 // preset's destinations, each file byte for byte.
 TEST(CardJourney, ACardMountedWhileTheTransferWindowIsOpenIsChosenAndCopied) {
+  // Without the shared fixtures the card is made by the generators alone.
   const auto fixtures = testing::sharedFixturesDirectory();
-  if (!fixtures) GTEST_SKIP() << "The shared fixtures folder is absent";
   Watchdog watchdog(110s);
   LiveByDefault liveByDefault;
   PhotographerHome temporary;
   const fs::path home = temporary.path();
   setSittingHome(home);
   const fs::path media = home / "media";
-  const testing::CameraCard card = testing::writeCameraCard(media / "jo" / "EOS_DIGITAL", *fixtures);
+  const testing::CameraCard card = testing::writeCameraCard(media / "jo" / "EOS_DIGITAL", fixtures);
   const fs::path archive = home / "Archive";
   auto mounts = std::make_shared<TestMounts>();
   bool driven = false;

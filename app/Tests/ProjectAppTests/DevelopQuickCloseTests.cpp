@@ -52,7 +52,8 @@ enum class Ending { closeWindow, quit };
 // A new project with the shoot's camera DNG in develop, its input row open,
 // the denoise strength dragged; then `ending` at once.
 void dragDenoiseThen(Ending ending) {
-  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  // Without the shared fixtures the shoot is made by the generators alone.
+  const auto fixtures = testing::sharedFixturesDirectory();
   LiveByDefault liveByDefault;
   PhotographerHome temporary;
   const fs::path home = temporary.path();

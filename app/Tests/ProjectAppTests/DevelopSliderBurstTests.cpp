@@ -35,7 +35,8 @@ using namespace endtoend;
 using namespace journey;
 
 TEST(PhotographerJourney, ABurstOfSliderStepsEndsOnTheLastStepAndNeverShowsAnOlderPicture) {
-  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  // Without the shared fixtures the shoot is made by the generators alone.
+  const auto fixtures = testing::sharedFixturesDirectory();
   LiveByDefault liveByDefault;
   PhotographerHome temporary;
   const fs::path home = temporary.path();

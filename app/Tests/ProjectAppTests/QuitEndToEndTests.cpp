@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
+#include <QWindow>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "ProjectApp/AppDelegate.h"
 #include "ProjectApp/WindowControllers.h"
 #include "ProjectsFeatureViews/ProjectsWindowController.h"
+#include "SettingsFeatureViews/SettingsWindowController.h"
 #include "SettingsFeature/SettingsFeature.h"
 #include "SettingsModel/ExportConfiguration.h"
 #include "SettingsModel/SettingsDatabase.h"
@@ -80,6 +83,77 @@ TEST(PeloraQuit, ARenameTypedJustBeforeTheQuitIsKept) {
   ASSERT_TRUE(file) << "no settings database under " << home;
   Database stored = Database::openSingle(file->string());
   EXPECT_EQ(stored.read([&](Connection& c) { return findByKey<ExportPreset>(c, *presetId)->name; }), "Web Quick");
+}
+
+// How the last window is closed: the File menu's "Close" (Ctrl+W) on the
+// active window, or the window manager's close button.
+enum class Closing { closeCommand, windowManager };
+
+void close(QWidget* window, Closing closing) {
+  if (closing == Closing::closeCommand) {
+    window->activateWindow();
+    ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
+    ASSERT_TRUE(sendApplicationAction("performClose:"));
+  } else {
+    // As the window manager asks: through the platform window.
+    ASSERT_NE(window->windowHandle(), nullptr);
+    window->windowHandle()->close();
+  }
+}
+
+// The projects window closed while it is the only window ends the
+// application, as the last project window's close does; while the settings
+// window still shows, it does not, and closing that one then does. The
+// application is left to end by itself (a deadline stands in for a hang).
+void closeEveryWindow(Closing closing, bool withSettings) {
+  Watchdog watchdog(120s);
+  testing::TemporaryDirectory temporary;
+  setHome(temporary.path());
+  bool closedEveryWindow = false;
+  bool leftRunning = false;
+  bool stayedWithSettings = false;
+  static char name[] = "Pelora";
+  static char* argv[] = {name, nullptr};
+  const int status = withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::live); }, [&] {
+    return runPeloraApplication(1, argv, [&](AppDelegate& appDelegate) {
+      QTimer::singleShot(60s, qApp, [&] {
+        leftRunning = true;
+        QApplication::quit();
+      });
+      ASSERT_TRUE(eventually([] { return appStore().state().defaultProjectConfiguration.value().has_value(); }));
+      ASSERT_TRUE(eventually([&] { return appDelegate.windows && appDelegate.windows->projects()->isVisible(); }));
+      QWidget* projects = appDelegate.windows->projects();
+      QWidget* settings = appDelegate.windows->settings();
+      if (withSettings) {
+        ASSERT_TRUE(sendApplicationAction("openSettings:"));
+        ASSERT_TRUE(eventually([&] { return settings->isVisible(); }));
+      }
+      ASSERT_NO_FATAL_FAILURE(close(projects, closing));
+      if (withSettings) {
+        ASSERT_TRUE(eventually([&] { return !projects->isVisible(); }));
+        // A few turns of the event loop: a quit would have begun.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        stayedWithSettings = settings->isVisible();
+        ASSERT_NO_FATAL_FAILURE(close(settings, closing));
+      }
+      closedEveryWindow = true;
+    });
+  });
+  EXPECT_TRUE(closedEveryWindow);
+  if (withSettings)
+    EXPECT_TRUE(stayedWithSettings) << "closing the projects window beside the settings window ended the application";
+  EXPECT_FALSE(leftRunning) << "the application went on without a window";
+  EXPECT_EQ(status, 0);
+}
+
+TEST(PeloraQuit, CloseOnTheOnlyWindowTheProjectsWindowQuits) { closeEveryWindow(Closing::closeCommand, false); }
+
+TEST(PeloraQuit, TheWindowManagersCloseOfTheOnlyWindowTheProjectsWindowQuits) {
+  closeEveryWindow(Closing::windowManager, false);
+}
+
+TEST(PeloraQuit, TheProjectsWindowClosedBesideTheSettingsWindowLeavesItAndItsCloseQuits) {
+  closeEveryWindow(Closing::windowManager, true);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "SettingsModel/PathBindingsObserverClient.h"
 #include "SettingsModel/ProjectTemplates.h"
 #include "SettingsModel/SettingsDatabase.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 #include "TransferModel/SourceCameraClient.h"
 #include "TransferModel/SourceVolumeClient.h"
@@ -202,6 +203,16 @@ TEST(WindowControllers, OnlyTheProjectsWindowIsRestoredAndClosedWindowsShowAgain
       });
   writeRestorableWindows({"Projects"});
   EXPECT_EQ(readRestorableWindows(), (std::vector<std::string>{"Projects"}));
+  // A list that is a FIFO (which would hold the launch), a link to
+  // /dev/zero, a folder or a file of gigabytes is refused at once: nothing
+  // is restored, and the next list written takes its place (a folder stays).
+  const auto list = state.path() / "Pelora" / "restorable-windows.json";
+  for (testing::SpecialFile kind : testing::specialFiles()) {
+    testing::placeSpecialFile(list, kind);
+    EXPECT_TRUE(readRestorableWindows().empty()) << describe(kind);
+    writeRestorableWindows({"Projects"});
+    EXPECT_EQ(readRestorableWindows().size(), kind == testing::SpecialFile::folder ? 0u : 1u) << describe(kind);
+  }
   unsetenv("XDG_STATE_HOME");
 }
 

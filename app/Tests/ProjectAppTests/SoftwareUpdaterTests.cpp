@@ -8,6 +8,7 @@
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "ProjectApp/SoftwareUpdater.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -126,6 +127,19 @@ TEST_F(SoftwareUpdaterTest, StartingChecksQuietlyAtMostOnceADay) {
   EXPECT_TRUE(told.empty());
   run("42", 90000, &SoftwareUpdater::startUpdater);
   EXPECT_EQ(told, std::vector<std::string>{"offer 43 https://example.org/43"});
+}
+
+// A record of the last check that is a FIFO (which would hold the launch),
+// a link to /dev/zero, a folder or a file of gigabytes is refused at once
+// and counts as no check made: the launch checks.
+TEST_F(SoftwareUpdaterTest, ARecordOfTheLastCheckThatIsNoRegularFileOfItsSizeIsNoCheck) {
+  const auto record = folder.path() / "state" / "last-update-check";
+  std::size_t offers = 0;
+  for (testing::SpecialFile kind : testing::specialFiles()) {
+    testing::placeSpecialFile(record, kind);
+    run("42", 3600, &SoftwareUpdater::startUpdater);
+    EXPECT_EQ(told.size(), ++offers) << describe(kind);
+  }
 }
 
 TEST(UpdaterClient, TestValueReportsAndDrivesNothing) {

@@ -6,8 +6,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QWheelEvent>
-#include <QtTest/qtestspontaneevent.h>
 #include <QSlider>
 #include <QTest>
 #include <utility>
@@ -16,6 +14,7 @@
 #include "Clocks/Scheduler.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "SettingsFeatureViews/PerformanceSettingsView.h"
+#include "SettingsFeatureViews/SettingsStyles.h"
 #include "ViewTesting.h"
 
 namespace pelora {
@@ -206,41 +205,49 @@ TEST_F(PerformanceSettingsViewTest, AKeyboardStepDragsAndCommitsAtOnce) {
 }
 
 // Six notches of the wheel over the pane, the way to its bottom: no slider
-// moves until one is clicked or focused, each leaves the wheel to the pane
-// around it (an ignored wheel event goes on to the parents); then the
-// wheel steps the focused slider.
+// or menu moves until one is clicked or focused, each leaves the wheel to
+// the pane around it (an ignored wheel event goes on to the parents); then
+// the wheel steps the focused slider. The settings view does the same for
+// every pane it shows.
 TEST_F(PerformanceSettingsViewTest, TheWheelIsLeftToThePaneUntilASliderHasTheFocus) {
   open(busySample(0, 0), DiskCacheUsage{.bytesUsed = 2 * GiB, .fileCount = 1, .volumeCapacityBytes = 500 * GiB});
+  takeWheelOnlyWhenFocused(view.get());
+  int chosenFiles = 0;
+  view->chooseProfileFile = [&](QWidget*) {
+    ++chosenFiles;
+    return QString();
+  };
   view->resize(640, 260);
   QCoreApplication::processEvents();
   auto* scroll = view->findChild<QScrollArea*>();
   ASSERT_NE(scroll, nullptr);
   ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the pane does not scroll at this height";
-  auto wheel = [](QWidget* target) {
-    const QPointF at = QPointF(target->rect().center());
-    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    // As from the window system: only then does Qt hand an ignored wheel
-    // on to the parents.
-    QSpontaneKeyEvent::setSpontaneous(&event);
-    QApplication::sendEvent(target, &event);
-    return event.isAccepted();
-  };
+
   takeActions();
   ASSERT_TRUE(view->diskSlider()->isVisible());
   for (QSlider* slider :
        {view->concurrencySlider()->slider(), view->memorySlider()->slider(), view->diskSlider()->slider()}) {
     EXPECT_EQ(slider->focusPolicy(), Qt::StrongFocus);
     const int before = slider->value();
-    for (int notch = 0; notch < 6; ++notch) EXPECT_FALSE(wheel(slider)) << "the slider kept the wheel";
+    for (int notch = 0; notch < 6; ++notch) EXPECT_FALSE(testing::wheelNotch(slider)) << "the slider kept the wheel";
     EXPECT_EQ(slider->value(), before);
   }
+  auto* profile = view->findChild<QComboBox*>();
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(profile->focusPolicy(), Qt::StrongFocus);
+  const int shown = profile->currentIndex();
+  const std::string storedProfile = store->state().displayColorProfile.get();
+  for (const int delta : {-120, 120})
+    for (int notch = 0; notch < 6; ++notch) EXPECT_FALSE(testing::wheelNotch(profile, delta)) << "the menu kept the wheel";
+  EXPECT_EQ(profile->currentIndex(), shown);
+  EXPECT_EQ(chosenFiles, 0);
+  EXPECT_EQ(store->state().displayColorProfile.get(), storedProfile);
   EXPECT_TRUE(takeActions().empty());
 
   QSlider* focused = view->concurrencySlider()->slider();
   focused->setFocus();
   const int before = focused->value();
-  EXPECT_TRUE(wheel(focused));
+  EXPECT_TRUE(testing::wheelNotch(focused));
   EXPECT_NE(focused->value(), before);
   EXPECT_FALSE(takeActions().empty());
 }

@@ -1,9 +1,29 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "CacheBudgetClient/CacheBudgetClient.h"
+#include "Clocks/Scheduler.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "LensCorrectionsClient/LensCorrectionsClient.h"
+#include "SettingsFeatureViews/ExportPresetListView.h"
 #include "SettingsFeatureViews/ImportSourceListView.h"
+#include "SettingsFeatureViews/PerformanceSettingsView.h"
+#include "SettingsFeatureViews/TransferPresetListView.h"
+#include "SettingsModel/ExportConfiguration.h"
+#include "SettingsModel/ImportSources.h"
+#include "SettingsModel/TransferConfiguration.h"
+#include "SharedState/SharedReferences.h"
+#include "SharedState/UserPreferences.h"
 #include "SettingsFeatureViews/KeyboardSettingsView.h"
 #include "SettingsFeatureViews/ProjectTemplatesView.h"
 #include "Concurrency/TaskPool.h"
@@ -81,6 +101,132 @@ TEST_F(SettingsViewTest, ADeepLinkMovesTheHighlightWithoutAnActionFromTheView) {
   EXPECT_EQ(view->sidebar()->currentRow(), 5);
   EXPECT_NE(dynamic_cast<KeyboardSettingsView*>(view->pane()), nullptr);
   EXPECT_EQ(view->windowTitle(), "Settings \u2014 Keyboard");
+}
+
+// What the settings keep: every row of the settings database and the
+// preferences file, as text.
+std::string storedSettings(const Database& database, const std::filesystem::path& preferences) {
+  dependency<SharedReferencesKey>()->flush();
+  std::string text = database.read([](Connection& c) {
+    std::string rows;
+    for (const std::string& table :
+         c.fetchAll<std::string>("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+      std::string columns;
+      for (const std::string& column : c.fetchAll<std::string>("SELECT name FROM pragma_table_info(?)", table))
+        columns += (columns.empty() ? "" : " || ',' || ") + std::string("quote(\"") + column + "\")";
+      for (const std::string& row :
+           c.fetchAll<std::string>("SELECT " + columns + " FROM \"" + table + "\" ORDER BY 1"))
+        rows += table + ": " + row + "\n";
+    }
+    return rows;
+  });
+  std::ifstream file(preferences);
+  return text + "preferences: " + std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Whether the wheel can change `widget`'s value, and that value as text.
+std::optional<std::string> wheelValue(QWidget* widget) {
+  if (qobject_cast<QScrollBar*>(widget)) return std::nullopt;
+  if (auto* box = qobject_cast<QComboBox*>(widget)) return box->currentText().toStdString();
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) return spin->text().toStdString();
+  if (auto* slider = qobject_cast<QAbstractSlider*>(widget)) return std::to_string(slider->value());
+  return std::nullopt;
+}
+
+// Six notches of the wheel each way over every control of each pane (the
+// sources pane with a source listed), and of the pages the export and
+// transfer panes open for a preset, none of them
+// focused (as when the pane is scrolled): no control changes, nothing
+// stored changes, no file chooser opens.
+TEST_F(SettingsViewTest, TheWheelOverAnUnfocusedControlOfAnyPaneChangesNothing) {
+  testing::TemporaryDirectory temporary;
+  const auto preferencesFile = temporary.path() / "preferences.json";
+  auto preferences = UserPreferences::file(preferencesFile);
+  view.reset();
+  store.reset();
+  const Database database = withDependencies(&testing::settingsDependencies, [] { return dependency<DefaultDatabaseKey>(); });
+  const auto prepare = [preferences](DependencyValues& values) {
+    testing::settingsDependencies(values);
+    values.set<UserPreferencesKey>(preferences);
+    // What the panes ask as they show: the time, the caches' use, the
+    // Lensfun data.
+    values.set<DateGenerator>(DateGenerator::constant(Date(800'000'000)));
+    CacheBudgetClient budgets = CacheBudgetClient::testValue();
+    budgets.getMemoryUsage = [] { return MemoryCachesUsage{}; };
+    budgets.getProcessFootprint = [] { return std::int64_t{0}; };
+    budgets.getPeakProcessFootprint = [] { return std::int64_t{0}; };
+    budgets.getProcessingUsage = [] { return ProcessingUsage{}; };
+    budgets.getDiskUsage = [] { return DiskCacheUsage{.bytesUsed = 0, .fileCount = 0, .volumeCapacityBytes = std::int64_t{500} << 30}; };
+    values.set<CacheBudgetClient>(budgets);
+    LensCorrectionsClient lenses = LensCorrectionsClient::testValue();
+    lenses.lensfunInstallation = [] { return LensfunInstallationResponse{.url = URL::fileURL("/nowhere/lensfun", true)}; };
+    values.set<LensCorrectionsClient>(lenses);
+  };
+  withDependencies(prepare, [&] {
+    database.write([](Connection& c) {
+      insertReturning(c, ExportPreset::Draft{.name = "Wheel Web"});
+      createTransferPreset(c, "Wheel Cards", TransferPathTemplate{"{original}"}, CopiedFilePolicy::verifyDestination,
+                           ExistingFilePolicy::verifyBySize);
+      insertFolderSource(c, RootURL::fromFileSystemPath("/Wheel/Photos"));
+    });
+  });
+  store = withDependencies(prepare, [&] {
+    return std::make_unique<Store<testing::RecordingSettings>>(SettingsFeature::State{}, recording, prepare);
+  });
+  view = std::make_unique<SettingsView>(store->view());
+  // Low, so that the panes scroll under the wheel.
+  view->resize(800, 360);
+  view->show();
+  int chosenFiles = 0;
+  const auto settle = [&] {
+    for (int turn = 0; turn < 5; ++turn) {
+      withDependencies(prepare, [] {
+        if (auto queue = std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())) queue->run();
+      });
+      database.write([](Connection&) {});
+      QCoreApplication::processEvents();
+    }
+    if (auto* performance = dynamic_cast<PerformanceSettingsView*>(view->pane()))
+      performance->chooseProfileFile = [&](QWidget*) {
+        ++chosenFiles;
+        return QString();
+      };
+  };
+  const auto wheelOverEveryControl = [&](const std::string& where) {
+    settle();
+    const std::string before = storedSettings(database, preferencesFile);
+    int controls = 0;
+    for (QWidget* control : view->findChildren<QWidget*>()) {
+      const auto value = wheelValue(control);
+      if (!value || !control->isVisible() || !control->isEnabled()) continue;
+      ++controls;
+      ASSERT_FALSE(control->hasFocus()) << where;
+      for (const int delta : {-120, 120})
+        for (int notch = 0; notch < 6; ++notch) testing::wheelNotch(control, delta);
+      EXPECT_FALSE(control->hasFocus()) << where << ": " << control->metaObject()->className();
+      EXPECT_EQ(wheelValue(control), value) << where << ": " << control->metaObject()->className();
+    }
+    if (where == "New Projects" || where == "Performance" || where.ends_with("page"))
+      EXPECT_GT(controls, 0) << where << " holds no control the wheel could change";
+    settle();
+    EXPECT_EQ(storedSettings(database, preferencesFile), before) << where;
+  };
+  for (int row = 0; row < view->sidebar()->count(); ++row) {
+    const std::string section = view->sidebar()->item(row)->text().toStdString();
+    QTest::mouseClick(view->sidebar()->viewport(), Qt::LeftButton, {}, rowRect(row).center());
+    wheelOverEveryControl(section);
+    if (auto* exports = dynamic_cast<ExportPresetListView*>(view->pane())) {
+      ASSERT_FALSE(exports->rows().empty());
+      QTest::mouseClick(exports->rows()[0], Qt::LeftButton);
+      wheelOverEveryControl(section + ", a preset's page");
+    } else if (auto* transfer = dynamic_cast<TransferPresetListView*>(view->pane())) {
+      ASSERT_FALSE(transfer->rows().empty());
+      QTest::mouseClick(transfer->rows()[0], Qt::LeftButton);
+      wheelOverEveryControl(section + ", a preset's page");
+    }
+  }
+  EXPECT_EQ(chosenFiles, 0);
+  testing::grab(view.get(), "settings-after-the-wheel");
 }
 
 TEST_F(SettingsViewTest, ResizingNeverChangesTheSidebarWidth) {

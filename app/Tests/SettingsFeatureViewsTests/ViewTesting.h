@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QWheelEvent>
 #include <QWidget>
+#include <QtTest/qtestspontaneevent.h>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -55,6 +57,19 @@ inline void settingsDependencies(DependencyValues& values) {
     return stream;
   };
   values.set<PathBindingsObserverClient>(paths);
+}
+
+// One notch of the wheel over the middle of `target` (`delta` -120 down, 120
+// up), as the window system sends it: only then does Qt give the wheel's
+// focus and hand an ignored wheel on to the parents. Whether a widget kept
+// (accepted) it.
+inline bool wheelNotch(QWidget* target, int delta = -120) {
+  const QPointF at = QPointF(target->rect().center());
+  QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&event);
+  QApplication::sendEvent(target, &event);
+  return event.isAccepted();
 }
 
 // Writes the widget's picture only where $PELORA_TEST_GRABS names a folder.

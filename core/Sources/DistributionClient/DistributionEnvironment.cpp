@@ -6,13 +6,13 @@
 
 #include <array>
 #include <cerrno>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
 #include "AtomicFiles/AtomicFiles.h"
 #include "Coding/UUID.h"
 #include "ApplicationResources/ApplicationResources.h"
+#include "UserFiles/UserFiles.h"
 #include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora {
@@ -35,13 +35,14 @@ DistributionEnvironment DistributionEnvironment::current() {
 namespace machine_identity {
 namespace {
 
+// A line or a few: what lies there otherwise (a FIFO, a device, a folder, a
+// large file) is refused at once and counts as no file.
 std::optional<std::string> readFile(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return std::nullopt;
-  std::ostringstream contents;
-  contents << stream.rdbuf();
-  if (stream.bad()) return std::nullopt;
-  return std::move(contents).str();
+  try {
+    return readUserFile(path.string(), 64 * 1024);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 std::string_view trimmed(std::string_view text) {

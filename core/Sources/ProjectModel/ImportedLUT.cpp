@@ -2,6 +2,7 @@
 
 #include "FileEnumeration/FileOperations.h"
 #include "URL/URL.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -20,7 +21,7 @@ std::string returningColumns() {
 
 ImportedLUT upsertImportedLUT(Connection& connection, const URL& url, const std::optional<ParsedColorCube>& cube) {
   BookmarkedURL bookmark(url);
-  Data bytes = bookmark.withResolvedUrl([](const URL& resolved) { return readFileContents(resolved.path()); });
+  Data bytes = bookmark.withResolvedUrl([](const URL& resolved) { return readFileContents(resolved.path(), lookupTableByteLimit); });
 
   ImportedLUT::Draft row;
   if (cube) {

@@ -2,6 +2,7 @@
 
 #include "AtomicFiles/AtomicFiles.h"
 #include "FileEnumeration/FileOperations.h"
+#include "UserFiles/UserFiles.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -68,7 +69,8 @@ ProjectFilesystemClient ProjectFilesystemClient::liveValue() {
       if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
       throw FileError::fromErrno(errno, path);
     }
-    return readFileContents(path);
+    // The sidecar and the cover: a cover is the larger of the two.
+    return readFileContents(path, coverImageByteLimit);
   };
   client.writeFileCoordinated = [](const URL& url, const Data& bytes) {
     writeFileAtomically(url.fileSystemPath(), bytes.view());

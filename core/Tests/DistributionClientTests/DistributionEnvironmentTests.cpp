@@ -6,6 +6,7 @@
 #include "DistributionClient/DistributionEnvironment.h"
 #include "IssueReporting/IssueReporting.h"
 #include "ApplicationResources/ApplicationResources.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -76,6 +77,23 @@ TEST(MachineID, WithoutAMachineIDKeepsOneRandomIdentifierAcrossLaunches) {
   // Where nothing can be stored there is no identifier to answer.
   std::ofstream(folder.path() / "file") << "";
   EXPECT_EQ(machine_identity::resolve({}, folder.path() / "file" / "machine-id"), std::nullopt);
+}
+
+// A machine-id file or a stored identifier that is a FIFO, a link to
+// /dev/zero, a folder or a file of gigabytes is refused at once: the next
+// source decides, and a stored one that cannot be replaced gives none.
+TEST(MachineID, FilesThatAreNoRegularFilesOfTheirSizeAreRefusedAtOnce) {
+  testing::TemporaryDirectory folder;
+  std::ofstream(folder.path() / "dbus-id") << "0123456789abcdef0123456789abcdef\n";
+  for (testing::SpecialFile kind : testing::specialFiles()) {
+    testing::placeSpecialFile(folder.path() / "machine-id", kind);
+    EXPECT_EQ(machine_identity::resolve({folder.path() / "machine-id", folder.path() / "dbus-id"},
+                                        folder.path() / "state" / "machine-id"),
+              MachineID{"B358019E-A1BA-4ABF-9653-E7CE4FF90763"})
+        << describe(kind);
+    testing::placeSpecialFile(folder.path() / "state" / "machine-id", kind);
+    EXPECT_EQ(machine_identity::resolve({}, folder.path() / "state" / "machine-id"), std::nullopt) << describe(kind);
+  }
 }
 
 TEST(MachineID, CodesAsABareCaseSensitiveString) {

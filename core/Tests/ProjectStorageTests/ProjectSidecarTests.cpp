@@ -10,6 +10,7 @@
 #include "ProjectStorage/ProjectFilesystem.h"
 #include "ProjectStorage/ProjectSidecar.h"
 #include "IssueReporting/IssueReporting.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -138,6 +139,14 @@ TEST_F(ProjectFiles, TheLiveClientReadsAndReplacesFilesWhole) {
   EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator()), 2);
 
   EXPECT_THROW(client.readFileIfExists(URL::fileURL(directory.path().string(), true)), FileError);
+  // A sidecar or cover that is a FIFO, a link to /dev/zero, a folder or a
+  // file of gigabytes is refused at once.
+  const auto placed = directory.path() / "placed";
+  for (testing::SpecialFile kind : testing::specialFiles()) {
+    testing::placeSpecialFile(placed, kind);
+    EXPECT_THROW(client.readFileIfExists(URL::fileURL(placed.string())), FileError) << describe(kind);
+  }
+  fs::remove_all(placed);
   try {
     client.writeFileCoordinated(URL::fileURL((directory.path() / "Missing" / "x.txt").string()), Data());
     FAIL() << "no error";

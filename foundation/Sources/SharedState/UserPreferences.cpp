@@ -1,12 +1,10 @@
 #include "SharedState/UserPreferences.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "AtomicFiles/AtomicFiles.h"
 #include "Coding/JSON.h"
 #include "Logging/Logger.h"
 #include "SharedState/SharedReferences.h"
+#include "UserFiles/UserFiles.h"
 #include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora {
@@ -25,12 +23,13 @@ std::shared_ptr<UserPreferences> UserPreferences::inMemory() {
 
 std::shared_ptr<UserPreferences> UserPreferences::file(std::filesystem::path path) {
   auto preferences = std::shared_ptr<UserPreferences>(new UserPreferences(path));
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return preferences;
-  std::stringstream contents;
-  contents << stream.rdbuf();
   try {
-    Json json = parseJSON(contents.str());
+    // Whatever lies there: a FIFO, a link to /dev/zero or a folder is
+    // refused at once, like a file larger than any preferences, and the
+    // defaults apply.
+    const std::optional<std::string> contents = readUserFileIfPresent(path.string(), userDocumentByteLimit);
+    if (!contents) return preferences;
+    Json json = parseJSON(*contents);
     if (json.is_discarded()) throw std::runtime_error("the file is not JSON");
     if (!json.is_object()) throw std::runtime_error("the top-level value is no object");
     for (const auto& [name, value] : json.items()) preferences->values_[name] = dumpJSON(value);

@@ -14,13 +14,13 @@ namespace pelora::testing {
 
 std::optional<std::filesystem::path> sharedFixturesDirectory() {
   namespace fs = std::filesystem;
-  std::vector<fs::path> candidates;
-  if (const char* shared = std::getenv("PELORA_SHARED_DIR")) candidates.emplace_back(fs::path(shared) / "fixtures");
-  candidates.emplace_back(fs::current_path() / ".." / "shared" / "fixtures");
-  for (const auto& candidate : candidates) {
-    std::error_code error;
-    if (fs::is_directory(candidate, error)) return fs::weakly_canonical(candidate);
-  }
+  // $PELORA_SHARED_DIR, when set, is the only place looked at: pointed at
+  // an empty folder, it runs the tests as a checkout without the fixtures.
+  const char* shared = std::getenv("PELORA_SHARED_DIR");
+  const fs::path candidate = shared && *shared ? fs::path(shared) / "fixtures"
+                                               : fs::current_path() / ".." / "shared" / "fixtures";
+  std::error_code error;
+  if (fs::is_directory(candidate, error)) return fs::weakly_canonical(candidate);
   return std::nullopt;
 }
 

@@ -116,4 +116,13 @@ std::string readUserFile(const std::string& path, std::uint64_t maximumBytes) {
   return UserFile::open(path, maximumBytes).readAll();
 }
 
+std::optional<std::string> readUserFileIfPresent(const std::string& path, std::uint64_t maximumBytes) {
+  try {
+    return readUserFile(path, maximumBytes);
+  } catch (const FileError& error) {
+    if (error.code == FileError::Code::fileNoSuchFile) return std::nullopt;
+    throw;
+  }
+}
+
 }  // namespace pelora

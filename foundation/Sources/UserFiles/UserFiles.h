@@ -10,12 +10,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace pelora {
 
 // A look, a settings or a configuration file: a few MB at most.
 inline constexpr std::uint64_t userDocumentByteLimit = std::uint64_t(16) << 20;
+// A colour profile: display and printer profiles with their tables stay far
+// below this.
+inline constexpr std::uint64_t colorProfileByteLimit = std::uint64_t(64) << 20;
+// A project's cover image.
+inline constexpr std::uint64_t coverImageByteLimit = std::uint64_t(256) << 20;
+// A colour lookup table as text (.cube): one of 129 points a side is some
+// 60 MB.
+inline constexpr std::uint64_t lookupTableByteLimit = std::uint64_t(512) << 20;
 
 // An open regular file, for reading, closed with this value.
 class UserFile {
@@ -60,5 +69,10 @@ class UserFile {
 // The whole content of the regular file at `path`, at most `maximumBytes`;
 // throws FileError as `UserFile::open` and `readAll` do.
 std::string readUserFile(const std::string& path, std::uint64_t maximumBytes);
+
+// The same, or nothing when there is no file at `path` (nor the folder it
+// would lie in): for the files a program keeps for itself, which are
+// missing until it first writes them. Every other failure throws FileError.
+std::optional<std::string> readUserFileIfPresent(const std::string& path, std::uint64_t maximumBytes);
 
 }  // namespace pelora

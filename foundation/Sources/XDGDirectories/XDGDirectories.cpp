@@ -5,9 +5,12 @@
 
 #include <cstdlib>
 #include <optional>
-#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
+
+#include "UserFiles/UserFiles.h"
 
 namespace pelora::xdg {
 namespace {
@@ -57,7 +60,13 @@ std::string temporaryDirectory() {
 std::string picturesDirectory() {
   std::string home = homeDirectory();
   std::string fallback = (home == "/" ? std::string() : home) + "/Pictures";
-  std::ifstream file(configHome() + "/user-dirs.dirs");
+  // A few lines; a FIFO, a device, a folder or a large file in its place is
+  // refused at once and the fallback holds.
+  std::istringstream file;
+  try {
+    file.str(readUserFileIfPresent(configHome() + "/user-dirs.dirs", 1 << 20).value_or(""));
+  } catch (const std::exception&) {
+  }
   std::string line;
   std::optional<std::string> found;
   while (std::getline(file, line)) {

@@ -17,6 +17,7 @@
 #include "Concurrency/Blocking.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "SharedState/Shared.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -134,6 +135,27 @@ TEST(SharedTests, PreferencesWithSlashesInTheirNamesSurviveInTheFile) {
   EXPECT_EQ(reread->text("photoGrid/columns"), "6");
   ASSERT_TRUE(reread->text("lastFolder"));
   EXPECT_EQ(decodeJSON<std::string>(*reread->text("lastFolder")), "/media/Caf\xE9");
+}
+
+// A preferences file that is a FIFO, a link to /dev/zero, a folder or a file
+// of gigabytes is refused at once: no preference is set, and the next
+// change writes a file of its own in its place (a folder stays, and the
+// change is kept in memory).
+TEST(SharedTests, APreferencesFileThatIsNoRegularFileOfItsSizeHoldsNoPreferences) {
+  testing::TemporaryDirectory folder;
+  const auto path = folder.path() / "Pelora" / "preferences.json";
+  for (testing::SpecialFile kind : testing::specialFiles()) {
+    testing::placeSpecialFile(path, kind);
+    auto preferences = UserPreferences::file(path);
+    EXPECT_FALSE(preferences->text("numberRowMode")) << describe(kind);
+    preferences->setText("numberRowMode", "\"rating\"");
+    EXPECT_EQ(preferences->text("numberRowMode"), "\"rating\"") << describe(kind);
+    if (kind == testing::SpecialFile::folder) {
+      EXPECT_TRUE(std::filesystem::is_directory(path));
+    } else {
+      EXPECT_EQ(UserPreferences::file(path)->text("numberRowMode"), "\"rating\"") << describe(kind);
+    }
+  }
 }
 
 TEST(SharedTests, APreferenceReadsAndWritesTheUserPreferences) {

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 #include "URL/FileError.h"
 
@@ -105,6 +106,21 @@ TEST(UserFiles, WhatIsNoRegularFileFailsAtOnceWithItsError) {
   struct stat status {};
   ASSERT_EQ(::stat(fifo.c_str(), &status), 0);
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+// A program's own file is often missing until it writes it first: that is
+// no error. Everything else that is no regular file within the bound is.
+TEST(UserFiles, AMissingFileIsNothingAndEveryOtherRefusalStillThrows) {
+  testing::TemporaryDirectory folder;
+  EXPECT_EQ(readUserFileIfPresent((folder.path() / "missing.json").string(), 10), std::nullopt);
+  EXPECT_EQ(readUserFileIfPresent((folder.path() / "no" / "folder.json").string(), 10), std::nullopt);
+  std::ofstream(folder.path() / "list.json") << "[]";
+  EXPECT_EQ(readUserFileIfPresent((folder.path() / "list.json").string(), 10), "[]");
+  for (testing::SpecialFile kind : testing::specialFiles()) {
+    const fs::path path = folder.path() / "placed.json";
+    testing::placeSpecialFile(path, kind);
+    EXPECT_THROW(readUserFileIfPresent(path.string(), userDocumentByteLimit), FileError) << describe(kind);
+  }
 }
 
 TEST(UserFiles, AFileGrownPastTheBoundSinceItWasOpenedIsNotReadOn) {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "TestSupport/SpecialFiles.h"
+
 namespace pelora {
 namespace {
 
@@ -79,6 +81,12 @@ TEST(XDGDirectories, PicturesFolderComesFromUserDirsElseHome) {
   for (const auto& c : cases) {
     write(c.file);
     EXPECT_EQ(xdg::picturesDirectory(), c.expected) << c.file;
+  }
+  // A FIFO (which would hold every caller), a link to /dev/zero, a folder
+  // or a file of gigabytes in its place is refused at once: the home's.
+  for (testing::SpecialFile kind : testing::specialFiles()) {
+    testing::placeSpecialFile(config / "user-dirs.dirs", kind);
+    EXPECT_EQ(xdg::picturesDirectory(), "/home/jo/Pictures") << describe(kind);
   }
   std::filesystem::remove_all(config);
 }

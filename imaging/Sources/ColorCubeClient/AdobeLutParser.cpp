@@ -12,6 +12,7 @@
 
 #include "URL/FileError.h"
 #include "URL/URL.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora::AdobeLutParser {
 
@@ -361,15 +362,11 @@ LUT parse(std::span<const std::uint8_t> data) {
 }
 
 LUT parse(const URL& url) {
-  const std::string path = url.path();
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) throw FileError::fromErrno(errno, path);
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buffer[1 << 16];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get()))
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  if (std::ferror(file.get())) throw FileError::fromErrno(errno ? errno : EIO, path);
-  return parse(std::span<const std::uint8_t>(bytes));
+  // A table of 129 points a side is some 60 MB of text; a FIFO, a device, a
+  // folder or a file beyond the bound is refused at once.
+  constexpr std::uint64_t cubeFileByteLimit = std::uint64_t(512) << 20;
+  const std::string bytes = readUserFile(url.fileSystemPath(), cubeFileByteLimit);
+  return parse(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 Data LUT::cubeData() const {

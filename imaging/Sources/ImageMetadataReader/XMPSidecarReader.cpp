@@ -2,15 +2,14 @@
 
 #include <exiv2/exiv2.hpp>
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 
 #include "CameraMetadata/MetadataFields.h"
 #include "FileEnumeration/FileEnumeration.h"
 #include "ImageIOMetadataBackend/Exiv2Setup.h"
 #include "ImageMetadataReader/ImageMetadataReader.h"
 #include "URL/FileError.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -37,13 +36,11 @@ std::optional<std::string> textAt(const Exiv2::XmpData& xmp, const std::vector<s
   return std::nullopt;
 }
 
+// A sidecar is text of a few kB, a few MB with a long history: a FIFO, a
+// device, a folder or a file beyond the bound is refused at once.
 std::string readFile(const URL& url) {
-  const std::string path = url.fileSystemPath();
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw FileError::fromErrno(errno, path);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw FileError::fromErrno(errno ? errno : EIO, path);
-  return bytes;
+  constexpr std::uint64_t sidecarByteLimit = std::uint64_t(64) << 20;
+  return readUserFile(url.fileSystemPath(), sidecarByteLimit);
 }
 
 }  // namespace

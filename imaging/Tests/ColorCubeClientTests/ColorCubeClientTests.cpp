@@ -9,6 +9,7 @@
 #include "Dependencies/Dependencies.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 #include "URL/FileError.h"
 #include "URL/URL.h"
@@ -97,6 +98,22 @@ TEST(AdobeLutParser, FailuresInOrder) {
        "LUT_3D_SIZE = 9223372036854775807, expected more than 9223372036854775807 values but got 1"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(failure(text), expected) << text;
+}
+
+// A table file that is a FIFO, a link to /dev/zero, a folder or a file of
+// gigabytes is refused at once with the file's error.
+TEST(AdobeLutParser, ATableFileThatIsNoRegularFileOfItsSizeIsRefusedAtOnce) {
+  testing::TemporaryDirectory folder;
+  const auto path = folder.path() / "Film.cube";
+  for (testing::SpecialFile kind : testing::specialFiles()) {
+    testing::placeSpecialFile(path, kind);
+    try {
+      AdobeLutParser::parse(URL::fileURL(path.string()));
+      ADD_FAILURE() << "parsed " << describe(kind);
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.code, FileError::Code::fileReadUnknown) << describe(kind);
+    }
+  }
 }
 
 TEST(AdobeLutParser, SyntaxErrors) {

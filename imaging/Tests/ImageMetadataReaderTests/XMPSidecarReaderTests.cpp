@@ -4,6 +4,7 @@
 
 #include "CameraMetadata/MetadataFields.h"
 #include "ImageMetadataReader/XMPSidecarReader.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 #include "URL/FileError.h"
 
@@ -85,6 +86,25 @@ TEST_F(XMPSidecarReaderTest, BytesThatAreNoXMPAreACorruptFile) {
     ADD_FAILURE() << "read a missing file";
   } catch (const FileError& error) {
     EXPECT_EQ(error.code, FileError::Code::fileNoSuchFile);
+  }
+}
+
+// A sidecar that is a FIFO (which would hold the folder's sync), a link to
+// /dev/zero, a folder or a file of gigabytes is refused at once: as no
+// sidecar by its type, or by its file's error.
+TEST_F(XMPSidecarReaderTest, ASidecarThatIsNoRegularFileOfItsSizeIsRefusedAtOnce) {
+  const auto path = folder.path() / "e.xmp";
+  for (testing::SpecialFile kind : testing::specialFiles()) {
+    testing::placeSpecialFile(path, kind);
+    try {
+      XMPSidecarReader::standard().read(URL::fileURL(path.string()));
+      ADD_FAILURE() << "read " << describe(kind);
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.code, FileError::Code::fileReadUnknown) << describe(kind);
+      EXPECT_EQ(error.path, path.string());
+    } catch (const MissingField& error) {
+      EXPECT_EQ(error, MissingField(F::DateTimeOriginal, MissingField::Reason::unsupported)) << describe(kind);
+    }
   }
 }
 

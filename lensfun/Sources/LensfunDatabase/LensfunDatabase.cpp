@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <pugixml.hpp>
-#include <sstream>
 #include <system_error>
 
 #include "Logging/Logger.h"
+#include "URL/FileError.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -105,17 +106,19 @@ void walk(const pugi::xml_node& node, LensfunXMLDelegate& delegate) {
   }
 }
 
+// The largest file of the database holds well under 1 MB.
+constexpr std::uint64_t kDatabaseFileByteLimit = std::uint64_t(64) << 20;
+
+// A file named like one of the database's that is a FIFO, a device, a folder
+// or far larger than any is refused at once, like one that cannot be read.
 std::string readFile(const std::filesystem::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream)
+  try {
+    return readUserFile(path.string(), kDatabaseFileByteLimit);
+  } catch (const FileError& error) {
     throw std::filesystem::filesystem_error("Cannot read Lensfun database file", path,
-                                            std::error_code(errno ? errno : EIO, std::generic_category()));
-  std::ostringstream buffer;
-  buffer << stream.rdbuf();
-  if (stream.bad())
-    throw std::filesystem::filesystem_error("Cannot read Lensfun database file", path,
-                                            std::make_error_code(std::errc::io_error));
-  return std::move(buffer).str();
+                                            std::error_code(error.posixError ? error.posixError : EIO,
+                                                            std::generic_category()));
+  }
 }
 
 // The parsed document, or nothing when it is not well formed. pugixml reads

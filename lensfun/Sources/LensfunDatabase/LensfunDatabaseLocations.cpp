@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "Logging/Logger.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -21,9 +20,14 @@ const Logger& locationsLogger() {
 }
 
 std::optional<std::int64_t> stampedSeconds(const fs::path& folder) {
-  std::ifstream in(folder / "timestamp.txt");
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One number: what else lies there (a FIFO, a device, a folder, a large
+  // file) is refused at once and stamps nothing.
+  std::string text;
+  try {
+    text = readUserFile((folder / "timestamp.txt").string(), 4096);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
   const auto begin = text.find_first_not_of(" \t\r\n");
   if (begin == std::string::npos) return std::nullopt;
   const auto end = text.find_last_not_of(" \t\r\n") + 1;

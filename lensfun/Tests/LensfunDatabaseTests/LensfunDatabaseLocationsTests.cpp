@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "LensfunDatabase/LensfunDatabaseLocations.h"
+#include "LensfunDatabase/LensfunDatabase.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -64,6 +66,16 @@ TEST(LensfunDatabaseLocations, TheDateIsTheTimestampFileElseTheNewestDataFile) {
   // A stamp that is no number counts for nothing.
   writeText(folder / "timestamp.txt", "yesterday");
   EXPECT_EQ(lensfunDatabaseTimestamp(folder), 1'650'000'000);
+  // A stamp that is a FIFO, a link to /dev/zero, a folder or a file of
+  // gigabytes is refused at once and counts for nothing as well; so is a
+  // data file of the same kinds, which cannot load.
+  for (testing::SpecialFile kind : testing::specialFiles()) {
+    testing::placeSpecialFile(folder / "timestamp.txt", kind);
+    EXPECT_EQ(lensfunDatabaseTimestamp(folder), 1'650'000'000) << describe(kind);
+    testing::placeSpecialFile(folder / "c.xml", kind);
+    EXPECT_THROW(LensfunDatabase::load(folder), std::filesystem::filesystem_error) << describe(kind);
+    fs::remove_all(folder / "c.xml");
+  }
   // A stamp without data is no database.
   fs::remove(folder / "a.xml");
   fs::remove(folder / "b.xml");

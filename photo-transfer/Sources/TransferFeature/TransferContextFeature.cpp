@@ -1,9 +1,11 @@
 #include "TransferFeature/TransferContextFeature.h"
 
-#include <fstream>
+#include <sstream>
+#include <stdexcept>
 
 #include "IssueReporting/IssueReporting.h"
 #include "TransferFeature/TransferPreferenceKeys.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -53,8 +55,14 @@ Effect<TransferContextFeature::Action> TransferContextFeature::reduce(State& sta
 std::string TransferContextFeature::applicationName(const URL& application) {
   const std::string file = application.lastPathComponent();
   if (file.ends_with(".desktop")) {
-    // The entry's own name, from its main group.
-    std::ifstream entry(application.path());
+    // The entry's own name, from its main group. An entry that is no
+    // regular file of an entry's size (a FIFO, a device) is refused at once
+    // and the file's name stands.
+    std::istringstream entry;
+    try {
+      entry.str(readUserFile(application.fileSystemPath(), userDocumentByteLimit));
+    } catch (const std::exception&) {
+    }
     std::string line;
     bool inMainGroup = false;
     while (std::getline(entry, line)) {

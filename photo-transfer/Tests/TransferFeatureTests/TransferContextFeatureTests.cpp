@@ -6,7 +6,9 @@
 
 #include "FeatureStoreTesting/TestStore.h"
 #include "IssueReporting/IssueReporting.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
+#include "TransferFeature/Clients/NextStepClient.h"
 #include "TransferFeature/TransferContextFeature.h"
 #include "TransferFeature/TransferPreferenceKeys.h"
 
@@ -71,6 +73,15 @@ TEST(TransferContextTest, TheApplicationIsNamedByItsEntry) {
   EXPECT_EQ(TransferContextFeature::applicationName(URL::fileURL(entry.string(), false)), "Photo Tool");
   EXPECT_EQ(TransferContextFeature::applicationName(URL::fileURL((temporary.path() / "Viewer.desktop").string(), false)), "Viewer");
   EXPECT_EQ(TransferContextFeature::applicationName(URL::fileURL("/opt/Photo Tool.app", true)), "Photo Tool");
+  // An entry that is a FIFO, a link to /dev/zero, a folder or a file of
+  // gigabytes is refused at once, and so named by its file; starting it
+  // is refused with the reason.
+  for (pelora::testing::SpecialFile kind : pelora::testing::specialFiles()) {
+    pelora::testing::placeSpecialFile(entry, kind);
+    EXPECT_EQ(TransferContextFeature::applicationName(URL::fileURL(entry.string(), false)), "org.example.PhotoTool")
+        << describe(kind);
+    EXPECT_THROW(DesktopEntryCommand::read(entry.string()), NextStepError) << describe(kind);
+  }
 }
 
 }  // namespace

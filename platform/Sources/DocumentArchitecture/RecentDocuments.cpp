@@ -1,11 +1,13 @@
 #include "DocumentArchitecture/RecentDocuments.h"
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "AtomicFiles/AtomicFiles.h"
+#include "Logging/Logger.h"
+#include "UserFiles/UserFiles.h"
 #include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora {
@@ -13,17 +15,20 @@ namespace pelora {
 namespace {
 
 std::vector<std::string> readList(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) return {};
   try {
-    auto json = nlohmann::json::parse(in);
+    // A FIFO, a device, a folder or a file larger than any list put in its
+    // place is refused at once, as a damaged list is: the list is empty.
+    const auto text = readUserFileIfPresent(file.string(), userDocumentByteLimit);
+    if (!text) return {};
+    auto json = nlohmann::json::parse(*text);
     std::vector<std::string> list;
     for (const auto& entry : json) {
       if (entry.is_string()) list.push_back(entry.get<std::string>());
     }
     return list;
-  } catch (const std::exception&) {
-    // A damaged list is an empty one.
+  } catch (const std::exception& error) {
+    static const Logger logger("RecentDocuments");
+    logger.notice("Ignoring the list of recent documents: %s", error.what());
     return {};
   }
 }
@@ -73,14 +78,12 @@ void RecentDocuments::write(const std::vector<URL>& urls) const {
   std::error_code error;
   std::filesystem::create_directories(file_.parent_path(), error);
   // Replaced whole, so a reader never sees half a list.
-  auto temporary = file_;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    if (!out) return;
-    out << json.dump();
+  try {
+    writeFileAtomically(file_, json.dump());
+  } catch (const std::exception& failure) {
+    static const Logger logger("RecentDocuments");
+    logger.error("The list of recent documents cannot be kept: %s", failure.what());
   }
-  std::filesystem::rename(temporary, file_, error);
 }
 
 }  // namespace pelora

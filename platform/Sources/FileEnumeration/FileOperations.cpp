@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <limits>
 
 #include "UserFiles/UserFiles.h"
 
@@ -23,9 +22,9 @@ void moveItemWithoutReplacing(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) throw FileError::fromErrno(errno, from, true);
 }
 
-Data readFileContents(const std::string& path) {
+Data readFileContents(const std::string& path, std::uint64_t maximumBytes) {
   // A regular file only: a FIFO would hold the open and a device never end.
-  const std::string bytes = UserFile::open(path, std::numeric_limits<std::uint64_t>::max()).readAll();
+  const std::string bytes = readUserFile(path, maximumBytes);
   return Data(bytes.begin(), bytes.end());
 }
 

@@ -2,6 +2,7 @@
 // replaces what lies at the destination, reading a whole file, existence.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "Coding/Data.h"
@@ -15,11 +16,12 @@ namespace pelora {
 // both places as they were.
 void moveItemWithoutReplacing(const std::string& from, const std::string& to);
 
-// The whole content of the regular file at `path` (no coordination).
-// Throws FileError: a missing file, a directory, no permission, anything
-// else that is no regular file (a FIFO, a socket, a device), without
-// waiting on it.
-Data readFileContents(const std::string& path);
+// The whole content of the regular file at `path` (no coordination), at
+// most `maximumBytes` (the bounds of UserFiles/UserFiles.h by kind). Throws
+// FileError: a missing file, a directory, no permission, anything else that
+// is no regular file (a FIFO, a socket, a device), without waiting on it,
+// and a larger file (EFBIG).
+Data readFileContents(const std::string& path, std::uint64_t maximumBytes);
 
 // Whether an item exists at `path`, following a final link (a dangling link
 // is no item).

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,8 +75,11 @@ std::optional<TrashChoice> homeTrashFor(dev_t device) {
 
 // The trash at the top of the mount that holds `folder`: $topdir/.Trash/$uid
 // when $topdir/.Trash is a real directory (no link) with the sticky bit,
-// else $topdir/.Trash-$uid, each made 0700 when missing.
-std::optional<TrashChoice> topdirTrashFor(dev_t device, const std::string& folder) {
+// else $topdir/.Trash-$uid, each made 0700 when missing. Without one,
+// `error` says why: the error of making the trash (no permission at the
+// top of the mount), else EXDEV.
+std::optional<TrashChoice> topdirTrashFor(dev_t device, const std::string& folder, int& error) {
+  error = EXDEV;
   auto volume = volumeContaining(folder, mountedVolumes());
   if (!volume) return std::nullopt;
   std::string topdir = volume->mountPoint;
@@ -89,6 +93,8 @@ std::optional<TrashChoice> topdirTrashFor(dev_t device, const std::string& folde
     trash = shared + "/" + uid;
   } else if (ensureTrashDirectory(base + "/.Trash-" + uid)) {
     trash = base + "/.Trash-" + uid;
+  } else if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOSPC || errno == EDQUOT) {
+    error = errno;
   }
   if (!trash || ::stat(trash->c_str(), &info) != 0 || info.st_dev != device) return std::nullopt;
   return TrashChoice{*trash, topdir};
@@ -159,6 +165,10 @@ std::string moveToTrash(const std::string& path, std::time_t deletionTime) {
   struct stat item;
   if (::lstat(path.c_str(), &item) != 0) throw FileError::fromErrno(errno, path, true);
   std::string folder = parentOf(path);
+  // Nothing leaves a read-only mount: that is the cause, not the EXDEV of
+  // the home Trash's rename that would fail first.
+  struct statvfs mount {};
+  if (::statvfs(folder.c_str(), &mount) == 0 && (mount.f_flag & ST_RDONLY)) throw FileError::fromErrno(EROFS, path, true);
   // The home Trash when it is on the item's file system; a bind mount or a
   // second mount of that file system still refuses the rename (EXDEV),
   // and then the trash at the top of the item's own mount takes it.
@@ -169,8 +179,9 @@ std::string moveToTrash(const std::string& path, std::time_t deletionTime) {
       if (error.posixError != EXDEV) throw;
     }
   }
-  auto topdir = topdirTrashFor(item.st_dev, folder);
-  if (!topdir) throw FileError::fromErrno(EXDEV, path, true);
+  int refusal = EXDEV;
+  auto topdir = topdirTrashFor(item.st_dev, folder, refusal);
+  if (!topdir) throw FileError::fromErrno(refusal, path, true);
   return moveInto(path, *topdir, deletionTime);
 }
 

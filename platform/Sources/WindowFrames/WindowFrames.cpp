@@ -1,19 +1,35 @@
 #include "WindowFrames/WindowFrames.h"
 
-#include <fstream>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "AtomicFiles/AtomicFiles.h"
+#include "Logging/Logger.h"
+#include "UserFiles/UserFiles.h"
 #include "XDGDirectories/XDGDirectories.h"
 
 namespace pelora {
 
 namespace {
 
+// A few lines per window: far below this.
+constexpr std::uint64_t kFramesByteLimit = 1 << 20;
+
 std::map<std::string, WindowFrame> readFrames(const std::filesystem::path& file) {
   std::map<std::string, WindowFrame> frames;
-  std::ifstream stream(file);
+  std::optional<std::string> text;
+  try {
+    // A FIFO, a device, a folder or a file of any size put in its place is
+    // refused at once: the windows open at their default frames.
+    text = readUserFileIfPresent(file.string(), kFramesByteLimit);
+  } catch (const std::exception& error) {
+    static const Logger logger("WindowFrames");
+    logger.notice("Ignoring the saved window frames: %s", error.what());
+  }
+  if (!text) return frames;
+  std::istringstream stream(*text);
   std::string line;
   while (std::getline(stream, line)) {
     std::istringstream fields(line);

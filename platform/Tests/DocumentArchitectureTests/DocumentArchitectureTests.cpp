@@ -7,6 +7,7 @@
 
 #include "DocumentArchitecture/DocumentController.h"
 #include "DocumentArchitecture/RecentDocuments.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -47,6 +48,25 @@ TEST(RecentDocuments, NewestFirstAtMostTenWithoutVanishedOnes) {
 
   recent.clear();
   EXPECT_TRUE(recent.urls().empty());
+}
+
+// A FIFO, a link to /dev/zero, a folder or a file of gigabytes in place of
+// the list is refused at once and reads as an empty list; the next note
+// writes a list of its own there (a folder stays, and the list stays empty).
+TEST(RecentDocuments, AListThatIsNoRegularFileOfItsSizeIsEmpty) {
+  testing::TemporaryDirectory temporary;
+  const auto file = temporary.path() / "state" / "recent-documents.json";
+  const auto photo = temporary.path() / "Trip";
+  touch(photo);
+  for (testing::SpecialFile kind : testing::specialFiles()) {
+    testing::placeSpecialFile(file, kind);
+    RecentDocuments recent(file);
+    EXPECT_TRUE(recent.urls().empty()) << describe(kind);
+    recent.note(URL::fileURL(photo.string(), false));
+    const std::vector<URL> expected =
+        kind == testing::SpecialFile::folder ? std::vector<URL>{} : std::vector<URL>{URL::fileURL(photo.string(), false)};
+    EXPECT_EQ(RecentDocuments(file).urls(), expected) << describe(kind);
+  }
 }
 
 // One entry per document: spellings of one place are one, and a controller's

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 namespace {
@@ -140,25 +142,33 @@ TEST(FileEnumerationSizes, AllocatedSizeAndVolumeCapacity) {
   EXPECT_FALSE(resourceValues(URL::fileURL(path.string(), false), {URLResourceKey::name}).totalFileAllocatedSize);
 }
 
-// A whole file is read only from a regular file: a FIFO nobody writes to
-// or a link to an endless device fails at once with the file error.
-TEST(FileOperations, AWholeFileIsReadOnlyFromARegularFile) {
+// A whole file is read only from a regular file within the bound: a FIFO
+// nobody writes to, a link to an endless device, a folder or a file past
+// the bound fails at once with the file error.
+TEST(FileOperations, AWholeFileIsReadOnlyFromARegularFileWithinTheBound) {
   testing::TemporaryDirectory folder;
   const fs::path file = folder.path() / "look.cube";
   std::ofstream(file, std::ios::binary) << "LUT_3D_SIZE 2";
-  EXPECT_EQ(readFileContents(file.string()), Data({'L', 'U', 'T', '_', '3', 'D', '_', 'S', 'I', 'Z', 'E', ' ', '2'}));
-  const fs::path fifo = folder.path() / "fifo.cube";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const fs::path zero = folder.path() / "zero.cube";
-  fs::create_symlink("/dev/zero", zero);
-  for (const fs::path& path : {fifo, zero, folder.path()}) {
+  EXPECT_EQ(readFileContents(file.string(), 13), Data({'L', 'U', 'T', '_', '3', 'D', '_', 'S', 'I', 'Z', 'E', ' ', '2'}));
+  for (testing::SpecialFile kind : testing::specialFiles()) {
+    const fs::path path = folder.path() / "placed.cube";
+    testing::placeSpecialFile(path, kind);
     try {
-      readFileContents(path.string());
-      ADD_FAILURE() << path;
+      readFileContents(path.string(), lookupTableByteLimit);
+      ADD_FAILURE() << describe(kind);
     } catch (const FileError& error) {
-      EXPECT_EQ(error.code, FileError::Code::fileReadUnknown) << path;
-      EXPECT_EQ(error.posixError, path == folder.path() ? EISDIR : EINVAL) << path;
+      EXPECT_EQ(error.code, FileError::Code::fileReadUnknown) << describe(kind);
+      const int expected = kind == testing::SpecialFile::folder ? EISDIR
+                           : kind == testing::SpecialFile::huge ? EFBIG
+                                                                 : EINVAL;
+      EXPECT_EQ(error.posixError, expected) << describe(kind);
     }
+  }
+  try {
+    readFileContents(file.string(), 12);
+    ADD_FAILURE() << "read past the bound";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.posixError, EFBIG);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -177,19 +178,31 @@ void trashAcrossMountsOfOneFileSystem(const fs::path& root) {
             (mounted / (".Trash-" + uid) / "files" / "DSC_0003.jpg").string());
   EXPECT_TRUE(fs::is_empty(mounted / "elsewhere"));
 
-  // Where no trash can take it (a read-only mount), it stays, and the
-  // error says why.
+  // On a read-only mount it stays, and the error names the read-only
+  // volume, not the failed rename into the home Trash (EXDEV) that came
+  // first: with no trash on the mount, and with one made before.
   std::ofstream(mounted / "DSC_0004.jpg") << "kept";
   fs::remove_all(mounted / (".Trash-" + uid));
   fs::remove(mounted / ".Trash");
-  ASSERT_TRUE(run("mount -o remount,bind,ro '" + mounted.string() + "'"));
-  try {
-    moveToTrash((mounted / "DSC_0004.jpg").string(), 1740821405);
-    ADD_FAILURE() << "moved without a trash";
-  } catch (const FileError& error) {
-    EXPECT_NE(error.posixError, 0);
+  for (const bool withTrash : {false, true}) {
+    if (withTrash) {
+      ASSERT_TRUE(run("mount -o remount,bind,rw '" + mounted.string() + "'"));
+      fs::create_directories(mounted / (".Trash-" + uid) / "files");
+      fs::create_directories(mounted / (".Trash-" + uid) / "info");
+      fs::permissions(mounted / (".Trash-" + uid), fs::perms::owner_all);
+    }
+    ASSERT_TRUE(run("mount -o remount,bind,ro '" + mounted.string() + "'"));
+    try {
+      moveToTrash((mounted / "DSC_0004.jpg").string(), 1740821405);
+      ADD_FAILURE() << "moved out of a read-only mount";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.code, FileError::Code::fileWriteVolumeReadOnly) << error.what();
+      EXPECT_EQ(error.posixError, EROFS);
+      EXPECT_EQ(error.path, (mounted / "DSC_0004.jpg").string());
+      EXPECT_NE(std::string(error.what()).find("read-only"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(fileText(mounted / "DSC_0004.jpg"), "kept");
   }
-  EXPECT_EQ(fileText(mounted / "DSC_0004.jpg"), "kept");
   run("umount '" + mounted.string() + "'");
 }
 

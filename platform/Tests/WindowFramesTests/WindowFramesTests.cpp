@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 #include "WindowFrames/WindowFrames.h"
 
@@ -30,6 +31,22 @@ TEST(WindowFrameStore, RefusesBadNamesAndIgnoresDamagedLines) {
   EXPECT_EQ(store.frame("Empty"), std::nullopt);
   for (const char* name : {"", "two words", "line\nbreak"}) EXPECT_FALSE(store.save(name, {0, 0, 1, 1})) << name;
   EXPECT_FALSE(store.save("Flat", {0, 0, 10, 0}));
+}
+
+// A FIFO, a link to /dev/zero, a folder or a file of gigabytes in place of
+// the frames is refused at once: no frame is known, and saving one writes a
+// file of its own in its place (a folder stays, refusing the save).
+TEST(WindowFrameStore, AFramesFileThatIsNoRegularFileOfItsSizeHoldsNoFrame) {
+  testing::TemporaryDirectory folder;
+  const auto file = folder.path() / "state" / "window-frames";
+  for (testing::SpecialFile kind : testing::specialFiles()) {
+    testing::placeSpecialFile(file, kind);
+    WindowFrameStore store(file);
+    EXPECT_EQ(store.frame("Projects"), std::nullopt) << describe(kind);
+    const bool saved = store.save("Projects", {1, 2, 800, 600});
+    EXPECT_EQ(saved, kind != testing::SpecialFile::folder) << describe(kind);
+    if (saved) EXPECT_EQ(WindowFrameStore(file).frame("Projects"), (WindowFrame{1, 2, 800, 600})) << describe(kind);
+  }
 }
 
 }  // namespace

@@ -14,15 +14,15 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
 #include "Logging/Logger.h"
 #include "SharedState/Shared.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -33,12 +33,18 @@ const Logger& profilesLogger() {
   return instance;
 }
 
+// The profile file's bytes; nothing (logged with the reason) for a file that
+// cannot be read, is empty, or is no regular file of a profile's size: a
+// FIFO would hold the window that asks, /dev/zero would never end.
 std::optional<std::vector<std::uint8_t>> readProfileFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.empty()) return std::nullopt;
-  return bytes;
+  try {
+    const std::string bytes = readUserFile(path, colorProfileByteLimit);
+    if (bytes.empty()) throw std::runtime_error("The file is empty (" + path + ")");
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  } catch (const std::exception& error) {
+    profilesLogger().error("The display profile %s cannot be read: %s", path.c_str(), error.what());
+    return std::nullopt;
+  }
 }
 
 // A D-Bus property of colord's, or an invalid variant.
@@ -257,10 +263,7 @@ std::shared_ptr<const DisplayColorMatch> displayColorMatch(const QScreen* screen
   if (choice == kDisplayColorProfileNone) return nullptr;
   if (!choice.empty()) {
     const auto bytes = readProfileFile(choice);
-    if (!bytes) {
-      profilesLogger().error("The display profile %s cannot be read", choice.c_str());
-      return nullptr;
-    }
+    if (!bytes) return nullptr;
     return matchOf(*bytes, choice);
   }
   if (!platformHasMonitors()) return nullptr;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -20,8 +21,12 @@
 
 #include "DisplayColorMatching/DisplayColorMatch.h"
 #include "DisplayColorMatching/DisplayMatchRows.h"
+#include "DisplayColorMatching/MonitorProfiles.h"
 #include "ImageEngine/ImageContext.h"
+#include "SharedState/Shared.h"
 #include "TestSupport/AnnouncingServer.h"
+#include "TestSupport/SpecialFiles.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -236,6 +241,29 @@ TEST(DisplayMatchRows, OpaqueRunsGiveTheSameCodesInTheirTail) {
     matchOpaqueRGBA8(one, 1, decode, matrix, encode.data(), kSteps);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(int(one[k]), int(whole[4 * i + k])) << "pixel " << i << " channel " << k;
   }
+}
+
+// The profile file chosen in settings is read when it is a regular file of
+// a profile's size; a FIFO (which would hold the window that asks), a link
+// to /dev/zero, a folder or a file of gigabytes in its place is refused at
+// once and the photos are shown unmatched.
+TEST(MonitorProfiles, AChosenProfileFileIsReadOnlyWhenItIsARegularFileOfAProfilesSize) {
+  testing::TemporaryDirectory folder;
+  const fs::path file = folder.path() / "Studio.icc";
+  {
+    const auto icc = profileBytes(kDisplayP3, "Studio Wide Gamut");
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(icc.data()), std::streamsize(icc.size()));
+  }
+  Shared<std::string> choice(SharedKey::preference(kDisplayColorProfilePreferenceKey), "");
+  choice.set(file.string());
+  const auto match = displayColorMatch(nullptr);
+  ASSERT_TRUE(match);
+  EXPECT_EQ(match->name(), "Studio Wide Gamut");
+  for (testing::SpecialFile kind : testing::specialFiles()) {
+    testing::placeSpecialFile(file, kind);
+    EXPECT_EQ(displayColorMatch(nullptr), nullptr) << describe(kind);
+  }
+  choice.set("");
 }
 
 // A running X server's _ICC_PROFILE atom on the root window is the

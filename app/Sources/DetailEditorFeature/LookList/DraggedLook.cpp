@@ -11,14 +11,13 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -87,14 +86,15 @@ bool hasLookFileExtension(const std::string& path) {
   });
 }
 
+// The dropped look file's bytes, or why there are none: a FIFO, a link to a
+// device, a folder named like a look or a file larger than any look is
+// refused at once, before anything waits on it or reads it whole.
 DropData readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof())
-    return {std::nullopt, std::make_exception_ptr(std::runtime_error("The file " + path + " could not be read."))};
-  if (!in.is_open())
-    return {std::nullopt, std::make_exception_ptr(std::runtime_error("The file " + path + " could not be opened."))};
-  return {std::move(bytes), nullptr};
+  try {
+    return {readUserFile(path, userDocumentByteLimit), nullptr};
+  } catch (...) {
+    return {std::nullopt, std::current_exception()};
+  }
 }
 
 }  // namespace

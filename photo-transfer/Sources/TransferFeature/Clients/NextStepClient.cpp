@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -13,6 +12,8 @@
 
 #include "Dependencies/Dependencies.h"
 #include "RevealInFileManager/RevealInFileManager.h"
+#include "URL/FileError.h"
+#include "UserFiles/UserFiles.h"
 
 extern char** environ;
 
@@ -138,12 +139,16 @@ DesktopEntryCommand DesktopEntryCommand::parse(std::string_view text, const std:
 }
 
 DesktopEntryCommand DesktopEntryCommand::read(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw NextStepError("The application entry “" + path + "” cannot be read: " + std::strerror(errno));
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) throw NextStepError("The application entry “" + path + "” cannot be read.");
-  return parse(text.str(), path);
+  std::string text;
+  try {
+    // A FIFO, a device, a folder or a file larger than any entry is refused
+    // at once.
+    text = readUserFile(path, userDocumentByteLimit);
+  } catch (const FileError& error) {
+    throw NextStepError("The application entry “" + path + "” cannot be read: " +
+                        std::strerror(error.posixError ? error.posixError : EIO));
+  }
+  return parse(text, path);
 }
 
 std::vector<std::vector<std::string>> DesktopEntryCommand::commandLines(const std::vector<URL>& files) const {
