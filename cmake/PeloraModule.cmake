@@ -287,6 +287,10 @@ function(pelora_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    # Listing a test program's tests loads all its libraries; on a loaded
+    # machine that can take longer than the default five seconds, and a
+    # listing that times out drops the whole program from the run.
+    DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}"
     PROPERTIES TIMEOUT ${ARG_TIMEOUT}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELORA_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
