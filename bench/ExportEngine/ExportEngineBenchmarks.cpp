@@ -9,12 +9,13 @@
 // rounds, the one a shared machine disturbed least. Goal: batch ÷ anchor at
 // most 1.0.
 //
-// Beside it, ordinary photos: 200 of 6 to 12 megapixels, nine camera JPEGs
-// (with their EXIF) to one DNG, exported the same way with the whole process
-// held to four cores, against the plain tools run four at a time on those
-// cores (`djpeg` or `dcraw_emu` into `cjpeg -quality 90`). Here the cost is
-// per photo rather than per pixel. Goal: the median of the rounds' batch ÷
-// anchor at most 1.5.
+// Beside it, ordinary photos: 200 of them, 180 camera JPEGs of 6 to 12
+// megapixels (sensor noise, a camera's EXIF, an sRGB or Display P3 ICC
+// profile on every third) and 20 DNGs of 12 megapixels, exported the same
+// way with the whole process held to four cores, against the plain tools
+// run four at a time on those cores (`djpeg` or `dcraw_emu` into `cjpeg
+// -quality 90`). Here the cost is per photo rather than per pixel. Goal: the
+// median of the rounds' batch ÷ anchor at most 1.3.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -187,6 +188,13 @@ BENCHMARK(BM_ExportBatchOfEight24MPDNGs)->Iterations(1)->UseManualTime()->Unit(b
 
 constexpr int kPhotos = 200, kPhotoRounds = 3, kCores = 4;
 
+// PELORA_EXPORT_BENCH_PHOTOS (default 200) exports only the first so many of
+// the photos, for a quicker run; the mix stays that of the whole.
+int photosToExport() {
+  const char* text = std::getenv("PELORA_EXPORT_BENCH_PHOTOS");
+  return text ? std::clamp(std::atoi(text), 1, kPhotos) : kPhotos;
+}
+
 // Holds every thread of the process (and every thread and child started
 // later) to the first four CPUs it may use, and gives the old set back.
 class FourCores {
@@ -216,17 +224,41 @@ class FourCores {
 
 // Sizes of 6 to 12 megapixels, 3:2, as the photos of a card come.
 constexpr std::pair<int, int> kSizes[] = {{3000, 2000}, {3456, 2304}, {3888, 2592}, {4240, 2832}};
+constexpr std::pair<int, int> kRawSize = {4240, 2832};
 
-// The 200 photos, written once into the build folder: every tenth a DNG,
-// the rest JPEGs of quality 92 with a camera's EXIF, each a scene of its own.
+// A camera's noise on one channel of one pixel: a sum of four uniform
+// hashes, roughly Gaussian, of about two codes' standard deviation.
+int sensorNoise(unsigned x, unsigned y, unsigned channel, unsigned seed) {
+  int sum = 0;
+  for (unsigned k = 0; k < 4; ++k) {
+    std::uint32_t h = x * 0x9E3779B1u ^ (y + 0x632BE5ABu * (k + 1)) * 0x85EBCA77u ^ (channel + 3 * seed) * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    sum += static_cast<int>(h & 7u);
+  }
+  return sum - 14;
+}
+
+std::uint8_t code(double value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
+
+// The 200 photos, written once into the build folder: every tenth a DNG of
+// 12 MP, the rest JPEGs of quality 92 with a camera's EXIF, each a scene of
+// its own with sensor noise over it; every third JPEG carries an ICC
+// profile, alternately the camera sRGB one and Display P3, as cameras and
+// phones embed them.
 std::vector<fs::path> ordinaryPhotos() {
+  const std::vector<std::uint8_t> profiles[2] = {testing::cameraSRGBProfile(), testing::displayP3Profile()};
   std::vector<fs::path> files;
-  for (int i = 0; i < kPhotos; ++i) {
+  int jpegs = 0;
+  const int count = photosToExport();
+  for (int i = 0; i < count; ++i) {
     const bool raw = i % 10 == 9;
-    const auto [width, height] = kSizes[i % 4];
+    const auto [width, height] = raw ? kRawSize : kSizes[i % 4];
     const fs::path file =
-        fs::path(PELORA_BENCH_CACHE) / "Ordinary" / ((raw ? "IMG_" : "IMG_") + std::to_string(1000 + i) + (raw ? ".dng" : ".jpg"));
+        fs::path(PELORA_BENCH_CACHE) / "Ordinary2" / ("IMG_" + std::to_string(1000 + i) + (raw ? ".dng" : ".jpg"));
     files.push_back(file);
+    const int jpeg = raw ? -1 : jpegs++;
     if (fs::exists(file)) continue;
     fs::create_directories(file.parent_path());
     const fs::path partial = file.string() + ".partial";
@@ -235,9 +267,10 @@ std::vector<fs::path> ordinaryPhotos() {
       d.width = width;
       d.height = height;
       d.scene = [i](int x, int y, double rgb[3]) {
-        rgb[0] = 0.35 + 0.25 * std::sin(x / (23.0 + i) + y / 71.0);
-        rgb[1] = 0.45 + 0.2 * std::cos(x / 61.0 - y / (19.0 + i));
-        rgb[2] = 0.3 + 0.2 * std::sin((x + y) / 47.0);
+        const double n = sensorNoise(static_cast<unsigned>(x), static_cast<unsigned>(y), 0, i) / 1500.0;
+        rgb[0] = std::max(0.0, 0.35 + 0.25 * std::sin(x / (23.0 + i) + y / 71.0) + n);
+        rgb[1] = std::max(0.0, 0.45 + 0.2 * std::cos(x / 61.0 - y / (19.0 + i)) + n);
+        rgb[2] = std::max(0.0, 0.3 + 0.2 * std::sin((x + y) / 47.0) + n);
       };
       testing::writeDNG(partial, d);
     } else {
@@ -246,13 +279,15 @@ std::vector<fs::path> ordinaryPhotos() {
       f.height = height;
       f.quality = 92;
       f.dateTimeOriginal = "2026:08:21 14:05:09";
-      // Smooth light with fine texture over it, so the coder has detail to
-      // keep, as in a photo.
+      if (jpeg % 3 == 2) f.icc = profiles[(jpeg / 3) % 2];
+      // Smooth light with fine texture and noise over it, so the coder has
+      // detail to keep, as in a photo.
       f.scene = [i](int x, int y, std::uint8_t rgb[3]) {
-        const unsigned noise = (static_cast<unsigned>(x) * 2654435761u ^ static_cast<unsigned>(y) * 40503u) >> 28;
-        rgb[0] = static_cast<std::uint8_t>(110 + 80 * std::sin(x / (37.0 + i) + y / 91.0) + noise);
-        rgb[1] = static_cast<std::uint8_t>(120 + 70 * std::cos(x / 53.0 - y / (29.0 + i)) + noise);
-        rgb[2] = static_cast<std::uint8_t>(100 + 60 * std::sin((x + 2 * y) / 67.0) + noise);
+        const auto ux = static_cast<unsigned>(x), uy = static_cast<unsigned>(y);
+        const double texture = 6 * std::sin(x / 3.1 + i) * std::cos(y / 2.7);
+        rgb[0] = code(110 + 80 * std::sin(x / (37.0 + i) + y / 91.0) + texture + sensorNoise(ux, uy, 0, i));
+        rgb[1] = code(120 + 70 * std::cos(x / 53.0 - y / (29.0 + i)) + texture + sensorNoise(ux, uy, 1, i));
+        rgb[2] = code(100 + 60 * std::sin((x + 2 * y) / 67.0) + texture + sensorNoise(ux, uy, 2, i));
       };
       testing::writeJPEG(partial, f);
     }
@@ -351,11 +386,14 @@ void BM_ExportBatchOf200OrdinaryPhotosOnFourCores(benchmark::State& state) {
     }
     state.SetIterationTime(median(batches));
   }
+  const int raws = static_cast<int>(
+      std::count_if(files.begin(), files.end(), [](const fs::path& file) { return file.extension() == ".dng"; }));
   std::printf(
-      "export of %d photos of 6-12 MP (%d JPEGs, %d DNGs) as JPEG 0.9 on %d cores: exportBatch %.3fs (median); "
+      "export of %d photos (%d JPEGs of 6-12 MP, a third with an ICC profile; %d DNGs of 12 MP) as JPEG 0.9 "
+      "on %d cores: exportBatch %.3fs (median); "
       "djpeg or dcraw_emu | cjpeg -quality 90, %d at a time, %.3fs (median); batch/anchor %.2f at the median "
-      "(goal <= 1.5)\n",
-      kPhotos, kPhotos - kPhotos / 10, kPhotos / 10, kCores, median(batches), kCores, median(anchors), median(ratios));
+      "(goal <= 1.3)\n",
+      static_cast<int>(files.size()), static_cast<int>(files.size()) - raws, raws, kCores, median(batches), kCores, median(anchors), median(ratios));
   state.counters["batch_s"] = median(batches);
   state.counters["anchor_s"] = median(anchors);
   state.counters["xAnchor"] = median(ratios);

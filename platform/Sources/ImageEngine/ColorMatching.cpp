@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ImageEngine/ColorMath.h"
+#include "ImageEngine/ICCShaper.h"
 #include "ImageEngine/RowOperations.h"
 #include "IssueReporting/IssueReporting.h"
 
@@ -60,6 +61,10 @@ void runLcms(void* transform, const PlanarRow& row, bool grayIn, bool grayOut) {
 
 ColorKernelRef iccToWorking(const ColorProfileRef& space) {
   return ColorKernel::make("colorMatchToWorkingSpace", {}, [space](const KernelArguments&) {
+    // Matrix/curve profiles convert through tables; lcms2 converts the rest.
+    if (const ICCShaper* shaper = space->iccShaperToWorking()) {
+      return ColorKernel::RowFunction([space, shaper](const PlanarRow& row) { shaper->apply(row); });
+    }
     const bool gray = space->model() == ColorModel::gray;
     void* transform = space->lcmsTransformToWorking();
     return ColorKernel::RowFunction([space, transform, gray](const PlanarRow& row) {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "ImageEngine/ColorMath.h"
+#include "ImageEngine/ICCShaper.h"
 #include "IssueReporting/IssueReporting.h"
 
 namespace pelora {
@@ -238,8 +239,14 @@ void* ColorProfile::lcmsTransformToWorking() const {
     fromWorkingTransform_ = cmsCreateTransform(workingLcmsProfile(), kPlanarFloatRGB,
                                                static_cast<cmsHPROFILE>(lcms_), format,
                                                INTENT_RELATIVE_COLORIMETRIC, flags);
+    shaperToWorking_ = ICCShaper::make(lcms_, toWorkingTransform_, model_ == ColorModel::gray);
   });
   return toWorkingTransform_;
+}
+
+const ICCShaper* ColorProfile::iccShaperToWorking() const {
+  lcmsTransformToWorking();
+  return shaperToWorking_.get();
 }
 
 void* ColorProfile::lcmsTransformFromWorking() const {

@@ -17,6 +17,10 @@
 
 namespace pelora {
 
+namespace engine {
+class ICCShaper;
+}
+
 enum class NamedColorSpace : std::uint8_t {
   sRGB,
   linearSRGB,
@@ -112,6 +116,9 @@ class ColorProfile {
   // made once on first use; null for named spaces or when lcms2 fails.
   void* lcmsTransformToWorking() const;
   void* lcmsTransformFromWorking() const;
+  // For ICC spaces of matrix/curve form, the tables that stand in for the
+  // transform into the working space (made with it); null otherwise.
+  const engine::ICCShaper* iccShaperToWorking() const;
 
  private:
   ColorProfile() = default;
@@ -129,6 +136,7 @@ class ColorProfile {
   mutable std::once_flag transformsOnce_;
   mutable void* toWorkingTransform_ = nullptr;
   mutable void* fromWorkingTransform_ = nullptr;
+  mutable std::shared_ptr<const engine::ICCShaper> shaperToWorking_;
 };
 
 // Equality of possibly absent spaces: both absent, or both present and equal.

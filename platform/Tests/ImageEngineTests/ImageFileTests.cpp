@@ -67,6 +67,48 @@ TEST(ImageFile, GreyJPEGIsGreyGamma) {
   EXPECT_EQ(p.r, p.b);
 }
 
+TEST(ImageFile, CameraJPEGsKeepTheirEmbeddedProfile) {
+  testing::TemporaryDirectory directory;
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> icc;
+    NamedColorSpace equivalent;
+  } cases[] = {{"sRGB IEC61966-2.1", testing::cameraSRGBProfile(), NamedColorSpace::sRGB},
+               {"Display P3", testing::displayP3Profile(), NamedColorSpace::displayP3}};
+  for (const auto& c : cases) {
+    const auto path = directory.path() / "photo.jpg";
+    testing::JPEGFixture f;
+    f.width = 16;
+    f.height = 16;
+    f.quality = 100;
+    f.icc = c.icc;
+    f.scene = [](int, int, std::uint8_t rgb[3]) { rgb[0] = 40, rgb[1] = 200, rgb[2] = 90; };
+    testing::writeJPEG(path, f);
+    const ImagePtr read = readImageFile(path);
+    ASSERT_TRUE(read && read->colorSpace()) << c.name;
+    EXPECT_EQ(read->colorSpace()->name(), c.name);
+    EXPECT_EQ(read->colorSpace()->iccData(), c.icc);
+    // Its pixels convert as those of the named space the profile describes.
+    ImageContext context(floats());
+    const PixelF viaProfile = context.readPixel(read, {8, 8});
+    const ImagePtr asNamed = Image::make(
+        [&] {
+          Bitmap bitmap(PixelFormat::rgba8, 1, 1);
+          const PixelF stored = context.readPixel(read, {8, 8}, read->colorSpace());
+          const float values[4] = {stored.r, stored.g, stored.b, 1};
+          for (int k = 0; k < 4; ++k) {
+            bitmap.mutableData()[k] = std::byte(static_cast<std::uint8_t>(std::lround(values[k] * 255)));
+          }
+          return bitmap;
+        }(),
+        ColorProfile::named(c.equivalent));
+    const PixelF viaNamed = context.readPixel(asNamed, {0, 0});
+    EXPECT_NEAR(viaProfile.r, viaNamed.r, 2e-3) << c.name;
+    EXPECT_NEAR(viaProfile.g, viaNamed.g, 2e-3) << c.name;
+    EXPECT_NEAR(viaProfile.b, viaNamed.b, 2e-3) << c.name;
+  }
+}
+
 TEST(ImageFile, SixteenBitTIFF) {
   testing::TemporaryDirectory directory;
   const auto path = directory.path() / "rgb16.tif";

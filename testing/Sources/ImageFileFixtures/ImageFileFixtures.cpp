@@ -194,11 +194,11 @@ void writeTIFF(const std::filesystem::path& path, const TIFFFixture& fixture) {
 
 // ---------------------------------------------------------------- ICC
 
-std::vector<std::uint8_t> grayGammaProfile(double gamma) {
-  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
-  cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
-  cmsFreeToneCurve(curve);
-  if (profile == nullptr) throw std::runtime_error("fixture: lcms2 made no grey profile");
+namespace {
+
+// Saves and closes `profile`.
+std::vector<std::uint8_t> savedProfile(cmsHPROFILE profile, const char* what) {
+  if (profile == nullptr) throw std::runtime_error(std::string("fixture: lcms2 made no ") + what);
   cmsUInt32Number size = 0;
   std::vector<std::uint8_t> bytes;
   if (cmsSaveProfileToMem(profile, nullptr, &size)) {
@@ -206,8 +206,54 @@ std::vector<std::uint8_t> grayGammaProfile(double gamma) {
     cmsSaveProfileToMem(profile, bytes.data(), &size);
   }
   cmsCloseProfile(profile);
-  if (bytes.empty()) throw std::runtime_error("fixture: lcms2 saved no grey profile");
+  if (bytes.empty()) throw std::runtime_error(std::string("fixture: lcms2 saved no ") + what);
   return bytes;
+}
+
+// An RGB matrix/curve profile of the given primaries with a D65 white.
+cmsHPROFILE rgbProfile(const double primaries[6], cmsToneCurve* curve, double version, const char* description) {
+  const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE colorants = {{primaries[0], primaries[1], 1.0},
+                                     {primaries[2], primaries[3], 1.0},
+                                     {primaries[4], primaries[5], 1.0}};
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &colorants, curves);
+  cmsFreeToneCurve(curve);
+  if (profile == nullptr) return nullptr;
+  cmsSetProfileVersion(profile, version);
+  cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+  cmsMLUsetASCII(mlu, "en", "US", description);
+  cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
+  cmsMLUfree(mlu);
+  return profile;
+}
+
+double srgbDecoded(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+
+}  // namespace
+
+std::vector<std::uint8_t> grayGammaProfile(double gamma) {
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+  cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+  cmsFreeToneCurve(curve);
+  return savedProfile(profile, "grey profile");
+}
+
+std::vector<std::uint8_t> cameraSRGBProfile() {
+  std::vector<cmsUInt16Number> table(1024);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    table[i] = static_cast<cmsUInt16Number>(std::lround(srgbDecoded(static_cast<double>(i) / 1023) * 65535));
+  }
+  const double primaries[6] = {0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+  cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, static_cast<cmsUInt32Number>(table.size()), table.data());
+  return savedProfile(rgbProfile(primaries, curve, 2.1, "sRGB IEC61966-2.1"), "sRGB profile");
+}
+
+std::vector<std::uint8_t> displayP3Profile() {
+  const cmsFloat64Number p[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+  const double primaries[6] = {0.680, 0.320, 0.265, 0.690, 0.150, 0.060};
+  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, p);
+  return savedProfile(rgbProfile(primaries, curve, 4.3, "Display P3"), "Display P3 profile");
 }
 
 }  // namespace pelora::testing

@@ -71,6 +71,9 @@ struct JPEGFixture {
   // GPS position tags, in degrees (south and west negative); written only
   // when both are given.
   std::optional<double> gpsLatitude{}, gpsLongitude{};
+  // An ICC profile embedded in APP2 markers, as cameras and phones embed
+  // theirs; empty writes none.
+  std::vector<std::uint8_t> icc{};
 };
 void writeJPEG(const std::filesystem::path& path, const JPEGFixture& fixture);
 
@@ -101,5 +104,12 @@ void writeCRW(const std::filesystem::path& path, std::int64_t wallClockSeconds, 
 
 // ICC bytes of a grey profile with a D50 white and a pure power curve.
 std::vector<std::uint8_t> grayGammaProfile(double gamma);
+
+// ICC bytes of the RGB profiles cameras and phones embed in their JPEGs: a
+// version 2 sRGB profile whose curves are tables of 1,024 entries, as the
+// classic "sRGB IEC61966-2.1" profile has them, and a version 4 Display P3
+// profile with the sRGB curve as a parametric curve.
+std::vector<std::uint8_t> cameraSRGBProfile();
+std::vector<std::uint8_t> displayP3Profile();
 
 }  // namespace pelora::testing

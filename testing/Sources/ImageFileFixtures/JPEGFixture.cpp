@@ -2,7 +2,10 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <stdexcept>
@@ -58,10 +61,35 @@ std::string degreesMinutesSeconds(double degrees) {
   return std::to_string(whole) + "/1 " + std::to_string(minutes) + "/1 " + std::to_string(seconds) + "/10000";
 }
 
+// The profile in APP2 "ICC_PROFILE" markers (a sequence number and a count
+// before each chunk) right after the start of image.
+std::vector<unsigned char> withICCProfile(const std::vector<unsigned char>& jpeg, const std::vector<std::uint8_t>& icc) {
+  constexpr std::size_t kChunk = 65519;
+  const std::size_t chunks = (icc.size() + kChunk - 1) / kChunk;
+  if (chunks > 255) throw std::runtime_error("the fixture's ICC profile is too large for a JPEG");
+  std::vector<unsigned char> result(jpeg.begin(), jpeg.begin() + 2);
+  for (std::size_t i = 0; i < chunks; ++i) {
+    const std::size_t size = std::min(kChunk, icc.size() - i * kChunk);
+    const std::size_t length = 2 + 12 + 2 + size;
+    const unsigned char head[] = {0xFF, 0xE2, static_cast<unsigned char>(length >> 8),
+                                  static_cast<unsigned char>(length & 0xFF)};
+    result.insert(result.end(), std::begin(head), std::end(head));
+    const char signature[] = "ICC_PROFILE";  // with its terminating zero
+    result.insert(result.end(), signature, signature + sizeof signature);
+    result.push_back(static_cast<unsigned char>(i + 1));
+    result.push_back(static_cast<unsigned char>(chunks));
+    result.insert(result.end(), icc.begin() + static_cast<std::ptrdiff_t>(i * kChunk),
+                  icc.begin() + static_cast<std::ptrdiff_t>(i * kChunk + size));
+  }
+  result.insert(result.end(), jpeg.begin() + 2, jpeg.end());
+  return result;
+}
+
 }  // namespace
 
 void writeJPEG(const std::filesystem::path& path, const JPEGFixture& f) {
-  const auto main = f.scene ? sceneJPEG(f) : flatJPEG(f.width, f.height, f.red, f.green, f.blue);
+  auto main = f.scene ? sceneJPEG(f) : flatJPEG(f.width, f.height, f.red, f.green, f.blue);
+  if (!f.icc.empty()) main = withICCProfile(main, f.icc);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(main.data()),
                                               static_cast<std::streamsize>(main.size()));
   try {
