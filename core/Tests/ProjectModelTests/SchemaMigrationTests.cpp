@@ -272,6 +272,7 @@ CREATE TABLE "itemSelection" (
   FOREIGN KEY ("projectItemId") REFERENCES "projectItems"("id") ON DELETE CASCADE
 );
 CREATE UNIQUE INDEX "idx_itemSelection_isPrimary" ON "itemSelection"("isPrimary") WHERE "isPrimary" = 1;
+CREATE INDEX "idx_itemSelection_position" ON "itemSelection"("position");
 
 CREATE TABLE "looks" (
   "id" INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -328,7 +329,7 @@ std::unique_ptr<Connection> openProjectConnection() {
   return connection;
 }
 
-void migrate(Connection& connection, std::size_t count = 60) { projectDatabaseMigrator(count).migrate(connection); }
+void migrate(Connection& connection, std::size_t count = 61) { projectDatabaseMigrator(count).migrate(connection); }
 
 // Without quotes and white space, in lower case: statements that differ only
 // in quoting and layout compare equal.
@@ -428,10 +429,10 @@ TEST(SchemaMigrations, ANewDatabaseReachesTheCurrentSchema) {
 
 TEST(SchemaMigrations, RecordTheirIdentifiersInOrderAndRunOnce) {
   const auto& migrator = projectDatabaseMigrator();
-  ASSERT_EQ(migrator.identifiers().size(), 60u);
+  ASSERT_EQ(migrator.identifiers().size(), 61u);
   EXPECT_EQ(migrator.identifiers().front(), "Create projects");
   EXPECT_EQ(migrator.identifiers()[6], "v2");
-  EXPECT_EQ(migrator.identifiers().back(), "v53 index projectGroupsItems projectItemId");
+  EXPECT_EQ(migrator.identifiers().back(), "v54 index itemSelection position");
 
   auto c = openProjectConnection();
   migrator.migrate(*c);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "Database/Observation.h"
@@ -347,6 +349,98 @@ TEST_F(WorkingSetTest, ScopesRestrictTheWorkingSetAndOtherTables) {
                                                " ORDER BY 1"),
             (Ids{p[1], p[2]}));
   EXPECT_TRUE(WorkingSet::Value(p, {}).ids(WorkingSetScope::primary).empty());
+}
+
+// -- Work of the selection writes ----------------------------------------------
+
+// The virtual-machine instructions (triggers included) and the rows changed
+// of one selection write on a project of `photos` photos, all in the working
+// set in id order, the first `selected` of them selected, the first primary.
+struct SelectionWork {
+  std::int64_t instructions = 0, changes = 0;
+};
+SelectionWork selectionWork(std::int64_t photos, std::int64_t selected, std::optional<WorkingSetGrouping> grouping,
+                            const std::function<void(Connection&)>& write) {
+  auto c = Connection::open(":memory:");
+  testing::prepareProjectFixtureConnection(*c);
+  c->execute("INSERT INTO projects (id, name) VALUES (1, 'Test')");
+  c->execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+             "INSERT INTO projectItems (id, projectId) SELECT i, 1 FROM n",
+             photos);
+  WorkingSetItem::populateFromIds(*c, c->fetchAll<std::int64_t>("SELECT id FROM projectItems ORDER BY id"),
+                                  WorkingSetContext{.grouping = grouping});
+  c->execute("INSERT INTO itemSelection (projectItemId, position) SELECT projectItemId, position FROM itemSet "
+             "WHERE position < ? ORDER BY position",
+             selected);
+  std::int64_t instructions = 0;
+  sqlite3_progress_handler(
+      c->handle(), 1, [](void* count) { return ++*static_cast<std::int64_t*>(count), 0; }, &instructions);
+  const auto before = *c->fetchOne<std::int64_t>("SELECT total_changes()");
+  write(*c);
+  const auto after = *c->fetchOne<std::int64_t>("SELECT total_changes()");
+  sqlite3_progress_handler(c->handle(), 0, nullptr, nullptr);
+  return {instructions, after - before};
+}
+
+// A change of the selection by one photo reads and writes rows by key and by
+// position: its work is the same for a selection of 500 photos and of 50,000,
+// and it changes a row or two, not the selection.
+TEST(WorkingSetWork, AChangeOfOnePhotoCostsTheSameWhateverTheSizeOfTheSelection) {
+  using Write = std::function<void(Connection&)>;
+  // The first photo after the selection, not selected.
+  const auto after = [](Connection& c) { return *c.fetchOne<std::int64_t>("SELECT MAX(projectItemId) + 1 FROM itemSelection"); };
+  const std::vector<std::pair<const char*, Write>> writes{
+      {"click inside the selection", [](Connection& c) { WorkingSet::setPrimary(c, 250); }},
+      {"toggle off", [](Connection& c) { WorkingSet::removeFromSelection(c, {250}); }},
+      {"toggle off the primary", [](Connection& c) { WorkingSet::removeFromSelection(c, {1}); }},
+      {"toggle on", [&](Connection& c) { WorkingSet::addToSelection(c, {after(c)}); }},
+      {"toggle on a selected photo", [](Connection& c) { WorkingSet::addToSelection(c, {250}); }},
+      {"range of three from the last selected",
+       [&](Connection& c) {
+         const std::int64_t next = after(c);
+         WorkingSetSelectedItem::makePrimary(c, next - 1);
+         WorkingSet::extendSelection(c, {next + 2});
+       }},
+      {"next", [](Connection& c) { WorkingSet::selectNext(c); }},
+      {"previous", [](Connection& c) { WorkingSet::selectPrevious(c); }},
+  };
+  for (const auto& [name, write] : writes) {
+    const SelectionWork small = selectionWork(600, 500, std::nullopt, write);
+    const SelectionWork large = selectionWork(60000, 50000, std::nullopt, write);
+    EXPECT_LE(large.instructions, 2 * small.instructions + 100)
+        << name << ": " << small.instructions << " then " << large.instructions;
+    EXPECT_EQ(large.changes, small.changes) << name;
+    EXPECT_LE(large.changes, 5) << name;
+  }
+  // After rating the primary, the next unselected photo: read along the
+  // working set up to it.
+  const Write nextUnselected = [](Connection& c) { WorkingSet::selectNextUnselected(c); };
+  const SelectionWork small = selectionWork(600, 1, WorkingSetGrouping::byRating, nextUnselected);
+  const SelectionWork large = selectionWork(60000, 1, WorkingSetGrouping::byRating, nextUnselected);
+  EXPECT_LE(large.instructions, 2 * small.instructions + 100);
+}
+
+// Deleting every selected photo, or many with the primary, elects a new
+// primary once: the work grows with the rows deleted, where an election for
+// every elected row deleted next grew with their square.
+TEST(WorkingSetWork, RemovingManySelectedPhotosElectsThePrimaryOnce) {
+  using Write = std::function<void(Connection&)>;
+  const std::vector<std::pair<const char*, Write>> writes{
+      {"deselect all", [](Connection& c) { WorkingSet::clearSelection(c); }},
+      {"a click outside the selection", [](Connection& c) { WorkingSet::setSelection(c, {2500}, 2500); }},
+      {"all but ten toggled off, the primary with them",
+       [](Connection& c) {
+         WorkingSet::removeFromSelection(
+             c, c.fetchAll<std::int64_t>("SELECT projectItemId FROM itemSelection ORDER BY position LIMIT "
+                                         "(SELECT count(*) - 10 FROM itemSelection)"));
+       }},
+  };
+  for (const auto& [name, write] : writes) {
+    const SelectionWork small = selectionWork(2500, 2000, std::nullopt, write);
+    const SelectionWork large = selectionWork(25000, 20000, std::nullopt, write);
+    EXPECT_LE(large.instructions, 15 * small.instructions) << name << ": " << small.instructions << " then "
+                                                           << large.instructions;
+  }
 }
 
 // Observed reads deliver again after a write to either table.

@@ -774,6 +774,11 @@ std::vector<std::pair<const char*, void (*)(Connection&)>> migrationList() {
        [](Connection& c) {
          run(c, {"CREATE INDEX idx_projectGroupsItems_projectItemId ON projectGroupsItems(projectItemId)"});
        }},
+      // A selection change appends after the selection's last position: an
+      // index answers it at once, where a selection of 100,000 photos was
+      // scanned for every photo added to it.
+      {"v54 index itemSelection position",
+       [](Connection& c) { run(c, {"CREATE INDEX idx_itemSelection_position ON itemSelection(position)"}); }},
   };
 }
 

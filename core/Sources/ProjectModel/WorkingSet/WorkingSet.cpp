@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <tuple>
 
 #include "Concurrency/Cancellation.h"
 #include "Database/Connection.h"
@@ -10,6 +11,7 @@
 #include "Database/DefaultDatabase.h"
 #include "Dependencies/Dependencies.h"
 #include "IssueReporting/IssueReporting.h"
+#include "ProjectModel/WorkingSet/JSONIdArray.h"
 
 namespace pelora {
 
@@ -21,7 +23,6 @@ std::optional<std::size_t> indexOf(const WorkingSetIds& ids, std::int64_t id) {
   return static_cast<std::size_t>(found - ids.begin());
 }
 
-bool containsId(const WorkingSetIds& ids, std::int64_t id) { return indexOf(ids, id).has_value(); }
 
 void forgetDisplacedSelections() { dependency<WorkingSetClient::Key>()->forgetDisplacedSelections(); }
 
@@ -147,9 +148,50 @@ void WorkingSet::clearSelection(Connection& connection) {
   WorkingSetSelectedItem::clear(connection);
 }
 
+namespace {
+
+// Reads of single rows by key or by position index, so that a selection
+// move costs the same whatever the size of the working set or selection.
+bool isSelected(Connection& connection, std::int64_t id) {
+  return connection.fetchOne<std::int64_t>("SELECT 1 FROM \"itemSelection\" WHERE projectItemId = ?", id).has_value();
+}
+
+std::optional<std::int64_t> setPosition(Connection& connection, std::int64_t id) {
+  return connection.fetchOne<std::int64_t>("SELECT position FROM \"itemSet\" WHERE projectItemId = ?", id);
+}
+
+// The primary photo as `WorkingSet::Value` has it: the marked row, else the
+// first selected photo.
+std::optional<std::int64_t> primaryOf(Connection& connection) {
+  if (auto marked = connection.fetchOne<std::int64_t>(
+          "SELECT projectItemId FROM \"itemSelection\" WHERE isPrimary = 1 LIMIT 1"))
+    return marked;
+  return connection.fetchOne<std::int64_t>("SELECT projectItemId FROM \"itemSelection\" ORDER BY position LIMIT 1");
+}
+
+// 0, 1, or 2 for two or more.
+std::int64_t selectionSize(Connection& connection) {
+  return connection.fetchOne<std::int64_t>("SELECT COUNT(*) FROM (SELECT 1 FROM \"itemSelection\" LIMIT 2)")
+      .value_or(0);
+}
+
+// The working-set photo after (or before) `position`, wrapping to the first
+// (or last) one.
+std::optional<std::int64_t> stepInSet(Connection& connection, std::int64_t position, bool forward) {
+  auto next = connection.fetchOne<std::int64_t>(
+      forward ? "SELECT projectItemId FROM \"itemSet\" WHERE position > ? ORDER BY position ASC LIMIT 1"
+              : "SELECT projectItemId FROM \"itemSet\" WHERE position < ? ORDER BY position DESC LIMIT 1",
+      position);
+  if (next) return next;
+  return connection.fetchOne<std::int64_t>(forward ? "SELECT projectItemId FROM \"itemSet\" ORDER BY position ASC LIMIT 1"
+                                                   : "SELECT projectItemId FROM \"itemSet\" ORDER BY position DESC LIMIT 1");
+}
+
+}  // namespace
+
 void WorkingSet::addToSelection(Connection& connection, const WorkingSetIds& ids) {
   forgetDisplacedSelections();
-  if (ids.size() == 1 && containsId(WorkingSet{}.fetch(connection).selectedIds, ids.front())) {
+  if (ids.size() == 1 && isSelected(connection, ids.front())) {
     WorkingSetSelectedItem::makePrimary(connection, ids.front());
     return;
   }
@@ -159,29 +201,52 @@ void WorkingSet::addToSelection(Connection& connection, const WorkingSetIds& ids
 void WorkingSet::extendSelection(Connection& connection, const WorkingSetIds& ids,
                                  const std::optional<WorkingSetIds>& candidates) {
   forgetDisplacedSelections();
-  const Value value = WorkingSet{}.fetch(connection);
-  const WorkingSetIds& order = candidates ? *candidates : value.allIds;
-  std::optional<std::size_t> lo;
-  std::optional<std::size_t> hi;
-  for (auto id : ids) {
-    if (auto index = indexOf(order, id)) {
-      lo = std::min(lo.value_or(*index), *index);
-      hi = std::max(hi.value_or(*index), *index);
+  if (candidates) {
+    const Value value = WorkingSet{}.fetch(connection);
+    const WorkingSetIds& order = *candidates;
+    std::optional<std::size_t> lo;
+    std::optional<std::size_t> hi;
+    for (auto id : ids) {
+      if (auto index = indexOf(order, id)) {
+        lo = std::min(lo.value_or(*index), *index);
+        hi = std::max(hi.value_or(*index), *index);
+      }
     }
+    if (!lo) {
+      WorkingSetSelectedItem::append(connection, ids);
+      return;
+    }
+    const auto primary = value.primaryId ? indexOf(order, *value.primaryId) : std::nullopt;
+    if (!primary) {
+      WorkingSetSelectedItem::append(connection, slice(order, *lo, *hi));
+      return;
+    }
+    if (*lo < *primary) {
+      WorkingSetSelectedItem::append(connection, slice(order, *lo, *primary - 1));
+    } else if (*primary < *hi) {
+      WorkingSetSelectedItem::append(connection, slice(order, *primary + 1, *hi));
+    }
+    return;
   }
-  if (!lo) {
+  // In the working set's own order its positions are the indices: the range
+  // is read by position, and only the photos it adds are touched.
+  const auto bounds = connection.fetchOne<std::tuple<std::optional<std::int64_t>, std::optional<std::int64_t>>>(
+      "SELECT MIN(position), MAX(position) FROM \"itemSet\" WHERE projectItemId IN (SELECT value FROM json_each(?))",
+      jsonIdArray(ids));
+  const auto lo = bounds ? std::get<0>(*bounds) : std::nullopt;
+  const auto hi = bounds ? std::get<1>(*bounds) : std::nullopt;
+  if (!lo || !hi) {
     WorkingSetSelectedItem::append(connection, ids);
     return;
   }
-  const auto primary = value.primaryId ? indexOf(order, *value.primaryId) : std::nullopt;
+  const auto primaryId = primaryOf(connection);
+  const auto primary = primaryId ? setPosition(connection, *primaryId) : std::nullopt;
   if (!primary) {
-    WorkingSetSelectedItem::append(connection, slice(order, *lo, *hi));
-    return;
-  }
-  if (*lo < *primary) {
-    WorkingSetSelectedItem::append(connection, slice(order, *lo, *primary - 1));
+    WorkingSetSelectedItem::appendRange(connection, *lo, *hi);
+  } else if (*lo < *primary) {
+    WorkingSetSelectedItem::appendRange(connection, *lo, *primary - 1);
   } else if (*primary < *hi) {
-    WorkingSetSelectedItem::append(connection, slice(order, *primary + 1, *hi));
+    WorkingSetSelectedItem::appendRange(connection, *primary + 1, *hi);
   }
 }
 
@@ -195,9 +260,55 @@ void WorkingSet::selectPrevious(Connection& connection, const std::optional<Work
 
 void WorkingSet::moveSelection(Connection& connection, const std::optional<WorkingSetIds>& candidates, bool forward) {
   forgetDisplacedSelections();
+  if (candidates) {
+    moveSelectionWithin(connection, *candidates, forward);
+    return;
+  }
+  const std::int64_t selected = selectionSize(connection);
+  if (selected == 0) {
+    const auto target = connection.fetchOne<std::int64_t>(
+        forward ? "SELECT projectItemId FROM \"itemSet\" ORDER BY position ASC LIMIT 1"
+                : "SELECT projectItemId FROM \"itemSet\" ORDER BY position DESC LIMIT 1");
+    if (!target) {
+      WorkingSetSelectedItem::replaceAll(connection, {}, std::nullopt);
+      return;
+    }
+    WorkingSetSelectedItem::replaceAll(connection, {*target}, *target);
+    return;
+  }
+  if (selected == 1) {
+    const std::int64_t only =
+        connection.fetchOne<std::int64_t>("SELECT projectItemId FROM \"itemSelection\" LIMIT 1").value_or(0);
+    // Nowhere to move: the selection stays as it is.
+    const auto first = connection.fetchOne<std::int64_t>("SELECT projectItemId FROM \"itemSet\" ORDER BY position LIMIT 1");
+    if (!first) return;
+    std::optional<std::int64_t> target = first;
+    if (auto position = setPosition(connection, only)) target = stepInSet(connection, *position, forward);
+    WorkingSetSelectedItem::replaceAll(connection, {*target}, *target);
+    return;
+  }
+  // Two or more: the membership and order stay; the primary (the marked
+  // row, else the first selected) steps through the selection order,
+  // wrapping. Only the primary flag is written: the positions keep the
+  // order as they are.
+  auto from = connection.fetchOne<std::int64_t>("SELECT position FROM \"itemSelection\" WHERE isPrimary = 1 LIMIT 1");
+  if (!from) from = connection.fetchOne<std::int64_t>("SELECT MIN(position) FROM \"itemSelection\"");
+  if (!from) return;
+  auto target = connection.fetchOne<std::int64_t>(
+      forward ? "SELECT projectItemId FROM \"itemSelection\" WHERE position > ? ORDER BY position ASC LIMIT 1"
+              : "SELECT projectItemId FROM \"itemSelection\" WHERE position < ? ORDER BY position DESC LIMIT 1",
+      *from);
+  if (!target) {
+    target = connection.fetchOne<std::int64_t>(
+        forward ? "SELECT projectItemId FROM \"itemSelection\" ORDER BY position ASC LIMIT 1"
+                : "SELECT projectItemId FROM \"itemSelection\" ORDER BY position DESC LIMIT 1");
+  }
+  if (target) connection.execute("UPDATE \"itemSelection\" SET isPrimary = 1 WHERE projectItemId = ?", *target);
+}
+
+void WorkingSet::moveSelectionWithin(Connection& connection, const WorkingSetIds& order, bool forward) {
   const Value value = WorkingSet{}.fetch(connection);
   const WorkingSetIds& selection = value.selectedIds;
-  const WorkingSetIds& order = candidates ? *candidates : value.allIds;
   if (selection.empty()) {
     if (order.empty()) {
       WorkingSetSelectedItem::replaceAll(connection, {}, std::nullopt);
@@ -235,18 +346,26 @@ void WorkingSet::moveSelection(Connection& connection, const std::optional<Worki
 void WorkingSet::selectNextUnselected(Connection& connection) {
   const auto context = WorkingSetContext::fetch(connection);
   if (!context || !context->grouping) return;
-  const Value value = WorkingSet{}.fetch(connection);
-  if (!value.primaryId) return;
-  const auto primary = indexOf(value.allIds, *value.primaryId);
-  if (!primary || value.allIds.size() == 1) return;
-  const std::size_t count = value.allIds.size();
-  for (std::size_t step = 1; step < count; ++step) {
-    const std::int64_t candidate = value.allIds[(*primary + step) % count];
-    if (containsId(value.selectedIds, candidate)) continue;
-    forgetDisplacedSelections();
-    WorkingSetSelectedItem::replaceAll(connection, {candidate}, candidate);
-    return;
+  const auto primaryId = primaryOf(connection);
+  if (!primaryId) return;
+  const auto primary = setPosition(connection, *primaryId);
+  if (!primary) return;
+  // The first unselected photo after the primary, wrapping past the end:
+  // read along the position index up to it.
+  constexpr const char* unselected =
+      " AND NOT EXISTS (SELECT 1 FROM \"itemSelection\" WHERE \"itemSelection\".projectItemId = \"itemSet\".projectItemId)";
+  auto target = connection.fetchOne<std::int64_t>(
+      std::string("SELECT projectItemId FROM \"itemSet\" WHERE position > ?") + unselected +
+          " ORDER BY position ASC LIMIT 1",
+      *primary);
+  if (!target) {
+    target = connection.fetchOne<std::int64_t>(std::string("SELECT projectItemId FROM \"itemSet\" WHERE position < ?") +
+                                                   unselected + " ORDER BY position ASC LIMIT 1",
+                                               *primary);
   }
+  if (!target) return;
+  forgetDisplacedSelections();
+  WorkingSetSelectedItem::replaceAll(connection, {*target}, *target);
 }
 
 void WorkingSet::ensurePrimary(const Value& value) {
@@ -256,7 +375,7 @@ void WorkingSet::ensurePrimary(const Value& value) {
       // `value` is an observation, which can be a write behind: a click
       // stored a selection, and a key pressed at once still sees none. The
       // first photo goes only to a selection that is empty as stored.
-      if (WorkingSetSelection{}.fetch(connection).primaryId) return;
+      if (connection.fetchOne<std::int64_t>("SELECT 1 FROM \"itemSelection\" LIMIT 1")) return;
       forgetDisplacedSelections();
       WorkingSetSelectedItem::selectFirstItem(connection);
     });

@@ -104,6 +104,7 @@ struct WorkingSet {
 
  private:
   static void moveSelection(Connection& connection, const std::optional<WorkingSetIds>& candidates, bool forward);
+  static void moveSelectionWithin(Connection& connection, const WorkingSetIds& candidates, bool forward);
 };
 
 // The selection alone, with the same primary rule as `WorkingSet::Value`.

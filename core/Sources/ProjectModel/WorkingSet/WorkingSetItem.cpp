@@ -179,25 +179,43 @@ void WorkingSetSelectedItem::selectFirstItem(Connection& connection) {
   clear(connection);
   connection.execute(
       "INSERT INTO \"itemSelection\" (projectItemId, position)\n"
-      "SELECT projectItemId, 0 FROM \"itemSet\" WHERE position IS (SELECT MIN(position) FROM \"itemSet\")");
+      "SELECT projectItemId, 0 FROM \"itemSet\" ORDER BY position LIMIT 1");
+}
+
+std::int64_t WorkingSetSelectedItem::lastPosition(Connection& connection) {
+  // The position index answers it without a pass over the selection.
+  return connection.fetchOne<std::int64_t>("SELECT COALESCE(MAX(position), -1) FROM \"itemSelection\"").value_or(-1);
 }
 
 void WorkingSetSelectedItem::append(Connection& connection, const WorkingSetIds& ids) {
   if (ids.empty()) return;
-  const std::int64_t last =
-      connection.fetchOne<std::int64_t>("SELECT COALESCE(MAX(position), -1) FROM \"itemSelection\"").value_or(-1);
+  const std::int64_t last = lastPosition(connection);
+  // Each given id looked up by key in both tables: the work follows the ids
+  // given, not the size of the selection or of the working set.
   const auto addable = connection.fetchAll<std::int64_t>(
       "SELECT projectItemId FROM \"itemSet\"\n"
       "WHERE projectItemId IN (SELECT value FROM json_each(?))\n"
-      "  AND projectItemId NOT IN (SELECT projectItemId FROM \"itemSelection\")",
+      "  AND NOT EXISTS (SELECT 1 FROM \"itemSelection\" WHERE \"itemSelection\".projectItemId = \"itemSet\".projectItemId)",
       jsonIdArray(ids));
   const std::unordered_set<std::int64_t> addableSet(addable.begin(), addable.end());
   WorkingSetIds kept;
+  std::unordered_set<std::int64_t> seen;
   for (auto id : ids) {
-    if (addableSet.contains(id) && std::find(kept.begin(), kept.end(), id) == kept.end()) kept.push_back(id);
+    if (addableSet.contains(id) && seen.insert(id).second) kept.push_back(id);
   }
   if (kept.empty()) return;
   insertSelectedRows(connection, kept, last + 1);
+}
+
+void WorkingSetSelectedItem::appendRange(Connection& connection, std::int64_t from, std::int64_t through) {
+  if (through < from) return;
+  connection.execute(
+      "INSERT INTO \"itemSelection\" (projectItemId, isPrimary, position)\n"
+      "SELECT projectItemId, 0, ? + ROW_NUMBER() OVER (ORDER BY position) FROM \"itemSet\"\n"
+      "WHERE position BETWEEN ? AND ?\n"
+      "  AND NOT EXISTS (SELECT 1 FROM \"itemSelection\" WHERE \"itemSelection\".projectItemId = \"itemSet\".projectItemId)\n"
+      "ORDER BY position",
+      lastPosition(connection), from, through);
 }
 
 void WorkingSetSelectedItem::makePrimary(Connection& connection, std::optional<std::int64_t> id) {
@@ -210,38 +228,71 @@ void WorkingSetSelectedItem::selectAllItems(Connection& connection) {
   // Selected photos outside the working set have no working-set position:
   // they keep their order after the last one (positions need not be
   // contiguous). Both bounds are read before the update changes positions.
+  // Only rows whose position changes are written, so selecting all again
+  // writes nothing (and leaves no undo step).
   const std::int64_t lastInSet =
       connection.fetchOne<std::int64_t>("SELECT COALESCE(MAX(position), -1) FROM \"itemSet\"").value_or(-1);
   const std::int64_t firstOutside =
       connection
           .fetchOne<std::int64_t>(
               "SELECT COALESCE(MIN(position), 0) FROM \"itemSelection\"\n"
-              "WHERE projectItemId NOT IN (SELECT projectItemId FROM \"itemSet\")")
+              "WHERE NOT EXISTS (SELECT 1 FROM \"itemSet\" WHERE \"itemSet\".projectItemId = \"itemSelection\".projectItemId)")
           .value_or(0);
   connection.execute(
-      "UPDATE \"itemSelection\"\n"
-      "SET position = COALESCE((\n"
-      "  SELECT position FROM \"itemSet\"\n"
-      "  WHERE \"itemSet\".projectItemId = \"itemSelection\".projectItemId\n"
-      "), ? + 1 + position - ?)",
+      "UPDATE \"itemSelection\" SET position = \"moved\".position\n"
+      "FROM (\n"
+      "  SELECT \"itemSelection\".projectItemId AS id,\n"
+      "    COALESCE(\"itemSet\".position, ? + 1 + \"itemSelection\".position - ?) AS position\n"
+      "  FROM \"itemSelection\" LEFT JOIN \"itemSet\" ON \"itemSet\".projectItemId = \"itemSelection\".projectItemId\n"
+      ") AS \"moved\"\n"
+      "WHERE \"moved\".id = \"itemSelection\".projectItemId AND \"moved\".position IS NOT \"itemSelection\".position",
       lastInSet, firstOutside);
   connection.execute(
       "INSERT INTO \"itemSelection\" (projectItemId, isPrimary, position)\n"
       "SELECT projectItemId, 0, position\n"
       "FROM \"itemSet\"\n"
-      "WHERE \"itemSet\".projectItemId NOT IN (\n"
-      "  SELECT projectItemId FROM \"itemSelection\"\n"
+      "WHERE NOT EXISTS (\n"
+      "  SELECT 1 FROM \"itemSelection\" WHERE \"itemSelection\".projectItemId = \"itemSet\".projectItemId\n"
       ")\n"
       "ORDER BY position");
 }
 
+namespace {
+// The selected photo first in the working set becomes primary, as the
+// trigger elects after the primary's row is deleted; none when no selected
+// photo is in the working set.
+void electPrimary(Connection& connection) {
+  connection.execute(
+      "UPDATE \"itemSelection\" SET isPrimary = 1 WHERE projectItemId IS (\n"
+      "  SELECT \"itemSet\".projectItemId FROM \"itemSet\"\n"
+      "  WHERE EXISTS (SELECT 1 FROM \"itemSelection\" WHERE \"itemSelection\".projectItemId = \"itemSet\".projectItemId)\n"
+      "  ORDER BY \"itemSet\".position LIMIT 1\n"
+      ")");
+}
+}  // namespace
+
 void WorkingSetSelectedItem::remove(Connection& connection, const WorkingSetIds& ids) {
   if (ids.empty()) return;
-  connection.execute("DELETE FROM \"itemSelection\" WHERE projectItemId IN (SELECT value FROM json_each(?))",
-                     jsonIdArray(ids));
+  const std::string list = jsonIdArray(ids);
+  // Deleting the primary with others would elect a primary for each elected
+  // row deleted after it: the primary is cleared first and elected once,
+  // among the rows that stay.
+  const bool removesPrimary =
+      connection
+          .fetchOne<std::int64_t>(
+              "SELECT 1 FROM \"itemSelection\" WHERE isPrimary = 1 AND projectItemId IN (SELECT value FROM json_each(?))",
+              list)
+          .has_value();
+  if (removesPrimary) connection.execute("UPDATE \"itemSelection\" SET isPrimary = 0 WHERE isPrimary = 1");
+  connection.execute("DELETE FROM \"itemSelection\" WHERE projectItemId IN (SELECT value FROM json_each(?))", list);
+  if (removesPrimary) electPrimary(connection);
 }
 
-void WorkingSetSelectedItem::clear(Connection& connection) { connection.execute("DELETE FROM \"itemSelection\""); }
+void WorkingSetSelectedItem::clear(Connection& connection) {
+  // Without a primary, deleting the rows elects none (see remove).
+  connection.execute("UPDATE \"itemSelection\" SET isPrimary = 0 WHERE isPrimary = 1");
+  connection.execute("DELETE FROM \"itemSelection\"");
+}
 
 std::vector<WorkingSetSelectedItem> WorkingSetSelectedItem::inOrder(Connection& connection) {
   return Select<WorkingSetSelectedItem>::all().orderBy("\"position\" ASC").fetchAll(connection);

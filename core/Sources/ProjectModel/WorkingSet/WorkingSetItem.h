@@ -8,7 +8,10 @@
 // WorkingSetTables.h: a row inserted into a selection without a primary
 // becomes primary, setting `isPrimary` on a row moves the primary to it, and
 // deleting the primary hands it to the selected photo first in the working
-// set. The writes below rely on them and never clear `isPrimary` themselves.
+// set. The writes below rely on them; only the two that delete many rows
+// clear `isPrimary` first and elect the new primary once themselves. Each
+// write reads and writes by key or by position index: its work follows the
+// rows it changes, not the size of the selection.
 #pragma once
 
 #include <cstdint>
@@ -157,12 +160,20 @@ struct WorkingSetSelectedItem {
   // Adds, after the selection and in the given order, those of `ids` that are
   // in the working set and not selected yet.
   static void append(Connection& connection, const WorkingSetIds& ids);
+  // Adds, after the selection, the photos of the working set at positions
+  // `from` to `through` that are not selected yet, in working-set order.
+  static void appendRange(Connection& connection, std::int64_t from, std::int64_t through);
+  // The largest selection position; -1 without a selection.
+  static std::int64_t lastPosition(Connection& connection);
   // Adds `id` if it is in the working set, then makes it primary if selected.
   static void makePrimary(Connection& connection, std::optional<std::int64_t> id);
   // Selects every photo of the working set; the selection order becomes the
   // working-set order. Selected photos outside the working set stay selected,
   // after the working set, in their old order.
   static void selectAllItems(Connection& connection);
+  // Removes `ids` from the selection; when the primary is among them, the
+  // selected photo that stays and comes first in the working set becomes
+  // primary.
   static void remove(Connection& connection, const WorkingSetIds& ids);
   // Deletes every row.
   static void clear(Connection& connection);

@@ -21,11 +21,14 @@ constexpr SelectionTrigger selectionTriggers[] = {
     // A row inserted as primary is the only primary. None of the four acts
     // while the undo engine replays: the replayed changes already hold their
     // effects, and a second election would leave two primaries.
+    // The primary is looked for as `isPrimary = 1`, the condition of the
+    // partial index that holds it: one look-up, where a bare `isPrimary`
+    // scans the selection, once per inserted row for the claim below.
     {"itemSelectionClearPrimaryOnInsert",
      "BEFORE INSERT ON itemSelection\n"
      "FOR EACH ROW WHEN NEW.isPrimary AND NOT sqliteundo_isReplaying()\n"
      "BEGIN\n"
-     "  UPDATE itemSelection SET isPrimary = 0 WHERE isPrimary;\n"
+     "  UPDATE itemSelection SET isPrimary = 0 WHERE isPrimary = 1;\n"
      "END"},
     // Making a row primary moves the primary to it. Only a row that is not
     // primary yet fires it, so the trigger never writes the row that its own
@@ -34,17 +37,21 @@ constexpr SelectionTrigger selectionTriggers[] = {
      "BEFORE UPDATE OF isPrimary ON itemSelection\n"
      "FOR EACH ROW WHEN NEW.isPrimary AND OLD.isPrimary = 0 AND NOT sqliteundo_isReplaying()\n"
      "BEGIN\n"
-     "  UPDATE itemSelection SET isPrimary = 0 WHERE isPrimary;\n"
+     "  UPDATE itemSelection SET isPrimary = 0 WHERE isPrimary = 1;\n"
      "END"},
     // A selection without a primary takes the row inserted first.
     {"itemSelectionClaimPrimary",
      "AFTER INSERT ON itemSelection\n"
-     "FOR EACH ROW WHEN NOT EXISTS (SELECT 1 FROM itemSelection WHERE isPrimary) AND NOT sqliteundo_isReplaying()\n"
+     "FOR EACH ROW WHEN NOT EXISTS (SELECT 1 FROM itemSelection WHERE isPrimary = 1) AND NOT sqliteundo_isReplaying()\n"
      "BEGIN\n"
      "  UPDATE itemSelection SET isPrimary = 1 WHERE projectItemId = NEW.projectItemId;\n"
      "END"},
     // The primary removed, the selected photo first in the working set takes
-    // over; with none in the working set the selection has no primary.
+    // over; with none in the working set the selection has no primary. Each
+    // election reads the working set in order up to a selected photo: writes
+    // that delete many rows clear the primary first and elect once
+    // (WorkingSetSelectedItem::clear and remove), instead of electing again
+    // for every elected row they delete next.
     {"itemSelectionHandOffPrimary",
      "AFTER DELETE ON itemSelection\n"
      "FOR EACH ROW WHEN OLD.isPrimary AND NOT sqliteundo_isReplaying()\n"
