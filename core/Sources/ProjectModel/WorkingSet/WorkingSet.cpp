@@ -23,7 +23,6 @@ std::optional<std::size_t> indexOf(const WorkingSetIds& ids, std::int64_t id) {
   return static_cast<std::size_t>(found - ids.begin());
 }
 
-
 void forgetDisplacedSelections() { dependency<WorkingSetClient::Key>()->forgetDisplacedSelections(); }
 
 WorkingSetIds slice(const WorkingSetIds& ids, std::size_t from, std::size_t through) {
