@@ -443,6 +443,57 @@ TEST(WorkingSetWork, RemovingManySelectedPhotosElectsThePrimaryOnce) {
   }
 }
 
+// A rebuild of the working set writes the selected rows of the photos that
+// left it, not the selection: with every photo selected, a rebuild that keeps
+// them all writes no selection row; one that hides half deletes that half
+// and moves the primary; the photos coming back bring the displaced
+// selection with them.
+TEST(WorkingSetWork, ARebuildWritesOnlyTheSelectedRowsOfThePhotosThatLeft) {
+  auto c = Connection::open(":memory:");
+  testing::prepareProjectFixtureConnection(*c);
+  c->execute("INSERT INTO projects (id, name) VALUES (1, 'Test')");
+  constexpr std::int64_t photos = 10000;
+  c->execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+             "INSERT INTO projectItems (id, projectId) SELECT i, 1 FROM n",
+             photos);
+  const Ids all = c->fetchAll<std::int64_t>("SELECT id FROM projectItems ORDER BY id");
+  WorkingSetItem::populateFromIds(*c, all, WorkingSetContext{});
+  WorkingSetSelectedItem::replaceAll(*c, all, 1);
+  // Counts the rows the selection's table has written.
+  c->execute("CREATE TEMP TABLE selectionWrites (n INTEGER NOT NULL)");
+  c->execute("INSERT INTO selectionWrites VALUES (0)");
+  for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+    c->execute(std::string("CREATE TEMP TRIGGER count") + event + " AFTER " + event +
+               " ON itemSelection BEGIN UPDATE selectionWrites SET n = n + 1; END");
+  }
+  const auto writes = [&](const Ids& shown) {
+    c->execute("UPDATE selectionWrites SET n = 0");
+    WorkingSetItem::populateFromIds(*c, shown, WorkingSetContext{});
+    return *c->fetchOne<std::int64_t>("SELECT n FROM selectionWrites");
+  };
+  const auto selected = [&] { return *c->fetchOne<std::int64_t>("SELECT count(*) FROM itemSelection"); };
+  const auto primary = [&] { return c->fetchOne<std::int64_t>("SELECT projectItemId FROM itemSelection WHERE isPrimary = 1"); };
+
+  EXPECT_EQ(writes(all), 0);
+  EXPECT_EQ(selected(), photos);
+  EXPECT_EQ(primary(), 1);
+
+  Ids even;
+  for (std::int64_t id : all)
+    if (id % 2 == 0) even.push_back(id);
+  EXPECT_LE(writes(even), photos / 2 + 4);
+  EXPECT_EQ(selected(), photos / 2);
+  EXPECT_EQ(primary(), 2);  // the next selected photo after the hidden primary
+  EXPECT_EQ(c->fetchAll<std::int64_t>("SELECT projectItemId FROM itemSelection ORDER BY position"), even);
+
+  // The hidden photos come back, and the selection that was displaced with
+  // them: written once, not once per photo over the selection.
+  EXPECT_LE(writes(all), photos / 2 + photos + 4);
+  EXPECT_EQ(selected(), photos);
+  EXPECT_EQ(primary(), 1);
+  EXPECT_EQ(writes(all), 0);
+}
+
 // Observed reads deliver again after a write to either table.
 TEST(WorkingSetObservation, FetchKeysDeliverAgainAfterWritesToEitherTable) {
   Database database = testing::openProjectFixtureDatabase();

@@ -151,9 +151,7 @@ namespace {
 
 // Reads of single rows by key or by position index, so that a selection
 // move costs the same whatever the size of the working set or selection.
-bool isSelected(Connection& connection, std::int64_t id) {
-  return connection.fetchOne<std::int64_t>("SELECT 1 FROM \"itemSelection\" WHERE projectItemId = ?", id).has_value();
-}
+bool isSelected(Connection& connection, std::int64_t id) { return WorkingSetSelectedItem::contains(connection, id); }
 
 std::optional<std::int64_t> setPosition(Connection& connection, std::int64_t id) {
   return connection.fetchOne<std::int64_t>("SELECT position FROM \"itemSet\" WHERE projectItemId = ?", id);

@@ -23,8 +23,6 @@ std::string jsonIdArray(const WorkingSetIds& ids) {
 
 namespace {
 
-constexpr const char* snapshotTable = "\"_itemSelectionSnapshot\"";
-
 // Inserts one unselected row per id, at positions first, first + 1 ...
 void insertSelectedRows(Connection& connection, const WorkingSetIds& ids, std::int64_t first) {
   connection.execute(
@@ -182,6 +180,10 @@ void WorkingSetSelectedItem::selectFirstItem(Connection& connection) {
       "SELECT projectItemId, 0 FROM \"itemSet\" ORDER BY position LIMIT 1");
 }
 
+bool WorkingSetSelectedItem::contains(Connection& connection, std::int64_t id) {
+  return fetchId(connection, "SELECT 1 FROM \"itemSelection\" WHERE projectItemId = ?", id).has_value();
+}
+
 std::int64_t WorkingSetSelectedItem::lastPosition(Connection& connection) {
   // The position index answers it without a pass over the selection.
   return connection.fetchOne<std::int64_t>("SELECT COALESCE(MAX(position), -1) FROM \"itemSelection\"").value_or(-1);
@@ -300,50 +302,69 @@ std::vector<WorkingSetSelectedItem> WorkingSetSelectedItem::inOrder(Connection& 
 
 // -- Snapshot and restore -------------------------------------------------------
 
+// The selection stays in its table while the working set is rebuilt: only
+// the rows of photos that left it are deleted afterwards, so a rebuild
+// writes what it changes, not the whole selection (100,000 rows deleted and
+// written again for every filter, with all of them selected).
 std::optional<OldPrimaryInfo> WorkingSetSelectedItemSnapshot::take(Connection& connection) {
   auto oldPrimary = connection.fetchOne<OldPrimaryInfo>(
       "SELECT \"itemSelection\".projectItemId AS projectItemId, \"itemSet\".position AS setPosition,\n"
       "  \"itemSelection\".position AS selectionPosition\n"
       "FROM \"itemSelection\" JOIN \"itemSet\" ON \"itemSet\".projectItemId = \"itemSelection\".projectItemId\n"
-      "WHERE \"itemSelection\".isPrimary LIMIT 1");
-  connection.execute(
-      "CREATE TEMPORARY TABLE IF NOT EXISTS \"_itemSelectionSnapshot\" (\n"
-      "  projectItemId INTEGER PRIMARY KEY,\n"
-      "  isPrimary INTEGER NOT NULL,\n"
-      "  position INTEGER NOT NULL\n"
-      ")");
-  connection.execute(std::string("DELETE FROM ") + snapshotTable);
-  connection.execute(std::string("INSERT INTO ") + snapshotTable +
-                     " (projectItemId, isPrimary, position)\n"
-                     "SELECT projectItemId, isPrimary, position FROM \"itemSelection\"");
+      "WHERE \"itemSelection\".isPrimary = 1 LIMIT 1");
   connection.execute("DELETE FROM \"itemSet\"");
-  // The working set is empty: removing the primary elects nobody.
-  connection.execute("DELETE FROM \"itemSelection\"");
   return oldPrimary;
 }
 
+namespace {
+
+bool isInSet(Connection& connection, std::int64_t id) {
+  return fetchId(connection, "SELECT 1 FROM \"itemSet\" WHERE projectItemId = ?", id).has_value();
+}
+
+// Deletes the selected photos that are not in the working set. A primary
+// among them hands over to the first that stays in selection order (as the
+// selection put back in that order would elect it): its flag is cleared
+// first, so the deletion elects nobody on the way.
+void keepSelectionInSet(Connection& connection) {
+  const auto primary = connection.fetchOne<std::int64_t>(
+      "SELECT projectItemId FROM \"itemSelection\" WHERE isPrimary = 1 LIMIT 1");
+  const bool primaryLeaves = primary && !isInSet(connection, *primary);
+  if (primaryLeaves) connection.execute("UPDATE \"itemSelection\" SET isPrimary = 0 WHERE isPrimary = 1");
+  connection.execute(
+      "DELETE FROM \"itemSelection\"\n"
+      "WHERE NOT EXISTS (SELECT 1 FROM \"itemSet\" WHERE \"itemSet\".projectItemId = \"itemSelection\".projectItemId)");
+  // Elected as the selection's triggers would, so not while the undo engine
+  // replays either.
+  if (!primary || primaryLeaves) {
+    connection.execute(
+        "UPDATE \"itemSelection\" SET isPrimary = 1 WHERE NOT sqliteundo_isReplaying() AND projectItemId IS (\n"
+        "  SELECT projectItemId FROM \"itemSelection\" ORDER BY position LIMIT 1)");
+  }
+}
+
+}  // namespace
+
 void WorkingSetSelectedItemSnapshot::restore(Connection& connection, const std::optional<OldPrimaryInfo>& oldPrimary,
                                              bool isSameSidebarItem) {
-  // Survivors in their old selection order, so that when the old primary is
-  // not among them the first of them becomes primary.
-  connection.execute(std::string("INSERT INTO \"itemSelection\" (projectItemId, isPrimary, position)\n") +
-                     "SELECT s.projectItemId, s.isPrimary, s.position\n"
-                     "FROM " + snapshotTable + " AS s JOIN \"itemSet\" ON \"itemSet\".projectItemId = s.projectItemId\n"
-                     "ORDER BY s.position");
+  const bool repairs = oldPrimary && isSameSidebarItem;
+  // The old primary left: the selection as it was is displaced below, read
+  // before the rows that left are deleted (and only then).
+  const bool primaryLeft = repairs && !isInSet(connection, oldPrimary->projectItemId);
   const WorkingSetIds oldSelection =
-      connection.fetchAll<std::int64_t>(std::string("SELECT projectItemId FROM ") + snapshotTable + " ORDER BY position");
-  connection.execute(std::string("DROP TABLE IF EXISTS ") + snapshotTable);
-  if (!oldPrimary || !isSameSidebarItem) return;
+      primaryLeft ? connection.fetchAll<std::int64_t>("SELECT projectItemId FROM \"itemSelection\" ORDER BY position")
+                  : WorkingSetIds();
+  keepSelectionInSet(connection);
+  if (!repairs) return;
 
-  const auto setIds = connection.fetchAll<std::int64_t>("SELECT projectItemId FROM \"itemSet\"");
-  const std::unordered_set<std::int64_t> newSet(setIds.begin(), setIds.end());
-
+  // Each displaced selection's primary is looked up in the working set by
+  // key, newest first; only the one brought back is read whole.
   const auto client = dependency<WorkingSetClient::Key>();
   const std::optional<DisplacedSelection> broughtBack =
       client->displacedSelections.withValue([&](auto& selections) -> std::optional<DisplacedSelection> {
         for (auto entry = selections.rbegin(); entry != selections.rend(); ++entry) {
-          if (!newSet.contains(entry->primaryId)) continue;
-          DisplacedSelection taken = *entry;
+          if (!isInSet(connection, entry->primaryId)) continue;
+          DisplacedSelection taken = std::move(*entry);
           selections.erase(std::prev(entry.base()), selections.end());
           return taken;
         }
@@ -351,28 +372,25 @@ void WorkingSetSelectedItemSnapshot::restore(Connection& connection, const std::
       });
 
   if (broughtBack) {
-    WorkingSetIds kept;
-    for (auto id : broughtBack->selectedIds) {
-      if (newSet.contains(id)) kept.push_back(id);
-    }
     WorkingSetSelectedItem::clear(connection);
-    if (kept.empty()) return;
-    insertSelectedRows(connection, kept, 0);
-    if (std::find(kept.begin(), kept.end(), broughtBack->primaryId) != kept.end()) {
+    // Its photos still in the working set, in their order.
+    connection.execute(
+        "INSERT INTO \"itemSelection\" (projectItemId, isPrimary, position)\n"
+        "SELECT s.value, 0, ROW_NUMBER() OVER (ORDER BY s.key) - 1 FROM json_each(?) AS s\n"
+        "WHERE EXISTS (SELECT 1 FROM \"itemSet\" WHERE \"itemSet\".projectItemId = s.value)\n"
+        "ORDER BY s.key",
+        jsonIdArray(broughtBack->selectedIds));
+    if (isInSet(connection, broughtBack->primaryId)) {
       connection.execute("UPDATE \"itemSelection\" SET isPrimary = 1 WHERE projectItemId = ?", broughtBack->primaryId);
     }
     return;
   }
 
-  if (fetchId(connection, "SELECT projectItemId FROM \"itemSelection\" WHERE projectItemId = ?",
-              oldPrimary->projectItemId)) {
-    return;
-  }
+  if (!primaryLeft) return;
   client->displacedSelections.withValue([&](auto& selections) {
     selections.push_back(DisplacedSelection{oldPrimary->projectItemId, oldSelection});
   });
-  const std::int64_t count = connection.fetchOne<std::int64_t>("SELECT COUNT(*) FROM \"itemSelection\"").value_or(0);
-  if (count == 0) {
+  if (!connection.fetchOne<std::int64_t>("SELECT 1 FROM \"itemSelection\" LIMIT 1")) {
     auto chosen = fetchId(connection,
                           "SELECT projectItemId FROM \"itemSet\" WHERE position >= ? ORDER BY position ASC LIMIT 1",
                           oldPrimary->setPosition);

@@ -163,6 +163,8 @@ struct WorkingSetSelectedItem {
   // Adds, after the selection, the photos of the working set at positions
   // `from` to `through` that are not selected yet, in working-set order.
   static void appendRange(Connection& connection, std::int64_t from, std::int64_t through);
+  // Whether `id` is selected: one look-up by key.
+  static bool contains(Connection& connection, std::int64_t id);
   // The largest selection position; -1 without a selection.
   static std::int64_t lastPosition(Connection& connection);
   // Adds `id` if it is in the working set, then makes it primary if selected.
@@ -196,29 +198,20 @@ struct OldPrimaryInfo {
   bool operator==(const OldPrimaryInfo&) const = default;
 };
 
-// The selection kept aside (in a temporary table) while the working set is
-// rebuilt.
+// The selection across a rebuild of the working set. It stays in its table
+// meanwhile; afterwards only the rows of photos that left the working set
+// are deleted, so a rebuild writes what it changes.
 struct WorkingSetSelectedItemSnapshot {
-  std::int64_t projectItemId = 0;
-  bool isPrimary = false;
-  std::int64_t position = 0;
-
-  static constexpr std::string_view tableName = "_itemSelectionSnapshot";
-  template <class R = WorkingSetSelectedItemSnapshot>
-  static constexpr auto tableColumns() {
-    return std::tuple{column("projectItemId", &R::projectItemId).primaryKey(), column("isPrimary", &R::isPrimary),
-                      column("position", &R::position)};
-  }
-
-  // Keeps the selection aside, then empties the working set and the
-  // selection. Answers the old primary, when it was in the working set.
+  // Answers the old primary, when it was in the working set, then empties
+  // the working set.
   static std::optional<OldPrimaryInfo> take(Connection& connection);
 
-  // After the working set was rebuilt: puts back the selected photos that
-  // are still in it (by their old selection order), then, for the same
-  // sidebar item, repairs a primary that left: a displaced selection whose
-  // primary is back is restored, else the next surviving selected photo, or
-  // the photo now at the old primary's place, becomes primary.
+  // After the working set was rebuilt: deletes the selected photos that are
+  // not in it (a primary among them hands over to the first that stays, in
+  // selection order), then, for the same sidebar item, repairs a primary
+  // that left: a displaced selection whose primary is back is restored,
+  // else the next surviving selected photo, or the photo now at the old
+  // primary's place, becomes primary.
   static void restore(Connection& connection, const std::optional<OldPrimaryInfo>& oldPrimary,
                       bool isSameSidebarItem);
 };
