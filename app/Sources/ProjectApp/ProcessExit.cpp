@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Concurrency/TaskPool.h"
+#include "ExifTool/ExifToolStayOpen.h"
 #include "FeatureStore/Store.h"
 #include "Logging/Logger.h"
 
@@ -46,6 +47,8 @@ int leaveApplication(int status, const ExitSteps& steps) {
   if (!steps.cancelledEffectsEnded()) exitLogger().error("Cancelled effects were still running at exit");
   // So must the databases' last reads and writes (an observation's fetch
   // that a closing window's commit scheduled), which run on the task pool.
+  // ExifTool's idle release would keep a task asleep for a minute.
+  steps.endIdleWork();
   if (!steps.tasksEnded()) {
     exitLogger().error("Tasks were still running at exit");
     exitLogger().info("Application terminated with status %d", status);
@@ -64,6 +67,7 @@ ExitSteps liveExitSteps(std::chrono::milliseconds bound, std::chrono::seconds te
                         std::function<bool()> joinWorkers) {
   return ExitSteps{
       .cancelledEffectsEnded = [bound] { return waitForCancelledEffects(bound); },
+      .endIdleWork = [] { ExifToolStayOpen::quitAll(); },
       .tasksEnded = [bound] { return TaskPool::shared().waitUntilQuiet(bound); },
       .joinWorkers = std::move(joinWorkers),
       .armDeadline = [teardown](int status) { armExitDeadline(teardown, status); },

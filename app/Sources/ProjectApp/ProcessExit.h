@@ -20,6 +20,9 @@ namespace pelora {
 struct ExitSteps {
   // Each waits at most its bound and answers whether its work ended.
   std::function<bool()> cancelledEffectsEnded;
+  // Ends work that would only sleep out the wait for the tasks (ExifTool's
+  // idle release), at once.
+  std::function<void()> endIdleWork;
   std::function<bool()> tasksEnded;
   // Joins oneTBB's workers; answers whether it could.
   std::function<bool()> joinWorkers;
@@ -34,7 +37,8 @@ struct ExitSteps {
 // when the process may end normally, and ends it through `endNow` otherwise.
 int leaveApplication(int status, const ExitSteps& steps);
 
-// The live steps: waits of `bound` each, the task pool, `std::_Exit`, and a
+// The live steps: waits of `bound` each, ExifTool's idle release ended
+// before the wait for the task pool, `std::_Exit`, and a
 // deadline of `teardown` for what follows the waits (an alarm whose handler
 // ends the process: it needs no thread, which the system may refuse).
 ExitSteps liveExitSteps(std::chrono::milliseconds bound, std::chrono::seconds teardown,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ImportClient/Service/ImageProcessing.h"
+#include "IssueReporting/IssueReporting.h"
 #include "ImportTestSupport.h"
 #include "NativeDomainClient/DecodeLimiter.h"
 
@@ -135,6 +136,38 @@ TEST_F(ImageProcessingQueueTest, ARunResetsInterruptedItemsAndProcessesTheProjec
   }
   EXPECT_TRUE(done);
   EXPECT_EQ(count("SELECT count(*) FROM projectEdits"), 2);
+  running.cancel();
+  running.value();
+}
+
+// A full disk refuses the start's reset and every claim; once room is
+// freed outside the program, no commit need come: the queue tries again by
+// itself a while later and processes every item, the interrupted one too.
+TEST_F(ImageProcessingQueueTest, ClaimsRefusedByAFullDiskAreTriedAgainWithoutAnotherCommit) {
+  photo(1, "processing");  // left so by a run that ended
+  photo(2);
+  photo(3);
+  database.write([](Connection& c) {
+    c.execute("CREATE TRIGGER refuseAll BEFORE UPDATE ON importItems "
+              "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  });
+  ExpectedIssues refused("database or disk is full");
+  auto running = inContext([&] {
+    auto q = ImageProcessingQueue{1, 2, arrivals, std::nullopt,
+                                  BatchedWriter<std::optional<WatchedFolderImage>>::make(500ms, [](auto) {})};
+    return Task<void>([q] { q.run(); });
+  });
+  advance(100ms);
+  EXPECT_GE(refused.matched(), 2) << "the reset and a claim";
+  EXPECT_EQ(count("SELECT count(*) FROM importItems WHERE status = 'notStarted'"), 2);
+  const int refusals = refused.matched();
+  advance(WriteRetry::pause);
+  EXPECT_GT(refused.matched(), refusals) << "tried again while the disk is still full";
+
+  database.write([](Connection& c) { c.execute("DROP TRIGGER refuseAll"); });
+  advance(WriteRetry::pause);
+  advance(500ms);  // the outcomes' flush
+  EXPECT_EQ(count("SELECT count(*) FROM importItems WHERE status = 'processed'"), 3);
   running.cancel();
   running.value();
 }

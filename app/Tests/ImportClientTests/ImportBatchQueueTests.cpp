@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ImportClient/Service/ImportBatchQueue.h"
+#include "IssueReporting/IssueReporting.h"
 #include "ImportFixtures.h"
 #include "ImportTestSupport.h"
 #include "Logging/Logger.h"
@@ -147,6 +148,52 @@ TEST_F(ImportBatchQueueTest, AFailureThatCouldNotBeRecordedIsRecordedOnceWritesW
               return c.fetchOne<std::string>("SELECT statusError FROM imports WHERE id = ?", batch).value_or("");
             }),
             "The project could not be saved: database or disk is full.");
+}
+
+// Once room is freed outside the program nothing else need commit: the
+// queue tries the refused write again by itself, a while later.
+TEST_F(ImportBatchQueueTest, AFailureThatCouldNotBeRecordedIsRecordedByTheRetryWithoutAnotherCommit) {
+  const auto batch = batchWith({assets({"a"})});
+  write("INSERT INTO importItems (importBatchId, contentType, status) VALUES (" + std::to_string(batch) +
+        ", 'public.jpeg', 'processed')");
+  write("CREATE TRIGGER refuseFailedEnds BEFORE UPDATE OF status ON imports WHEN NEW.status = 'failed' "
+        "BEGIN SELECT RAISE(ABORT, 'no room to record the end'); END");
+  failing = [](std::int64_t) { throw DatabaseError(13, "database or disk is full"); };
+  ExpectedIssues refused("no room to record the end");
+  start();
+  ASSERT_EQ(finishedAtLeast(1).size(), 1u);
+  EXPECT_EQ(statusOf(batch), "importing");
+  advance(WriteRetry::pause);
+  EXPECT_EQ(statusOf(batch), "importing") << "tried again while the database still refuses";
+
+  write("DROP TRIGGER refuseFailedEnds");
+  advance(WriteRetry::pause);
+  EXPECT_EQ(statusOf(batch), "failed");
+  EXPECT_EQ(database.read([&](Connection& c) {
+              return c.fetchOne<std::string>("SELECT statusError FROM imports WHERE id = ?", batch).value_or("");
+            }),
+            "The project could not be saved: database or disk is full.");
+}
+
+// The start's reset of an interrupted batch and the taking up of waiting
+// ones, refused, are done by the retry once the database takes them.
+TEST_F(ImportBatchQueueTest, ARefusedResetAndRefusedTakesAreTriedAgainWithoutAnotherCommit) {
+  const auto interrupted = batchWith({assets({"a"})}, "importing");
+  const auto waiting = batchWith({assets({"b"})});
+  write("CREATE TRIGGER refuseAll BEFORE UPDATE ON imports "
+        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  ExpectedIssues refused("database or disk is full");
+  start();
+  EXPECT_EQ(statusOf(interrupted), "importing");
+  EXPECT_EQ(statusOf(waiting), "notStarted");
+  EXPECT_GE(refused.matched(), 2) << "the reset and the take";
+
+  write("DROP TRIGGER refuseAll");
+  advance(WriteRetry::pause);
+  const auto done = finishedAtLeast(2);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(statusOf(interrupted), "processing");
+  EXPECT_EQ(statusOf(waiting), "processing");
 }
 
 TEST_F(ImportBatchQueueTest, ProcessedBatchesComplete) {

@@ -22,6 +22,9 @@
 #include "Concurrency/Executor.h"
 #include "Database/Observation.h"
 #include "ExifTool/ExifToolStayOpen.h"
+#include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
+#include "ImageInfoClient/ImageInfoClient.h"
+#include "Logging/Logger.h"
 #include "ImportClient/ImportClient.h"
 #include "ImportClient/Observer/ImportsObserver.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
@@ -350,7 +353,12 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
     for (int i = 0; i < 100; ++i) notes << "a line of text that is not an image\n";
   }
   std::ofstream(folder / "short.jpg") << "not an image";
+  std::ofstream(folder / "empty.jpg");
+  std::ofstream(folder / "empty.nef");
+  cut(whole / "IMG.JPG", "header.jpg", 100);
   fs::copy_file(folder / "notes.jpg", folder / "notes.nef");
+  // A JPEG XL codestream: a kind no reader here decodes.
+  std::ofstream(folder / "IMG.jxl", std::ios::binary) << std::string("\xFF\x0A\xFA\x7F\x01\x90\x08\x06\x01\x00\x48\x01", 12);
   testing::PNGFixture png;
   png.width = png.height = 32;
   png.gray = false;
@@ -372,21 +380,38 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
   }
   testing::writeImportDNG(folder / "cut.dng", 64, 48, 1);
   testing::cutDNGImageData(folder / "cut.dng");
+  // A DNG whose directory comes first, cut to a tenth: it ends inside that
+  // directory.
+  testing::writeImportDNG(whole / "IMG.DNG", 64, 48, 2);
+  testing::cutDNGImageData(whole / "IMG.DNG");
+  cut(whole / "IMG.DNG", "tenth.dng", fs::file_size(whole / "IMG.DNG") / 10);
+  // A CRW without its image data, as a copy cut after its header leaves it.
+  testing::writeCRW(folder / "IMG_0001.CRW", 1068485966);
 
   std::map<std::string, std::string> reasons = {
       {"cut.jpg", "the JPEG file ends before its image data does"},
       {"notes.jpg", "the file is not a PNG, JPEG, TIFF or HEIF image"},
-      {"short.jpg", "input/output error"},
+      {"short.jpg", "the file is not a PNG, JPEG, TIFF or HEIF image"},
+      {"empty.jpg", "the file is empty"},
+      {"empty.nef", "the file is empty"},
+      {"header.jpg", "the JPEG file ends before its image data does"},
+      {"IMG.jxl", "the file is a JPEG XL image, a kind Pelora does not read"},
+      {"tenth.dng", "the RAW file ends before its image data does"},
+      {"IMG_0001.CRW", "the RAW file ends before its image data does"},
       {"notes.nef", "unsupported file format or not RAW file"},
       {"cut.png", "the PNG file ends before its image data does"},
       {"noise.tif", "decoding error at scanline 0"},
       {"cut.dng", "the RAW file ends before its image data does"},
   };
-  // A real camera file holding its metadata only, where there is one.
+  // Real camera files holding their metadata only, where there are some.
   const auto fixtures = testing::sharedFixturesDirectory();
   if (fixtures && fs::exists(*fixtures / "exiftool" / "Nikon.nef")) {
     fs::copy_file(*fixtures / "exiftool" / "Nikon.nef", folder / "Nikon.nef");
     reasons["Nikon.nef"] = "the RAW image data is corrupt at byte 1378";
+  }
+  if (fixtures && fs::exists(*fixtures / "exiftool" / "FujiFilm.raf")) {
+    fs::copy_file(*fixtures / "exiftool" / "FujiFilm.raf", folder / "FujiFilm.raf");
+    reasons["FujiFilm.raf"] = "the RAW file ends before its image data does";
   }
   const auto batch = folderBatch(folder);
   totals->open(4);
@@ -397,6 +422,8 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
     EXPECT_EQ(found.contains(name) ? found.at(name) : "absent",
               "processingFailed: The file could not be read as an image: " + reason + ".")
         << name;
+  // Every file here reads to its end: none may be said to be a disk's fault.
+  for (const auto& [name, outcome] : found) EXPECT_EQ(outcome.find("input/output error"), std::string::npos) << name;
 }
 
 // The proxy files below the test's proxy folder.
@@ -527,6 +554,36 @@ TEST_F(ImportEngineRoadsTest, AFullDisk) {
   EXPECT_EQ(batchStatus(first), "failed");
 }
 
+// Room freed outside the program, with no new import and so no commit to
+// wake the run: it tries its refused writes again by itself, processes
+// every item that waited and records the batch's real end.
+TEST_F(ImportEngineRoadsTest, AFullDiskThenFreeSpaceWithNoNewImport) {
+  const fs::path big = scratch.path / "Big";
+  testing::writeImportFolder(big, {.jpegs = 150});
+  const auto batch = folderBatch(big);
+  setMaxPageCount(pageCount() + 4);
+  ReportedIssues issues;
+  totals->open(4);
+  start();
+  const auto finished = finishedEvents(1);
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0].outcome, ImportBatchOutcome::failed(/*diskFull*/ true));
+  const std::int64_t kept = count("SELECT count(*) FROM importItems");
+  ASSERT_GT(kept, 0);
+  // The processing of what was kept runs into the full disk too.
+  ASSERT_TRUE(issues.waitUntil([&](std::size_t reported) {
+    return reported > 0 && itemsWithStatus("processed") < kept;
+  }));
+
+  setMaxPageCount(1 << 30);
+  ASSERT_TRUE(itemsReach("status = 'processed'", kept))
+      << itemsWithStatus("notStarted") << " waiting, " << itemsWithStatus("processing") << " processing";
+  ASSERT_TRUE(batchReaches(batch, "failed")) << batchStatus(batch);
+  EXPECT_NE(batchError(batch).find("database or disk is full"), std::string::npos) << batchError(batch);
+  for (const auto& message : issues.messages())
+    EXPECT_NE(message.find("database or disk is full"), std::string::npos) << message;
+}
+
 // Outcomes that could not be stored for want of room are stored in the same
 // run once there is room again: their items go back to `notStarted` with the
 // next claim instead of staying `processing` until the project is opened
@@ -563,6 +620,77 @@ TEST_F(ImportEngineRoadsTest, ItemsWhoseOutcomeCouldNotBeStoredAreProcessedAgain
   EXPECT_EQ(itemsWithStatus("processing"), 0);
   ASSERT_TRUE(batchReaches(batch, "completed"));
   ASSERT_TRUE(batchReaches(next, "completed"));
+}
+
+// A stay-open ExifTool that hands each command to the installed ExifTool,
+// except that its process kills itself on the command for ONCE.JPG the
+// first time it comes and on every command for TWICE.JPG, as a child killed
+// mid-command would be.
+class ImportEngineDyingExifToolTest : public ImportEngineRoadsTest {
+ protected:
+  ImportEngineDyingExifToolTest() {
+    fs::create_directories(scriptFolder);
+    std::string installed;
+    for (const auto& argument : ExifToolScript().perlArguments()) installed += "'" + argument + "', ";
+    std::ofstream(scriptFolder / "exiftool") << "use strict; my $dir = '" << scriptFolder.string() << "';\n"
+                                             << "my @installed = (" << installed << ");\n" << R"PERL(
+$| = 1;
+my @args; my $last = '';
+while (my $line = <STDIN>) {
+  chomp $line;
+  if ($line =~ /^-execute(\d*)$/) {
+    my $n = $1;
+    kill 'KILL', $$ if grep { m{/TWICE\.JPG$} } @args;
+    if ((grep { m{/ONCE\.JPG$} } @args) && ! -e "$dir/killed") {
+      open(my $k, '>', "$dir/killed"); close $k; kill 'KILL', $$;
+    }
+    open(my $run, '-|', '/usr/bin/perl', @installed, @args) or die "no ExifTool";
+    my $output = do { local $/; <$run> };
+    close $run;
+    print $output, "\n{ready$n}\n";
+    @args = ();
+  } elsif ($line eq 'False' && $last eq '-stay_open') {
+    exit 0;
+  } else {
+    push @args, $line;
+  }
+  $last = $line;
+}
+)PERL";
+  }
+  void setUpDependencies(DependencyValues& values) override {
+    ImportEngineRoadsTest::setUpDependencies(values);
+    values.set<ImageInfoClient>(ImageInfoClient::make(std::make_shared<ImageInfoClient::Service>(
+        ImageMetadataReader(MetadataReader(std::make_shared<ExifToolMetadataBackend>(runner))))));
+  }
+
+  fs::path scriptFolder = scratch.path / "ExifTool";
+  std::shared_ptr<ExifToolStayOpen> runner = ExifToolStayOpen::make(ExifToolScript(scriptFolder.string()));
+};
+
+TEST_F(ImportEngineDyingExifToolTest, AFileWhoseExifToolDiesOnceIsImportedOneWhoseDiesTwiceFailsWithASentence) {
+  const fs::path folder = scratch.path / "Card";
+  const auto files = testing::writeImportFolder(folder, {.jpegs = 3});
+  testing::writeImportJPEG(files[0].parent_path() / "ONCE.JPG", 64, 48, 7);
+  testing::writeImportJPEG(files[0].parent_path() / "TWICE.JPG", 64, 48, 8);
+  LogCapture log;
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  EXPECT_EQ(items(), (std::map<std::string, std::string>{{"IMG_0001.JPG", "processed"},
+                                                         {"IMG_0002.JPG", "processed"},
+                                                         {"IMG_0003.JPG", "processed"},
+                                                         {"ONCE.JPG", "processed"}}));
+  EXPECT_TRUE(fs::exists(scriptFolder / "killed")) << "the child was killed on ONCE.JPG";
+  std::vector<std::string> unreadable;
+  for (const auto& message : log.messages("PhotoEditor", "Importing"))
+    if (message.find("unreadable") != std::string::npos) unreadable.push_back(message);
+  ASSERT_EQ(unreadable.size(), 1u);
+  EXPECT_NE(unreadable[0].find("TWICE.JPG): ExifTool stopped unexpectedly while working on this file, and again when "
+                               "it was asked once more."),
+            std::string::npos)
+      << unreadable[0];
 }
 
 }  // namespace

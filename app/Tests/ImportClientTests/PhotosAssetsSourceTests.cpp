@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "Calendar/TimeZone.h"
+#include "ImageInfoClient/ImageInfoClient.h"
+#include "ImageSourceReader/ImageSourceReader.h"
 #include "ImportClient/Internal/PhotoWriter.h"
+#include "ImportClient/Service/ImageProcessor.h"
 #include "ImportClient/Sources/PhotosAssetsSource.h"
 #include "ImportTestSupport.h"
 #include "ImageMetadataReader/PhotosAssetInfo.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "ImportEngineFixtures/ImportEngineFixtures.h"
 #include "Logging/Logger.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
@@ -207,6 +211,7 @@ TEST_F(PhotosLibraryFolderImportTest, PickedAssetsImportWithTheirOriginalsDatesA
         "pi.rating FROM importItems i JOIN projectImages p ON p.importItemId = i.id JOIN projectItems pi ON "
         "pi.id = p.projectItemId ORDER BY i.id");
   });
+  // The camera is the file's own: only the DNG names one.
   EXPECT_EQ(rows, (std::vector<Row>{
                       {pair.rawValue, "IMG_0001.JPG", "public.jpeg", "2024-05-01 12:00:00.000", 4},
                       {pair.rawValue, "IMG_0001.DNG", "com.adobe.raw-image", "2024-05-01 12:00:00.000", 4},
@@ -216,6 +221,71 @@ TEST_F(PhotosLibraryFolderImportTest, PickedAssetsImportWithTheirOriginalsDatesA
   EXPECT_EQ(writer.written().unreadable,
             (std::vector<ImageKey>{ImageKey::photosAsset(picked.back())}))
       << "only the asset the library does not hold is unreadable";
+}
+
+// Processing reads an asset's metadata; what it stores of the asset's date
+// and rating is what the library keeps, for the photo and its RAW alike,
+// not the dates the two files carry themselves.
+TEST_F(PhotosLibraryFolderImportTest, ProcessedAssetsKeepTheLibrarysDateAndRatingRAWAndJPEGAlike) {
+  const auto originals = scratch.path() / "originals";
+  std::filesystem::create_directories(originals);
+  testing::writeImportJPEG(originals / "IMG_0001.JPG", 32, 24, 1);
+  testing::writeCaptureDate(originals / "IMG_0001.JPG", "2008:05:08 09:00:00");
+  testing::writeImportDNG(originals / "IMG_0001.DNG", 32, 24, 1);
+  testing::writeCaptureDate(originals / "IMG_0001.DNG", "2019:06:06 18:30:00");
+  const auto pair = addPhotosLibraryAsset(library, library / "Trip",
+                                          {originals / "IMG_0001.JPG", originals / "IMG_0001.DNG"},
+                                          Date::fromSecondsSince1970(1614859200), 4);  // 2021-03-04 12:00 UTC
+
+  auto writer = inContext([&] { return PhotoWriter(1, insertBatch(), std::nullopt, nullptr, nullptr, {}); });
+  inContext([&] { PhotosAssetsSource({pair}).write(writer); });
+  writer.commit();
+
+  using Item = std::tuple<std::int64_t, std::int64_t, std::string>;
+  const auto items = database.read([](Connection& c) {
+    return c.fetchAll<Item>(
+        "SELECT p.id, i.id, i.contentType FROM importItems i JOIN projectImages p ON p.importItemId = i.id "
+        "ORDER BY i.id");
+  });
+  ASSERT_EQ(items.size(), 2u);
+  inContext([&] {
+    ImageProcessor processor{.imageInfoClient = ImageInfoClient::liveValue(), .photoRenderingClient = {}};
+    processor.photoRenderingClient.openImageSource =
+        [](const ImageSourceReference& reference) -> std::optional<ImageSourceFileRef> {
+      const ImageSourceReader reader{};
+      auto opening = reader.open(reader.resolve(reference));
+      while (auto event = opening.next())
+        if (const auto* opened = event->opened()) return opened->file;
+      return std::nullopt;
+    };
+    processor.photoRenderingClient.performImport = [](const ImageSourceReference&) {
+      return PhotoRenderingClient::Info(PhotoRenderingInfoResponse::sampleDisplayDomain());
+    };
+    for (const auto& [projectImageId, importItemId, contentType] : items) {
+      const auto output = processor.process({.id = projectImageId,
+                                             .importItemId = importItemId,
+                                             .location = ImportItemPhotosAsset{pair, std::nullopt},
+                                             .contentType = ContentType(contentType),
+                                             .hasExtractedMetadata = false});
+      ASSERT_TRUE(output);
+      const auto* processed = std::get_if<ImageProcessor::Outcome::Processed>(&output->outcome.value);
+      ASSERT_TRUE(processed) << contentType;
+      database.write([&](Connection& c) { ImageProcessor::writeProcessed(processed->pipeline, *output, c); });
+    }
+  });
+
+  using Row = std::tuple<std::string, std::string, std::optional<std::int64_t>, std::optional<std::int64_t>, std::string,
+                         std::int64_t>;
+  const auto rows = database.read([](Connection& c) {
+    return c.fetchAll<Row>(
+        "SELECT i.originalFileName, i.originalDateTime, i.originalDateTimeOffset, "
+        "json_extract(i.extractedMetadata, '$.imageMetadata.rating'), "
+        "coalesce(json_extract(i.extractedMetadata, '$.imageMetadata.cameraModel'), '-'), pi.rating FROM importItems i "
+        "JOIN projectImages p ON p.importItemId = i.id JOIN projectItems pi ON pi.id = p.projectItemId ORDER BY i.id");
+  });
+  // The camera is the file's own: only the DNG names one.
+  EXPECT_EQ(rows, (std::vector<Row>{{"IMG_0001.JPG", "2021-03-04 12:00:00.000", std::nullopt, 4, "-", 4},
+                                    {"IMG_0001.DNG", "2021-03-04 12:00:00.000", std::nullopt, 4, "Synthetic Camera", 4}}));
 }
 
 }  // namespace

@@ -272,6 +272,7 @@ TEST(ProcessExit, WorkStillRunningEndsTheProcessBeforeAnythingCanWait) {
   auto steps = [](Run& run, bool tasksEnd) {
     return pelora::ExitSteps{
         .cancelledEffectsEnded = [&run] { run.steps.push_back("effects"); return true; },
+        .endIdleWork = [&run] { run.steps.push_back("idle"); },
         .tasksEnded = [&run, tasksEnd] { run.steps.push_back("tasks"); return tasksEnd; },
         .joinWorkers = [&run] { run.steps.push_back("workers"); return true; },
         .armDeadline = [&run](int status) { run.steps.push_back("deadline"); run.deadlineFor = status; },
@@ -280,11 +281,11 @@ TEST(ProcessExit, WorkStillRunningEndsTheProcessBeforeAnythingCanWait) {
   };
   Run stuck;
   EXPECT_EQ(pelora::leaveApplication(3, steps(stuck, false)), 3);
-  EXPECT_EQ(stuck.steps, (std::vector<std::string>{"effects", "tasks", "end"}));
+  EXPECT_EQ(stuck.steps, (std::vector<std::string>{"effects", "idle", "tasks", "end"}));
   EXPECT_EQ(stuck.endedWith, 3);
   Run quiet;
   EXPECT_EQ(pelora::leaveApplication(0, steps(quiet, true)), 0);
-  EXPECT_EQ(quiet.steps, (std::vector<std::string>{"effects", "tasks", "deadline", "workers"}));
+  EXPECT_EQ(quiet.steps, (std::vector<std::string>{"effects", "idle", "tasks", "deadline", "workers"}));
   EXPECT_EQ(quiet.deadlineFor, 0);
   EXPECT_EQ(quiet.endedWith, -1);
 }

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "ColorCubeClient/AdobeLutParser.h"
 #include "ColorCubeSource/ColorCubeSource.h"
 #include "DatabaseTables/TableStatements.h"
 #include "Logging/Logger.h"
+#include "ProjectModel/PipelineResourcesProvider.h"
 #include "ProjectModel/Project.h"
 #include "ProjectModel/ProjectLook.h"
 #include "ProjectSchemaFixture/ProjectSchemaFixture.h"
@@ -83,6 +85,28 @@ TEST(DefaultLooks, TheResolverFindsOnlyTheShippedTablesByExactName) {
   EXPECT_TRUE(bundledLUTURL(URL::fileURL("/x/Vududoz_LogC3.cube", false)).has_value());
   for (const char* path : {"/x/vivu_dwg.cube", "/x/Other.cube", "/x/Vivu_DWG.cube.bak"})
     EXPECT_EQ(bundledLUTURL(URL::fileURL(path, false)), std::nullopt) << path;
+}
+
+// A project seeded by an application that has since moved: its looks still
+// name the tables where that application kept them. The project's provider
+// finds the running application's copy, and the copy is the 33-point table.
+TEST(DefaultLooks, ATableSeededBeforeTheApplicationMovedIsFoundInItsNewPlace) {
+  Database database = testing::openProjectFixtureDatabase();
+  database.write([](Connection& c) { seedDefaultLooksIfNeeded(c, Project::upsert(c, "Trip", std::nullopt).id); });
+  const PipelineResourcesProviderClient provider = projectPipelineResourcesProvider(database, bundledLUTURL);
+  for (const auto& row : looks(database)) {
+    const auto table = lookupTableOf(row);
+    if (!table) continue;
+    SCOPED_TRACE(row.name.value_or(""));
+    const URL moved = URL::fileURL("/opt/Pelora-old/share/pelora/ProjectStorageFeature/Resources/" +
+                                       table->lastPathComponent(),
+                                   false);
+    ASSERT_FALSE(std::filesystem::exists(moved.fileSystemPath()));
+    const ColorCubeSource found = provider.getColorCubeSource(ColorCubeSource::sourceURL(moved));
+    ASSERT_TRUE(found.asSourceURL());
+    EXPECT_EQ(*found.asSourceURL(), *table);
+    EXPECT_EQ(AdobeLutParser::parse(*found.asSourceURL()).size, 33);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "FolderCatalog/FolderCatalogReader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include "FolderCatalog/Internal/SyncReconciliation.h"
 #include "LocalizedText/LocalizedStandardOrder.h"
 #include "Logging/Logger.h"
+#include "URL/FileError.h"
 
 namespace pelora {
 
@@ -31,6 +35,26 @@ FolderCatalog::Root modelRoot(const RootRow& row) { return {row.id, row.url}; }
 UTType contentTypeOf(const std::string& identifier) {
   UTType type(identifier);
   return type.isDeclared() ? type : UTType::data();
+}
+
+// Whether a failed read met the system rather than the file's contents: the
+// file could not be opened or read at all (no permission, an input/output
+// error, too many open files, gone meanwhile). Such a fault passes without
+// the file changing, so the file is read again at the next sync; a file that
+// was read and refused is not, until it changes.
+bool couldNotBeRead(const std::exception_ptr& error, const FolderCatalog::File& file) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const FileError& failure) {
+    if (failure.posixError != 0) return true;
+  } catch (...) {
+  }
+  const int descriptor = ::open(file.url().fileSystemPath().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return true;
+  char byte = 0;
+  const bool unreadable = ::read(descriptor, &byte, 1) < 0;
+  ::close(descriptor);
+  return unreadable;
 }
 
 }  // namespace
@@ -219,7 +243,8 @@ FolderCatalogReader::SyncResult FolderCatalogReader::sync(const FolderCatalog::F
         try {
           return {file, scanner.readMetadata(file)};
         } catch (...) {
-          return {file, std::current_exception()};
+          const auto error = std::current_exception();
+          return {file, error, couldNotBeRead(error, file)};
         }
       });
       ++next;

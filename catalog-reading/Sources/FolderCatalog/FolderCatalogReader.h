@@ -94,7 +94,9 @@ class FolderCatalogReader {
   // the pool and stored `batchSize` at a time (below 1: after every read),
   // each batch in one write followed by a progress report. Reports
   // (0, 0, total) first, and after each stored batch. A failed read is
-  // counted and stored with its error's text. An error of the root, the
+  // counted and stored with its error's text; a file that could not be read
+  // at all (the system refused it, rather than its contents being refused)
+  // stays pending for the next sync. An error of the root, the
   // scan, the reconciliation or a batch store ends the sync once the reads
   // already running have ended; what was stored stays, and the next sync
   // reads the rest.

@@ -16,6 +16,7 @@
 #include "CameraMetadata/MetadataReader.h"
 #include "FolderCatalog/FolderCatalog.h"
 #include "FolderCatalog/FolderScanner.h"
+#include "URL/FileError.h"
 
 namespace pelora::testing {
 
@@ -46,6 +47,8 @@ class TableBackend final : public MetadataBackend {
   };
   std::map<std::string, Values> values;
   std::set<std::string> failing;
+  // Names whose read fails as a system call fails, with this error number.
+  std::map<std::string, int> systemFailures;
 
   std::string name() const override { return "Table"; }
   bool supports(AnyMetadataField, const UTType&) const override { return true; }
@@ -56,6 +59,8 @@ class TableBackend final : public MetadataBackend {
       reads_.push_back(name);
     }
     if (failing.contains(name)) throw std::runtime_error("cannot read " + name);
+    if (auto code = systemFailures.find(name); code != systemFailures.end())
+      throw FileError::fromErrno(code->second, url.fileSystemPath());
     std::vector<MetadataEntry> entries;
     if (auto found = values.find(name); found != values.end()) {
       if (found->second.taken) entries.emplace_back(MetadataFields::DateTimeOriginal, *found->second.taken);

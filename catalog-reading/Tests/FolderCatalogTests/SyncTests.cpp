@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <fstream>
+#include <set>
 
 #include "Database/Connection.h"
 #include "Database/DatabaseError.h"
 #include "FolderCatalog/FolderCatalogReader.h"
+#include "FolderCatalog/Internal/PhotoRebuild.h"
 #include "FolderCatalog/Internal/SyncReconciliation.h"
 #include "FolderCatalogTestSupport.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "TestSupport/TestSupport.h"
+#include "URL/FileError.h"
 
 namespace pelora {
 namespace {
@@ -101,6 +108,33 @@ TEST_F(FolderSync, AFailedReadIsCountedStoredWithItsTextAndNotReadAgain) {
   backend->forgetReads();
   EXPECT_EQ(sync().read, 0);
   EXPECT_TRUE(backend->reads().empty());
+}
+
+// A file the system would not let the read open or read (here an
+// input/output error) has nothing wrong with it: its error is shown, and the
+// next sync reads it again although it has not changed.
+TEST_F(FolderSync, AFileThatCouldNotBeReadAtAllIsReadAgainAtTheNextSync) {
+  touch("a.jpg");
+  touch("later.jpg");
+  backend->values["later.jpg"] = {DateTimeOriginalValue{2005, 6, 9, 10, 0, 0}, 1};
+  backend->systemFailures = {{"later.jpg", EIO}};
+  EXPECT_EQ(sync(), (FolderCatalogReader::SyncResult{2, 1, 0, {}}));
+  auto files = reader.indexedFiles(root());
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[1].error, std::string(FileError::fromErrno(EIO, (folder.path() / "later.jpg").string()).what()));
+  EXPECT_EQ(readFiles(), 1);
+
+  backend->systemFailures.clear();
+  backend->forgetReads();
+  EXPECT_EQ(sync(), (FolderCatalogReader::SyncResult{1, 0, 0, {}}));
+  EXPECT_EQ(backend->reads(), std::vector<std::string>{"later.jpg"});
+  files = reader.indexedFiles(root());
+  EXPECT_EQ(files[1].error, std::nullopt);
+  ASSERT_TRUE(files[1].metadata);
+  EXPECT_EQ(files[1].metadata->rating, 1);
+  EXPECT_EQ(reader.captureDays(root()), (std::vector<FolderCatalog::CaptureDayCount>{{{2005, 6, 9}, 1}}));
+  backend->forgetReads();
+  EXPECT_EQ(sync().read, 0);
 }
 
 TEST_F(FolderSync, PendingFilesAreStoredInBatchesWithAReportAfterEach) {
@@ -238,6 +272,142 @@ TEST(FolderSyncOfRealFiles, TheCaptureDaysOfEveryRawKindAreThoseExiftoolReads) {
   EXPECT_EQ(indexDays, exiftoolDays);
   EXPECT_EQ(reader.undatedPhotoCount(root), exiftoolUndated);
   EXPECT_TRUE(indexDays.contains("2018-02-21"));
+}
+
+// Sidecars as different tools write them: each its own namespaces, some
+// under other prefixes than the usual ones (an older tool's "xap" for the
+// basic schema, "ex" for EXIF), in attributes or in elements. Each holds a
+// rating (1 to 5 by position) and a capture date.
+std::vector<std::pair<std::string, std::string>> sidecarsOfTenTools() {
+  const auto packet = [](const std::string& namespaces, const std::string& body) {
+    return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+           "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n<rdf:Description rdf:about=\"\" " +
+           namespaces + ">" + body + "</rdf:Description>\n</rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>\n";
+  };
+  const std::string xmp = "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" ";
+  const std::string exif = "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" ";
+  const auto rated = [](const std::string& prefix, int rating) {
+    return "<" + prefix + ":Rating>" + std::to_string(rating) + "</" + prefix + ":Rating>";
+  };
+  const auto dated = [](const std::string& prefix, int day) {
+    return "<" + prefix + ":DateTimeOriginal>2005-06-" + (day < 10 ? "0" : "") + std::to_string(day) +
+           "T10:00:00</" + prefix + ":DateTimeOriginal>";
+  };
+  struct Tool {
+    std::string name, namespaces, ratingPrefix, datePrefix;
+  };
+  const Tool tools[] = {
+      {"lightroom", xmp + exif + "xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\" "
+                                 "xmlns:lr=\"http://ns.adobe.com/lightroom/1.0/\"",
+       "xmp", "exif"},
+      {"bridge", "xmlns:xap=\"http://ns.adobe.com/xap/1.0/\" " + exif +
+                     "xmlns:xapMM=\"http://ns.adobe.com/xap/1.0/mm/\"",
+       "xap", "exif"},
+      {"darktable", xmp + exif + "xmlns:darktable=\"http://darktable.sf.net/\"", "xmp", "exif"},
+      {"digikam", xmp + exif + "xmlns:digiKam=\"http://www.digikam.org/ns/1.0/\"", "xmp", "exif"},
+      {"acdsee", xmp + exif + "xmlns:acdsee=\"http://ns.acdsee.com/iptc/1.0/\"", "xmp", "exif"},
+      {"windows", xmp + exif + "xmlns:MicrosoftPhoto=\"http://ns.microsoft.com/photo/1.0/\"", "xmp", "exif"},
+      {"photomechanic", xmp + exif + "xmlns:photomechanic=\"http://ns.camerabits.com/photomechanic/1.0/\"",
+       "xmp", "exif"},
+      {"rawtherapee", xmp + exif + "xmlns:rt=\"http://www.rawtherapee.com/ns/1.0/\"", "xmp", "exif"},
+      {"renamed", "xmlns:x2=\"http://ns.adobe.com/xap/1.0/\" xmlns:ex=\"http://ns.adobe.com/exif/1.0/\"", "x2",
+       "ex"},
+      {"capture", xmp + exif + "xmlns:plus=\"http://ns.useplus.org/ldf/xmp/1.0/\" "
+                                 "xmlns:Iptc4xmpCore=\"http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/\"",
+       "xmp", "exif"},
+  };
+  std::vector<std::pair<std::string, std::string>> sidecars;
+  int position = 0;
+  for (const auto& tool : tools) {
+    ++position;
+    sidecars.emplace_back("IMG_" + tool.name + ".xmp",
+                          packet(tool.namespaces, rated(tool.ratingPrefix, (position - 1) % 5 + 1) +
+                                                      dated(tool.datePrefix, position)));
+  }
+  return sidecars;
+}
+
+// The picker's sync reads eight files at once: sidecars of different tools
+// read side by side are each read as they are read alone, every time.
+TEST(FolderSyncOfRealFiles, SidecarsOfManyToolsReadSideBySideAreNeverRefused) {
+  testing::TemporaryDirectory folder;
+  std::map<std::string, std::optional<std::int64_t>> expected;
+  int position = 0;
+  for (const auto& [name, text] : sidecarsOfTenTools()) {
+    std::ofstream(folder.path() / name, std::ios::binary) << text;
+    expected[name] = (position++) % 5 + 1;
+  }
+  // A real tool's sidecar beside them, where the shared fixtures have one.
+  if (const auto fixtures = testing::sharedFixturesDirectory(); fixtures && fs::exists(*fixtures / "exifr/IMG_5910.xmp")) {
+    fs::copy_file(*fixtures / "exifr/IMG_5910.xmp", folder.path() / "IMG_5910.xmp");
+    const FolderCatalogReader alone = FolderCatalogReader::inMemory();
+    const RootURL aloneRoot = RootURL::fromFileSystemPath(folder.path().string());
+    alone.sync(FolderCatalog::FolderScanner(aloneRoot), 1, 100, [](const auto&) {});
+    for (const auto& file : alone.indexedFiles(alone.root(aloneRoot)))
+      if (file.file.relativeURL.path() == "IMG_5910.xmp") {
+        ASSERT_EQ(file.error, std::nullopt) << "the real sidecar is refused even when read alone";
+        expected["IMG_5910.xmp"] = file.metadata->rating;
+      }
+  }
+  const RootURL rootURL = RootURL::fromFileSystemPath(folder.path().string());
+  int refusingSyncs = 0;
+  std::set<std::string> refused;
+  for (int sync = 0; sync < 200; ++sync) {
+    const FolderCatalogReader reader = FolderCatalogReader::inMemory();
+    const auto result = reader.sync(FolderCatalog::FolderScanner(rootURL), 8, 100, [](const auto&) {});
+    ASSERT_EQ(result.read, static_cast<std::int64_t>(expected.size()));
+    if (result.failed > 0) ++refusingSyncs;
+    for (const auto& file : reader.indexedFiles(reader.root(rootURL))) {
+      const std::string name = file.file.relativeURL.path();
+      if (file.error) refused.insert(name + ": " + *file.error);
+      else if (!file.metadata || file.metadata->rating != expected[name])
+        refused.insert(name + " lost its rating");
+      else if (name != "IMG_5910.xmp" && !file.metadata->captureDateTime)
+        refused.insert(name + " lost its date");
+    }
+  }
+  EXPECT_EQ(refusingSyncs, 0);
+  EXPECT_EQ(refused, std::set<std::string>{});
+}
+
+// A CRW records its capture time as the camera's wall clock counted in
+// seconds from 1970; the index shows that wall clock in every zone.
+void expectCRWCapturedAtItsWallClock(const fs::path& crw, const std::string& wallClock) {
+  testing::TemporaryDirectory folder;
+  fs::copy_file(crw, folder.path() / "IMG_0001.CRW");
+  const char* saved = std::getenv("TZ");
+  const std::string savedZone = saved ? saved : "";
+  for (const char* zone : {"America/Los_Angeles", "Asia/Kathmandu", "Pacific/Kiritimati"}) {
+    SCOPED_TRACE(zone);
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+    const RootURL rootURL = RootURL::fromFileSystemPath(folder.path().string());
+    FolderCatalogReader reader = FolderCatalogReader::inMemory();
+    EXPECT_EQ(reader.sync(FolderCatalog::FolderScanner(rootURL), 8, 100, [](const auto&) {}).failed, 0);
+    const auto files = reader.indexedFiles(reader.root(rootURL));
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_TRUE(files[0].metadata && files[0].metadata->captureDateTime);
+    EXPECT_EQ(folderindex::captureTimeText(*files[0].metadata->captureDateTime), wallClock);
+  }
+  if (saved)
+    ::setenv("TZ", savedZone.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
+}
+
+TEST(FolderSyncOfRealFiles, ACRWIsDatedByItsRecordedWallClockInEveryTimeZone) {
+  testing::TemporaryDirectory folder;
+  testing::writeCRW(folder.path() / "made.crw", 1068485966);  // 2003-11-10 17:39:26 on the camera's clock
+  expectCRWCapturedAtItsWallClock(folder.path() / "made.crw", "2003-11-10T17:39:26");
+}
+
+TEST(FolderSyncOfRealFiles, TheToolsCRWIsDatedByItsRecordedWallClockInEveryTimeZone) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  if (!fs::exists(fixtures / "exiftool/CanonRaw.crw"))
+    GTEST_SKIP() << "exiftool/CanonRaw.crw is not among the shared fixtures";
+  expectCRWCapturedAtItsWallClock(fixtures / "exiftool/CanonRaw.crw", "2003-11-10T17:39:26");
 }
 
 }  // namespace

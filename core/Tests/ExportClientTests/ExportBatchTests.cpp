@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +23,7 @@
 
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
+#include "ExportClient/Internal/StagedFile.h"
 #include "ExportClientTests/ExportTestSupport.h"
 #include "ExportSettingsModel/ExportPathResolver.h"
 #include "IssueReporting/IssueReporting.h"
@@ -265,6 +274,115 @@ TEST_F(ExportBatchTest, AFailedWriteNamesTheDestinationAndItsCause) {
     EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"Archival/a.jpg"});
     EXPECT_EQ(contentsOf(at("Archival/a.jpg")), "old photo");
   }
+}
+
+// Runs the export of "a.jpg" into `folder` in a child process and kills it
+// with SIGKILL once it is writing: what it wrote stays on disk as a crash
+// leaves it. False when the child cannot be run or never writes.
+bool killExportWhileItWrites(const fs::path& folder) {
+  int output[2];
+  if (::pipe2(output, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  std::string program = PELORA_KILLED_EXPORT_WRITER, path = folder.string();
+  char* arguments[] = {program.data(), path.data(), nullptr};
+  pid_t child = 0;
+  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(output[1]);
+  bool writing = false;
+  if (spawned == 0) {
+    char line[16] = {};
+    writing = ::read(output[0], line, sizeof line - 1) > 0 && std::string(line).starts_with("writing");
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+  }
+  ::close(output[0]);
+  return spawned == 0 && writing;
+}
+
+// The names of hidden staging files anywhere below `folder`.
+std::vector<std::string> stagingFilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& name : filesIn(folder))
+    if (fs::path(name).filename().string().starts_with(".") && name.ends_with(".partial")) names.push_back(name);
+  return names;
+}
+
+// Waits until the coarse clock the file system dates files by has moved on
+// past the last change of `path`: a sweep takes only files changed before it
+// began.
+void waitForTheClockToPass(const fs::path& path) {
+  struct stat status {};
+  ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+  const auto changed = static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+  for (;;) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec > changed) return;
+    sched_yield();
+  }
+}
+
+TEST_F(ExportBatchTest, TheNextExportIntoAFolderRemovesWhatAKilledExportLeftThere) {
+  ASSERT_TRUE(killExportWhileItWrites(folder.path()));
+  const auto left = stagingFilesIn(folder.path());
+  ASSERT_EQ(left.size(), 1u) << "the killed export left no staging file";
+  EXPECT_TRUE(left.front().starts_with("Archival/.a.jpg.")) << left.front();
+  waitForTheClockToPass(at(left.front()));
+  // A file of another kind beside it stays.
+  writeText(at("Archival/.notes.partial"), "kept");
+
+  auto result = run(request({itemNamed("b.jpg")}));
+  EXPECT_FALSE(result.error);
+  EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"Archival/.notes.partial", "Archival/b.jpg"}));
+}
+
+TEST_F(ExportBatchTest, AnExportStillWritingKeepsItsStagingFileWhileAnotherExportsIntoItsFolder) {
+  // The first export stops in its first write until the second is done.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool writing = false, released = false;
+  ImageWriterService::Options held;
+  held.write = [&](int descriptor, const void* data, std::size_t size) -> ssize_t {
+    {
+      std::unique_lock lock(mutex);
+      writing = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return released; });
+    }
+    return ::write(descriptor, data, size);
+  };
+  Task<StreamResult> first([&] { return run(request({itemNamed("a.jpg")}), held); });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return writing; });
+  }
+  const auto staged = stagingFilesIn(folder.path());
+  ASSERT_EQ(staged.size(), 1u);
+  waitForTheClockToPass(at(staged.front()));
+
+  auto second = run(request({itemNamed("b.jpg")}));
+  EXPECT_FALSE(second.error);
+  EXPECT_EQ(stagingFilesIn(folder.path()), staged);
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  EXPECT_FALSE(first.value().error);
+  EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"Archival/a.jpg", "Archival/b.jpg"}));
+}
+
+TEST(StagedFileNames, OnlyTheWritersOwnTemporaryNamesAreTaken) {
+  EXPECT_TRUE(StagedFile::isTemporaryName(".IMG_1.jpg.0a1b2c3d4e.partial"));
+  EXPECT_TRUE(StagedFile::isTemporaryName(".a.zzzzzzzzzz.partial"));
+  for (const char* name : {"IMG_1.jpg.0a1b2c3d4e.partial", ".IMG_1.jpg.0A1B2C3D4E.partial", ".IMG_1.jpg.0a1b2c3d4.partial",
+                           ".IMG_1.jpg0a1b2c3d4e.partial", "..0a1b2c3d4e.partial", ".IMG_1.jpg.0a1b2c3d4e.partia",
+                           ".IMG_1.jpg.partial-0a1b2c3d", ".notes.partial"})
+    EXPECT_FALSE(StagedFile::isTemporaryName(name)) << name;
 }
 
 TEST_F(ExportBatchTest, AFolderThatCannotBeMadeNamesTheFileAskedFor) {

@@ -1,5 +1,6 @@
 #include "ExportClient/Internal/ImageWriterService.h"
 
+#include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -11,6 +12,7 @@
 #include "ExportClient/ExportClient.h"
 #include "ExportClient/Internal/ExportBatchRun.h"
 #include "ExportClientTests/ExportTestSupport.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -138,6 +140,36 @@ TEST_F(ImageWriterTest, EncodesEachFormatWithItsOptions) {
     EXPECT_EQ(intTag(tags, "ImageWidth"), 64);
     EXPECT_EQ(intTag(tags, "ImageHeight"), 48);
     EXPECT_EQ(textTag(tags, "Software"), "Pelora");
+  }
+}
+
+// The source's EXIF version stays when it is 0231 or later (its tags may
+// need it: CompositeImage needs 0232); an older one becomes 0231.
+TEST_F(ImageWriterTest, TheSourcesExifVersionStaysFrom0231On) {
+  for (const auto& [source, written] : std::vector<std::pair<std::string, std::string>>{
+           {"0232", "0232"}, {"0231", "0231"}, {"0230", "0231"}, {"0221", "0231"}}) {
+    SCOPED_TRACE(source);
+    const fs::path original = folder.path() / ("source-" + source + ".jpg");
+    JPEGFixture jpeg;
+    jpeg.width = 16;
+    jpeg.height = 16;
+    jpeg.dateTimeOriginal = "2024:05:01 12:00:00";
+    writeJPEG(original, jpeg);
+    {
+      auto image = Exiv2::ImageFactory::open(original.string());
+      image->readMetadata();
+      Exiv2::ExifData exif = image->exifData();
+      Exiv2::DataValue version(reinterpret_cast<const Exiv2::byte*>(source.data()), 4, Exiv2::invalidByteOrder,
+                               Exiv2::undefined);
+      exif["Exif.Photo.ExifVersion"] = version;
+      image->setExifData(exif);
+      image->writeMetadata();
+    }
+    ASSERT_EQ(textTag(readTags(original), "ExifVersion"), source);
+    renders.sourceFiles["a.jpg"] = original;
+    const auto tags = readTags(write({.dataFormat = F::JPGFormat{0.9}}, {60, 40}, "version-" + source + ".jpg"));
+    EXPECT_EQ(textTag(tags, "ExifVersion"), written);
+    EXPECT_EQ(textTag(tags, "DateTimeOriginal"), "2024:05:01 12:00:00");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "ExportClient/Internal/ImageWriterService.h"
@@ -106,7 +107,10 @@ TEST(PropertyMapping, TheExportAddsItsOwnPropertiesInTheZone) {
     ExifToolValue source;
     std::string written;
   } versions[] = {{text("0232"), "0232"}, {text("0231"), "0231"}, {text("0221"), "0231"},
-                  {{.doubleValue = 230, .string = "0230"}, "0231"}, {number(232), "0231"}};
+                  {{.doubleValue = 230, .string = "0230"}, "0231"}, {number(232), "0231"},
+                  // ExifTool's JSON text, which reads as a number too.
+                  {ExifToolValue::fromJSON(nlohmann::json("0232")), "0232"},
+                  {ExifToolValue::fromJSON(nlohmann::json("0230")), "0231"}};
   for (const auto& v : versions) {
     auto properties = ImageWriterService::imageProperties(ExifToolDictionary{{"ExifVersion", v.source}}, date,
                                                           TimeZone::gmt());

@@ -22,6 +22,9 @@ ExifToolError::ExifToolError(Case errorCase, std::int32_t status, std::optional<
     case Case::standardOutputIsEmpty: description_ = "standardOutputIsEmpty"; break;
     case Case::jsonOutputExpectedOneDict: description_ = "jsonOutputExpectedOneDict"; break;
     case Case::processNotRunning: description_ = "processNotRunning"; break;
+    case Case::processDiedTwice:
+      description_ = "ExifTool stopped unexpectedly while working on this file, and again when it was asked once more.";
+      break;
     case Case::timedOut: description_ = "timedOut"; break;
   }
 }

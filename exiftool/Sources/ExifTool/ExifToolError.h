@@ -17,6 +17,7 @@ class ExifToolError : public std::exception {
     standardOutputIsEmpty,      // status 0 with empty or non-UTF-8 output
     jsonOutputExpectedOneDict,  // the JSON list did not hold exactly one object
     processNotRunning,          // the stay-open process is gone or its output ended early
+    processDiedTwice,           // the stay-open process died during the command, and so did its replacement
     timedOut,                   // the command outlived the runner's time limit; the child was killed
   };
 
@@ -32,6 +33,7 @@ class ExifToolError : public std::exception {
   static ExifToolError standardOutputIsEmpty() { return ExifToolError(Case::standardOutputIsEmpty); }
   static ExifToolError jsonOutputExpectedOneDict() { return ExifToolError(Case::jsonOutputExpectedOneDict); }
   static ExifToolError processNotRunning() { return ExifToolError(Case::processNotRunning); }
+  static ExifToolError processDiedTwice() { return ExifToolError(Case::processDiedTwice); }
   static ExifToolError timedOut() { return ExifToolError(Case::timedOut); }
 
   Case errorCase() const { return case_; }
@@ -39,7 +41,9 @@ class ExifToolError : public std::exception {
   const std::optional<std::string>& standardError() const { return standardError_; }
   const std::string& output() const { return output_; }
 
-  // The case and its payload, for logs: `exited(1, "no such file")`.
+  // The case and its payload, for logs: `exited(1, "no such file")`. But
+  // `processDiedTwice`, which ends the reading of a file for good and is the
+  // reason that file is reported unreadable, reads as a sentence.
   const char* what() const noexcept override { return description_.c_str(); }
 
   friend bool operator==(const ExifToolError& a, const ExifToolError& b) {

@@ -75,6 +75,34 @@ class AtExitTerminator {
   bool installed_ = false;
 };
 
+// The runners that ever started a process, for `quitAll`.
+class LiveRunners {
+ public:
+  static LiveRunners& shared() {
+    static LiveRunners* runners = new LiveRunners();  // outlives static destruction
+    return *runners;
+  }
+  void add(const std::shared_ptr<ExifToolStayOpen>& runner) {
+    std::lock_guard lock(mutex_);
+    runners_.try_emplace(runner.get(), runner);
+  }
+  void remove(const ExifToolStayOpen* runner) {
+    std::lock_guard lock(mutex_);
+    runners_.erase(runner);
+  }
+  std::vector<std::shared_ptr<ExifToolStayOpen>> all() {
+    std::vector<std::shared_ptr<ExifToolStayOpen>> alive;
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, weak] : runners_)
+      if (auto runner = weak.lock()) alive.push_back(std::move(runner));
+    return alive;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<const ExifToolStayOpen*, std::weak_ptr<ExifToolStayOpen>> runners_;
+};
+
 bool isASCIISpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string trimmed(std::string_view text) {
@@ -169,6 +197,7 @@ ExifToolStayOpen::ExifToolStayOpen(ExifToolScript script, std::optional<std::chr
       lanes_(std::max<std::size_t>(processes, 1)) {}
 
 ExifToolStayOpen::~ExifToolStayOpen() {
+  LiveRunners::shared().remove(this);
   if (idleTask_) idleTask_->cancel();
   for (auto& lane : lanes_) {
     if (!lane.process) continue;
@@ -203,6 +232,24 @@ void ExifToolStayOpen::release() {
   actor_.run([&] { releaseAllIsolated(); });
 }
 
+void ExifToolStayOpen::quitAll() {
+  // Taken out of the list first: a runner whose last owner lets go while
+  // this runs is destroyed here, and takes itself off the list.
+  for (const auto& runner : LiveRunners::shared().all()) runner->quit();
+}
+
+void ExifToolStayOpen::quit() {
+  actor_.run([&] {
+    quitting_ = true;
+    if (idleTask_) {
+      idleTask_->cancel();
+      idleTask_.reset();
+    }
+    for (auto& lane : lanes_)
+      if (!lane.inFlight) releaseIsolated(lane);
+  });
+}
+
 void ExifToolStayOpen::keepAnswers(std::size_t files) { answers_ = std::make_unique<ExifToolAnswerCache>(files); }
 
 std::string ExifToolStayOpen::execute(const std::vector<std::string>& arguments) {
@@ -215,7 +262,7 @@ std::string ExifToolStayOpen::execute(const std::vector<std::string>& arguments)
       idleTask_.reset();
     }
     try {
-      auto text = runCommand(lanes_[lane], arguments);
+      auto text = runOnceMore(lanes_[lane], arguments);
       finishCommand(lane);
       return text;
     } catch (...) {
@@ -223,6 +270,27 @@ std::string ExifToolStayOpen::execute(const std::vector<std::string>& arguments)
       throw;
     }
   });
+}
+
+std::string ExifToolStayOpen::runOnceMore(Lane& lane, const std::vector<std::string>& arguments) {
+  // A child that dies during a command (killed, crashed, out of memory) says
+  // nothing about the file: the command goes once more to its replacement.
+  // A command that outlives its time limit is not sent again; it would only
+  // hang again.
+  try {
+    return runCommand(lane, arguments);
+  } catch (const ExifToolError& error) {
+    if (error.errorCase() != ExifToolError::Case::processNotRunning || isCancelled()) throw;
+  }
+  stayOpenLogger().notice("stay_open process died during a command; sending it once more to a new process");
+  try {
+    return runCommand(lane, arguments);
+  } catch (const ExifToolError& error) {
+    if (error.errorCase() != ExifToolError::Case::processNotRunning) throw;
+    stayOpenLogger().error("stay_open process died again during the same command: %s",
+                           joinedArguments(arguments).c_str());
+    throw ExifToolError::processDiedTwice();
+  }
 }
 
 std::size_t ExifToolStayOpen::takeLane() {
@@ -346,6 +414,7 @@ void ExifToolStayOpen::startProcess(Lane& lane) {
 
   stayOpenLogger().info("stay_open process started (pid %d)", process->pid());
   AtExitTerminator::shared().add(process);
+  if (auto self = weak_from_this().lock()) LiveRunners::shared().add(self);
   lane.process = std::move(process);
   lane.output.emplace(std::move(stream));
   lane.commandNumber = 0;
@@ -414,6 +483,10 @@ void ExifToolStayOpen::finishCommand(std::size_t lane) {
     return;
   }
   lanes_[lane].inFlight = false;
+  if (quitting_) {
+    releaseIsolated(lanes_[lane]);
+    return;
+  }
   if (std::none_of(lanes_.begin(), lanes_.end(), [](const Lane& each) { return each.inFlight; }))
     scheduleIdleRelease();
 }
@@ -422,7 +495,7 @@ void ExifToolStayOpen::scheduleIdleRelease() {
   if (idleTask_) idleTask_->cancel();
   idleTask_.reset();
   const bool anyProcess = std::any_of(lanes_.begin(), lanes_.end(), [](const Lane& lane) { return lane.process; });
-  if (!idleTimeout_ || !anyProcess) return;
+  if (!idleTimeout_ || !anyProcess || quitting_) return;
   const std::uint64_t generation = ++idleGeneration_;
   // Detached: the runner outlives whoever ran the last command, and a timer
   // inheriting that caller's dependencies would keep them (a closed project's

@@ -7,10 +7,12 @@
 // with the command that needs them, stay while commands keep coming, are all
 // shut down after `idleTimeout` without a command, and start again with the
 // next. A child that died while idle is replaced before its next command;
-// one that dies or hangs during a command fails that command
-// (`processNotRunning`, or `timedOut` after the time limit), and its next
-// command starts a new one. Every live child is terminated when the program
-// exits, and killed by the kernel if the program dies.
+// a command whose child dies during it is sent once more, to a new child,
+// and fails (`processDiedTwice`) only when that one dies too; one that hangs
+// fails after the time limit (`timedOut`, its child killed), and the next
+// command starts a new child. At quit the runners end their idle wait at
+// once (`quitAll`); every live child is terminated when the program exits,
+// and killed by the kernel if the program dies.
 //
 // Each command ends with "-execute<N>", N counting the process's commands;
 // ExifTool answers with a line "{ready<N>}", which is looked for in the raw
@@ -77,6 +79,15 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   // The commands asked of this runner so far, whatever their outcome.
   std::uint64_t commandsRun() const { return commandsRun_.load(std::memory_order_relaxed); }
 
+  // For the program's quit, before it waits for its tasks to end: every
+  // runner alive shuts its idle processes down now and waits on no idle
+  // timer from then on, so the quit does not wait for one. A command still
+  // running, or one asked later, runs as before, and its process is shut
+  // down as the command ends.
+  static void quitAll();
+  // The same, for this runner alone.
+  void quit();
+
   // Whether a process is present and still running.
   bool isRunning();
   // The process identifier of the first present process, if any.
@@ -117,6 +128,7 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   void releaseAllIsolated();
   void releaseIsolated(Lane& lane);
   void startProcess(Lane& lane);
+  std::string runOnceMore(Lane& lane, const std::vector<std::string>& arguments);
   std::string runCommand(Lane& lane, const std::vector<std::string>& arguments);
   std::string readUntilReady(Lane& lane, const std::string& marker);
 
@@ -133,6 +145,7 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   std::unique_ptr<ExifToolAnswerCache> answers_;
   std::atomic<std::uint64_t> commandsRun_{0};
   std::uint64_t idleGeneration_ = 0;
+  bool quitting_ = false;  // set by `quit`: each process goes with its command
 };
 
 }  // namespace pelora

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -18,22 +19,35 @@
 
 namespace pelora {
 
+namespace {
+
+std::recursive_mutex& exiv2XMPMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
 void prepareExiv2() {
   static std::once_flag once;
   std::call_once(once, [] {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     Exiv2::enableBMFF(true);
-    static std::mutex xmpToolkit;
     Exiv2::XmpParser::initialize(
         [](void* data, bool lock) {
-          auto* mutex = static_cast<std::mutex*>(data);
+          auto* mutex = static_cast<std::recursive_mutex*>(data);
           if (lock)
             mutex->lock();
           else
             mutex->unlock();
         },
-        &xmpToolkit);
+        &exiv2XMPMutex());
   });
+}
+
+std::unique_lock<std::recursive_mutex> lockExiv2XMP() {
+  prepareExiv2();
+  return std::unique_lock(exiv2XMPMutex());
 }
 
 namespace {
@@ -185,6 +199,7 @@ std::optional<Size> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exi
         Exiv2::ExifParser::decode(exif, block.data() + offset, static_cast<std::uint32_t>(block.size() - offset));
         haveExif = true;
       } else {
+        const auto lock = lockExiv2XMP();
         haveXMP = Exiv2::XmpParser::decode(xmp, std::string(block.begin(), block.end())) == 0;
       }
     } catch (const std::exception&) {
@@ -201,7 +216,18 @@ struct RawIdentification {
   std::optional<Size> size;
   std::string make, model;
   std::optional<std::string> dateTimeOriginal;  // "YYYY:MM:DD HH:MM:SS"
+  bool isCIFF = false;
 };
+
+// Whether the file is Canon's CIFF (CRW): a byte order mark, then "HEAPCCDR"
+// at offset 6.
+bool isCIFF(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  char head[14] = {};
+  if (!file.read(head, sizeof head)) return false;
+  const bool order = (head[0] == 'I' && head[1] == 'I') || (head[0] == 'M' && head[1] == 'M');
+  return order && std::memcmp(head + 6, "HEAPCCDR", 8) == 0;
+}
 
 std::optional<RawIdentification> identifyRaw(const std::string& path) {
   auto raw = std::make_unique<LibRaw>();
@@ -219,11 +245,17 @@ std::optional<RawIdentification> identifyRaw(const std::string& path) {
   const auto& names = raw->imgdata.idata;
   identification.make.assign(names.make, ::strnlen(names.make, sizeof names.make));
   identification.model.assign(names.model, ::strnlen(names.model, sizeof names.model));
-  // LibRaw turns the file's wall-clock text into a time with the local
-  // zone's mktime; the local calendar gives the same wall clock back.
+  // LibRaw turns a file's wall-clock text into a time with the local zone's
+  // mktime, so the local calendar gives the same wall clock back. A CIFF
+  // file records no text but its TimeStamp: the camera's wall clock counted
+  // in seconds from 1970 as if it were UTC, which LibRaw hands on as it is,
+  // and which only the UTC calendar turns back into that wall clock.
+  identification.isCIFF = isCIFF(path);
   const std::time_t timestamp = raw->imgdata.other.timestamp;
   std::tm wallClock{};
-  if (timestamp != 0 && ::localtime_r(&timestamp, &wallClock) != nullptr) {
+  const bool converted = identification.isCIFF ? ::gmtime_r(&timestamp, &wallClock) != nullptr
+                                               : ::localtime_r(&timestamp, &wallClock) != nullptr;
+  if (timestamp != 0 && converted) {
     char text[32];
     if (std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &wallClock) == 19)
       identification.dateTimeOriginal = text;
@@ -274,7 +306,6 @@ void addProperties(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, Image
 }  // namespace
 
 ImageIOProperties copyImageIOProperties(const URL& url) {
-  prepareExiv2();
   const std::string path = url.fileSystemPath();
   ImageIOProperties properties;
   bool opened = false;
@@ -286,9 +317,11 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
     Exiv2::XmpData xmp;
     size = readHEIF(path, exif, xmp);
     opened = size.has_value();
+    const auto lock = lockExiv2XMP();
     addProperties(exif, xmp, properties);
   } else {
     try {
+      const auto lock = lockExiv2XMP();
       auto image = Exiv2::ImageFactory::open(path);
       if (image.get()) {
         image->readMetadata();
@@ -304,6 +337,11 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
       if (auto identification = identifyRaw(path)) {
         size = identification->size;
         addRawIdentification(*identification, properties);
+        // exiv2 turns a CIFF TimeStamp into text with the local zone, which
+        // moves the capture time with the machine's zone.
+        if (identification->isCIFF && identification->dateTimeOriginal)
+          properties.groups[Group::exif].insert_or_assign(std::string(P::exifDateTimeOriginal),
+                                                          *identification->dateTimeOriginal);
       } else {
         size.reset();
       }

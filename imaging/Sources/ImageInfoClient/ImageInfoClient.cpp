@@ -38,7 +38,17 @@ ImageMetadata ImageInfoClient::Service::readMetadata(const ImageSourceFile& file
 
 ImageInfoClient ImageInfoClient::make(std::shared_ptr<Service> service) {
   return {
-      .readMetadata = [service](const ImageSourceFile& file) { return service->readMetadata(file); },
+      .readMetadata =
+          [service](const ImageSourceFile& file) {
+            ImageMetadata metadata = service->readMetadata(file);
+            // An asset's date and rating are the library's, not its file's.
+            if (const auto* asset = file.source.photosAsset()) {
+              const auto kept = PhotosAssetInfo::fetch({asset->localIdentifier});
+              if (auto found = kept.find(asset->localIdentifier); found != kept.end())
+                metadata = found->second.keptMetadata(std::move(metadata), dependency<TimeZoneKey>());
+            }
+            return metadata;
+          },
       .readPhotosAssetInfo = [service](const std::vector<PhotosAssetLocalIdentifier>& identifiers) {
         return PhotosAssetInfo::fetch(identifiers);
       },

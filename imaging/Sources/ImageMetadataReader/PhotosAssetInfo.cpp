@@ -86,6 +86,20 @@ PhotosAssetInfo assetInfo(const PhotosAssetLocalIdentifier& identifier, const Ph
 
 }  // namespace
 
+std::optional<CaptureDateTime> PhotosAssetInfo::captureDateTime(const TimeZone& zone) const {
+  if (!creationDate) return std::nullopt;
+  return CaptureDateTime::fromDate(*creationDate, zone);
+}
+
+ImageMetadata PhotosAssetInfo::keptMetadata(ImageMetadata own, const TimeZone& zone) const {
+  if (auto captured = captureDateTime(zone)) {
+    own.captureDateTime = captured;
+    own.captureOffsetSeconds.reset();
+  }
+  own.rating = rating;
+  return own;
+}
+
 std::map<PhotosAssetLocalIdentifier, PhotosAssetInfo> PhotosAssetInfo::fetch(
     const std::vector<PhotosAssetLocalIdentifier>& localIdentifiers) {
   std::map<PhotosAssetLocalIdentifier, PhotosAssetInfo> result;

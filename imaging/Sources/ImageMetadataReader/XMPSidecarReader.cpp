@@ -81,7 +81,7 @@ bool XMPSidecarBackend::supports(AnyMetadataField field, const UTType& contentTy
 
 MetadataValues XMPSidecarBackend::read(const std::vector<AnyMetadataField>& fields, const URL& url) const {
   const std::string bytes = readFile(url);
-  prepareExiv2();
+  const auto lock = lockExiv2XMP();
   Exiv2::XmpData xmp;
   bool parsed = false;
   try {

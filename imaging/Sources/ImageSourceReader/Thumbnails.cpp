@@ -28,10 +28,9 @@ namespace {
 
 
 Exiv2::Image::AutoPtr openMetadata(const std::filesystem::path& path) {
-  // Reading metadata can start exiv2's XMP parser, which must be set up with
-  // its lock before any thread uses it; this also keeps files that are no
-  // image quiet.
-  prepareExiv2();
+  // Reading metadata decodes the file's XMP packet, which only one thread
+  // at a time may do.
+  const auto lock = lockExiv2XMP();
   try {
     auto image = Exiv2::ImageFactory::open(path.string());
     if (!image.get()) return {};

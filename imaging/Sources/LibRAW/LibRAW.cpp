@@ -1,7 +1,13 @@
 #include "LibRAW/LibRAW.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <string_view>
 #include <vector>
 
@@ -24,13 +30,16 @@ LibRAWError::LibRAWError(int code) : err(code), text_(sentenceWithReason(kRAWUnr
 RAWDataDamagedError::RAWDataDamagedError(Kind kind, std::int64_t offset) : kind(kind), offset(offset) {
   switch (kind) {
     case Kind::endsEarly:
-      text_ = sentenceWithReason(kRAWUnreadableLead, "the RAW file ends before its image data does");
+      text_ = sentenceWithReason(kRAWUnreadableLead, kRAWEndsEarlyReason);
       break;
     case Kind::corruptAt:
       text_ = sentenceWithReason(kRAWUnreadableLead, "the RAW image data is corrupt at byte " + std::to_string(offset));
       break;
     case Kind::noPicture:
       text_ = sentenceWithReason(kRAWUnreadableLead, "the RAW file holds no image data");
+      break;
+    case Kind::empty:
+      text_ = sentenceWithReason(kRAWUnreadableLead, "the file is empty");
       break;
   }
 }
@@ -80,6 +89,38 @@ void LibRAWDataErrors::check() const {
 
 void checkLibRAWResult(int result) {
   if (result < -100000) throw LibRAWError(result);
+}
+
+bool readsToItsEnd(int descriptor) {
+  std::vector<char> buffer(1 << 16);
+  for (off_t offset = 0;;) {
+    const ssize_t count = ::pread(descriptor, buffer.data(), buffer.size(), offset);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (count == 0) return true;
+    offset += count;
+  }
+}
+
+bool readsToItsEnd(const std::filesystem::path& file) {
+  const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  const bool whole = readsToItsEnd(descriptor);
+  ::close(descriptor);
+  return whole;
+}
+
+void throwLibRAWFailure(int result, const std::filesystem::path& file) {
+  if (result == LIBRAW_IO_ERROR && readsToItsEnd(file)) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    throw RAWDataDamagedError(!error && size == 0 ? RAWDataDamagedError::Kind::empty
+                                                  : RAWDataDamagedError::Kind::endsEarly,
+                              -1);
+  }
+  throw LibRAWError(result);
 }
 
 namespace {

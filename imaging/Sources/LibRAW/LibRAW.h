@@ -38,8 +38,12 @@ struct LibRAWError : std::exception {
 // found it corrupt at a byte, or it holds no picture at all (every photosite
 // alike, as a file of metadata only unpacks). `what()` says which, in a
 // sentence for the user.
+// The reason a RAW file that ends early gives, the same whichever reader met
+// its end.
+inline constexpr const char* kRAWEndsEarlyReason = "the RAW file ends before its image data does";
+
 struct RAWDataDamagedError : std::exception {
-  enum class Kind { endsEarly, corruptAt, noPicture };
+  enum class Kind { endsEarly, corruptAt, noPicture, empty };
   Kind kind = Kind::noPicture;
   std::int64_t offset = -1;  // of `corruptAt`
   RAWDataDamagedError(Kind kind, std::int64_t offset);
@@ -78,6 +82,20 @@ class LibRAWDataErrors {
 // LibRaw's non-fatal negative codes included, counts as success.
 void checkLibRAWResult(int result);
 
+// LibRaw reports a file that ends before what its headers promise as an
+// input/output error, the same as a failing disk or a missing file. Whether
+// the file (by path, or open as `descriptor`) opens and reads to its end
+// without an error: then such an error was the file's own end.
+bool readsToItsEnd(const std::filesystem::path& file);
+bool readsToItsEnd(int descriptor);
+
+// Throws the error of LibRaw's fatal `result` (below -100000) on `file`:
+// for an input/output error of a file that reads to its end, what is wrong
+// with the file (RAWDataDamagedError: it is empty, or it ends before its
+// image data); otherwise LibRAWError, as for a file that cannot be opened
+// or read.
+[[noreturn]] void throwLibRAWFailure(int result, const std::filesystem::path& file);
+
 // How often this process asked LibRaw to unpack a file's image data, over
 // every decoder built on LibRaw. Unpacking is the costly step of a decode,
 // so tests and benchmarks compare the count before and after a request.
@@ -110,8 +128,10 @@ struct Float3x3 {
 // shared_ptr; every use of the handle is serialised by its lock.
 class LibRAWIdentifier {
  public:
-  // Throws LibRAWError when LibRaw fails fatally to open the file. A file
-  // LibRaw does not support still opens, and then reports nothing.
+  // Throws LibRAWError when LibRaw fails fatally to open the file, and
+  // RAWDataDamagedError when the file ends before LibRaw has read what it
+  // needs. A file LibRaw does not support still opens, and then reports
+  // nothing.
   explicit LibRAWIdentifier(const std::filesystem::path& file);
   ~LibRAWIdentifier();
   LibRAWIdentifier(const LibRAWIdentifier&) = delete;

@@ -16,7 +16,7 @@ libraw_data_t* openLibRAWHandle(const std::filesystem::path& file) {
   const int result = libraw_open_file(data, file.c_str());
   if (result < -100000) {
     libraw_close(data);
-    throw LibRAWError(result);
+    throwLibRAWFailure(result, file);
   }
   return data;
 }

@@ -195,7 +195,16 @@ NativeDomainClient liveNativeDomainClient() {
   };
 
   client.readLibRAWBasicInfo = [](const ImageSourceFileRef& file) -> std::optional<LibRAWBasicInfo> {
-    LibRAWIdentifier identifier(file->url.fileSystemPath());
+    // A file that ends before LibRaw has read what it needs (empty, cut, or
+    // too short to be of its kinds) is no file LibRaw identifies: its kind
+    // decides how it is read, and that reader tells what is wrong with it.
+    std::optional<LibRAWIdentifier> opened;
+    try {
+      opened.emplace(file->url.fileSystemPath());
+    } catch (const RAWDataDamagedError&) {
+      return std::nullopt;
+    }
+    const LibRAWIdentifier& identifier = *opened;
     auto names = identifier.normalizedMakeAndModel();
     if (identifier.dngVersion())
       return LibRAWBasicInfo{true, std::move(names.normalizedMake), std::move(names.normalizedModel), LibRAW::version()};

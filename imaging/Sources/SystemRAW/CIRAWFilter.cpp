@@ -130,7 +130,8 @@ struct CIRAWFilter::Source {
       // Damaged image data is an error, not a picture of garbage.
       LibRAWDataErrors dataErrors(raw, static_cast<std::int64_t>(size));
       result = libraw_unpack(raw);
-      if (result == LIBRAW_IO_ERROR && dataErrors.endsBeforeImageData()) {
+      // The bytes are mapped: an input/output error is the file's end.
+      if (result == LIBRAW_IO_ERROR) {
         const RAWDataDamagedError error(RAWDataDamagedError::Kind::endsEarly, -1);
         logger().error("LibRaw unpacked damaged image data: %s", error.what());
         damage = std::make_exception_ptr(error);
@@ -211,8 +212,10 @@ std::shared_ptr<CIRAWFilter> CIRAWFilter::fromFile(const std::filesystem::path& 
 
   source->raw = libraw_init(0);
   if (!source->raw) return refuse(libraw_strerror(LIBRAW_UNSUFFICIENT_MEMORY));
+  // LibRaw reads the mapped bytes, where a failing disk is no error it
+  // returns: an input/output error is the file's end.
   if (const int opened = libraw_open_buffer(source->raw, source->mapping, source->size); opened != LIBRAW_SUCCESS)
-    return refuse(LibRAWError::reason(opened));
+    return refuse(opened == LIBRAW_IO_ERROR ? kRAWEndsEarlyReason : LibRAWError::reason(opened));
   const auto* data = source->raw;
   if (data->sizes.width <= 0 || data->sizes.height <= 0) return refuse("the RAW file has no image size");
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
+#include <string>
 
 #include <QImage>
 
@@ -82,6 +84,35 @@ TEST(LibRAWIdentifier, AJPEGOpensWithNothingToReport) {
 
 TEST(LibRAWIdentifier, AMissingFileIsAFatalError) {
   EXPECT_THROW(LibRAWIdentifier("/nonexistent/photo.dng"), LibRAWError);
+}
+
+// LibRaw calls a file that ends before it has read what it needs an
+// input/output error; a file that reads to its end says what is wrong with
+// it instead.
+TEST(LibRAWIdentifier, AFileThatEndsEarlySaysSoRatherThanBlameTheDisk) {
+  testing::TemporaryDirectory directory;
+  const auto write = [&](const char* name, const std::string& bytes) {
+    std::ofstream(directory.path() / name, std::ios::binary) << bytes;
+    return directory.path() / name;
+  };
+  const struct {
+    std::filesystem::path file;
+    const char* sentence;
+  } cases[] = {
+      {write("empty.dng", ""), "The file could not be read as an image: the file is empty."},
+      {write("short.dng", "not an image"),
+       "The file could not be read as an image: the RAW file ends before its image data does."},
+      {write("header.dng", std::string("II*\0\x08\0\0\0\x20\0", 10)),
+       "The file could not be read as an image: the RAW file ends before its image data does."},
+  };
+  for (const auto& c : cases) {
+    try {
+      LibRAWIdentifier identifier(c.file);
+      ADD_FAILURE() << c.file << " opened";
+    } catch (const RAWDataDamagedError& error) {
+      EXPECT_STREQ(error.what(), c.sentence) << c.file;
+    }
+  }
 }
 
 }  // namespace

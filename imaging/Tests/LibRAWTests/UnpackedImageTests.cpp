@@ -354,21 +354,22 @@ TEST(UnpackedImage, AFailedUnpackRepeatsItsFirstError) {
   const auto file = writeGrey(directory.path() / "cut.dng", d);
   claimLargerImage(file);
   UnpackedImage image(file);
-  int first = 0;
+  // The file ends long before the image its header claims.
+  std::string first;
   try {
     image.unpackIfNeeded();
     FAIL() << "the unpack should fail";
-  } catch (const LibRAWError& error) {
-    first = error.err;
+  } catch (const RAWDataDamagedError& error) {
+    first = error.what();
   }
-  EXPECT_LT(first, -100000);
+  EXPECT_EQ(first, "The file could not be read as an image: the RAW file ends before its image data does.");
   try {
     (void)image.unpackedInfo();
     FAIL();
-  } catch (const LibRAWError& error) {
-    EXPECT_EQ(error.err, first);
+  } catch (const RAWDataDamagedError& error) {
+    EXPECT_EQ(error.what(), first);
   }
-  EXPECT_THROW(image.rawMosaicData(), LibRAWError);
+  EXPECT_THROW(image.rawMosaicData(), RAWDataDamagedError);
   EXPECT_EQ(image.unpackCount(), 1);
 }
 
@@ -419,7 +420,7 @@ TEST(UnpackedImage, ReadsCamerasFiles) {
   if (!std::filesystem::exists(raf)) return;
   EXPECT_EQ(RawFileIdentification(raf).normalizedModel, "S5Pro");
   UnpackedImage image(raf);
-  EXPECT_THROW(image.unpackedInfo(), LibRAWError);
+  EXPECT_THROW(image.unpackedInfo(), RAWDataDamagedError);
 }
 
 // Files whose image data is cut off: LibRaw's report of the damage (or the

@@ -65,6 +65,14 @@ std::int64_t StagingWriters::sweepThresholdNanoseconds() {
   return threshold;
 }
 
+bool isLeftoverOfEndedWriter(const std::string& path, std::int64_t thresholdNanoseconds) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return false;
+  const std::int64_t changed =
+      static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+  return changed < thresholdNanoseconds;
+}
+
 std::size_t removeStagedLeftovers(const std::vector<RootURL>& roots) {
   const std::int64_t threshold = StagingWriters::sweepThresholdNanoseconds();
   std::size_t removed = 0;
@@ -78,11 +86,7 @@ std::size_t removeStagedLeftovers(const std::vector<RootURL>& roots) {
       continue;
     }
     std::erase_if(found, [&](const StagedFileSweep::Found& entry) {
-      struct stat status {};
-      if (::lstat(entry.url.fileSystemPath().c_str(), &status) != 0) return true;
-      const std::int64_t changed =
-          static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
-      return changed >= threshold;
+      return !isLeftoverOfEndedWriter(entry.url.fileSystemPath(), threshold);
     });
     if (found.empty()) continue;
     const auto failed = sweep.remove(found);

@@ -37,8 +37,9 @@ struct StagedFileSweep {
   std::vector<Found> remove(const std::vector<Found>& found) const;
 };
 
-// The copies of this process that may be writing staging files: each run
-// registers from its start until the token it gets goes.
+// The writers of this process that may be writing staging files (copy runs
+// and export batches): each registers from its start until the token it
+// gets goes.
 struct StagingWriters {
   // Registers a writer that starts now.
   static std::shared_ptr<const void> begin();
@@ -46,6 +47,16 @@ struct StagingWriters {
   // files, whole ticks of the kernel's coarse clock), or now when none is.
   static std::int64_t sweepThresholdNanoseconds();
 };
+
+// The copies and exports of this process that may be writing staging files
+// register here, so that a sweep of either never takes a file one of them
+// may still promote.
+
+// Whether the staging file at `path` was last changed before `threshold`, a
+// reading of `StagingWriters::sweepThresholdNanoseconds()`: the file of a
+// writer that is gone (cut off, or of an earlier process), never one of a
+// writer still going. A file that cannot be examined is not.
+bool isLeftoverOfEndedWriter(const std::string& path, std::int64_t thresholdNanoseconds);
 
 // Removes the staging leftovers under each root whose file was last changed
 // before the threshold of `StagingWriters`: files of copies cut off by an

@@ -80,10 +80,11 @@ TransferEntryView::TransferEntryView(const FileDelivery& entry, bool isSourceRem
   }
   for (const auto& destination : entry.destinations) {
     const auto root = URL::fromString(destination.root.rawValue());
+    const std::string rootName = root ? root->lastPathComponent() : destination.root.rawValue();
     DestinationLine line;
-    line.location = (root ? root->lastPathComponent() : destination.root.rawValue()) + "/" + destination.url.path();
+    line.location = rootName + "/" + destination.url.path();
     line.isProblem = isProblem(destination.outcome);
-    if (line.isProblem) line.outcomeText = shortText(destination.outcome);
+    if (line.isProblem) line.outcomeText = shortText(destination.outcome, rootName);
     lines_.push_back(std::move(line));
   }
   if (const auto* error = entry.verdict.error())

@@ -75,6 +75,14 @@ TEST(CopyProblemTextsTest, OutcomesAndFailuresByteForByte) {
   EXPECT_EQ(shortText(O::failed(W(W::VerificationFailed{W::Verification::mismatch()}))),
             "What was written does not match the card");
   EXPECT_EQ(shortText(O::failed(W(W::WriteFailed{"disk full"}))), "disk full");
+  // A full disk names the destination that is full, however it was met.
+  for (const W& full : {W(W::WriteFailed{"No space left on device"}), W(W::FlushFailed{ENOSPC}),
+                        W(W::PromoteFailed{ENOSPC}), W(W::CloseFailed{"No space left on device"})})
+    EXPECT_EQ(shortText(O::failed(full), "Backup"), "The disk of \u201CBackup\u201D is full");
+  EXPECT_EQ(shortText(O::failed(W(W::WriteFailed{"Disk quota exceeded"})), "Backup"),
+            "Your disk quota on \u201CBackup\u201D is used up");
+  EXPECT_EQ(shortText(O::failed(W(W::WriteFailed{"Input/output error"})), "Backup"), "Input/output error");
+  EXPECT_EQ(shortText(O::created(), "Backup"), "Written");
   EXPECT_EQ(shortText(O::failed(W(W::Abandoned{}))), "The transfer ended before this one finished");
   EXPECT_EQ(shortText(O::failed(W(W::UnexpectedFileAppeared{}))), "A file appeared there while copying");
 

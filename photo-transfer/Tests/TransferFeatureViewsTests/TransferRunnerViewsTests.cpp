@@ -180,6 +180,17 @@ TEST(TransferEntryViewTest, ARowShowsItsFileCopiesAndFailure) {
                                                              {"Mirror/IMG_1.RAF", true, "A different file is already there"},
                                                              {"Mirror/b/IMG_1.RAF", false, ""}}));
 
+  // A full disk names the destination that is full.
+  const TransferEntryView full(
+      deliveryOf(runnerFileAt(4), Verdict::incomplete(),
+                 {copyIn(first, "IMG_4.RAF", Outcome::created()),
+                  copyIn(second, "IMG_4.RAF",
+                         Outcome::failed(DestinationFileWriterError::writeFailed("No space left on device")))}),
+      false);
+  EXPECT_EQ(full.destinationLines(),
+            (std::vector<TransferEntryView::DestinationLine>{
+                {"Photos/IMG_4.RAF", false, ""}, {"Mirror/IMG_4.RAF", true, "The disk of \u201CMirror\u201D is full"}}));
+
   const auto failed = deliveryOf(runnerFileAt(2), Verdict::failed(FileCopyError::cancelled()));
   EXPECT_EQ(TransferEntryView(failed, true).failureText(), "The source was removed");
   EXPECT_EQ(TransferEntryView(failed, false).failureText(), "Cancelled");
@@ -287,6 +298,11 @@ TEST(TransferLogsViewTest, TheContextMenuRevealsTheFirstCopyInPlace) {
                            Verdict::failed(FileCopyError::sourceUnstable(runnerFileAt(2).url())));
   failed.hash = ContentHash::fromHex("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   state.entries.append({failed.id(), failed});
+  const auto full = deliveryOf(runnerFileAt(3), Verdict::incomplete(),
+                               {copyIn(first, "IMG_3.RAF", Outcome::created()),
+                                copyIn(second, "2026/IMG_3.RAF",
+                                       Outcome::failed(DestinationFileWriterError::writeFailed("No space left on device")))});
+  state.entries.append({full.id(), full});
   Log log(state);
   saveRunner(*log.view, "transfer-log-problems.png");
   std::unique_ptr<QMenu> none(log.view->contextMenu(0));

@@ -89,6 +89,22 @@ bool hasSignature(const std::filesystem::path& path, std::initializer_list<std::
   return true;
 }
 
+// The kind of image a file is, by its signature, among well-known kinds no
+// reader here decodes, with its article: the reason then names it.
+const char* unreadableImageKind(const std::filesystem::path& path) {
+  if (hasSignature(path, {0xFF, 0x0A}) ||
+      hasSignature(path, {0x00, 0x00, 0x00, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A}))
+    return "a JPEG XL";
+  if (hasSignature(path, {0x00, 0x00, 0x00, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A}) ||
+      hasSignature(path, {0xFF, 0x4F, 0xFF, 0x51}))
+    return "a JPEG 2000";
+  if (hasSignature(path, {'R', 'I', 'F', 'F'}) && hasSignature(path, {'W', 'E', 'B', 'P'}, 8)) return "a WebP";
+  if (hasSignature(path, {'G', 'I', 'F', '8'})) return "a GIF";
+  if (hasSignature(path, {'8', 'B', 'P', 'S'})) return "a Photoshop";
+  if (hasSignature(path, {0x76, 0x2F, 0x31, 0x01})) return "an OpenEXR";
+  return nullptr;
+}
+
 // ---------------------------------------------------------------- PNG
 
 // Everything that must be freed when libpng's error jump leaves readPNG
@@ -595,6 +611,8 @@ ImagePtr readImageFileOrThrow(const std::filesystem::path& path) {
     if (hasSignature(path, {0xFF, 0xD8, 0xFF})) return readJPEG(path);
     if (hasSignature(path, {'I', 'I', 42, 0}) || hasSignature(path, {'M', 'M', 0, 42})) return readTIFF(path);
     if (hasSignature(path, {'f', 't', 'y', 'p'}, 4)) return readHEIF(path);
+    if (auto kind = unreadableImageKind(path))
+      throw ImageFileError(std::string("the file is ") + kind + " image, a kind Pelora does not read");
     throw ImageFileError("the file is not a PNG, JPEG, TIFF or HEIF image");
   } catch (const ImageFileError& failure) {
     logger().notice("%s: %s", path.filename().c_str(), failure.what());

@@ -359,6 +359,11 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
   damaged[data + 6] = static_cast<char>(damaged[data + 6] ^ 0x55);
   writeBytes(at("damaged.png"), damaged);
   writeBytes(at("cut.jpg"), jpeg.substr(0, 100));
+  // Well-known kinds no reader here decodes, by their signatures.
+  writeBytes(at("a.jxl"), std::string("\xFF\x0A\xFA\x7F\x01\x90\x08\x06\x01\x00\x48\x01", 12));
+  writeBytes(at("boxed.jxl"), std::string("\0\0\0\x0CJXL \r\n\x87\n\0\0\0\x14ftypjxl ", 24));
+  writeBytes(at("a.webp"), std::string("RIFF\x24\0\0\0WEBPVP8 ", 16));
+  writeBytes(at("a.gif"), "GIF89a\x01\0\x01\0");
   // A frame of 9-bit samples, which no baseline decoder takes.
   std::string precision = jpeg;
   const auto frame = precision.find("\xFF\xC0");
@@ -394,6 +399,10 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
       {at("cut.jpg"), "the JPEG file ends before its image data does"},
       {at("precision.jpg"), "Unsupported JPEG data precision 9"},
       {at("garbled.tif"), "Decoding error at scanline 0"},
+      {at("a.jxl"), "the file is a JPEG XL image, a kind Pelora does not read"},
+      {at("boxed.jxl"), "the file is a JPEG XL image, a kind Pelora does not read"},
+      {at("a.webp"), "the file is a WebP image, a kind Pelora does not read"},
+      {at("a.gif"), "the file is a GIF image, a kind Pelora does not read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.filename().string());

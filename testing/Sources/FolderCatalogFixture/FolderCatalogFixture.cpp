@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "ImageFileFixtures/ImageFileFixtures.h"
+#include "ImageIOMetadataBackend/Exiv2Setup.h"
 
 namespace pelora::testing {
 
@@ -17,6 +18,7 @@ void writeJPEGWithMetadata(const std::filesystem::path& path, const std::optiona
   fixture.height = 8;
   writeJPEG(path, fixture);
   try {
+    const auto lock = lockExiv2XMP();
     auto image = Exiv2::ImageFactory::open(path.string());
     image->readMetadata();
     Exiv2::ExifData exif = image->exifData();

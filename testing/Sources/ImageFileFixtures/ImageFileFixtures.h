@@ -92,6 +92,13 @@ void writeImageClaimingSize(const std::filesystem::path& path, ClaimedSizeFormat
 // throws when a tag of 16 bits cannot hold the value.
 void rewriteTIFFImageSize(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height);
 
+// A Canon CRW (CIFF) file as the cameras wrote it, its image data left out:
+// the make and model, a 3072 × 2048 sensor, and the capture time as the
+// camera's wall clock counted in seconds from 1970-01-01 00:00:00 (the
+// format's TimeStamp, no zone). LibRaw identifies it and exiv2 reads it.
+void writeCRW(const std::filesystem::path& path, std::int64_t wallClockSeconds, const std::string& make = "Canon",
+              const std::string& model = "Canon EOS 300D DIGITAL");
+
 // ICC bytes of a grey profile with a D50 white and a pure power curve.
 std::vector<std::uint8_t> grayGammaProfile(double gamma);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ImageFileFixtures/ImageFileFixtures.h"
+#include "ImageIOMetadataBackend/Exiv2Setup.h"
 
 namespace pelora::testing {
 
@@ -64,6 +65,7 @@ void writeJPEG(const std::filesystem::path& path, const JPEGFixture& f) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(main.data()),
                                               static_cast<std::streamsize>(main.size()));
   try {
+    const auto lock = lockExiv2XMP();
     auto image = Exiv2::ImageFactory::open(path.string());
     image->readMetadata();
     Exiv2::ExifData exif;
@@ -108,6 +110,7 @@ void writeJPEG(const std::filesystem::path& path, const JPEGFixture& f) {
 
 void writeCaptureDate(const std::filesystem::path& path, const std::string& dateTimeOriginal) {
   try {
+    const auto lock = lockExiv2XMP();
     auto image = Exiv2::ImageFactory::open(path.string());
     image->readMetadata();
     Exiv2::ExifData exif = image->exifData();

@@ -48,14 +48,21 @@ void guarded(F&& step) {
   }
 }
 
+void resetInterruptedItems(Connection& c) {
+  c.execute(R"(UPDATE "importItems" SET "status" = 'notStarted' WHERE "status" = 'processing')");
+}
+
 }  // namespace
 
 void ImageProcessingQueue::run() const {
-  guarded([&] {
-    database.write([](Connection& c) {
-      c.execute(R"(UPDATE "importItems" SET "status" = 'notStarted' WHERE "status" = 'processing')");
-    });
-  });
+  try {
+    database.write([](Connection& c) { resetInterruptedItems(c); });
+  } catch (const CancellationError&) {
+  } catch (...) {
+    resetLeft->store(true);
+    retry->refused();
+    reportIssue(processingErrorText(std::current_exception()));
+  }
 
   auto [triggers, trigger] = AsyncStream<ImportSignal>::makeStream(AsyncStreamBuffering::bufferingNewest(1));
   // Two producers: the decode capacity (which also sets the limit) and the
@@ -76,23 +83,30 @@ void ImageProcessingQueue::run() const {
       while (waiting.next()) trigger.yield(ImportSignal{});
     });
   });
-  trigger.onTermination([capacity, pending](AsyncStreamTermination) {
+  Task<void> retrying([trigger, retry = retry] { retry->run([&] { trigger.yield(ImportSignal{}); }); });
+  trigger.onTermination([capacity, pending, retrying](AsyncStreamTermination) {
     capacity.cancel();
     pending.cancel();
+    retrying.cancel();
   });
 
   ImageProcessingQueue conformer = *this;
   processItems(std::move(triggers), [limit = limit] { return limit->value(); }, conformer);
   capacity.cancel();
   pending.cancel();
+  retrying.cancel();
 }
 
 std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count) const {
   std::vector<ImageProcessor::Input> inputs;
   std::set<std::int64_t> returned;
   unstored->withValue([&](const auto& items) { returned = items; });
-  guarded([&] {
+  // Nothing of this run is in work before its first claim, so every
+  // `processing` item is an interrupted one then.
+  const bool resetting = resetLeft->load();
+  try {
     inputs = database.write([&](Connection& c) {
+      if (resetting) resetInterruptedItems(c);
       for (const auto itemId : returned)
         c.execute(R"(UPDATE "importItems" SET "status" = 'notStarted' WHERE "id" = ? AND "status" = 'processing')",
                   itemId);
@@ -126,13 +140,18 @@ std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count
       }
       return claimed;
     });
+    if (resetting) resetLeft->store(false);
     if (!returned.empty()) {
       unstored->withValue([&](auto& items) {
         for (const auto itemId : returned) items.erase(itemId);
       });
       processingLogger().notice("%zu items whose outcome could not be stored are processed again", returned.size());
     }
-  });
+  } catch (const CancellationError&) {
+  } catch (...) {
+    retry->refused();
+    reportIssue(processingErrorText(std::current_exception()));
+  }
   return inputs;
 }
 
@@ -192,6 +211,7 @@ void ImageProcessingQueue::handOver(ImageProcessor::Output output) const {
   } catch (const CancellationError&) {
   } catch (...) {
     unstored->withValue([&](auto& items) { items.insert(itemId); });
+    retry->refused();
     reportIssue(processingErrorText(std::current_exception()));
   }
 }

@@ -3,6 +3,7 @@
 // re-importer of chosen items.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "ImportClient/Internal/BatchedWriter.h"
 #include "ImportClient/Internal/PhotoWriter.h"
 #include "ImportClient/Service/ImageProcessor.h"
+#include "ImportClient/Service/WriteRetry.h"
 #include "NativeDomainClient/DecodeLimiterClient.h"
 #include "ProjectModel/Tables/ImportItemLocation.h"
 #include "RootedPaths/RootedPaths.h"
@@ -42,6 +44,12 @@ struct ImageProcessingQueue {
   // `notStarted` with the next claim that the database takes.
   std::shared_ptr<LockIsolated<std::set<std::int64_t>>> unstored =
       std::make_shared<LockIsolated<std::set<std::int64_t>>>();
+  // Whether the reset of interrupted items at the start was refused: the
+  // first claim the database takes does it first.
+  std::shared_ptr<std::atomic<bool>> resetLeft = std::make_shared<std::atomic<bool>>(false);
+  // Wakes the queue again a while after the database refused a claim or
+  // the storing of an outcome: no commit may come to wake it otherwise.
+  std::shared_ptr<const WriteRetry> retry = std::make_shared<const WriteRetry>();
   // From the registry when the queue is made.
   ImageProcessor processor;
   Database database = dependency<DefaultDatabaseKey>();
@@ -49,14 +57,16 @@ struct ImageProcessingQueue {
 
   // Sets interrupted `processing` items back to `notStarted`, then processes
   // until the calling task is cancelled: woken by each decode total (which
-  // sets the limit) and by each change of the number of `notStarted` items.
+  // sets the limit), by each change of the number of `notStarted` items, and
+  // `WriteRetry::pause` after a claim or a store the database refused.
   // Never throws; failed steps are reported as runtime issues.
   void run() const;
 
   // The driver's conformance. `take` claims at most `count` of the project's
   // `notStarted` items in ascending image id, marking them `processing`, in
-  // one write (none when it fails) that first sets the unstored items back
-  // to `notStarted`; `process` is the processor's; `handOver`
+  // one write (none when it fails) that first sets the unstored items (and,
+  // when the start's reset was refused, every interrupted item) back to
+  // `notStarted`; `process` is the processor's; `handOver`
   // stores one output through the batched writer and waits for its flush.
   std::vector<ImageProcessor::Input> take(std::int64_t count) const;
   std::optional<ImageProcessor::Output> process(const ImageProcessor::Input& input) const;

@@ -33,17 +33,6 @@ std::string queueErrorText(const std::exception_ptr& error) {
   return describeError(error, "An unknown error occurred.");
 }
 
-// Runs `body`; a cancellation is ignored, any other error reported.
-template <class F>
-void queueReportingIssues(F&& body) {
-  try {
-    body();
-  } catch (const CancellationError&) {
-  } catch (...) {
-    reportIssue(queueErrorText(std::current_exception()));
-  }
-}
-
 }  // namespace
 
 void RunningBatches::insert(std::int64_t importBatchId, Task<ImportBatchOutcome> task) {
@@ -85,47 +74,81 @@ ImportBatchQueue::ImportBatchQueue(std::int64_t projectId, std::int64_t maxAddin
       database_(dependency<DefaultDatabaseKey>()) {}
 
 void ImportBatchQueue::run() {
-  queueReportingIssues([&] { database_.write([&](Connection& c) { ImportBatch::resetImporting(c, projectId_); }); });
+  try {
+    database_.write([&](Connection& c) { ImportBatch::resetImporting(c, projectId_); });
+  } catch (const CancellationError&) {
+  } catch (...) {
+    resetLeft_.store(true);
+    retry_.refused();
+    reportIssue(queueErrorText(std::current_exception()));
+  }
+  const auto newest = AsyncStreamBuffering::bufferingNewest(1);
+  auto [checks, check] = AsyncStream<ImportSignal>::makeStream(newest);
+  auto [signals, relay] = AsyncStream<ImportSignal>::makeStream(newest);
   TaskGroup<void> loops;
-  loops.addTask([this] { completionLoop(); });
-  loops.addTask([this] { addingLoop(); });
+  loops.addTask([this, checks, check] { completionLoop(checks, check); });
+  loops.addTask([this, signals, relay] { addingLoop(signals, relay); });
   loops.addTask([this] { watchLoop(); });
+  // A refused write is tried again by the loop that made it.
+  loops.addTask([this, check, relay] {
+    retry_.run([&] {
+      check.yield(ImportSignal{});
+      relay.yield(ImportSignal{});
+    });
+  });
   try {
     loops.waitForAll();
   } catch (...) {
   }
 }
 
-void ImportBatchQueue::completionLoop() {
-  try {
-    auto changes = observedStream<int>(database_, [](Connection& c) {
-      // Reads both tables, so that every commit changing either re-fetches.
-      c.fetchOne<std::int64_t>(R"(SELECT EXISTS (SELECT 1 FROM "imports") + EXISTS (SELECT 1 FROM "importItems"))");
-      return 0;
-    });
-    while (changes.next()) {
-      recordUnrecordedFailures();
-      queueReportingIssues([&] {
-        auto ready = database_.read([&](Connection& c) { return ImportBatch::readyToComplete(c, projectId_); });
-        if (ready.empty()) return;
-        database_.write([&](Connection& c) {
-          for (auto id : ready) ImportBatch::end(c, id, ImportBatchEnd::completed());
-        });
+void ImportBatchQueue::completionLoop(AsyncStream<ImportSignal> checks, AsyncStream<ImportSignal>::Continuation check) {
+  // Every commit changing either table asks for a check; so does the retry
+  // after a refused write. A failed observation ends the loop.
+  Task<void> observing([database = database_, check] {
+    try {
+      auto changes = observedStream<int>(database, [](Connection& c) {
+        // Reads both tables, so that every commit changing either re-fetches.
+        c.fetchOne<std::int64_t>(R"(SELECT EXISTS (SELECT 1 FROM "imports") + EXISTS (SELECT 1 FROM "importItems"))");
+        return 0;
       });
+      while (changes.next()) check.yield(ImportSignal{});
+    } catch (const CancellationError&) {
+    } catch (...) {
+      reportIssue(queueErrorText(std::current_exception()));
+    }
+    check.finish();
+  });
+  check.onTermination([observing](AsyncStreamTermination) { observing.cancel(); });
+  try {
+    while (checks.next()) {
+      recordUnrecordedFailures();
+      try {
+        auto ready = database_.read([&](Connection& c) { return ImportBatch::readyToComplete(c, projectId_); });
+        if (!ready.empty()) {
+          database_.write([&](Connection& c) {
+            for (auto id : ready) ImportBatch::end(c, id, ImportBatchEnd::completed());
+          });
+        }
+      } catch (const CancellationError&) {
+      } catch (...) {
+        retry_.refused();
+        reportIssue(queueErrorText(std::current_exception()));
+      }
       try {
         clock_->sleep(completionPause);
       } catch (...) {
       }
-      if (isCancelled()) return;
+      if (isCancelled()) break;
     }
   } catch (const CancellationError&) {
   } catch (...) {
     reportIssue(queueErrorText(std::current_exception()));
   }
+  observing.cancel();
 }
 
-void ImportBatchQueue::addingLoop() {
-  auto [signals, relay] = AsyncStream<ImportSignal>::makeStream(AsyncStreamBuffering::bufferingNewest(1));
+void ImportBatchQueue::addingLoop(AsyncStream<ImportSignal> signals, AsyncStream<ImportSignal>::Continuation relay) {
   Task<void> observing([database = database_, projectId = projectId_, relay] {
     try {
       auto waiting = observedStream<std::int64_t>(database, [projectId](Connection& c) {
@@ -147,10 +170,19 @@ void ImportBatchQueue::addingLoop() {
 
 std::vector<std::int64_t> ImportBatchQueue::take(std::int64_t count) {
   recordUnrecordedFailures();
+  // No batch of this run is being added before its first take, so every
+  // `importing` batch is an interrupted one then.
+  const bool resetting = resetLeft_.load();
   try {
-    return database_.write([&](Connection& c) { return ImportBatch::claimPending(c, projectId_, count); });
+    auto taken = database_.write([&](Connection& c) {
+      if (resetting) ImportBatch::resetImporting(c, projectId_);
+      return ImportBatch::claimPending(c, projectId_, count);
+    });
+    if (resetting) resetLeft_.store(false);
+    return taken;
   } catch (const CancellationError&) {
   } catch (...) {
+    retry_.refused();
     reportIssue(queueErrorText(std::current_exception()));
   }
   return {};
@@ -200,6 +232,7 @@ ImportBatchOutcome ImportBatchQueue::recordFailure(std::int64_t importBatchId, s
       std::lock_guard guard(unrecorded_->lock);
       unrecorded_->messages[importBatchId] = message;
     }
+    retry_.refused();
     reportIssue(queueErrorText(std::current_exception()));
   }
   try {
@@ -212,19 +245,29 @@ ImportBatchOutcome ImportBatchQueue::recordFailure(std::int64_t importBatchId, s
 }
 
 void ImportBatchQueue::recordUnrecordedFailures() {
-  std::map<std::int64_t, std::string> pending;
-  {
-    std::lock_guard guard(unrecorded_->lock);
-    pending = unrecorded_->messages;
-  }
-  for (const auto& [importBatchId, message] : pending) {
+  // Each end is taken out of the list while it is written, so that two
+  // loops trying at once do not both write it; a refused one goes back.
+  for (;;) {
+    std::optional<std::pair<std::int64_t, std::string>> next;
+    {
+      std::lock_guard guard(unrecorded_->lock);
+      if (auto first = unrecorded_->messages.begin(); first != unrecorded_->messages.end()) {
+        next.emplace(*first);
+        unrecorded_->messages.erase(first);
+      }
+    }
+    if (!next) return;
+    const auto& [importBatchId, message] = *next;
     try {
       writeFailedEnd(database_, projectId_, importBatchId, message);
     } catch (...) {
-      return;  // still refused; tried again with the next write
+      {
+        std::lock_guard guard(unrecorded_->lock);
+        unrecorded_->messages.try_emplace(importBatchId, message);
+      }
+      if (!isCancelled()) retry_.refused();  // still refused: tried again later
+      return;
     }
-    std::lock_guard guard(unrecorded_->lock);
-    unrecorded_->messages.erase(importBatchId);
     queueLogger().notice("ImportBatch %lld failed earlier; its end is recorded now",
                          static_cast<long long>(importBatchId));
   }

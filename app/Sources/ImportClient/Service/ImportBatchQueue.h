@@ -3,9 +3,12 @@
 // `maxAdding` at once) through the batch adder, records and logs a batch
 // whose adding failed, reports the end of every batch it took up as
 // `finished`, completes batches whose items are all processed, and keeps the
-// batches of watched folders in step with the folder watch plan.
+// batches of watched folders in step with the folder watch plan. A write the
+// database refused (a full disk) is tried again `WriteRetry::pause` later,
+// whether or not anything else commits meanwhile.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -21,6 +24,7 @@
 #include "Database/Database.h"
 #include "ImportClient/ImportClient.h"
 #include "ImportClient/Service/ImportBatchAdder.h"
+#include "ImportClient/Service/WriteRetry.h"
 
 namespace pelora {
 
@@ -62,8 +66,8 @@ class ImportBatchQueue {
   static constexpr Clock::Duration watchRetry = std::chrono::seconds(1);
 
  private:
-  void completionLoop();
-  void addingLoop();
+  void completionLoop(AsyncStream<ImportSignal> checks, AsyncStream<ImportSignal>::Continuation check);
+  void addingLoop(AsyncStream<ImportSignal> signals, AsyncStream<ImportSignal>::Continuation relay);
   void watchLoop();
   ImportBatchOutcome recordFailure(std::int64_t importBatchId, std::exception_ptr error);
   // Ends the batches whose failure could not be recorded, now that the
@@ -86,6 +90,10 @@ class ImportBatchQueue {
     std::map<std::int64_t, std::string> messages;
   };
   std::shared_ptr<UnrecordedFailures> unrecorded_ = std::make_shared<UnrecordedFailures>();
+  // Whether the start's reset of interrupted batches was refused: the first
+  // take the database allows does it first.
+  std::atomic<bool> resetLeft_{false};
+  WriteRetry retry_;
 };
 
 }  // namespace pelora

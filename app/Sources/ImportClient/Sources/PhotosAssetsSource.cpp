@@ -111,8 +111,7 @@ void PhotosAssetsSource::write(PhotoWriter& writer) const {
       continue;
     }
     const auto& info = asset->second;
-    std::optional<CaptureDateTime> captured;
-    if (info.creationDate) captured = CaptureDateTime::fromDate(*info.creationDate, timeZone);
+    const std::optional<CaptureDateTime> captured = info.captureDateTime(timeZone);
     std::vector<FoundImage> images;
     images.reserve(info.originals.size());
     for (const auto& original : info.originals) {

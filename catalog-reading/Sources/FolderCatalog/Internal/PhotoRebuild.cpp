@@ -132,7 +132,8 @@ void storeReadResults(Connection& connection, const std::vector<ReadOutcome>& ou
     connection.execute(
         "UPDATE \"files\" SET \"metadata\" = ?, \"error\" = ?, \"scannerVersion\" = ?, \"captureDay\" = ?, "
         "\"captureTime\" = ?, \"rating\" = ? WHERE \"rootId\" = ? AND \"relativePath\" = ?",
-        metadata, error, scannerVersion, captureDay, captureTime, rating, root.id, paths.back());
+        metadata, error, outcome.readAgain ? std::nullopt : std::optional(scannerVersion), captureDay, captureTime,
+        rating, root.id, paths.back());
   }
 
   std::set<std::int64_t> photoIds;

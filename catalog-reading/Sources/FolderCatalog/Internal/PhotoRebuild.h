@@ -29,10 +29,12 @@ std::string captureDayText(const CaptureDateTime& dateTime);
 std::string captureTimeText(const CaptureDateTime& dateTime);
 
 // One finished metadata read: the file and what the read gave, or the error
-// it threw.
+// it threw; and, for an error, whether the file could not be read at all (a
+// fault of the system, not of the file), which leaves it to be read again.
 struct ReadOutcome {
   FolderCatalog::File file;
   std::variant<ImageMetadata, std::exception_ptr> result;
+  bool readAgain = false;
 };
 
 // Deletes every photo of the root and groups its stored files anew with the
@@ -43,8 +45,9 @@ void rebuildPhotos(Connection& connection, const FolderCatalog::Root& root);
 
 // Writes each outcome into its file's row (by root and plain path; a row
 // removed meanwhile is skipped): the metadata or the error's text, the
-// scanner version and the derived columns; then refreshes the capture
-// times of the photos those files belong to.
+// scanner version (none for an outcome to be read again, so that the next
+// sync reads it) and the derived columns; then refreshes the capture times
+// of the photos those files belong to.
 void storeReadResults(Connection& connection, const std::vector<ReadOutcome>& outcomes,
                       const FolderCatalog::Root& root, std::int64_t scannerVersion);
 

@@ -23,6 +23,7 @@
 #include "Dependencies/Dependencies.h"
 #include "ExportSettingsModel/ExportPathResolver.h"
 #include "Logging/Logger.h"
+#include "TransferCore/StagedFileSweep.h"
 #include "URL/FileError.h"
 
 namespace pelora {
@@ -145,6 +146,13 @@ void runExportBatch(const ExportBatchRequest& request, const AsyncStream<ExportB
     continuation.finish(std::current_exception());
     return;
   }
+  // Registered before any photo is staged, so that no sweep, this batch's
+  // own or another's, takes a file of this batch.
+  const auto writing = StagingWriters::begin();
+  // What an export cut off in these folders left behind.
+  std::set<fs::path> folders;
+  for (const auto& item : prepared.items) folders.insert(fs::path(item.destination.url.fileSystemPath()).parent_path());
+  for (const auto& folder : folders) StagedFile::removeLeftovers(folder);
   for (const auto& url : prepared.skipped) exportRunLog().info("Skipping (collision): %s", url.path().c_str());
   exportRunLog().info("Prepared export of %ld items (%ld skipped) from %ld", static_cast<long>(prepared.items.size()),
                 static_cast<long>(prepared.skipped.size()), static_cast<long>(request.items.size()));

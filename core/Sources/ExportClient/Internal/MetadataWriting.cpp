@@ -253,7 +253,7 @@ void addIPTC(Exiv2::IptcData& iptc, const ImageProperties& properties) {
 }  // namespace
 
 std::vector<std::uint8_t> writingMetadata(const std::vector<std::uint8_t>& encoded, const ImageProperties& properties) {
-  prepareExiv2();
+  const auto lock = lockExiv2XMP();
   try {
     auto image = Exiv2::ImageFactory::open(encoded.data(), static_cast<long>(encoded.size()));
     image->readMetadata();
@@ -282,7 +282,7 @@ std::vector<std::uint8_t> exifBlock(const ImageProperties& properties) {
 }
 
 std::string xmpPacketOfIPTC(const ImageProperties& properties) {
-  prepareExiv2();
+  const auto lock = lockExiv2XMP();
   Exiv2::IptcData iptc;
   addIPTC(iptc, properties);
   if (iptc.empty()) return {};

@@ -22,6 +22,13 @@ std::optional<PropertyValue> defaultConversion(const ExifToolValue& value) {
   return std::nullopt;
 }
 
+// A version ("0232") is four digits as text: ExifTool's text reads as a
+// number too, and the number would lose its leading zero and its kind.
+std::optional<PropertyValue> versionText(const ExifToolValue& value) {
+  if (value.string) return *value.string;
+  return defaultConversion(value);
+}
+
 // The speed ratings are a list; a value without an integer is not written.
 std::optional<PropertyValue> isoSpeedRatings(const ExifToolValue& value) {
   if (!value.intValue) return std::nullopt;
@@ -71,7 +78,7 @@ const std::map<std::string, PropertyMapping, std::less<>>& PropertyMapping::tabl
          {"SensitivityType", "SensitivityType"},
          {"RecommendedExposureIndex", "RecommendedExposureIndex"},
          {"SubjectArea", "SubjectArea"},
-         {"ExifVersion", "ExifVersion"},
+         {"ExifVersion", "ExifVersion", versionText},
          {"DateTimeOriginal", "DateTimeOriginal"},
          {"CreateDate", "DateTimeDigitized"},
          {"SubSecTime", "SubSecTime"},
@@ -92,7 +99,7 @@ const std::map<std::string, PropertyMapping, std::less<>>& PropertyMapping::tabl
          {"LightSource", "LightSource"},
          {"Flash", "Flash"},
          {"FocalLength", "FocalLength"},
-         {"FlashpixVersion", "FlashpixVersion"},
+         {"FlashpixVersion", "FlashpixVersion", versionText},
          {"ColorSpace", "ColorSpace"},
          {"ExifImageWidth", "PixelXDimension"},
          {"ExifImageHeight", "PixelYDimension"},

@@ -9,20 +9,32 @@
 
 #include <cerrno>
 #include <random>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
+#include "Logging/Logger.h"
+#include "TransferCore/StagedFileSweep.h"
 #include "URL/FileError.h"
 
 namespace pelora {
 
 namespace {
 
+constexpr std::size_t suffixLength = 10;
+constexpr std::string_view temporaryExtension = ".partial";
+
 std::string randomSuffix() {
   static thread_local std::mt19937_64 generator{std::random_device{}()};
   static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::string text;
-  for (int i = 0; i < 10; ++i) text += digits[generator() % 36];
+  for (std::size_t i = 0; i < suffixLength; ++i) text += digits[generator() % 36];
   return text;
+}
+
+const Logger& stagedFileLog() {
+  static const Logger log("StagedFile", "ExportClient");
+  return log;
 }
 
 int renameWithoutReplacing(const char* from, const char* to) {
@@ -50,7 +62,7 @@ StagedFile::StagedFile(std::filesystem::path destination, WriteFunction write)
   const auto folder = destination_.parent_path();
   const std::string name = destination_.filename().string();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = folder / ("." + name + "." + randomSuffix() + ".partial");
+    auto candidate = folder / ("." + name + "." + randomSuffix() + std::string(temporaryExtension));
     const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor >= 0) {
       temporary_ = std::move(candidate);
@@ -60,6 +72,40 @@ StagedFile::StagedFile(std::filesystem::path destination, WriteFunction write)
     if (errno != EEXIST) throw FileError::fromErrno(errno, destination_.string(), true);
   }
   throw FileError::fromErrno(EEXIST, destination_.string(), true);
+}
+
+bool StagedFile::isTemporaryName(std::string_view name) {
+  // "." + at least one character of the name + "." + the suffix + ".partial"
+  if (name.size() < 1 + 1 + 1 + suffixLength + temporaryExtension.size()) return false;
+  if (name.front() != '.' || !name.ends_with(temporaryExtension)) return false;
+  name.remove_suffix(temporaryExtension.size());
+  const std::string_view suffix = name.substr(name.size() - suffixLength);
+  for (char c : suffix)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+  return name[name.size() - suffixLength - 1] == '.';
+}
+
+std::size_t StagedFile::removeLeftovers(const std::filesystem::path& folder) {
+  const std::int64_t threshold = StagingWriters::sweepThresholdNanoseconds();
+  std::size_t removed = 0;
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error) {
+    if (error != std::errc::no_such_file_or_directory)
+      stagedFileLog().error("Looking for unfinished exports in %s failed: %s", folder.c_str(), error.message().c_str());
+    return 0;
+  }
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (!isTemporaryName(name) || !entry.is_regular_file(error)) continue;
+    if (!isLeftoverOfEndedWriter(entry.path().string(), threshold)) continue;
+    if (::unlink(entry.path().c_str()) == 0)
+      ++removed;
+    else
+      stagedFileLog().error("An unfinished export could not be removed: %s", entry.path().c_str());
+  }
+  if (removed > 0) stagedFileLog().notice("Removed %zu unfinished exports from %s", removed, folder.c_str());
+  return removed;
 }
 
 StagedFile::~StagedFile() {

@@ -1,13 +1,15 @@
 // A file written under a hidden temporary name in the folder of its
 // destination, flushed to disk, then given its final name in one rename, so
 // the final name only ever holds a complete file: a failed or cancelled
-// write leaves the old file (or none) and no temporary file.
+// write leaves the old file (or none) and no temporary file; one a killed
+// process left is removed by the next export into its folder.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include <sys/types.h>
@@ -28,6 +30,17 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
 
   const std::filesystem::path& temporaryPath() const { return temporary_; }
+
+  // Whether a file name is one this writer gives its temporary files:
+  // ".<name>.<ten of 0-9 and a-z>.partial".
+  static bool isTemporaryName(std::string_view name);
+  // Removes from `folder` itself (not from folders below it) the temporary
+  // files that writers cut off left behind, a killed export's: those last
+  // changed before every export and copy of this process still going began
+  // (`StagingWriters`), so never one a writer still going may promote. A
+  // folder that cannot be listed, or a file that cannot be removed, is
+  // logged and passed over. Answers how many were removed.
+  static std::size_t removeLeftovers(const std::filesystem::path& folder);
 
   // Writes all the bytes, then flushes them to disk and closes the file.
   // Throws FileError (a full disk: ENOSPC) naming the destination, since the
