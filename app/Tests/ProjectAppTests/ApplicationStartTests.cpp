@@ -21,6 +21,7 @@
 
 #include "Database/Connection.h"
 #include "Database/Database.h"
+#include "ExifTool/ExifToolStayOpen.h"
 #include "ProjectApp/ProcessExit.h"
 #include "RecentUpdateCheck.h"
 #include "TestSupport/TestSupport.h"
@@ -288,6 +289,27 @@ TEST(ProcessExit, WorkStillRunningEndsTheProcessBeforeAnythingCanWait) {
   EXPECT_EQ(quiet.steps, (std::vector<std::string>{"effects", "idle", "tasks", "deadline", "workers"}));
   EXPECT_EQ(quiet.deadlineFor, 0);
   EXPECT_EQ(quiet.endedWith, -1);
+}
+
+// A quit right after an import: ExifTool read the photos, its shared
+// runner's idle release would sleep for a minute. The live way out, with
+// waits of one second, finds the task pool quiet within them and ends
+// normally, the ExifTool processes gone; it does not end through the
+// branch for work still running.
+TEST(ProcessExitDeathTest, AQuitRightAfterExifToolReadFilesFindsThePoolQuietWithinASecond) {
+  if (!std::filesystem::exists("/usr/bin/exiftool")) GTEST_SKIP() << "ExifTool is not installed at /usr/bin";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const auto& exifTool = pelora::ExifToolStayOpen::shared();
+        exifTool->execute({"-ver"});
+        auto steps = pelora::liveExitSteps(std::chrono::seconds(1), std::chrono::seconds(30), [] { return true; });
+        steps.armDeadline = [](int) {};
+        steps.endNow = [](int) { std::_Exit(3); };
+        const int status = pelora::leaveApplication(0, steps);
+        std::_Exit(status == 0 && exifTool->processCount() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
