@@ -6,7 +6,9 @@
 // import client (batches without a practical bound, 2 processing slots
 // above the decodes) with its watches. A burst into the import folder is
 // watched until the observer is done with it and then imported as a folder
-// batch; a burst into the watched folder is imported by the watch.
+// batch; a burst into the watched folder is imported by the watch. A run
+// ends once every file is an item of the project (their processing goes on
+// and is cancelled with the run).
 //
 // Counted: the most threads of the process (read from /proc/self/task every
 // millisecond), the most worker threads of the task pool (exact), and how
@@ -232,16 +234,11 @@ void ImportBurst(benchmark::State& state) {
                                          .request = FilesImportRequest{.urls = {URL::fileURL(folder.string(), true)}}});
           });
         }
+        // Every file is an item of the project; their processing (a decode
+        // each) goes on after, and is no part of the burst.
         waitFor(database, [expected](Connection& c) {
           return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems").value_or(0) >= expected;
         });
-        if (kind == importFolder) {
-          waitFor(database, [](Connection& c) {
-            return c.fetchOne<std::int64_t>(
-                       "SELECT count(*) FROM imports WHERE status NOT IN ('notStarted', 'importing')")
-                       .value_or(0) == 2;
-          });
-        }
       });
       peakThreads = sampler.peak();
     }
