@@ -346,8 +346,11 @@ TEST_F(ImportsObserverTest, ABurstOfFiveThousandFilesTakesNoThreadPerNotice) {
   EXPECT_TRUE(eventually([&] { return countOf(logs, "directory change in folder " + std::to_string(id)) >= 1; }));
   inContext([&] { observer->stop(); });
   started = false;
-  EXPECT_LE(pool.statistics().peakThreads, poolThreadsBefore + 8);
-  EXPECT_LE(threadsAtTheEnd - threadsBefore, 8);
+  // The pool may grow to its running threads, one a core, and a few more
+  // for waits, whatever it runs; a thread a notice would be thousands.
+  const std::size_t bound = std::max(poolThreadsBefore, pool.targetConcurrency()) + 16;
+  EXPECT_LE(pool.statistics().peakThreads, bound);
+  EXPECT_LE(threadsAtTheEnd - threadsBefore, static_cast<int>(bound));
   EXPECT_LE(threadsAtTheEnd, static_cast<int>(pool.ceiling()));
 }
 

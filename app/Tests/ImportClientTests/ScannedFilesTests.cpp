@@ -229,7 +229,9 @@ TEST_F(ScannedFilesTest, FiveThousandChangedFilesStillProcessingWaitTogetherAndA
   ASSERT_EQ(*reads, files);
 
   auto& pool = TaskPool::shared();
-  const std::size_t poolThreadsBefore = pool.statistics().threads;
+  // The pool may grow to its running threads, one a core, and a few more
+  // for waits, whatever it runs; a thread a changed file would be thousands.
+  const std::size_t bound = std::max(pool.statistics().threads, pool.targetConcurrency()) + 16;
   pool.resetPeakThreads();
   auto [stream, continuation] = AsyncStream<ScanEvent>::makeStream();
   auto running = inContext([&, stream = stream] {
@@ -244,7 +246,7 @@ TEST_F(ScannedFilesTest, FiveThousandChangedFilesStillProcessingWaitTogetherAndA
   for (const auto& event : changed) continuation.yield(event);
   settle();
   EXPECT_EQ(*reads, files) << "still processing: none is read again yet";
-  EXPECT_LE(pool.statistics().peakThreads, poolThreadsBefore + 8);
+  EXPECT_LE(pool.statistics().peakThreads, bound);
   EXPECT_LE(processThreads(), pool.ceiling());
 
   database.write([](Connection& c) { c.execute("UPDATE importItems SET status = 'processed'"); });
@@ -254,7 +256,7 @@ TEST_F(ScannedFilesTest, FiveThousandChangedFilesStillProcessingWaitTogetherAndA
   EXPECT_EQ(count("SELECT count(*) FROM importItems"), files);
   continuation.finish();
   running.value();
-  EXPECT_LE(pool.statistics().peakThreads, poolThreadsBefore + 8);
+  EXPECT_LE(pool.statistics().peakThreads, bound);
 }
 
 TEST_F(ScannedFilesTest, TheBatchAdderScansAFilesRequestThroughTheScannedFiles) {
