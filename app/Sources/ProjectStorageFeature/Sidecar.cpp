@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <exception>
-#include <thread>
 
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/Threads.h"
 #include "ImageSizing/ImageSize.h"
 #include "Dependencies/Dependencies.h"
 #include "ImageEngine/ColorProfile.h"
@@ -129,14 +129,14 @@ void ProjectCoverRequest::Info::write(const ProjectPackage& package) const {
     Bitmap bitmap;
     std::exception_ptr failure;
     const std::stop_token stop = currentStopToken();
-    std::thread([&] {
+    runOnThreadOfItsOwn([&] {
       try {
         bitmap = coverContext().createBitmap(image, extent, PixelFormat::rgba8,
                                              ColorProfile::named(NamedColorSpace::sRGB), stop);
       } catch (...) {
         failure = std::current_exception();
       }
-    }).join();
+    });
     if (failure) std::rethrow_exception(failure);
     cover = ProjectCoverImage::fromImage(bitmap);
   } catch (const RenderError& error) {

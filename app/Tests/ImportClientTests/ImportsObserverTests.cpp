@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Concurrency/LockIsolated.h"
+#include "Concurrency/TaskPool.h"
 #include "ImportClient/ImportClient.h"
 #include "ImportClient/Observer/ImportsDirectoryObserver.h"
 #include "ImportClient/Observer/ImportsObserver.h"
@@ -318,6 +319,39 @@ TEST_F(ImportsObserverTest, AThousandFoldersShareOneInotifyInstanceAndOneReaderT
   // Nothing but the watch tells the observer.
   fs::remove(scratch.path() / ("Folder " + std::to_string(kFolders)) / "a.jpg");
   EXPECT_TRUE(eventually([&] { return missingRows() == std::vector<std::int64_t>{items.back()}; }));
+}
+
+// Five thousand files copied into a folder at once reach the observer as
+// thousands of notices: they wait in its inbox and one task at a time
+// carries them into the actor, so the burst takes no thread per notice, and
+// the folder is looked at again once the burst is in.
+TEST_F(ImportsObserverTest, ABurstOfFiveThousandFilesTakesNoThreadPerNotice) {
+  auto root = scratch.path() / "Trip";
+  writeFile(root / "a.jpg");
+  auto id = folder(root);
+  item(id, "a.jpg");
+  start();
+  ASSERT_TRUE(eventually([&] { return observer->presenterURLs().size() == 1; }));
+  auto& pool = TaskPool::shared();
+  const int threadsBefore = threadCount();
+  const std::size_t poolThreadsBefore = pool.statistics().threads;
+  pool.resetPeakThreads();
+  for (int i = 0; i < 5000; ++i) writeFile(root / ("burst " + std::to_string(i) + ".jpg"));
+  // Made last, noticed last: once its line is logged, every notice of the
+  // burst has reached the observer.
+  fs::create_directory(root / "marker");
+  ASSERT_TRUE(eventually([&] { return countOf(logs, "subitem changed at " + (root / "marker").string()) == 1; }));
+  const int threadsAtTheEnd = threadCount();
+  ASSERT_GE(countOf(logs, "subitem changed at " + root.string() + "/burst "), 5000);
+  EXPECT_TRUE(eventually([&] { return countOf(logs, "directory change in folder " + std::to_string(id)) >= 1; }));
+  inContext([&] { observer->stop(); });
+  started = false;
+  // The pool may grow to its running threads, one a core, and a few more
+  // for waits, whatever it runs; a thread a notice would be thousands.
+  const std::size_t bound = std::max(poolThreadsBefore, pool.targetConcurrency()) + 16;
+  EXPECT_LE(pool.statistics().peakThreads, bound);
+  EXPECT_LE(threadsAtTheEnd - threadsBefore, static_cast<int>(bound));
+  EXPECT_LE(threadsAtTheEnd, static_cast<int>(pool.ceiling()));
 }
 
 // The engine defers an item whose file it could not read; the observer may

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Concurrency/TaskPool.h"
 #include "ImageInfoClient/ImageInfoClient.h"
 #include "ImportClient/Service/ImportBatchAdder.h"
 #include "ImportClient/Sources/ScannedFiles.h"
@@ -90,6 +91,11 @@ class ScannedFilesTest : public testing::ImportDatabaseTest {
 };
 
 using Photos = std::vector<std::vector<std::string>>;
+
+// The threads of this process, as the kernel counts them.
+std::size_t processThreads() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
 
 TEST_F(ScannedFilesTest, AJPEGAfterItsRAWJoinsItsPhotoInOneScanOrLater) {
   scan({ScanEvent::found(file("A.DNG")), ScanEvent::found(file("A.JPG")), ScanEvent::found(file("B.DNG"))});
@@ -205,6 +211,52 @@ TEST_F(ScannedFilesTest, AChangedStoredFileIsReadAgainNowOrOnceItsProcessingHasE
   EXPECT_EQ(count("SELECT count(*) FROM importItems WHERE relativeUrl = 'B.JPG' AND status = 'notStarted'"), 1);
   continuation.finish();
   running.value();
+}
+
+// Five thousand stored files of a watched folder change at once while
+// their processing still runs: they wait for it together, in one task of
+// the scan, not in a task and a thread each, and every one is read again
+// once, when its processing has ended.
+TEST_F(ScannedFilesTest, FiveThousandChangedFilesStillProcessingWaitTogetherAndAreEachReadAgainOnce) {
+  constexpr int files = 5000;
+  std::vector<ScanEvent> found, changed;
+  for (int i = 0; i < files; ++i) {
+    const auto name = "P" + std::to_string(10000 + i) + ".JPG";
+    found.push_back(ScanEvent::found(file(name)));
+    changed.push_back(ScanEvent::changed(file(name)));
+  }
+  scan(found);
+  ASSERT_EQ(*reads, files);
+
+  auto& pool = TaskPool::shared();
+  // The pool may grow to its running threads, one a core, and a few more
+  // for waits, whatever it runs; a thread a changed file would be thousands.
+  const std::size_t bound = std::max(pool.statistics().threads, pool.targetConcurrency()) + 16;
+  pool.resetPeakThreads();
+  auto [stream, continuation] = AsyncStream<ScanEvent>::makeStream();
+  auto running = inContext([&, stream = stream] {
+    return Task<void>([&, stream] {
+      PhotoWriter writer(1, batch, std::nullopt, nullptr, arrivals, [](std::int64_t) {});
+      ScannedFiles scanned(rootURL, stream, nullptr);
+      ScannedFiles::Folders folders;
+      std::set<RootURL> known;
+      scanned.run(writer, folders, known);
+    });
+  });
+  for (const auto& event : changed) continuation.yield(event);
+  settle();
+  EXPECT_EQ(*reads, files) << "still processing: none is read again yet";
+  EXPECT_LE(pool.statistics().peakThreads, bound);
+  EXPECT_LE(processThreads(), pool.ceiling());
+
+  database.write([](Connection& c) { c.execute("UPDATE importItems SET status = 'processed'"); });
+  for (int i = 0; i < 1000 && *reads < 2 * files; ++i) settle();
+  EXPECT_EQ(*reads, 2 * files);
+  EXPECT_EQ(count("SELECT count(*) FROM importItems WHERE status = 'notStarted'"), files);
+  EXPECT_EQ(count("SELECT count(*) FROM importItems"), files);
+  continuation.finish();
+  running.value();
+  EXPECT_LE(pool.statistics().peakThreads, bound);
 }
 
 TEST_F(ScannedFilesTest, TheBatchAdderScansAFilesRequestThroughTheScannedFiles) {

@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +21,8 @@
 
 #include "Database/Connection.h"
 #include "Database/Database.h"
+#include "ExifTool/ExifToolStayOpen.h"
+#include "ProjectApp/ProcessExit.h"
 #include "RecentUpdateCheck.h"
 #include "TestSupport/TestSupport.h"
 
@@ -188,6 +198,118 @@ TEST(ApplicationStart, TheToolkitsOwnOptionsAreNotOpenedAsFiles) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(output.find("Settings.sqlite"), std::string::npos) << output;
   EXPECT_EQ(output.find("application(_:open:)"), std::string::npos) << output;
+}
+
+// A termination signal quits as the Quit command does, through the bounded
+// way out: the event loop ends, the work is waited for, and the process
+// ends with status 0 and its last line.
+TEST(ApplicationStart, ATerminationSignalQuitsThroughTheWayOut) {
+  pelora::testing::TemporaryDirectory home;
+  const auto& path = home.path();
+  std::filesystem::create_directories(path / "run");
+  std::filesystem::permissions(path / "run", std::filesystem::perms::owner_all);
+  pelora::endtoend::recordRecentUpdateCheck(path);
+  std::vector<std::string> environment{"HOME=" + path.string(),
+                                       "XDG_DATA_HOME=" + (path / "data").string(),
+                                       "XDG_CONFIG_HOME=" + (path / "config").string(),
+                                       "XDG_STATE_HOME=" + (path / "state").string(),
+                                       "XDG_CACHE_HOME=" + (path / "cache").string(),
+                                       "XDG_RUNTIME_DIR=" + (path / "run").string(),
+                                       "QT_QPA_PLATFORM=offscreen"};
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = PELORA_APP_PATH;
+  char* argv[] = {program.data(), nullptr};
+  int output[2];
+  ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(output[1]);
+  // Reads what the program writes until `text` appears (none: until it
+  // closes its end); a guard of two minutes against a program that hangs.
+  std::string log;
+  auto readUntil = [&](const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((text.empty() || log.find(text) == std::string::npos) && std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{output[0], POLLIN, 0};
+      if (::poll(&ready, 1, 1000) <= 0) continue;
+      char buffer[4096];
+      const auto count = ::read(output[0], buffer, sizeof buffer);
+      if (count <= 0) return false;
+      log.append(buffer, static_cast<std::size_t>(count));
+    }
+    return !text.empty() && log.find(text) != std::string::npos;
+  };
+  // Its event loop runs, with the handlers of the signals in place.
+  const bool launched = readUntil("Start Updater");
+  EXPECT_TRUE(launched) << log;
+  ::kill(pid, launched ? SIGHUP : SIGKILL);
+  readUntil("");
+  ::close(output[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << log;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+  EXPECT_NE(log.find("Quitting on a termination signal"), std::string::npos) << log;
+  EXPECT_NE(log.find("Application terminated with status 0"), std::string::npos) << log;
+}
+
+// The way out with work still running at the end of the waits ends the
+// process at once: oneTBB's finalisation, which would wait for the workers
+// such work may hold, is never reached. With the work ended, the workers
+// are joined under a deadline and `main` returns.
+TEST(ProcessExit, WorkStillRunningEndsTheProcessBeforeAnythingCanWait) {
+  struct Run {
+    std::vector<std::string> steps;
+    int endedWith = -1;
+    int deadlineFor = -1;
+  };
+  auto steps = [](Run& run, bool tasksEnd) {
+    return pelora::ExitSteps{
+        .cancelledEffectsEnded = [&run] { run.steps.push_back("effects"); return true; },
+        .endIdleWork = [&run] { run.steps.push_back("idle"); },
+        .tasksEnded = [&run, tasksEnd] { run.steps.push_back("tasks"); return tasksEnd; },
+        .joinWorkers = [&run] { run.steps.push_back("workers"); return true; },
+        .armDeadline = [&run](int status) { run.steps.push_back("deadline"); run.deadlineFor = status; },
+        .endNow = [&run](int status) { run.steps.push_back("end"); run.endedWith = status; },
+    };
+  };
+  Run stuck;
+  EXPECT_EQ(pelora::leaveApplication(3, steps(stuck, false)), 3);
+  EXPECT_EQ(stuck.steps, (std::vector<std::string>{"effects", "idle", "tasks", "end"}));
+  EXPECT_EQ(stuck.endedWith, 3);
+  Run quiet;
+  EXPECT_EQ(pelora::leaveApplication(0, steps(quiet, true)), 0);
+  EXPECT_EQ(quiet.steps, (std::vector<std::string>{"effects", "idle", "tasks", "deadline", "workers"}));
+  EXPECT_EQ(quiet.deadlineFor, 0);
+  EXPECT_EQ(quiet.endedWith, -1);
+}
+
+// A quit right after an import: ExifTool read the photos, its shared
+// runner's idle release would sleep for a minute. The live way out, with
+// waits of one second, finds the task pool quiet within them and ends
+// normally, the ExifTool processes gone; it does not end through the
+// branch for work still running.
+TEST(ProcessExitDeathTest, AQuitRightAfterExifToolReadFilesFindsThePoolQuietWithinASecond) {
+  if (!std::filesystem::exists("/usr/bin/exiftool")) GTEST_SKIP() << "ExifTool is not installed at /usr/bin";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const auto& exifTool = pelora::ExifToolStayOpen::shared();
+        exifTool->execute({"-ver"});
+        auto steps = pelora::liveExitSteps(std::chrono::seconds(1), std::chrono::seconds(30), [] { return true; });
+        steps.armDeadline = [](int) {};
+        steps.endNow = [](int) { std::_Exit(3); };
+        const int status = pelora::leaveApplication(0, steps);
+        std::_Exit(status == 0 && exifTool->processCount() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

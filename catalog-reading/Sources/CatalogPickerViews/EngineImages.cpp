@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <thread>
 
+#include "Concurrency/Threads.h"
 #include "ImageEngine/ColorProfile.h"
 #include "ImageEngine/ImageContext.h"
 
@@ -16,7 +16,7 @@ QImage qImageFromEngineImage(const ImagePtr& image) {
   const Rect pixels{std::round(extent.x), std::round(extent.y), std::max(1.0, std::round(extent.width)),
                     std::max(1.0, std::round(extent.height))};
   QImage result;
-  std::thread([&] {
+  runOnThreadOfItsOwn([&] {
     try {
       static const ImageContext context(ImageContext::Options{.name = "CatalogPicker", .cacheIntermediates = false});
       const Bitmap bitmap =
@@ -27,7 +27,7 @@ QImage qImageFromEngineImage(const ImagePtr& image) {
       result = std::move(out);
     } catch (const std::exception&) {
     }
-  }).join();
+  });
   return result;
 }
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <exception>
 #include <string>
-#include <thread>
 
 #include "ByteCountFormatting/ByteCountFormatting.h"
+#include "Concurrency/Threads.h"
 #include "Dependencies/Dependencies.h"
 #include "ImageEngine/ColorProfile.h"
 #include "ImageEngine/Kernel.h"
@@ -122,13 +122,13 @@ std::optional<Bitmap> ImageThumbnailService::Maker::makeThumbnail(const ImageSou
   // from being joined at exit.
   Bitmap bitmap;
   std::exception_ptr failure;
-  std::thread([&] {
+  runOnThreadOfItsOwn([&] {
     try {
       bitmap = context.createBitmap(filtered, pixels, PixelFormat::rgba8, ColorProfile::named(NamedColorSpace::sRGB));
     } catch (...) {
       failure = std::current_exception();
     }
-  }).join();
+  });
   if (failure) std::rethrow_exception(failure);
   // Counted before the cache stores it, so before any eviction of it.
   delegate->didAdd(bitmap);

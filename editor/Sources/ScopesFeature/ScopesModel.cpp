@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <exception>
 #include <string>
-#include <thread>
 
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/Threads.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
@@ -38,13 +38,13 @@ std::uint64_t uptimeNanoseconds() {
 ScopesResult measure(const ImagePtr& image) {
   ScopesResult result;
   std::exception_ptr failure;
-  std::thread([&] {
+  runOnThreadOfItsOwn([&] {
     try {
       result = computeScopes(image, scopesImageContext(), kBoxSize);
     } catch (...) {
       failure = std::current_exception();
     }
-  }).join();
+  });
   if (failure) std::rethrow_exception(failure);
   return result;
 }

@@ -68,6 +68,7 @@ class Actor {
  private:
   friend class detail::Waiter;
   friend struct detail::UninstrumentedWait;
+  friend struct detail::ActorSuspension;
 
   // Leaves the thread's current actor, enters this one; undone at the end.
   struct Visit {

@@ -144,6 +144,10 @@ void Waiter::cancelFromCallback() noexcept {
   condition_.notify_one();
 }
 
+ActorSuspension::ActorSuspension() noexcept : actor(Actor::leaveForWait()) {}
+
+ActorSuspension::~ActorSuspension() { Actor::returnAfterWait(actor); }
+
 UninstrumentedWait::UninstrumentedWait() : actor(nullptr), onWorker(TaskPool::isWorkerThread()) {
   if (onWorker) TaskPool::shared().workerWillBlock();
   actor = Actor::leaveForWait();

@@ -192,6 +192,16 @@ class Waiter {
   Outcome outcome_ = Outcome::woken;
 };
 
+// Leaves the actor whose step runs on the calling thread, if any, and enters
+// it again at the end: what every wait does, and work run in a wait's place.
+struct ActorSuspension {
+  ActorSuspension() noexcept;
+  ~ActorSuspension();
+  ActorSuspension(const ActorSuspension&) = delete;
+  ActorSuspension& operator=(const ActorSuspension&) = delete;
+  Actor* actor;
+};
+
 // Pool compensation and actor release around a wait the library does not
 // instrument.
 struct UninstrumentedWait {

@@ -15,8 +15,15 @@
 // number of threads may wait for its value, and dropping every handle does not
 // cancel the task. Waiting for the value is an instrumented wait: it never
 // starves the pool and does not react to the waiter's own cancellation.
+//
+// A worker of the pool that waits for a task whose body has not started yet
+// runs the body itself, in the task's own context (task-locals, token,
+// observer), as if it had waited while another thread ran it: the body runs
+// once either way. Work that waits for the tasks it started therefore never
+// needs a thread per waiting level, even when the pool holds its ceiling.
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -35,14 +42,39 @@ namespace pelora {
 
 namespace detail {
 
+// The start of one task body: run once, by the pool's worker that takes it
+// from the queue, or earlier by a worker that waits for the task (`runHere`).
+class TaskStart {
+ public:
+  // Runs the body on the calling worker unless it has started elsewhere;
+  // answers whether it ran here. The caller is treated as waiting meanwhile:
+  // it leaves its actor and its observed unit stops, and both resume after.
+  bool runHere();
+  // The pool's entry: runs the body unless a waiter took it.
+  void runFromPool();
+  bool hasStarted() const noexcept { return claimed_.load(std::memory_order_relaxed); }
+
+ private:
+  friend std::shared_ptr<TaskStart> startTask(TaskLocalContext, std::stop_token, Job);
+  void run(BlockingObserver* resumed);
+
+  std::atomic<bool> claimed_{false};
+  TaskLocalContext context_;
+  std::shared_ptr<BlockingObserver> observer_;
+  Job body_;
+};
+
 struct TaskStateBase {
   std::mutex mutex;
   bool finished = false;
   std::exception_ptr error;
   std::stop_source stopSource;
   std::vector<Waiter*> waiters;
+  // Set once the body is queued; cleared when the task finishes.
+  std::shared_ptr<TaskStart> start;
 
-  // Waits until the task has finished (not cancellable).
+  // Waits until the task has finished (not cancellable); a worker runs a body
+  // that has not started itself.
   void waitUntilFinished();
   // Marks the task finished and wakes every waiter; `mutex` held.
   void finishLocked();
@@ -57,8 +89,9 @@ template <>
 struct TaskState<void> : TaskStateBase {};
 
 // Starts `body` on the pool in `context` (plus the task's own stop token),
-// as a unit of the context's blocking observer.
-void startTask(TaskLocalContext context, std::stop_token token, Job body);
+// as a unit of the context's blocking observer; answers its start, which a
+// waiting worker may run in its place.
+std::shared_ptr<TaskStart> startTask(TaskLocalContext context, std::stop_token token, Job body);
 
 // The context a task created here inherits: everything, or (detached) only
 // the blocking observer, which follows all work for the sake of tests.
@@ -130,7 +163,7 @@ class Task {
     static_assert(std::is_same_v<detail::TaskBodyResult<Body>, T>,
                   "the task body must answer the task's value type");
     auto token = state_->stopSource.get_token();
-    detail::startTask(detail::inheritedTaskContext(detached), token,
+    auto start = detail::startTask(detail::inheritedTaskContext(detached), token,
                       [state = state_, body = Body(std::forward<F>(body)), token]() mutable {
                         try {
                           if constexpr (std::is_void_v<T>) {
@@ -149,6 +182,8 @@ class Task {
                           state->finishLocked();
                         }
                       });
+    std::lock_guard lock(state_->mutex);
+    if (!state_->finished) state_->start = std::move(start);
   }
 
   std::shared_ptr<detail::TaskState<T>> state_;

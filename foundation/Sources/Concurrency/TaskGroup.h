@@ -9,7 +9,11 @@
 //
 // Children inherit the task-locals of the code that adds them, and are
 // cancelled when the group is cancelled or when the task that created the
-// group is. `next` answers results in the order the children finish and
+// group is. A worker of the pool waiting in `next` (or at the group's end)
+// while the pool has no thread to give runs the oldest child that has not
+// started itself (see Task.h and TaskPool.h), so a group never waits for a
+// thread it cannot get. Only then: a child run in place keeps its parent
+// from the results of its siblings until it ends. `next` answers results in the order the children finish and
 // rethrows a child's error. A group waits for all its children before it is
 // destroyed; if it is destroyed by an exception it cancels them first.
 #pragma once
@@ -29,6 +33,7 @@
 #include "Concurrency/Blocking.h"
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/TaskPool.h"
 
 namespace pelora {
 
@@ -58,7 +63,7 @@ class TaskGroup {
       ++state_->running;
     }
     auto token = state_->stopSource.get_token();
-    detail::startTask(detail::inheritedTaskContext(false), token,
+    auto start = detail::startTask(detail::inheritedTaskContext(false), token,
                       [state = state_, body = std::decay_t<F>(std::forward<F>(body)), token]() mutable {
                         Result result;
                         try {
@@ -76,6 +81,10 @@ class TaskGroup {
                         state->finished.push_back(std::move(result));
                         if (state->waiter != nullptr) state->waiter->wake();
                       });
+    std::lock_guard lock(state_->mutex);
+    // Children mostly start in order: those in front that have started go.
+    while (!state_->unstarted.empty() && state_->unstarted.front()->hasStarted()) state_->unstarted.pop_front();
+    state_->unstarted.push_back(std::move(start));
   }
 
   // Waits for the next child to finish and answers its value, or rethrows its
@@ -130,6 +139,8 @@ class TaskGroup {
     int running = 0;
     std::deque<Result> finished;
     detail::Waiter* waiter = nullptr;
+    // The starts of children, oldest first; some may have started.
+    std::deque<std::shared_ptr<detail::TaskStart>> unstarted;
   };
 
   struct Cancel {
@@ -138,6 +149,18 @@ class TaskGroup {
   };
 
   void waitLocked(std::unique_lock<std::mutex>& lock) {
+    if (TaskPool::isWorkerThread() && !state_->unstarted.empty() && TaskPool::shared().isSaturated()) {
+      while (!state_->unstarted.empty()) {
+        auto start = std::move(state_->unstarted.front());
+        state_->unstarted.pop_front();
+        lock.unlock();
+        const bool ran = start->runHere();
+        start.reset();
+        lock.lock();
+        // A child ended here: the caller looks at the group again.
+        if (ran) return;
+      }
+    }
     detail::Waiter waiter;
     state_->waiter = &waiter;
     waiter.wait(lock);

@@ -9,8 +9,10 @@
 #include <exception>
 #include <mutex>
 #include <system_error>
+#include <string>
 #include <thread>
 
+#include "Concurrency/Threads.h"
 #include "IssueReporting/IssueReporting.h"
 
 namespace pelora {
@@ -20,10 +22,6 @@ thread_local bool onWorkerThread = false;
 
 // Threads beyond the target end after this long without work.
 constexpr auto extraThreadIdleTimeout = std::chrono::seconds(5);
-// The ceiling on threads while any of them can still run (see TaskPool.h):
-// far above anything the application starts, so a runaway of work blocked
-// without saying so cannot exhaust the process.
-constexpr std::size_t maximumThreads = 512;
 // First wait of the monitor before it assumes that queued work is stuck
 // behind threads blocked without saying so; it doubles while it keeps adding
 // threads without progress, so long computations do not multiply threads.
@@ -61,7 +59,12 @@ struct TaskPool::State {
   std::size_t spinClaims = 0;  // queued jobs left to a spinning worker
   std::atomic<std::size_t> queued{0};  // queue.size(), readable without the lock
   std::uint64_t progress = 0;  // jobs taken so far
+  std::size_t ceiling = 512;
+  std::size_t peakThreads = 0;
   bool monitorStarted = false;
+  // Reported once while the pool stays at its ceiling with every thread blocked.
+  bool saturationReported = false;
+  bool lastStartRefused = false;
 
   std::size_t availableIdle() const { return idle - signalled; }
 
@@ -83,19 +86,28 @@ struct TaskPool::State {
     return false;
   }
 
+  // Starts another worker, unless the pool holds its ceiling. There the
+  // queued work waits for one of the threads: once every one of them is
+  // blocked, that is reported (once, until the pool has shrunk below its
+  // ceiling again), for the work they wait for may be the queued work itself.
   void spawnLocked(TaskPool* pool) {
-    // At the ceiling the pool still grows when every thread is blocked in an
-    // announced wait: the queued work may be what they wait for, and no
-    // thread of the pool would ever take it.
-    if (threads >= maximumThreads && blocked < threads) return;
-    ++threads;
-    try {
-      std::thread([this, pool] { workerLoop(pool); }).detach();
-    } catch (const std::system_error&) {
-      // The system refused another thread; the queue waits for one of ours.
-      --threads;
-      reportIssue("The task pool could not start another thread");
+    if (threads >= ceiling) {
+      if (blocked >= threads && !queue.empty() && !saturationReported) {
+        saturationReported = true;
+        reportIssue("The task pool holds its ceiling of " + std::to_string(ceiling) +
+                    " threads, every one of them waiting, while work is queued: the queued work waits for one of them");
+      }
+      return;
     }
+    ++threads;
+    // A refusal is reported by the start; the queue waits for one of our
+    // threads, or for the next occasion to ask for another.
+    lastStartRefused = !startDetachedThread([this, pool] { workerLoop(pool); });
+    if (lastStartRefused) {
+      --threads;
+      return;
+    }
+    peakThreads = std::max(peakThreads, threads);
   }
 
   void workerLoop(TaskPool* pool) {
@@ -137,7 +149,8 @@ struct TaskPool::State {
       }
       --idle;
       if (threads > target && queue.empty()) {
-        --threads;
+        // Below its ceiling again, the pool reports its next saturation.
+        if (--threads < ceiling) saturationReported = false;
         return;
       }
     }
@@ -161,8 +174,14 @@ struct TaskPool::State {
   }
 };
 
+std::size_t TaskPool::ceilingFor(std::size_t hardwareThreads) {
+  return std::max<std::size_t>(512, 32 * hardwareThreads);
+}
+
 TaskPool::TaskPool() : state_(new State) {
-  state_->target = std::max<std::size_t>(2, std::thread::hardware_concurrency());
+  const std::size_t hardware = std::thread::hardware_concurrency();
+  state_->target = std::max<std::size_t>(2, hardware);
+  state_->ceiling = ceilingFor(hardware);
 }
 
 TaskPool& TaskPool::shared() {
@@ -179,8 +198,8 @@ void TaskPool::submit(Job job) {
   s.queued.store(s.queue.size(), std::memory_order_relaxed);
   const bool signal = s.dispatchLocked(this);
   if (!s.monitorStarted) {
-    s.monitorStarted = true;
-    std::thread([this] { state_->monitorLoop(this); }).detach();
+    // Asked for again at the next job when the system refuses it.
+    s.monitorStarted = startDetachedThread([this] { state_->monitorLoop(this); });
   } else if (wasEmpty) {
     s.monitorWake.notify_one();
   }
@@ -191,7 +210,21 @@ void TaskPool::submit(Job job) {
 TaskPool::Statistics TaskPool::statistics() const {
   auto& s = *state_;
   std::lock_guard lock(s.mutex);
-  return {s.threads, s.idle, s.blocked, s.queue.size()};
+  return {s.threads, s.idle, s.blocked, s.queue.size(), s.peakThreads};
+}
+
+void TaskPool::resetPeakThreads() {
+  auto& s = *state_;
+  std::lock_guard lock(s.mutex);
+  s.peakThreads = s.threads;
+}
+
+std::size_t TaskPool::ceiling() const { return state_->ceiling; }
+
+bool TaskPool::isSaturated() const {
+  auto& s = *state_;
+  std::lock_guard lock(s.mutex);
+  return s.availableIdle() == 0 && (s.threads >= s.ceiling || s.lastStartRefused);
 }
 
 bool TaskPool::waitUntilQuiet(std::chrono::milliseconds timeout) {

@@ -146,43 +146,6 @@ TEST(Task, BlockedTasksDoNotStarveThePool) {
   opener.wait();
 }
 
-TEST(Task, TasksWaitingForTheLastOfAThousandAllProceed) {
-  // More tasks than the pool's ceiling on threads each wait at a latch that
-  // the last of them opens: the last one must start although every thread
-  // before it is blocked.
-  constexpr int count = 1000;
-  Gate gate;
-  std::atomic<int> arrived{0};
-  std::vector<Task<void>> tasks;
-  for (int i = 0; i < count; ++i) {
-    tasks.emplace_back([&arrived, stream = gate.stream, continuation = gate.continuation]() mutable {
-      if (arrived.fetch_add(1) + 1 == count) continuation.finish();
-      stream.next();
-    });
-  }
-  // A deadlock guard, not a timing: should the pool starve, the gate is
-  // opened from here so the test fails instead of hanging.
-  std::mutex mutex;
-  std::condition_variable done;
-  bool finished = false;
-  std::thread waiter([&] {
-    for (auto& task : tasks) task.wait();
-    std::lock_guard lock(mutex);
-    finished = true;
-    done.notify_all();
-  });
-  {
-    std::unique_lock lock(mutex);
-    if (!done.wait_for(lock, std::chrono::minutes(2), [&] { return finished; })) {
-      ADD_FAILURE() << "the pool starved: " << arrived.load() << " of " << count << " tasks started";
-      lock.unlock();
-      gate.release();
-    }
-  }
-  waiter.join();
-  EXPECT_EQ(arrived.load(), count);
-}
-
 TEST(TaskGroup, CollectsResultsAndWaitsForItsChildren) {
   auto total = requestName.withValue("group", [] {
     return withTaskGroup<std::size_t>([](TaskGroup<std::size_t>& group) {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 #include <exception>
-#include <thread>
 
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/Threads.h"
 #include "ImageEngine/ColorProfile.h"
 #include "ImageEngine/ImageContext.h"
 #include "ImageEngine/ImageFile.h"
@@ -215,13 +215,13 @@ Bitmap BitmapRenderer::render(const ImagePtr& image, std::optional<PixelFormat> 
   // A thread of its own, ended with the render: a pool thread that joins
   // oneTBB's scheduler stays attached to it for its whole life, which keeps
   // the scheduler's workers from being joined at exit.
-  std::thread([&] {
+  runOnThreadOfItsOwn([&] {
     try {
       result = context_->createBitmap(image, image->extent(), format, ColorProfile::named(NamedColorSpace::sRGB), stop);
     } catch (...) {
       error = std::current_exception();
     }
-  }).join();
+  });
   if (error) {
     try {
       std::rethrow_exception(error);

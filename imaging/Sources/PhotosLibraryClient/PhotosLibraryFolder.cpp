@@ -17,6 +17,7 @@
 
 #include "Coding/UUID.h"
 #include "Concurrency/AsyncStream.h"
+#include "Concurrency/Threads.h"
 #include "FileWatching/FolderTreeWatch.h"
 #include "Logging/Logger.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
@@ -241,7 +242,7 @@ void appendImages(const fs::path& library, const fs::path& folder, std::set<Phot
 
 // Opens a file URL with the desktop's handler, without waiting for it.
 void openWithDesktop(const std::string& url) {
-  std::thread([url] {
+  auto open = [url] {
     pid_t child = 0;
     const char* argv[] = {"xdg-open", url.c_str(), nullptr};
     if (::posix_spawnp(&child, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
@@ -250,7 +251,9 @@ void openWithDesktop(const std::string& url) {
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-  }).detach();
+  };
+  // Refused a thread by the system, the opener is waited for here.
+  if (!startDetachedThread(open)) open();
 }
 
 std::string fileURLText(const fs::path& path, bool isDirectory) {

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "Coding/UUID.h"
+#include "Concurrency/Threads.h"
 
 namespace pelora {
 
@@ -323,7 +324,10 @@ struct GPhotoCameraDevice::Worker {
 };
 
 std::shared_ptr<GPhotoCameraDevice> GPhotoCameraDevice::make(std::string model, std::string port) {
-  return std::shared_ptr<GPhotoCameraDevice>(new GPhotoCameraDevice(std::move(model), std::move(port)));
+  auto device = std::shared_ptr<GPhotoCameraDevice>(new GPhotoCameraDevice(std::move(model), std::move(port)));
+  // A camera whose worker the system refuses is left for the next rescan.
+  if (!startThread(device->thread_, [worker = device->worker_] { worker->run(); })) return nullptr;
+  return device;
 }
 
 GPhotoCameraDevice::GPhotoCameraDevice(std::string model, std::string port)
@@ -331,7 +335,6 @@ GPhotoCameraDevice::GPhotoCameraDevice(std::string model, std::string port)
       worker_(std::make_shared<Worker>()) {
   worker_->model = model_;
   worker_->port = port_;
-  thread_ = std::thread([worker = worker_] { worker->run(); });
 }
 
 GPhotoCameraDevice::~GPhotoCameraDevice() {
@@ -341,6 +344,7 @@ GPhotoCameraDevice::~GPhotoCameraDevice() {
   }
   worker_->wake.notify_one();
   // The last owner may let go from inside one of the worker's own answers.
+  if (!thread_.joinable()) return;
   if (thread_.get_id() == std::this_thread::get_id())
     thread_.detach();
   else
@@ -490,6 +494,7 @@ struct GPhotoCameraDeviceBrowser::State {
           next.emplace(key, known->second);
         } else {
           auto device = GPhotoCameraDevice::make(key.first, key.second);
+          if (!device) continue;
           next.emplace(key, device);
           added.push_back(device);
         }
@@ -579,7 +584,11 @@ void GPhotoCameraDeviceBrowser::start() {
   state_ = std::make_shared<State>();
   state_->delegate = delegate_;
   state_->wakeDescriptor = ::eventfd(0, EFD_CLOEXEC);
-  thread_ = std::thread([state = state_] { state->run(); });
+  // Refused by the system, the browser stays stopped; a later start tries again.
+  if (!startThread(thread_, [state = state_] { state->run(); })) {
+    ::close(state_->wakeDescriptor);
+    state_.reset();
+  }
 }
 
 }  // namespace pelora

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Concurrency/Executor.h"
+#include "Concurrency/Threads.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FileEnumeration/FileEnumeration.h"
 #include "MountedVolumes/MountedVolumes.h"
@@ -154,10 +155,12 @@ AsyncStream<Scope> changes(const URL& folder, TreeWatchFactory watch, std::share
   }
   feed->mounts = MountTableWatch::open();
   continuation.onTermination([feed](AsyncStreamTermination) { feed->executor->enqueue([feed] { feed->end(); }); });
-  std::thread([weak = std::weak_ptr<ChangeFeed>(feed), mounts = feed->mounts] {
+  // Refused a thread by the system, the feed goes on without following
+  // mounts: a folder lost with its volume is not watched again.
+  (void)startDetachedThread([weak = std::weak_ptr<ChangeFeed>(feed), mounts = feed->mounts] {
     while (mounts->waitForChange())
       if (auto live = weak.lock()) live->executor->enqueue([live] { live->rewatch(); });
-  }).detach();
+  });
   return std::move(stream);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "Concurrency/Threads.h"
 #include "UnicodeText/UnicodeText.h"
 
 namespace pelora {
@@ -92,10 +93,13 @@ VolumeClient VolumeClient::live(std::function<std::vector<MountedVolume>()> volu
     continuation.onTermination([table](AsyncStreamTermination) { table->stop(); });
     // The watcher only yields; it ends when the consumer stops (the stream's
     // end stops the watch) or when its source has nothing more to tell.
-    std::thread([table, continuation = continuation] {
-      while (table->waitForChange()) continuation.yield(VolumeChange{});
+    // Refused a thread by the system, the stream ends at once: no change
+    // can be told.
+    if (!startDetachedThread([table, continuation = continuation] {
+          while (table->waitForChange()) continuation.yield(VolumeChange{});
+          continuation.finish();
+        }))
       continuation.finish();
-    }).detach();
     return std::move(stream);
   };
   return client;

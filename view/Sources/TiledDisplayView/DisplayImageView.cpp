@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Concurrency/Task.h"
+#include "Concurrency/Threads.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "IssueReporting/IssueReporting.h"
 #include "TiledDisplayView/DisplayImageTiles.h"
@@ -75,8 +76,9 @@ struct DisplayImageViewDrawer::Renderer {
     }
     // A finished burst has released the lock for good: joining is immediate.
     if (worker.joinable()) worker.join();
-    running = true;
-    worker = std::thread([this, frame = std::move(frame)]() mutable {
+    // Refused a thread by the system, the frame is dropped: the next one
+    // asks again.
+    running = startThread(worker, [this, frame = std::move(frame)]() mutable {
       while (true) {
         render(frame);
         // Handed over under the lock: while `running` reads true a delivery

@@ -2,11 +2,11 @@
 
 #include <exception>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "Clocks/Scheduler.h"
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/Threads.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "ImageEngine/ColorProfile.h"
 #include "ImageEngine/ImageContext.h"
@@ -53,13 +53,13 @@ std::shared_ptr<const QImage> toDisplayImage(const ImagePtr& image, std::stop_to
   const MutableBitmapView rows{reinterpret_cast<std::byte*>(out->bits()), out->width(), out->height(),
                                static_cast<std::size_t>(out->bytesPerLine()), PixelFormat::rgba8};
   std::exception_ptr failure;
-  std::thread([&] {
+  runOnThreadOfItsOwn([&] {
     try {
       cropRenderContext().render(image, pixels, rows, ColorProfile::named(NamedColorSpace::sRGB), stop);
     } catch (...) {
       failure = std::current_exception();
     }
-  }).join();
+  });
   if (failure) std::rethrow_exception(failure);
   return out;
 }

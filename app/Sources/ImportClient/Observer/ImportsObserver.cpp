@@ -149,6 +149,8 @@ void ImportsObserver::stop() {
     foldersWithResolvedBookmark_.clear();
     changedFolderIds_.clear();
   });
+  std::lock_guard lock(inbox_.mutex);
+  inbox_.changedFolderIds.clear();
 }
 
 void ImportsObserver::observeVolumes() {
@@ -187,13 +189,67 @@ void ImportsObserver::observeFolders() {
           .start(
               database_, deliveryQueue(SerialExecutor::make()),
               [weak](const Snapshot& snapshot) {
-                Task<void>([weak, snapshot] {
-                  if (auto self = weak.lock()) self->receiveSnapshot(snapshot);
-                });
+                if (auto self = weak.lock()) self->noteSnapshot(snapshot);
               },
               [](std::exception_ptr error) {
                 observerLogger().error("folders observation error: %s", observerErrorText(error).c_str());
               }));
+}
+
+void ImportsObserver::noteSnapshot(Snapshot snapshot) {
+  {
+    std::lock_guard lock(inbox_.mutex);
+    inbox_.snapshot = std::move(snapshot);
+    if (inbox_.carryingSnapshots) return;
+    inbox_.carryingSnapshots = true;
+  }
+  std::weak_ptr<ImportsObserver> weak = weak_from_this();
+  Task<void>([weak] {
+    if (auto self = weak.lock()) self->deliverSnapshots();
+  });
+}
+
+void ImportsObserver::deliverSnapshots() {
+  for (;;) {
+    std::optional<Snapshot> next;
+    {
+      std::lock_guard lock(inbox_.mutex);
+      if (!inbox_.snapshot) {
+        inbox_.carryingSnapshots = false;
+        return;
+      }
+      next = std::exchange(inbox_.snapshot, std::nullopt);
+    }
+    receiveSnapshot(std::move(*next));
+  }
+}
+
+void ImportsObserver::noteDirectoryChange(std::int64_t folderId) {
+  {
+    std::lock_guard lock(inbox_.mutex);
+    inbox_.changedFolderIds.insert(folderId);
+    if (inbox_.carryingChanges) return;
+    inbox_.carryingChanges = true;
+  }
+  std::weak_ptr<ImportsObserver> weak = weak_from_this();
+  Task<void>([weak] {
+    if (auto self = weak.lock()) self->deliverDirectoryChanges();
+  });
+}
+
+void ImportsObserver::deliverDirectoryChanges() {
+  for (;;) {
+    std::set<std::int64_t> ids;
+    {
+      std::lock_guard lock(inbox_.mutex);
+      if (inbox_.changedFolderIds.empty()) {
+        inbox_.carryingChanges = false;
+        return;
+      }
+      ids = std::exchange(inbox_.changedFolderIds, {});
+    }
+    for (auto id : ids) directoryChanged(id);
+  }
 }
 
 void ImportsObserver::receiveSnapshot(Snapshot snapshot) {
@@ -257,9 +313,7 @@ void ImportsObserver::updatePresenter(std::int64_t folderId, const FolderInfo& i
   auto presenter = std::make_shared<ImportsDirectoryObserver>(
       directory,
       [weak, folderId] {
-        Task<void>([weak, folderId] {
-          if (auto self = weak.lock()) self->directoryChanged(folderId);
-        });
+        if (auto self = weak.lock()) self->noteDirectoryChange(folderId);
       },
       present ? ImportsDirectoryObserver::Presents::folder : ImportsDirectoryObserver::Presents::parentOfMissingFolder);
   presenter->start();

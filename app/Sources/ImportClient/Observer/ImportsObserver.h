@@ -10,11 +10,18 @@
 // folder snapshots (the newest pending one wins) and at most one loop works
 // through the folders its presenters reported. Tasks made by observations,
 // presenters and the volume stream hold the observer weakly.
+//
+// A burst of presenter reports (a copy of thousands of files into a folder)
+// or of folder snapshots (an import committing photo after photo) never
+// makes a task per report: reports wait in a small inbox outside the actor,
+// and one task at a time carries them in, the folder ids gathered in a set
+// and only the newest snapshot kept.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -83,6 +90,11 @@ class ImportsObserver : public std::enable_shared_from_this<ImportsObserver> {
   void receiveSnapshot(Snapshot snapshot);
   // A presenter reported a change of the folder.
   void directoryChanged(std::int64_t folderId);
+  // What a presenter's report and a delivered snapshot do, from any thread:
+  // put it in the inbox, and start the task that carries the inbox into the
+  // actor unless one is on its way.
+  void noteDirectoryChange(std::int64_t folderId);
+  void noteSnapshot(Snapshot snapshot);
   // The volume stream reported a mount or an unmount.
   void volumesChanged();
 
@@ -102,6 +114,8 @@ class ImportsObserver : public std::enable_shared_from_this<ImportsObserver> {
  private:
   explicit ImportsObserver(Database database);
 
+  void deliverDirectoryChanges();
+  void deliverSnapshots();
   void observeVolumes();
   void observeFolders();
   void applySnapshot(const Snapshot& snapshot);
@@ -118,7 +132,16 @@ class ImportsObserver : public std::enable_shared_from_this<ImportsObserver> {
   std::int64_t resetDeferredItems(const std::set<std::int64_t>& ids);
   void rerunMigrations();
 
+  struct Inbox {
+    std::mutex mutex;
+    std::set<std::int64_t> changedFolderIds;
+    bool carryingChanges = false;  // a task carries the ids in
+    std::optional<Snapshot> snapshot;
+    bool carryingSnapshots = false;
+  };
+
   Actor actor_;
+  Inbox inbox_;  // its own lock; not isolated to the actor
   const Database database_;
   const VolumeClient volumeClient_;
   // Isolated to `actor_`:

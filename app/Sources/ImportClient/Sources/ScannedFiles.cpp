@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <utility>
 
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/Executor.h"
+#include "Concurrency/ObservationToken.h"
 #include "Database/Connection.h"
 #include "Database/DefaultDatabase.h"
+#include "Database/Observation.h"
 #include "Dependencies/Dependencies.h"
 #include "ImageSourceReader/ImageSourceReader.h"
 #include "ImportClient/Service/ImageProcessing.h"
@@ -88,6 +92,7 @@ void ScannedFiles::run(PhotoWriter& writer, Folders& folders, std::set<RootURL>&
   writer_ = &writer;
   folders_ = &folders;
   knownFolders_ = &knownFolders;
+  reImportWaits_.reset();
   std::vector<Task<void>> children;
   // The waits for changed files and the reads ahead end with the scan,
   // however it ends.
@@ -124,7 +129,7 @@ void ScannedFiles::run(PhotoWriter& writer, Folders& folders, std::set<RootURL>&
             }
             const auto outcome = ItemReImporter{}.reImport({stored->importItemId});
             if (outcome.reread == 0 && outcome.unavailable == 0 && outcome.unreadable == 0)
-              children.push_back(reImportWhenProcessed(stored->importItemId));
+              reImportWhenProcessed(stored->importItemId, children);
           } else if constexpr (std::is_same_v<E, ScanEvent::Unreadable>) {
             auto url = AbsoluteURL::fromURL(e.url);
             writer.unreadable(ImageKey::file(url ? *url : AbsoluteURL::fromUnsafeURL(e.url)), e.message);
@@ -330,24 +335,71 @@ std::optional<StoredImage> ScannedFiles::storedImage(const ImageFileSet::File& f
   return std::nullopt;
 }
 
-Task<void> ScannedFiles::reImportWhenProcessed(std::int64_t importItemId) const {
-  return Task<void>([database = database_, importItemId] {
-    auto processing = observedStream<bool>(
-        database,
-        [importItemId](Connection& c) {
-          return c.fetchOne<std::int64_t>(
-                     R"(SELECT count(*) FROM "importItems" WHERE "id" = ? AND "status" NOT IN )"
-                     R"(('processed', 'processingFailed', 'processingDeferred'))",
-                     importItemId)
-                     .value_or(0) > 0;
-        },
-        true);
-    while (auto stillProcessing = processing.next()) {
-      if (*stillProcessing) continue;
-      ItemReImporter{}.reImport({importItemId});
-      return;
-    }
-  });
+struct ScannedFiles::ReImportWaits {
+  explicit ReImportWaits(AsyncStream<int>::Continuation wake) : wake(std::move(wake)) {}
+  std::mutex mutex;
+  std::set<std::int64_t> ids;  // items waiting for their processing to end
+  AsyncStream<int>::Continuation wake;
+};
+
+void ScannedFiles::reImportWhenProcessed(std::int64_t importItemId, std::vector<Task<void>>& children) {
+  if (!reImportWaits_) {
+    auto [wakes, wake] = AsyncStream<int>::makeStream(AsyncStreamBuffering::bufferingNewest(1));
+    reImportWaits_ = std::make_shared<ReImportWaits>(wake);
+    children.push_back(Task<void>([database = database_, waits = reImportWaits_, wakes = std::move(wakes),
+                                   wake]() mutable {
+      // Every commit that ends an item's processing wakes the loop, and so
+      // does every item added to the waits.
+      ObservationToken finishing =
+          ValueObservation<std::int64_t>([](Connection& c) {
+            return c.fetchOne<std::int64_t>(
+                       R"(SELECT count(*) FROM "importItems" WHERE "status" IN )"
+                       R"(('processed', 'processingFailed', 'processingDeferred'))")
+                .value_or(0);
+          }).start(database, deliveryQueue(SerialExecutor::make()), [wake](const std::int64_t&) { wake.yield(0); },
+                   [wake](std::exception_ptr error) { wake.finish(std::move(error)); });
+      while (wakes.next()) {
+        std::vector<std::int64_t> waiting;
+        {
+          std::lock_guard lock(waits->mutex);
+          waiting.assign(waits->ids.begin(), waits->ids.end());
+        }
+        if (waiting.empty()) continue;
+        const auto stillProcessing = database.read([&](Connection& c) {
+          std::set<std::int64_t> found;
+          for (std::size_t start = 0; start < waiting.size(); start += 500) {
+            const std::size_t count = std::min<std::size_t>(500, waiting.size() - start);
+            std::string placeholders;
+            for (std::size_t i = 0; i < count; ++i) placeholders += i ? ", ?" : "?";
+            auto statement = c.prepare(R"(SELECT "id" FROM "importItems" WHERE "status" NOT IN )"
+                                       R"(('processed', 'processingFailed', 'processingDeferred') AND "id" IN ()" +
+                                       placeholders + ")");
+            for (std::size_t i = 0; i < count; ++i) statement.bind(static_cast<int>(i + 1), waiting[start + i]);
+            RowReader row(statement);
+            while (statement.step()) {
+              row.rewind();
+              if (auto id = row.readColumn<std::int64_t>()) found.insert(*id);
+            }
+          }
+          return found;
+        });
+        std::set<std::int64_t> finished;
+        for (auto id : waiting)
+          if (!stillProcessing.contains(id)) finished.insert(id);
+        if (finished.empty()) continue;
+        {
+          std::lock_guard lock(waits->mutex);
+          for (auto id : finished) waits->ids.erase(id);
+        }
+        ItemReImporter{}.reImport(finished);
+      }
+    }));
+  }
+  {
+    std::lock_guard lock(reImportWaits_->mutex);
+    reImportWaits_->ids.insert(importItemId);
+  }
+  reImportWaits_->wake.yield(0);
 }
 
 }  // namespace pelora

@@ -102,8 +102,11 @@ class ScannedFiles {
   void addFile(const ImageFileSet::File& file, bool isArrival);
   Folder& folderEntry(const RootURL& folder);
   std::optional<StoredImage> storedImage(const ImageFileSet::File& file);
-  // A child task: once the item has finished processing, reads it again.
-  Task<void> reImportWhenProcessed(std::int64_t importItemId) const;
+  // Reads the item again once it has finished processing. One child task of
+  // the scan (added to `children` with the first item) waits for all such
+  // items, however many files change at once.
+  void reImportWhenProcessed(std::int64_t importItemId, std::vector<Task<void>>& children);
+  struct ReImportWaits;
 
   RootURL root_;
   AsyncStream<ScanEvent> events_;
@@ -117,6 +120,7 @@ class ScannedFiles {
   Folders* folders_ = nullptr;
   std::set<RootURL>* knownFolders_ = nullptr;
   std::map<AbsoluteURL, Task<ImageMetadata>> metadataReads_;
+  std::shared_ptr<ReImportWaits> reImportWaits_;
 };
 
 }  // namespace pelora

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Concurrency/Threads.h"
 #include "Dependencies/Dependencies.h"
 #include "RevealInFileManager/RevealInFileManager.h"
 #include "URL/FileError.h"
@@ -218,12 +219,13 @@ void startDetached(const std::vector<std::string>& arguments) {
   posix_spawnattr_destroy(&attributes);
   if (error != 0)
     throw NextStepError("“" + arguments.front() + "” could not be started: " + std::strerror(error));
-  // Reaped when it ends, so no zombie is left behind.
-  std::thread([pid] {
+  // Reaped when it ends, so no zombie is left behind; refused a thread by
+  // the system, it stays one until we end.
+  (void)startDetachedThread([pid] {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-  }).detach();
+  });
 }
 
 NextStepClient NextStepClient::liveValue() {

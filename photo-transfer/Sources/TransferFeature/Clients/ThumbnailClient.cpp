@@ -13,6 +13,7 @@
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/ConcurrencyLimiter.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/Threads.h"
 #include "Dependencies/Dependencies.h"
 #include "ImageEngine/ColorProfile.h"
 #include "ImageEngine/ImageContext.h"
@@ -34,7 +35,7 @@ std::optional<Thumbnail> rendered(const ImagePtr& image) {
   const Rect pixels{std::round(extent.x), std::round(extent.y), std::max(1.0, std::round(extent.width)),
                     std::max(1.0, std::round(extent.height))};
   std::optional<Thumbnail> result;
-  std::thread([&] {
+  runOnThreadOfItsOwn([&] {
     try {
       static const ImageContext context;
       result = Thumbnail{std::make_shared<const Bitmap>(context.createBitmap(
@@ -42,7 +43,7 @@ std::optional<Thumbnail> rendered(const ImagePtr& image) {
     } catch (...) {
       result.reset();
     }
-  }).join();
+  });
   return result;
 }
 

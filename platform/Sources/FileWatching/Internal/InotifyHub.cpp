@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Concurrency/Threads.h"
 #include "FileWatching/LiveWatching.h"
 #include "Logging/Logger.h"
 
@@ -54,7 +55,15 @@ struct InotifyHub::Impl {
   std::mutex mutex;
   std::unordered_map<int, std::vector<Part>> watches;
   std::unordered_map<const InotifySubscriber*, Subscription> subscribers;
-  std::once_flag started;
+  // Whether the reader thread runs; asked for again at the next watch while
+  // the system refuses it (the kernel keeps the events meanwhile).
+  std::mutex startMutex;
+  bool started = false;
+
+  void startReader() {
+    std::lock_guard lock(startMutex);
+    if (!started) started = startDetachedThread([this] { run(); });
+  }
 
   void noteWatchesUsedUp(const std::string& path) {
     if (liveWatchingLimited.exchange(true)) return;
@@ -209,7 +218,7 @@ int InotifyHub::addWatch(const std::shared_ptr<InotifySubscriber>& subscriber, c
     subscription.subscriber = subscriber;
     subscription.watches.insert(wd);
   }
-  std::call_once(impl.started, [&impl] { std::thread([&impl] { impl.run(); }).detach(); });
+  impl.startReader();
   return wd;
 }
 
@@ -254,7 +263,7 @@ void InotifyHub::setRescanning(const std::shared_ptr<InotifySubscriber>& subscri
     if (found->second.rescanning == rescanning) return;
     found->second.rescanning = rescanning;
   }
-  std::call_once(impl.started, [&impl] { std::thread([&impl] { impl.run(); }).detach(); });
+  impl.startReader();
   impl.wakeReader();
 }
 

@@ -1,12 +1,12 @@
 #include "StaticImageView/Internal/PassiveDisplayImageCache.h"
 
 #include <mutex>
-#include <thread>
 
 #include "ByteCountFormatting/ByteCountFormatting.h"
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Continuation.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/Threads.h"
 #include "Dependencies/Dependencies.h"
 #include "ImageEngine/ColorProfile.h"
 #include "ImageEngine/ImageContext.h"
@@ -87,7 +87,7 @@ struct PassiveDisplayImageCache::State {
   // waits: a pool thread that joins oneTBB's scheduler stays attached to it.
   Bitmap render(const ImagePtr& image) const {
     std::optional<Bitmap> result;
-    std::thread([&] {
+    runOnThreadOfItsOwn([&] {
       try {
         const Rect extent = image->extent();
         if (!extent.isEmpty() && !extent.isInfinite()) {
@@ -96,7 +96,7 @@ struct PassiveDisplayImageCache::State {
       } catch (...) {
         result.reset();
       }
-    }).join();
+    });
     if (!result || result->isEmpty()) throw FailedToCreateCGImageError();
     return std::move(*result);
   }

@@ -1,0 +1,82 @@
+#include "ProjectApp/ProcessExit.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "Concurrency/TaskPool.h"
+#include "ExifTool/ExifToolStayOpen.h"
+#include "FeatureStore/Store.h"
+#include "Logging/Logger.h"
+
+namespace pelora {
+
+namespace {
+
+const Logger& exitLogger() {
+  static const Logger instance("ProjectApp");
+  return instance;
+}
+
+volatile std::sig_atomic_t deadlineStatus = EXIT_FAILURE;
+
+void deadlinePassed(int) {
+  static const char message[] = "Pelora: the way out did not end in time; the process ends now\n";
+  [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message, sizeof message - 1);
+  ::_exit(deadlineStatus);
+}
+
+}  // namespace
+
+void armExitDeadline(std::chrono::seconds seconds, int status) {
+  deadlineStatus = status;
+  struct sigaction action {};
+  action.sa_handler = deadlinePassed;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGALRM, &action, nullptr);
+  ::alarm(static_cast<unsigned>(seconds.count()));
+}
+
+int leaveApplication(int status, const ExitSteps& steps) {
+  // Effects cancelled at quit may still be finishing; they must end before
+  // the statics they read are torn down.
+  if (!steps.cancelledEffectsEnded()) exitLogger().error("Cancelled effects were still running at exit");
+  // So must the databases' last reads and writes (an observation's fetch
+  // that a closing window's commit scheduled), which run on the task pool.
+  // ExifTool's idle release would keep a task asleep for a minute.
+  steps.endIdleWork();
+  if (!steps.tasksEnded()) {
+    exitLogger().error("Tasks were still running at exit");
+    exitLogger().info("Application terminated with status %d", status);
+    // Tearing down the statics under running tasks would crash in them, and
+    // oneTBB's finalisation would wait for the workers they may hold.
+    steps.endNow(status);
+    return status;
+  }
+  steps.armDeadline(status);
+  if (!steps.joinWorkers()) exitLogger().error("Worker threads were still in use at exit");
+  exitLogger().info("Application terminated with status %d", status);
+  return status;
+}
+
+ExitSteps liveExitSteps(std::chrono::milliseconds bound, std::chrono::seconds teardown,
+                        std::function<bool()> joinWorkers) {
+  return ExitSteps{
+      .cancelledEffectsEnded = [bound] { return waitForCancelledEffects(bound); },
+      .endIdleWork = [] { ExifToolStayOpen::quitAll(); },
+      .tasksEnded = [bound] { return TaskPool::shared().waitUntilQuiet(bound); },
+      .joinWorkers = std::move(joinWorkers),
+      .armDeadline = [teardown](int status) { armExitDeadline(teardown, status); },
+      .endNow =
+          [](int status) {
+            std::fflush(nullptr);
+            std::_Exit(status);
+          },
+  };
+}
+
+}  // namespace pelora

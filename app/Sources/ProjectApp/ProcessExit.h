@@ -1,0 +1,51 @@
+// The way out of the process once the application has left its event loop,
+// bounded whatever still runs: a decode stuck in a codec, a thread the
+// system would not start, a database write that never ends.
+//
+// The work cancelled at the quit is given a bounded time to end (effects,
+// then the task pool). If the pool went quiet, oneTBB's workers are joined
+// and `main` returns, tearing the statics down, both under a deadline; if it
+// did not, nothing that could wait for the work still running follows (not
+// oneTBB's finalisation, which waits for its workers, nor the statics,
+// which that work reads): the process ends at once. What the databases
+// committed is on disk either way. A termination signal quits through the
+// event loop like the Quit command, so it takes this same way.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace pelora {
+
+struct ExitSteps {
+  // Each waits at most its bound and answers whether its work ended.
+  std::function<bool()> cancelledEffectsEnded;
+  // Ends work that would only sleep out the wait for the tasks (ExifTool's
+  // idle release), at once.
+  std::function<void()> endIdleWork;
+  std::function<bool()> tasksEnded;
+  // Joins oneTBB's workers; answers whether it could.
+  std::function<bool()> joinWorkers;
+  // Bounds what follows it: ends the process with the status, should it
+  // still run when the deadline passes.
+  std::function<void(int status)> armDeadline;
+  // Ends the process at once with the status, after flushing its output.
+  std::function<void(int status)> endNow;
+};
+
+// Runs the steps in that order; answers the status for `main` to return
+// when the process may end normally, and ends it through `endNow` otherwise.
+int leaveApplication(int status, const ExitSteps& steps);
+
+// The live steps: waits of `bound` each, ExifTool's idle release ended
+// before the wait for the task pool, `std::_Exit`, and a
+// deadline of `teardown` for what follows the waits (an alarm whose handler
+// ends the process: it needs no thread, which the system may refuse).
+ExitSteps liveExitSteps(std::chrono::milliseconds bound, std::chrono::seconds teardown,
+                        std::function<bool()> joinWorkers);
+
+// Ends the process with `status` should it still run `seconds` from now
+// (one deadline at a time: a later call replaces it).
+void armExitDeadline(std::chrono::seconds seconds, int status);
+
+}  // namespace pelora

@@ -1,0 +1,78 @@
+#include "Concurrency/Threads.h"
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+#include "IssueReporting/IssueReporting.h"
+
+namespace pelora {
+
+namespace {
+
+// Starts still to be refused by a test; negative: none.
+std::atomic<int> refusalsLeft{-1};
+std::atomic<int> refusalsMade{0};
+std::mutex refusalsMutex;
+std::condition_variable refusalMade;
+// Whether the last start was refused: a refusal is reported once a stretch.
+std::atomic<bool> refusing{false};
+
+void noteRefusal(const std::system_error& error) {
+  if (refusing.exchange(true)) return;
+  reportIssue(std::string("The system refused to start another thread (") + error.what() +
+              "); the work waits for a thread or runs where it was asked for");
+}
+
+}  // namespace
+
+namespace detail {
+
+bool tryStartingThread(const std::function<void()>& start) {
+  try {
+    for (int left = refusalsLeft.load(); left > 0;) {
+      if (refusalsLeft.compare_exchange_weak(left, left - 1)) {
+        {
+          std::lock_guard lock(refusalsMutex);
+          refusalsMade.fetch_add(1);
+        }
+        refusalMade.notify_all();
+        throw std::system_error(EAGAIN, std::generic_category(), "thread start refused by a test");
+      }
+    }
+    start();
+  } catch (const std::system_error& error) {
+    noteRefusal(error);
+    return false;
+  }
+  refusing.store(false, std::memory_order_relaxed);
+  return true;
+}
+
+bool runOnJoinedThread(const std::function<void()>& body) {
+  std::thread thread;
+  if (!startThread(thread, [&body] { body(); })) return false;
+  thread.join();
+  return true;
+}
+
+}  // namespace detail
+
+RefusedThreadStarts::RefusedThreadStarts(int count) {
+  refusalsMade.store(0);
+  refusalsLeft.store(count);
+}
+
+RefusedThreadStarts::~RefusedThreadStarts() { refusalsLeft.store(-1); }
+
+int RefusedThreadStarts::refused() const { return refusalsMade.load(); }
+
+bool RefusedThreadStarts::waitUntilRefused(int count, std::chrono::milliseconds guard) const {
+  std::unique_lock lock(refusalsMutex);
+  return refusalMade.wait_for(lock, guard, [&] { return refusalsMade.load() >= count; });
+}
+
+}  // namespace pelora

@@ -1,0 +1,105 @@
+// Threads of one's own, started where the system may refuse them.
+//
+// `std::thread` throws `std::system_error` when the system cannot start a
+// thread: the process ids are used up, memory for a stack is lacking, or a
+// limit on processes holds. Every thread the application starts goes through
+// these functions, so that a refusal is an answer handled where the thread
+// was asked for, never an exception that ends the program. A refusal is
+// reported once, as a runtime issue; the next one is reported again only
+// after some thread has started in between.
+#pragma once
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+#include "Concurrency/TaskLocal.h"
+
+namespace pelora {
+
+// Starts `body` on a new thread held by `thread` (which must not hold one).
+// Answers false, `body` dropped unrun and `thread` left empty, when the
+// system refuses the thread.
+template <class F>
+[[nodiscard]] bool startThread(std::thread& thread, F&& body);
+
+// Starts `body` on a detached thread; false when the system refuses it.
+template <class F>
+[[nodiscard]] bool startDetachedThread(F&& body);
+
+// Runs `body` on a thread of its own, with the caller's task-locals (and so
+// its cancellation), and joins it: answers what `body` answers or rethrows
+// what it throws. When the system refuses the thread, `body` runs on the
+// calling thread instead. For work that must not run on a thread of the task
+// pool (oneTBB keeps a thread that once ran its work attached to it).
+template <class F>
+std::invoke_result_t<F&> runOnThreadOfItsOwn(F&& body);
+
+// For tests: while alive, the next `count` starts through these functions
+// (the task pool's included) are refused as the system would refuse them.
+class RefusedThreadStarts {
+ public:
+  explicit RefusedThreadStarts(int count);
+  ~RefusedThreadStarts();
+  RefusedThreadStarts(const RefusedThreadStarts&) = delete;
+  RefusedThreadStarts& operator=(const RefusedThreadStarts&) = delete;
+
+  // How many starts were refused so far.
+  int refused() const;
+  // Waits until `count` starts were refused, at most `guard`; answers
+  // whether they were.
+  bool waitUntilRefused(int count, std::chrono::milliseconds guard) const;
+};
+
+namespace detail {
+// Calls `start`, which makes a std::thread; answers false when the system
+// (or a test) refuses it, after reporting the refusal.
+bool tryStartingThread(const std::function<void()>& start);
+// Runs `body` on a joined thread of its own; false when none could start.
+bool runOnJoinedThread(const std::function<void()>& body);
+}  // namespace detail
+
+template <class F>
+bool startThread(std::thread& thread, F&& body) {
+  return detail::tryStartingThread([&] { thread = std::thread(std::forward<F>(body)); });
+}
+
+template <class F>
+bool startDetachedThread(F&& body) {
+  std::thread thread;
+  if (!startThread(thread, std::forward<F>(body))) return false;
+  thread.detach();
+  return true;
+}
+
+template <class F>
+std::invoke_result_t<F&> runOnThreadOfItsOwn(F&& body) {
+  using R = std::invoke_result_t<F&>;
+  const TaskLocalContext context = TaskLocalContext::current();
+  std::exception_ptr failure;
+  std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> result{};
+  const std::function<void()> run = [&] {
+    try {
+      if constexpr (std::is_void_v<R>) {
+        body();
+      } else {
+        result.emplace(body());
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  if (!detail::runOnJoinedThread([&] {
+        const TaskLocalContext::Scope scope(context);
+        run();
+      }))
+    run();
+  if (failure) std::rethrow_exception(failure);
+  if constexpr (!std::is_void_v<R>) return std::move(*result);
+}
+
+}  // namespace pelora

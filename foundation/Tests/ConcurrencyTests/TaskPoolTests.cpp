@@ -1,0 +1,225 @@
+// The task pool's ceiling: bursts of blocking work, work waiting for the
+// work it started, and threads the system refuses.
+#include "Concurrency/TaskPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Concurrency/AsyncStream.h"
+#include "Concurrency/Task.h"
+#include "Concurrency/TaskGroup.h"
+#include "Concurrency/Threads.h"
+#include "IssueReporting/IssueReporting.h"
+
+namespace pelora {
+namespace {
+
+// The threads of this process, as the kernel counts them.
+std::size_t processThreads() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// Counts what a burst did, for the test thread to wait on.
+struct Tally {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t started = 0;
+  std::size_t finished = 0;
+  std::size_t mostThreads = 0;  // the process's threads, as seen by the tasks
+
+  void start() {
+    const std::size_t threads = processThreads();
+    std::lock_guard lock(mutex);
+    ++started;
+    mostThreads = std::max(mostThreads, threads);
+    changed.notify_all();
+  }
+  void finish() {
+    std::lock_guard lock(mutex);
+    ++finished;
+    changed.notify_all();
+  }
+  // A deadlock guard, not a timing: false when `done` did not come true in
+  // two minutes.
+  bool waitUntil(const std::function<bool()>& done) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::minutes(2), done);
+  }
+};
+
+// A gate every task of a burst waits at (an instrumented wait).
+struct Gate {
+  AsyncStream<int>::Pair pair = AsyncStream<int>::makeStream();
+  void wait() {
+    auto stream = pair.stream;
+    stream.next();
+  }
+  void open() { pair.continuation.finish(); }
+};
+
+TEST(TaskPool, ItsCeilingFollowsTheHardwareThreadsAboveAFloor) {
+  EXPECT_EQ(TaskPool::ceilingFor(1), 512u);
+  EXPECT_EQ(TaskPool::ceilingFor(16), 512u);
+  EXPECT_EQ(TaskPool::ceilingFor(64), 2048u);
+  EXPECT_EQ(TaskPool::shared().ceiling(), TaskPool::ceilingFor(std::thread::hardware_concurrency()));
+  EXPECT_GE(TaskPool::shared().ceiling(), TaskPool::shared().targetConcurrency());
+}
+
+TEST(TaskPool, AThreadTheSystemRefusesIsReportedOnceAndTheQueueWaits) {
+  // Every thread the pool asks for is refused while blocking work comes in:
+  // no exception leaves `submit`, the refusal is reported once, not per job,
+  // and the work runs on the pool's threads once they are free or it gets
+  // one again.
+  auto& pool = TaskPool::shared();
+  // More than the threads it holds, so that it asks for more.
+  const std::size_t count = pool.statistics().threads + 3 * pool.targetConcurrency();
+  Gate gate;
+  Tally tally;
+  std::vector<Task<void>> tasks;
+  ExpectedIssues refusal("refused to start another thread");
+  {
+    RefusedThreadStarts refused(1 << 30);
+    for (std::size_t i = 0; i < count; ++i) {
+      tasks.emplace_back([&] {
+        tally.start();
+        gate.wait();
+        tally.finish();
+      });
+    }
+    // The pool asks for a thread once its own are all taken.
+    EXPECT_TRUE(refused.waitUntilRefused(1, std::chrono::minutes(2)));
+    gate.open();
+    // The threads it held take the queue on, without any new one.
+    if (pool.statistics().threads > 0) {
+      EXPECT_TRUE(tally.waitUntil([&] { return tally.finished == count; }));
+    }
+  }
+  // With threads again, whatever still waits gets one.
+  Task<void>([] {}).wait();
+  for (auto& task : tasks) task.wait();
+  EXPECT_EQ(tally.finished, count);
+  EXPECT_EQ(refusal.matched(), 1);
+}
+
+TEST(TaskPool, ABurstOfBlockingJobsStaysWithinTheCeilingAndFinishesThemAll) {
+  // Twice as many tasks as the ceiling allows threads all block at a gate:
+  // the pool fills up to its ceiling, reports once that its threads all
+  // wait, and the rest wait in the queue, taking no thread and no process
+  // id, until the gate opens.
+  auto& pool = TaskPool::shared();
+  const std::size_t ceiling = pool.ceiling();
+  const std::size_t blockedBefore = pool.statistics().blocked;
+  const std::size_t otherThreads = processThreads() - pool.statistics().threads;
+  pool.resetPeakThreads();
+  ExpectedIssues saturated("holds its ceiling");
+  Gate gate;
+  Tally tally;
+  const std::size_t count = 2 * ceiling;
+  std::vector<Task<void>> tasks;
+  for (std::size_t i = 0; i < count; ++i) {
+    tasks.emplace_back([&] {
+      tally.start();
+      gate.wait();
+      tally.finish();
+    });
+  }
+  const bool filled = tally.waitUntil([&] { return tally.started >= ceiling - blockedBefore; });
+  EXPECT_TRUE(filled) << tally.started << " of " << ceiling - blockedBefore << " threads ever ran";
+  {
+    std::lock_guard lock(tally.mutex);
+    EXPECT_EQ(tally.started, ceiling - blockedBefore);
+  }
+  EXPECT_LE(pool.statistics().threads, ceiling);
+  EXPECT_GT(pool.statistics().queued, 0u);
+  gate.open();
+  EXPECT_TRUE(tally.waitUntil([&] { return tally.finished == count; }));
+  for (auto& task : tasks) task.wait();
+  EXPECT_LE(pool.statistics().peakThreads, ceiling);
+  EXPECT_LE(tally.mostThreads, ceiling + otherThreads + 1);  // the monitor
+  EXPECT_EQ(saturated.matched(), 1);
+}
+
+// Level `depth` of a chain: a task that starts the next level, with a
+// task-local bound for it alone, and waits for it; every other level is a
+// task group.
+TaskLocal<int> chainLevel(-1);
+
+int chain(int depth, int levels, std::atomic<int>& seen) {
+  if (depth == levels) return 0;
+  if (depth % 2 == 0) {
+    Task<int> next = chainLevel.withValue(depth + 1, [&] {
+      return Task<int>([&, depth] {
+        if (chainLevel.get() == depth + 1) seen.fetch_add(1);
+        return chain(depth + 1, levels, seen) + 1;
+      });
+    });
+    return next.value();
+  }
+  return chainLevel.withValue(depth + 1, [&] {
+    TaskGroup<int> group;
+    group.addTask([&, depth] {
+      if (chainLevel.get() == depth + 1) seen.fetch_add(1);
+      return chain(depth + 1, levels, seen) + 1;
+    });
+    return *group.next();
+  });
+}
+
+TEST(TaskPool, WorkWaitingForTheWorkItStartedNeedsNoThreadPerLevel) {
+  // A chain twice as deep as the ceiling, each level waiting for the next:
+  // were every waiting level to hold a thread of its own, the chain would
+  // stall at the ceiling. A waiting worker runs the level it waits for
+  // itself, in that level's own context.
+  auto& pool = TaskPool::shared();
+  const int levels = static_cast<int>(2 * pool.ceiling());
+  std::atomic<int> seen{0};
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;
+  int length = 0;
+  Task<void> root([&] {
+    const int result = chain(0, levels, seen);
+    std::lock_guard lock(mutex);
+    length = result;
+    done = true;
+    changed.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(2), [&] { return done; }))
+      << "the chain stalled; the pool holds " << pool.statistics().threads << " threads";
+  lock.unlock();
+  root.wait();
+  EXPECT_EQ(length, levels);
+  EXPECT_EQ(seen.load(), levels);
+  EXPECT_LE(pool.statistics().threads, pool.ceiling());
+}
+
+TEST(Threads, WorkForAThreadOfItsOwnRunsInPlaceWhenTheSystemRefusesOne) {
+  const auto caller = std::this_thread::get_id();
+  EXPECT_NE(runOnThreadOfItsOwn([] { return std::this_thread::get_id(); }), caller);
+  ExpectedIssues refusal("refused to start another thread");
+  RefusedThreadStarts refused(2);
+  EXPECT_EQ(runOnThreadOfItsOwn([] { return std::this_thread::get_id(); }), caller);
+  EXPECT_THROW(runOnThreadOfItsOwn([]() -> int { throw std::runtime_error("unreadable"); }), std::runtime_error);
+  std::thread thread;
+  EXPECT_TRUE(startThread(thread, [] {}));
+  thread.join();
+  EXPECT_EQ(refused.refused(), 2);
+  EXPECT_EQ(refusal.matched(), 1);
+}
+
+}  // namespace
+}  // namespace pelora
