@@ -36,6 +36,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchSupport/CommitWait.h"
 #include "BenchSupport/Timing.h"
 #include "Concurrency/Executor.h"
 #include "Concurrency/Task.h"
@@ -114,28 +115,7 @@ class ThreadSampler {
   std::thread thread_;
 };
 
-// Blocks until `done` holds after a commit of `database`.
-void waitFor(const Database& database, std::function<bool(Connection&)> done) {
-  struct Met {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool value = false;
-  };
-  auto met = std::make_shared<Met>();
-  auto token = ValueObservation<bool>(std::move(done))
-                   .start(
-                       database, deliveryQueue(SerialExecutor::make()),
-                       [met](const bool& value) {
-                         std::lock_guard lock(met->mutex);
-                         met->value = met->value || value;
-                         met->changed.notify_all();
-                       },
-                       [](std::exception_ptr) {});
-  std::unique_lock lock(met->mutex);
-  met->changed.wait(lock, [&] { return met->value; });
-  lock.unlock();
-  token.cancel();
-}
+using bench::waitFor;
 
 // Until no job of the pool runs or waits for a whole second: the observer
 // has handled the burst's reports.

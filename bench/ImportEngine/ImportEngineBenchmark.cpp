@@ -31,6 +31,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "BenchSupport/CommitWait.h"
 #include "BenchSupport/Timing.h"
 #include "Concurrency/Executor.h"
 #include "Database/Database.h"
@@ -108,28 +109,7 @@ void run(const std::string& command) {
 
 std::string shellQuoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-// Blocks until `done` holds after a commit of `database`.
-void waitFor(const Database& database, std::function<bool(Connection&)> done) {
-  struct Met {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool value = false;
-  };
-  auto met = std::make_shared<Met>();
-  auto token = ValueObservation<bool>(std::move(done))
-                   .start(
-                       database, deliveryQueue(SerialExecutor::make()),
-                       [met](const bool& value) {
-                         std::lock_guard lock(met->mutex);
-                         met->value = met->value || value;
-                         met->changed.notify_all();
-                       },
-                       [](std::exception_ptr) {});
-  std::unique_lock lock(met->mutex);
-  met->changed.wait(lock, [&] { return met->value; });
-  lock.unlock();
-  token.cancel();
-}
+using bench::waitFor;
 
 void ImportEngine(benchmark::State& state) {
   setMinimumLogLevel(LogLevel::error);

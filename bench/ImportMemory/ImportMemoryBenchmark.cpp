@@ -48,6 +48,7 @@
 
 #include "CacheBudgetClient/CacheBudgets.h"
 #include "CacheBudgetClient/CacheBudgetsObserver.h"
+#include "BenchSupport/CommitWait.h"
 #include "Concurrency/Executor.h"
 #include "Database/Database.h"
 #include "Database/Observation.h"
@@ -177,28 +178,7 @@ HeapFigures heapFigures() {
   return figures;
 }
 
-// Blocks until `done` holds after a commit of `database`.
-void waitFor(const Database& database, std::function<bool(Connection&)> done) {
-  struct Met {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool value = false;
-  };
-  auto met = std::make_shared<Met>();
-  auto token = ValueObservation<bool>(std::move(done))
-                   .start(
-                       database, deliveryQueue(SerialExecutor::make()),
-                       [met](const bool& value) {
-                         std::lock_guard lock(met->mutex);
-                         met->value = met->value || value;
-                         met->changed.notify_all();
-                       },
-                       [](std::exception_ptr) {});
-  std::unique_lock lock(met->mutex);
-  met->changed.wait(lock, [&] { return met->value; });
-  lock.unlock();
-  token.cancel();
-}
+using bench::waitFor;
 
 struct ImportFigures {
   double startMB = 0, peakMB = 0, afterMB = 0, stoppedMB = 0, clearedMB = 0, seconds = 0;
