@@ -37,6 +37,7 @@
 #include <thread>
 
 #include "BenchSupport/CommitWait.h"
+#include "BenchSupport/LiveImport.h"
 #include "BenchSupport/Timing.h"
 #include "Concurrency/Executor.h"
 #include "Concurrency/Task.h"
@@ -168,24 +169,11 @@ void ImportBurst(benchmark::State& state) {
       }
     });
 
-    const auto proxies =
-        NativeDomainRenderingProxyClient::live(URL::fileURL((scratch.path / "proxies").string(), true));
-    DecodeLimiterClient limiter = DecodeLimiterClient::liveValue();
-    limiter.setTotal(kDecodeTotal);
-    auto setUp = [&](DependencyValues& values) {
-      values.set<NativeDomainRenderingProxyClient>(proxies);
-      values.set<DecodeLimiterClient>(limiter);
-    };
-    const PhotoRenderingClient renderer = withDependencies(setUp, [] { return livePhotoRenderingClient(); });
+    const bench::LiveImportDependencies engine(scratch.path / "proxies", kDecodeTotal);
     const ImportClient client =
         ImportClient::forProject(database, 1, std::numeric_limits<std::int64_t>::max(), kSlotsAboveDecodes);
     const ImportsObserverProviderClient observer = ImportsObserverProviderClient::forDatabase(database);
-    auto events = withDependencies(
-        [&](DependencyValues& values) {
-          setUp(values);
-          values.set<PhotoRenderingClient>(renderer);
-        },
-        [&] { return client.run(); });
+    auto events = engine.run(client);
     Task<void> observing([observer] { observer.run(); });
     // The seed photo is in the project and processed, and the folder is the
     // project's: the window at rest.
@@ -208,11 +196,7 @@ void ImportBurst(benchmark::State& state) {
           // The observer takes the burst's reports in; then the photographer
           // imports the folder.
           waitUntilThePoolRests();
-          database.write([&](Connection& c) {
-            insert(c, ImportBatch::Draft{.projectId = 1,
-                                         .status = ImportBatchStatus::notStarted,
-                                         .request = FilesImportRequest{.urls = {URL::fileURL(folder.string(), true)}}});
-          });
+          bench::insertFolderBatch(database, folder);
         }
         // Every file is an item of the project; their processing (a decode
         // each) goes on after, and is no part of the burst.

@@ -32,6 +32,8 @@
 #include <string>
 
 #include "BenchSupport/CommitWait.h"
+#include "BenchSupport/LiveImport.h"
+#include "BenchSupport/Shell.h"
 #include "BenchSupport/Timing.h"
 #include "Concurrency/Executor.h"
 #include "Database/Database.h"
@@ -103,11 +105,8 @@ struct ScratchFolder {
   }
 };
 
-void run(const std::string& command) {
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-}
-
-std::string shellQuoted(const fs::path& path) { return "'" + path.string() + "'"; }
+using bench::run;
+using bench::shellQuoted;
 
 using bench::waitFor;
 
@@ -130,29 +129,12 @@ void ImportEngine(benchmark::State& state) {
     prepareProjectDatabase(database);
     database.write([&](Connection& c) { c.execute("INSERT INTO projects (id, name) VALUES (1, 'Bench')"); });
 
-    const auto proxies =
-        NativeDomainRenderingProxyClient::live(URL::fileURL((scratch.path / "proxies").string(), true));
-    DecodeLimiterClient limiter = DecodeLimiterClient::liveValue();
-    limiter.setTotal(kDecodeTotal);
-    auto setUp = [&](DependencyValues& values) {
-      values.set<NativeDomainRenderingProxyClient>(proxies);
-      values.set<DecodeLimiterClient>(limiter);
-    };
-    const PhotoRenderingClient renderer = withDependencies(setUp, [] { return livePhotoRenderingClient(); });
+    const bench::LiveImportDependencies engine(scratch.path / "proxies", kDecodeTotal);
     const ImportClient client = ImportClient::forProject(database, 1, 1, kSlotsAboveDecodes);
 
     const auto start = std::chrono::steady_clock::now();
-    database.write([&](Connection& c) {
-      insert(c, ImportBatch::Draft{.projectId = 1,
-                                   .status = ImportBatchStatus::notStarted,
-                                   .request = FilesImportRequest{.urls = {URL::fileURL(root.string(), true)}}});
-    });
-    auto events = withDependencies(
-        [&](DependencyValues& values) {
-          setUp(values);
-          values.set<PhotoRenderingClient>(renderer);
-        },
-        [&] { return client.run(); });
+    bench::insertFolderBatch(database, root);
+    auto events = engine.run(client);
     while (auto event = events.next())
       if (std::holds_alternative<ImportEvent::Finished>(event->value)) break;
     finishedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -49,6 +49,9 @@
 #include "CacheBudgetClient/CacheBudgets.h"
 #include "CacheBudgetClient/CacheBudgetsObserver.h"
 #include "BenchSupport/CommitWait.h"
+#include "BenchSupport/LiveImport.h"
+#include "BenchSupport/ProcessStatus.h"
+#include "BenchSupport/Shell.h"
 #include "Concurrency/Executor.h"
 #include "Database/Database.h"
 #include "Database/Observation.h"
@@ -135,25 +138,11 @@ struct ScratchFolder {
   }
 };
 
-void run(const std::string& command) {
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-}
+using bench::run;
+using bench::shellQuoted;
 
-std::string shellQuoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
-// One field of /proc/self/status in kB, as bytes.
-std::int64_t statusBytes(const char* name) {
-  std::ifstream status("/proc/self/status");
-  const std::string prefix = std::string(name) + ":";
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(prefix, 0) != 0) continue;
-    std::istringstream fields(line.substr(prefix.size()));
-    std::int64_t value = 0;
-    fields >> value;
-    return value * 1024;
-  }
-  return 0;
-}
+// One size field of /proc/self/status, as bytes.
+std::int64_t statusBytes(const char* name) { return bench::statusField(name) * 1024; }
 std::int64_t residentBytes() { return statusBytes("VmRSS"); }
 std::int64_t peakResidentBytes() { return statusBytes("VmHWM"); }
 void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
@@ -199,14 +188,8 @@ ImportFigures importInto(const ScratchFolder& scratch, const fs::path& generated
   prepareProjectDatabase(database);
   database.write([&](Connection& c) { c.execute("INSERT INTO projects (id, name) VALUES (1, 'Bench')"); });
 
-  const auto proxies = NativeDomainRenderingProxyClient::live(URL::fileURL((scratch.path / "proxies").string(), true));
-  DecodeLimiterClient limiter = DecodeLimiterClient::liveValue();
-  limiter.setTotal(decodeTotal);
-  auto setUp = [&](DependencyValues& values) {
-    values.set<NativeDomainRenderingProxyClient>(proxies);
-    values.set<DecodeLimiterClient>(limiter);
-  };
-  const PhotoRenderingClient renderer = withDependencies(setUp, [] { return livePhotoRenderingClient(); });
+  const bench::LiveImportDependencies engine(scratch.path / "proxies", decodeTotal);
+  const PhotoRenderingClient& renderer = engine.renderer();
   // The split the cache-budget observer gives the render service's tiers.
   const std::int64_t quarter = memoryBudget / 4;
   renderer.setCacheLimits({.working1k = quarter, .larger = memoryBudget - 2 * quarter});
@@ -216,17 +199,8 @@ ImportFigures importInto(const ScratchFolder& scratch, const fs::path& generated
   figures.startMB = residentBytes() / MB;
   resetPeakResident();
   const auto start = std::chrono::steady_clock::now();
-  database.write([&](Connection& c) {
-    insert(c, ImportBatch::Draft{.projectId = 1,
-                                 .status = ImportBatchStatus::notStarted,
-                                 .request = FilesImportRequest{.urls = {URL::fileURL(root.string(), true)}}});
-  });
-  auto events = withDependencies(
-      [&](DependencyValues& values) {
-        setUp(values);
-        values.set<PhotoRenderingClient>(renderer);
-      },
-      [&] { return client.run(); });
+  bench::insertFolderBatch(database, root);
+  auto events = engine.run(client);
   while (auto event = events.next())
     if (std::holds_alternative<ImportEvent::Finished>(event->value)) break;
   // The batch has ended: every item it added is waited for (a file the

@@ -33,6 +33,7 @@
 #include <thread>
 #include <tuple>
 
+#include "BenchSupport/ProcessStatus.h"
 #include "CacheBudgetClient/CacheBudgets.h"
 #include "CacheBudgetClient/CacheBudgetsObserver.h"
 #include "Coding/Coding.h"
@@ -136,20 +137,7 @@ int livePhotos() {
 }
 int directPhotos() { return std::max(20, livePhotos() / 10); }
 
-// One field of /proc/self/status ("Threads", "VmHWM", "VmRSS"), as a number
-// (kB for sizes); 0 when absent.
-std::int64_t statusField(const char* name) {
-  std::ifstream status("/proc/self/status");
-  const std::string prefix = std::string(name) + ":";
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(prefix, 0) != 0) continue;
-    std::istringstream fields(line.substr(prefix.size()));
-    std::int64_t value = 0;
-    fields >> value;
-    return value;
-  }
-  return 0;
-}
+using bench::statusField;
 
 // Samples the thread count every few milliseconds while it lives; the
 // memory peak comes from the kernel's own high-water mark, reset at the
