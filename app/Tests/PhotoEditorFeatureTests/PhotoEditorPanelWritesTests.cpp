@@ -265,6 +265,16 @@ TEST_F(PanelWrites, TheLookCycleWrapsAndStartsOverFromAnUnknownLook) {
     EXPECT_EQ(writes::nextLook(project.database, WorkingSetScope::selected, cycle)->lookId, one);
     EXPECT_EQ(writes::previousLook(project.database, WorkingSetScope::selected, cycle)->lookId, free);
   });
+  // The look of a queued write not stored yet is the current one, whatever
+  // the table holds still: a second Next pressed before the first is
+  // stored goes on from the first's look.
+  setColumn(ids[0], "lookId", std::to_string(one));
+  project.run([&] {
+    const std::optional<std::optional<std::int64_t>> queuedTwo{two}, queuedBase{std::optional<std::int64_t>()};
+    EXPECT_EQ(writes::nextLook(project.database, WorkingSetScope::selected, cycle, queuedTwo)->lookId, std::nullopt);
+    EXPECT_EQ(writes::nextLook(project.database, WorkingSetScope::selected, cycle, queuedBase)->lookId, free);
+    EXPECT_EQ(writes::previousLook(project.database, WorkingSetScope::selected, cycle, queuedTwo)->lookId, one);
+  });
   // No looks at all: the base look only.
   EXPECT_EQ(writes::lookCycle(LooksList::Value::empty), (Cycle{std::nullopt}));
 }
