@@ -50,7 +50,7 @@ void noteQueuedLook(const F::State& state, std::optional<std::optional<std::int6
 }
 
 std::function<void(const std::optional<writes::SetLookResult>&)> lookWritten(const F::State& state) {
-  return [queued = state.queuedLook](const std::optional<writes::SetLookResult>&) {
+  return [queued = state.queuedLook.value](const std::optional<writes::SetLookResult>&) {
     std::lock_guard lock(queued->mutex);
     if (--queued->count == 0) queued->look.reset();
   };

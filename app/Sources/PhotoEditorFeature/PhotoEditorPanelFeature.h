@@ -49,6 +49,13 @@ struct QueuedPanelLook {
   int count = 0;
   std::optional<std::optional<std::int64_t>> look;
 };
+// Copies share one; every two compare equal, as it is no part of the
+// state's value.
+struct SharedQueuedPanelLook {
+  std::shared_ptr<QueuedPanelLook> value = std::make_shared<QueuedPanelLook>();
+  QueuedPanelLook* operator->() const { return value.get(); }
+  bool operator==(const SharedQueuedPanelLook&) const { return true; }
+};
 
 struct PhotoEditorPanelFeature::State {
   // Its selection is the same "scopeSelection" preference as below.
@@ -73,8 +80,7 @@ struct PhotoEditorPanelFeature::State {
   // same preferences, so both places show one choice.
   Shared<ScopeKind> scopeSelection{ScopeKind::histogram};
   Shared<bool> scopeIsExpanded{true};
-  // Copies share it; not part of the state's value.
-  std::shared_ptr<QueuedPanelLook> queuedLook = std::make_shared<QueuedPanelLook>();
+  SharedQueuedPanelLook queuedLook;
 
   // A panel that observes nothing and holds its own values; for previews
   // and tests.

@@ -139,8 +139,8 @@ struct PhotoEditorsFeature::State {
   SharedReader<bool> isLoadingWorkingSet = SharedReader<bool>::constant(true);
   std::shared_ptr<ScopesModel> scopesModel;
   // A balance step shown before it is stored: the record the displays show
-  // meanwhile, and the steps queued and not yet stored. Not part of the
-  // state's value (the record shown is `currentItem`).
+  // meanwhile, and the steps queued and not yet stored. Left out of the
+  // dumps (the record shown is `currentItem`).
   std::optional<ResolvedPhoto> steppedRecord;
   int unstoredBalanceSteps = 0;
 
