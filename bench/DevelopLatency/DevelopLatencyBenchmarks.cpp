@@ -2,25 +2,31 @@
 // process, offscreen, a project of real photos, the window at 1600 × 1000
 // logical pixels. Each figure runs from the input event's delivery to the
 // display view's first painted frame of the picture the change made (the
-// view reports the generator generation it painted):
-//   key         an exposure step by its key (Q up, A down);
+// view reports the generator generation it painted), and counts only
+// changes whose pixels differ: after each step the engine renders the
+// picture shown, and a step whose picture equals the one before it is
+// reported apart and left out of the figures.
+//   exposure key, contrast key   a balance step by its key (Q up and A
+//               down, R up and F down, in turn);
 //   drag        30 slider steps at 60 Hz by mouse events on the exposure
 //               slider: new frames painted per second while dragging, the lag
 //               of the settled picture's frame behind the last step, and
 //               whether a frame ever showed an older picture than one
 //               already painted;
-//   look        a look by its key and the base look by its own (Ctrl+1
-//               and Ctrl+0 in turn): the bundled looks render alike, so a
-//               step between two of them changes no pixel to wait for;
+//   look        the project's looks by their keys in turn with the base
+//               look's (Ctrl+1, Ctrl+0, Ctrl+2, Ctrl+0, ...);
 //   next photo  Right onto the photo: its first frame, and its last (the
 //               full-quality one, once nothing is drawn for half a second).
 // Beside each: the engine's own re-render of the same frame (the display
 // context rendering the frame's output image into a buffer of the frame's
 // size) in the same run, the anchor. Medians and 95th percentiles, each
-// against its goal. Photos: a 6000 × 4000 Bayer DNG of the project's writer
-// (the one the RAW throughput benchmark makes) and the shared fixtures'
-// Canon 6D DNG; device pixel ratios 1 and 2. Each sitting (photo × ratio)
-// runs in a child process of its own, since a process holds one application.
+// against its goal. Photos: 6000 × 4000 and 4000 × 3000 Bayer DNGs of the
+// project's writer, and a real camera JPEG of the shared fixtures when they
+// are present; device pixel ratios 1 and 2. With --loaded, each sitting is
+// measured again while the same process imports 1,000 photos (their proxies
+// made on every core). Each sitting (photo × ratio) runs in a child process
+// of its own, since a process holds one application. --help tells the
+// arguments.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -51,6 +57,7 @@
 #include "EditorPanelsFeature/Editors/BalanceEditorView.h"
 #include "EndToEndSupport.h"
 #include "InteractiveImageView/InteractiveImageView.h"
+#include "ImportEngineFixtures/ImportEngineFixtures.h"
 #include "JourneyFixtures/JourneyFixtures.h"
 #include "JourneySitting.h"
 #include "PhotoEditorFeatureViews/PhotoEditorViewTypes.h"
@@ -77,18 +84,22 @@ using Clock = std::chrono::steady_clock;
 FILE* figuresOut = stdout;
 
 constexpr const char* kSittingPhoto = "PELORA_DEVELOP_LATENCY_PHOTO";
-constexpr const char* kLargeName = "DevelopLatency24MP.dng";
+constexpr const char* kSittingLoaded = "PELORA_DEVELOP_LATENCY_LOADED";
+constexpr const char* kCameraJPEG = "exifr/IMG_5910.jpg";
+constexpr int kLoadPhotos = 1000;
 
 double msBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// The 24 MP DNG the RAW throughput benchmark writes, with its description.
-fs::path largeDNG() {
-  const fs::path file = fs::path(PELORA_BENCH_CACHE) / kLargeName;
+// A Bayer DNG of the project's writer, kept in the build folder between
+// runs: "24MP" (the one the RAW throughput benchmark writes) or "12MP".
+fs::path cachedSittingDNG(const std::string& which) {
+  const bool large = which == "24MP";
+  const fs::path file = fs::path(PELORA_BENCH_CACHE) / ("DevelopLatency" + which + ".dng");
   testing::DNGDescription d;
-  d.width = 6000;
-  d.height = 4000;
+  d.width = large ? 6000 : 4000;
+  d.height = large ? 4000 : 3000;
   d.leftMargin = 8;
   d.topMargin = 6;
   d.scene = testing::colourWaves;
@@ -192,7 +203,9 @@ struct DisplayWatch {
   }
   // The engine alone: the display context renders the current output image
   // into a frame of the view's drawable size.
-  double engineRender() const {
+  // Its pixels are kept: `changed` tells whether they differ from those of
+  // the render before.
+  double engineRender() {
     const ImagePtr image = service.currentOutputImage.get();
     const Size size = view->displayView()->frameLayer().drawableSize;
     if (!image || size.width < 1 || size.height < 1) return NAN;
@@ -200,8 +213,15 @@ struct DisplayWatch {
     const auto start = Clock::now();
     displayImageRenderContext().render(image, {0, 0, size.width, size.height}, pixels.mutableView(),
                                        displayColorSpace());
-    return msBetween(start, Clock::now());
+    const double ms = msBetween(start, Clock::now());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels.data());
+    std::vector<std::uint8_t> now(bytes, bytes + pixels.byteCount());
+    changed = now != lastPixels;
+    lastPixels = std::move(now);
+    return ms;
   }
+  bool changed = false;
+  std::vector<std::uint8_t> lastPixels;
 };
 
 template <class T>
@@ -216,19 +236,55 @@ bool fail(const char* what) {
   return false;
 }
 
-// One sitting: the large DNG ("24MP") or the 6D's in develop.
-bool sitting(const std::string& which) {
+// The goals of one round of figures: on quiet cores, or while the process
+// imports.
+struct Goals {
+  double keyMedian, keyP95, dragFPS, dragLag, nextFirst, nextFull;
+};
+constexpr Goals quietGoals{35, 80, 30, 40, 50, 300};
+// Under load only the p95 of keys and looks and the next photo's first
+// frame have goals; the others are shown against the quiet ones.
+constexpr Goals loadedGoals{NAN, 100, NAN, NAN, 150, NAN};
+
+std::string goalText(const char* what, double value, const char* unit = " ms") {
+  if (std::isnan(value)) return "";
+  return std::string(what) + std::to_string(int(value)) + unit;
+}
+
+// One sitting: a photo ("24MP", "12MP" or "JPEG") in develop, its figures
+// on quiet cores and, when `loaded`, again during an import of many photos.
+bool sitting(const std::string& which, bool loaded) {
   const auto fixtures = sharedFixtures();
   if (!fixtures) return fail("the shared fixtures are absent (PELORA_SHARED_DIR)");
-  const bool large = which == "24MP";
-  const fs::path largeFile = large ? largeDNG() : fs::path();
+  const bool isJPEG = which == "JPEG";
+  if (isJPEG && !fs::exists(*fixtures / kCameraJPEG)) {
+    std::fprintf(figuresOut, "  skipped: the shared fixtures hold no %s\n", kCameraJPEG);
+    return true;
+  }
+  const fs::path photoFile = isJPEG ? *fixtures / kCameraJPEG : cachedSittingDNG(which);
   LiveByDefault liveByDefault;
   PhotographerHome temporary;
   const fs::path home = temporary.path();
   setSittingHome(home);
   const testing::ShootFolder shoot = testing::writeShootFolder(home / "Shoots" / "Harbour", *fixtures);
-  const std::string photoName = large ? std::string(kLargeName) : shoot.moreRaws.at(1);
-  if (large) fs::copy_file(largeFile, shoot.root / kLargeName);
+  const std::string photoName = isJPEG ? std::string("DevelopLatencyCamera.jpg") : photoFile.filename().string();
+  fs::copy_file(photoFile, shoot.root / photoName);
+  // The photos of the import that loads the process, written before the
+  // application starts so that their writing loads nothing.
+  const fs::path loadFolder = home / "Shoots" / "Card";
+  if (loaded) {
+    testing::ImportFolderLayout layout;
+    // Mostly JPEGs, which are small on disk, and a tenth of DNGs, whose
+    // uncompressed mosaics are not.
+    layout.dngs = kLoadPhotos / 10;
+    layout.jpegs = kLoadPhotos - layout.dngs;
+    layout.folders = 4;
+    layout.dngWidth = 1500;
+    layout.dngHeight = 1000;
+    layout.jpegWidth = 2400;
+    layout.jpegHeight = 1600;
+    testing::writeImportFolder(loadFolder, layout);
+  }
   static char name[] = "Pelora";
   static char* argv[] = {name, nullptr};
   bool ok = false;
@@ -299,133 +355,188 @@ bool sitting(const std::string& which) {
 
         DisplayWatch watch(view);
         watch.settle(1s);
+        watch.engineRender();
         const Size drawable = view->displayView()->frameLayer().drawableSize;
-        std::fprintf(figuresOut, "%s in develop, display %.0f x %.0f device pixels (ratio %.0f)\n", photoName.c_str(), drawable.width,
-                    drawable.height, view->displayView()->devicePixelRatioF());
-        const double keyGoal = large ? 50 : 30;
+        std::fprintf(figuresOut, "%s in develop, display %.0f x %.0f device pixels (ratio %.0f)\n", photoName.c_str(),
+                     drawable.width, drawable.height, view->displayView()->devicePixelRatioF());
 
-        // (a) Exposure key steps.
-        Figures key, keyEngine, keyWritten, keyGenerated, keyHandled;
-        for (int i = 0; i < 12; ++i) {
-          const std::uint64_t before = watch.service.generatorGeneration();
-          const auto start = Clock::now();
-          press(window, i % 2 ? Qt::Key_A : Qt::Key_Q);
-          keyHandled.add(msBetween(start, Clock::now()));
-          if (auto ms = watch.latencyPast(before, start)) key.add(*ms);
+        // One round of every figure against `goals`.
+        const auto round = [&](const Goals& goals) -> bool {
+          const auto keyGoal = goalText("median <= ", goals.keyMedian) +
+                               (std::isnan(goals.keyMedian) ? "" : ", ") + goalText("p95 <= ", goals.keyP95);
+          const auto keysMet = [&](const Figures& f) {
+            return (std::isnan(goals.keyMedian) || f.median() <= goals.keyMedian) && f.p95() <= goals.keyP95;
+          };
+          // A change by one key press, timed only when its picture differs
+          // from the one before.
+          struct Timed {
+            Figures latency, engine, written, generated, handled;
+            int unchanged = 0;
+          };
+          const auto timeKey = [&](Timed& t, int key, Qt::KeyboardModifiers modifiers) {
+            const std::uint64_t before = watch.service.generatorGeneration();
+            const auto start = Clock::now();
+            press(window, key, modifiers);
+            const double handled = msBetween(start, Clock::now());
+            const auto ms = watch.latencyPast(before, start);
+            watch.settle();
+            const double engine = watch.engineRender();
+            if (!watch.changed) {
+              ++t.unchanged;
+              return;
+            }
+            if (ms) t.latency.add(*ms);
+            t.engine.add(engine);
+            t.handled.add(handled);
+            if (auto w = DisplayWatch::firstAfter(watch.written, start)) t.written.add(*w);
+            if (auto g = DisplayWatch::firstAfter(watch.generated, start)) t.generated.add(*g);
+          };
+          const auto unchangedNote = [&](const char* what, int unchanged) {
+            if (unchanged) std::fprintf(figuresOut, "  %-22s %d presses changed no pixel and are not counted\n", what, unchanged);
+          };
+
+          // (a) Balance keys: exposure (Q, A) and contrast (R, F).
+          Timed exposure, contrast;
+          for (int i = 0; i < 12; ++i) timeKey(exposure, i % 2 ? Qt::Key_A : Qt::Key_Q, {});
+          for (int i = 0; i < 12; ++i) timeKey(contrast, i % 2 ? Qt::Key_F : Qt::Key_R, {});
+          report("exposure key", exposure.latency, exposure.engine, keyGoal, keysMet(exposure.latency));
+          unchangedNote("exposure key", exposure.unchanged);
+          report("contrast key", contrast.latency, contrast.engine, keyGoal, keysMet(contrast.latency));
+          unchangedNote("contrast key", contrast.unchanged);
+          // The image is made in the background only when the render
+          // service holds nothing for the new picture yet.
+          const std::string background =
+              exposure.generated.values.empty()
+                  ? std::string("none in the background")
+                  : "its image in the background " + std::to_string(int(std::lround(exposure.generated.median()))) + " ms";
+          std::fprintf(figuresOut, "  %-22s medians: key handled %.1f ms, new picture's generator %.1f ms, %s, painted %.1f ms\n",
+                       "  on the way", exposure.handled.median(), exposure.written.median(), background.c_str(),
+                       exposure.latency.median());
+
+          // (b) A 30-step drag of the exposure slider at 60 Hz.
+          BalanceLayerView* balanceRow = nullptr;
+          if (!eventually([&] { return (balanceRow = visibleChild<BalanceLayerView>(develop)) != nullptr; }, 10s))
+            return fail("no balance row");
+          if (!balanceRow->row()->isExpanded())
+            QTest::mouseClick(balanceRow->row()->header(), Qt::LeftButton, {},
+                              QPoint(20, balanceRow->row()->header()->height() / 2));
+          BalanceEditorView* balanceEditor = nullptr;
+          if (!eventually([&] { return (balanceEditor = visibleChild<BalanceEditorView>(develop)) != nullptr; }, 10s))
+            return fail("the balance row did not open");
+          ResettableSliderWidget* slider = nullptr;
+          if (!eventually(
+                  [&] {
+                    slider = visibleChild<ResettableSliderWidget>(balanceEditor->slider(BalanceID::exposure));
+                    return slider && slider->width() > 60;
+                  },
+                  5s))
+            return fail("no exposure slider");
           watch.settle();
-          if (auto ms = DisplayWatch::firstAfter(watch.written, start)) keyWritten.add(*ms);
-          if (auto ms = DisplayWatch::firstAfter(watch.generated, start)) keyGenerated.add(*ms);
-          keyEngine.add(watch.engineRender());
-        }
-        report("exposure key", key, keyEngine,
-               "median <= " + std::to_string(int(keyGoal)) + " ms" + (large ? ", p95 <= 100 ms" : ""),
-               key.median() <= keyGoal && (!large || key.p95() <= 100));
-        // The image is made in the background only when the render service
-        // holds nothing for the new picture yet.
-        const std::string background =
-            keyGenerated.values.empty()
-                ? std::string("none in the background")
-                : "its image in the background " + std::to_string(int(std::lround(keyGenerated.median()))) + " ms";
-        std::fprintf(figuresOut, "  %-22s medians: key handled %.1f ms, new picture's generator %.1f ms, %s, painted %.1f ms\n",
-                     "  on the way", keyHandled.median(), keyWritten.median(), background.c_str(), key.median());
-
-        // (b) A 30-step drag of the exposure slider at 60 Hz.
-        BalanceLayerView* balanceRow = nullptr;
-        if (!eventually([&] { return (balanceRow = visibleChild<BalanceLayerView>(develop)) != nullptr; }, 10s))
-          return fail("no balance row");
-        if (!balanceRow->row()->isExpanded())
-          QTest::mouseClick(balanceRow->row()->header(), Qt::LeftButton, {},
-                            QPoint(20, balanceRow->row()->header()->height() / 2));
-        BalanceEditorView* balanceEditor = nullptr;
-        if (!eventually([&] { return (balanceEditor = visibleChild<BalanceEditorView>(develop)) != nullptr; }, 10s))
-          return fail("the balance row did not open");
-        ResettableSliderWidget* slider = nullptr;
-        if (!eventually(
-                [&] {
-                  slider = visibleChild<ResettableSliderWidget>(balanceEditor->slider(BalanceID::exposure));
-                  return slider && slider->width() > 60;
-                },
-                5s))
-          return fail("no exposure slider");
-        watch.settle();
-        Figures fps, lag, dragEngine;
-        bool ordered = true;
-        for (int drag = 0; drag < 3; ++drag) {
-          const int y = slider->height() / 2;
-          const int from = slider->width() / 3, to = slider->width() * 2 / 3;
-          const int direction = drag % 2 ? -1 : 1;
-          const std::size_t paintsBefore = watch.paints.size();
-          QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(direction > 0 ? from : to, y));
-          const auto start = Clock::now();
-          Clock::time_point lastStep = start;
-          for (int step = 1; step <= 30; ++step) {
-            const auto due = start + std::chrono::microseconds(16667 * step);
-            watch.until([&] { return Clock::now() >= due; });
-            const int x = direction > 0 ? from + (to - from) * step / 30 : to - (to - from) * step / 30;
-            lastStep = Clock::now();
-            QTest::mouseMove(slider, QPoint(x, y));
+          Figures fps, lag, dragEngine;
+          bool ordered = true;
+          for (int drag = 0; drag < 3; ++drag) {
+            const int y = slider->height() / 2;
+            const int from = slider->width() / 3, to = slider->width() * 2 / 3;
+            const int direction = drag % 2 ? -1 : 1;
+            const std::size_t paintsBefore = watch.paints.size();
+            QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(direction > 0 ? from : to, y));
+            const auto start = Clock::now();
+            Clock::time_point lastStep = start;
+            for (int step = 1; step <= 30; ++step) {
+              const auto due = start + std::chrono::microseconds(16667 * step);
+              watch.until([&] { return Clock::now() >= due; });
+              const int x = direction > 0 ? from + (to - from) * step / 30 : to - (to - from) * step / 30;
+              lastStep = Clock::now();
+              QTest::mouseMove(slider, QPoint(x, y));
+            }
+            QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(direction > 0 ? to : from, y));
+            watch.settle();
+            const std::uint64_t settled = watch.service.generatorGeneration();
+            int framesWhileDragging = 0;
+            std::optional<Clock::time_point> settledAt;
+            std::uint64_t newest = 0;
+            for (std::size_t i = paintsBefore; i < watch.paints.size(); ++i) {
+              const auto& p = watch.paints[i];
+              if (p.generation < newest) ordered = false;
+              // A repaint of the frame already shown is no new frame.
+              if (p.generation > newest && p.at <= lastStep) ++framesWhileDragging;
+              newest = std::max(newest, p.generation);
+              if (!settledAt && p.generation == settled) settledAt = p.at;
+            }
+            fps.add(framesWhileDragging / std::chrono::duration<double>(lastStep - start).count());
+            if (settledAt) lag.add(std::max(0.0, msBetween(lastStep, *settledAt)));
+            dragEngine.add(watch.engineRender());
           }
-          QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(direction > 0 ? to : from, y));
+          const double fpsGoal = std::isnan(goals.dragFPS) ? quietGoals.dragFPS : goals.dragFPS;
+          const double lagGoal = std::isnan(goals.dragLag) ? quietGoals.dragLag : goals.dragLag;
+          const char* against = std::isnan(goals.dragFPS) ? "the quiet goal" : "goal";
+          std::fprintf(figuresOut,
+                       "  %-22s frames/s median %5.1f (%s >= %.0f: %s); last frame lag median %6.1f ms (%s <= %.0f: %s); "
+                       "older after newer: %s; engine re-render median %6.1f ms\n",
+                       "30-step drag", fps.median(), against, fpsGoal, fps.median() >= fpsGoal ? "met" : "NOT MET",
+                       lag.median(), against, lagGoal, lag.median() <= lagGoal ? "met" : "NOT MET",
+                       ordered ? "never" : "YES", dragEngine.median());
+
+          // (c) Look keys: each look of a shortcut, then the base look.
+          Timed look;
+          const int lookKeys[] = {Qt::Key_1, Qt::Key_0, Qt::Key_2, Qt::Key_0, Qt::Key_3, Qt::Key_0, Qt::Key_4, Qt::Key_0};
+          for (int key : lookKeys) timeKey(look, key, Qt::ControlModifier);
+          report("look key", look.latency, look.engine, keyGoal, keysMet(look.latency));
+          unchangedNote("look key", look.unchanged);
+
+          // (d) Right onto the photo, from its neighbour on the left (or,
+          // when it is the first, Left back from the one on its right).
+          Figures first, last, nextEngine;
+          press(window, Qt::Key_Left);
           watch.settle();
-          const std::uint64_t settled = watch.service.generatorGeneration();
-          int framesWhileDragging = 0;
-          std::optional<Clock::time_point> settledAt;
-          std::uint64_t newest = 0;
-          for (std::size_t i = paintsBefore; i < watch.paints.size(); ++i) {
-            const auto& p = watch.paints[i];
-            if (p.generation < newest) ordered = false;
-            // A repaint of the frame already shown is no new frame.
-            if (p.generation > newest && p.at <= lastStep) ++framesWhileDragging;
-            newest = std::max(newest, p.generation);
-            if (!settledAt && p.generation == settled) settledAt = p.at;
+          const bool fromLeft = primaryPhoto(project) != photo;
+          if (!fromLeft) {
+            press(window, Qt::Key_Right);
+            watch.settle();
           }
-          fps.add(framesWhileDragging / std::chrono::duration<double>(lastStep - start).count());
-          if (settledAt) lag.add(std::max(0.0, msBetween(lastStep, *settledAt)));
-          dragEngine.add(watch.engineRender());
-        }
-        std::fprintf(figuresOut, "  %-22s frames/s median %5.1f (goal >= 30: %s); last frame lag median %6.1f ms (goal <= 50: %s); "
-                    "older after newer: %s; engine re-render median %6.1f ms\n",
-                    "30-step drag", fps.median(), fps.median() >= 30 ? "met" : "NOT MET", lag.median(),
-                    lag.median() <= 50 ? "met" : "NOT MET", ordered ? "never" : "YES", dragEngine.median());
+          for (int i = 0; i < 6; ++i) {
+            const std::uint64_t before = watch.service.generatorGeneration();
+            const std::size_t paintsBefore = watch.paints.size();
+            const auto start = Clock::now();
+            press(window, fromLeft ? Qt::Key_Right : Qt::Key_Left);
+            if (auto ms = watch.latencyPast(before, start)) first.add(*ms);
+            watch.settle();
+            if (watch.paints.size() > paintsBefore) last.add(msBetween(start, watch.paints.back().at));
+            nextEngine.add(watch.engineRender());
+            press(window, fromLeft ? Qt::Key_Left : Qt::Key_Right);
+            watch.settle();
+          }
+          watch.engineRender();
+          report("next photo, first", first, nextEngine, goalText("median <= ", goals.nextFirst),
+                 first.median() <= goals.nextFirst);
+          const double fullGoal = std::isnan(goals.nextFull) ? quietGoals.nextFull : goals.nextFull;
+          report("next photo, full", last, nextEngine,
+                 goalText(std::isnan(goals.nextFull) ? "quiet goal, median <= " : "median <= ", fullGoal),
+                 last.median() <= fullGoal);
+          std::fflush(figuresOut);
+          return true;
+        };
 
-        // (c) Look keys.
-        Figures look, lookEngine;
-        for (int i = 0; i < 8; ++i) {
-          const std::uint64_t before = watch.service.generatorGeneration();
+        std::fprintf(figuresOut, " quiet:\n");
+        if (!round(quietGoals)) return false;
+        if (loaded) {
+          modals.choose(loadFolder);
+          if (!chooseMenuItem(window->menuBar(), "Add Images from Files\u2026")) return fail("no import item");
+          const auto processed = [&] {
+            return count(project, "SELECT count(*) FROM importItems WHERE status = 'processed'");
+          };
+          const std::int64_t before = processed();
+          if (!eventually([&] { return processed() > before; }, 60s)) return fail("the import of the load did not start");
           const auto start = Clock::now();
-          press(window, i % 2 ? Qt::Key_0 : Qt::Key_1, Qt::ControlModifier);
-          if (auto ms = watch.latencyPast(before, start)) look.add(*ms);
-          watch.settle();
-          lookEngine.add(watch.engineRender());
+          std::fprintf(figuresOut, " while importing %d photos in the same process:\n", kLoadPhotos);
+          if (!round(loadedGoals)) return false;
+          const bool stillImporting =
+              count(project, "SELECT count(*) FROM imports WHERE status NOT IN ('completed', 'failed')") > 0;
+          std::fprintf(figuresOut, "  the import processed %lld photos during these %.0f s, and was %s at their end\n",
+                       static_cast<long long>(processed() - before),
+                       std::chrono::duration<double>(Clock::now() - start).count(),
+                       stillImporting ? "still going" : "finished");
         }
-        report("look key", look, lookEngine,
-               "median <= " + std::to_string(int(keyGoal)) + " ms" + (large ? ", p95 <= 100 ms" : ""),
-               look.median() <= keyGoal && (!large || look.p95() <= 100));
-
-        // (d) Right onto the photo, from its neighbour on the left (or, when
-        // it is the first, Left back from the one on its right).
-        Figures first, last, nextEngine;
-        press(window, Qt::Key_Left);
-        watch.settle();
-        const bool fromLeft = primaryPhoto(project) != photo;
-        if (!fromLeft) {
-          press(window, Qt::Key_Right);
-          watch.settle();
-        }
-        for (int i = 0; i < 6; ++i) {
-          const std::uint64_t before = watch.service.generatorGeneration();
-          const std::size_t paintsBefore = watch.paints.size();
-          const auto start = Clock::now();
-          press(window, fromLeft ? Qt::Key_Right : Qt::Key_Left);
-          if (auto ms = watch.latencyPast(before, start)) first.add(*ms);
-          watch.settle();
-          if (watch.paints.size() > paintsBefore) last.add(msBetween(start, watch.paints.back().at));
-          nextEngine.add(watch.engineRender());
-          press(window, fromLeft ? Qt::Key_Left : Qt::Key_Right);
-          watch.settle();
-        }
-        report("next photo, first", first, nextEngine, "median <= 50 ms", first.median() <= 50);
-        report("next photo, full", last, nextEngine, large ? "median <= 400 ms" : "none", !large || last.median() <= 400);
         std::fflush(figuresOut);
         document.reset();
         return true;
@@ -436,18 +547,19 @@ bool sitting(const std::string& which) {
 }
 
 // Runs one sitting in a child process at the device pixel ratio.
-int runChild(const char* self, const std::string& photo, int ratio) {
+int runChild(const char* self, const std::string& photo, int ratio, bool loaded) {
   std::vector<std::string> variables;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     if (entry.rfind("QT_SCALE_FACTOR=", 0) == 0 || entry.rfind("QT_QPA_PLATFORM=", 0) == 0 ||
-        entry.rfind(std::string(kSittingPhoto) + "=", 0) == 0)
+        entry.rfind(std::string(kSittingPhoto) + "=", 0) == 0 || entry.rfind(std::string(kSittingLoaded) + "=", 0) == 0)
       continue;
     variables.push_back(entry);
   }
   variables.push_back("QT_QPA_PLATFORM=offscreen");
   variables.push_back("QT_SCALE_FACTOR=" + std::to_string(ratio));
   variables.push_back(std::string(kSittingPhoto) + "=" + photo);
+  if (loaded) variables.push_back(std::string(kSittingLoaded) + "=1");
   std::vector<char*> env;
   for (auto& v : variables) env.push_back(v.data());
   env.push_back(nullptr);
@@ -459,10 +571,32 @@ int runChild(const char* self, const std::string& photo, int ratio) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+constexpr const char* kUsage =
+    "Usage: DevelopLatencyBenchmarks [--photos=24MP,12MP,JPEG] [--ratios=1,2] [--loaded] [--help]\n"
+    "  Times keys, a slider drag, looks and the next photo in develop, from the input to the painted\n"
+    "  frame, beside the engine's own re-render.\n"
+    "  --photos   the sittings' photos: 24MP and 12MP (Bayer DNGs of the project's writer), JPEG (a\n"
+    "             camera JPEG of the shared fixtures); all three by default\n"
+    "  --ratios   the device pixel ratios; 1 and 2 by default\n"
+    "  --loaded   also measure each sitting while the same process imports 1,000 photos\n"
+    "  --help     this text; nothing is run\n";
+
+// The values of a "--name=a,b" argument.
+std::vector<std::string> listOf(const std::string& text) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    if (end > start) items.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return items;
+}
+
 }  // namespace
 }  // namespace pelora
 
-int main(int, char**) {
+int main(int argc, char** argv) {
   if (const char* photo = std::getenv(pelora::kSittingPhoto)) {
     // The sitting's home lies in a folder of this run, removed at exit.
     pelora::testing::beginTestRunDirectory();
@@ -478,16 +612,54 @@ int main(int, char**) {
       close(null);
     }
     pelora::figuresOut = fdopen(figures, "w");
-    const bool ok = pelora::sitting(photo);
+    const bool ok = pelora::sitting(photo, std::getenv(pelora::kSittingLoaded) != nullptr);
     std::fflush(pelora::figuresOut);
     return ok ? 0 : 1;
   }
+  std::vector<std::string> photos{"24MP", "12MP", "JPEG"};
+  std::vector<int> ratios{1, 2};
+  bool loaded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    const auto value = [&](const std::string& prefix) { return argument.substr(prefix.size()); };
+    if (argument == "--help" || argument == "-h") {
+      std::fputs(pelora::kUsage, stdout);
+      return 0;
+    }
+    if (argument == "--loaded") {
+      loaded = true;
+    } else if (argument.rfind("--photos=", 0) == 0) {
+      photos = pelora::listOf(value("--photos="));
+      for (const auto& photo : photos)
+        if (photo != "24MP" && photo != "12MP" && photo != "JPEG") {
+          std::fprintf(stderr, "No such photo: %s\n%s", photo.c_str(), pelora::kUsage);
+          return 2;
+        }
+    } else if (argument.rfind("--ratios=", 0) == 0) {
+      ratios.clear();
+      for (const auto& ratio : pelora::listOf(value("--ratios="))) {
+        if (ratio != "1" && ratio != "2" && ratio != "3") {
+          std::fprintf(stderr, "No such device pixel ratio: %s\n%s", ratio.c_str(), pelora::kUsage);
+          return 2;
+        }
+        ratios.push_back(std::stoi(ratio));
+      }
+    } else {
+      std::fprintf(stderr, "Unknown argument: %s\n%s", argument.c_str(), pelora::kUsage);
+      return 2;
+    }
+  }
+  if (photos.empty() || ratios.empty()) {
+    std::fprintf(stderr, "Nothing to run.\n%s", pelora::kUsage);
+    return 2;
+  }
   int failures = 0;
-  for (const char* photo : {"24MP", "6D"})
-    for (int ratio : {1, 2}) {
-      std::printf("== %s DNG, 1600 x 1000 at device pixel ratio %d\n", photo, ratio);
+  for (const auto& photo : photos)
+    for (int ratio : ratios) {
+      std::printf("== %s, 1600 x 1000 at device pixel ratio %d\n", photo == "JPEG" ? "camera JPEG" : (photo + " DNG").c_str(),
+                  ratio);
       std::fflush(stdout);
-      if (pelora::runChild("/proc/self/exe", photo, ratio) != 0) {
+      if (pelora::runChild("/proc/self/exe", photo, ratio, loaded) != 0) {
         std::printf("  the sitting failed\n");
         ++failures;
       }

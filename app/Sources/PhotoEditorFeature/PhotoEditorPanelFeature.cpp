@@ -1,8 +1,11 @@
 #include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 
+#include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
+#include "Concurrency/AsyncStream.h"
 #include "Database/DefaultDatabase.h"
 #include "FeatureStore/Reducer.h"
 #include "PhotoEditorFeature/PhotoEditorPanelWrites.h"
@@ -38,30 +41,63 @@ bool F::State::canStepLooks() const {
 
 namespace {
 
+// While "Set Look" writes are queued, the look the last of them gives (none
+// inside: unknown, after a toggle, which the write decides).
+void noteQueuedLook(const F::State& state, std::optional<std::optional<std::int64_t>> look) {
+  std::lock_guard lock(state.queuedLook->mutex);
+  ++state.queuedLook->count;
+  state.queuedLook->look = look;
+}
+
+std::function<void(const std::optional<writes::SetLookResult>&)> lookWritten(const F::State& state) {
+  return [queued = state.queuedLook.value](const std::optional<writes::SetLookResult>&) {
+    std::lock_guard lock(queued->mutex);
+    if (--queued->count == 0) queued->look.reset();
+  };
+}
+
 void setLook(const F::State& state, std::optional<std::int64_t> lookId, bool toggle) {
-  writes::setLook(dependency<DefaultDatabaseKey>(), dependency<ToastClient>(), state.workingSetScope.get(), lookId,
-                  toggle);
+  noteQueuedLook(state, toggle ? std::nullopt : std::optional(lookId));
+  writes::setLook(dependency<ToastClient>(), state.workingSetScope.get(), lookId, toggle, lookWritten(state));
 }
 
 void stepLook(const F::State& state, bool forward) {
   const Database database = dependency<DefaultDatabaseKey>();
   const WorkingSetScope scope = state.workingSetScope.get();
   const auto cycle = writes::lookCycle(state.looks.get());
-  const auto step = forward ? writes::nextLook(database, scope, cycle) : writes::previousLook(database, scope, cycle);
+  std::optional<std::optional<std::int64_t>> queued;
+  {
+    std::lock_guard lock(state.queuedLook->mutex);
+    if (state.queuedLook->count > 0) queued = state.queuedLook->look;
+  }
+  const auto step = forward ? writes::nextLook(database, scope, cycle, queued)
+                            : writes::previousLook(database, scope, cycle, queued);
   // A failed read of the current look gives no target: writing the base
   // look then would take away a look the photographer never meant to leave.
   if (!step) return;
-  writes::setLook(database, dependency<ToastClient>(), scope, step->lookId, false);
+  noteQueuedLook(state, step->lookId);
+  writes::setLook(dependency<ToastClient>(), scope, step->lookId, false, lookWritten(state));
 }
 
-void stepBalance(const F::State& state, BalanceID id, BalanceDirection direction, BalanceModifier modifier) {
-  writes::stepBalance(dependency<DefaultDatabaseKey>(), state.workingSetScope.get(), id, state.balanceConfigs.get(),
-                      direction, modifier);
+// Queues the step; `balanceStepStored` follows once it is stored (or
+// failed), for whoever shows the step before it is.
+Effect<F::Action> stepBalance(const F::State& state, BalanceID id, BalanceDirection direction,
+                              BalanceModifier modifier) {
+  auto [stored, storing] = AsyncStream<bool>::makeStream();
+  writes::stepBalance(state.workingSetScope.get(), id, state.balanceConfigs.get(), direction, modifier,
+                      [storing](bool done) {
+                        storing.yield(done);
+                        storing.finish();
+                      });
+  return Effect<F::Action>::run([stored](Send<F::Action> send) {
+    AsyncStream<bool> outcome = stored;
+    outcome.next();
+    send(F::balanceStepStored{});
+  });
 }
 
 void resetAdjustments(const F::State& state, const EditingScopes& scopes) {
-  writes::resetAdjustments(dependency<DefaultDatabaseKey>(), dependency<ToastClient>(), scopes,
-                           state.workingSetScope.get());
+  writes::resetAdjustments(dependency<ToastClient>(), scopes, state.workingSetScope.get());
 }
 
 void enterDevelop(F::State& state) {
@@ -84,7 +120,7 @@ Effect<F::Action> reduceOwn(F::State& state, const F::Action& action) {
         } else if constexpr (std::is_same_v<A, F::setPreviousLookCommand>) {
           stepLook(state, false);
         } else if constexpr (std::is_same_v<A, F::stepBalance> || std::is_same_v<A, F::stepBalanceCommand>) {
-          stepBalance(state, a.id, a.direction, a.modifier);
+          return stepBalance(state, a.id, a.direction, a.modifier);
         } else if constexpr (std::is_same_v<A, F::resetBalance>) {
           resetAdjustments(state, EditingScopes{EditingScope::balance(a.id)});
         } else if constexpr (std::is_same_v<A, F::resetBalanceButtonTapped>) {
@@ -100,6 +136,8 @@ Effect<F::Action> reduceOwn(F::State& state, const F::Action& action) {
           state.scopeIsExpanded.withLock([](bool& expanded) { expanded = !expanded; });
         } else if constexpr (std::is_same_v<A, F::developButtonTapped> || std::is_same_v<A, F::manageLooksButtonTapped>) {
           enterDevelop(state);
+        } else if constexpr (std::is_same_v<A, F::balanceStepStored>) {
+          // For the parent, which showed the step before it was stored.
         } else if constexpr (std::is_same_v<A, F::keysButtonTapped>) {
           return Effect<F::Action>::send(F::delegate{F::Delegate{F::Delegate::didRequestOpenKeyboardSettings{}}});
         }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <variant>
 
@@ -40,6 +41,22 @@ PELORA_SHARED_EXTERN(NavSession)
 
 class ScopesModel;
 
+// The "Set Look" writes queued and not yet stored, and the look the last of
+// them gives the targeted edits (none inside: unknown, after a toggle).
+// Shared with the writes' completions on the writer's thread.
+struct QueuedPanelLook {
+  std::mutex mutex;
+  int count = 0;
+  std::optional<std::optional<std::int64_t>> look;
+};
+// Copies share one; every two compare equal, as it is no part of the
+// state's value.
+struct SharedQueuedPanelLook {
+  std::shared_ptr<QueuedPanelLook> value = std::make_shared<QueuedPanelLook>();
+  QueuedPanelLook* operator->() const { return value.get(); }
+  bool operator==(const SharedQueuedPanelLook&) const { return true; }
+};
+
 struct PhotoEditorPanelFeature::State {
   // Its selection is the same "scopeSelection" preference as below.
   ScopesFeature::State scopes;
@@ -63,6 +80,7 @@ struct PhotoEditorPanelFeature::State {
   // same preferences, so both places show one choice.
   Shared<ScopeKind> scopeSelection{ScopeKind::histogram};
   Shared<bool> scopeIsExpanded{true};
+  SharedQueuedPanelLook queuedLook;
 
   // A panel that observes nothing and holds its own values; for previews
   // and tests.
@@ -142,6 +160,11 @@ struct PhotoEditorPanelFeature::stepBalance {
   PELORA_CASE(stepBalance, "stepBalance", id, direction, modifier)
 };
 
+// The balance step made last has been stored, or has failed.
+struct PhotoEditorPanelFeature::balanceStepStored {
+  PELORA_EMPTY_CASE(balanceStepStored, "balanceStepStored")
+};
+
 struct PhotoEditorPanelFeature::delegate {
   Delegate message;
   PELORA_CASE(delegate, "delegate", message)
@@ -178,7 +201,8 @@ struct PhotoEditorPanelFeature::setPreviousLookCommand {
 struct PhotoEditorPanelFeature::Action
     : std::variant<resetBalance, scopes, scopeSelectionButtonTapped, setLookCommand, setLook, stepBalanceCommand,
                    stepBalance, delegate, developButtonTapped, keysButtonTapped, manageLooksButtonTapped,
-                   resetBalanceButtonTapped, scopesExpandedButtonTapped, setNextLookCommand, setPreviousLookCommand> {
+                   resetBalanceButtonTapped, scopesExpandedButtonTapped, setNextLookCommand, setPreviousLookCommand,
+                   balanceStepStored> {
   PELORA_ACTION(Action)
 };
 

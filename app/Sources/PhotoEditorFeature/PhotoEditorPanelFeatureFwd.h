@@ -26,6 +26,7 @@ struct PhotoEditorPanelFeature {
   struct setLook;
   struct stepBalanceCommand;
   struct stepBalance;
+  struct balanceStepStored;
   struct delegate;
   struct developButtonTapped;
   struct keysButtonTapped;

@@ -30,20 +30,50 @@ SQLFragment targetedEdits(WorkingSetScope scope) {
   return ProjectEdit::isCurrent() + " AND " + SQLFragment(projectEditInWorkingSetScope(scope));
 }
 
-// Runs `body` as the undo step `name` in one write transaction of
-// `database`. A cancellation answers none silently; any other failure is
-// reported and answers none.
+// Runs `body` as the undo step `name` in one write transaction of the undo
+// engine's database. A cancellation answers none silently; any other
+// failure is reported and answers none.
 template <class Body>
-auto undoableWrite(const Database& database, const std::string& name, Body body,
-                   std::source_location location = std::source_location::current())
+auto undoableEditWrite(const std::string& name, Body body,
+                       std::source_location location = std::source_location::current())
     -> std::optional<decltype(body(std::declval<Connection&>()))> {
   try {
-    return undoable(name, [&] { return database.write([&](Connection& c) { return body(c); }); });
+    return undoableWrite(name, [&](Connection& c) { return body(c); });
   } catch (const CancellationError&) {
   } catch (...) {
     reportIssue(name + " failed: " + describeError(std::current_exception()), location);
   }
   return std::nullopt;
+}
+
+// The same step queued: `written` gets the body's result on the writer's
+// thread once it is stored, or none after a failure (reported as above).
+template <class Result>
+void queueEditWrite(const std::string& name, std::function<Result(Connection&)> body,
+                    std::function<void(std::optional<Result>)> written,
+                    std::source_location location = std::source_location::current()) {
+  auto result = std::make_shared<std::optional<Result>>();
+  try {
+    queueUndoableWrite(
+        name, [body = std::move(body), result](Connection& c) { *result = body(c); },
+        [name, result, written = std::move(written), location](std::exception_ptr error) {
+          if (error) {
+            try {
+              std::rethrow_exception(error);
+            } catch (const CancellationError&) {
+            } catch (...) {
+              reportIssue(name + " failed: " + describeError(std::current_exception()), location);
+            }
+            result->reset();
+          }
+          if (written) written(std::move(*result));
+        });
+  } catch (const CancellationError&) {
+    if (written) written(std::nullopt);
+  } catch (...) {
+    reportIssue(name + " failed: " + describeError(std::current_exception()), location);
+    if (written) written(std::nullopt);
+  }
 }
 
 void toast(const ToastClient& toasts, const std::set<std::int64_t>& ids, Event event) {
@@ -65,10 +95,11 @@ std::optional<std::optional<std::int64_t>> firstTargetedLook(const Database& dat
 
 std::optional<LookStep> stepLook(const Database& database, WorkingSetScope scope,
                                  const std::vector<std::optional<std::int64_t>>& cycle, bool forward,
+                                 const std::optional<std::optional<std::int64_t>>& queued,
                                  std::source_location location = std::source_location::current()) {
-  std::optional<std::optional<std::int64_t>> current;
+  std::optional<std::optional<std::int64_t>> current = queued;
   try {
-    current = firstTargetedLook(database, scope);
+    if (!queued) current = firstTargetedLook(database, scope);
   } catch (const CancellationError&) {
     return std::nullopt;
   } catch (...) {
@@ -85,9 +116,9 @@ std::optional<LookStep> stepLook(const Database& database, WorkingSetScope scope
 
 }  // namespace
 
-std::optional<SetLookResult> setLook(const Database& database, const ToastClient& toasts, WorkingSetScope scope,
-                                     std::optional<std::int64_t> lookId, bool toggle) {
-  auto result = undoableWrite(database, "Set Look", [&](Connection& c) {
+void setLook(const ToastClient& toasts, WorkingSetScope scope, std::optional<std::int64_t> lookId, bool toggle,
+             std::function<void(const std::optional<SetLookResult>&)> written) {
+  std::function<SetLookResult(Connection&)> body = [scope, lookId, toggle](Connection& c) {
     SQLAssignments assignments{toggle ? ProjectEdit::Updates::toggleLookIdAcrossScope(lookId, scope)
                                       : ProjectEdit::Updates::setLookId(lookId)};
     assignments = assignments + ProjectEdit::Updates::setFormationComponent(std::nullopt);
@@ -106,28 +137,35 @@ std::optional<SetLookResult> setLook(const Database& database, const ToastClient
                               "SELECT \"name\" FROM \"projectLooks\" WHERE \"id\" = ?", *changed.lookId)
                              .value_or(std::nullopt);
     return changed;
+  };
+  queueEditWrite<SetLookResult>("Set Look", std::move(body),
+                                [toasts, written = std::move(written)](std::optional<SetLookResult> result) {
+                                  if (result) {
+                                    if (result->lookId)
+                                      toast(toasts, result->itemIds,
+                                            Event{Event::SetLook{*result->lookId, result->lookName.value_or("Look")}});
+                                    else
+                                      toast(toasts, result->itemIds, Event{Event::SetDefaultLook{}});
+                                  }
+                                  if (written) written(result);
+                                });
+}
+
+void stepBalance(WorkingSetScope scope, BalanceID id, const BalanceConfigs& configs, BalanceDirection direction,
+                 BalanceModifier modifier, std::function<void(bool)> written) {
+  std::function<bool(Connection&)> body = [=](Connection& c) {
+    execute(c, updateStatement<ProjectEdit>(ProjectEdit::Updates::stepBalance(id, configs, direction, modifier),
+                                            targetedEdits(scope)));
+    return true;
+  };
+  queueEditWrite<bool>("Step Balance", std::move(body), [written = std::move(written)](std::optional<bool> stored) {
+    if (written) written(stored.has_value());
   });
-  if (!result) return std::nullopt;
-  if (result->lookId)
-    toast(toasts, result->itemIds, Event{Event::SetLook{*result->lookId, result->lookName.value_or("Look")}});
-  else
-    toast(toasts, result->itemIds, Event{Event::SetDefaultLook{}});
-  return result;
 }
 
-bool stepBalance(const Database& database, WorkingSetScope scope, BalanceID id, const BalanceConfigs& configs,
-                 BalanceDirection direction, BalanceModifier modifier) {
-  return undoableWrite(database, "Step Balance", [&](Connection& c) {
-           execute(c, updateStatement<ProjectEdit>(ProjectEdit::Updates::stepBalance(id, configs, direction, modifier),
-                                                   targetedEdits(scope)));
-           return true;
-         })
-      .has_value();
-}
-
-std::optional<std::set<std::int64_t>> resetAdjustments(const Database& database, const ToastClient& toasts,
-                                                       const EditingScopes& scopes, WorkingSetScope scope) {
-  auto ids = undoableWrite(database, "Reset Adjustments", [&](Connection& c) {
+std::optional<std::set<std::int64_t>> resetAdjustments(const ToastClient& toasts, const EditingScopes& scopes,
+                                                       WorkingSetScope scope) {
+  auto ids = undoableEditWrite("Reset Adjustments", [&](Connection& c) {
     const auto imageIds = fetchAll<std::int64_t>(
         c, updateStatement<ProjectEdit>(ProjectEdit::Updates::resetComponents(scopes), targetedEdits(scope)) +
                " RETURNING \"projectImageId\"");
@@ -147,13 +185,15 @@ std::vector<std::optional<std::int64_t>> lookCycle(const LooksList::Value& looks
 }
 
 std::optional<LookStep> nextLook(const Database& database, WorkingSetScope scope,
-                                 const std::vector<std::optional<std::int64_t>>& cycle) {
-  return stepLook(database, scope, cycle, true);
+                                 const std::vector<std::optional<std::int64_t>>& cycle,
+                                 const std::optional<std::optional<std::int64_t>>& queued) {
+  return stepLook(database, scope, cycle, true, queued);
 }
 
 std::optional<LookStep> previousLook(const Database& database, WorkingSetScope scope,
-                                     const std::vector<std::optional<std::int64_t>>& cycle) {
-  return stepLook(database, scope, cycle, false);
+                                     const std::vector<std::optional<std::int64_t>>& cycle,
+                                     const std::optional<std::optional<std::int64_t>>& queued) {
+  return stepLook(database, scope, cycle, false, queued);
 }
 
 }  // namespace pelora::photoEditorPanelWrites

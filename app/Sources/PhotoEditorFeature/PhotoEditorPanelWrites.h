@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -40,21 +41,22 @@ struct SetLookResult {
 // when every edit (whatever its status) of the targeted photos' primary
 // images carries `lookId` already, they all take the base look instead; the
 // test is made once, before any row changes. The toast: the look and its
-// name ("Look" without one), or the base look. None on failure.
-std::optional<SetLookResult> setLook(const Database& database, const ToastClient& toasts, WorkingSetScope scope,
-                                     std::optional<std::int64_t> lookId, bool toggle);
+// name ("Look" without one), or the base look. `written` gets what changed,
+// none on failure.
+void setLook(const ToastClient& toasts, WorkingSetScope scope, std::optional<std::int64_t> lookId, bool toggle,
+             std::function<void(const std::optional<SetLookResult>&)> written = {});
 
 // "Step Balance": the adjustment of every targeted edit one step up or down
 // from its own value (or its default), held to its range, with a fresh edit
-// version. No toast. Answers whether the write went through.
-bool stepBalance(const Database& database, WorkingSetScope scope, BalanceID id, const BalanceConfigs& configs,
-                 BalanceDirection direction, BalanceModifier modifier);
+// version. No toast. `written` gets whether the write went through.
+void stepBalance(WorkingSetScope scope, BalanceID id, const BalanceConfigs& configs, BalanceDirection direction,
+                 BalanceModifier modifier, std::function<void(bool)> written = {});
 
 // "Reset Adjustments": the columns of `scopes` back to their defaults, with
 // a fresh edit version; the toast names the scopes. The photos changed, or
 // none on failure.
-std::optional<std::set<std::int64_t>> resetAdjustments(const Database& database, const ToastClient& toasts,
-                                                       const EditingScopes& scopes, WorkingSetScope scope);
+std::optional<std::set<std::int64_t>> resetAdjustments(const ToastClient& toasts, const EditingScopes& scopes,
+                                                       WorkingSetScope scope);
 
 // The targets the look navigation walks through: the shortcut looks in key
 // order, the base look (none), then the other looks in list order. Never
@@ -63,16 +65,20 @@ std::vector<std::optional<std::int64_t>> lookCycle(const LooksList::Value& looks
 
 // The entry after (before) the look of the first targeted edit in `cycle`,
 // wrapping around; the first (last) entry when there is no targeted edit or
-// its look is not in the cycle. A read. None when the read failed (the
-// failure is reported, a cancellation silently).
+// its look is not in the cycle. A read, unless `queued` holds the look that
+// a queued "Set Look" not yet stored gives the targeted edits: then that one
+// is the current look. None when the read failed (the failure is reported, a
+// cancellation silently).
 struct LookStep {
   std::optional<std::int64_t> lookId;
   bool operator==(const LookStep&) const = default;
 };
 std::optional<LookStep> nextLook(const Database& database, WorkingSetScope scope,
-                                 const std::vector<std::optional<std::int64_t>>& cycle);
+                                 const std::vector<std::optional<std::int64_t>>& cycle,
+                                 const std::optional<std::optional<std::int64_t>>& queued = std::nullopt);
 std::optional<LookStep> previousLook(const Database& database, WorkingSetScope scope,
-                                     const std::vector<std::optional<std::int64_t>>& cycle);
+                                     const std::vector<std::optional<std::int64_t>>& cycle,
+                                     const std::optional<std::optional<std::int64_t>>& queued = std::nullopt);
 
 }  // namespace photoEditorPanelWrites
 

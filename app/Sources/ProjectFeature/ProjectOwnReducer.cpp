@@ -57,9 +57,9 @@ std::set<std::int64_t> selectedPhotos(const State& state) {
 // --- Commands
 
 template <class Operation>
-void undoableWrite(const char* name, Operation operation) {
+void reportedUndoableWrite(const char* name, Operation operation) {
   try {
-    undoable(name, [&] { database().write(operation); });
+    pelora::undoableWrite(name, operation);
   } catch (...) {
     reportFailure(std::current_exception(), std::string("\"") + name + "\" failed");
   }
@@ -234,19 +234,19 @@ Effect<Action> reduceOwn(State& state, const Action& action) {
     return {};
   }
   if (std::holds_alternative<ProjectFeature::selectAllCommand>(action)) {
-    undoableWrite(undoStepNames::selectAll, [](Connection& c) { WorkingSet::selectAll(c); });
+    reportedUndoableWrite(undoStepNames::selectAll, [](Connection& c) { WorkingSet::selectAll(c); });
     return {};
   }
   if (std::holds_alternative<ProjectFeature::selectNoneCommand>(action)) {
-    undoableWrite(undoStepNames::deselectAll, [](Connection& c) { WorkingSet::clearSelection(c); });
+    reportedUndoableWrite(undoStepNames::deselectAll, [](Connection& c) { WorkingSet::clearSelection(c); });
     return {};
   }
   if (std::holds_alternative<ProjectFeature::selectNextCommand>(action)) {
-    undoableWrite(undoStepNames::selectNext, [](Connection& c) { WorkingSet::selectNext(c); });
+    reportedUndoableWrite(undoStepNames::selectNext, [](Connection& c) { WorkingSet::selectNext(c); });
     return {};
   }
   if (std::holds_alternative<ProjectFeature::selectPreviousCommand>(action)) {
-    undoableWrite(undoStepNames::selectPrevious, [](Connection& c) { WorkingSet::selectPrevious(c); });
+    reportedUndoableWrite(undoStepNames::selectPrevious, [](Connection& c) { WorkingSet::selectPrevious(c); });
     return {};
   }
   if (std::holds_alternative<ProjectFeature::pasteCommand>(action))

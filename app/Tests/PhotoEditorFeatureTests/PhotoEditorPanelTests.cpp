@@ -2,6 +2,11 @@
 // write each action makes, the scope buttons, and entering develop mode.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "FeatureStoreTesting/TestStore.h"
 #include "PanelFixture.h"
 #include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
@@ -151,6 +156,51 @@ TEST_F(Panel, BalanceStepsUseTheConfigurationsAndResetsTheirScopes) {
   EXPECT_EQ(toasts[1], ToastEvent::projectItem({ids.begin(), ids.end()},
                                                ToastEvent::ProjectItemEvent{ToastEvent::ProjectItemEvent::ResetAdjustments{
                                                    EditingScope::balanceScopes()}}));
+}
+
+// A key's write never holds the panel: with the writer busy (an import's
+// write, say), a balance step and a look are queued in the order they were
+// made and the reducer returns; once the writer is free each is stored as
+// one undo step under its own name, and the step tells that it is stored.
+TEST_F(Panel, KeyWritesAreQueuedBehindABusyWriterInOrderUnderTheirNames) {
+  const auto ids = photos(1);
+  select(ids, ids);
+  const auto portrait = look("Portrait", 1, 1);
+  BalanceConfigs configs;
+  configs.exposure = {0.25, 0.5, 2.0};
+  auto store = makeStore(ProjectMode::develop,
+                         [&](F::State& s) { s.balanceConfigs = SharedReader<BalanceConfigs>::constant(configs); });
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  project.database.asyncWrite([released](Connection&) { released.wait(); });
+  // Frees the writer after a while if a send waits for it, so that the
+  // test fails instead of hanging.
+  std::promise<void> sent;
+  std::atomic<bool> writerFreedBeforeTheSends{false};
+  std::thread guard([&, done = sent.get_future()]() mutable {
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) writerFreedBeforeTheSends = true;
+    release.set_value();
+  });
+  store->send(F::stepBalanceCommand{BalanceID::exposure, BalanceDirection::up, BalanceModifier::normal});
+  store->send(F::setLook{portrait});
+  store->send(F::stepBalanceCommand{BalanceID::exposure, BalanceDirection::up, BalanceModifier::normal});
+  sent.set_value();
+  guard.join();
+  EXPECT_FALSE(writerFreedBeforeTheSends);
+  EXPECT_EQ(column(ids[0], "balanceExposure"), "0.5");
+  EXPECT_EQ(column(ids[0], "lookId"), std::to_string(portrait));
+  store->receive(F::balanceStepStored{});
+  store->receive(F::balanceStepStored{});
+  EXPECT_EQ(project.manager->undoActionName(), "Step Balance");
+  project.run([&] { project.manager->undo(); });
+  EXPECT_EQ(column(ids[0], "balanceExposure"), "0.25");
+  EXPECT_EQ(project.manager->undoActionName(), "Set Look");
+  project.run([&] { project.manager->undo(); });
+  EXPECT_EQ(column(ids[0], "lookId"), "NULL");
+  EXPECT_EQ(project.manager->undoActionName(), "Step Balance");
+  project.run([&] { project.manager->undo(); });
+  EXPECT_EQ(column(ids[0], "balanceExposure"), "NULL");
+  EXPECT_FALSE(project.manager->canUndo());
 }
 
 // Without a primary photo the first one becomes the selection and the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <future>
 #include <set>
 
 #include "IssueReporting/IssueReporting.h"
@@ -17,17 +18,29 @@ using Event = ToastEvent::ProjectItemEvent;
 
 class PanelWrites : public testing::PanelFixture {
  protected:
+  // The queued write, waited for.
   std::optional<writes::SetLookResult> setLook(std::optional<std::int64_t> lookId, bool toggle,
                                                WorkingSetScope scope = WorkingSetScope::selected) {
-    return project.run([&] { return writes::setLook(project.database, dependency<ToastClient>(), scope, lookId, toggle); });
+    std::promise<std::optional<writes::SetLookResult>> written;
+    project.run([&] {
+      writes::setLook(dependency<ToastClient>(), scope, lookId, toggle,
+                      [&](const std::optional<writes::SetLookResult>& result) { written.set_value(result); });
+    });
+    return written.get_future().get();
+  }
+  bool stepBalance(BalanceID id, const BalanceConfigs& configs, BalanceDirection direction,
+                   BalanceModifier modifier = BalanceModifier::normal) {
+    std::promise<bool> written;
+    project.run([&] {
+      writes::stepBalance(WorkingSetScope::selected, id, configs, direction, modifier,
+                          [&](bool stored) { written.set_value(stored); });
+    });
+    return written.get_future().get();
   }
   void stepExposure(BalanceDirection direction, BalanceModifier modifier = BalanceModifier::normal) {
     BalanceConfigs configs;
     configs.exposure = {0.5, 0.5, 2.0};
-    project.run([&] {
-      EXPECT_TRUE(writes::stepBalance(project.database, WorkingSetScope::selected, BalanceID::exposure, configs,
-                                      direction, modifier));
-    });
+    EXPECT_TRUE(stepBalance(BalanceID::exposure, configs, direction, modifier));
   }
   static ToastEvent lookToast(const std::vector<std::int64_t>& ids, std::int64_t look, const std::string& name) {
     return ToastEvent::projectItem({ids.begin(), ids.end()}, Event{Event::SetLook{look, name}});
@@ -111,7 +124,7 @@ TEST_F(PanelWrites, AnEmptyScopeChangesNoRowAndShowsNoToast) {
   EXPECT_EQ(setLook(portrait, false), writes::SetLookResult{});
   stepExposure(BalanceDirection::up);
   project.run([&] {
-    EXPECT_EQ(writes::resetAdjustments(project.database, dependency<ToastClient>(), EditingScope::balanceScopes(),
+    EXPECT_EQ(writes::resetAdjustments(dependency<ToastClient>(), EditingScope::balanceScopes(),
                                        WorkingSetScope::selected),
               std::set<std::int64_t>{});
   });
@@ -151,10 +164,7 @@ TEST_F(PanelWrites, ARowWithoutContextStepsItsExposureAndKeepsItsTemperature) {
   setColumn(ids[0], "balanceTemperature", "5200.0");
   stepExposure(BalanceDirection::up);
   EXPECT_EQ(column(ids[0], "balanceExposure"), "1.0");
-  project.run([&] {
-    writes::stepBalance(project.database, WorkingSetScope::selected, BalanceID::temperature,
-                        BalanceConfigs::defaultValue(), BalanceDirection::up, BalanceModifier::normal);
-  });
+  stepBalance(BalanceID::temperature, BalanceConfigs::defaultValue(), BalanceDirection::up);
   EXPECT_EQ(column(ids[0], "balanceTemperature"), "5200.0");
 }
 
@@ -167,7 +177,7 @@ TEST_F(PanelWrites, AResetOfOneAdjustmentResetsItAloneAndNamesItsScope) {
   }
   const EditingScopes exposure{EditingScope::balance(BalanceID::exposure)};
   project.run([&] {
-    writes::resetAdjustments(project.database, dependency<ToastClient>(), exposure, WorkingSetScope::selected);
+    writes::resetAdjustments(dependency<ToastClient>(), exposure, WorkingSetScope::selected);
   });
   for (auto id : ids) {
     EXPECT_EQ(column(id, "balanceExposure"), "NULL");
@@ -254,6 +264,16 @@ TEST_F(PanelWrites, TheLookCycleWrapsAndStartsOverFromAnUnknownLook) {
   project.run([&] {
     EXPECT_EQ(writes::nextLook(project.database, WorkingSetScope::selected, cycle)->lookId, one);
     EXPECT_EQ(writes::previousLook(project.database, WorkingSetScope::selected, cycle)->lookId, free);
+  });
+  // The look of a queued write not stored yet is the current one, whatever
+  // the table holds still: a second Next pressed before the first is
+  // stored goes on from the first's look.
+  setColumn(ids[0], "lookId", std::to_string(one));
+  project.run([&] {
+    const std::optional<std::optional<std::int64_t>> queuedTwo{two}, queuedBase{std::optional<std::int64_t>()};
+    EXPECT_EQ(writes::nextLook(project.database, WorkingSetScope::selected, cycle, queuedTwo)->lookId, std::nullopt);
+    EXPECT_EQ(writes::nextLook(project.database, WorkingSetScope::selected, cycle, queuedBase)->lookId, free);
+    EXPECT_EQ(writes::previousLook(project.database, WorkingSetScope::selected, cycle, queuedTwo)->lookId, one);
   });
   // No looks at all: the base look only.
   EXPECT_EQ(writes::lookCycle(LooksList::Value::empty), (Cycle{std::nullopt}));

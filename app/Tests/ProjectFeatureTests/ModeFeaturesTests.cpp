@@ -7,6 +7,7 @@
 #include "DetailEditorFeature/EditListFeature.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
+#include "PhotoDisplayFeature/RenderConfiguration.h"
 #include "ProjectFeature/Primary/ModeFeatures.h"
 #include "ProjectFixture.h"
 #include "TestSupport/ManualQueue.h"
@@ -410,6 +411,73 @@ TEST_F(PhotoEditors, OnlyTheStageDisplayFollowsALiveSliderAndTheEndOfTheDragLeav
   EXPECT_EQ(store->state().currentRenderConfig(), std::nullopt);
   EXPECT_EQ(store->state().stageDisplay.renderService->config, second);
   EXPECT_EQ(store->state().contentDisplay.renderService->config, std::nullopt);
+}
+
+// A balance step shows its picture before anything is stored: the stepped
+// record goes to the displays at once, built on the steps not stored yet; a
+// record of an earlier step, arriving while a later one waits for the
+// writer, is kept from them, and the record that holds the last step is
+// followed again. A step of more than the photo on show shows nothing ahead.
+TEST_F(PhotoEditors, ABalanceStepIsShownBeforeItIsStoredAndNoEarlierPictureFollowsIt) {
+  navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::develop); });
+  ResolvedPhoto photo = renderablePhoto();
+  LibRAWRenderingMetadata size;  // the display shows only a picture of a size
+  size.orientedNativeSize = PixelSize(6000, 4000);
+  size.d65WhiteBalanceGains = {2.0f, 1.0f, 1.5f, 1.0f};
+  size.nativeToSRGBMatrix = ColorMatrix::rowMajor({1, 0, 0, 0, 1, 0, 0, 0, 1});
+  photo.pipelineImageMetadata->libRAW = size;
+  BalanceConfigs configs;
+  configs.exposure = {0.5, 0.5, 2.0};
+  project.run([&] {
+    P::State state(1, currentItemId, nextItem, zoomSettings, navSession, isLoading.reader(), nullptr);
+    state.current = state.makeEditorState(photo.projectItemId, photo);
+    state.current->editableItem = SharedFetch<std::optional<ResolvedPhoto>>(std::optional<ResolvedPhoto>(photo));
+    state.currentItem.withLock([&](std::optional<ResolvedPhoto>& item) { item = photo; });
+    // Shown as the display shows a photo, without its placeholder look-up.
+    state.stageDisplay.image->setContent(ImageContent{Size{6000, 4000}});
+    state.stageDisplay.applyRenderConfig(*makeRenderConfig(RenderConfig::CachingMode::maximum, photo, true, false));
+    // The edits of the picture the stage display shows, and of a record.
+    const auto shown = [&]() -> std::optional<EffectiveValue<Edits>> {
+      const auto& config = state.stageDisplay.renderService->config;
+      return config ? std::optional(config->edits) : std::nullopt;
+    };
+    const auto of = [](const ResolvedPhoto& record) { return std::optional(record.renderConfig()->edits); };
+    const auto report = [&](const ResolvedPhoto& record) {
+      state.current->editableItem = SharedFetch<std::optional<ResolvedPhoto>>(std::optional<ResolvedPhoto>(record));
+      (void)P{}.reduce(state, P::current{PresentationAction<PhotoEditorFeature::Action>::presented(
+                                  PhotoEditorFeature::editableItemChanged{record})});
+    };
+    ASSERT_EQ(shown(), of(photo));
+
+    state.showBalanceStepAhead(std::nullopt, BalanceID::exposure, configs, BalanceDirection::up, BalanceModifier::normal);
+    EXPECT_EQ(shown(), of(photo));
+    state.balanceStepStored();
+
+    state.showBalanceStepAhead(photo.projectItemId, BalanceID::exposure, configs, BalanceDirection::up,
+                               BalanceModifier::normal);
+    EXPECT_EQ(shown(), of(withExposure(photo, 0.5)));
+    state.showBalanceStepAhead(photo.projectItemId, BalanceID::exposure, configs, BalanceDirection::up,
+                               BalanceModifier::normal);
+    EXPECT_EQ(state.currentItem.get(), withExposure(photo, 1.0));
+    EXPECT_EQ(shown(), of(withExposure(photo, 1.0)));
+
+    // The first step stored and observed: not shown, the second is not yet.
+    state.balanceStepStored();
+    report(withExposure(photo, 0.5));
+    EXPECT_EQ(shown(), of(withExposure(photo, 1.0)));
+    EXPECT_EQ(state.currentItem.get(), withExposure(photo, 1.0));
+    // The record of both steps: followed, and nothing is held ahead any more.
+    ResolvedPhoto both = withExposure(photo, 1.0);
+    both.projectEditVersion = EditVersion{42};
+    report(both);
+    EXPECT_EQ(state.currentItem.get(), both);
+    EXPECT_EQ(shown(), of(both));
+    EXPECT_FALSE(state.steppedRecord);
+    state.balanceStepStored();
+    EXPECT_EQ(state.unstoredBalanceSteps, 0);
+    report(withExposure(photo, 0.25));
+    EXPECT_EQ(shown(), of(withExposure(photo, 0.25)));
+  });
 }
 
 TEST_F(PhotoEditors, EditorsShareSessionZoomAndPanelWidths) {

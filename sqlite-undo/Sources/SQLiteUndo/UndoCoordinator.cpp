@@ -94,6 +94,12 @@ void UndoCoordinator::discardBarrier(const UndoBarrier& barrier) {
                          barrierIDText(barrier.id).c_str());
 }
 
+void UndoCoordinator::discardBarrierQueued(const UndoBarrier& barrier) {
+  database_.asyncWrite([id = barrier.id](Connection& connection) { deleteBarrierEntries(connection, id); });
+  coordinatorLog().error("Discarded unregistered barrier %s — its changes are not undoable",
+                         barrierIDText(barrier.id).c_str());
+}
+
 std::string UndoCoordinator::unregisteredTablesMessage(const std::string& name, const std::set<std::string>& tables) {
   std::string list;
   for (const auto& table : tables) {

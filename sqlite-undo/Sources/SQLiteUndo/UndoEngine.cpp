@@ -24,11 +24,27 @@ void performUndoStep(const std::shared_ptr<UndoCoordinator>& coordinator, UndoEv
   stack.emit(UndoEvent{kind, barrier.name, std::move(*affected)});
 }
 
-bool registerWithUndoStack(const std::shared_ptr<UndoCoordinator>& coordinator, const UndoBarrier& barrier) {
-  UndoStack stack = dependency<UndoStack>();
+bool registerWithUndoStack(const std::shared_ptr<UndoCoordinator>& coordinator, const UndoBarrier& barrier,
+                           const UndoStack& stack) {
   return stack.registerBarrier(
       barrier, [coordinator, barrier, stack] { performUndoStep(coordinator, UndoEvent::Kind::undo, barrier, stack); },
       [coordinator, barrier, stack] { performUndoStep(coordinator, UndoEvent::Kind::redo, barrier, stack); });
+}
+
+// Inside the step's transaction: the body under a new barrier, then the
+// barrier's closing. The barrier leaves the open ones either way; on a
+// failure its log rows go with the rollback.
+std::optional<UndoBarrier> runStep(UndoCoordinator& coordinator, Connection& connection, const std::string& name,
+                                   const std::function<void(Connection&)>& body) {
+  const UUID id = coordinator.beginBarrier(name);
+  try {
+    currentBarrierID.withValue(barrierIDText(id), [&] { body(connection); });
+  } catch (...) {
+    coordinator.takeOpenBarrier(id);
+    throw;
+  }
+  coordinator.takeOpenBarrier(id);
+  return coordinator.closeBarrier(connection, id, name);
 }
 
 }  // namespace
@@ -46,12 +62,34 @@ UndoEngine::UndoEngine(const Database& database, const std::vector<std::string>&
                                                        std::set<std::string>(untracked.begin(), untracked.end()));
   beginBarrier = [coordinator](const std::string& name) { return coordinator->beginBarrier(name); };
   endBarrier = [coordinator](const UUID& id) {
-    coordinator->endBarrier(id, [&](const UndoBarrier& barrier) { return registerWithUndoStack(coordinator, barrier); });
+    coordinator->endBarrier(
+        id, [&](const UndoBarrier& barrier) { return registerWithUndoStack(coordinator, barrier, dependency<UndoStack>()); });
   };
   cancelBarrier = [coordinator](const UUID& id) { coordinator->cancelBarrier(id); };
   endBarrierAsync = [endBarrier = endBarrier](const UUID& id) { return Task<void>([endBarrier, id] { endBarrier(id); }); };
   cancelBarrierAsync = [coordinator](const UUID& id) {
     return Task<void>([coordinator, id] { coordinator->cancelBarrier(id); });
+  };
+  write = [coordinator](const std::string& name, const std::function<void(Connection&)>& body) {
+    auto barrier = coordinator->database().write(
+        [&](Connection& connection) { return runStep(*coordinator, connection, name, body); });
+    if (barrier && !registerWithUndoStack(coordinator, *barrier, dependency<UndoStack>()))
+      coordinator->discardBarrier(*barrier);
+  };
+  queue = [coordinator](const std::string& name, std::function<void(Connection&)> body,
+                        std::function<void(std::exception_ptr)> completion) {
+    auto barrier = std::make_shared<std::optional<UndoBarrier>>();
+    // The stack of the caller's window, whatever the writer's thread sees.
+    UndoStack stack = dependency<UndoStack>();
+    coordinator->database().asyncWrite(
+        [coordinator, barrier, name, body = std::move(body)](Connection& connection) {
+          *barrier = runStep(*coordinator, connection, name, body);
+        },
+        [coordinator, barrier, stack, completion = std::move(completion)](std::exception_ptr error) {
+          if (!error && *barrier && !registerWithUndoStack(coordinator, **barrier, stack))
+            coordinator->discardBarrierQueued(**barrier);
+          if (completion) completion(error);
+        });
   };
 }
 
@@ -65,6 +103,10 @@ UndoEngine UndoEngine::unimplemented() {
   engine.cancelBarrier = unimplementedThrowing<void(const UUID&)>("UndoEngine.cancelBarrier");
   engine.endBarrierAsync = unimplementedThrowing<Task<void>(const UUID&)>("UndoEngine.endBarrierAsync");
   engine.cancelBarrierAsync = unimplementedThrowing<Task<void>(const UUID&)>("UndoEngine.cancelBarrierAsync");
+  engine.write = unimplementedThrowing<void(const std::string&, const std::function<void(Connection&)>&)>(
+      "UndoEngine.write");
+  engine.queue = unimplementedThrowing<void(const std::string&, std::function<void(Connection&)>,
+                                            std::function<void(std::exception_ptr)>)>("UndoEngine.queue");
   return engine;
 }
 

@@ -11,6 +11,7 @@
 // triggers back with `Database::runWriterSetUps()`.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,21 @@ struct UndoEngine {
   std::function<Task<void>(const UUID&)> endBarrierAsync;
   std::function<Task<void>(const UUID&)> cancelBarrierAsync;
 
+  // One step in one turn of the writer: `body` runs in a write transaction
+  // of the engine's database with a new barrier's id bound, and the barrier
+  // is closed (reconcile, count, checks) in the same transaction, so the
+  // edit and its undo record never wait twice in the writer's queue. After
+  // the commit a non-empty step registers with the window's stack (the
+  // caller's `defaultUndoStack`). When `body` or the closing throws, the
+  // transaction rolls back with its log rows, the barrier is forgotten and
+  // the error passes on. `write` waits for the step; `queue` returns at
+  // once and calls `completion` on the writer's thread after the commit and
+  // the registration, with nullptr or the error. Queued steps run in the
+  // order they were queued, before any write queued after them.
+  std::function<void(const std::string&, const std::function<void(Connection&)>&)> write;
+  std::function<void(const std::string&, std::function<void(Connection&)>, std::function<void(std::exception_ptr)>)>
+      queue;
+
   // Throws the first database error of the set-up.
   UndoEngine(const Database& database, const std::vector<std::string>& tables,
              const std::vector<std::string>& untracked = {});
@@ -42,7 +58,8 @@ struct UndoEngine {
   }
 
   // Each operation reports "Unimplemented: 'UndoEngine.<operation>'"; then
-  // beginBarrier answers a fresh id and the others throw.
+  // beginBarrier answers a fresh id and the others throw (`queue` without
+  // running the body or the completion).
   static UndoEngine unimplemented();
 
   static constexpr std::string_view dependencyName = "defaultUndoEngine";

@@ -83,6 +83,35 @@ auto undoableAsync(std::string name, Operation operation)
   });
 }
 
+// One step in one turn of the writer, on the engine of the caller's
+// dependencies (UndoEngine::write): `body(Connection&)` runs inside the
+// step's write transaction and its result is answered. The body must do its
+// writing on the connection it is given: it runs on the writer's thread,
+// where a nested write cannot wait.
+//
+//   undoableWrite("Step Balance", [&](Connection& c) { execute(c, update); });
+template <class Body>
+auto undoableWrite(const std::string& name, Body&& body) -> std::invoke_result_t<Body&, Connection&> {
+  using Result = std::invoke_result_t<Body&, Connection&>;
+  Dependency<UndoEngine> engine;
+  if constexpr (std::is_void_v<Result>) {
+    engine->write(name, [&](Connection& connection) { body(connection); });
+  } else {
+    std::optional<Result> result;
+    engine->write(name, [&](Connection& connection) { result.emplace(body(connection)); });
+    return std::move(*result);
+  }
+}
+
+// The same step queued (UndoEngine::queue): returns at once; `completion`
+// runs on the writer's thread once the step is committed and registered,
+// with nullptr, or with the error that rolled it back.
+inline void queueUndoableWrite(const std::string& name, std::function<void(Connection&)> body,
+                               std::function<void(std::exception_ptr)> completion = {}) {
+  Dependency<UndoEngine> engine;
+  engine->queue(name, std::move(body), std::move(completion));
+}
+
 // Runs the operation with capture switched off.
 template <class Operation>
 decltype(auto) withoutUndo(Operation&& operation) {

@@ -2,6 +2,9 @@
 // undoes and redoes through the engine.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <stdexcept>
+
 #include "Concurrency/Task.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
@@ -298,6 +301,102 @@ TEST_F(Engine, TheAwaitedFormIsOneStepToo) {
   });
   manager->undo();
   EXPECT_EQ(looks(), "1A1 2B2 ");
+}
+
+// The edit and its undo record are one job of the writer: a write queued
+// behind the step finds it stored, closed and registered, and the step
+// undoes and redoes under its name like one made by `undoable`.
+TEST_F(Engine, AQueuedStepIsOneWriterJobStoredAndRegisteredBeforeTheNextWrite) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  // Holds the writer, so that the step and the probe queue behind it.
+  database.asyncWrite([released](Connection&) { released.wait(); });
+  std::exception_ptr stepError = std::make_exception_ptr(std::runtime_error("not called"));
+  inWindow([&] {
+    pelora::queueUndoableWrite(
+        "Rename", [](Connection& c) { c.execute("UPDATE looks SET name = 'Q' WHERE rowid = 1"); },
+        [&](std::exception_ptr error) { stepError = error; });
+  });
+  struct Seen {
+    std::string looks;
+    std::int64_t logRows = 0;
+    std::optional<std::string> undoTitle;
+  };
+  std::promise<Seen> probe;
+  database.asyncWrite([&](Connection& c) {
+    Seen seen;
+    seen.looks = *c.fetchOne<std::string>("SELECT group_concat(name, '') FROM looks");
+    seen.logRows = *c.fetchOne<std::int64_t>("SELECT count(*) FROM undolog");
+    seen.undoTitle = manager->undoMenuItemTitle();
+    probe.set_value(seen);
+  });
+  release.set_value();
+  const Seen seen = probe.get_future().get();
+  EXPECT_EQ(stepError, nullptr);
+  EXPECT_EQ(seen.looks, "QB");
+  EXPECT_EQ(seen.logRows, 1);
+  EXPECT_EQ(seen.undoTitle, "Undo Rename");
+  manager->undo();
+  EXPECT_EQ(looks(), "1A1 2B2 ");
+  manager->redo();
+  EXPECT_EQ(looks(), "1Q1 2B2 ");
+}
+
+// The blocking form answers the body's result; a body that fails rolls back
+// the edit with its log rows, leaves no barrier open and no step, and its
+// error passes on (to the caller, or to the queued step's completion).
+TEST_F(Engine, AStepInOneWriteAnswersItsResultAndAFailureLeavesNothing) {
+  const std::int64_t changed = inWindow([&] {
+    return pelora::undoableWrite("Rename Both", [](Connection& c) {
+      c.execute("UPDATE looks SET name = name || '!'");
+      return static_cast<std::int64_t>(c.changesCount());
+    });
+  });
+  EXPECT_EQ(changed, 2);
+  EXPECT_EQ(manager->undoMenuItemTitle(), "Undo Rename Both");
+  manager->undo();
+  EXPECT_EQ(looks(), "1A1 2B2 ");
+  const auto logBefore = log();  // the redo's rows
+
+  EXPECT_THROW(inWindow([&] {
+                 pelora::undoableWrite("Fails", [](Connection& c) {
+                   c.execute("UPDATE looks SET name = 'Gone' WHERE rowid = 1");
+                   throw std::runtime_error("no");
+                 });
+               }),
+               std::runtime_error);
+  std::promise<std::exception_ptr> failed;
+  inWindow([&] {
+    pelora::queueUndoableWrite(
+        "Fails Later",
+        [](Connection& c) {
+          c.execute("UPDATE looks SET name = 'Gone' WHERE rowid = 2");
+          throw std::runtime_error("later");
+        },
+        [&](std::exception_ptr error) { failed.set_value(error); });
+  });
+  EXPECT_NE(failed.get_future().get(), nullptr);
+  EXPECT_EQ(looks(), "1A1 2B2 ");
+  EXPECT_EQ(log(), logBefore);
+  EXPECT_FALSE(manager->canUndo());
+  EXPECT_EQ(manager->redoMenuItemTitle(), "Redo Rename Both");  // untouched by the failures
+}
+
+// A queued step with no window to take it is discarded like any other.
+TEST_F(Engine, AQueuedStepWithoutAnUndoManagerIsDiscarded) {
+  manager.reset();
+  ExpectedIssues issue("No UndoManager set.");
+  std::promise<void> done;
+  inWindow([&] {
+    pelora::queueUndoableWrite(
+        "Lost", [](Connection& c) { c.execute("UPDATE looks SET name = 'Z'"); },
+        [&](std::exception_ptr) { done.set_value(); });
+  });
+  done.get_future().get();
+  EXPECT_EQ(looks(), "1Z1 2Z2 ");
+  EXPECT_TRUE(log().empty());  // the discard is queued behind the step, before this read
+  EXPECT_EQ(issue.matched(), 1);
+  EXPECT_TRUE(messages("UndoCoordinator").back().starts_with("Discarded unregistered barrier "));
 }
 
 TEST(UnimplementedUndoEngine, BeginsFreshBarriersAndThrowsOnTheRest) {

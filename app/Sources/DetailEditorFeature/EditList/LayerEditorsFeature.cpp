@@ -172,8 +172,7 @@ void commit(LayerEditors::State& state, const LayerEditors::commitIfNeeded& requ
   CommittedEdits previous = std::exchange(state.lastCommitted, edits);
   const std::int64_t editId = *photo->projectEditId;
   try {
-    undoable(name, [&] {
-      dependency<DefaultDatabaseKey>().write([&](Connection& connection) {
+    undoableWrite(name, [&](Connection& connection) {
         SQLAssignments assignments;
         auto add = [&](SQLAssignments more) {
           for (auto& assignment : more) assignments.push_back(std::move(assignment));
@@ -185,7 +184,6 @@ void commit(LayerEditors::State& state, const LayerEditors::commitIfNeeded& requ
         assignments.push_back(ProjectEdit::stampNewEditVersion());
         execute(connection,
                 updateStatement<ProjectEdit>(assignments, SQLFragment("id = ?", {DatabaseValue(editId)})));
-      });
     });
   } catch (const CancellationError&) {
   } catch (const std::exception& error) {

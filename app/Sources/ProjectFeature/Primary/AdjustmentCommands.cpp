@@ -48,7 +48,7 @@ std::set<std::int64_t> updateCurrentEdits(Connection& connection, const SQLAssig
 template <class Write>
 std::set<std::int64_t> undoableEditWrite(const std::string& name, Write write) {
   try {
-    return undoable(name, [&] { return database().write([&](Connection& c) { return write(c); }); });
+    return undoableWrite(name, [&](Connection& c) { return write(c); });
   } catch (...) {
     projectFlows::reportFailure(std::current_exception(), name + " failed");
     return {};
@@ -122,14 +122,12 @@ void setRating(const PrimaryFeature::State& state, std::optional<Rating> rating)
   const SQLFragment value = toggles ? ProjectItem::toggleRatingInScope(rating, scope) : ProjectItem::setRating(rating);
   std::vector<std::tuple<std::int64_t, std::int64_t>> rows;
   try {
-    rows = undoable(ratingStars(rating), [&] {
-      return database().write([&](Connection& c) {
-        auto updated = fetchAll<std::tuple<std::int64_t, std::int64_t>>(
-            c, SQLFragment("UPDATE \"projectItems\" SET ") + value + " WHERE " +
-                   SQLFragment(projectItemInWorkingSetScope(scope)) + " RETURNING \"id\", \"rating\"");
-        if (!updated.empty()) WorkingSet::selectNextUnselected(c);
-        return updated;
-      });
+    rows = undoableWrite(ratingStars(rating), [&](Connection& c) {
+      auto updated = fetchAll<std::tuple<std::int64_t, std::int64_t>>(
+          c, SQLFragment("UPDATE \"projectItems\" SET ") + value + " WHERE " +
+                 SQLFragment(projectItemInWorkingSetScope(scope)) + " RETURNING \"id\", \"rating\"");
+      if (!updated.empty()) WorkingSet::selectNextUnselected(c);
+      return updated;
     });
   } catch (...) {
     projectFlows::reportFailure(std::current_exception(), "Setting the rating failed");
@@ -148,12 +146,10 @@ void rotate(const PrimaryFeature::State& state, bool isClockwise) {
   const WorkingSetScope scope = state.navSession.get().workingSetScope();
   const std::string name = isClockwise ? "Rotate Right" : "Rotate Left";
   try {
-    undoable(name, [&] {
-      database().write([&](Connection& c) {
-        execute(c, updateStatement<ProjectEdit>(
-                       {ProjectEdit::Updates::rotateOrientation(isClockwise), ProjectEdit::stampNewEditVersion()},
-                       ProjectEdit::isCurrent() + " AND " + SQLFragment(projectEditInWorkingSetScope(scope))));
-      });
+    undoableWrite(name, [&](Connection& c) {
+      execute(c, updateStatement<ProjectEdit>(
+                     {ProjectEdit::Updates::rotateOrientation(isClockwise), ProjectEdit::stampNewEditVersion()},
+                     ProjectEdit::isCurrent() + " AND " + SQLFragment(projectEditInWorkingSetScope(scope))));
     });
   } catch (...) {
     projectFlows::reportFailure(std::current_exception(), name + " failed");

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Concurrency/AsyncStream.h"
+#include "Database/DefaultDatabase.h"
 #include "FeatureStore/Reducer.h"
 #include "FeatureStore/SharedChanges.h"
 
@@ -160,6 +161,47 @@ const ActivePhotoDisplayFeature::State& P::State::activeDisplay() const {
   return showsContentDisplay(navSession.get().mode()) ? contentDisplay : stageDisplay;
 }
 
+namespace {
+
+void renderCurrentRecordNow(P::State& state) {
+  state.contentDisplay.renderCurrentRecordNow();
+  state.stageDisplay.renderCurrentRecordNow();
+}
+
+bool holdsSteppedBalance(const std::optional<ResolvedPhoto>& record, const ResolvedPhoto& stepped) {
+  return record && record->projectItemId == stepped.projectItemId &&
+         record->balanceComponent == stepped.balanceComponent;
+}
+
+}  // namespace
+
+void P::State::showBalanceStepAhead(std::optional<std::int64_t> photoId, BalanceID id, const BalanceConfigs& configs,
+                                    BalanceDirection direction, BalanceModifier modifier) {
+  ++unstoredBalanceSteps;
+  if (!photoId || !current || current->projectItemId != *photoId) return;
+  std::optional<ResolvedPhoto> shown = steppedRecord ? steppedRecord : currentItem.get();
+  if (!shown || shown->projectItemId != *photoId) return;
+  BalanceComponent& balance = shown->balanceComponent;
+  if (!balance.context || !balance.values) return;
+  balance.values->step(id, *balance.context, configs, direction, modifier);
+  steppedRecord = shown;
+  currentItem.withLock([&](std::optional<ResolvedPhoto>& item) { item = std::move(shown); });
+  renderCurrentRecordNow(*this);
+}
+
+void P::State::balanceStepStored() {
+  if (unstoredBalanceSteps > 0) --unstoredBalanceSteps;
+  if (unstoredBalanceSteps > 0 || !steppedRecord) return;
+  const ResolvedPhoto stepped = *std::exchange(steppedRecord, std::nullopt);
+  if (!current || current->projectItemId != stepped.projectItemId) return;
+  // The store is committed by now; the observation may not have told yet.
+  if (!holdsSteppedBalance(current->editableItem.get(), stepped))
+    current->editableItem.load(FetchRequest<std::optional<ResolvedPhoto>>(ResolvedPhotoRequest{current->projectItemId}),
+                               dependency<DefaultDatabaseKey>());
+  singlePhotoMode::followCurrentRecord(*this, current->editableItem.get());
+  renderCurrentRecordNow(*this);
+}
+
 PhotoEditorFeature::State P::State::makeEditorState(std::int64_t projectItemId,
                                                     std::optional<ResolvedPhoto> editableItem) const {
   return PhotoEditorFeature::State(projectId, projectItemId, std::move(editableItem), navSession,
@@ -169,6 +211,7 @@ PhotoEditorFeature::State P::State::makeEditorState(std::int64_t projectItemId,
 namespace {
 
 void setCurrentItem(P::State& state, std::int64_t id) {
+  state.steppedRecord.reset();
   singlePhotoMode::saveInteractionState(state, state.activeDisplay().interactionState());
   const auto stored = singlePhotoMode::storedInteractionState(state, id);
   state.contentDisplay.restoreInteractionState(stored);
@@ -185,6 +228,7 @@ void setCurrentItem(P::State& state, std::int64_t id) {
 }
 
 void clearCurrentItem(P::State& state) {
+  state.steppedRecord.reset();
   singlePhotoMode::saveInteractionState(state, state.activeDisplay().interactionState());
   singlePhotoMode::clearCurrent(state);
 }
@@ -212,6 +256,13 @@ Effect<P::Action> reduceEditors(P::State& state, const P::Action& action) {
   } else if (const auto* child = std::get_if<P::current>(&action)) {
     if (const auto* presented = child->action.presentedAction()) {
       if (const auto* reported = std::get_if<PhotoEditorFeature::editableItemChanged>(presented)) {
+        if (state.steppedRecord) {
+          // A record of an earlier step, while later ones wait for the
+          // writer, would show an older picture.
+          if (state.unstoredBalanceSteps > 0 && !holdsSteppedBalance(reported->item, *state.steppedRecord))
+            return Effect<P::Action>::none();
+          state.steppedRecord.reset();
+        }
         singlePhotoMode::followCurrentRecord(state, reported->item);
         // The displays show the new record now; their streams would tell
         // them only after a round through a task and the main queue.

@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "AppWindowFeature/AppWindow.h"
+#include "BalanceModel/BalanceConfigs.h"
 #include "Coding/Coding.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
@@ -137,6 +138,11 @@ struct PhotoEditorsFeature::State {
   Shared<DetailEditorPreferences> detailEditorPreferences{DetailEditorPreferences()};
   SharedReader<bool> isLoadingWorkingSet = SharedReader<bool>::constant(true);
   std::shared_ptr<ScopesModel> scopesModel;
+  // A balance step shown before it is stored: the record the displays show
+  // meanwhile, and the steps queued and not yet stored. Left out of the
+  // dumps (the record shown is `currentItem`).
+  std::optional<ResolvedPhoto> steppedRecord;
+  int unstoredBalanceSteps = 0;
 
   // Editors following nothing; for previews and tests.
   State();
@@ -160,6 +166,23 @@ struct PhotoEditorsFeature::State {
   // The display whose positions are kept when the photo changes: the
   // content display in the grid and single modes, else the stage display.
   const ActivePhotoDisplayFeature::State& activeDisplay() const;
+  // A balance step of the photo on show has just been queued for the
+  // writer: the displays show its picture at once, from the record shown
+  // (with the steps before it that are not stored yet) and the step, not
+  // after the writer and the record's observation. Until every queued step
+  // is stored, a record of the photo that does not hold the stepped balance
+  // (one of an earlier step) is kept from the displays. Nothing is shown
+  // ahead without a photo (the step's targets are not just the photo on
+  // show), without a current editor showing `photoId`, or without a balance
+  // context and values in the record.
+  void showBalanceStepAhead(std::optional<std::int64_t> photoId, BalanceID id, const BalanceConfigs& configs,
+                            BalanceDirection direction, BalanceModifier modifier);
+  // A queued balance step was stored (or failed). After the last one the
+  // displays follow the stored record again, read once more if the one
+  // observed does not hold the stepped balance yet, so that the picture
+  // never steps back to an earlier one on the way.
+  void balanceStepStored();
+
   // A new editor sharing this state's session, zoom, widths and scopes.
   PhotoEditorFeature::State makeEditorState(std::int64_t projectItemId,
                                             std::optional<ResolvedPhoto> editableItem) const;

@@ -261,6 +261,24 @@ Effect<Action> exportRequest(const ExportSelectorFeature::Action& action) {
       request->message.value);
 }
 
+// A balance step of the photo on show is shown before it is stored; the
+// photo editors count every step the panel queued until it tells they are
+// stored.
+void followBalanceSteps(State& state, const PhotoEditorPanelFeature::Action& action) {
+  PhotoEditorsFeature::State& editors = *state.photoEditors;
+  auto ahead = [&](BalanceID id, BalanceDirection direction, BalanceModifier modifier) {
+    const bool onlyThePrimary = state.workingSetScope.get() == WorkingSetScope::primary;
+    const std::optional<std::int64_t> photo = onlyThePrimary ? state.workingSet.get().primaryId : std::nullopt;
+    editors.showBalanceStepAhead(photo, id, state.photoEditorPanel->balanceConfigs.get(), direction, modifier);
+  };
+  if (const auto* step = std::get_if<PhotoEditorPanelFeature::stepBalance>(&action))
+    ahead(step->id, step->direction, step->modifier);
+  else if (const auto* command = std::get_if<PhotoEditorPanelFeature::stepBalanceCommand>(&action))
+    ahead(command->id, command->direction, command->modifier);
+  else if (std::holds_alternative<PhotoEditorPanelFeature::balanceStepStored>(action))
+    editors.balanceStepStored();
+}
+
 Effect<Action> editorPanelRequest(const PhotoEditorPanelFeature::Action& action) {
   const auto* request = std::get_if<PhotoEditorPanelFeature::delegate>(&action);
   if (!request) return {};
@@ -370,6 +388,7 @@ Effect<Action> reduceCore(State& state, const Action& action) {
         } else if constexpr (std::is_same_v<A, F::exports>) {
           return exportRequest(*a.action);
         } else if constexpr (std::is_same_v<A, F::photoEditorPanel>) {
+          followBalanceSteps(state, *a.action);
           return editorPanelRequest(*a.action);
         } else if constexpr (std::is_same_v<A, F::manyPhoto>) {
           return gridRequest(state, *a.action);
