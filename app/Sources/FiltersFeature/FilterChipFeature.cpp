@@ -38,7 +38,7 @@ bool isFixed(const NavConfig& navConfig, FilterField field) {
 void writeSelection(std::string_view column, const std::optional<std::string>& json, const std::string& undoName) {
   const std::string sql =
       "UPDATE \"projects\" SET \"" + std::string(column) + "\" = ?, \"isFilteringDisabled\" = 0 WHERE \"id\" = 1";
-  filterWrites::undoableWrite(undoName, [&](Connection& c) { c.execute(sql, json); });
+  filterWrites::undoableWrite(undoName, [sql, json](Connection& c) { c.execute(sql, json); });
 }
 
 std::string toggleUndoName(FilterField field, bool isOn) {

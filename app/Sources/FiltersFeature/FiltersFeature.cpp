@@ -36,7 +36,7 @@ Effect<F::Action> reduceOwn(F::State& state, const F::Action& action) {
       if (!selection) return std::nullopt;
       return std::string("[]");
     };
-    filterWrites::undoableWrite("Reset Filters", [&](Connection& c) {
+    filterWrites::undoableWrite("Reset Filters", [config, emptiedIfShown](Connection& c) {
       c.execute(R"(UPDATE "projects" SET "isFilteringDisabled" = 0, "cameraFilter" = ?, "captureDateFilter" = ?,
                    "fileTypeFilter" = ?, "groupFilter" = ?, "lensFilter" = ?, "ratingFilter" = ? WHERE "id" = 1)",
                 emptiedIfShown(config.cameraFilter), emptiedIfShown(config.captureDateFilter),
@@ -49,7 +49,7 @@ Effect<F::Action> reduceOwn(F::State& state, const F::Action& action) {
   if (std::holds_alternative<F::toggleVisibleCommand>(action)) {
     const bool hidden = state.navConfig.get().isFilteringDisabled;
     if (state.navSession.get().mode() == ProjectMode::grid) {
-      filterWrites::undoableWrite(hidden ? "Show Filters" : "Hide Filters", [&](Connection& c) {
+      filterWrites::undoableWrite(hidden ? "Show Filters" : "Hide Filters", [hidden](Connection& c) {
         c.execute(R"(UPDATE "projects" SET "isFilteringDisabled" = ? WHERE "id" = 1)", hidden ? 0 : 1);
       });
       return {};

@@ -24,9 +24,10 @@ void reporting(const std::function<void()>& write, std::source_location location
 
 }  // namespace
 
-void undoableWrite(const std::string& undoName, const std::function<void(Connection&)>& body,
-                   std::source_location location) {
-  reporting([&] { undoable(undoName, [&] { dependency<DefaultDatabaseKey>().write(body); }); }, location);
+void undoableWrite(const std::string& undoName, std::function<void(Connection&)> body, std::source_location location) {
+  queueUndoableWrite(undoName, std::move(body), [location](std::exception_ptr error) {
+    if (error) reportIssue(describeError(error), location);
+  });
 }
 
 void plainWrite(const std::function<void(Connection&)>& body, std::source_location location) {

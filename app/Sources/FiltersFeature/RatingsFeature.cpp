@@ -26,9 +26,8 @@ std::optional<Rating> starOf(const RatingFilter& filter) {
 }
 
 void store(const std::string& undoName, const RatingFilter& filter) {
-  filterWrites::undoableWrite(undoName, [&](Connection& c) {
-    c.execute(R"(UPDATE "projects" SET "isFilteringDisabled" = 0, "ratingFilter" = ? WHERE "id" = 1)",
-              encodeColumnJSON(filter));
+  filterWrites::undoableWrite(undoName, [json = encodeColumnJSON(filter)](Connection& c) {
+    c.execute(R"(UPDATE "projects" SET "isFilteringDisabled" = 0, "ratingFilter" = ? WHERE "id" = 1)", json);
   });
 }
 

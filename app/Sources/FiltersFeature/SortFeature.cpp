@@ -20,12 +20,12 @@ Effect<SortFeature::Action> SortFeature::reduce(State&, const Action& action) co
   // Neither write compares with the stored value: choosing the order that is
   // already stored still makes its undo step.
   if (const auto* order = std::get_if<sortOrderChanged>(&action)) {
-    filterWrites::undoableWrite("Sort Photos", [&](Connection& c) {
-      c.execute(R"(UPDATE "projects" SET "sortOrder" = ? WHERE "id" = 1)", std::string(enumText(order->order)));
+    filterWrites::undoableWrite("Sort Photos", [text = std::string(enumText(order->order))](Connection& c) {
+      c.execute(R"(UPDATE "projects" SET "sortOrder" = ? WHERE "id" = 1)", text);
     });
   } else if (const auto* invert = std::get_if<sortInvertChanged>(&action)) {
-    filterWrites::undoableWrite("Reverse Sort Order", [&](Connection& c) {
-      c.execute(R"(UPDATE "projects" SET "sortInvert" = ? WHERE "id" = 1)", invert->invert ? 1 : 0);
+    filterWrites::undoableWrite("Reverse Sort Order", [inverted = invert->invert](Connection& c) {
+      c.execute(R"(UPDATE "projects" SET "sortInvert" = ? WHERE "id" = 1)", inverted ? 1 : 0);
     });
   }
   return {};

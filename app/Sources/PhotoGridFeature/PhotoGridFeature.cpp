@@ -40,16 +40,15 @@ const Logger& logger() {
 
 bool contains(const WorkingSetIds& ids, std::int64_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
-// One named undoable write inside the reducer. A cancelled write is dropped;
-// any other failure is reported, and the selection stays as it was.
-void write(const std::string& name, const std::function<void(Connection&)>& body,
+// One named undoable write asked for by the reducer, queued: the click or
+// key that asked returns at once, and the writes land in the order asked
+// (`body` holds copies of what it needs). A cancelled write is dropped; any
+// other failure is reported, and the selection stays as it was.
+void write(const std::string& name, std::function<void(Connection&)> body,
            std::source_location location = std::source_location::current()) {
-  try {
-    undoable(name, [&] { dependency<DefaultDatabaseKey>().write([&](Connection& connection) { body(connection); }); });
-  } catch (const CancellationError&) {
-  } catch (...) {
-    reportIssue(describeError(std::current_exception()), location);
-  }
+  queueUndoableWrite(name, std::move(body), [location](std::exception_ptr error) {
+    if (error) reportIssue(describeError(error), location);
+  });
 }
 
 // An arrow-key write: it starts at once and cancels an earlier arrow write
@@ -96,7 +95,7 @@ void itemClicked(const State& state, std::int64_t id, SelectionModifier modifier
       // The selection as the click found it: a click inside a multiple
       // selection only moves the primary.
       const bool selected = contains(state.workingSetSelection.get().selectedIds, id);
-      write("Select", [&](Connection& c) {
+      write("Select", [id, selected](Connection& c) {
         if (selected)
           WorkingSet::setPrimary(c, id);
         else
@@ -105,15 +104,15 @@ void itemClicked(const State& state, std::int64_t id, SelectionModifier modifier
       return;
     }
     case SelectionModifier::toggle:
-      write("Select", [&](Connection& c) {
-        if (contains(WorkingSet{}.fetch(c).selectedIds, id))
+      write("Select", [id](Connection& c) {
+        if (WorkingSetSelectedItem::contains(c, id))
           WorkingSet::removeFromSelection(c, {id});
         else
           WorkingSet::addToSelection(c, {id});
       });
       return;
     case SelectionModifier::extend:
-      write("Select", [&](Connection& c) { WorkingSet::extendSelection(c, {id}); });
+      write("Select", [id](Connection& c) { WorkingSet::extendSelection(c, {id}); });
       return;
   }
 }
@@ -140,10 +139,10 @@ Effect<Action> arrowKeyPressed(const State& state, ArrowDirection direction, boo
       target = verticalTarget();
     }
     if (!target) return {};
-    write("Extend Selection", [&](Connection& c) {
-      WorkingSet::addToSelection(c, {*target});
+    write("Extend Selection", [id = *target](Connection& c) {
+      WorkingSet::addToSelection(c, {id});
       // Without forgetting the displaced selections: the add just did.
-      WorkingSetSelectedItem::makePrimary(c, *target);
+      WorkingSetSelectedItem::makePrimary(c, id);
     });
     return {};
   }
@@ -151,12 +150,12 @@ Effect<Action> arrowKeyPressed(const State& state, ArrowDirection direction, boo
   const auto target = verticalTarget();
   if (!target) return {};
   if (selection.selectedIds.size() < 2) return jump(*target);
-  write("Select", [&](Connection& c) { WorkingSet::setPrimary(c, *target); });
+  write("Select", [id = *target](Connection& c) { WorkingSet::setPrimary(c, id); });
   return {};
 }
 
 void ratingButtonTapped(std::int64_t id, std::optional<Rating> rating) {
-  write("Set " + ratingStars(rating), [&](Connection& c) {
+  write("Set " + ratingStars(rating), [id, rating](Connection& c) {
     execute(c, SQLFragment("UPDATE \"projectItems\" SET ") + ProjectItem::setRating(rating) +
                    " WHERE \"id\" = " + SQLFragment::value(id));
     WorkingSet::selectNextUnselected(c);
@@ -174,7 +173,7 @@ void sourceFileSelected(const State& state, std::int64_t id, const SourceFileSel
 Effect<Action> reduceCell(State& state, const Cell& action) {
   if (const auto* click = std::get_if<Cell::cellDidDoubleClick>(&action.value)) {
     if (state.workingSetSelection.get().primaryId == click->id) return {};
-    write("Select", [&](Connection& c) { WorkingSet::setPrimary(c, click->id); });
+    write("Select", [id = click->id](Connection& c) { WorkingSet::setPrimary(c, id); });
   } else if (const auto* rate = std::get_if<Cell::ratingButtonTapped>(&action.value)) {
     ratingButtonTapped(rate->id, rate->rating);
   } else if (const auto* source = std::get_if<Cell::sourceFileSelected>(&action.value)) {

@@ -56,13 +56,11 @@ std::set<std::int64_t> selectedPhotos(const State& state) {
 
 // --- Commands
 
-template <class Operation>
-void reportedUndoableWrite(const char* name, Operation operation) {
-  try {
-    pelora::undoableWrite(name, operation);
-  } catch (...) {
-    reportFailure(std::current_exception(), std::string("\"") + name + "\" failed");
-  }
+// Queued: the command returns at once, its write lands in the order asked.
+void undoableWrite(const char* name, std::function<void(Connection&)> operation) {
+  queueUndoableWrite(name, std::move(operation), [what = std::string("\"") + name + "\" failed"](std::exception_ptr error) {
+    if (error) reportFailure(error, what);
+  });
 }
 
 // --- Answers of the alert

@@ -4,6 +4,9 @@
 #include "Database/DefaultDatabase.h"
 #include "Database/JSONColumn.h"
 #include "FeatureStore/Reducer.h"
+#include "IssueReporting/ErrorDescription.h"
+#include "IssueReporting/IssueReporting.h"
+#include "SQLiteUndo/Undoable.h"
 #include "SidebarFeature/ReducerWrites.h"
 #include "SidebarFeature/SectionFetches.h"
 
@@ -82,9 +85,16 @@ namespace {
 // is reported and the grid is shown all the same.
 void navigate(SidebarFeature::State& state, const SidebarItemID& item) {
   if (item != state.navConfig.get().effectiveSidebarItemId()) {
-    sidebarWrites::undoableWrite(navigationUndoName(item), [&](Connection& connection) {
-      connection.execute(R"(UPDATE "projects" SET "sidebarItemId" = ? WHERE "id" = 1)", encodeColumnJSON(item));
-    });
+    // Queued: the key or click returns at once; the working set follows the
+    // stored item.
+    queueUndoableWrite(
+        navigationUndoName(item),
+        [json = encodeColumnJSON(item)](Connection& connection) {
+          connection.execute(R"(UPDATE "projects" SET "sidebarItemId" = ? WHERE "id" = 1)", json);
+        },
+        [](std::exception_ptr error) {
+          if (error) reportIssue(describeError(error));
+        });
   }
   state.navSession.withLock([](NavSession& session) { session.setMode(ProjectMode::grid); });
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <vector>
 #include <utility>
 
 namespace pelora {
@@ -164,6 +165,39 @@ void UndoManager::removeAllActions() {
     redoStack_.clear();
   }
   notifyChange();
+}
+
+bool UndoManager::removeActionsLocked(const void* target) {
+  bool changed = false;
+  auto removeFrom = [&](std::vector<Action>& actions) {
+    const auto before = actions.size();
+    std::erase_if(actions, [&](const Action& action) { return action.target.get() == target; });
+    changed = changed || actions.size() != before;
+  };
+  for (auto* stack : {&undoStack_, &redoStack_}) {
+    for (auto& group : *stack) removeFrom(group.actions);
+    std::erase_if(*stack, [](const Group& group) { return group.actions.empty(); });
+  }
+  removeFrom(open_.actions);
+  return changed;
+}
+
+void UndoManager::removeAllActions(const void* target) {
+  bool changed = false;
+  {
+    std::lock_guard lock(mutex_);
+    changed = removeActionsLocked(target);
+  }
+  if (changed) notifyChange();
+}
+
+bool UndoManager::tryRemoveAllActions(const void* target) {
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock()) return false;
+  const bool changed = removeActionsLocked(target);
+  lock.unlock();
+  if (changed) notifyChange();
+  return true;
 }
 
 void UndoManager::setChangeCallback(std::function<void()> callback) {

@@ -76,6 +76,12 @@ class UndoManager {
   std::size_t levelsOfUndo() const;
 
   void removeAllActions();
+  // Takes every action filed for `target` off both stacks (and the group
+  // being built); a step left without actions goes with them.
+  void removeAllActions(const void* target);
+  // The same unless another thread holds the manager (a group being built,
+  // an undo in progress): then it does nothing and answers false.
+  bool tryRemoveAllActions(const void* target);
 
   // Called after every change of the stacks (a step filed, undone, redone,
   // dropped).
@@ -99,6 +105,7 @@ class UndoManager {
   enum class Mode { normal, undoing, redoing };
 
   void file(Group group);  // lock held
+  bool removeActionsLocked(const void* target);
   void replay(bool undoing);
   void notifyChange();
 

@@ -68,6 +68,36 @@ TEST(UndoManager, KeepsAtMostTheLevelsAskedFor) {
   EXPECT_FALSE(manager.canUndo());
 }
 
+// One target's actions leave both stacks, and a step left empty goes with
+// them; the others keep their order. While another thread holds the manager
+// the trying form does nothing.
+TEST(UndoManager, RemovingATargetsActionsTakesOnlyItsSteps) {
+  UndoManager manager;
+  auto kept = std::make_shared<int>(1);
+  auto gone = std::make_shared<int>(2);
+  for (const char* name : {"A", "B", "C"}) {
+    manager.setActionName(name);
+    manager.registerUndo(std::string(name) == "B" ? gone : kept, [] {});
+  }
+  manager.undo();  // C to redo
+  manager.setActionName("D");
+  manager.beginUndoGrouping();
+  manager.registerUndo(gone, [] {});
+  manager.registerUndo(kept, [] {});
+  manager.endUndoGrouping();  // a step of both: stays with one action
+  std::thread other([&] { EXPECT_FALSE(manager.tryRemoveAllActions(gone.get())); });
+  manager.beginUndoGrouping();
+  other.join();
+  manager.endUndoGrouping();
+  manager.removeAllActions(gone.get());
+  EXPECT_EQ(manager.undoActionName(), "D");
+  manager.undo();
+  EXPECT_EQ(manager.undoActionName(), "A");
+  EXPECT_TRUE(manager.tryRemoveAllActions(kept.get()));
+  EXPECT_FALSE(manager.canUndo());
+  EXPECT_FALSE(manager.canRedo());
+}
+
 // Another thread's registration during an undo waits, then is a new step.
 TEST(UndoManager, ARegistrationFromAnotherThreadDuringAnUndoIsANewStep) {
   UndoManager manager;

@@ -94,8 +94,8 @@ void UndoCoordinator::discardBarrier(const UndoBarrier& barrier) {
                          barrierIDText(barrier.id).c_str());
 }
 
-void UndoCoordinator::discardBarrierQueued(const UndoBarrier& barrier) {
-  database_.asyncWrite([id = barrier.id](Connection& connection) { deleteBarrierEntries(connection, id); });
+void UndoCoordinator::discardBarrier(Connection& connection, const UndoBarrier& barrier) {
+  deleteBarrierEntries(connection, barrier.id);
   coordinatorLog().error("Discarded unregistered barrier %s — its changes are not undoable",
                          barrierIDText(barrier.id).c_str());
 }

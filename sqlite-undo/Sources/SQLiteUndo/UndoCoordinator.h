@@ -39,9 +39,8 @@ class UndoCoordinator {
   std::optional<UndoBarrier> closeBarrier(Connection& connection, const UUID& id, const std::string& name);
   std::optional<std::string> takeOpenBarrier(const UUID& id);
   void discardBarrier(const UndoBarrier& barrier);
-  // The same as a write queued behind the caller's: for the writer's own
-  // thread, which cannot wait for a write.
-  void discardBarrierQueued(const UndoBarrier& barrier);
+  // The same inside a write of the caller's.
+  void discardBarrier(Connection& connection, const UndoBarrier& barrier);
 
   // The text of the issue about changes to tables the engine does not know.
   static std::string unregisteredTablesMessage(const std::string& name, const std::set<std::string>& tables);

@@ -31,12 +31,11 @@ bool registerWithUndoStack(const std::shared_ptr<UndoCoordinator>& coordinator, 
       [coordinator, barrier, stack] { performUndoStep(coordinator, UndoEvent::Kind::redo, barrier, stack); });
 }
 
-// Inside the step's transaction: the body under a new barrier, then the
-// barrier's closing. The barrier leaves the open ones either way; on a
-// failure its log rows go with the rollback.
-std::optional<UndoBarrier> runStep(UndoCoordinator& coordinator, Connection& connection, const std::string& name,
-                                   const std::function<void(Connection&)>& body) {
-  const UUID id = coordinator.beginBarrier(name);
+// Inside the step's transaction: the body under the step's barrier (begun
+// by the caller), then the barrier's closing. The barrier leaves the open
+// ones either way; on a failure its log rows go with the rollback.
+std::optional<UndoBarrier> runStep(UndoCoordinator& coordinator, Connection& connection, const UUID& id,
+                                   const std::string& name, const std::function<void(Connection&)>& body) {
   try {
     currentBarrierID.withValue(barrierIDText(id), [&] { body(connection); });
   } catch (...) {
@@ -71,25 +70,40 @@ UndoEngine::UndoEngine(const Database& database, const std::vector<std::string>&
     return Task<void>([coordinator, id] { coordinator->cancelBarrier(id); });
   };
   write = [coordinator](const std::string& name, const std::function<void(Connection&)>& body) {
-    auto barrier = coordinator->database().write(
-        [&](Connection& connection) { return runStep(*coordinator, connection, name, body); });
+    auto barrier = coordinator->database().write([&](Connection& connection) {
+      return runStep(*coordinator, connection, coordinator->beginBarrier(name), name, body);
+    });
     if (barrier && !registerWithUndoStack(coordinator, *barrier, dependency<UndoStack>()))
       coordinator->discardBarrier(*barrier);
   };
   queue = [coordinator](const std::string& name, std::function<void(Connection&)> body,
                         std::function<void(std::exception_ptr)> completion) {
-    auto barrier = std::make_shared<std::optional<UndoBarrier>>();
-    // The stack of the caller's window, whatever the writer's thread sees.
+    // The step is on the window's stack before its write runs: an undo asked
+    // for meanwhile is this step's, and its replay, a write queued behind the
+    // step, finds the step stored. Registering here, on the caller's thread,
+    // also keeps the writer from ever waiting for the undo manager, which an
+    // undo in progress holds while it waits for the writer.
     UndoStack stack = dependency<UndoStack>();
-    coordinator->database().asyncWrite(
-        [coordinator, barrier, name, body = std::move(body)](Connection& connection) {
-          *barrier = runStep(*coordinator, connection, name, body);
-        },
-        [coordinator, barrier, stack, completion = std::move(completion)](std::exception_ptr error) {
-          if (!error && *barrier && !registerWithUndoStack(coordinator, **barrier, stack))
-            coordinator->discardBarrierQueued(**barrier);
-          if (completion) completion(error);
-        });
+    const UndoBarrier pending{coordinator->beginBarrier(name), name, 0};
+    const bool registered = registerWithUndoStack(coordinator, pending, stack);
+    auto stored = std::make_shared<bool>(false);
+    try {
+      coordinator->database().asyncWrite(
+          [coordinator, pending, registered, stored, body = std::move(body)](Connection& connection) {
+            auto barrier = runStep(*coordinator, connection, pending.id, pending.name, body);
+            if (barrier && !registered) coordinator->discardBarrier(connection, *barrier);
+            *stored = barrier && registered;
+          },
+          [pending, registered, stored, stack, completion = std::move(completion)](std::exception_ptr error) {
+            // Nothing stored, or rolled back: the step leaves the stack.
+            if (registered && (error || !*stored)) stack.forgetBarrier(pending);
+            if (completion) completion(error);
+          });
+    } catch (...) {
+      coordinator->takeOpenBarrier(pending.id);
+      if (registered) stack.forgetBarrier(pending);
+      throw;
+    }
   };
 }
 

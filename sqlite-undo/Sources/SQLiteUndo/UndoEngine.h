@@ -40,9 +40,12 @@ struct UndoEngine {
   // caller's `defaultUndoStack`). When `body` or the closing throws, the
   // transaction rolls back with its log rows, the barrier is forgotten and
   // the error passes on. `write` waits for the step; `queue` returns at
-  // once and calls `completion` on the writer's thread after the commit and
-  // the registration, with nullptr or the error. Queued steps run in the
-  // order they were queued, before any write queued after them.
+  // once, the step already on the window's stack under its name (so an
+  // undo asked for before the write has run undoes this step, once it is
+  // stored), and calls `completion` on the writer's thread after the
+  // commit, with nullptr or the error; a queued step that stored nothing or
+  // failed leaves the stack again. Queued steps run in the order they were
+  // queued, before any write queued after them.
   std::function<void(const std::string&, const std::function<void(Connection&)>&)> write;
   std::function<void(const std::string&, std::function<void(Connection&)>, std::function<void(std::exception_ptr)>)>
       queue;

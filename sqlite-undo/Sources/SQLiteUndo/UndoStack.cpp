@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Concurrency/LockIsolated.h"
+#include "Concurrency/Task.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
@@ -69,10 +70,55 @@ void removeLast(std::vector<std::string>& names, const std::string& name) {
   if (found != names.rend()) names.erase(std::next(found).base());
 }
 
+// Removes the last `name` from the undo list, else from the redo list.
+void removeLastStep(UndoStackState& lists, const std::string& name) {
+  if (std::find(lists.undo.begin(), lists.undo.end(), name) != lists.undo.end()) {
+    removeLast(lists.undo, name);
+  } else {
+    removeLast(lists.redo, name);
+  }
+}
+
 // The target of every registration with the undo manager.
 struct UndoTarget : std::enable_shared_from_this<UndoTarget> {
   LockIsolated<UndoStackState> state;
   LockIsolated<std::weak_ptr<UndoManager>> manager;
+  // Each step's actions are filed under a token of its own, so that one step
+  // can leave the manager's stacks by itself; the manager's actions own the
+  // tokens, so one ends with the last action of its step.
+  LockIsolated<std::map<UUID, std::weak_ptr<const UUID>>> tokens;
+
+  std::shared_ptr<const UUID> tokenOf(const UUID& id) {
+    return tokens.withValue([&](auto& all) {
+      if (auto found = all.find(id); found != all.end()) {
+        if (auto token = found->second.lock()) return token;
+      }
+      std::erase_if(all, [](const auto& entry) { return entry.second.expired(); });
+      auto token = std::make_shared<const UUID>(id);
+      all[id] = token;
+      return token;
+    });
+  }
+
+  // Takes the step off the manager's stacks; when another thread holds the
+  // manager, off the calling thread: the caller may be the writer that an
+  // undo in progress waits for.
+  void forget(const UndoBarrier& barrier) {
+    state.withValue([&](UndoStackState& lists) { removeLastStep(lists, barrier.name); });
+    logState(LogLevel::info, "forget " + inQuotes(barrier.name));
+    auto token = tokens.withValue([&](auto& all) -> std::shared_ptr<const UUID> {
+      auto found = all.find(barrier.id);
+      if (found == all.end()) return nullptr;
+      auto kept = found->second.lock();
+      all.erase(found);
+      return kept;
+    });
+    auto current = token ? manager.value().lock() : nullptr;
+    if (!current || current->tryRemoveAllActions(token.get())) return;
+    Task<void>::detached([weak = std::weak_ptr<UndoManager>(current), target = token.get(), token] {
+      if (auto held = weak.lock()) held->removeAllActions(target);
+    });
+  }
 
   void logState(LogLevel level, const std::string& label) {
     stackLog().log(level, undoStateText(label, newestFirst(state.value())));
@@ -88,7 +134,7 @@ struct UndoTarget : std::enable_shared_from_this<UndoTarget> {
     stackLog().debug("Registering undo: %s", barrier.name.c_str());
     current->beginUndoGrouping();
     current->setActionName(barrier.name);
-    current->registerUndo(shared_from_this(), [self = shared_from_this(), barrier, undo, redo] {
+    current->registerUndo(tokenOf(barrier.id), [self = shared_from_this(), barrier, undo, redo] {
       self->performUndo(barrier, undo, redo);
     });
     current->endUndoGrouping();
@@ -103,7 +149,7 @@ struct UndoTarget : std::enable_shared_from_this<UndoTarget> {
       return;
     }
     stackLog().debug("Registering redo: %s", barrier.name.c_str());
-    current->registerUndo(shared_from_this(), [self = shared_from_this(), barrier, undo, redo] {
+    current->registerUndo(tokenOf(barrier.id), [self = shared_from_this(), barrier, undo, redo] {
       self->performRedo(barrier, undo, redo);
     });
   }
@@ -174,6 +220,7 @@ UndoStack UndoStack::live(std::shared_ptr<UndoManager> manager) {
     target->logState(LogLevel::info, "register " + inQuotes(barrier.name));
     return true;
   };
+  stack.forgetBarrier = [target](const UndoBarrier& barrier) { target->forget(barrier); };
   stack.currentState = [target] { return newestFirst(target->state.value()); };
   stack.setUndoManager = [target](std::shared_ptr<UndoManager> manager) {
     bool conflict = target->manager.withValue([&](std::weak_ptr<UndoManager>& stored) {
@@ -210,6 +257,9 @@ UndoStack UndoStack::inMemory() {
       lists.redo.clear();
     });
     return true;
+  };
+  stack.forgetBarrier = [state](const UndoBarrier& barrier) {
+    state->withValue([&](UndoStackState& lists) { removeLastStep(lists, barrier.name); });
   };
   stack.currentState = [state] { return newestFirst(state->value()); };
   stack.setUndoManager = [](std::shared_ptr<UndoManager>) {};

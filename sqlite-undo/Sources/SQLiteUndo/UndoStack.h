@@ -38,6 +38,12 @@ struct UndoStack {
   // True when the step is now undoable (false: no undo manager).
   std::function<bool(const UndoBarrier&, Action undo, Action redo)> registerBarrier =
       unimplemented<bool(const UndoBarrier&, Action, Action)>("UndoStack.registerBarrier", true);
+  // Takes a registered step off the stacks again, undo or redo side: one
+  // registered before its write ran that then stored nothing or failed. Safe
+  // on the database writer's thread: it never waits there for a thread that
+  // may be undoing (the manager's part runs on the task pool).
+  std::function<void(const UndoBarrier&)> forgetBarrier =
+      unimplemented<void(const UndoBarrier&)>("UndoStack.forgetBarrier");
   std::function<UndoStackState()> currentState = unimplemented<UndoStackState()>("UndoStack.currentState");
   std::function<void(std::shared_ptr<UndoManager>)> setUndoManager =
       unimplemented<void(std::shared_ptr<UndoManager>)>("UndoStack.setUndoManager");

@@ -103,9 +103,9 @@ auto undoableWrite(const std::string& name, Body&& body) -> std::invoke_result_t
   }
 }
 
-// The same step queued (UndoEngine::queue): returns at once; `completion`
-// runs on the writer's thread once the step is committed and registered,
-// with nullptr, or with the error that rolled it back.
+// The same step queued (UndoEngine::queue): returns at once, the step on
+// the window's stack; `completion` runs on the writer's thread once the step
+// is committed, with nullptr, or with the error that rolled it back.
 inline void queueUndoableWrite(const std::string& name, std::function<void(Connection&)> body,
                                std::function<void(std::exception_ptr)> completion = {}) {
   Dependency<UndoEngine> engine;

@@ -2,8 +2,10 @@
 // undoes and redoes through the engine.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <stdexcept>
+#include <thread>
 
 #include "Concurrency/Task.h"
 #include "IssueReporting/IssueReporting.h"
@@ -379,7 +381,64 @@ TEST_F(Engine, AStepInOneWriteAnswersItsResultAndAFailureLeavesNothing) {
   EXPECT_EQ(looks(), "1A1 2B2 ");
   EXPECT_EQ(log(), logBefore);
   EXPECT_FALSE(manager->canUndo());
-  EXPECT_EQ(manager->redoMenuItemTitle(), "Redo Rename Both");  // untouched by the failures
+  // A queued step is a new step from when it is asked for: like any, it
+  // clears what could be redone, also when its write then fails.
+  EXPECT_FALSE(manager->canRedo());
+}
+
+// An undo asked for while a queued step waits for the writer is that step's:
+// the step is on the stack under its name at once, and the undo's replay,
+// queued behind it, finds it stored. A queued step that changes nothing
+// leaves the stack, so the next undo is the step before it.
+TEST_F(Engine, AnUndoBeforeAQueuedStepIsStoredUndoesThatStep) {
+  undoable("Rename First", "UPDATE looks SET name = 'F' WHERE rowid = 1");
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  database.asyncWrite([released](Connection&) { released.wait(); });
+  inWindow([&] {
+    pelora::queueUndoableWrite("Rename Second", [](Connection& c) { c.execute("UPDATE looks SET name = 'S' WHERE rowid = 2"); });
+  });
+  EXPECT_EQ(manager->undoMenuItemTitle(), "Undo Rename Second");
+  std::thread undoing([&] { manager->undo(); });  // waits for the writer
+  release.set_value();
+  undoing.join();
+  EXPECT_EQ(looks(), "1F1 2B2 ");
+  EXPECT_EQ(manager->undoMenuItemTitle(), "Undo Rename First");
+  EXPECT_EQ(manager->redoMenuItemTitle(), "Redo Rename Second");
+
+  std::promise<void> done;
+  inWindow([&] {
+    pelora::queueUndoableWrite(
+        "Rename Again", [](Connection& c) { c.execute("UPDATE looks SET name = 'F' WHERE rowid = 1"); },
+        [&](std::exception_ptr) { done.set_value(); });
+  });
+  done.get_future().get();
+  EXPECT_EQ(manager->undoMenuItemTitle(), "Undo Rename First");
+  EXPECT_EQ(stack.currentState().undo, (std::vector<std::string>{"Rename First"}));
+  manager->undo();
+  EXPECT_EQ(looks(), "1A1 2B2 ");
+}
+
+// A queued step that stores nothing while another thread holds the manager
+// (an undo in progress that waits for the writer) leaves the stack without
+// the writer waiting for that thread.
+TEST_F(Engine, AnEmptyQueuedStepLeavesTheStackWhileAnUndoHoldsTheManager) {
+  undoable("Rename First", "UPDATE looks SET name = 'F' WHERE rowid = 1");
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  database.asyncWrite([released](Connection&) { released.wait(); });
+  inWindow([&] {
+    pelora::queueUndoableWrite("Nothing", [](Connection& c) { c.execute("UPDATE looks SET name = 'F' WHERE rowid = 1"); });
+  });
+  manager->beginUndoGrouping();  // held as an undo holds it
+  std::promise<void> stepDone;
+  database.asyncWrite([&](Connection&) { stepDone.set_value(); });
+  release.set_value();
+  ASSERT_EQ(stepDone.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  manager->endUndoGrouping();
+  for (int i = 0; i < 2000 && manager->undoActionName() != "Rename First"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(manager->undoMenuItemTitle(), "Undo Rename First");
 }
 
 // A queued step with no window to take it is discarded like any other.
@@ -394,7 +453,7 @@ TEST_F(Engine, AQueuedStepWithoutAnUndoManagerIsDiscarded) {
   });
   done.get_future().get();
   EXPECT_EQ(looks(), "1Z1 2Z2 ");
-  EXPECT_TRUE(log().empty());  // the discard is queued behind the step, before this read
+  EXPECT_TRUE(log().empty());  // discarded in the step's own transaction
   EXPECT_EQ(issue.matched(), 1);
   EXPECT_TRUE(messages("UndoCoordinator").back().starts_with("Discarded unregistered barrier "));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -120,26 +121,30 @@ void setRating(const PrimaryFeature::State& state, std::optional<Rating> rating)
   const WorkingSetScope scope = state.navSession.get().workingSetScope();
   const bool toggles = state.toggleRatingOnRepeat.get();
   const SQLFragment value = toggles ? ProjectItem::toggleRatingInScope(rating, scope) : ProjectItem::setRating(rating);
-  std::vector<std::tuple<std::int64_t, std::int64_t>> rows;
-  try {
-    rows = undoableWrite(ratingStars(rating), [&](Connection& c) {
-      auto updated = fetchAll<std::tuple<std::int64_t, std::int64_t>>(
-          c, SQLFragment("UPDATE \"projectItems\" SET ") + value + " WHERE " +
-                 SQLFragment(projectItemInWorkingSetScope(scope)) + " RETURNING \"id\", \"rating\"");
-      if (!updated.empty()) WorkingSet::selectNextUnselected(c);
-      return updated;
-    });
-  } catch (...) {
-    projectFlows::reportFailure(std::current_exception(), "Setting the rating failed");
-    return;
-  }
-  if (rows.empty()) return;
-  std::set<std::int64_t> ids;
-  for (const auto& row : rows) ids.insert(std::get<0>(row));
-  const auto stored = xmpRatingFromRawValue(std::get<1>(rows.front()));
-  using Event = ToastEvent::ProjectItemEvent;
-  dependency<ToastClient>().send(ToastEvent::projectItem(
-      std::move(ids), Event{Event::SetRating{stored ? starRating(*stored) : std::nullopt}}));
+  // Queued: the key returns at once (a rating of 100,000 photos takes the
+  // writer a while); the toast follows once the step is stored.
+  auto rows = std::make_shared<std::vector<std::tuple<std::int64_t, std::int64_t>>>();
+  queueUndoableWrite(
+      ratingStars(rating),
+      [rows, value, scope](Connection& c) {
+        *rows = fetchAll<std::tuple<std::int64_t, std::int64_t>>(
+            c, SQLFragment("UPDATE \"projectItems\" SET ") + value + " WHERE " +
+                   SQLFragment(projectItemInWorkingSetScope(scope)) + " RETURNING \"id\", \"rating\"");
+        if (!rows->empty()) WorkingSet::selectNextUnselected(c);
+      },
+      [rows](std::exception_ptr error) {
+        if (error) {
+          projectFlows::reportFailure(error, "Setting the rating failed");
+          return;
+        }
+        if (rows->empty()) return;
+        std::set<std::int64_t> ids;
+        for (const auto& row : *rows) ids.insert(std::get<0>(row));
+        const auto stored = xmpRatingFromRawValue(std::get<1>(rows->front()));
+        using Event = ToastEvent::ProjectItemEvent;
+        dependency<ToastClient>().send(ToastEvent::projectItem(
+            std::move(ids), Event{Event::SetRating{stored ? starRating(*stored) : std::nullopt}}));
+      });
 }
 
 void rotate(const PrimaryFeature::State& state, bool isClockwise) {
