@@ -59,6 +59,8 @@ class TextView : public QWidget {
   void setText(const QString& text) {
     if (text_ == text) return;
     text_ = text;
+    // Painted text only: assistive tools read it through its name.
+    setAccessibleName(text);
     updateGeometry();
     update();
   }

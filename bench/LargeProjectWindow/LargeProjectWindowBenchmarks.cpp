@@ -1,0 +1,535 @@
+// A project of 100,000 photos in the real project window: the application in
+// this process, offscreen, the window at 1600 × 1000, the project as one
+// import of camera JPEGs leaves it (LargeProjectFixture). Each figure runs
+// from the key's delivery to what it changes:
+//   run     the rating filter on (Ctrl+Alt+3) and off (Ctrl+Alt+0), the
+//           Starred item (Ctrl+Alt+S) and All (Ctrl+Alt+A), a capture-day
+//           filter chosen in its chip and the filters reset
+//           (Ctrl+Alt+Shift+F): until the grid holds the new count and the
+//           toolbar's summary changed; select all (Ctrl+A) and a rating key
+//           on the 100,000 photos: until stored (every selected row, every
+//           rating), and until the photos on screen show it. Each step at
+//           the top of the grid, after scrolling to its end and back, and
+//           once more; medians. Also the threads and memory of the idle
+//           window.
+//   reopen  the project (as in every sitting) as a window that selected all
+//           its photos leaves it:
+//           the first click on a photo, Ctrl+A and Ctrl+Shift+A, each until
+//           stored.
+//   quit    Ctrl+Q at idle, right after the rating filter's key and right
+//           after the rating key: from the key to the end of the process.
+// The anchor, measured in the same run: one read of the 100,000 photos' ids
+// in their order through SQLite, the least any full look at the project
+// costs. Each sitting runs in a child process of its own, since a process
+// holds one application.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QMainWindow>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Database/Connection.h"
+#include "Database/Database.h"
+#include "EndToEndSupport.h"
+#include "FiltersFeature/FiltersFeature.h"
+#include "FiltersFeature/MetadataFilterFeature.h"
+#include "JourneySitting.h"
+#include "LargeProjectFixture/LargeProjectFixture.h"
+#include "LargeProjectWindowPaths.h"
+#include "PhotoGridFeatureViews/Internal/CollectionCellWidget.h"
+#include "PhotoGridFeatureViews/Internal/CustomCollectionView.h"
+#include "ProjectApp/AppDelegate.h"
+#include "ProjectApp/AppDocumentController.h"
+#include "ProjectApp/Application.h"
+#include "ProjectFeature/Primary/ManyFeature.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
+#include "ProjectFeature/ProjectFeature.h"
+#include "ProjectFeatureViews/ProjectView.h"
+#include "ProjectStorageFeature/ProjectStorageFeature.h"
+#include "TestSupport/TestSupport.h"
+
+extern char** environ;
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace endtoend;
+using namespace journey;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kSitting = "PELORA_LARGE_WINDOW_SITTING";
+constexpr const char* kPackage = "PELORA_LARGE_WINDOW_PACKAGE";
+constexpr const char* kQuitStamp = "PELORA_LARGE_WINDOW_QUIT_STAMP";
+constexpr std::int64_t kPhotos = 100000;
+// What "All" shows: every photo but the rejected ones (read on opening).
+std::int64_t shownByAll = 0;
+
+FILE* figuresOut = stdout;
+
+double msBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+struct Figures {
+  std::vector<double> values;
+  void add(double v) { values.push_back(v); }
+  double median() const {
+    if (values.empty()) return NAN;
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[(sorted.size() - 1) / 2];
+  }
+  double max() const { return values.empty() ? NAN : *std::max_element(values.begin(), values.end()); }
+};
+
+double anchorMs = NAN;
+
+void report(const char* what, const Figures& figures, double goalMs) {
+  const bool met = figures.values.size() > 0 && figures.median() <= goalMs;
+  std::fprintf(figuresOut, "  %-34s median %8.1f ms  max %8.1f ms  (n %zu)  %5.1f x anchor  goal <= %.0f ms: %s\n", what,
+               figures.median(), figures.max(), figures.values.size(), figures.median() / anchorMs, goalMs,
+               met ? "met" : "NOT MET");
+  std::fflush(figuresOut);
+}
+
+bool fail(const char* what) {
+  std::fprintf(figuresOut, "  the sitting failed: %s\n", what);
+  std::fflush(figuresOut);
+  return false;
+}
+
+// Runs the event loop until `done` or the limit; answers the time it took,
+// none at the limit.
+std::optional<double> until(Clock::time_point from, const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() > end) return std::nullopt;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  }
+  return msBetween(from, Clock::now());
+}
+
+void idle(std::chrono::milliseconds span) {
+  until(Clock::now(), [] { return false; }, span);
+}
+
+std::int64_t countOf(const Database& project, const std::string& sql) {
+  return project.read([&](Connection& c) { return c.fetchOne<std::int64_t>(sql).value_or(-1); });
+}
+
+// The threads of this process.
+std::int64_t threadCount() {
+  std::int64_t n = 0;
+  std::error_code error;
+  for (auto it = fs::directory_iterator("/proc/self/task", error); !error && it != fs::directory_iterator(); ++it) ++n;
+  return n;
+}
+
+std::int64_t residentMB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atoll(line.c_str() + 6) / 1024;
+  return -1;
+}
+
+// The window as a sitting sees it.
+struct Window {
+  std::shared_ptr<ProjectDocument> document;
+  QMainWindow* window = nullptr;
+  CustomCollectionView* grid = nullptr;
+  QWidget* summary = nullptr;
+
+  std::int64_t gridCount() const { return grid ? grid->snapshot().itemCount() : -1; }
+  QString summaryText() const { return summary ? summary->accessibleName() : QString(); }
+  void press(int key, Qt::KeyboardModifiers modifiers = {}) const {
+    window->activateWindow();
+    journey::press(window, key, modifiers);
+  }
+  void scrollToEndAndBack() const {
+    grid->scrollTo(grid->maxOffset());
+    idle(300ms);
+    grid->scrollTo(grid->minOffset());
+    idle(300ms);
+  }
+  void send(ProjectFeature::Action action) const {
+    document->store().send(ProjectStorageFeature::project{
+        ConfiguredProject::editor{PresentationAction<ProjectFeature::Action>::presented(std::move(action))}});
+  }
+  void chooseCaptureDay(std::optional<ImportItemFactsCaptureDay> day) const {
+    using Chip = MetadataFilterFeature::CaptureDateChip;
+    std::set<ImportItemFactsCaptureDay> days;
+    if (day) days.insert(*day);
+    send(ProjectFeature::primary{PrimaryFeature::manyPhoto{ManyFeature::Action{ManyFeature::filters{
+        FiltersFeature::Action{FiltersFeature::metadata{MetadataFilterFeature::Action{
+            MetadataFilterFeature::captureDate{Chip::Action{Chip::selectionChanged{std::move(days)}}}}}}}}}});
+  }
+};
+
+// Opens the package given in the environment and waits for its grid.
+bool openWindow(Window& out, const fs::path& package) {
+  auto* controller = dynamic_cast<AppDocumentController*>(DocumentController::shared());
+  if (!controller) return fail("no document controller");
+  if (!eventually([&] { return controller->documents().size() == 1; }, 120s)) return fail("the project did not open");
+  out.document = onlyDocument(*controller);
+  if (!out.document) return fail("no document");
+  if (!eventually([&] { return out.document->store().state().preparedStorage.has_value(); }, 120s))
+    return fail("storage not prepared");
+  out.window = qobject_cast<QMainWindow*>(out.document->windowControllers().front()->window());
+  {
+    const Database project = Database::openSingle((package / "Project.sqlite").string());
+    shownByAll = countOf(project, "SELECT count(*) FROM projectItems WHERE rating >= 0");
+  }
+  if (!out.window || !eventually([&] { return out.window->isVisible() && out.window->findChild<ProjectView*>(); }, 60s))
+    return fail("no project window");
+  out.window->resize(1600, 1000);
+  out.window->activateWindow();
+  eventually([&] { return QApplication::activeWindow() == out.window; }, 5s);
+  if (!eventually(
+          [&] {
+            for (auto* area : out.window->findChildren<QAbstractScrollArea*>())
+              if (auto* view = dynamic_cast<CustomCollectionView*>(area); view && view->isVisible()) out.grid = view;
+            return out.grid && out.grid->snapshot().itemCount() == shownByAll;
+          },
+          120s))
+    return fail("the grid did not show the photos of All");
+  for (QWidget* w : out.window->findChildren<QWidget*>("summaryText"))
+    if (w->isVisible()) out.summary = w;
+  (void)package;
+  return true;
+}
+
+// The ids of the photos whose cells are on screen.
+std::vector<std::int64_t> onScreen(const Window& w) { return w.grid->visibleItemIdsOnScreen(); }
+
+bool runSitting(Window& w, const Database& project) {
+  // Settled: nothing left of the opening.
+  idle(5s);
+  std::fprintf(figuresOut, "  idle window: %lld threads, %lld MB resident   goal <= 64 threads: %s\n",
+               static_cast<long long>(threadCount()), static_cast<long long>(residentMB()),
+               threadCount() <= 64 ? "met" : "NOT MET");
+  std::fflush(figuresOut);
+
+  Figures filterOn, filterOff, starred, all, dayOn, dayOff, selectAll, ratingStored, ratingShown;
+  // A step: the key, then until the grid holds a count other than `before`
+  // (or exactly `expected`) and the summary changed.
+  auto step = [&](Figures& figures, const std::function<void()> act, std::optional<std::int64_t> expected) {
+    const std::int64_t before = w.gridCount();
+    const QString text = w.summaryText();
+    const auto start = Clock::now();
+    act();
+    auto ms = until(start, [&] {
+      const std::int64_t now = w.gridCount();
+      const bool counted = expected ? now == *expected : now != before;
+      return counted && w.summaryText() != text;
+    }, 90s);
+    if (ms) figures.add(*ms);
+    else std::fprintf(figuresOut, "    a step did not land within 90 s (grid %lld, summary \"%s\")\n",
+                      static_cast<long long>(w.gridCount()), w.summaryText().toStdString().c_str());
+    std::fflush(figuresOut);
+    idle(400ms);
+  };
+  const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+  for (int round = 0; round < 3; ++round) {
+    if (round == 1) w.scrollToEndAndBack();
+    step(filterOn, [&] { w.press(Qt::Key_3, ctrlAlt); }, std::nullopt);
+    step(filterOff, [&] { w.press(Qt::Key_0, ctrlAlt); }, shownByAll);
+    if (round == 1) w.scrollToEndAndBack();
+    step(starred, [&] { w.press(Qt::Key_S, ctrlAlt); }, std::nullopt);
+    step(all, [&] { w.press(Qt::Key_A, ctrlAlt); }, shownByAll);
+    if (round == 1) w.scrollToEndAndBack();
+    step(dayOn, [&] { w.chooseCaptureDay(ImportItemFactsCaptureDay{2024, 1, 1}); }, std::nullopt);
+    step(dayOff, [&] { w.press(Qt::Key_F, ctrlAlt | Qt::ShiftModifier); }, shownByAll);
+    if (round == 1) w.scrollToEndAndBack();
+  }
+  // The ratings come after the filters: once every photo holds one, the
+  // filters would show them all.
+  const int ratingKeys[] = {Qt::Key_3, Qt::Key_4, Qt::Key_2};
+  for (int round = 0; round < 3; ++round) {
+    if (round == 1) w.scrollToEndAndBack();
+    // Select all, stored: from no selection.
+    {
+      w.press(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+      until(Clock::now(), [&] { return countOf(project, "SELECT count(*) FROM itemSelection") == 0; }, 90s);
+      idle(300ms);
+      const auto start = Clock::now();
+      w.press(Qt::Key_A, Qt::ControlModifier);
+      auto ms = until(start, [&] { return countOf(project, "SELECT count(*) FROM itemSelection") == shownByAll; }, 90s);
+      if (ms) selectAll.add(*ms);
+      else fail("select all was not stored within 90 s");
+      idle(300ms);
+    }
+    // The rating on all of them: stored, then shown on the cells on screen.
+    {
+      const int stars = 3 + (round == 1) - 2 * (round == 2);
+      const std::string rated = "SELECT count(*) FROM projectItems WHERE rating = " + std::to_string(stars);
+      const auto start = Clock::now();
+      w.press(ratingKeys[round]);
+      auto ms = until(start, [&] { return countOf(project, rated) == shownByAll; }, 90s);
+      if (ms) ratingStored.add(*ms);
+      else fail("the rating was not stored within 90 s");
+      auto shown = until(start, [&] {
+        const auto ids = onScreen(w);
+        if (ids.empty()) return false;
+        for (const std::int64_t id : ids) {
+          CollectionCellItem* item = w.grid->item(id);
+          if (!item) return false;
+          const auto& shownItem = item->model()->metadataItem.get();
+          if (!shownItem || rawValue(shownItem->rating) != stars) return false;
+        }
+        return true;
+      }, 90s);
+      if (shown) ratingShown.add(*shown);
+      idle(400ms);
+    }
+  }
+  std::fprintf(figuresOut, "  counts: rating filter %lld\n", static_cast<long long>(w.gridCount()));
+  report("rating filter on (Ctrl+Alt+3)", filterOn, 1000);
+  report("rating filter off (Ctrl+Alt+0)", filterOff, 1000);
+  report("Starred (Ctrl+Alt+S)", starred, 1000);
+  report("All (Ctrl+Alt+A)", all, 1000);
+  report("a capture day's filter", dayOn, 1000);
+  report("filters reset (Ctrl+Alt+Shift+F)", dayOff, 1000);
+  report("select all, stored", selectAll, 2000);
+  report("a rating on 100,000, stored", ratingStored, 2000);
+  report("a rating on 100,000, shown", ratingShown, 3000);
+  idle(2s);
+  std::fprintf(figuresOut, "  idle window after the steps: %lld threads, %lld MB resident\n",
+               static_cast<long long>(threadCount()), static_cast<long long>(residentMB()));
+  return true;
+}
+
+bool reopenSitting(Window& w, const Database& project) {
+  Figures click, selectAll, selectNone;
+  for (int round = 0; round < 3; ++round) {
+    // A click on a photo on screen other than the primary.
+    const auto ids = onScreen(w);
+    if (ids.size() < 8) return fail("too few photos on screen");
+    const std::int64_t target = ids[3 + round];
+    const auto frame = w.grid->frame(target);
+    if (!frame) return fail("no frame for the photo");
+    auto start = Clock::now();
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {},
+                      QPoint(int(frame->midX()), int(frame->midY() - w.grid->visibleTop())));
+    // Inside the selection a click moves the primary; the rest stay selected.
+    auto ms = until(start, [&] { return primaryPhoto(project) == target; }, 300s);
+    if (ms) click.add(*ms);
+    else return fail("the click was not stored within 300 s");
+    idle(300ms);
+    start = Clock::now();
+    w.press(Qt::Key_A, Qt::ControlModifier);
+    ms = until(start, [&] { return countOf(project, "SELECT count(*) FROM itemSelection") == shownByAll; }, 120s);
+    if (ms) selectAll.add(*ms);
+    else return fail("Ctrl+A was not stored within 120 s");
+    idle(300ms);
+    start = Clock::now();
+    w.press(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    ms = until(start, [&] { return countOf(project, "SELECT count(*) FROM itemSelection") == 0; }, 120s);
+    if (ms) selectNone.add(*ms);
+    else return fail("Ctrl+Shift+A was not stored within 120 s");
+    idle(300ms);
+    // Back to the state the project was opened in for the next round.
+    w.press(Qt::Key_A, Qt::ControlModifier);
+    until(Clock::now(), [&] { return countOf(project, "SELECT count(*) FROM itemSelection") == shownByAll; }, 120s);
+    idle(300ms);
+  }
+  report("first click, stored", click, 1000);
+  report("Ctrl+A, stored", selectAll, 1000);
+  report("Ctrl+Shift+A, stored", selectNone, 1000);
+  return true;
+}
+
+// Presses Ctrl+Q at the sitting's point and records when, for the parent.
+bool quitSitting(Window& w, const std::string& point) {
+  idle(3s);
+  if (point == "filter") {
+    w.press(Qt::Key_3, Qt::ControlModifier | Qt::AltModifier);
+  } else if (point == "rating") {
+    w.press(Qt::Key_A, Qt::ControlModifier);
+    w.press(Qt::Key_3);
+  }
+  const auto at = Clock::now().time_since_epoch();
+  {
+    std::ofstream stamp(std::getenv(kQuitStamp));
+    stamp << std::chrono::duration_cast<std::chrono::nanoseconds>(at).count();
+  }
+  w.press(Qt::Key_Q, Qt::ControlModifier);
+  return true;
+}
+
+bool sitting(const std::string& which, const fs::path& package) {
+  LiveByDefault liveByDefault;
+  PhotographerHome temporary;
+  setSittingHome(temporary.path());
+  static char name[] = "Pelora";
+  static std::string path;
+  path = package.string();
+  static char* argv[] = {name, path.data(), nullptr};
+  const bool quits = which.rfind("quit-", 0) == 0;
+  bool ok = false;
+  withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::live); }, [&] {
+    return runPeloraApplication(2, argv, [&](AppDelegate&) {
+      ModalDriver modals;
+      Window w;
+      const auto opening = Clock::now();
+      if (!openWindow(w, package)) {
+        QApplication::quit();
+        return;
+      }
+      std::fprintf(figuresOut, "  the grid showed its 100,000 photos %.1f s after the launch\n",
+                   msBetween(opening, Clock::now()) / 1000);
+      const Database project = Database::openSingle((package / "Project.sqlite").string());
+      if (quits) {
+        ok = quitSitting(w, which.substr(5));
+        return;  // the application quits by the key
+      }
+      ok = which == "run" ? runSitting(w, project) : reopenSitting(w, project);
+      w.document.reset();
+      QApplication::quit();
+    });
+  });
+  return ok;
+}
+
+// The anchor: the 100,000 ids in their order, read once through SQLite.
+double measureAnchor(const fs::path& package) {
+  const Database project = Database::openSingle((package / "Project.sqlite").string());
+  Figures reads;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = Clock::now();
+    project.read([](Connection& c) {
+      auto statement = c.cachedStatement("SELECT id FROM projectItems ORDER BY id");
+      std::int64_t sum = 0;
+      while (statement->step()) sum += statement->columnInteger(0);
+      return sum;
+    });
+    reads.add(msBetween(start, Clock::now()));
+  }
+  return reads.median();
+}
+
+// Runs one sitting in a child process; answers its exit status, and in
+// `elapsedMs` the time from the quit stamp (when it wrote one) to its end.
+int runChild(const char* self, const std::string& which, const fs::path& package, const fs::path& stamp,
+             std::optional<double>* elapsedMs) {
+  std::vector<std::string> variables;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind(std::string(kSitting) + "=", 0) == 0) continue;
+    variables.push_back(entry);
+  }
+  variables.push_back("QT_QPA_PLATFORM=offscreen");
+  variables.push_back(std::string(kSitting) + "=" + which);
+  variables.push_back(std::string(kPackage) + "=" + package.string());
+  variables.push_back(std::string(kQuitStamp) + "=" + stamp.string());
+  std::vector<char*> env;
+  for (auto& v : variables) env.push_back(v.data());
+  env.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(self), nullptr};
+  std::error_code error;
+  fs::remove(stamp, error);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, self, nullptr, nullptr, argv, env.data()) != 0) return -1;
+  // A quit that never ends is ended after a minute.
+  int status = 0;
+  const auto started = Clock::now();
+  std::optional<Clock::time_point> stamped;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (!stamped && fs::exists(stamp, error)) {
+      std::ifstream in(stamp);
+      long long ns = 0;
+      if (in >> ns && ns > 0) stamped = Clock::time_point(std::chrono::nanoseconds(ns));
+    }
+    if (stamped && Clock::now() - *stamped > 60s) {
+      std::printf("  the quit had not ended after 60 s: killed\n");
+      kill(pid, SIGKILL);
+    }
+    if (Clock::now() - started > 30min) kill(pid, SIGKILL);
+    usleep(2000);
+  }
+  if (stamped) *elapsedMs = msBetween(*stamped, Clock::now());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+}  // namespace pelora
+
+int main(int, char**) {
+  namespace fs = std::filesystem;
+  if (const char* which = std::getenv(pelora::kSitting)) {
+    pelora::testing::beginTestRunDirectory();
+    std::atexit(pelora::testing::removeTestRunDirectory);
+    std::fflush(stdout);
+    const int figures = dup(STDOUT_FILENO);
+    if (!std::getenv("PELORA_LARGE_WINDOW_LOG")) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+    pelora::figuresOut = fdopen(figures, "w");
+    pelora::anchorMs = std::atof(std::getenv("PELORA_LARGE_WINDOW_ANCHOR") ? std::getenv("PELORA_LARGE_WINDOW_ANCHOR") : "1");
+    const bool ok = pelora::sitting(which, std::getenv(pelora::kPackage));
+    std::fflush(pelora::figuresOut);
+    return ok ? 0 : 1;
+  }
+  // The photos are kept between runs (writing them takes minutes); each
+  // sitting gets a fresh package. PELORA_LARGE_WINDOW_ONLY names one sitting.
+  const fs::path root = fs::path(PELORA_BENCH_CACHE) / "LargeProject";
+  const char* only = std::getenv("PELORA_LARGE_WINDOW_ONLY");
+  int failures = 0;
+  const std::vector<std::string> sittings = {"run", "reopen", "quit-idle", "quit-filter", "quit-rating"};
+  for (const std::string& which : sittings) {
+    if (only && which != only) continue;
+    pelora::testing::LargeProjectOptions options;
+    options.photos = pelora::kPhotos;
+    // As the second run found it: every photo selected.
+    options.allSelected = true;
+    pelora::testing::LargeProject made;
+    try {
+      made = pelora::testing::writeLargeProject(root, "Window", options);
+    } catch (const std::exception& error) {
+      std::printf("the project could not be written: %s\n", error.what());
+      return 1;
+    }
+    if (std::isnan(pelora::anchorMs) || pelora::anchorMs == 0) pelora::anchorMs = pelora::measureAnchor(made.package);
+    setenv("PELORA_LARGE_WINDOW_ANCHOR", std::to_string(pelora::anchorMs).c_str(), 1);
+    std::printf("== %s (anchor: the 100,000 ids read once, %.1f ms)\n", which.c_str(), pelora::anchorMs);
+    std::fflush(stdout);
+    std::optional<double> quitMs;
+    const int status = pelora::runChild("/proc/self/exe", which, made.package, root / "quit-stamp", &quitMs);
+    if (which.rfind("quit-", 0) == 0) {
+      const bool met = status == 0 && quitMs && *quitMs <= 2000;
+      std::printf("  Ctrl+Q %s: the process ended %.1f ms after the key (status %d)  goal <= 2000 ms: %s\n",
+                  which.substr(5).c_str(), quitMs ? *quitMs : NAN, status, met ? "met" : "NOT MET");
+      if (!met) ++failures;
+    } else if (status != 0) {
+      std::printf("  the sitting failed (status %d)\n", status);
+      ++failures;
+    }
+    std::fflush(stdout);
+    std::error_code error;
+    fs::remove_all(made.package, error);
+  }
+  return failures ? 1 : 0;
+}
