@@ -2,7 +2,7 @@
 // this process, offscreen, the window at 1600 × 1000, the project as one
 // import of camera JPEGs leaves it (LargeProjectFixture). Each figure runs
 // from the key's delivery to what it changes:
-//   run     the rating filter on (Ctrl+Alt+3) and off (Ctrl+Alt+0), the
+//   run     the rating filter on (Ctrl+Alt+3) and off (the reset), the
 //           Starred item (Ctrl+Alt+S) and All (Ctrl+Alt+A), a capture-day
 //           filter chosen in its chip and the filters reset
 //           (Ctrl+Alt+Shift+F): until the grid holds the new count and the
@@ -251,7 +251,9 @@ bool runSitting(Window& w, const Database& project) {
   for (int round = 0; round < 3; ++round) {
     if (round == 1) w.scrollToEndAndBack();
     step(filterOn, [&] { w.press(Qt::Key_3, ctrlAlt); }, std::nullopt);
-    step(filterOff, [&] { w.press(Qt::Key_0, ctrlAlt); }, shownByAll);
+    // Ctrl+Alt+0 would filter the photos without stars: the filter goes by
+    // the reset.
+    step(filterOff, [&] { w.press(Qt::Key_F, ctrlAlt | Qt::ShiftModifier); }, shownByAll);
     if (round == 1) w.scrollToEndAndBack();
     step(starred, [&] { w.press(Qt::Key_S, ctrlAlt); }, std::nullopt);
     step(all, [&] { w.press(Qt::Key_A, ctrlAlt); }, shownByAll);
@@ -303,7 +305,7 @@ bool runSitting(Window& w, const Database& project) {
   }
   std::fprintf(figuresOut, "  counts: rating filter %lld\n", static_cast<long long>(w.gridCount()));
   report("rating filter on (Ctrl+Alt+3)", filterOn, 1000);
-  report("rating filter off (Ctrl+Alt+0)", filterOff, 1000);
+  report("rating filter off (the reset)", filterOff, 1000);
   report("Starred (Ctrl+Alt+S)", starred, 1000);
   report("All (Ctrl+Alt+A)", all, 1000);
   report("a capture day's filter", dayOn, 1000);
