@@ -232,19 +232,19 @@ Effect<Action> reduceOwn(State& state, const Action& action) {
     return {};
   }
   if (std::holds_alternative<ProjectFeature::selectAllCommand>(action)) {
-    reportedUndoableWrite(undoStepNames::selectAll, [](Connection& c) { WorkingSet::selectAll(c); });
+    undoableWrite(undoStepNames::selectAll, [](Connection& c) { WorkingSet::selectAll(c); });
     return {};
   }
   if (std::holds_alternative<ProjectFeature::selectNoneCommand>(action)) {
-    reportedUndoableWrite(undoStepNames::deselectAll, [](Connection& c) { WorkingSet::clearSelection(c); });
+    undoableWrite(undoStepNames::deselectAll, [](Connection& c) { WorkingSet::clearSelection(c); });
     return {};
   }
   if (std::holds_alternative<ProjectFeature::selectNextCommand>(action)) {
-    reportedUndoableWrite(undoStepNames::selectNext, [](Connection& c) { WorkingSet::selectNext(c); });
+    undoableWrite(undoStepNames::selectNext, [](Connection& c) { WorkingSet::selectNext(c); });
     return {};
   }
   if (std::holds_alternative<ProjectFeature::selectPreviousCommand>(action)) {
-    reportedUndoableWrite(undoStepNames::selectPrevious, [](Connection& c) { WorkingSet::selectPrevious(c); });
+    undoableWrite(undoStepNames::selectPrevious, [](Connection& c) { WorkingSet::selectPrevious(c); });
     return {};
   }
   if (std::holds_alternative<ProjectFeature::pasteCommand>(action))

@@ -38,6 +38,9 @@ class FiltersFixture {
   void sql(const std::string& script) const {
     database.write([&](Connection& c) { c.executeScript(script); });
   }
+  // Waits until the writes queued so far have run, with what follows each
+  // (a queued undo step's report of its failure among it).
+  void waitForWrites() const { database.write([](Connection&) {}); }
   template <class F>
   decltype(auto) run(F&& body) {
     return withDependencies(values, std::forward<F>(body));

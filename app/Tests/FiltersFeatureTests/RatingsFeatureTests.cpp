@@ -142,6 +142,7 @@ TEST_F(RatingsTest, AFailingWriteKeepsTheFilterAndTheSwitchToTheGrid) {
     ExpectedIssues issues("refused");
     store->send(RatingsF::ratingButtonTapped{Rating::one});
     store->finish();
+    project.waitForWrites();
     EXPECT_EQ(issues.matched(), 1);
   }
   EXPECT_EQ(project.column("ratingFilter"), R"({"exactly":{"_0":3}})");

@@ -74,6 +74,7 @@ TEST_F(SortTest, EachChoiceIsAStepThatUndoRestores) {
   // leaves the undo engine nothing to record.
   store->send(SortF::sortInvertChanged{true});
   store->finish();
+  project.waitForWrites();
   EXPECT_EQ(project.undoNames(), (std::vector<std::string>{"Reverse Sort Order"}));
   EXPECT_EQ(project.column("isFilteringDisabled"), "1") << "sorting does not switch filtering on";
 }
@@ -84,6 +85,7 @@ TEST_F(SortTest, AFailingWriteIsReportedAndChangesNothing) {
   ExpectedIssues issues("refused");
   store->send(SortF::sortOrderChanged{WorkingSetSort::rating});
   store->finish();
+  project.waitForWrites();
   EXPECT_EQ(issues.matched(), 1);
   EXPECT_EQ(project.column("sortOrder"), std::nullopt);
   EXPECT_TRUE(project.undoNames().empty());

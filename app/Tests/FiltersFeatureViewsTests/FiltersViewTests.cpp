@@ -73,8 +73,10 @@ class FiltersViewTest : public ::testing::Test {
     }
     return false;
   }
-  // Runs what the database and the main queue have to do now.
+  // Runs what the database and the main queue have to do now: the writes
+  // queued so far first.
   void settle() {
+    project.waitForWrites();
     pump([] { return false; }, 30, false);
   }
   void stored(const std::string& assignments) {

@@ -20,6 +20,10 @@ ProjectFixture::ProjectFixture(std::function<void(std::function<void()>)> observ
       "INSERT INTO imports (projectId, status, request) VALUES (1, 'completed', '{}')");
 }
 
+void ProjectFixture::waitForWrites() const {
+  database.write([](Connection&) {});
+}
+
 void ProjectFixture::sql(const std::string& script) const {
   database.write([&](Connection& c) { c.executeScript(script); });
 }

@@ -33,6 +33,9 @@ class ProjectFixture {
   explicit ProjectFixture(std::function<void(std::function<void()>)> observationExecutor = {});
 
   void sql(const std::string& script) const;
+  // Waits until the writes queued so far have run, with what follows each
+  // (a queued undo step's report of its failure among it).
+  void waitForWrites() const;
   template <class F>
   decltype(auto) run(F&& body) {
     return withDependencies(values, std::forward<F>(body));

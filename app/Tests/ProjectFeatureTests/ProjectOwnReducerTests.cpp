@@ -44,6 +44,7 @@ TEST_F(ProjectReducer, AFailingSelectionWriteIsReportedAndChangesNothing) {
   {
     ExpectedIssues issues("\"Deselect All\" failed");
     store->send(F::selectNoneCommand{});
+    project.waitForWrites();
   }
   EXPECT_EQ(project.workingSet().selectedIds, (WorkingSetIds{a, b}));
   EXPECT_TRUE(project.takeToasts().empty());

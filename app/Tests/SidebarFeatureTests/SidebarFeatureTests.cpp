@@ -94,6 +94,7 @@ TEST_F(SidebarTest, AFailingWriteIsOneIssueAndTheGridIsShownAllTheSame) {
   {
     ExpectedIssues issues("navigation refused");
     store->send(F::listSelectionChanged{I{I::Starred{}}});
+    project.waitForWrites();
     EXPECT_EQ(issues.matched(), 1);
   }
   deliver();
