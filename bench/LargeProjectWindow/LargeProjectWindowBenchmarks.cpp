@@ -230,16 +230,16 @@ bool runSitting(Window& w, const Database& project) {
 
   Figures filterOn, filterOff, starred, all, dayOn, dayOff, selectAll, ratingStored, ratingShown;
   // A step: the key, then until the grid holds a count other than `before`
-  // (or exactly `expected`) and the summary changed.
+  // (or exactly `expected`).
   auto step = [&](Figures& figures, const std::function<void()> act, std::optional<std::int64_t> expected) {
     const std::int64_t before = w.gridCount();
-    const QString text = w.summaryText();
     const auto start = Clock::now();
     act();
     auto ms = until(start, [&] {
       const std::int64_t now = w.gridCount();
-      const bool counted = expected ? now == *expected : now != before;
-      return counted && w.summaryText() != text;
+      // The summary counts the selection while there is one, and a filter
+      // may leave the same photos selected: the grid's count tells.
+      return expected ? now == *expected : now != before;
     }, 90s);
     if (ms) figures.add(*ms);
     else std::fprintf(figuresOut, "    a step did not land within 90 s (grid %lld, summary \"%s\")\n",
