@@ -160,20 +160,24 @@ struct TaskPool::State {
         if (spinClaims > 0) --spinClaims;
         if (!queue.empty()) continue;
       }
-      slot->signalled = false;
-      idleSlots.push_back(slot);
-      ++idle;
-      const bool woken =
-          slot->wake.wait_until(lock, std::chrono::steady_clock::now() + idleTimeout, [&] { return slot->signalled; });
-      --idle;
-      if (woken) continue;
-      // Not signalled, so still among the idle: leave them. Whoever queues
-      // work from now on wakes another idle worker or starts a thread.
-      std::erase(idleSlots, slot);
-      if (queue.empty() && idleSlots.size() >= idleThreadsKept) {
-        // Below its ceiling again, the pool reports its next saturation.
-        if (--threads < ceiling) saturationReported = false;
-        return;
+      for (;;) {
+        slot->signalled = false;
+        idleSlots.push_back(slot);
+        ++idle;
+        const bool woken = slot->wake.wait_until(lock, std::chrono::steady_clock::now() + idleTimeout,
+                                                 [&] { return slot->signalled; });
+        --idle;
+        if (woken) break;
+        // Not signalled, so still among the idle: leave them. Whoever queues
+        // work from now on wakes another idle worker or starts a thread.
+        std::erase(idleSlots, slot);
+        if (!queue.empty()) break;
+        if (idleSlots.size() >= idleThreadsKept) {
+          // Below its ceiling again, the pool reports its next saturation.
+          if (--threads < ceiling) saturationReported = false;
+          return;
+        }
+        // One of the spare ones: it waits again, without spinning first.
       }
     }
     (void)pool;
