@@ -30,6 +30,7 @@
 #include "ProjectApp/AppClient.h"
 #include "ProjectApp/AppDocumentController.h"
 #include "ProjectApp/LaunchArguments.h"
+#include "ProjectApp/ProcessExit.h"
 #include "ProjectApp/SingleInstance.h"
 #include "ProjectApp/WindowHandOver.h"
 #include "ProjectStorageClient/Client.h"
@@ -225,7 +226,10 @@ bool hasVisibleWindows() {
 // A termination signal (the session ending, `kill`, Ctrl+C in a terminal)
 // quits as the menu's Quit does, so that the projects' work is stopped and
 // awaited before the process ends. The handler only writes to a pipe; the
-// event loop reads it. The signals' former handling comes back at the end.
+// event loop reads it. A main thread busy with a long job reads it late, or
+// never: the handler also arms a deadline, which ends the process should the
+// quit not have begun by then (the quit replaces it with its own). The
+// signals' former handling comes back at the end.
 class QuitOnSignals {
  public:
   QuitOnSignals() {
@@ -240,9 +244,11 @@ class QuitOnSignals {
       QApplication::quit();
     });
     struct sigaction action {};
+    prepareSignalExitDeadline(kSignalQuitDeadline, EXIT_FAILURE);
     action.sa_handler = [](int) {
       const char byte = 1;
       [[maybe_unused]] const auto written = ::write(writer(), &byte, 1);
+      armSignalExitDeadline();
     };
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -261,6 +267,8 @@ class QuitOnSignals {
 
  private:
   static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+  // Time for the event loop to take the quit up after a signal.
+  static constexpr std::chrono::seconds kSignalQuitDeadline{5};
   static int& writer() {
     static int descriptor = -1;
     return descriptor;

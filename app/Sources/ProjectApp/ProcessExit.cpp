@@ -30,15 +30,35 @@ void deadlinePassed(int) {
   ::_exit(deadlineStatus);
 }
 
-}  // namespace
-
-void armExitDeadline(std::chrono::seconds seconds, int status) {
-  deadlineStatus = status;
+void installDeadlineHandler() {
   struct sigaction action {};
   action.sa_handler = deadlinePassed;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGALRM, &action, nullptr);
+}
+
+volatile std::sig_atomic_t signalDeadlineSeconds = 0;
+
+}  // namespace
+
+void armExitDeadline(std::chrono::seconds seconds, int status) {
+  deadlineStatus = status;
+  installDeadlineHandler();
   ::alarm(static_cast<unsigned>(seconds.count()));
+}
+
+void prepareSignalExitDeadline(std::chrono::seconds seconds, int status) {
+  deadlineStatus = status;
+  installDeadlineHandler();
+  signalDeadlineSeconds = static_cast<std::sig_atomic_t>(seconds.count());
+}
+
+void armSignalExitDeadline() noexcept {
+  const auto seconds = static_cast<unsigned>(signalDeadlineSeconds);
+  if (seconds == 0) return;
+  // A deadline already nearer (the way out's own) stays.
+  const unsigned left = ::alarm(seconds);
+  if (left != 0 && left < seconds) ::alarm(left);
 }
 
 int leaveApplication(int status, const ExitSteps& steps) {

@@ -48,4 +48,12 @@ ExitSteps liveExitSteps(std::chrono::milliseconds bound, std::chrono::seconds te
 // (one deadline at a time: a later call replaces it).
 void armExitDeadline(std::chrono::seconds seconds, int status);
 
+// A termination signal is handled by the event loop, which a main thread
+// busy with a long job does not reach: the signal's handler therefore arms a
+// deadline of its own (`armSignalExitDeadline`, async-signal-safe), which
+// `prepareSignalExitDeadline` sets up beforehand. Once the quit runs, the
+// way out arms its own deadline, which replaces it.
+void prepareSignalExitDeadline(std::chrono::seconds seconds, int status);
+void armSignalExitDeadline() noexcept;
+
 }  // namespace pelora

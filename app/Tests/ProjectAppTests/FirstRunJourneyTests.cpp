@@ -245,6 +245,21 @@ TEST(FirstRunJourneyQuit, QuittingWhileTheProjectMigratesLeavesItWhole) {
   EXPECT_EQ(count(file, "SELECT count(*) FROM projectEdits"), total);
 }
 
+// A termination signal while the main thread is held by a long job: the
+// event loop, which would take the quit up, does not run for a minute, and
+// the process ends by the signal's own deadline instead, well before.
+TEST(FirstRunJourneyQuit, ATerminationSignalEndsTheProcessWhileTheMainThreadIsBusy) {
+  testing::TemporaryDirectory temporary;
+  const fs::path home = temporary.path();
+  journey::RefusingServer lensServer;
+  writeNewInstallationPreferences(home, lensServer.address() + "/lensfun");
+  const AppRun run = runApplication(home, {"wait 500", "terminate-busy 60000"});
+  ASSERT_TRUE(run.finished()) << describe(run);
+  EXPECT_EQ(run.exitCode(), EXIT_FAILURE) << describe(run);
+  EXPECT_NE(run.output.find("did not end in time"), std::string::npos) << describe(run);
+  EXPECT_EQ(run.output.find("Application terminated"), std::string::npos) << describe(run);
+}
+
 INSTANTIATE_TEST_SUITE_P(FinishedStepButtons, FirstRunJourney,
                          ::testing::Values(FinishingWay{"createProjectButton", {}},
                                            FinishingWay{"skipButton", {"window Projects", "wait 1500",

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Concurrency/Threads.h"
 #include "IssueReporting/IssueReporting.h"
@@ -20,8 +22,14 @@ namespace {
 
 thread_local bool onWorkerThread = false;
 
-// Threads beyond the target end after this long without work.
-constexpr auto extraThreadIdleTimeout = std::chrono::seconds(5);
+// A worker that waited this long for work ends, unless it is one of the
+// last few idle ones: bursts (a project opening, a thousand thumbnails)
+// leave dozens of threads behind otherwise, and an idle window would hold
+// them for good.
+constexpr auto defaultIdleTimeout = std::chrono::milliseconds(2000);
+// Idle workers kept whatever the wait, so that the next job starts without
+// a thread being made for it.
+constexpr std::size_t idleThreadsKept = 2;
 // First wait of the monitor before it assumes that queued work is stuck
 // behind threads blocked without saying so; it doubles while it keeps adding
 // threads without progress, so long computations do not multiply threads.
@@ -44,8 +52,14 @@ inline void relaxWhileIdle() {
 }  // namespace
 
 struct TaskPool::State {
+  // Where one idle worker sleeps. Shared, so that a dispatcher may signal it
+  // after unlocking even if the worker has woken, worked and ended since.
+  struct IdleSlot {
+    std::condition_variable wake;
+    bool signalled = false;
+  };
+
   mutable std::mutex mutex;
-  std::condition_variable workAvailable;
   std::condition_variable monitorWake;
   std::condition_variable quiet;  // no job queued or running
   std::deque<Job> queue;
@@ -53,7 +67,10 @@ struct TaskPool::State {
   std::size_t target = 2;
   std::size_t threads = 0;
   std::size_t idle = 0;      // waiting for work, signalled or not
-  std::size_t signalled = 0;  // idle threads told to take work, not yet awake
+  // The idle workers not yet signalled, the most recently idle last: work
+  // goes to the last one, so those that have waited longest time out and end.
+  std::vector<std::shared_ptr<IdleSlot>> idleSlots;
+  std::chrono::steady_clock::duration idleTimeout = defaultIdleTimeout;
   std::size_t blocked = 0;
   std::size_t spinning = 0;    // workers watching the queue before they sleep
   std::size_t spinClaims = 0;  // queued jobs left to a spinning worker
@@ -66,24 +83,26 @@ struct TaskPool::State {
   bool saturationReported = false;
   bool lastStartRefused = false;
 
-  std::size_t availableIdle() const { return idle - signalled; }
+  std::size_t availableIdle() const { return idleSlots.size(); }
 
-  // Makes sure someone will take the queued work: an idle thread if there is
-  // one (answers true: the caller signals it after unlocking, so it does not
-  // wake only to wait for the lock), else a new thread while fewer than
-  // `target` threads can run.
-  [[nodiscard]] bool dispatchLocked(TaskPool* pool) {
-    if (queue.empty()) return false;
+  // Makes sure someone will take the queued work: the most recently idle
+  // thread if there is one (answers its slot: the caller signals it after
+  // unlocking, so it does not wake only to wait for the lock), else a new
+  // thread while fewer than `target` threads can run.
+  [[nodiscard]] std::shared_ptr<IdleSlot> dispatchLocked(TaskPool* pool) {
+    if (queue.empty()) return nullptr;
     if (spinning > spinClaims) {
       ++spinClaims;
-      return false;
+      return nullptr;
     }
-    if (availableIdle() > 0) {
-      ++signalled;
-      return true;
+    if (!idleSlots.empty()) {
+      auto slot = std::move(idleSlots.back());
+      idleSlots.pop_back();
+      slot->signalled = true;
+      return slot;
     }
     if (threads - blocked < target) spawnLocked(pool);
-    return false;
+    return nullptr;
   }
 
   // Starts another worker, unless the pool holds its ceiling. There the
@@ -112,6 +131,7 @@ struct TaskPool::State {
 
   void workerLoop(TaskPool* pool) {
     onWorkerThread = true;
+    const auto slot = std::make_shared<IdleSlot>();
     std::unique_lock lock(mutex);
     for (;;) {
       if (!queue.empty()) {
@@ -140,18 +160,24 @@ struct TaskPool::State {
         if (spinClaims > 0) --spinClaims;
         if (!queue.empty()) continue;
       }
-      ++idle;
-      const bool woken = workAvailable.wait_for(lock, extraThreadIdleTimeout, [&] { return signalled > 0; });
-      if (woken) {
-        --signalled;
+      for (;;) {
+        slot->signalled = false;
+        idleSlots.push_back(slot);
+        ++idle;
+        const bool woken = slot->wake.wait_until(lock, std::chrono::steady_clock::now() + idleTimeout,
+                                                 [&] { return slot->signalled; });
         --idle;
-        continue;
-      }
-      --idle;
-      if (threads > target && queue.empty()) {
-        // Below its ceiling again, the pool reports its next saturation.
-        if (--threads < ceiling) saturationReported = false;
-        return;
+        if (woken) break;
+        // Not signalled, so still among the idle: leave them. Whoever queues
+        // work from now on wakes another idle worker or starts a thread.
+        std::erase(idleSlots, slot);
+        if (!queue.empty()) break;
+        if (idleSlots.size() >= idleThreadsKept) {
+          // Below its ceiling again, the pool reports its next saturation.
+          if (--threads < ceiling) saturationReported = false;
+          return;
+        }
+        // One of the spare ones: it waits again, without spinning first.
       }
     }
     (void)pool;
@@ -196,7 +222,7 @@ void TaskPool::submit(Job job) {
   const bool wasEmpty = s.queue.empty();
   s.queue.push_back(std::move(job));
   s.queued.store(s.queue.size(), std::memory_order_relaxed);
-  const bool signal = s.dispatchLocked(this);
+  const auto signal = s.dispatchLocked(this);
   if (!s.monitorStarted) {
     // Asked for again at the next job when the system refuses it.
     s.monitorStarted = startDetachedThread([this] { state_->monitorLoop(this); });
@@ -204,7 +230,7 @@ void TaskPool::submit(Job job) {
     s.monitorWake.notify_one();
   }
   lock.unlock();
-  if (signal) s.workAvailable.notify_one();
+  if (signal) signal->wake.notify_one();
 }
 
 TaskPool::Statistics TaskPool::statistics() const {
@@ -233,6 +259,14 @@ bool TaskPool::waitUntilQuiet(std::chrono::milliseconds timeout) {
   return s.quiet.wait_for(lock, timeout, [&] { return s.running == 0 && s.queue.empty(); });
 }
 
+void TaskPool::setIdleTimeout(std::chrono::milliseconds timeout) {
+  auto& s = *state_;
+  std::lock_guard lock(s.mutex);
+  s.idleTimeout = timeout;
+}
+
+std::size_t TaskPool::spareIdleThreads() { return idleThreadsKept; }
+
 std::size_t TaskPool::targetConcurrency() const { return state_->target; }
 
 bool TaskPool::isWorkerThread() noexcept { return onWorkerThread; }
@@ -241,9 +275,9 @@ void TaskPool::workerWillBlock() {
   auto& s = *state_;
   std::unique_lock lock(s.mutex);
   ++s.blocked;
-  const bool signal = s.dispatchLocked(this);
+  const auto signal = s.dispatchLocked(this);
   lock.unlock();
-  if (signal) s.workAvailable.notify_one();
+  if (signal) signal->wake.notify_one();
 }
 
 void TaskPool::workerDidUnblock() {

@@ -2,8 +2,11 @@
 // core; when a worker blocks at an instrumented wait (or inside
 // `blockingWait`) the pool starts or wakes another, so blocked work does not
 // starve it. A monitor adds a thread when queued work makes no progress for
-// a while (work blocked in a way nobody announced). Threads beyond the core
-// count end after a few idle seconds.
+// a while (work blocked in a way nobody announced). An idle worker ends
+// after a couple of seconds without work unless it is one of the last
+// `spareIdleThreads()` idle ones; work goes to the most recently idle worker,
+// so after a burst the pool shrinks back to the threads that are blocked
+// plus those few, whatever the burst was.
 //
 // The pool never holds more than `ceiling()` worker threads, whatever comes:
 // beyond it jobs wait in the queue until a thread is free. A thread that
@@ -56,6 +59,11 @@ class TaskPool {
   // work has been cancelled: a job still running while statics are torn down
   // would read destroyed objects. Never call it from a worker.
   bool waitUntilQuiet(std::chrono::milliseconds timeout);
+  // How long an idle worker waits for work before it ends (unless it is
+  // one of the spare ones). Tests shorten it to see workers come and go.
+  void setIdleTimeout(std::chrono::milliseconds timeout);
+  // The idle workers kept however long they wait.
+  static std::size_t spareIdleThreads();
   // The number of running threads the pool aims at (at least 2).
   std::size_t targetConcurrency() const;
   // The most worker threads the pool ever holds.

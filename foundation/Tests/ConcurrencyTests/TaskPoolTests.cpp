@@ -1,5 +1,5 @@
 // The task pool's ceiling: bursts of blocking work, work waiting for the
-// work it started, and threads the system refuses.
+// work it started, threads the system refuses, and idle workers ending.
 #include "Concurrency/TaskPool.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +205,121 @@ TEST(TaskPool, WorkWaitingForTheWorkItStartedNeedsNoThreadPerLevel) {
   EXPECT_EQ(length, levels);
   EXPECT_EQ(seen.load(), levels);
   EXPECT_LE(pool.statistics().threads, pool.ceiling());
+}
+
+// Shortens the pool's idle timeout for one test.
+struct ShortIdleTimeout {
+  explicit ShortIdleTimeout(std::chrono::milliseconds timeout) { TaskPool::shared().setIdleTimeout(timeout); }
+  ~ShortIdleTimeout() { TaskPool::shared().setIdleTimeout(std::chrono::milliseconds(2000)); }
+};
+
+// Waits (two minutes at most: a guard, not a timing) until the pool holds
+// no more threads than those blocked and `spare` others, while `meanwhile`
+// runs between looks; answers whether it did.
+bool waitUntilPoolShrinks(std::size_t spare, const std::function<void()>& meanwhile = [] {
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}) {
+  auto& pool = TaskPool::shared();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto now = pool.statistics();
+    if (now.threads <= now.blocked + spare) return true;
+    meanwhile();
+  }
+  return false;
+}
+
+// Starts `count` tasks that all wait at `gate`, and waits until each runs:
+// the pool must find a thread for every one, however many it let go.
+std::vector<Task<void>> burstAtGate(std::size_t count, Gate& gate, Tally& tally) {
+  std::vector<Task<void>> tasks;
+  for (std::size_t i = 0; i < count; ++i) {
+    tasks.emplace_back([&] {
+      tally.start();
+      gate.wait();
+      tally.finish();
+    });
+  }
+  EXPECT_TRUE(tally.waitUntil([&] { return tally.started == count; })) << tally.started << " of " << count;
+  return tasks;
+}
+
+TEST(TaskPool, AfterABurstItsIdleWorkersEndDownToTheSpareOnesAndComeBackForTheNext) {
+  // A project opening leaves dozens of workers behind; idle, they end,
+  // leaving the blocked ones and a couple of spares, and the next burst of
+  // blocking work gets its threads again, every task running at once.
+  auto& pool = TaskPool::shared();
+  ShortIdleTimeout shortTimeout(std::chrono::milliseconds(50));
+  const std::size_t count = 4 * pool.targetConcurrency();
+  for (int round = 0; round < 2; ++round) {
+    Gate gate;
+    Tally tally;
+    auto tasks = burstAtGate(count, gate, tally);
+    EXPECT_GE(pool.statistics().threads, count);
+    gate.open();
+    for (auto& task : tasks) task.wait();
+    EXPECT_EQ(tally.finished, count);
+    EXPECT_TRUE(waitUntilPoolShrinks(TaskPool::spareIdleThreads()))
+        << pool.statistics().threads << " threads, " << pool.statistics().blocked << " blocked";
+    const auto after = pool.statistics();
+    EXPECT_EQ(after.idle, after.threads - after.blocked);
+  }
+}
+
+TEST(TaskPool, ATrickleOfWorkKeepsOnlyTheWorkersItNeeds) {
+  // Work keeps coming, a job a millisecond, after a burst left many idle
+  // workers: it goes to the worker that was idle last, so the others reach
+  // their timeout and end instead of each being woken just often enough to
+  // stay.
+  auto& pool = TaskPool::shared();
+  ShortIdleTimeout shortTimeout(std::chrono::milliseconds(200));
+  Gate gate;
+  Tally tally;
+  auto tasks = burstAtGate(4 * pool.targetConcurrency(), gate, tally);
+  gate.open();
+  for (auto& task : tasks) task.wait();
+  std::atomic<int> ran{0};
+  int submitted = 0;
+  // The trickle's own job may hold a thread at the look, so may a spinner.
+  EXPECT_TRUE(waitUntilPoolShrinks(TaskPool::spareIdleThreads() + 2, [&] {
+    pool.submit([&ran] { ran.fetch_add(1); });
+    ++submitted;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  })) << pool.statistics().threads << " threads";
+  Task<void>([] {}).wait();
+  while (ran.load() < submitted) std::this_thread::yield();
+  EXPECT_EQ(ran.load(), submitted);
+}
+
+TEST(TaskPool, NoJobIsLostWhileItsWorkersEnd) {
+  // Workers end as soon as they wait at all, while several threads queue
+  // jobs in bursts and gaps, some of which wait for a task of their own:
+  // every job runs, and nothing waits for a worker that has ended.
+  auto& pool = TaskPool::shared();
+  ShortIdleTimeout shortTimeout(std::chrono::milliseconds(1));
+  constexpr int submitters = 4;
+  constexpr int jobsEach = 3000;
+  Tally tally;
+  std::vector<std::thread> threads;
+  for (int s = 0; s < submitters; ++s) {
+    threads.emplace_back([&, s] {
+      for (int i = 0; i < jobsEach; ++i) {
+        if (i % 3 == 0) {
+          pool.submit([&] {
+            Task<int> inner([] { return 1; });
+            if (inner.value() == 1) tally.finish();
+          });
+        } else {
+          pool.submit([&] { tally.finish(); });
+        }
+        if ((i + s) % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_TRUE(tally.waitUntil([&] { return tally.finished == std::size_t(submitters * jobsEach); }))
+      << tally.finished << " of " << submitters * jobsEach;
+  EXPECT_TRUE(pool.waitUntilQuiet(std::chrono::minutes(2)));
 }
 
 TEST(Threads, WorkForAThreadOfItsOwnRunsInPlaceWhenTheSystemRefusesOne) {

@@ -26,6 +26,8 @@
 //   wait <ms>            time passing with the event loop running
 //   quit                 the application asked to quit
 //   terminate            SIGTERM sent to the application's process
+//   terminate-busy <ms>  SIGTERM sent while the main thread is held for <ms>
+//                        by a long job that never returns to the event loop
 // Each step done adds "done <step>" to <steps file>.log, a step that timed
 // out "failed <step>" (and then the application quits); after the last one
 // "finished".
@@ -49,6 +51,9 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
+
+#include <chrono>
+#include <thread>
 
 #include "FilePanelAnswer.h"
 
@@ -219,6 +224,14 @@ class WidgetDriver : public QObject {
     if (verb == "wait") return clock_.elapsed() >= argument.toLongLong();
     if (verb == "terminate") {
       QTimer::singleShot(0, qApp, [] { ::kill(::getpid(), SIGTERM); });
+      return true;
+    }
+    if (verb == "terminate-busy") {
+      const auto busy = std::chrono::milliseconds(argument.toLongLong());
+      QTimer::singleShot(0, qApp, [busy] {
+        ::kill(::getpid(), SIGTERM);
+        std::this_thread::sleep_for(busy);
+      });
       return true;
     }
     if (verb == "quit") {
