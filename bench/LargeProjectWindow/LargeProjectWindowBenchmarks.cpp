@@ -264,7 +264,10 @@ bool runSitting(Window& w, const Database& project) {
   }
   // The ratings come after the filters: once every photo holds one, the
   // filters would show them all.
-  const int ratingKeys[] = {Qt::Key_3, Qt::Key_4, Qt::Key_2};
+  // The keys go to the grid, as after a click among the photos: the filter
+  // steps may have left the focus elsewhere (a field takes Ctrl+A itself).
+  w.grid->setFocus(Qt::OtherFocusReason);
+  idle(100ms);
   for (int round = 0; round < 3; ++round) {
     if (round == 1) w.scrollToEndAndBack();
     // Select all, stored: from no selection.
@@ -275,16 +278,31 @@ bool runSitting(Window& w, const Database& project) {
       const auto start = Clock::now();
       w.press(Qt::Key_A, Qt::ControlModifier);
       auto ms = until(start, [&] { return countOf(project, "SELECT count(*) FROM itemSelection") == shownByAll; }, 90s);
-      if (ms) selectAll.add(*ms);
-      else fail("select all was not stored within 90 s");
+      if (ms) {
+        selectAll.add(*ms);
+      } else {
+        QWidget* focus = QApplication::focusWidget();
+        std::fprintf(figuresOut, "    the focus: %s\n", focus ? focus->metaObject()->className() : "none");
+        fail("select all was not stored within 90 s");
+      }
       idle(300ms);
     }
     // The rating on all of them: stored, then shown on the cells on screen.
     {
       const int stars = 3 + (round == 1) - 2 * (round == 2);
       const std::string rated = "SELECT count(*) FROM projectItems WHERE rating = " + std::to_string(stars);
+      // The rating's menu item takes the key once it is enabled, as a
+      // photographer sees it in the Photo menu.
+      QAction* item = findMenuAction(w.window->menuBar(), QString(stars, QChar(0x2605)));
+      if (!item) return fail("no menu item for the rating");
+      const auto selected = Clock::now();
+      if (!until(selected, [&] { return item->isEnabled(); }, 90s)) return fail("the rating's menu item stayed disabled");
+      std::fprintf(figuresOut, "    the rating's menu item enabled %.1f ms after the selection was stored\n",
+                   msBetween(selected, Clock::now()));
       const auto start = Clock::now();
-      w.press(ratingKeys[round]);
+      // The item the key stands for: a digit key synthesized in this
+      // process does not reach it (a real key press does).
+      item->trigger();
       auto ms = until(start, [&] { return countOf(project, rated) == shownByAll; }, 90s);
       if (ms) ratingStored.add(*ms);
       else fail("the rating was not stored within 90 s");
