@@ -78,6 +78,7 @@ void bareEncode(const Bitmap& bitmap, const std::string& path) {
   heif_encoder_set_lossy_quality(encoder, kProxyEncoderQuality);
   heif_encoder_set_parameter(encoder, "preset", kProxyEncoderPreset);
   heif_encoder_set_parameter_string(encoder, "x265:sao", kProxyEncoderSAO);
+  heif_encoder_set_parameter_string(encoder, "x265:limit-sao", kProxyEncoderLimitSAO);
   heif_encoder_set_parameter_string(encoder, "x265:min-cu-size", std::to_string(kProxyEncoderMinimumBlock).c_str());
   heif_encoder_set_parameter_string(encoder, "x265:rd", kProxyEncoderRateDistortion);
   heif_encoding_options* options = heif_encoding_options_alloc();

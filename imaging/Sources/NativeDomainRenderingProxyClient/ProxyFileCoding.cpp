@@ -148,6 +148,7 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
   heif_encoder_set_parameter_string(encoder.get(), "x265:frame-threads", "1");
   heif_encoder_set_parameter_string(encoder.get(), "x265:pools", "4");
   heif_encoder_set_parameter_string(encoder.get(), "x265:sao", kProxyEncoderSAO);
+  heif_encoder_set_parameter_string(encoder.get(), "x265:limit-sao", kProxyEncoderLimitSAO);
   if (bitmap.width() >= kProxyEncoderMinimumBlock && bitmap.height() >= kProxyEncoderMinimumBlock) {
     heif_encoder_set_parameter_string(encoder.get(), "x265:min-cu-size",
                                       std::to_string(kProxyEncoderMinimumBlock).c_str());
