@@ -70,7 +70,7 @@ inline constexpr const char* kProxyEncoderLimitSAO = "1";
 // so no block is split), and the cheapest rate-distortion decision: for a
 // still photo at this quality most of the encoder's time went into trying
 // the smaller splits and modes. Without them a proxy takes 40-45 % less
-// processor time at the same or a slightly higher PSNR (44.6 dB for a
+// processor time at a PSNR within 0.1 dB of the preset's (44.6 dB for a
 // camera JPEG, 47.5 dB for a noisy 12 MP photo, 10-bit), its file 0-3 %
 // larger for smooth or camera pictures, up to a fifth for fine noise. x265
 // refuses a picture narrower or lower than its smallest block: such a proxy
