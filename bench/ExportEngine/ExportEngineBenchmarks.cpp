@@ -34,6 +34,7 @@
 
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
+#include "ExifTool/ExifToolError.h"
 #include "ExportClient/ExportClient.h"
 #include "ImageEngine/ImageContext.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
@@ -67,6 +68,26 @@ std::string findProgram(const char* name) {
   return {};
 }
 
+// The render service's information of a file, as an import would have
+// stored it. Its lens corrections are read through the shared ExifTool
+// runner, whose commands time out (30 s) when the machine is busy enough; a
+// read that timed out is asked again, as the export's own metadata read is,
+// so that a loaded machine slows the set-up rather than ending the run.
+PhotoRenderingInfoResponse infoOf(const ImageSourceReference& reference, const fs::path& file) {
+  constexpr int attempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      auto info = dependency<PhotoRenderingClient>().fetchInfo(reference);
+      if (!info) throw std::runtime_error("the render service has no information for " + file.string());
+      return std::move(*info);
+    } catch (const ExifToolError& error) {
+      if (error.errorCase() != ExifToolError::Case::timedOut || attempt == attempts)
+        throw std::runtime_error("reading " + file.string() + " failed: " + error.what());
+      std::fprintf(stderr, "reading %s timed out; asking again (%d of %d)\n", file.c_str(), attempt + 1, attempts);
+    }
+  }
+}
+
 // The eight DNGs, written once into the build folder; each a different
 // scene so no cache can serve one for another.
 std::vector<fs::path> fixtures() {
@@ -94,21 +115,32 @@ std::vector<ExportItem> exportItems(const std::vector<fs::path>& files) {
   std::vector<ExportItem> items;
   for (const auto& file : files) {
     const auto reference = ImageSourceReference::fromFileURL(URL::fileURL(file.string()));
-    const auto info = dependency<PhotoRenderingClient>().fetchInfo(reference);
-    if (!info) throw std::runtime_error("the render service has no information for " + file.string());
+    const auto info = infoOf(reference, file);
     items.push_back(ExportItem{
         .projectItemId = static_cast<std::int64_t>(items.size()) + 1,
         .captureDateTime = std::nullopt,
         .originalFileName = file.filename().string(),
         .source = reference,
         .render = RenderConfig{RenderConfig::CachingMode::minimum, PipelineDescriptor::libRAW2499(), reference,
-                               info->metadata.renderingConfig(std::nullopt),
+                               info.metadata.renderingConfig(std::nullopt),
                                EffectiveValue<Edits>(Edits::defaultValue(), true, true), false}});
   }
   return items;
 }
 
-void BM_ExportBatchOfEight24MPDNGs(benchmark::State& state) {
+// Runs a benchmark's body and reports what it throws (a batch that failed,
+// a file that could not be read) as the benchmark's error, after the rounds
+// it finished have been printed, instead of ending the process.
+void reportingFailures(benchmark::State& state, void (*body)(benchmark::State&)) {
+  try {
+    body(state);
+  } catch (const std::exception& error) {
+    std::fflush(stdout);
+    state.SkipWithError(error.what());
+  }
+}
+
+void exportEight24MPDNGs(benchmark::State& state) {
   const std::string dcraw = findProgram("dcraw_emu"), cjpeg = findProgram("cjpeg");
   if (dcraw.empty() || cjpeg.empty()) {
     state.SkipWithError("dcraw_emu (libraw-bin) and cjpeg (libjpeg-turbo-progs) are needed for the anchor");
@@ -182,6 +214,7 @@ void BM_ExportBatchOfEight24MPDNGs(benchmark::State& state) {
   state.counters["renderForExport_s"] = render;
   state.counters["xAnchor"] = batch / anchor;
 }
+void BM_ExportBatchOfEight24MPDNGs(benchmark::State& state) { reportingFailures(state, exportEight24MPDNGs); }
 BENCHMARK(BM_ExportBatchOfEight24MPDNGs)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // -- 200 ordinary photos on four cores ------------------------------------------
@@ -300,8 +333,7 @@ std::vector<ExportItem> ordinaryItems(const std::vector<fs::path>& files) {
   std::vector<ExportItem> items;
   for (const auto& file : files) {
     const auto reference = ImageSourceReference::fromFileURL(URL::fileURL(file.string()));
-    const auto info = dependency<PhotoRenderingClient>().fetchInfo(reference);
-    if (!info) throw std::runtime_error("the render service has no information for " + file.string());
+    const auto info = infoOf(reference, file);
     const bool raw = file.extension() == ".dng";
     items.push_back(ExportItem{
         .projectItemId = static_cast<std::int64_t>(items.size()) + 1,
@@ -310,7 +342,7 @@ std::vector<ExportItem> ordinaryItems(const std::vector<fs::path>& files) {
         .source = reference,
         .render = RenderConfig{RenderConfig::CachingMode::minimum,
                                raw ? PipelineDescriptor::libRAW2499() : PipelineDescriptor::displayDomain(), reference,
-                               info->metadata.renderingConfig(std::nullopt),
+                               info.metadata.renderingConfig(std::nullopt),
                                EffectiveValue<Edits>(Edits::defaultValue(), true, true), false}});
   }
   return items;
@@ -345,7 +377,7 @@ double median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void BM_ExportBatchOf200OrdinaryPhotosOnFourCores(benchmark::State& state) {
+void exportOrdinaryPhotos(benchmark::State& state) {
   if (findProgram("dcraw_emu").empty() || findProgram("djpeg").empty() || findProgram("cjpeg").empty()) {
     state.SkipWithError("dcraw_emu (libraw-bin), djpeg and cjpeg (libjpeg-turbo-progs) are needed for the anchor");
     return;
@@ -381,8 +413,11 @@ void BM_ExportBatchOf200OrdinaryPhotosOnFourCores(benchmark::State& state) {
       batches.push_back(secondsSince(start));
       anchors.push_back(anchorFourAtATime(files, out));
       ratios.push_back(batches.back() / anchors.back());
-      std::printf("  round %d: exportBatch %.3fs, anchor %.3fs, %.2fx\n", round + 1, batches.back(), anchors.back(),
-                  ratios.back());
+      double load[1] = {0};
+      getloadavg(load, 1);
+      std::printf("  round %d: exportBatch %.3fs, anchor %.3fs, %.2fx (load average %.1f)\n", round + 1,
+                  batches.back(), anchors.back(), ratios.back(), load[0]);
+      std::fflush(stdout);
     }
     state.SetIterationTime(median(batches));
   }
@@ -397,6 +432,9 @@ void BM_ExportBatchOf200OrdinaryPhotosOnFourCores(benchmark::State& state) {
   state.counters["batch_s"] = median(batches);
   state.counters["anchor_s"] = median(anchors);
   state.counters["xAnchor"] = median(ratios);
+}
+void BM_ExportBatchOf200OrdinaryPhotosOnFourCores(benchmark::State& state) {
+  reportingFailures(state, exportOrdinaryPhotos);
 }
 BENCHMARK(BM_ExportBatchOf200OrdinaryPhotosOnFourCores)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "ExifTool/ExifToolError.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ExportClient/ExportClient.h"
 #include "ExportClient/Internal/ExportBatchRun.h"
@@ -229,6 +230,59 @@ TEST_F(ImageWriterTest, LensInfoIsWrittenAsFourRationalsOrLeftOut) {
       std::istringstream lines(report);
       for (std::string line; std::getline(lines, line);)
         if (line.starts_with("Warning:")) EXPECT_TRUE(line.starts_with("Warning: Missing required")) << line;
+    }
+  }
+}
+
+// A runner that fails its first commands as told, then answers one tag.
+struct FlakyExifTool final : ExifToolBackend {
+  std::vector<ExifToolError> failures;  // thrown in order, one a command
+  int commands = 0;
+  std::string execute(const std::vector<std::string>&) override {
+    const auto at = static_cast<std::size_t>(commands++);
+    if (at < failures.size()) throw failures[at];
+    return R"([{"SourceFile": "/photos/a.jpg", "Make": "Flaky Camera Co."}])";
+  }
+};
+
+TEST_F(ImageWriterTest, AMetadataReadThatTimesOutIsAskedAgainBeforeTheExportFails) {
+  const fs::path source = write({.dataFormat = F::JPGFormat{0.9}}, {64, 48}, "source.jpg");
+  renders.sourceFiles["a.jpg"] = source;
+  const auto timedOut = ExifToolError::timedOut(), exited = ExifToolError::exited(1, "Error: bad file");
+  struct Case {
+    const char* name;
+    std::vector<ExifToolError> failures;
+    int commands;                     // asked of the runner in all
+    std::optional<ExifToolError> thrown;  // none: the export carries the tag
+  } cases[] = {
+      {"no failure", {}, 1, std::nullopt},
+      {"one timeout", {timedOut}, 2, std::nullopt},
+      {"two timeouts", {timedOut, timedOut}, 3, std::nullopt},
+      {"a timeout each time", {timedOut, timedOut, timedOut}, ImageWriterService::kMetadataReadAttempts, timedOut},
+      {"another error is not asked again", {exited}, 1, exited},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto exifTool = std::make_shared<FlakyExifTool>();
+    exifTool->failures = c.failures;
+    const ImageWriterService flaky(ImageWriterService::Options{.exifTool = exifTool});
+    const fs::path path = folder.path() / "flaky.jpg";
+    fs::remove(path);
+    std::optional<ExifToolError> thrown;
+    try {
+      withExportDependencies(renders, [&] {
+        flaky.exportImage(renderOf("a.jpg"), {.dataFormat = F::JPGFormat{0.9}}, URL::fileURL(path.string()));
+      });
+    } catch (const ExifToolError& error) {
+      thrown = error;
+    }
+    EXPECT_EQ(exifTool->commands, c.commands);
+    EXPECT_EQ(thrown, c.thrown);
+    if (c.thrown) {
+      // Nothing written, no temporary file left beside the destination.
+      EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"source.jpg"});
+    } else {
+      EXPECT_EQ(textTag(readTags(path), "Make"), "Flaky Camera Co.");
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 #include <exception>
 
@@ -147,6 +148,12 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
   heif_encoder_set_parameter_string(encoder.get(), "x265:frame-threads", "1");
   heif_encoder_set_parameter_string(encoder.get(), "x265:pools", "4");
   heif_encoder_set_parameter_string(encoder.get(), "x265:sao", kProxyEncoderSAO);
+  heif_encoder_set_parameter_string(encoder.get(), "x265:limit-sao", kProxyEncoderLimitSAO);
+  if (bitmap.width() >= kProxyEncoderMinimumBlock && bitmap.height() >= kProxyEncoderMinimumBlock) {
+    heif_encoder_set_parameter_string(encoder.get(), "x265:min-cu-size",
+                                      std::to_string(kProxyEncoderMinimumBlock).c_str());
+  }
+  heif_encoder_set_parameter_string(encoder.get(), "x265:rd", kProxyEncoderRateDistortion);
   HeifOptionsPtr options(heif_encoding_options_alloc());
   options->save_alpha_channel = 0;
   options->image_orientation = heif_orientation_normal;

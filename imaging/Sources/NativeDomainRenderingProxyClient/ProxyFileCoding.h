@@ -63,6 +63,20 @@ inline constexpr const char* kProxyEncoderPreset = "ultrafast";
 // costs a little more encoding time and comes out slightly closer to its
 // source.
 inline constexpr const char* kProxyEncoderSAO = "1";
+// The filter's search cut short where the picture's neighbourhood decides
+// it: 7-11 % less processor time for a proxy, 0.01 dB of PSNR.
+inline constexpr const char* kProxyEncoderLimitSAO = "1";
+// Coding blocks of 32 × 32 at the least (the preset's coding tree is 32,
+// so no block is split), and the cheapest rate-distortion decision: for a
+// still photo at this quality most of the encoder's time went into trying
+// the smaller splits and modes. Without them a proxy takes 40-45 % less
+// processor time at a PSNR within 0.1 dB of the preset's (44.6 dB for a
+// camera JPEG, 47.5 dB for a noisy 12 MP photo, 10-bit), its file 0-3 %
+// larger for smooth or camera pictures, up to a fifth for fine noise. x265
+// refuses a picture narrower or lower than its smallest block: such a proxy
+// keeps the preset's blocks.
+inline constexpr int kProxyEncoderMinimumBlock = 32;
+inline constexpr const char* kProxyEncoderRateDistortion = "1";
 // Lossy quality of proxy files, 0...100 (0.8 of the range).
 inline constexpr int kProxyEncoderQuality = 80;
 

@@ -156,6 +156,23 @@ TEST(ProxyCoding, WritersMakeSRGBHEICOfTheirDepth) {
   }
 }
 
+// The encoder's blocks are 32 pixels at the least where the picture allows;
+// a proxy narrower or lower than that (a thin panorama's, a tiny photo's)
+// is written with the preset's smaller ones. Each reads back at its size.
+TEST(ProxyCoding, ProxiesOfEveryShapeAreWrittenAndReadBack) {
+  testing::TemporaryDirectory temporary;
+  const std::pair<int, int> sizes[] = {{32, 32}, {100, 37}, {32, 16}, {17, 40}, {300, 20}, {1536, 1024}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const auto path = temporary.path() / (std::to_string(width) + "x" + std::to_string(height) + ".heic");
+    Heif10BitWriter().write(rampBitmap(width, height), URL::fileURL(path.string(), false));
+    EXPECT_EQ(heifFacts(path).lumaBits, 10);
+    const ImagePtr image = Heif8BitReaderWriter().read(URL::fileURL(path.string(), false));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->extent(), (Rect{0, 0, static_cast<double>(width), static_cast<double>(height)}));
+  }
+}
+
 // The bytes malloc has handed out and not had back.
 std::int64_t heapBytesInUse() {
   const struct mallinfo2 info = ::mallinfo2();

@@ -75,7 +75,11 @@ std::vector<std::uint8_t> encodeJPEG(const BitmapView& pixels, double quality, c
   info.in_color_space = JCS_EXT_RGBX;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, encoderQuality(quality), TRUE);
-  info.optimize_coding = TRUE;
+  // The standard Huffman tables, in one pass: tables fitted to the photo
+  // (optimize_coding) keep every coefficient of the image for a second pass
+  // and made the encoding of a 12 MP photo 2.5 times as long, for files some
+  // 7 % smaller with the same pixels.
+  info.optimize_coding = FALSE;
   jpeg_start_compress(&info, TRUE);
   if (!icc.empty()) jpeg_write_icc_profile(&info, icc.data(), static_cast<unsigned int>(icc.size()));
   while (info.next_scanline < info.image_height) {

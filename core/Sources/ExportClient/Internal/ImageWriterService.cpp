@@ -11,6 +11,7 @@
 #include "ImageSizing/ImageSize.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
+#include "ExifTool/ExifToolError.h"
 #include "ExifTool/ExifToolRequest.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ExportClient/ExportClient.h"
@@ -191,7 +192,23 @@ std::optional<ExifToolDictionary> ImageWriterService::readSourceMetadata(const I
   std::vector<std::string> arguments = exportMetadataArguments();
   arguments.push_back(std::filesystem::absolute((*file)->url.fileSystemPath()).string());
   ExifToolBackend& backend = exifTool_ ? *exifTool_ : *ExifToolStayOpen::shared();
-  ExifToolDictionary tags = readDictionary(backend, std::move(arguments));
+  ExifToolDictionary tags;
+  // A command that outlived the runner's time limit says nothing about the
+  // file: on a machine this busy (an import's decodes and encodes on every
+  // core) ExifTool was given no time. The runner has killed that process and
+  // starts a new one with the next command, so the read is asked again
+  // before the photo, and with it the batch, fails.
+  for (int attempt = 1;; ++attempt) {
+    try {
+      tags = readDictionary(backend, arguments);
+      break;
+    } catch (const ExifToolError& error) {
+      if (error.errorCase() != ExifToolError::Case::timedOut || attempt == kMetadataReadAttempts || isCancelled())
+        throw;
+      imageWriterLog().notice("Reading the metadata of %s outlived ExifTool's time limit; asking again (%d of %d)",
+                              (*file)->url.lastPathComponent().c_str(), attempt + 1, kMetadataReadAttempts);
+    }
+  }
   tags.erase("SourceFile");
   return tags;
 }

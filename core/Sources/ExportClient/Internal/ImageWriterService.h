@@ -60,8 +60,11 @@ class ImageWriterService {
 
   // The source file's tags, read with the export's ExifTool arguments (no
   // embedded previews or thumbnails); nothing when the source cannot be
-  // opened as a file.
+  // opened as a file. A read that times out is asked again, up to
+  // `kMetadataReadAttempts` commands in all; any other ExifTool error, or
+  // the last timeout, is thrown.
   std::optional<ExifToolDictionary> readSourceMetadata(const ImageSourceReference& source) const;
+  static constexpr int kMetadataReadAttempts = 3;
 
   // The image scaled to the format's size and encoded with its properties:
   // the bytes of the whole file. Throws ExportError.
