@@ -144,6 +144,10 @@ TEST(TaskPool, ABurstOfBlockingJobsStaysWithinTheCeilingAndFinishesThemAll) {
   }
   EXPECT_LE(pool.statistics().threads, ceiling);
   EXPECT_GT(pool.statistics().queued, 0u);
+  // The last thread to block may have been counted as one about to look for
+  // work: then the pool's monitor reports the saturation, a moment later.
+  for (int i = 0; i < 1000 && saturated.matched() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   gate.open();
   EXPECT_TRUE(tally.waitUntil([&] { return tally.finished == count; }));
   for (auto& task : tasks) task.wait();
