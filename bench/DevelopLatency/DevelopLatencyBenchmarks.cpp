@@ -415,14 +415,20 @@ bool sitting(const std::string& which, bool loaded) {
                        exposure.latency.median());
 
           // (b) A 30-step drag of the exposure slider at 60 Hz.
+          // Found again in each round: every next photo builds a new
+          // develop view, and the one found before is gone.
+          const auto developNow = [&] { return develop = visibleChild<PhotoEditorDevelopView>(window); };
           BalanceLayerView* balanceRow = nullptr;
-          if (!eventually([&] { return (balanceRow = visibleChild<BalanceLayerView>(develop)) != nullptr; }, 10s))
+          if (!eventually([&] { return developNow() && (balanceRow = visibleChild<BalanceLayerView>(develop)) != nullptr; },
+                          10s))
             return fail("no balance row");
           if (!balanceRow->row()->isExpanded())
             QTest::mouseClick(balanceRow->row()->header(), Qt::LeftButton, {},
                               QPoint(20, balanceRow->row()->header()->height() / 2));
           BalanceEditorView* balanceEditor = nullptr;
-          if (!eventually([&] { return (balanceEditor = visibleChild<BalanceEditorView>(develop)) != nullptr; }, 10s))
+          if (!eventually(
+                  [&] { return developNow() && (balanceEditor = visibleChild<BalanceEditorView>(develop)) != nullptr; },
+                  10s))
             return fail("the balance row did not open");
           ResettableSliderWidget* slider = nullptr;
           if (!eventually(
