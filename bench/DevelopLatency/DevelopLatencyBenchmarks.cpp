@@ -15,8 +15,9 @@
 //               already painted;
 //   look        the project's looks by their keys in turn with the base
 //               look's (Ctrl+1, Ctrl+0, Ctrl+2, Ctrl+0, ...);
-//   next photo  Right onto the photo: its first frame, and its last (the
-//               full-quality one, once nothing is drawn for half a second).
+//   next photo  Right onto the photo: its first frame, and its full one (the
+//               first paint of the picture shown once nothing is drawn for
+//               half a second; repaints of it do not count).
 // Beside each: the engine's own re-render of the same frame (the display
 // context rendering the frame's output image into a buffer of the frame's
 // size) in the same run, the anchor. Medians and 95th percentiles, each
@@ -414,14 +415,20 @@ bool sitting(const std::string& which, bool loaded) {
                        exposure.latency.median());
 
           // (b) A 30-step drag of the exposure slider at 60 Hz.
+          // Found again in each round: every next photo builds a new
+          // develop view, and the one found before is gone.
+          const auto developNow = [&] { return develop = visibleChild<PhotoEditorDevelopView>(window); };
           BalanceLayerView* balanceRow = nullptr;
-          if (!eventually([&] { return (balanceRow = visibleChild<BalanceLayerView>(develop)) != nullptr; }, 10s))
+          if (!eventually([&] { return developNow() && (balanceRow = visibleChild<BalanceLayerView>(develop)) != nullptr; },
+                          10s))
             return fail("no balance row");
           if (!balanceRow->row()->isExpanded())
             QTest::mouseClick(balanceRow->row()->header(), Qt::LeftButton, {},
                               QPoint(20, balanceRow->row()->header()->height() / 2));
           BalanceEditorView* balanceEditor = nullptr;
-          if (!eventually([&] { return (balanceEditor = visibleChild<BalanceEditorView>(develop)) != nullptr; }, 10s))
+          if (!eventually(
+                  [&] { return developNow() && (balanceEditor = visibleChild<BalanceEditorView>(develop)) != nullptr; },
+                  10s))
             return fail("the balance row did not open");
           ResettableSliderWidget* slider = nullptr;
           if (!eventually(
@@ -501,7 +508,16 @@ bool sitting(const std::string& which, bool loaded) {
             press(window, fromLeft ? Qt::Key_Right : Qt::Key_Left);
             if (auto ms = watch.latencyPast(before, start)) first.add(*ms);
             watch.settle();
-            if (watch.paints.size() > paintsBefore) last.add(msBetween(start, watch.paints.back().at));
+            // The full frame: the first paint of the picture shown at the
+            // end (a repaint of a frame already shown is no new frame).
+            if (watch.paints.size() > paintsBefore) {
+              const std::uint64_t shown = watch.paints.back().generation;
+              for (std::size_t p = paintsBefore; p < watch.paints.size(); ++p)
+                if (watch.paints[p].generation == shown) {
+                  last.add(msBetween(start, watch.paints[p].at));
+                  break;
+                }
+            }
             nextEngine.add(watch.engineRender());
             press(window, fromLeft ? Qt::Key_Left : Qt::Key_Right);
             watch.settle();

@@ -17,18 +17,23 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
 #include <thread>
 
 #include "DetailEditorFeature/DetailEditorView.h"
 #include "EmptyStateFeatureViews/EmptyPhotoViews.h"
 #include "FeatureStoreQt/ViewOpacity.h"
 #include "ImageThumbnailClient/ImageThumbnailClient.h"
+#include "InteractiveImageView/InteractiveImageView.h"
 #include "PhotoDisplayFeature/PhotoDisplayViews.h"
 #include "PhotoEditorFeatureViews/PhotoEditorViews.h"
 #include "PhotoInfoFeatureViews/PhotoInfoViews.h"
 #include "ProjectFeatureViews/Primary/ModeViews.h"
 #include "TestSupport/ManualQueue.h"
 #include "TestSupport/TestSupport.h"
+#include "TiledDisplayView/DisplayImageView.h"
 
 namespace pelora {
 namespace {
@@ -273,6 +278,87 @@ TEST_F(ModeViewsTest, SteppingKeepsTheDisplayAndRestartsOnlyTheCurrentEditorsTas
   editors->send(P::currentItemIdChanged{std::nullopt});
   pump();
   EXPECT_FALSE(tasks->hasItemTask());
+}
+
+// The classes and names of a develop view's widgets, in order: what a
+// rebuild makes of it.
+std::vector<std::string> widgetTree(QWidget* root) {
+  std::vector<std::string> tree;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    tree.push_back(std::string(typeid(*w).name()) + " " + w->objectName().toStdString() +
+                   (w->isVisibleTo(root) ? "" : " hidden"));
+  return tree;
+}
+
+// A step in develop lets the display paint the new photo's frame before
+// the develop view is built for it; meanwhile the last photo's panels stay
+// and take no clicks, and what is built in the end is what a fresh view of
+// the same editor builds.
+TEST_F(ModeViewsTest, SteppingInDevelopPaintsTheNewPhotoBeforeTheDevelopViewIsRebuilt) {
+  makeEditors();
+  loading.set(false);
+  editors->send(P::currentItemIdChanged{ids[0]});
+  setMode(ProjectMode::develop);
+  ASSERT_TRUE(pumpUntil([&] { return editorShown(); }));
+  QPointer<QWidget> lastLayer = stage->currentItemView();
+  DisplayImageView* frames = stage->displayView()->imageView()->displayView();
+  bool paintedOverTheLastPanels = false;
+  frames->framePainted = [&](std::uint64_t) {
+    if (stage->isRebuildDeferred() && stage->currentItemView() == lastLayer) paintedOverTheLastPanels = true;
+  };
+
+  editors->send(P::currentItemIdChanged{ids[1]});
+  // The display's frame of the step, on its way.
+  frames->displayPromptly();
+  EXPECT_TRUE(stage->isRebuildDeferred());
+  EXPECT_EQ(stage->currentItemView(), lastLayer.data());
+  EXPECT_TRUE(lastLayer->testAttribute(Qt::WA_TransparentForMouseEvents));
+  ASSERT_TRUE(pumpUntil([&] { return !stage->isRebuildDeferred() && editorShown(); }));
+  frames->framePainted = nullptr;
+  EXPECT_TRUE(paintedOverTheLastPanels);
+  EXPECT_TRUE(lastLayer.isNull());
+  EXPECT_FALSE(stage->currentItemView()->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_EQ(stage->shownItemContent(), Content::developView);
+
+  auto* fresh = new PhotoEditorsStageView(editors->view(), emptyState->view(), widgets.front().get());
+  fresh->setGeometry(stage->geometry());
+  fresh->show();
+  ASSERT_TRUE(pumpUntil([&] {
+    auto* develop = dynamic_cast<PhotoEditorDevelopView*>(fresh->currentItemContent());
+    return develop && !develop->isLoading() && develop->editorView();
+  }));
+  pump();
+  EXPECT_EQ(widgetTree(stage->currentItemContent()), widgetTree(fresh->currentItemContent()));
+  EXPECT_EQ(stage->persistentDisplay()->displaySafeAreaInsets(), fresh->persistentDisplay()->displaySafeAreaInsets());
+}
+
+// Steps that follow one another faster than the display paints build the
+// develop view once, for the photo they end on; one off screen waits for
+// nothing.
+TEST_F(ModeViewsTest, QuickStepsInDevelopBuildOnlyTheLastPhotosDevelopView) {
+  makeEditors();
+  loading.set(false);
+  editors->send(P::currentItemIdChanged{ids[0]});
+  setMode(ProjectMode::develop);
+  ASSERT_TRUE(pumpUntil([&] { return editorShown(); }));
+  QPointer<QWidget> lastLayer = stage->currentItemView();
+  DisplayImageView* frames = stage->displayView()->imageView()->displayView();
+  editors->send(P::currentItemIdChanged{ids[1]});
+  frames->displayPromptly();
+  editors->send(P::currentItemIdChanged{ids[2]});
+  frames->displayPromptly();
+  EXPECT_EQ(stage->currentItemView(), lastLayer.data());
+  ASSERT_TRUE(pumpUntil([&] { return !stage->isRebuildDeferred() && editorShown(); }));
+  EXPECT_EQ(editors->state().current->projectItemId, ids[2]);
+  auto* develop = dynamic_cast<PhotoEditorDevelopView*>(stage->currentItemContent());
+  ASSERT_NE(develop, nullptr);
+  EXPECT_TRUE(develop->editorView());
+
+  // Hidden, the view builds at once.
+  stage->hide();
+  editors->send(P::currentItemIdChanged{ids[0]});
+  EXPECT_FALSE(stage->isRebuildDeferred());
+  EXPECT_NE(stage->currentItemContent(), develop);
 }
 
 TEST_F(ModeViewsTest, TheBadgeTellsWhyAPhotoCannotBeShown) {

@@ -124,7 +124,7 @@ Effect<Action> reduceRenderItem(ActiveDisplay::State& state, const ActiveDisplay
     return Effect<Action>::cancel(ActiveDisplay::CancelID::fetchThumbnail);
   }
   if (isProcessed(item)) {
-    if (!render.didChangeItem) {
+    if (!render.didChangeItem || state.isDisplaying(item, render.isGlobalAudition)) {
       state.refreshRender(item, render.isGlobalAudition);
       return Effect<Action>::none();
     }
@@ -189,6 +189,12 @@ void ActiveDisplay::State::displayItem(const std::optional<ResolvedPhoto>& item)
   image->setContent(ImageContent{*size});
   showCachedPlaceholder(*config);
   applyRenderConfig(*config);
+}
+
+bool ActiveDisplay::State::isDisplaying(const ResolvedPhoto& item, bool isGlobalAudition) const {
+  if (!renderService->config || !image->hasGenerator()) return false;
+  const auto config = makeRenderConfig(Caching::maximum, item, true, isGlobalAudition);
+  return config && *config == *renderService->config;
 }
 
 void ActiveDisplay::State::applyRenderConfig(const RenderConfig& config) {

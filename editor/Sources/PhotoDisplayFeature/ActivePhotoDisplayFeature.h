@@ -59,6 +59,10 @@ struct ActivePhotoDisplayFeature {
     // Only a processed, reachable photo with a request and an output size
     // shows anything; otherwise the display stays empty.
     void displayItem(const std::optional<ResolvedPhoto>& item);
+    // Whether the display shows `item` by the request it would be displayed
+    // with: a parent that switched photos displayed it at once, and the
+    // stream's later report of the same switch leaves the frame alone.
+    bool isDisplaying(const ResolvedPhoto& item, bool isGlobalAudition) const;
     // Shows a request the caller built itself.
     void applyRenderConfig(const RenderConfig& config);
     // Renders a change of the photo on show over the image shown, without

@@ -40,7 +40,13 @@ double ActivePhotoGenerator::imageScaleForOutputScale(double outputScale) const 
 }
 
 DisplayImageGeneratorIdentity ActivePhotoGenerator::identity() const {
-  return DisplayImageGeneratorIdentity::of(config, config.hashValue());
+  // The caching mode says where a render keeps its textures, not what it
+  // shows: a drag's live request and the record stored at its end are one
+  // picture, which is not rendered a second time.
+  RenderConfig picture = config;
+  picture.caching = RenderConfig::CachingMode::maximum;
+  const std::size_t hash = picture.hashValue();
+  return DisplayImageGeneratorIdentity::of(std::move(picture), hash);
 }
 
 std::shared_ptr<const ActivePhotoGenerator> ActiveRenderService::generator() const {

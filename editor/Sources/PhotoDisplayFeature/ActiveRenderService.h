@@ -37,6 +37,8 @@ class ActivePhotoGenerator final : public AsyncDisplayImageGenerating {
   // ceil(s·w) × ceil(s·h) pixels. Without an oriented native size, the
   // requested scale itself.
   double imageScaleForOutputScale(double outputScale) const override;
+  // The request's picture: two requests that differ only in their caching
+  // mode are the same one.
   DisplayImageGeneratorIdentity identity() const override;
 
   friend bool operator==(const ActivePhotoGenerator& a, const ActivePhotoGenerator& b) { return a.config == b.config; }

@@ -81,6 +81,7 @@ void ScopesHistogramView::setBins(std::vector<double> binsR, std::vector<double>
   binsR_ = std::move(binsR);
   binsG_ = std::move(binsG);
   binsB_ = std::move(binsB);
+  layer_ = QImage();
   update();
 }
 
@@ -90,13 +91,18 @@ void ScopesHistogramView::paintEvent(QPaintEvent*) {
   // the view (a light panel would wash them out): the curves are composed
   // on a transparent layer of their own, which then goes over the
   // background as one.
+  // The layer is kept until the bins or the size change: the view is painted
+  // again whenever what lies behind it changes.
   const qreal scale = devicePixelRatioF();
-  QImage layer((QSizeF(size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-  if (layer.isNull()) return;
-  layer.setDevicePixelRatio(scale);
-  layer.fill(Qt::transparent);
-  drawCurves(layer);
-  QPainter(this).drawImage(QPointF(0, 0), layer);
+  const QSize pixels = (QSizeF(size()) * scale).toSize();
+  if (layer_.size() != pixels || layer_.devicePixelRatio() != scale) {
+    layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (layer_.isNull()) return;
+    layer_.setDevicePixelRatio(scale);
+    layer_.fill(Qt::transparent);
+    drawCurves(layer_);
+  }
+  QPainter(this).drawImage(QPointF(0, 0), layer_);
 }
 
 void ScopesHistogramView::drawCurves(QImage& layer) const {

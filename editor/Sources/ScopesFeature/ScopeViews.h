@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include <QImage>
 #include <QWidget>
 
 #include "ScopesFeature/ScopesResult.h"
@@ -35,6 +36,7 @@ class ScopesHistogramView : public QWidget {
   void drawCurves(QImage& layer) const;
 
   std::vector<double> binsR_, binsG_, binsB_;
+  QImage layer_;  // the composed curves at the view's size
 };
 
 // A view of one scope image, stretched over the whole view without

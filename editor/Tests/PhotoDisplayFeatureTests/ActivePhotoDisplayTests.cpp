@@ -265,6 +265,36 @@ TEST(ActivePhotoDisplayTests, ANewRecordOfThePhotoOnShowRendersAtOnceAndOnlyOnce
   }
 }
 
+// A parent that switches photos displays the new one at once; the stream's
+// report of the same switch, arriving later, leaves its render alone, while
+// one of a photo displayed otherwise (or not at all) displays it anew.
+TEST(ActivePhotoDisplayTests, TheStreamsReportOfASwitchAlreadyDisplayedChangesNothing) {
+  const ResolvedPhoto photo = rawPhoto(2);
+  struct Case {
+    const char* name;
+    std::optional<ResolvedPhoto> displayed;
+    bool displaysAgain;
+  };
+  const Case cases[] = {
+      {"displayed by the parent", photo, false},
+      {"another photo displayed", rawPhoto(3), true},
+      {"an earlier record of it displayed", edited(photo), true},
+      {"nothing displayed", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Display display(photo);
+    ActiveDisplay::State state = display.state();
+    if (c.displayed) state.displayItem(*c.displayed);
+    const auto generation = state.image->drawer->service->generatorGeneration();
+    withDependencies([&](DependencyValues& values) { display.prepare(values); },
+                     [&] { (void)ActiveDisplay{}.reduce(state, ActiveDisplay::renderItem{photo, false, true}); });
+    EXPECT_EQ(state.renderService->config, shownRequest(photo));
+    EXPECT_TRUE(state.image->hasGenerator());
+    EXPECT_EQ(state.image->drawer->service->generatorGeneration() != generation, c.displaysAgain);
+  }
+}
+
 TEST(ActivePhotoDisplayTests, TheUpcomingPhotoIsPreparedOncePerNewValue) {
   Display display(std::nullopt, true, rawPhoto(10));
   auto cancelled = std::make_shared<std::atomic<int>>(0);

@@ -43,6 +43,11 @@ TEST(RenderServiceTests, GeneratorsAreEqualByTheirRequestAlone) {
   EXPECT_EQ(*a.generator(), *b.generator());
   EXPECT_EQ(a.generator()->hashValue(), b.generator()->hashValue());
   EXPECT_EQ(a.generator()->identity(), b.generator()->identity());
+  // The caching mode decides where a render runs, not its picture.
+  b.config->caching = a.config->caching == RenderConfig::CachingMode::maximum ? RenderConfig::CachingMode::minimum
+                                                                               : RenderConfig::CachingMode::maximum;
+  EXPECT_NE(*a.generator(), *b.generator());
+  EXPECT_EQ(a.generator()->identity(), b.generator()->identity());
   b.config = request(rawPhoto(4));
   EXPECT_NE(a.generator()->identity(), b.generator()->identity());
 

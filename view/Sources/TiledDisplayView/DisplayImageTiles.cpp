@@ -47,14 +47,17 @@ void clearOutside(const MutableBitmapView& frame, const Rect& kept) {
 DisplayImageTiles::DisplayImageTiles(const ImageContext& context, std::size_t byteBudget)
     : context_(context), byteBudget_(byteBudget) {}
 
-void DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig& config,
+Rect DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig& config,
                              const MutableBitmapView& frame, const ColorProfileRef& colorSpace,
                              const DisplayColorMatch* match) {
   ++frame_;
   const double s = config.outputScale / image.imageScale;
   const bool drawable = image.ciImage && std::isfinite(s) && s > 0 && !image.ciImage->extent().isEmpty() &&
                         !image.ciImage->extent().isInfinite();
-  if (!drawable) return clearOutside(frame, Rect{});
+  if (!drawable) {
+    clearOutside(frame, Rect{});
+    return Rect{};
+  }
 
   const Key key{image.ciImage->identifier(), s, image.imageScale, frame.format, colorSpace.get(), match};
   Layer& layer = layerFor(key, image);
@@ -66,8 +69,9 @@ void DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig
   const double height = std::min(static_cast<double>(frame.height), std::floor(config.outputSize.height));
   // The part of the resampled image in view, in resampled pixels.
   const Rect visible = Rect{-tx, -ty, width, height}.intersection(placed);
-  clearOutside(frame, visible.offsetBy(tx, ty));
-  if (visible.isEmpty()) return;
+  const Rect kept = visible.offsetBy(tx, ty);
+  clearOutside(frame, kept);
+  if (visible.isEmpty()) return Rect{};
 
   const auto i0 = static_cast<std::int64_t>(std::floor(visible.minX() / kTileSide));
   const auto i1 = static_cast<std::int64_t>(std::ceil(visible.maxX() / kTileSide));
@@ -137,6 +141,7 @@ void DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig
     }
   });
   evict();
+  return Rect{kept.x, frame.height - kept.maxY(), kept.width, kept.height};
 }
 
 std::size_t DisplayImageTiles::tileCount() const {

@@ -30,7 +30,9 @@ class DisplayImageTiles {
   // Writes the whole of `frame` (row 0 the top): `image` placed by `config`,
   // clear elsewhere. Throws what the render throws. With `match`, tiles are
   // kept matched to the display: each is matched once, as it is rendered.
-  void draw(const DisplayImage& image, const DisplayImageConfig& config, const MutableBitmapView& frame,
+  // Answers the part of the frame that holds the picture (frame pixels, row
+  // 0 the top; empty when the frame is all clear).
+  Rect draw(const DisplayImage& image, const DisplayImageConfig& config, const MutableBitmapView& frame,
             const ColorProfileRef& colorSpace, const DisplayColorMatch* match = nullptr);
 
   std::size_t tileCount() const;

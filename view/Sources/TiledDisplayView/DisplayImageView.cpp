@@ -1,5 +1,6 @@
 #include "TiledDisplayView/DisplayImageView.h"
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -48,6 +49,8 @@ struct DisplayImageViewDrawer::Frame {
   std::shared_ptr<const DisplayColorMatch> match;
   // The generator generation of what the frame shows.
   std::uint64_t generation = 0;
+  // The part of the frame that holds the picture, clear elsewhere, when known.
+  std::optional<Rect> picture;
 };
 
 // Renders one frame at a time off the main thread; a frame asked for while
@@ -65,6 +68,8 @@ struct DisplayImageViewDrawer::Renderer {
   std::weak_ptr<DisplayImageGeneratorService> service;
   // The generation of the newest presented frame; main thread only.
   std::shared_ptr<std::uint64_t> presentedGeneration = std::make_shared<std::uint64_t>(0);
+  // Frames handed to the main queue and not presented yet.
+  std::shared_ptr<std::atomic<int>> unpresented = std::make_shared<std::atomic<int>>(0);
   // Used only by the render thread (one burst at a time).
   DisplayImageTiles tiles{displayImageRenderContext(), kTileBudgetBytes};
 
@@ -109,14 +114,17 @@ struct DisplayImageViewDrawer::Renderer {
     if (frame.shown && frame.image && !frame.image->extent().isEmpty()) {
       try {
         // Resampled pixels are kept between frames: a pan only moves them.
-        tiles.draw(frame.shown->image, frame.shown->config, frame.pixels.mutableView(), colorSpace, frame.match.get());
+        frame.picture =
+            tiles.draw(frame.shown->image, frame.shown->config, frame.pixels.mutableView(), colorSpace, frame.match.get());
         return;
       } catch (const std::exception&) {
         // Presented cleared, as below.
       }
     }
     std::memset(frame.pixels.mutableData(), 0, frame.pixels.byteCount());
+    frame.picture = Rect{};
     if (!frame.image || frame.image->extent().isEmpty() || frame.shown) return;
+    frame.picture.reset();
     try {
       // The output image is in drawable pixels, origin at the bottom left.
       const Rect bounds{0, 0, static_cast<double>(frame.pixels.width()), static_cast<double>(frame.pixels.height())};
@@ -131,10 +139,12 @@ struct DisplayImageViewDrawer::Renderer {
   }
 
   void deliver(Frame frame) {
-    mainQueue->enqueue([frame = std::move(frame), service = service,
+    ++*unpresented;
+    mainQueue->enqueue([frame = std::move(frame), service = service, unpresented = unpresented,
                         presented = std::weak_ptr<std::uint64_t>(presentedGeneration)]() mutable {
+      --*unpresented;
       if (auto generation = presented.lock()) *generation = frame.generation;
-      frame.drawable->present(std::move(frame.pixels));
+      frame.drawable->present(std::move(frame.pixels), frame.picture);
       if (frame.marksRenderedAtResets) {
         if (auto s = service.lock()) s->frameDidRender(*frame.marksRenderedAtResets);
       }
@@ -166,7 +176,7 @@ std::uint64_t DisplayImageViewDrawer::presentedGeneration() const { return *rend
 
 bool DisplayImageViewDrawer::hasFramesInFlight() const {
   std::lock_guard lock(renderer_->mutex);
-  return renderer_->running;
+  return renderer_->running || *renderer_->unpresented > 0;
 }
 
 void DisplayImageViewDrawer::configure(FrameLayer& layer) {

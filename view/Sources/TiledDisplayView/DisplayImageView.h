@@ -52,8 +52,9 @@ class DisplayImageViewDrawer final : public FrameViewDrawing,
   }
   void displayColorMatchDidChange(std::shared_ptr<const DisplayColorMatch> match) override { match_ = std::move(match); }
 
-  // Whether a frame is rendering or waiting to; once none is, every frame
-  // drawn so far has been handed to the main queue.
+  // Whether a frame is rendering, waiting to, or on its way to the view;
+  // once none is, every frame drawn so far has been presented (or given way
+  // to a newer one before it rendered).
   bool hasFramesInFlight() const;
   // The generator generation of what the newest frame handed to the view
   // shows (see DisplayImageGeneratorService::shownGeneration).

@@ -26,8 +26,8 @@ QImage::Format qtFormat(PixelFormat format) {
 
 }  // namespace
 
-void FrameDrawable::present(Bitmap pixels) const {
-  if (auto view = view_.lock()) (*view)->presentFrame(std::move(pixels));
+void FrameDrawable::present(Bitmap pixels, std::optional<Rect> picture) const {
+  if (auto view = view_.lock()) (*view)->presentFrame(std::move(pixels), picture);
 }
 
 FrameView::FrameView(std::shared_ptr<FrameViewDrawing> drawer, QWidget* parent)
@@ -142,10 +142,27 @@ bool FrameView::isSeen() const {
   return true;
 }
 
-void FrameView::presentFrame(Bitmap pixels) {
+void FrameView::presentFrame(Bitmap pixels, std::optional<Rect> picture) {
+  const bool sameGrid = !frame_.isEmpty() && frame_.width() == pixels.width() && frame_.height() == pixels.height() &&
+                        frame_.format() == pixels.format();
+  const std::optional<Rect> before = std::exchange(framePicture_, picture);
   Bitmap previous = std::exchange(frame_, std::move(pixels));
   ++framesFinished_;
-  update();
+  if (sameGrid && before && picture) {
+    // Pixels outside both pictures are clear in both frames.
+    const Rect changed = before->unionWith(*picture);
+    if (changed.isEmpty()) {
+      update();
+    } else {
+      const double f = layer_.contentsScale > 0 ? layer_.contentsScale : 1;
+      const QRect area(QPoint(static_cast<int>(std::floor(changed.minX() / f)), static_cast<int>(std::floor(changed.minY() / f))),
+                       QPoint(static_cast<int>(std::ceil(changed.maxX() / f)) - 1,
+                              static_cast<int>(std::ceil(changed.maxY() / f)) - 1));
+      update(area);
+    }
+  } else {
+    update();
+  }
   if (!previous.isEmpty()) drawer_->recycleFrame(std::move(previous));
 }
 

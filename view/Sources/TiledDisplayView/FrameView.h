@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QMargins>
@@ -42,8 +43,9 @@ class FrameView;
 class FrameDrawable {
  public:
   explicit FrameDrawable(std::weak_ptr<FrameView*> view) : view_(std::move(view)) {}
-  // Does nothing once the view is gone.
-  void present(Bitmap pixels) const;
+  // Does nothing once the view is gone. `picture`, when given, is the part of
+  // the frame (pixels, row 0 the top) outside which it is clear.
+  void present(Bitmap pixels, std::optional<Rect> picture = std::nullopt) const;
 
  private:
   std::weak_ptr<FrameView*> view_;
@@ -108,8 +110,10 @@ class FrameView : public QWidget {
   // The newest finished frame (top row first).
   const Bitmap& currentFrame() const { return frame_; }
 
-  // Called by FrameDrawable::present.
-  void presentFrame(Bitmap pixels);
+  // Called by FrameDrawable::present. A frame of the size of the one before,
+  // both clear outside their pictures, repaints only what the two pictures
+  // cover: the widgets over the rest (side panels) are not painted again.
+  void presentFrame(Bitmap pixels, std::optional<Rect> picture = std::nullopt);
 
  protected:
   // Device pixels per point: the screen's ratio.
@@ -137,6 +141,7 @@ class FrameView : public QWidget {
   bool displayDeferred_ = false;
   std::shared_ptr<FrameView*> self_;  // drawables hold it weakly
   Bitmap frame_;
+  std::optional<Rect> framePicture_;
   std::shared_ptr<const DisplayColorMatch> match_;
   // The display profile setting, followed while the view lives.
   std::shared_ptr<void> profileSubscription_;

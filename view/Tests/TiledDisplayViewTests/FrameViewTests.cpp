@@ -253,6 +253,49 @@ TEST(DisplayImageView, ABurstOfPicturesPaintsTheNewestAndNeverAnOlderAfterANewer
   EXPECT_EQ(pixel[0], 255) << "the last picture's red";
 }
 
+// Widgets over a display (side panels) paint again with a new frame only
+// where its picture or the one before it lies: elsewhere both are clear.
+TEST(DisplayImageView, ANewPictureRepaintsOnlyWhatThePicturesCover) {
+  application();
+  struct Panel final : QWidget {
+    using QWidget::QWidget;
+    int paints = 0;
+    void paintEvent(QPaintEvent*) override { ++paints; }
+  };
+  // The picture is 10 × 10 at the bottom left of a 40 × 30 view.
+  auto service = serviceShowing(rect({0, 0, 10, 10}, {1, 0, 0, 1}));
+  auto drawer = DisplayImageViewDrawer::make(service, displayColorSpace(), false);
+  QWidget window;
+  window.resize(40, 30);
+  auto* view = new RatioView<DisplayImageView>(drawer, &window);
+  view->ratio = 1;
+  view->resize(40, 30);
+  auto* overPicture = new Panel(&window);
+  overPicture->setGeometry(0, 20, 5, 10);
+  auto* besidePicture = new Panel(&window);
+  besidePicture->setGeometry(30, 0, 10, 30);
+  window.show();
+  processEvents();
+  finishFrame();
+  processEvents();
+  const int over = overPicture->paints, beside = besidePicture->paints;
+  EXPECT_GT(beside, 0) << "the first frame repaints everything";
+
+  service->generator.set(std::make_shared<StaticDisplayImageGenerator>(rect({0, 0, 10, 10}, {0, 1, 0, 1}), 1));
+  processEvents();
+  finishFrame();
+  processEvents();
+  EXPECT_GT(overPicture->paints, over);
+  EXPECT_EQ(besidePicture->paints, beside);
+
+  // A picture of another size: both places count.
+  service->generator.set(std::make_shared<StaticDisplayImageGenerator>(rect({0, 0, 40, 30}, {0, 0, 1, 1}), 1));
+  processEvents();
+  finishFrame();
+  processEvents();
+  EXPECT_GT(besidePicture->paints, beside);
+}
+
 TEST(DisplayImageView, UnderALayerAtOpacityZeroDrawsNothingAndComesBackWithTheNewestPicture) {
   application();
   auto service = serviceShowing(rect({0, 0, 8, 8}, {0, 0, 0, 1}));

@@ -1,15 +1,19 @@
 #include "ProjectFeatureViews/Primary/ModeViews.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "AppWindowFeature/AppWindowView.h"
 #include "EmptyStateFeatureViews/EmptyPhotoViews.h"
 #include "FeatureStoreQt/ViewOpacity.h"
+#include "InteractiveImageView/InteractiveImageView.h"
 #include "PeloraStyles/Palette.h"
 #include "PhotoDisplayFeature/PhotoDisplayViews.h"
 #include "PhotoEditorFeatureViews/PhotoEditorViews.h"
 #include "PhotoInfoFeatureViews/PhotoInfoViews.h"
+#include "TiledDisplayView/DisplayImageView.h"
 
 namespace pelora {
 
@@ -129,6 +133,16 @@ PhotoEditorsView::PhotoEditorsView(Side side, PhotoEditorsStore store, EmptyStat
 }
 
 void PhotoEditorsView::showItem(std::uint64_t identity, ItemContent content) {
+  if (defersRebuild(identity, content)) {
+    deferRebuild(identity);
+    return;
+  }
+  // Anything else ends a wait at once: it builds for the editor as it is now.
+  endDeferral();
+  buildItem(identity, content, true);
+}
+
+void PhotoEditorsView::buildItem(std::uint64_t identity, ItemContent content, bool setsEditor) {
   const bool rebuild = !itemLayer_ || identity != itemIdentity_;
   if (rebuild) {
     // A new current editor gets a fresh layer; the display stays.
@@ -140,7 +154,7 @@ void PhotoEditorsView::showItem(std::uint64_t identity, ItemContent content) {
     new QVBoxLayout(itemLayer_);
     itemLayer_->layout()->setContentsMargins(0, 0, 0, 0);
     itemIdentity_ = identity;
-    display_->setEditor(store_.scopePresented(&P::State::current, &P::current::action));
+    if (setsEditor) display_->setEditor(store_.scopePresented(&P::State::current, &P::current::action));
   } else if (content == shown_) {
     return;
   }
@@ -162,6 +176,99 @@ void PhotoEditorsView::showItem(std::uint64_t identity, ItemContent content) {
   layoutLayers();
   itemLayer_->show();
   overlay_->raise();
+}
+
+namespace {
+
+// The longest a new photo's develop view waits for the display's first frame.
+constexpr int kLongestPanelDeferralMilliseconds = 160;
+
+DisplayImageView* frameViewOf(const ActivePhotoDisplayView* display) {
+  const InteractiveImageView* image = display->imageView();
+  return image ? image->displayView() : nullptr;
+}
+
+bool isDrawing(const ActivePhotoDisplayView* display) {
+  const InteractiveImageView* image = display->imageView();
+  return image && image->model() && image->model()->drawer && image->model()->drawer->hasFramesInFlight();
+}
+
+}  // namespace
+
+bool PhotoEditorsView::defersRebuild(std::uint64_t identity, ItemContent content) const {
+  if (identity == 0 || identity == itemIdentity_ || !itemLayer_) return false;
+  if (content != ItemContent::developView || shown_ != ItemContent::developView) return false;
+  // A display off screen paints nothing to wait for.
+  const DisplayImageView* frames = frameViewOf(displayView_);
+  return frames && frames->isVisible() && itemLayer_->isVisible();
+}
+
+void PhotoEditorsView::deferRebuild(std::uint64_t identity) {
+  DisplayImageView* frames = frameViewOf(displayView_);
+  if (!deferredIdentity_) {
+    frames->installEventFilter(this);
+    // The last photo's panels would act on the new photo's editor.
+    itemLayer_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    if (QWidget* focus = QApplication::focusWidget(); focus && itemLayer_->isAncestorOf(focus)) focus->clearFocus();
+    if (!deferralLimit_) {
+      deferralLimit_ = new QTimer(this);
+      deferralLimit_->setSingleShot(true);
+      deferralLimit_->setInterval(kLongestPanelDeferralMilliseconds);
+      connect(deferralLimit_, &QTimer::timeout, this, [this] { buildDeferredItem(); });
+    }
+    // Counted from the first step of a run: holding a key down still
+    // rebuilds the panels now and then.
+    deferralLimit_->start();
+  }
+  deferredIdentity_ = identity;
+  finishedAtLastPaint_ = frames->framesFinished();
+  // The photo's information goes with its frame.
+  display_->setEditor(store_.scopePresented(&P::State::current, &P::current::action));
+  // With nothing on its way to the display, the next turn builds.
+  queueDeferredCheck();
+}
+
+void PhotoEditorsView::queueDeferredCheck() {
+  if (checkQueued_) return;
+  checkQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        checkQueued_ = false;
+        buildDeferredItemIfPainted();
+      },
+      Qt::QueuedConnection);
+}
+
+bool PhotoEditorsView::eventFilter(QObject* watched, QEvent* event) {
+  if (deferredIdentity_ && event->type() == QEvent::Paint && watched == frameViewOf(displayView_)) {
+    // Checked once the paint is done and what was queued before it has run.
+    finishedAtLastPaint_ = frameViewOf(displayView_)->framesFinished();
+    queueDeferredCheck();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void PhotoEditorsView::buildDeferredItemIfPainted() {
+  if (!deferredIdentity_) return;
+  const DisplayImageView* frames = frameViewOf(displayView_);
+  // Nothing rendering or on its way, and the newest frame presented painted
+  // (or none presented since the step).
+  if (!isDrawing(displayView_) && frames->framesFinished() == finishedAtLastPaint_) buildDeferredItem();
+}
+
+void PhotoEditorsView::buildDeferredItem() {
+  if (!deferredIdentity_) return;
+  const std::uint64_t identity = *deferredIdentity_;
+  endDeferral();
+  buildItem(identity, ItemContent::developView, false);
+}
+
+void PhotoEditorsView::endDeferral() {
+  if (!deferredIdentity_) return;
+  deferredIdentity_.reset();
+  if (deferralLimit_) deferralLimit_->stop();
+  if (DisplayImageView* frames = frameViewOf(displayView_)) frames->removeEventFilter(this);
 }
 
 void PhotoEditorsView::layoutLayers() {

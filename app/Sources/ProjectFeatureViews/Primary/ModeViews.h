@@ -20,6 +20,8 @@
 #include "FeatureStoreQt/ViewTask.h"
 #include "ProjectFeature/Primary/ModeFeatures.h"
 
+class QTimer;
+
 namespace pelora {
 
 class ActivePhotoDisplayView;
@@ -132,6 +134,9 @@ class PhotoEditorsView : public QWidget {
   // The editor view or empty view in the current-item layer, if any.
   QWidget* currentItemContent() const { return itemContent_; }
   ItemContent shownItemContent() const { return shown_; }
+  // Whether the current editor's develop view waits for the display's first
+  // frame of its photo (the layer still holds the last photo's).
+  bool isRebuildDeferred() const { return deferredIdentity_.has_value(); }
   ImportItemStatusOverlay* overlay() const { return overlay_; }
   ContextMenuViewModifier* contextMenu() const { return contextMenu_; }
 
@@ -142,6 +147,20 @@ class PhotoEditorsView : public QWidget {
  private:
   void layoutLayers();
   void showItem(std::uint64_t identity, ItemContent content);
+  // Builds the layer and content of the current editor, replacing the last.
+  void buildItem(std::uint64_t identity, ItemContent content, bool setsEditor);
+  // Stepping in develop from one photo to another: the display paints the
+  // new photo's first frame before the develop view is rebuilt, the main
+  // thread's longest work of a step. Meanwhile the last photo's panels stay
+  // as they were, taking no input; the rebuild follows once the display has
+  // painted every frame it was drawing, or after a sixth of a second at most.
+  bool defersRebuild(std::uint64_t identity, ItemContent content) const;
+  void deferRebuild(std::uint64_t identity);
+  void queueDeferredCheck();
+  void buildDeferredItemIfPainted();
+  void buildDeferredItem();
+  void endDeferral();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   Side side_;
   PhotoEditorsStore store_;
@@ -152,6 +171,11 @@ class PhotoEditorsView : public QWidget {
   QWidget* itemContent_ = nullptr;
   std::uint64_t itemIdentity_ = 0;
   ItemContent shown_ = ItemContent::nothing;
+  // The develop editor waiting for the display's first frame, if any.
+  std::optional<std::uint64_t> deferredIdentity_;
+  std::int64_t finishedAtLastPaint_ = 0;
+  bool checkQueued_ = false;
+  QTimer* deferralLimit_ = nullptr;
   ImportItemStatusOverlay* overlay_;
   ContextMenuViewModifier* contextMenu_;
   ObservationToken modeObservation_;
