@@ -320,40 +320,50 @@ bool sitting(const std::string& which, bool loaded) {
         const std::int64_t photo = photos.at(photoName);
         window->activateWindow();
         eventually([&] { return QApplication::activeWindow() == window; }, 5s);
-        CustomCollectionView* grid = nullptr;
-        if (!eventually(
-                [&] {
-                  for (auto* area : window->findChildren<QAbstractScrollArea*>())
-                    if (auto* view = dynamic_cast<CustomCollectionView*>(area); view && view->isVisible()) grid = view;
-                  return grid && grid->frame(photo);
-                },
-                20s))
-          return fail("the photo is not in the grid");
-        const auto frame = grid->frame(photo);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                          QPoint(int(frame->midX()), int(frame->midY() - grid->visibleTop())));
-        if (!eventually([&] { return selectedPhotos(project) == std::set<std::int64_t>{photo}; }, 5s))
-          return fail("the photo was not selected");
-        press(window, Qt::Key_Return);
+        // Opens the sitting's photo in develop from the grid on screen, as a
+        // photographer would: a click on it, then Return. Answers its display.
         PhotoEditorDevelopView* develop = nullptr;
-        if (!eventually(
-                [&] {
-                  develop = visibleChild<PhotoEditorDevelopView>(window);
-                  return develop && !develop->isLoading() && develop->editorView();
-                },
-                30s))
-          return fail("develop did not open");
-        InteractiveImageView* view = nullptr;
-        if (!eventually(
-                [&] {
-                  view = nullptr;
-                  for (QWidget* c : window->findChildren<QWidget*>())
-                    if (auto* f = dynamic_cast<InteractiveImageView*>(c); f && c->isVisible() && c->width() > 300) view = f;
-                  return view && view->model()->didRenderToView();
-                },
-                30s))
-          return fail("the photo was not shown");
-
+        const auto openInDevelop = [&]() -> InteractiveImageView* {
+          const auto failed = [](const char* what) -> InteractiveImageView* {
+            fail(what);
+            return nullptr;
+          };
+          CustomCollectionView* grid = nullptr;
+          if (!eventually(
+                  [&] {
+                    for (auto* area : window->findChildren<QAbstractScrollArea*>())
+                      if (auto* view = dynamic_cast<CustomCollectionView*>(area); view && view->isVisible()) grid = view;
+                    return grid && grid->frame(photo);
+                  },
+                  20s))
+            return failed("the photo is not in the grid");
+          const auto frame = grid->frame(photo);
+          QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                            QPoint(int(frame->midX()), int(frame->midY() - grid->visibleTop())));
+          if (!eventually([&] { return selectedPhotos(project) == std::set<std::int64_t>{photo}; }, 5s))
+            return failed("the photo was not selected");
+          press(window, Qt::Key_Return);
+          if (!eventually(
+                  [&] {
+                    develop = visibleChild<PhotoEditorDevelopView>(window);
+                    return develop && !develop->isLoading() && develop->editorView();
+                  },
+                  30s))
+            return failed("develop did not open");
+          InteractiveImageView* view = nullptr;
+          if (!eventually(
+                  [&] {
+                    view = nullptr;
+                    for (QWidget* c : window->findChildren<QWidget*>())
+                      if (auto* f = dynamic_cast<InteractiveImageView*>(c); f && c->isVisible() && c->width() > 300) view = f;
+                    return view && view->model()->didRenderToView();
+                  },
+                  30s))
+            return failed("the photo was not shown");
+          return view;
+        };
+        InteractiveImageView* view = openInDevelop();
+        if (!view) return false;
         DisplayWatch watch(view);
         watch.settle(1s);
         watch.engineRender();
@@ -543,6 +553,15 @@ bool sitting(const std::string& which, bool loaded) {
           };
           const std::int64_t before = processed();
           if (!eventually([&] { return processed() > before; }, 60s)) return fail("the import of the load did not start");
+          // The import shows its photos (Last Added, in the grid): back to
+          // All and to the sitting's photo in develop.
+          if (eventually([&] { return visibleChild<PhotoEditorDevelopView>(window) == nullptr; }, 5s)) {
+            press(window, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+            InteractiveImageView* again = openInDevelop();
+            if (!again) return false;
+            if (again != watch.view) return fail("the display was built anew for the photo");
+          }
+          watch.settle(1s);
           const auto start = Clock::now();
           std::fprintf(figuresOut, " while importing %d photos in the same process:\n", kLoadPhotos);
           if (!round(loadedGoals)) return false;
