@@ -335,8 +335,11 @@ bool sitting(const std::string& which, bool loaded) {
                       if (auto* view = dynamic_cast<CustomCollectionView*>(area); view && view->isVisible()) grid = view;
                     return grid && grid->frame(photo);
                   },
-                  20s))
+                  20s)) {
+            std::fprintf(figuresOut, "  the grid: %s, %lld photos\n", grid ? "shown" : "none",
+                         grid ? static_cast<long long>(grid->snapshot().itemCount()) : -1LL);
             return failed("the photo is not in the grid");
+          }
           const auto frame = grid->frame(photo);
           QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                             QPoint(int(frame->midX()), int(frame->midY() - grid->visibleTop())));
@@ -556,6 +559,10 @@ bool sitting(const std::string& which, bool loaded) {
           // The import shows its photos (Last Added, in the grid): back to
           // All and to the sitting's photo in develop.
           if (eventually([&] { return visibleChild<PhotoEditorDevelopView>(window) == nullptr; }, 5s)) {
+            // The offscreen platform gives no window back when the open
+            // panel closes.
+            window->activateWindow();
+            eventually([&] { return QApplication::activeWindow() == window; }, 5s);
             press(window, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
             InteractiveImageView* again = openInDevelop();
             if (!again) return false;
