@@ -28,8 +28,6 @@
 // made on every core). Each sitting (photo × ratio) runs in a child process
 // of its own, since a process holds one application. --help tells the
 // arguments.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +48,7 @@
 #include <vector>
 
 #include "TestSupport/TestSupport.h"
+#include "BenchSupport/Sitting.h"
 #include "DetailEditorFeature/EditList/RowLayerViewTypes.h"
 #include "DevelopLatencyPaths.h"
 #include "DetailEditorFeature/ExpandableRows.h"
@@ -69,8 +68,6 @@
 #include "ProjectApp/Application.h"
 #include "ProjectFeatureViews/ProjectView.h"
 #include "TiledDisplayView/DisplayImageView.h"
-
-extern char** environ;
 
 namespace pelora {
 namespace {
@@ -110,7 +107,7 @@ fs::path cachedSittingDNG(const std::string& which) {
 std::optional<fs::path> sharedFixtures() {
   std::vector<fs::path> candidates;
   if (const char* shared = std::getenv("PELORA_SHARED_DIR")) candidates.emplace_back(fs::path(shared) / "fixtures");
-  candidates.emplace_back(fs::path(PELORA_SHARED_DEFAULT) / "fixtures");
+  candidates.emplace_back(fs::path(PELORA_DEVELOP_LATENCY_SHARED) / "fixtures");
   for (const auto& candidate : candidates) {
     std::error_code error;
     if (fs::is_directory(candidate, error)) return candidate;
@@ -590,24 +587,15 @@ bool sitting(const std::string& which, bool loaded) {
 
 // Runs one sitting in a child process at the device pixel ratio.
 int runChild(const char* self, const std::string& photo, int ratio, bool loaded) {
-  std::vector<std::string> variables;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("QT_SCALE_FACTOR=", 0) == 0 || entry.rfind("QT_QPA_PLATFORM=", 0) == 0 ||
-        entry.rfind(std::string(kSittingPhoto) + "=", 0) == 0 || entry.rfind(std::string(kSittingLoaded) + "=", 0) == 0)
-      continue;
-    variables.push_back(entry);
-  }
-  variables.push_back("QT_QPA_PLATFORM=offscreen");
-  variables.push_back("QT_SCALE_FACTOR=" + std::to_string(ratio));
-  variables.push_back(std::string(kSittingPhoto) + "=" + photo);
-  if (loaded) variables.push_back(std::string(kSittingLoaded) + "=1");
-  std::vector<char*> env;
-  for (auto& v : variables) env.push_back(v.data());
-  env.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(self), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, self, nullptr, nullptr, argv, env.data()) != 0) return -1;
+  std::vector<std::string> set{"QT_QPA_PLATFORM=offscreen", "QT_SCALE_FACTOR=" + std::to_string(ratio),
+                               std::string(kSittingPhoto) + "=" + photo};
+  if (loaded) set.push_back(std::string(kSittingLoaded) + "=1");
+  std::vector<std::string> environment = bench::environmentWith(set);
+  // A quiet sitting's child must not inherit a loaded one's flag.
+  if (!loaded)
+    std::erase_if(environment, [](const std::string& entry) { return entry.rfind(std::string(kSittingLoaded) + "=", 0) == 0; });
+  const pid_t pid = bench::spawnSelf(self, std::move(environment));
+  if (pid < 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -645,15 +633,7 @@ int main(int argc, char** argv) {
     std::atexit(pelora::testing::removeTestRunDirectory);
     // The figures go to the standard output as it was; the application's
     // log (on both streams) is kept out of them unless asked for.
-    std::fflush(stdout);
-    const int figures = dup(STDOUT_FILENO);
-    if (!std::getenv("PELORA_DEVELOP_LATENCY_LOG")) {
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-      close(null);
-    }
-    pelora::figuresOut = fdopen(figures, "w");
+    pelora::figuresOut = pelora::bench::figuresApartFromTheLog("PELORA_DEVELOP_LATENCY_LOG");
     const bool ok = pelora::sitting(photo, std::getenv(pelora::kSittingLoaded) != nullptr);
     std::fflush(pelora::figuresOut);
     return ok ? 0 : 1;

@@ -22,8 +22,6 @@
 // in their order through SQLite, the least any full look at the project
 // costs. Each sitting runs in a child process of its own, since a process
 // holds one application.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport/Sitting.h"
 #include "Database/Connection.h"
 #include "Database/Database.h"
 #include "EndToEndSupport.h"
@@ -63,8 +62,6 @@
 #include "ProjectFeatureViews/ProjectView.h"
 #include "ProjectStorageFeature/ProjectStorageFeature.h"
 #include "TestSupport/TestSupport.h"
-
-extern char** environ;
 
 namespace pelora {
 namespace {
@@ -450,24 +447,13 @@ double measureAnchor(const fs::path& package) {
 // `elapsedMs` the time from the quit stamp (when it wrote one) to its end.
 int runChild(const char* self, const std::string& which, const fs::path& package, const fs::path& stamp,
              std::optional<double>* elapsedMs) {
-  std::vector<std::string> variables;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind(std::string(kSitting) + "=", 0) == 0) continue;
-    variables.push_back(entry);
-  }
-  variables.push_back("QT_QPA_PLATFORM=offscreen");
-  variables.push_back(std::string(kSitting) + "=" + which);
-  variables.push_back(std::string(kPackage) + "=" + package.string());
-  variables.push_back(std::string(kQuitStamp) + "=" + stamp.string());
-  std::vector<char*> env;
-  for (auto& v : variables) env.push_back(v.data());
-  env.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(self), nullptr};
   std::error_code error;
   fs::remove(stamp, error);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, self, nullptr, nullptr, argv, env.data()) != 0) return -1;
+  const pid_t pid = bench::spawnSelf(
+      self, bench::environmentWith({"QT_QPA_PLATFORM=offscreen", std::string(kSitting) + "=" + which,
+                                    std::string(kPackage) + "=" + package.string(),
+                                    std::string(kQuitStamp) + "=" + stamp.string()}));
+  if (pid < 0) return -1;
   // A quit that never ends is ended after a minute.
   int status = 0;
   const auto started = Clock::now();
@@ -499,15 +485,7 @@ int main(int, char**) {
   if (const char* which = std::getenv(pelora::kSitting)) {
     pelora::testing::beginTestRunDirectory();
     std::atexit(pelora::testing::removeTestRunDirectory);
-    std::fflush(stdout);
-    const int figures = dup(STDOUT_FILENO);
-    if (!std::getenv("PELORA_LARGE_WINDOW_LOG")) {
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-      close(null);
-    }
-    pelora::figuresOut = fdopen(figures, "w");
+    pelora::figuresOut = pelora::bench::figuresApartFromTheLog("PELORA_LARGE_WINDOW_LOG");
     pelora::anchorMs = std::atof(std::getenv("PELORA_LARGE_WINDOW_ANCHOR") ? std::getenv("PELORA_LARGE_WINDOW_ANCHOR") : "1");
     const bool ok = pelora::sitting(which, std::getenv(pelora::kPackage));
     std::fflush(pelora::figuresOut);
