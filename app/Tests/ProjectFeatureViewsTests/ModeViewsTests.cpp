@@ -132,6 +132,14 @@ class ModeViewsTest : public ::testing::Test {
     }
     return false;
   }
+  // The editors made, the first photo current, shown in develop.
+  void showTheFirstPhotoInDevelop() {
+    makeEditors();
+    loading.set(false);
+    editors->send(P::currentItemIdChanged{ids[0]});
+    setMode(ProjectMode::develop);
+    ASSERT_TRUE(pumpUntil([&] { return editorShown(); }));
+  }
   void setMode(ProjectMode mode, bool crop = false) {
     navSession.withLock([&](NavSession& s) {
       s.setMode(mode);
@@ -295,11 +303,7 @@ std::vector<std::string> widgetTree(QWidget* root) {
 // and take no clicks, and what is built in the end is what a fresh view of
 // the same editor builds.
 TEST_F(ModeViewsTest, SteppingInDevelopPaintsTheNewPhotoBeforeTheDevelopViewIsRebuilt) {
-  makeEditors();
-  loading.set(false);
-  editors->send(P::currentItemIdChanged{ids[0]});
-  setMode(ProjectMode::develop);
-  ASSERT_TRUE(pumpUntil([&] { return editorShown(); }));
+  ASSERT_NO_FATAL_FAILURE(showTheFirstPhotoInDevelop());
   QPointer<QWidget> lastLayer = stage->currentItemView();
   DisplayImageView* frames = stage->displayView()->imageView()->displayView();
   bool paintedOverTheLastPanels = false;
@@ -336,11 +340,7 @@ TEST_F(ModeViewsTest, SteppingInDevelopPaintsTheNewPhotoBeforeTheDevelopViewIsRe
 // develop view once, for the photo they end on; one off screen waits for
 // nothing.
 TEST_F(ModeViewsTest, QuickStepsInDevelopBuildOnlyTheLastPhotosDevelopView) {
-  makeEditors();
-  loading.set(false);
-  editors->send(P::currentItemIdChanged{ids[0]});
-  setMode(ProjectMode::develop);
-  ASSERT_TRUE(pumpUntil([&] { return editorShown(); }));
+  ASSERT_NO_FATAL_FAILURE(showTheFirstPhotoInDevelop());
   QPointer<QWidget> lastLayer = stage->currentItemView();
   DisplayImageView* frames = stage->displayView()->imageView()->displayView();
   editors->send(P::currentItemIdChanged{ids[1]});
