@@ -5,9 +5,12 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <variant>
+#include <vector>
 
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
+#include "ExifTool/ExifToolError.h"
 #include "ImportClient/Service/ImageProcessor.h"
 #include "TestSupport/TestSupport.h"
 
@@ -117,6 +120,37 @@ TEST_F(ImageProcessorTest, AnErrorFailsAReadableFileAndDefersAnUnreachableOne) {
   auto gone = fileInput(false);
   gone.rootUrl = RootURL::fromFileSystemPath("/media/nobody/Unmounted Card");
   EXPECT_EQ(outcomeOf(gone), Outcome::deferred());
+}
+
+// An ExifTool command that outlived its time limit is asked again before
+// the photo fails; any other ExifTool error fails it at once.
+TEST_F(ImageProcessorTest, AnExifToolReadThatTimesOutIsAskedAgainBeforeThePhotoFails) {
+  const auto timedOut = ExifToolError::timedOut(), exited = ExifToolError::exited(1, "Error: bad file");
+  struct Case {
+    const char* name;
+    std::vector<ExifToolError> failures;  // thrown in order, one an import
+    int imports;                          // asked in all
+    bool processed;
+  } cases[] = {
+      {"one timeout", {timedOut}, 2, true},
+      {"two timeouts", {timedOut, timedOut}, 3, true},
+      {"a timeout each time", {timedOut, timedOut, timedOut}, ImageProcessor::kExifToolAttempts, false},
+      {"another error is not asked again", {exited}, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestProcessor test;
+    auto failures = std::make_shared<std::vector<ExifToolError>>(c.failures);
+    *test.during = [failures, imports = test.imports] {
+      const auto at = static_cast<std::size_t>(*imports - 1);
+      if (at < failures->size()) throw (*failures)[at];
+    };
+    const auto output = test.make().process(fileInput());
+    ASSERT_TRUE(output);
+    EXPECT_EQ(*test.imports, c.imports);
+    EXPECT_EQ(std::holds_alternative<Outcome::Processed>(output->outcome.value), c.processed);
+    if (!c.processed) EXPECT_TRUE(std::holds_alternative<Outcome::Failed>(output->outcome.value));
+  }
 }
 
 TEST_F(ImageProcessorTest, CancellationDuringTheImportGivesNoOutput) {

@@ -62,4 +62,13 @@ class ExifToolError : public std::exception {
   std::string description_;
 };
 
+// Whether a command that failed with `error` is worth asking again, as try
+// `attempt` of `attempts`: one that outlived the runner's time limit says
+// nothing about the file (on a machine this busy ExifTool was given no time;
+// the runner has killed that process and starts a new one with the next
+// command). Any other failure, and the last try, stand.
+inline bool isWorthAskingAgain(const ExifToolError& error, int attempt, int attempts) {
+  return error.errorCase() == ExifToolError::Case::timedOut && attempt < attempts;
+}
+
 }  // namespace pelora

@@ -7,8 +7,10 @@
 #include "Concurrency/Cancellation.h"
 #include "Database/Connection.h"
 #include "Database/JSONColumn.h"
+#include "ExifTool/ExifToolError.h"
 #include "DatabaseTables/SQLFragment.h"
 #include "LensCorrectionsModel/LensCorrectionsSupport.h"
+#include "Logging/Logger.h"
 #include "ProjectModel/Editing/ComponentColumns.h"
 #include "ProjectModel/ImportItem.h"
 #include "ProjectModel/ProjectEdit.h"
@@ -25,6 +27,11 @@ constexpr const char* notInApplePhotos = "The image is not in the photo library.
 constexpr const char* noPipelineInput = "no pipeline input";
 
 std::string processorErrorText(const std::exception_ptr& error) { return importErrorText(error); }
+
+const Logger& processorLog() {
+  static const Logger instance("Importing");
+  return instance;
+}
 
 }  // namespace
 
@@ -59,17 +66,30 @@ ImageProcessor::Outcome ImageProcessor::outcome(const Input& input) const {
 }
 
 std::optional<ImageProcessor::Output> ImageProcessor::process(const Input& input) const {
-  try {
-    return Output{input.importItemId, input.id, outcome(input)};
-  } catch (const CancellationError&) {
-    if (isCancelled()) return std::nullopt;
-    return Output{input.importItemId, input.id,
-                  input.isSourceUnavailable() ? Outcome::deferred()
-                                              : Outcome::failed(processorErrorText(std::current_exception()))};
-  } catch (...) {
-    const auto error = std::current_exception();
-    return Output{input.importItemId, input.id,
-                  input.isSourceUnavailable() ? Outcome::deferred() : Outcome::failed(processorErrorText(error))};
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return Output{input.importItemId, input.id, outcome(input)};
+    } catch (const CancellationError&) {
+      if (isCancelled()) return std::nullopt;
+      return Output{input.importItemId, input.id,
+                    input.isSourceUnavailable() ? Outcome::deferred()
+                                                : Outcome::failed(processorErrorText(std::current_exception()))};
+    } catch (const ExifToolError& error) {
+      // A read of the photo's details that timed out is asked again before
+      // the photo fails for good.
+      if (isWorthAskingAgain(error, attempt, kExifToolAttempts) && !isCancelled()) {
+        processorLog().notice("Reading the details of item %lld outlived ExifTool's time limit; asking again (%d of %d)",
+                              static_cast<long long>(input.importItemId), attempt + 1, kExifToolAttempts);
+        continue;
+      }
+      return Output{input.importItemId, input.id,
+                    input.isSourceUnavailable() ? Outcome::deferred()
+                                                : Outcome::failed(processorErrorText(std::current_exception()))};
+    } catch (...) {
+      const auto error = std::current_exception();
+      return Output{input.importItemId, input.id,
+                    input.isSourceUnavailable() ? Outcome::deferred() : Outcome::failed(processorErrorText(error))};
+    }
   }
 }
 

@@ -84,8 +84,11 @@ struct ImageProcessor {
   };
 
   // The outcome of `outcome(for:)`; a thrown error becomes `deferred` when
-  // the source is unavailable, else `failed` with the error's text. No
+  // the source is unavailable, else `failed` with the error's text. An
+  // ExifTool command that outlived its time limit is asked again, up to
+  // `kExifToolAttempts` tries in all, before it counts as such an error. No
   // output only when the calling task was cancelled.
+  static constexpr int kExifToolAttempts = 3;
   std::optional<Output> process(const Input& input) const;
   // The steps themselves: "no source" without an image source reference;
   // "The image is not in the photo library." for an asset the service cannot open

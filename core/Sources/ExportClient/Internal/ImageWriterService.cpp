@@ -193,18 +193,14 @@ std::optional<ExifToolDictionary> ImageWriterService::readSourceMetadata(const I
   arguments.push_back(std::filesystem::absolute((*file)->url.fileSystemPath()).string());
   ExifToolBackend& backend = exifTool_ ? *exifTool_ : *ExifToolStayOpen::shared();
   ExifToolDictionary tags;
-  // A command that outlived the runner's time limit says nothing about the
-  // file: on a machine this busy (an import's decodes and encodes on every
-  // core) ExifTool was given no time. The runner has killed that process and
-  // starts a new one with the next command, so the read is asked again
-  // before the photo, and with it the batch, fails.
+  // A read that timed out is asked again before the photo, and with it the
+  // batch, fails.
   for (int attempt = 1;; ++attempt) {
     try {
       tags = readDictionary(backend, arguments);
       break;
     } catch (const ExifToolError& error) {
-      if (error.errorCase() != ExifToolError::Case::timedOut || attempt == kMetadataReadAttempts || isCancelled())
-        throw;
+      if (!isWorthAskingAgain(error, attempt, kMetadataReadAttempts) || isCancelled()) throw;
       imageWriterLog().notice("Reading the metadata of %s outlived ExifTool's time limit; asking again (%d of %d)",
                               (*file)->url.lastPathComponent().c_str(), attempt + 1, kMetadataReadAttempts);
     }
