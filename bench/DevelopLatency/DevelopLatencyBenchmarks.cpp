@@ -313,6 +313,15 @@ bool sitting(const std::string& which, bool loaded) {
                 [&] { return count(project, "SELECT count(*) FROM imports WHERE status IN ('completed', 'failed')") == 1; },
                 120s))
           return fail("the import did not finish");
+        // Its photos' processing (proxies, thumbnails) goes on after the
+        // import finishes; the quiet figures wait for it, or they would
+        // share the cores with the decoding of the shoot's RAW files.
+        if (!eventually(
+                [&] {
+                  return count(project, "SELECT count(*) FROM importItems WHERE status IN ('notStarted', 'processing')") == 0;
+                },
+                300s))
+          return fail("the import's photos were not processed");
         const auto photos = photosByName(project);
         const std::int64_t photo = photos.at(photoName);
         window->activateWindow();

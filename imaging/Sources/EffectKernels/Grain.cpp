@@ -195,39 +195,63 @@ GeneralKernelRef makeGrainGenerateKernel() {
     processor.regionOfInterest = [](std::size_t, const Rect& output) { return output; };
     processor.process = [step = step, seeds = channelSeeds](const TileView& out, std::span<const ConstTileView>) {
       const std::array<std::uint64_t, 3> channelSeeds = seeds;  // locals the stores cannot alias
+      const std::int64_t width = out.rect.width;
+      if (width <= 0 || out.rect.height <= 0) return;
+      // What depends on x alone, once per tile: each column's lattice cell
+      // and its eased fraction.
+      std::vector<std::int64_t> cellOf(static_cast<std::size_t>(width));
+      std::vector<float> easedX(static_cast<std::size_t>(width));
+      for (std::int64_t k = 0; k < width; ++k) {
+        const double qx = (static_cast<double>(out.rect.x + k) + 0.5) * step;
+        const double fi = std::floor(qx);
+        cellOf[static_cast<std::size_t>(k)] = static_cast<std::int64_t>(fi);
+        const auto tx = static_cast<float>(qx - fi);
+        easedX[static_cast<std::size_t>(k)] = tx * tx * (3 - 2 * tx);
+      }
+      // (A grain scale past 1.14 makes the step negative: cells then fall
+      // with x.)
+      const auto [lowest, highest] = std::minmax_element(cellOf.begin(), cellOf.end());
+      const std::int64_t firstCell = *lowest;
+      const auto cells = static_cast<std::size_t>(*highest - firstCell + 2);
+      // The lattice values of the rows j and j + 1 that the current pixel
+      // row blends, per channel and cell: hashed once per lattice row and
+      // tile rather than once per pixel row.
+      std::vector<float> lattice[2];
+      std::int64_t latticeRows[2] = {INT64_MIN, INT64_MIN};
+      const auto fill = [&](std::vector<float>& values, std::int64_t j) {
+        values.resize(3 * cells);
+        for (std::size_t c = 0; c < 3; ++c)
+          for (std::size_t n = 0; n < cells; ++n)
+            values[c * cells + n] = latticeValue(firstCell + static_cast<std::int64_t>(n), j, channelSeeds[c]);
+      };
       for (std::int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
         const double qy = (static_cast<double>(y) + 0.5) * step;
         const double fj = std::floor(qy);
         const auto j = static_cast<std::int64_t>(fj);
         const auto ty = static_cast<float>(qy - fj);
         const float sy = ty * ty * (3 - 2 * ty);
-        float* target = out.row(y);
-        // The corner values of the current cell, per channel: reused while
-        // the pixels stay in it (cells span 1 / step pixels).
-        std::int64_t cell = INT64_MIN;
-        float corners[3][4] = {};
-        for (std::int64_t x = out.rect.x; x < out.rect.maxX(); ++x, target += 4) {
-          const double qx = (static_cast<double>(x) + 0.5) * step;
-          const double fi = std::floor(qx);
-          const auto i = static_cast<std::int64_t>(fi);
-          if (i != cell) {
-            for (std::size_t c = 0; c < 3; ++c) {
-              const std::uint64_t s = channelSeeds[c];
-              if (i == cell + 1) {
-                corners[c][0] = corners[c][1], corners[c][2] = corners[c][3];
-              } else {
-                corners[c][0] = latticeValue(i, j, s), corners[c][2] = latticeValue(i, j + 1, s);
-              }
-              corners[c][1] = latticeValue(i + 1, j, s), corners[c][3] = latticeValue(i + 1, j + 1, s);
-            }
-            cell = i;
+        if (latticeRows[0] != j) {
+          if (latticeRows[1] == j) {
+            std::swap(lattice[0], lattice[1]);
+            std::swap(latticeRows[0], latticeRows[1]);
+          } else {
+            fill(lattice[0], j);
+            latticeRows[0] = j;
           }
-          const auto tx = static_cast<float>(qx - fi);
-          const float sx = tx * tx * (3 - 2 * tx);
+        }
+        if (latticeRows[1] != j + 1) {
+          fill(lattice[1], j + 1);
+          latticeRows[1] = j + 1;
+        }
+        float* target = out.row(y);
+        for (std::int64_t k = 0; k < width; ++k, target += 4) {
+          const auto n = static_cast<std::size_t>(cellOf[static_cast<std::size_t>(k)] - firstCell);
+          const float sx = easedX[static_cast<std::size_t>(k)];
           for (std::size_t c = 0; c < 3; ++c) {
-            const float* v = corners[c];
-            const float bottom = v[0] + (v[1] - v[0]) * sx;
-            const float top = v[2] + (v[3] - v[2]) * sx;
+            const float* low = lattice[0].data() + c * cells + n;
+            const float* high = lattice[1].data() + c * cells + n;
+            const float bottom = low[0] + (low[1] - low[0]) * sx;
+            const float top = high[0] + (high[1] - high[0]) * sx;
             target[c] = roundedToHalf(bottom + (top - bottom) * sy);
           }
           target[3] = 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "ImageEngine/ImageContext.h"
 #include "ImageEngine/Kernel.h"
@@ -64,6 +65,15 @@ const ColorKernelRef& colorControlsKernel() {
 
 namespace {
 
+// One RGBA pixel of floats as a vector of the compiler's.
+using Pixel4 = float __attribute__((vector_size(16)));
+
+Pixel4 loadPixel4(const float* p) {
+  Pixel4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 const GeneralKernelRef& convolutionKernel() {
   static const GeneralKernelRef kernel = KernelRegistry::shared().add(GeneralKernel::make(
       "convolution3x3", 1, {ArgumentKind::vector, ArgumentKind::number}, [](const KernelArguments& arguments) {
@@ -88,7 +98,31 @@ const GeneralKernelRef& convolutionKernel() {
             if (columnsInside && in.rect.y <= y - 1 && in.rect.maxY() >= y + 2) {
               const float* rows[3] = {in.pixel(out.rect.x - 1, y + 1), in.pixel(out.rect.x - 1, y),
                                       in.pixel(out.rect.x - 1, y - 1)};
-              for (std::int64_t i = 0; i < out.rect.width; ++i, target += 4) {
+              // Four pixels at a time, each with a sum of its own: one
+              // pixel's sum is a chain of nine dependent additions, which
+              // left the processor waiting on each. Every channel still
+              // adds its products in the same order, so the results are
+              // the same to the bit.
+              const Pixel4 start = {bias, bias, bias, 0};
+              std::int64_t i = 0;
+              for (; i + 4 <= out.rect.width; i += 4, target += 16) {
+                Pixel4 s0 = start, s1 = start, s2 = start, s3 = start;
+                for (int row = 0; row < 3; ++row) {
+                  const float* p = rows[row] + i * 4;
+                  for (int column = 0; column < 3; ++column, p += 4) {
+                    const float weight = w[static_cast<std::size_t>(row * 3 + column)];
+                    s0 += weight * loadPixel4(p);
+                    s1 += weight * loadPixel4(p + 4);
+                    s2 += weight * loadPixel4(p + 8);
+                    s3 += weight * loadPixel4(p + 12);
+                  }
+                }
+                std::memcpy(target, &s0, sizeof s0);
+                std::memcpy(target + 4, &s1, sizeof s1);
+                std::memcpy(target + 8, &s2, sizeof s2);
+                std::memcpy(target + 12, &s3, sizeof s3);
+              }
+              for (; i < out.rect.width; ++i, target += 4) {
                 float sum[4] = {bias, bias, bias, 0};
                 for (int row = 0; row < 3; ++row) {
                   const float* p = rows[row] + i * 4;

@@ -248,6 +248,48 @@ TEST(BuiltinFilters, ExposureColourControlsAndConvolution) {
   EXPECT_EQ(convolved3x3(image, {0, 0, 0, 0, 1, 0, 0, 0, 0}, 0)->extent(), (Rect{-1, -1, 5, 5}));
 }
 
+// Every output pixel is bias + Σ w·p over its 3 × 3 neighbours (rows above
+// first in the weights, the products added in the weights' order) to the bit,
+// wherever it falls: inside the tile or at its edge, at any row width
+// (widths that leave a remainder after groups of pixels).
+TEST(BuiltinFilters, ConvolutionSumsEachPixelExactly) {
+  const std::array<double, 9> weights{0.0625, -0.125, 0.0625, -0.3, 1.7, 0.11, 0.05, -0.2, 0.09};
+  const float bias = 0.01f;
+  for (const int width : {1, 4, 7, 37}) {
+    const int height = 5;
+    std::vector<PixelF> pixels;
+    for (int i = 0; i < width * height; ++i) {
+      const auto v = static_cast<float>((i * 7919) % 1013) / 1013.0f;
+      pixels.push_back({v, 1 - v, v * v, 0.5f + v / 3});
+    }
+    const ImagePtr image = testing::floatImage(width, height, pixels);  // top row first
+    const auto at = [&](int x, int y) {
+      return pixels[static_cast<std::size_t>((height - 1 - std::clamp(y, 0, height - 1)) * width +
+                                              std::clamp(x, 0, width - 1))];
+    };
+    const ImagePtr convolved = convolved3x3(image->clampedToExtent(), weights, bias)->croppedTo(image->extent());
+    const ImageContext context(ImageContext::Options{.maximumThreads = 1});
+    const Bitmap bitmap = context.createBitmap(convolved, image->extent(), PixelFormat::rgbaf);
+    for (int y = 0; y < height; ++y) {
+      // Bitmap rows run top down; image y runs up.
+      const auto* row = reinterpret_cast<const PixelF*>(bitmap.view().row(height - 1 - y));
+      for (int x = 0; x < width; ++x) {
+        float sum[4] = {bias, bias, bias, 0};
+        for (int r = 0; r < 3; ++r)
+          for (int c = 0; c < 3; ++c) {
+            const PixelF p = at(x + c - 1, y + 1 - r);
+            const auto w = static_cast<float>(weights[static_cast<std::size_t>(r * 3 + c)]);
+            sum[0] += w * p.r, sum[1] += w * p.g, sum[2] += w * p.b, sum[3] += w * p.a;
+          }
+        EXPECT_EQ(row[x].r, sum[0]) << width << " wide, at " << x << "," << y;
+        EXPECT_EQ(row[x].g, sum[1]);
+        EXPECT_EQ(row[x].b, sum[2]);
+        EXPECT_EQ(row[x].a, sum[3]);
+      }
+    }
+  }
+}
+
 TEST(BuiltinFilters, MaterialisedImagesKeepTheirPixelsAndPlace) {
   const ImageContext context;
   // Values outside 0…1 and a position off the origin survive.

@@ -307,6 +307,28 @@ std::string undoTriggerName(std::string_view table, std::string_view operation) 
   return "_undo_" + std::string(table) + "_" + std::string(operation);
 }
 
+namespace {
+
+// Each column's name and quoted value of a row, as the reinsertion text
+// holds them; `row` is "OLD." in a trigger, empty in a query of the table.
+std::string rowValuePieces(std::string_view row, const std::vector<std::string>& columns) {
+  std::string pieces;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const auto& c = columns[i];
+    if (i > 0) pieces += "\n      || ";
+    pieces += "char(9)||'" + c + "'||char(9)||sqliteundo_quote(" + std::string(row) + "\"" + c + "\")";
+  }
+  return pieces;
+}
+
+// The logged text that inserts a deleted row again.
+std::string reinsertText(std::string_view row, const std::string& table, const std::vector<std::string>& columns) {
+  return "'I'||char(9)||'" + table + "'||char(9)||" + std::string(row) + "rowid\n    || " +
+         rowValuePieces(row, columns);
+}
+
+}  // namespace
+
 std::vector<std::string> undoTriggerStatements(std::string_view tableName, const std::vector<std::string>& columns) {
   const std::string table(tableName);
   const std::string when = "WHEN \"sqliteundo_isActive\"() AND \"sqliteundo_barrierID\"() IS NOT NULL\n";
@@ -320,19 +342,17 @@ std::vector<std::string> undoTriggerStatements(std::string_view tableName, const
 
   std::string changeTest;
   std::string updatePieces;
-  std::string deletePieces;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const auto& c = columns[i];
     if (i > 0) {
       changeTest += " OR ";
       updatePieces += pieceSeparator;
-      deletePieces += pieceSeparator;
     }
     changeTest += "OLD.\"" + c + "\" IS NOT NEW.\"" + c + "\"";
     updatePieces += "CASE WHEN OLD.\"" + c + "\" IS NOT NEW.\"" + c + "\" THEN char(9)||'" + c +
                     "'||char(9)||sqliteundo_quote(OLD.\"" + c + "\") ELSE '' END";
-    deletePieces += "char(9)||'" + c + "'||char(9)||sqliteundo_quote(OLD.\"" + c + "\")";
   }
+  const std::string deletePieces = rowValuePieces("OLD.", columns);
 
   std::string update = "CREATE TEMPORARY TRIGGER IF NOT EXISTS _undo_" + table + "_update\n" +
                        "AFTER UPDATE ON \"" + table + "\"\n" + when + "  AND (" + changeTest + ")\n" + "BEGIN\n" +
@@ -342,8 +362,8 @@ std::vector<std::string> undoTriggerStatements(std::string_view tableName, const
 
   std::string remove = "CREATE TEMPORARY TRIGGER IF NOT EXISTS _undo_" + table + "_delete\n" +
                        "BEFORE DELETE ON \"" + table + "\"\n" + when + "BEGIN\n" + logInsert +
-                       "  VALUES(\"sqliteundo_barrierID\"(), '" + table + "', OLD.rowid,\n" + "    'I'||char(9)||'" +
-                       table + "'||char(9)||OLD.rowid\n" + "    || " + deletePieces + "\n" + "  );\n" + "END";
+                       "  VALUES(\"sqliteundo_barrierID\"(), '" + table + "', OLD.rowid,\n    " +
+                       reinsertText("OLD.", table, columns) + "\n  );\n" + "END";
 
   return {std::move(insert), std::move(update), std::move(remove)};
 }
@@ -396,6 +416,37 @@ void withCapturedTables(Connection& connection, const std::vector<std::string>& 
   } uninstall{connection, installed};
   for (const auto& table : installed) installUndoTriggers(connection, table);
   operation();
+}
+
+void deleteAllRows(Connection& connection, std::string_view tableName) {
+  const std::string table(tableName);
+  const std::string remove = "DELETE FROM \"" + table + "\"";
+  const auto& barrierID = currentBarrierID.get();
+  const bool captures = barrierID && isUndoActive.get() && hasUndoTriggers(connection, table);
+  // The per-row capture is switched off for the delete below, so nothing the
+  // delete sets off in other tables may need it: no foreign key refers to
+  // the table (a cascade would go unlogged) and no trigger of the schema
+  // fires on it. Otherwise the rows go one trigger at a time, as always.
+  const bool alone =
+      captures &&
+      !connection
+           .fetchOne<std::int64_t>(
+               "SELECT 1 FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
+               "UNION ALL SELECT 1 FROM sqlite_schema s, pragma_foreign_key_list(s.name) f "
+               "WHERE s.type = 'table' AND f.\"table\" = ?1 LIMIT 1",
+               table)
+           .has_value();
+  if (!alone) {
+    connection.execute(remove);
+    return;
+  }
+  // The entries the delete trigger would write, in the order it would write
+  // them (a whole-table delete visits rows by rowid).
+  connection.execute("INSERT INTO undolog(barrierID, tableName, trackedRowid, sql)\n  SELECT ?, '" + table +
+                         "', rowid,\n    " + reinsertText("", table, tableColumns(connection, table)) +
+                         "\n  FROM \"" + table + "\" ORDER BY rowid",
+                     *barrierID);
+  isUndoActive.withValue(false, [&] { connection.execute(remove); });
 }
 
 }  // namespace pelora

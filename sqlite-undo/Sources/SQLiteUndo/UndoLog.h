@@ -152,4 +152,13 @@ bool hasUndoTriggers(Connection& connection, std::string_view table);
 void withCapturedTables(Connection& connection, const std::vector<std::string>& tables,
                         const std::function<void()>& operation);
 
+// Inside the caller's write: deletes every row of `table`, logged as its
+// delete trigger logs them (the same entries in the same order) but by one
+// statement that logs them all and one that deletes them with the per-row
+// capture off: a trigger's program run for each row made a clear of 100,000
+// rows take over a second. Where a foreign key refers to the table or a
+// trigger of the schema fires on it, whose writes need the per-row capture,
+// and where nothing is captured, it is a plain DELETE.
+void deleteAllRows(Connection& connection, std::string_view table);
+
 }  // namespace pelora

@@ -175,6 +175,76 @@ TEST_F(Capture, TextBytesComeBackExactlyAfterDeleteAndUndo) {
   EXPECT_EQ(bytes(), before);
 }
 
+// A whole-table delete by deleteAllRows logs what the delete trigger logs,
+// entry for entry, so that undo and redo cannot tell the two apart.
+TEST_F(Capture, DeletingAllRowsLogsWhatTheDeleteTriggerLogs) {
+  auto fill = [](Connection& c) {
+    c.execute("INSERT INTO t VALUES (NULL, 'O''Brien', 'tab\there', X'00FF', 1e999)");
+    c.execute("INSERT INTO t VALUES (1.0, -0.0, CAST(X'610062' AS TEXT), 2.5e-300, -9223372036854775808)");
+    c.execute("DELETE FROM t WHERE rowid = 1");
+    c.execute("INSERT INTO t VALUES (3, 4, 5, 6, 7)");
+  };
+  auto entries = [&] {
+    return database.read([](Connection& c) {
+      return c.fetchAll<std::string>("SELECT barrierID || '|' || tableName || '|' || trackedRowid || '|' || sql "
+                                     "FROM undolog ORDER BY seq");
+    });
+  };
+  database.write(fill);
+  inBarrier("DELETE FROM t");
+  const auto byTrigger = entries();
+  database.write([](Connection& c) {
+    c.execute("DELETE FROM undolog");
+    c.execute("DELETE FROM t");
+  });
+  database.write(fill);
+  const auto before = rows();
+  currentBarrierID.withValue(std::string(barrier),
+                             [&] { database.write([](Connection& c) { deleteAllRows(c, "t"); }); });
+  ASSERT_EQ(byTrigger.size(), 2u);
+  EXPECT_EQ(entries(), byTrigger);
+  EXPECT_EQ(rows(), "");
+  replay();
+  EXPECT_EQ(rows(), before);
+  replay();  // the redo deletes them again
+  EXPECT_EQ(rows(), "");
+
+  // Outside a barrier the rows go and nothing is logged.
+  database.write([&](Connection& c) {
+    c.execute("DELETE FROM undolog");
+    fill(c);
+    deleteAllRows(c, "t");
+  });
+  EXPECT_EQ(rows(), "");
+  EXPECT_TRUE(log().empty());
+}
+
+// A table that a foreign key refers to is deleted row by row, so that the
+// rows its cascade deletes elsewhere are logged too and come back on undo.
+TEST_F(Capture, DeletingAllRowsOfAReferencedTableLogsItsCascade) {
+  database.write([](Connection& c) {
+    c.execute("PRAGMA foreign_keys = ON");
+    c.execute("CREATE TABLE parent (id INTEGER PRIMARY KEY, name TEXT)");
+    c.execute("CREATE TABLE child (parentId INTEGER REFERENCES parent(id) ON DELETE CASCADE, name TEXT)");
+    installUndoTriggers(c, "parent");
+    installUndoTriggers(c, "child");
+    c.execute("INSERT INTO parent VALUES (1, 'one'), (2, 'two')");
+    c.execute("INSERT INTO child VALUES (1, 'x'), (2, 'y')");
+  });
+  const auto contents = [&] {
+    return database.read([](Connection& c) {
+      return c.fetchAll<std::string>(
+          "SELECT id || name FROM parent UNION ALL SELECT parentId || name FROM child ORDER BY 1");
+    });
+  };
+  const auto before = contents();
+  currentBarrierID.withValue(std::string(barrier),
+                             [&] { database.write([](Connection& c) { deleteAllRows(c, "parent"); }); });
+  ASSERT_TRUE(contents().empty()) << "the cascade did not run";
+  replay();
+  EXPECT_EQ(contents(), before);
+}
+
 TEST_F(Capture, ReplayDoesNotLogOutsideItsBarrierAndFailsAsAWhole) {
   database.write([](Connection& c) {
     c.execute("CREATE UNIQUE INDEX t_a ON t(a)");

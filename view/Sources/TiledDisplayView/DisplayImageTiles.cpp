@@ -92,17 +92,48 @@ Rect DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig
     }
   }
   if (!missing.empty()) {
+    const auto render = [&](const Rect& rect, const MutableBitmapView& target) {
+      if (match) {
+        match->render(context_, layer.resampled, rect, target, colorSpace);
+      } else {
+        context_.render(layer.resampled, rect, target, colorSpace);
+      }
+    };
+    // Missing tiles that fill most of the rectangle around them (a new
+    // picture, a zoom) render in one engine render of that rectangle: a
+    // tile rendered on its own computes again all that a wide filter (a
+    // glow's blurs) reads around it, which made the first frame of such a
+    // look several times the cost of rendering it whole. A few tiles (a
+    // pan's new edge) render on their own, side by side.
+    Rect bounds = missing.front()->rect;
+    double missingArea = 0;
+    for (const Tile* tile : missing) {
+      bounds = bounds.unionWith(tile->rect);
+      missingArea += tile->rect.width * tile->rect.height;
+    }
+    const bool together = missing.size() > 1 && 4 * missingArea >= 3 * bounds.width * bounds.height;
     try {
-      tbb::parallel_for(std::size_t{0}, missing.size(), [&](std::size_t k) {
-        Tile& tile = *missing[k];
-        const MutableBitmapView target{tile.pixels.mutableData(), static_cast<int>(tile.rect.width),
-                                       static_cast<int>(tile.rect.height), tile.pixels.rowBytes(), frame.format};
-        if (match) {
-          match->render(context_, layer.resampled, tile.rect, target, colorSpace);
-        } else {
-          context_.render(layer.resampled, tile.rect, target, colorSpace);
-        }
-      });
+      if (together) {
+        Bitmap whole(frame.format, static_cast<int>(bounds.width), static_cast<int>(bounds.height));
+        render(bounds, whole.mutableView());
+        const std::size_t pixelBytes = bytesPerPixel(frame.format);
+        tbb::parallel_for(std::size_t{0}, missing.size(), [&](std::size_t k) {
+          Tile& tile = *missing[k];
+          const std::size_t rowBytes = static_cast<std::size_t>(tile.rect.width) * pixelBytes;
+          const std::size_t from = static_cast<std::size_t>(tile.rect.x - bounds.x) * pixelBytes;
+          for (double y = tile.rect.minY(); y < tile.rect.maxY(); ++y) {
+            std::memcpy(tile.pixels.mutableData() + rowOf(y, tile.rect.y, tile.rect.height) * tile.pixels.rowBytes(),
+                        whole.view().row(rowOf(y, bounds.y, bounds.height)) + from, rowBytes);
+          }
+        });
+      } else {
+        tbb::parallel_for(std::size_t{0}, missing.size(), [&](std::size_t k) {
+          Tile& tile = *missing[k];
+          const MutableBitmapView target{tile.pixels.mutableData(), static_cast<int>(tile.rect.width),
+                                         static_cast<int>(tile.rect.height), tile.pixels.rowBytes(), frame.format};
+          render(tile.rect, target);
+        });
+      }
     } catch (...) {
       // No tile of this frame is trusted.
       for (Tile* tile : missing) spare_.push_back(std::move(tile->pixels));

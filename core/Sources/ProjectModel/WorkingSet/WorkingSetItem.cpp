@@ -9,6 +9,7 @@
 #include "Dependencies/Dependencies.h"
 #include "ProjectModel/WorkingSet/JSONIdArray.h"
 #include "ProjectModel/WorkingSet/WorkingSet.h"
+#include "SQLiteUndo/UndoLog.h"
 
 namespace pelora {
 
@@ -293,7 +294,7 @@ void WorkingSetSelectedItem::remove(Connection& connection, const WorkingSetIds&
 void WorkingSetSelectedItem::clear(Connection& connection) {
   // Without a primary, deleting the rows elects none (see remove).
   connection.execute("UPDATE \"itemSelection\" SET isPrimary = 0 WHERE isPrimary = 1");
-  connection.execute("DELETE FROM \"itemSelection\"");
+  deleteAllRows(connection, "itemSelection");
 }
 
 std::vector<WorkingSetSelectedItem> WorkingSetSelectedItem::inOrder(Connection& connection) {
