@@ -206,7 +206,7 @@ class ScratchLease {
 const ImageContext& scopesImageContext() {
   // A function-local static: made once, safely against concurrent first use.
   static const ImageContext context(ImageContext::Options{
-      .name = "scopes", .workingFormat = PixelFormat::rgbah, .cacheIntermediates = false});
+      .name = "scopes", .workingFormat = PixelFormat::rgbah, .cacheIntermediates = false, .background = true});
   return context;
 }
 

@@ -210,7 +210,8 @@ BitmapRenderer::BitmapRenderer()
     : context_(std::make_unique<ImageContext>(ImageContext::Options{.name = "NativeDomainRenderingProxyClient",
                                                                     .workingFormat = PixelFormat::rgbah,
                                                                     .cacheIntermediates = false,
-                                                                    .highQualityDownsample = true})) {}
+                                                                    .highQualityDownsample = true,
+                                                                    .background = true})) {}
 
 BitmapRenderer::~BitmapRenderer() = default;
 

@@ -51,6 +51,12 @@ class ImageContext {
     std::size_t intermediateCacheBytes = std::size_t{512} << 20;
     // At most this many threads per render; 0 for all of oneTBB's workers.
     int maximumThreads = 0;
+    // Renders of pictures nobody waits for on screen (scopes, thumbnails,
+    // proxies being made): oneTBB's workers serve every other render first,
+    // so that a frame the photographer waits for does not queue behind
+    // them. The calling thread always works on its own render, which
+    // therefore never starves.
+    bool background = false;
   };
 
   ImageContext();

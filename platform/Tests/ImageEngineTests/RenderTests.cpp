@@ -54,16 +54,27 @@ ImagePtr everyKindOfNode() {
   return blended->composited(minMax)->composited(average->croppedTo({0, 0, 640, 480}))->insertingIntermediate();
 }
 
+// Whatever the threads a render gets, and at background priority (in an
+// arena of its own, on every worker or on a few), the bits are the same.
 TEST(Render, OneThreadAndEightThreadsGiveIdenticalBits) {
   const ImagePtr image = everyKindOfNode();
   const Rect bounds{-20, -10, 720, 560};
+  const auto background = [](int count) {
+    ImageContext::Options options = threads(count);
+    options.background = true;
+    return options;
+  };
   for (PixelFormat format : {PixelFormat::rgbaf, PixelFormat::rgba16}) {
     ImageContext one(threads(1));
-    ImageContext eight(threads(8));
     const Bitmap a = one.createBitmap(image, bounds, format, ColorProfile::named(NamedColorSpace::sRGB));
-    const Bitmap b = eight.createBitmap(image, bounds, format, ColorProfile::named(NamedColorSpace::sRGB));
-    ASSERT_EQ(a.byteCount(), b.byteCount());
-    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.byteCount()), 0) << name(format);
+    for (const auto& [what, options] : {std::pair{"eight threads", threads(8)},
+                                        std::pair{"background, every worker", background(0)},
+                                        std::pair{"background, two threads", background(2)}}) {
+      ImageContext other(options);
+      const Bitmap b = other.createBitmap(image, bounds, format, ColorProfile::named(NamedColorSpace::sRGB));
+      ASSERT_EQ(a.byteCount(), b.byteCount());
+      EXPECT_EQ(std::memcmp(a.data(), b.data(), a.byteCount()), 0) << name(format) << ", " << what;
+    }
   }
 }
 

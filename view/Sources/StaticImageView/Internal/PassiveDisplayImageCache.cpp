@@ -56,7 +56,8 @@ struct PassiveDisplayImageCache::State {
   explicit State(std::int64_t limit)
       : context(ImageContext::Options{.name = "PassiveDisplayImageGenerator",
                                       .workingFormat = PixelFormat::rgbah,
-                                      .cacheIntermediates = false}),
+                                      .cacheIntermediates = false,
+                                      .background = true}),
         bytesLimit(limit),
         cache([this](const SimpleCache<PassiveDisplayImageCacheKey, Bitmap>::ValueBox& box) { evicted(box.wrappedValue); },
               [limit](auto& storage) { storage.setTotalCostLimit(limit); }) {}
