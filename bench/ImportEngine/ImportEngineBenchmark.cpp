@@ -38,6 +38,7 @@
 #include "Concurrency/Executor.h"
 #include "Database/Database.h"
 #include "Database/Observation.h"
+#include "ImageEngine/ProcessMemory.h"
 #include "Dependencies/Dependencies.h"
 #include "ImportClient/ImportClient.h"
 #include "ImportEngineFixtures/ImportEngineFixtures.h"
@@ -111,6 +112,10 @@ using bench::shellQuoted;
 using bench::waitFor;
 
 void ImportEngine(benchmark::State& state) {
+  // The allocator as the application configures it, so that allocations
+  // and page faults cost here what they cost there.
+  static const bool configured = (configureProcessAllocator(), true);
+  (void)configured;
   setMinimumLogLevel(LogLevel::error);
   registerNativeDomainLiveValues();
   const auto shape = layout(static_cast<Layout>(state.range(0)));
