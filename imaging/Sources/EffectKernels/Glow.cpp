@@ -71,9 +71,12 @@ ImagePtr CIDiffusionFilter::outputImage() const {
   const DiffusionInput& c = input;
   if (!(c.amount > 0) || !hasUsableExtent(inputImage)) return inputImage;
   const Rect E = inputImage->extent();
-  const ImagePtr glow = glowImage(inputImage, c.plan(E.width, E.height));
+  // The glow and the composite both read the input: one intermediate
+  // computes it once per render for the two of them.
+  const ImagePtr input = inputImage->insertingIntermediate(false);
+  const ImagePtr glow = glowImage(input, c.plan(E.width, E.height));
   return toolCompositeKernel("diffusion")
-      ->apply(E, {inputImage, glow}, {c.red * c.amount * 0.4, c.green * c.amount * 0.4, c.blue * c.amount * 0.4});
+      ->apply(E, {input, glow}, {c.red * c.amount * 0.4, c.green * c.amount * 0.4, c.blue * c.amount * 0.4});
 }
 
 ImagePtr CIHalationFilter::outputImage() const {
@@ -81,9 +84,12 @@ ImagePtr CIHalationFilter::outputImage() const {
   const HalationInput& c = input;
   if (!(c.amount > 0) || !hasUsableExtent(inputImage)) return inputImage;
   const Rect E = inputImage->extent();
-  const ImagePtr glow = glowImage(inputImage, c.plan(E.width, E.height));
+  // The glow and the composite both read the input: one intermediate
+  // computes it once per render for the two of them.
+  const ImagePtr input = inputImage->insertingIntermediate(false);
+  const ImagePtr glow = glowImage(input, c.plan(E.width, E.height));
   return toolCompositeKernel("halation")
-      ->apply(E, {inputImage, glow},
+      ->apply(E, {input, glow},
               {c.red * c.amount, c.green * c.amount, c.blue * c.amount, std::int64_t{c.clipNegative ? 1 : 0}});
 }
 

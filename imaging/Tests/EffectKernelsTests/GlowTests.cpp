@@ -98,7 +98,10 @@ TEST(Glow, AmountGatesAndKernelsTakeTheUnclampedImageFirst) {
   for (const ImagePtr& output : {DiffusionInput{}.apply(image), HalationInput{}.apply(image)}) {
     EXPECT_EQ(output->extent(), image->extent());
     ASSERT_EQ(output->inputs().size(), 2u);
-    EXPECT_EQ(output->inputs()[0], image);
+    // The image itself, through the intermediate the glow reads too.
+    const ImagePtr& first = output->inputs()[0];
+    ASSERT_EQ(first->kind(), Image::Kind::intermediate);
+    EXPECT_EQ(first->inputs()[0], image);
   }
 }
 

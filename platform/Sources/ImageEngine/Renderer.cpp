@@ -429,6 +429,9 @@ struct TileShape {
 };
 
 constexpr std::int64_t kTileSize = 256;
+// The most bytes an intermediate stored for one render alone may take;
+// a larger one is computed for each of its readers instead.
+constexpr std::size_t kRenderOnlyIntermediateBytes = std::size_t{128} << 20;
 // Graphs without neighbourhood reads gain nothing from square tiles: short,
 // wide tiles of 16K pixels keep a tile in the L2 cache between passes.
 constexpr TileShape kPointwiseTile{1024, 16};
@@ -621,6 +624,8 @@ class Render {
  private:
   std::vector<PixelRect> inputRegions(const Image& node, const PixelRect& output) const;
   bool materialises(const Image& node) const;
+  // Whether `node` is an intermediate whose pixels the context keeps.
+  bool keptInCache(const Image& node) const;
   void materialise(const Image& node, const PixelRect& region);
   void reduce(const ReductionImage& node);
 
@@ -646,6 +651,8 @@ class Render {
   const RowSink* replacingSink_ = nullptr;
   std::unordered_set<const Image*> eightBitRun_;
   std::unordered_map<const Image*, std::shared_ptr<const StoredPixels>> stored_;
+  // Intermediates that several nodes read, stored for this render only.
+  std::unordered_set<const Image*> shared_;
   std::unordered_map<const Image*, std::array<PixelF, 2>> reductions_;
   std::unordered_map<const Image*, PixelRect> needed_;
   // Nodes whose evaluation, all the way down, reaches its destination only
@@ -655,6 +662,16 @@ class Render {
   std::unordered_set<const Image*> rowViewSafe_;
   std::int64_t renderPixels_ = 0;
 };
+
+// Whether `node` only reads stored pixels (a bitmap or a constant, maybe
+// cropped or clamped): reading them again costs less than storing a copy.
+bool isStoredSource(const Image& node) {
+  const Image* at = &node;
+  while (at->kind() == Image::Kind::crop || at->kind() == Image::Kind::clamp ||
+         at->kind() == Image::Kind::intermediate)
+    at = at->inputs()[0].get();
+  return at->kind() == Image::Kind::bitmap || at->kind() == Image::Kind::constant;
+}
 
 // Every node below `root`, children before parents.
 std::vector<const Image*> postorder(const Image& root) {
@@ -723,27 +740,41 @@ std::vector<PixelRect> Render::inputRegions(const Image& node, const PixelRect& 
   return regions;
 }
 
+bool Render::keptInCache(const Image& node) const {
+  return node.kind() == Image::Kind::intermediate && settings_.cacheIntermediates && settings_.cache != nullptr &&
+         static_cast<const IntermediateImage&>(node).cache;
+}
+
 bool Render::materialises(const Image& node) const {
   switch (node.kind()) {
     case Image::Kind::reduction: return true;
     case Image::Kind::generalKernel:
       return static_cast<const GeneralKernelImage&>(node).kernel->options().wholeRegion;
-    case Image::Kind::intermediate:
-      return settings_.cacheIntermediates && settings_.cache != nullptr &&
-             static_cast<const IntermediateImage&>(node).cache;
+    case Image::Kind::intermediate: return keptInCache(node) || shared_.count(&node) > 0;
     default: return false;
   }
 }
 
 void Render::prepare(const Image& root, const PixelRect& bounds) {
   const std::vector<const Image*> order = postorder(root);
+  // An intermediate that several nodes of this render read is computed
+  // once for them all, kept or not: each reader would otherwise compute
+  // everything below it again (a glow reads its input around every pixel,
+  // and the composite over it reads the same input once more).
+  std::unordered_map<const Image*, int> readers;
+  for (const Image* node : order)
+    for (const ImagePtr& input : node->inputs()) ++readers[input.get()];
+  for (const auto& [node, count] : readers)
+    if (count > 1 && node->kind() == Image::Kind::intermediate && !keptInCache(*node) &&
+        !isStoredSource(*node->inputs()[0]))
+      shared_.insert(node);
   needed_[&root] = bounds.intersection(root.pixelBounds());
   renderPixels_ = needed_[&root].area();
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     const Image& node = **it;
     const PixelRect region = needed_[&node];
     if (region.isEmpty()) continue;
-    if (node.kind() == Image::Kind::intermediate && materialises(node)) {
+    if (keptInCache(node)) {
       auto hit = settings_.cache->find(node.identifier(), settings_.halfIntermediates);
       if (hit && hit->rect.contains(region)) {
         stored_[&node] = std::move(hit);
@@ -786,9 +817,18 @@ void Render::prepare(const Image& root, const PixelRect& bounds) {
 
 void Render::materialise(const Image& node, const PixelRect& region) {
   if (node.kind() == Image::Kind::intermediate) {
-    const bool half = settings_.halfIntermediates;
+    // Pixels kept for later renders are stored as the context says; those
+    // of this render alone in floats, so that its readers see exactly what
+    // computing them tile by tile would have given them.
+    const bool kept = keptInCache(node);
+    const bool half = kept && settings_.halfIntermediates;
     const std::size_t bytes = static_cast<std::size_t>(paddedPixels(region.width)) * 4 * region.height * (half ? 2 : 4);
-    if (bytes > settings_.cache->budget()) return;  // too large to keep: computed tile by tile instead
+    const std::size_t budget = kept ? settings_.cache->budget() : kRenderOnlyIntermediateBytes;
+    if (bytes > budget) {
+      // Too large to store: computed tile by tile instead.
+      shared_.erase(&node);
+      return;
+    }
     auto pixels = std::make_shared<StoredPixels>(region, half);
     const Image& input = *node.inputs()[0];
     forEachTile(region, chooseTileShape(input, region), [&](std::size_t, const PixelRect& tile) {
@@ -796,7 +836,7 @@ void Render::materialise(const Image& node, const PixelRect& region) {
       evaluate(input, buffer.view());
       pixels->write(buffer.constView());
     });
-    settings_.cache->insert(node.identifier(), half, pixels);
+    if (kept) settings_.cache->insert(node.identifier(), half, pixels);
     stored_[&node] = std::move(pixels);
     return;
   }

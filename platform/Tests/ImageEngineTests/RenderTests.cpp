@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageEngine/BuiltinFilters.h"
 #include "ImageEngine/Half.h"
 #include "ImageEngine/ImageContext.h"
 #include "ImageEngine/ImageNodes.h"
@@ -52,6 +53,50 @@ ImagePtr everyKindOfNode() {
   const ImagePtr blended = registry.compositeKernel("blendWithMask")
                                ->apply(Rect{0, 0, 700, 530}, {rotated, squeezed, shrunk}, {});
   return blended->composited(minMax)->composited(average->croppedTo({0, 0, 640, 480}))->insertingIntermediate();
+}
+
+// An intermediate that several nodes of one render read (a blur and the
+// composite over it) is computed once for them all, though no cache keeps
+// it, and they read exactly the pixels computing it for each would give;
+// one read once passes through.
+TEST(Render, AnIntermediateReadTwiceIsComputedOnceForTheRender) {
+  static std::atomic<std::int64_t> computed{0};
+  static const auto counting = KernelRegistry::shared().add(GeneralKernel::make(
+      "countingCopyForRenderTests", 1, {}, [](const KernelArguments&) {
+        GeneralKernel::Processor processor;
+        processor.regionOfInterest = [](std::size_t, const Rect& output) { return output; };
+        processor.process = [](const TileView& out, std::span<const ConstTileView> in) {
+          computed += out.rect.width * out.rect.height;
+          for (std::int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
+            float* row = out.row(y);
+            for (std::int64_t x = out.rect.x; x < out.rect.maxX(); ++x, row += 4) {
+              const PixelF p = in[0].read(x, y);
+              row[0] = p.r, row[1] = p.g, row[2] = p.b, row[3] = p.a;
+            }
+          }
+        };
+        return processor;
+      }));
+  const ImagePtr noise = noiseImage(300, 200, 3);
+  const ImagePtr copy = counting->apply(noise->extent(), {noise}, {});
+  const auto blurredOver = [](const ImagePtr& x) { return gaussianBlurred(x, 3)->croppedTo(x->extent())->composited(x); };
+  ImageContext::Options options = threads(4);
+  options.cacheIntermediates = false;
+  const ImageContext context(options);
+  const auto render = [&](const ImagePtr& image) {
+    computed = 0;
+    return context.createBitmap(image, noise->extent(), PixelFormat::rgbaf);
+  };
+  const Bitmap direct = render(blurredOver(copy));
+  const std::int64_t directlyComputed = computed;
+  const Bitmap shared = render(blurredOver(copy->insertingIntermediate(false)));
+  EXPECT_EQ(computed, 300 * 200);
+  EXPECT_GT(directlyComputed, 300 * 200);
+  ASSERT_EQ(direct.byteCount(), shared.byteCount());
+  EXPECT_EQ(std::memcmp(direct.data(), shared.data(), direct.byteCount()), 0);
+  // Read once, it passes through.
+  render(gaussianBlurred(copy->insertingIntermediate(false), 3));
+  EXPECT_GT(computed, 300 * 200);
 }
 
 // Whatever the threads a render gets, and at background priority (in an
