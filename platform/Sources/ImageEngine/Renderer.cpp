@@ -817,11 +817,11 @@ void Render::prepare(const Image& root, const PixelRect& bounds) {
 
 void Render::materialise(const Image& node, const PixelRect& region) {
   if (node.kind() == Image::Kind::intermediate) {
-    // Pixels kept for later renders are stored as the context says; those
-    // of this render alone in floats, so that its readers see exactly what
-    // computing them tile by tile would have given them.
+    // Stored in the context's working format, kept for later renders or
+    // for this one alone (in floats its readers see exactly what computing
+    // them tile by tile would have given them).
     const bool kept = keptInCache(node);
-    const bool half = kept && settings_.halfIntermediates;
+    const bool half = settings_.halfIntermediates;
     const std::size_t bytes = static_cast<std::size_t>(paddedPixels(region.width)) * 4 * region.height * (half ? 2 : 4);
     const std::size_t budget = kept ? settings_.cache->budget() : kRenderOnlyIntermediateBytes;
     if (bytes > budget) {
