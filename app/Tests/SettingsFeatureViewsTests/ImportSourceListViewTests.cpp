@@ -135,8 +135,7 @@ TEST_F(ImportSourceListViewTest, ThePaneSaysSoOnceLiveWatchingIsLimited) {
   view->show();
   QCoreApplication::processEvents();
   EXPECT_TRUE(warning->isVisible());
-  std::filesystem::create_directories("/work/grabs-h194b");
-  view->grab().save("/work/grabs-h194b/ImportSourcesWatchingLimited.png");
+  testing::grab(view.get(), "import-sources-watching-limited");
 }
 
 TEST_F(ImportSourceListViewTest, AnEmptyListOffersOnlyAddSources) {
