@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "FeatureStore/EachValue.h"
+
 namespace pelora {
 
 namespace {
@@ -15,19 +17,11 @@ using Action = AppWindowFeature::Action;
 Effect<Action> closeInWindowLightboxOnModeChange(const AppWindowFeature::State& state) {
   auto modes = state.navSession.map([](const NavSession& session) { return session.mode(); });
   Shared<AppWindow> window = state.window;
-  return Effect<Action>::run([modes, window](Send<Action>, std::stop_token stop) {
-    AsyncStream<ProjectMode> values = modes.changes();
-    std::stop_callback cancelOnStop(stop, [&values] { values.cancel(); });
-    std::optional<ProjectMode> last = values.next();  // the mode at the start is no change
-    if (!last) return;
-    while (auto mode = values.next()) {
-      if (*mode == *last) continue;
-      last = mode;
-      window.withLock([](AppWindow& w) {
-        if (w.lightbox.isVisible && std::holds_alternative<LightboxState::ProjectWindow>(w.lightbox.placement.value))
-          w.lightbox.isVisible = false;
-      });
-    }
+  return eachChangeEffect<Action>([modes] { return modes.changes(); }, [window](ProjectMode, const Send<Action>&) {
+    window.withLock([](AppWindow& w) {
+      if (w.lightbox.isVisible && std::holds_alternative<LightboxState::ProjectWindow>(w.lightbox.placement.value))
+        w.lightbox.isVisible = false;
+    });
   });
 }
 

@@ -1,6 +1,7 @@
 #include "ImportingFeature/ImportingFeature.h"
 
 #include <exception>
+#include <memory>
 #include <stop_token>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "Database/Database.h"
 #include "Database/DefaultDatabase.h"
 #include "Dependencies/Dependencies.h"
+#include "FeatureStore/EachValue.h"
 #include "FeatureStore/Reducer.h"
 #include "ImportClient/ImportClient.h"
 #include "ImportingFeature/ImportDialogFeature/ImportDialogFeature.h"
@@ -95,14 +97,15 @@ Effect<ImportingAction> reImport(const std::set<std::int64_t>& ids) {
 
 // Every result of the rows after the current one is a change of progress.
 Effect<ImportingAction> relayProgress(const ImportingF::State& state) {
-  return Effect<ImportingAction>::run([rows = state.processor.rows](Send<ImportingAction> send, std::stop_token token) {
-    auto changes = rows.changes();
-    if (!changes.next()) return;
-    while (changes.next()) {
-      if (token.stop_requested() || isCancelled()) break;
-      send(ImportingF::delegate{ImportingF::Delegate{ImportingF::Delegate::didChangeProgress{}}});
-    }
-  });
+  return eachValueEffect<ImportingAction>(
+      [rows = state.processor.rows] {
+        return rows.changes().filter([first = std::make_shared<bool>(true)](const auto&) {
+          return !std::exchange(*first, false);
+        });
+      },
+      [](const auto&, const Send<ImportingAction>& send) {
+        send(ImportingF::delegate{ImportingF::Delegate{ImportingF::Delegate::didChangeProgress{}}});
+      });
 }
 
 Effect<ImportingAction> reduceImporting(ImportingF::State& state, const ImportingAction& action) {

@@ -23,7 +23,6 @@
 #include "Logging/Logger.h"
 #include "PhotoClipboardClient/PhotoClipboardClient.h"
 #include "ProjectFeature/PhotoFlows.h"
-#include "ProjectFeature/Internal/Changes.h"
 #include "ProjectFeature/PhotoSelection.h"
 #include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectFeature/Internal/ProxyRegenerator.h"

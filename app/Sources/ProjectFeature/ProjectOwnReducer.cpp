@@ -19,7 +19,7 @@
 #include "FirstResponderClient/FirstResponderClient.h"
 #include "Logging/Logger.h"
 #include "PhotoClipboardClient/PhotoClipboardClient.h"
-#include "ProjectFeature/Internal/Changes.h"
+#include "FeatureStore/EachValue.h"
 #include "ProjectFeature/Internal/ProjectReduce.h"
 #include "ProjectFeature/Internal/ProxyRegenerator.h"
 #include "ProjectFeature/PhotoFlows.h"
@@ -134,16 +134,15 @@ Effect<Action> taskEffect(const State& state) {
   auto focus = state.appWindow.field(&AppWindow::focus).reader();
   Shared<NavSession> navSession = state.navSession;
   const std::int64_t projectId = state.projectId;
-  auto watchSidebarItem = Effect<Action>::run([sidebarItems](Send<Action> send, std::stop_token stop) {
-    forEachChange(sidebarItems.changes(), stop, [&](const std::optional<SidebarItemID>& item) {
-      send(ProjectFeature::navConfigSidebarItemChanged{item});
-    });
-  });
-  auto watchFocus = Effect<Action>::run([focus, navSession](Send<Action>, std::stop_token stop) {
-    forEachChange(focus.changes(), stop, [&](const std::optional<AppWindowFocus>& value) {
-      if (value == AppWindowFocus::sidebar) showGrid(navSession);
-    });
-  });
+  auto watchSidebarItem = eachChangeEffect<Action>(
+      [sidebarItems] { return sidebarItems.changes(); },
+      [](const std::optional<SidebarItemID>& item, const Send<Action>& send) {
+        send(ProjectFeature::navConfigSidebarItemChanged{item});
+      });
+  auto watchFocus = eachChangeEffect<Action>([focus] { return focus.changes(); },
+                                             [navSession](const std::optional<AppWindowFocus>& value, const Send<Action>&) {
+                                               if (value == AppWindowFocus::sidebar) showGrid(navSession);
+                                             });
   auto logFirstResponder = Effect<Action>::run([](Send<Action>, std::stop_token stop) {
     dependency<FirstResponderClient>().logFocusChanges(stop);
   });

@@ -1,5 +1,6 @@
 #include "ProjectFeature/ToastsFeature.h"
 
+#include "FeatureStore/EachValue.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "ToastClient/ToastClient.h"
 
@@ -78,10 +79,10 @@ Effect<Action> ToastsFeature::reduce(State& state, const Action& action) const {
           remove(state, a.id);
           return {};
         } else {
-          return Effect<Action>::run([](Send<Action> send) {
-            auto events = dependency<ToastClient>().publisher();
-            while (auto event = events.next()) send(toastEventReceived{std::move(*event)});
-          });
+          return eachValueEffect<Action>([] { return dependency<ToastClient>().publisher(); },
+                                         [](auto event, const Send<Action>& send) {
+                                           send(toastEventReceived{std::move(event)});
+                                         });
         }
       },
       action);

@@ -1,12 +1,15 @@
 #include "ProjectsFeature/ProjectsFeature.h"
 
 #include <exception>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "Concurrency/AsyncStream.h"
 #include "Database/Observation.h"
 #include "DatabaseTables/TableStatements.h"
 #include "Dependencies/Dependencies.h"
+#include "FeatureStore/EachValue.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 #include "ProjectStorageClient/Client.h"
@@ -24,41 +27,56 @@ using Action = ProjectsFeature::Action;
 
 std::string describe(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
-// Follows an observed fetch until the effect is cancelled: its first value
-// is fetched on this thread, later ones after each commit that touched what
-// it read. Each value (and each error) is handed on in order.
+// A fetch observed, as a stream: its first value is fetched where the stream
+// is first read, later ones after each commit that touched what it read. Each
+// value (or error) comes in order; ending the stream ends the observation.
 template <class Value>
-void follow(const Database& database, std::function<Value(Connection&)> fetch,
-            const std::function<void(Value)>& onValue, const std::function<void(std::exception_ptr)>& onError) {
-  struct Item {
-    std::optional<Value> value;
-    std::exception_ptr error;
-  };
-  auto [stream, continuation] = AsyncStream<Item>::makeStream();
-  ObservationToken token = ValueObservation<Value>(std::move(fetch))
-                               .start(
-                                   database, [](std::function<void()> deliver) { deliver(); },
-                                   [continuation](const Value& value) { continuation.yield(Item{value, nullptr}); },
-                                   [continuation](std::exception_ptr error) {
-                                     continuation.yield(Item{std::nullopt, std::move(error)});
-                                   },
-                                   ObservationScheduling::immediate);
-  while (auto item = stream.next()) {
-    if (item->value)
-      onValue(std::move(*item->value));
-    else
-      onError(item->error);
-  }
+struct Observed {
+  std::optional<Value> value;
+  std::exception_ptr error;
+};
+
+template <class Value>
+AsyncStream<Observed<Value>> observed(const Database& database, std::function<Value(Connection&)> fetch) {
+  auto [stream, continuation] = AsyncStream<Observed<Value>>::makeStream();
+  auto token = std::make_shared<ObservationToken>();
+  *token = ValueObservation<Value>(std::move(fetch))
+               .start(
+                   database, [](std::function<void()> deliver) { deliver(); },
+                   [continuation](const Value& value) { continuation.yield(Observed<Value>{value, nullptr}); },
+                   [continuation](std::exception_ptr error) {
+                     continuation.yield(Observed<Value>{std::nullopt, std::move(error)});
+                   },
+                   ObservationScheduling::immediate);
+  continuation.onTermination([token](AsyncStreamTermination) { token->cancel(); });
+  return std::move(stream);
 }
+
+// Follows an observed fetch until the effect is cancelled, holding no thread
+// between its values.
+template <class Value, class OnValue, class OnError>
+Effect<Action> follow(Database (*database)(), std::function<Value(Connection&)> fetch, OnValue onValue,
+                      OnError onError) {
+  return eachValueEffect<Action>([database, fetch] { return observed<Value>(database(), fetch); },
+                                 [onValue, onError](Observed<Value> item, const Send<Action>& send) {
+                                   if (item.value)
+                                     onValue(std::move(*item.value), send);
+                                   else
+                                     onError(item.error);
+                                 });
+}
+
+Database catalogDatabase() { return dependency<CatalogDatabaseKey>(); }
+Database settingsDatabase() { return dependency<SettingsDatabaseKey>(); }
 
 Effect<Action> reloadRows(const ProjectsFeature::State& state) {
   auto query = ProjectsFeature::rowsQuery(state);
-  return Effect<Action>::run([query](Send<Action> send) {
-           follow<std::vector<CatalogProject>>(
-               dependency<CatalogDatabaseKey>(), [query](Connection& c) { return query.fetch(c); },
-               [&](std::vector<CatalogProject> rows) { send(ProjectsFeature::rowsLoaded{std::move(rows)}); },
-               [](std::exception_ptr error) { reportIssue("Loading the projects failed: " + describe(error)); });
-         })
+  return follow<std::vector<CatalogProject>>(
+             &catalogDatabase, [query](Connection& c) { return query.fetch(c); },
+             [](std::vector<CatalogProject> rows, const Send<Action>& send) {
+               send(ProjectsFeature::rowsLoaded{std::move(rows)});
+             },
+             [](std::exception_ptr error) { reportIssue("Loading the projects failed: " + describe(error)); })
       .cancellable(ProjectsFeature::CancelID::rows, true);
 }
 
@@ -68,23 +86,24 @@ std::optional<PathBinding::ID> firstBindingID(const std::vector<ProjectConfigura
 }
 
 Effect<Action> observeConfigurations() {
-  return Effect<Action>::run([](Send<Action> send) {
-           bool first = true;
-           std::optional<PathBinding::ID> last;
-           AllProjectConfigurations request;
-           follow<std::vector<ProjectConfiguration>>(
-               dependency<SettingsDatabaseKey>(), [request](Connection& c) { return request.fetch(c); },
-               [&](std::vector<ProjectConfiguration> configurations) {
-                 auto id = firstBindingID(configurations);
-                 send(ProjectsFeature::configurationsLoaded{std::move(configurations)});
-                 if (first || id != last) send(ProjectsFeature::observeBinding{id});
-                 first = false;
-                 last = id;
-               },
-               [](std::exception_ptr error) {
-                 reportIssue("Loading the project configurations failed: " + describe(error));
-               });
-         })
+  struct Seen {
+    bool first = true;
+    std::optional<PathBinding::ID> last;
+  };
+  auto seen = std::make_shared<Seen>();  // touched by one value at a time
+  AllProjectConfigurations request;
+  return follow<std::vector<ProjectConfiguration>>(
+             &settingsDatabase, [request](Connection& c) { return request.fetch(c); },
+             [seen](std::vector<ProjectConfiguration> configurations, const Send<Action>& send) {
+               auto id = firstBindingID(configurations);
+               send(ProjectsFeature::configurationsLoaded{std::move(configurations)});
+               if (seen->first || id != seen->last) send(ProjectsFeature::observeBinding{id});
+               seen->first = false;
+               seen->last = id;
+             },
+             [](std::exception_ptr error) {
+               reportIssue("Loading the project configurations failed: " + describe(error));
+             })
       .cancellable(ProjectsFeature::CancelID::configurations, true);
 }
 
@@ -173,10 +192,9 @@ Effect<Action> ProjectsFeature::reduceOwn(State& state, const Action& action) {
           state.configurations = a.configurations;
         } else if constexpr (std::is_same_v<A, observeBinding>) {
           auto id = a.id;
-          return Effect<Action>::run([id](Send<Action> send) {
-                   auto stream = dependency<PathBindingsObserverClient>().statusStream(id);
-                   while (auto status = stream.next()) send(pathBindingStatus{std::move(*status)});
-                 })
+          return eachValueEffect<Action>(
+                     [id] { return dependency<PathBindingsObserverClient>().statusStream(id); },
+                     [](auto status, const Send<Action>& send) { send(pathBindingStatus{std::move(status)}); })
               .cancellable(CancelID::observeBinding, true);
         } else if constexpr (std::is_same_v<A, pathBindingStatus>) {
           state.pathBindingStatus = a.status;

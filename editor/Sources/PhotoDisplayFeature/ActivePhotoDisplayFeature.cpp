@@ -1,5 +1,6 @@
 #include "PhotoDisplayFeature/ActivePhotoDisplayFeature.h"
 
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "Concurrency/AsyncStream.h"
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
+#include "FeatureStore/EachValue.h"
 #include "ImageEngine/ColorProfile.h"
 #include "ImageThumbnailClient/ImageThumbnailClient.h"
 #include "IssueReporting/IssueReporting.h"
@@ -38,33 +40,26 @@ bool didChangeItem(const ItemTriple& triple) {
          (isProcessed(item) && !triple.previousWasProcessed);
 }
 
-// Ends `stream` when the effect is cancelled, wherever it waits.
-template <class T>
-std::stop_callback<std::function<void()>> endOnStop(const std::stop_token& stop, AsyncStream<T>& stream) {
-  return std::stop_callback<std::function<void()>>(stop, std::function<void()>([&stream] { stream.cancel(); }));
-}
-
 Effect<Action> renderingStream(const ActiveDisplay::State& state) {
-  return Effect<Action>::run([currentItem = state.currentItem, isActive = state.isActive,
-                              audition = state.audition](Send<Action> send, std::stop_token stop) {
-    // The fold as a stateful map: each item with what came before it.
-    auto triples = currentItem.changes().map(
-        [previous = ItemTriple{}](std::optional<ResolvedPhoto> item) mutable {
-          ItemTriple triple{previous.previousId, previous.previousWasProcessed, std::move(item)};
-          previous.previousId = triple.item ? std::optional(triple.item->projectItemId) : std::nullopt;
-          previous.previousWasProcessed = triple.item && isProcessed(*triple.item);
-          return triple;
-        });
-    auto combined = combineLatest(combineLatest(std::move(triples), isActive.changes()), audition.changes());
-    auto ending = endOnStop(stop, combined);
-    while (auto value = combined.next()) {
-      const auto& [itemAndActive, currentAudition] = *value;
-      const auto& [triple, active] = itemAndActive;
-      if (!triple.item) {
-        send(ActiveDisplay::clearDisplay{});
-      } else if (active) {
-        send(ActiveDisplay::renderItem{*triple.item, currentAudition.has_value(), didChangeItem(triple)});
-      }
+  // The fold as a stateful map: each item with what came before it.
+  auto combined = AsyncStream<std::pair<std::pair<ItemTriple, bool>, std::optional<Audition>>>::deferred(
+      [currentItem = state.currentItem, isActive = state.isActive, audition = state.audition] {
+        auto triples = currentItem.changes().map(
+            [previous = ItemTriple{}](std::optional<ResolvedPhoto> item) mutable {
+              ItemTriple triple{previous.previousId, previous.previousWasProcessed, std::move(item)};
+              previous.previousId = triple.item ? std::optional(triple.item->projectItemId) : std::nullopt;
+              previous.previousWasProcessed = triple.item && isProcessed(*triple.item);
+              return triple;
+            });
+        return combineLatest(combineLatest(std::move(triples), isActive.changes()), audition.changes());
+      });
+  return eachValueEffect<Action>(std::move(combined), [](const auto& value, const Send<Action>& send) {
+    const auto& [itemAndActive, currentAudition] = value;
+    const auto& [triple, active] = itemAndActive;
+    if (!triple.item) {
+      send(ActiveDisplay::clearDisplay{});
+    } else if (active) {
+      send(ActiveDisplay::renderItem{*triple.item, currentAudition.has_value(), didChangeItem(triple)});
     }
   });
 }
@@ -72,34 +67,38 @@ Effect<Action> renderingStream(const ActiveDisplay::State& state) {
 // Each new upcoming photo (not the one present at the start) is prepared at
 // the scale the display draws at; the next one cancels its preparation.
 Effect<Action> prefetchLoop(const ActiveDisplay::State& state) {
-  return Effect<Action>::run([upcomingItem = state.upcomingItem, renderScale = state.renderScale,
-                              dependencies = state.renderService->dependencies](Send<Action>, std::stop_token stop) {
-    auto values = upcomingItem.changes();
-    auto ending = endOnStop(stop, values);
-    std::optional<std::optional<ResolvedPhoto>> last = values.next();
-    if (!last) return;
-    std::optional<Task<void>> preparing;
-    while (auto value = values.next()) {
-      if (*value == *last) continue;
-      last = value;
-      if (preparing) preparing->cancel();
-      preparing.reset();
-      if (!*value) continue;
-      preparing = Task<void>::detached([photo = **value, renderScale, dependencies] {
-        withDependencies(dependencies, [&] {
-          const double scale = renderScale.get();
-          if (!(scale > 0)) return;
-          const auto config = makeRenderConfig(Caching::minimum, photo, true, false);
-          if (!config) return;
-          try {
-            dependency<PhotoRenderingClient>().resolveForDisplay(scale, *config);
-          } catch (...) {
-            // A preparation that fails leaves nothing to show or report.
-          }
+  struct Preparing {
+    std::optional<std::optional<ResolvedPhoto>> last;
+    std::optional<Task<void>> task;
+  };
+  auto preparing = std::make_shared<Preparing>();  // touched by one value at a time
+  return eachValueEffect<Action>(
+      AsyncStream<std::optional<ResolvedPhoto>>::deferred([upcomingItem = state.upcomingItem] { return upcomingItem.changes(); }),
+      [preparing, renderScale = state.renderScale, dependencies = state.renderService->dependencies](
+          std::optional<ResolvedPhoto> value, const Send<Action>&) {
+        if (!preparing->last) {
+          preparing->last = std::move(value);
+          return;
+        }
+        if (value == *preparing->last) return;
+        preparing->last = value;
+        if (preparing->task) preparing->task->cancel();
+        preparing->task.reset();
+        if (!value) return;
+        preparing->task = Task<void>::detached([photo = *value, renderScale, dependencies] {
+          withDependencies(dependencies, [&] {
+            const double scale = renderScale.get();
+            if (!(scale > 0)) return;
+            const auto config = makeRenderConfig(Caching::minimum, photo, true, false);
+            if (!config) return;
+            try {
+              dependency<PhotoRenderingClient>().resolveForDisplay(scale, *config);
+            } catch (...) {
+              // A preparation that fails leaves nothing to show or report.
+            }
+          });
         });
       });
-    }
-  });
 }
 
 Effect<Action> fetchThumbnailEffect(const ActiveDisplay::fetchThumbnail& fetch) {

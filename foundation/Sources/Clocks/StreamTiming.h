@@ -24,20 +24,21 @@ AsyncStream<T> limitStream(AsyncStream<T> upstream, std::function<std::shared_pt
       pumps->cancelAll();
       limiter->cancel();
     });
-    pumps->add(Task<void>([upstream = std::move(upstream), continuation, limiter]() mutable {
-      try {
-        while (auto value = upstream.next()) {
-          limiter->call([continuation, value = std::move(*value)]() { continuation.yield(value); });
-        }
-      } catch (...) {
-        limiter->cancel();
-        continuation.finish(std::current_exception());
-        return;
-      }
-      if (isCancelled()) return;
-      limiter->flush();
-      continuation.finish();
-    }));
+    pumps->add(forEachValue(
+        std::move(upstream),
+        [continuation, limiter](T value) {
+          limiter->call([continuation, value = std::move(value)]() { continuation.yield(value); });
+        },
+        [continuation, limiter](std::exception_ptr error) {
+          if (error) {
+            limiter->cancel();
+            continuation.finish(std::move(error));
+            return;
+          }
+          if (isCancelled()) return;
+          limiter->flush();
+          continuation.finish();
+        }));
     return std::move(output);
   });
 }

@@ -23,6 +23,11 @@
 // thread; `merge` and `combineLatest` start their tasks when iteration starts
 // (with the consumer's task-locals) and stop them when the result ends.
 // Timing operators (debounce, throttle) live with the clocks.
+//
+// A consumer that spends its life waiting (an observer that follows a value
+// for as long as a window is open) need not hold a thread for it:
+// `forEachValue` consumes a stream on the task pool one value at a time and
+// gives its thread back whenever nothing is buffered.
 #pragma once
 
 #include <atomic>
@@ -68,11 +73,47 @@ struct AsyncStreamBuffering {
 
 namespace detail {
 
+// Told that a stream which had nothing to give may have something now (a
+// value, or its end). Called once per registration, on any thread and
+// possibly under the stream's locks: it only schedules work.
+class StreamWaker {
+ public:
+  virtual ~StreamWaker() = default;
+  virtual void wake() noexcept = 0;
+};
+
+// The answer of a read that does not wait.
+template <class T>
+struct StreamPoll {
+  enum class Kind {
+    value,        // `value` holds the next value
+    ended,        // the stream has ended (an error it ended with is thrown instead)
+    pending,      // nothing yet: the waker is called once when that may change
+    unsupported,  // this source can only be read by waiting
+  };
+  Kind kind = Kind::unsupported;
+  std::optional<T> value;
+
+  static StreamPoll ready(T value) { return StreamPoll{Kind::value, std::optional<T>(std::move(value))}; }
+  static StreamPoll of(Kind kind) { return StreamPoll{kind, std::nullopt}; }
+  // The same answer for another value type; not for `value`.
+  template <class U>
+  StreamPoll<U> without() const {
+    return StreamPoll<U>::of(static_cast<typename StreamPoll<U>::Kind>(kind));
+  }
+};
+
 template <class T>
 struct StreamSource {
   virtual ~StreamSource() = default;
   virtual std::optional<T> next() = 0;
   virtual void cancel() = 0;
+  // The next value if one is buffered, or the end; otherwise registers
+  // `waker` (replacing an earlier one) and answers `pending`. A source that
+  // cannot tell without waiting answers `unsupported`.
+  virtual StreamPoll<T> poll(const std::shared_ptr<StreamWaker>&) {
+    return StreamPoll<T>::of(StreamPoll<T>::Kind::unsupported);
+  }
 };
 
 template <class T>
@@ -83,6 +124,14 @@ class StreamChannel {
   AsyncStreamYieldResult yield(T value) {
     std::unique_lock lock(mutex_);
     if (terminated_) return AsyncStreamYieldResult::terminated;
+    if (waker_) {
+      // A consumer that polled and found nothing takes this value as a
+      // waiting one would, whatever the buffering policy: the buffer was
+      // empty when it polled.
+      buffer_.push_back(std::move(value));
+      std::exchange(waker_, nullptr)->wake();
+      return AsyncStreamYieldResult::enqueued;
+    }
     while (!consumers_.empty()) {
       auto [waiter, slot] = consumers_.front();
       consumers_.pop_front();
@@ -130,6 +179,21 @@ class StreamChannel {
     return terminated_;
   }
 
+  StreamPoll<T> poll(const std::shared_ptr<StreamWaker>& waker) {
+    std::unique_lock lock(mutex_);
+    if (!buffer_.empty()) {
+      auto polled = StreamPoll<T>::ready(std::move(buffer_.front()));
+      buffer_.pop_front();
+      return polled;
+    }
+    if (terminated_) {
+      if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+      return StreamPoll<T>::of(StreamPoll<T>::Kind::ended);
+    }
+    waker_ = waker;
+    return StreamPoll<T>::of(StreamPoll<T>::Kind::pending);
+  }
+
   std::optional<T> next() {
     const auto token = currentStopToken();
     std::unique_lock lock(mutex_);
@@ -170,6 +234,7 @@ class StreamChannel {
       if (how == AsyncStreamTermination::cancelled) buffer_.clear();
       for (auto& [waiter, slot] : consumers_) waiter->wake();
       consumers_.clear();
+      if (waker_) std::exchange(waker_, nullptr)->wake();
       handler = std::move(onTermination_);
     }
     if (handler) handler(how);
@@ -179,6 +244,8 @@ class StreamChannel {
   const AsyncStreamBuffering buffering_;
   std::deque<T> buffer_;
   std::deque<std::pair<Waiter*, std::optional<T>*>> consumers_;
+  // The consumer that polled and found nothing, if any.
+  std::shared_ptr<StreamWaker> waker_;
   bool terminated_ = false;
   AsyncStreamTermination termination_ = AsyncStreamTermination::finished;
   std::exception_ptr error_;
@@ -193,6 +260,7 @@ class ChannelSource final : public StreamSource<T> {
   ~ChannelSource() override { channel_->cancel(); }
   std::optional<T> next() override { return channel_->next(); }
   void cancel() override { channel_->cancel(); }
+  StreamPoll<T> poll(const std::shared_ptr<StreamWaker>& waker) override { return channel_->poll(waker); }
 
  private:
   std::shared_ptr<StreamChannel<T>> channel_;
@@ -286,6 +354,10 @@ class AsyncStream {
   // Ends the stream from the consumer's side.
   void cancel() { source_->cancel(); }
 
+  // A read that does not wait (see StreamSource::poll); for consumers that
+  // hold no thread, `forEachValue`.
+  detail::StreamPoll<T> poll(const std::shared_ptr<detail::StreamWaker>& waker) { return source_->poll(waker); }
+
   // Iteration: `for (auto& value : stream)`.
   class Iterator {
    public:
@@ -361,6 +433,14 @@ class AsyncStream {
       lock.unlock();
       return stream.next();
     }
+    detail::StreamPoll<T> poll(const std::shared_ptr<detail::StreamWaker>& waker) override {
+      std::unique_lock lock(mutex);
+      if (cancelled) return detail::StreamPoll<T>::of(detail::StreamPoll<T>::Kind::ended);
+      if (!inner) inner.emplace(make());
+      auto stream = *inner;
+      lock.unlock();
+      return stream.poll(waker);
+    }
     void cancel() override {
       std::unique_lock lock(mutex);
       cancelled = true;
@@ -384,6 +464,11 @@ class AsyncStream {
       if (!value) return std::nullopt;
       return std::optional<U>(transform(std::move(*value)));
     }
+    detail::StreamPoll<U> poll(const std::shared_ptr<detail::StreamWaker>& waker) override {
+      auto polled = upstream->poll(waker);
+      if (polled.kind != detail::StreamPoll<T>::Kind::value) return polled.template without<U>();
+      return detail::StreamPoll<U>::ready(transform(std::move(*polled.value)));
+    }
     void cancel() override { upstream->cancel(); }
     std::shared_ptr<detail::StreamSource<T>> upstream;
     F transform;
@@ -398,6 +483,13 @@ class AsyncStream {
         if (predicate(std::as_const(*value))) return value;
       }
       return std::nullopt;
+    }
+    detail::StreamPoll<T> poll(const std::shared_ptr<detail::StreamWaker>& waker) override {
+      for (;;) {
+        auto polled = upstream->poll(waker);
+        if (polled.kind != detail::StreamPoll<T>::Kind::value || predicate(std::as_const(*polled.value)))
+          return polled;
+      }
     }
     void cancel() override { upstream->cancel(); }
     std::shared_ptr<detail::StreamSource<T>> upstream;
@@ -416,6 +508,15 @@ class AsyncStream {
       }
       return std::nullopt;
     }
+    detail::StreamPoll<T> poll(const std::shared_ptr<detail::StreamWaker>& waker) override {
+      for (;;) {
+        auto polled = upstream->poll(waker);
+        if (polled.kind != detail::StreamPoll<T>::Kind::value) return polled;
+        if (last && equal(std::as_const(*last), std::as_const(*polled.value))) continue;
+        last = polled.value;
+        return polled;
+      }
+    }
     void cancel() override { upstream->cancel(); }
     std::shared_ptr<detail::StreamSource<T>> upstream;
     F equal;
@@ -424,6 +525,129 @@ class AsyncStream {
 
   std::shared_ptr<detail::StreamSource<T>> source_;
 };
+
+namespace detail {
+
+// The part of a thread-less consumer that does not depend on the value type:
+// its task, its context, and the scheduling of its drains. A drain runs on
+// the pool, in the context of the code that started the consumer (its
+// task-locals, the consumer's own stop token, its blocking observer), reads
+// what the stream has without waiting, and returns once the stream has
+// nothing more; a wake schedules the next. Drains of one consumer never
+// overlap: a wake during a drain makes that drain look again before it ends.
+// To a blocking observer a consumer is one unit that stops between drains,
+// as a task stops while it waits.
+class ThreadlessConsumer : public StreamWaker, public std::enable_shared_from_this<ThreadlessConsumer> {
+ public:
+  ThreadlessConsumer();
+  ~ThreadlessConsumer() override;
+  void wake() noexcept override { schedule(); }
+  // Schedules the first drain and follows the task's cancellation; answers
+  // the task that ends with the consumer.
+  Task<void> start();
+
+ protected:
+  // Reads until the stream has nothing (then returns) or ends (then calls
+  // `end`). Not called again once ended.
+  virtual void drain() = 0;
+  // Ends the consumer: its task finishes with `error`. Called by `drain`.
+  void end(std::exception_ptr error);
+  bool stopRequested() const noexcept { return token_.stop_requested(); }
+  std::shared_ptr<StreamWaker> waker() { return shared_from_this(); }
+
+ private:
+  void schedule() noexcept;
+  void runDrains();
+
+  std::shared_ptr<TaskState<void>> state_;
+  std::stop_token token_;
+  TaskLocalContext context_;
+  std::shared_ptr<BlockingObserver> observer_;
+  std::unique_ptr<std::stop_callback<std::function<void()>>> onStop_;
+  // Wakes not yet looked at; a drain is scheduled or running while nonzero.
+  std::atomic<unsigned> requests_{0};
+  bool ended_ = false;  // read and written by drains only
+};
+
+template <class T, class OnValue, class OnEnd>
+class StreamConsumer final : public ThreadlessConsumer {
+ public:
+  StreamConsumer(AsyncStream<T> stream, OnValue onValue, OnEnd onEnd)
+      : stream_(std::move(stream)), onValue_(std::move(onValue)), onEnd_(std::move(onEnd)) {}
+
+ private:
+  using Kind = typename StreamPoll<T>::Kind;
+
+  void drain() override {
+    std::exception_ptr error;
+    try {
+      for (;;) {
+        auto polled = stream_->poll(waker());
+        if (polled.kind == Kind::value) {
+          (*onValue_)(std::move(*polled.value));
+          continue;
+        }
+        if (polled.kind == Kind::pending) {
+          if (!stopRequested()) return;
+          // Cancelled while waiting, as a waiting `next` would be: the stream
+          // ends, and what comes after it runs.
+          stream_->cancel();
+        } else if (polled.kind == Kind::unsupported) {
+          // A source that can only be waited for holds this thread.
+          while (auto value = stream_->next()) (*onValue_)(std::move(*value));
+        }
+        break;
+      }
+    } catch (...) {
+      error = std::current_exception();
+      stream_->cancel();
+    }
+    std::exception_ptr failure;
+    try {
+      (*onEnd_)(error);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // What they hold ends before the task does, as a body's captures do.
+    stream_.reset();
+    onValue_.reset();
+    onEnd_.reset();
+    end(failure);
+  }
+
+  std::optional<AsyncStream<T>> stream_;
+  std::optional<OnValue> onValue_;
+  std::optional<OnEnd> onEnd_;
+};
+
+}  // namespace detail
+
+// Consumes `stream` on the task pool without holding a thread while it
+// waits, as a task that runs
+//   try { for (auto& value : stream) onValue(value); } catch (...) { error = current; }
+//   onEnd(error);
+// would: `onValue(T)` for each value, one at a time and in order, then
+// `onEnd(std::exception_ptr)` once: null when the stream finished or was
+// cancelled (`isCancelled()` tells which), else the error it finished with or
+// that `onValue` threw (which also cancels the stream). Both run with the
+// task-locals in force here and with the answered task's own stop token;
+// the task ends after `onEnd`, with the error `onEnd` throws. Cancelling the
+// task cancels the stream at its next wait, as it would a waiting `next`.
+// Between values the consumer holds no thread.
+template <class T, class OnValue, class OnEnd>
+Task<void> forEachValue(AsyncStream<T> stream, OnValue onValue, OnEnd onEnd) {
+  auto consumer = std::make_shared<detail::StreamConsumer<T, OnValue, OnEnd>>(std::move(stream), std::move(onValue),
+                                                                             std::move(onEnd));
+  return consumer->start();
+}
+
+// The same; the task ends with the stream's (or `onValue`'s) error.
+template <class T, class OnValue>
+Task<void> forEachValue(AsyncStream<T> stream, OnValue onValue) {
+  return forEachValue(std::move(stream), std::move(onValue), [](std::exception_ptr error) {
+    if (error) std::rethrow_exception(error);
+  });
+}
 
 namespace detail {
 
@@ -458,15 +682,15 @@ AsyncStream<T> AsyncStream<T>::merge(std::vector<AsyncStream> streams) {
     auto remaining = std::make_shared<std::atomic<std::size_t>>(streams.size());
     if (streams.empty()) continuation.finish();
     for (auto& stream : streams) {
-      pumps->add(Task<void>([stream = std::move(stream), continuation, remaining]() mutable {
-        try {
-          while (auto value = stream.next()) continuation.yield(std::move(*value));
-        } catch (...) {
-          continuation.finish(std::current_exception());
-          return;
-        }
-        if (remaining->fetch_sub(1) == 1) continuation.finish();
-      }));
+      pumps->add(forEachValue(
+          std::move(stream), [continuation](T value) { continuation.yield(std::move(value)); },
+          [continuation, remaining](std::exception_ptr error) {
+            if (error) {
+              continuation.finish(std::move(error));
+              return;
+            }
+            if (remaining->fetch_sub(1) == 1) continuation.finish();
+          }));
     }
     return std::move(output);
   });
@@ -492,23 +716,24 @@ AsyncStream<std::pair<A, B>> combineLatest(AsyncStream<A> a, AsyncStream<B> b) {
     // Each side's pump: store its latest value, pass on a pair once both sides
     // have one, finish when it ends and the other has too or never can.
     auto pump = [latest, continuation](auto stream, auto store, auto hasOwn) mutable {
-      return Task<void>([latest, continuation, stream = std::move(stream), store, hasOwn]() mutable {
-        try {
-          while (auto value = stream.next()) {
+      return forEachValue(
+          std::move(stream),
+          [latest, continuation, store](auto value) {
             std::unique_lock lock(latest->mutex);
-            store(*latest, std::move(*value));
+            store(*latest, std::move(value));
             if (latest->a && latest->b) {
               // Yield under the lock so pairs leave in the order they formed.
               continuation.yield(std::pair<A, B>(*latest->a, *latest->b));
             }
-          }
-        } catch (...) {
-          continuation.finish(std::current_exception());
-          return;
-        }
-        std::lock_guard lock(latest->mutex);
-        if (--latest->running == 0 || !hasOwn(*latest)) continuation.finish();
-      });
+          },
+          [latest, continuation, hasOwn](std::exception_ptr error) {
+            if (error) {
+              continuation.finish(std::move(error));
+              return;
+            }
+            std::lock_guard lock(latest->mutex);
+            if (--latest->running == 0 || !hasOwn(*latest)) continuation.finish();
+          });
     };
     pumps->add(pump(std::move(a), [](Latest& l, A value) { l.a = std::move(value); },
                     [](const Latest& l) { return l.a.has_value(); }));

@@ -113,6 +113,15 @@ using TaskBodyResult = std::conditional_t<std::is_invocable_v<F&, std::stop_toke
 
 }  // namespace detail
 
+template <class T>
+class Task;
+
+namespace detail {
+// A task whose end is not a body's: whoever holds `state` finishes it (see
+// `forEachValue`). Waiting for it never runs anything in its place.
+Task<void> taskOfState(std::shared_ptr<TaskState<void>> state);
+}  // namespace detail
+
 template <class T = void>
 class Task {
  public:
@@ -157,6 +166,9 @@ class Task {
   friend bool operator==(const Task& a, const Task& b) noexcept { return a.state_ == b.state_; }
 
  private:
+  friend Task<void> detail::taskOfState(std::shared_ptr<detail::TaskState<void>>);
+  explicit Task(std::shared_ptr<detail::TaskState<T>> state) : state_(std::move(state)) {}
+
   template <class F>
   Task(F&& body, bool detached) : state_(std::make_shared<detail::TaskState<T>>()) {
     using Body = std::decay_t<F>;
@@ -191,5 +203,7 @@ class Task {
 
 template <class F>
 Task(F&&) -> Task<detail::TaskBodyResult<std::decay_t<F>>>;
+
+inline Task<void> detail::taskOfState(std::shared_ptr<TaskState<void>> state) { return Task<void>(std::move(state)); }
 
 }  // namespace pelora

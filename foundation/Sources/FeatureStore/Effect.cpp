@@ -46,7 +46,22 @@ EffectPtr transformEffect(const EffectPtr& effect, const EffectTransform& transf
       if (transform.action) node->action = transform.action(effect->action);
       break;
     case EffectKind::run:
-      if (transform.action || transform.dismissAction) {
+      if ((transform.action || transform.dismissAction) && effect->consume) {
+        node->consume = [inner = effect->consume, map = transform.action, dismissAction = transform.dismissAction](
+                            const ErasedSend& outer, std::function<void()> started, std::function<void()> returned) {
+          ErasedSend mapped = map ? ErasedSend([outer, map](std::any action) { outer(map(std::move(action))); })
+                                  : outer;
+          if (!dismissAction) return inner(mapped, std::move(started), std::move(returned));
+          // The consumption keeps the dependencies in force where it starts.
+          std::optional<Task<void>> task;
+          withDependencies(
+              [&](DependencyValues& values) {
+                values.set<DismissEffect>(DismissEffect{[outer, dismissAction] { outer(*dismissAction); }});
+              },
+              [&] { task.emplace(inner(mapped, std::move(started), std::move(returned))); });
+          return std::move(*task);
+        };
+      } else if (transform.action || transform.dismissAction) {
         node->body = [inner = effect->body, map = transform.action, dismissAction = transform.dismissAction](
                          const ErasedSend& outer, std::stop_token token) {
           ErasedSend mapped = map ? ErasedSend([outer, map](std::any action) { outer(map(std::move(action))); })
@@ -111,6 +126,15 @@ EffectPtr makeRun(RunBody body, std::source_location location) {
   auto node = std::make_shared<EffectNode>();
   node->kind = EffectKind::run;
   node->body = std::move(body);
+  node->context = TaskLocalContext::current();
+  node->location = location;
+  return node;
+}
+
+EffectPtr makeConsume(ConsumeBody consume, std::source_location location) {
+  auto node = std::make_shared<EffectNode>();
+  node->kind = EffectKind::run;
+  node->consume = std::move(consume);
   node->context = TaskLocalContext::current();
   node->location = location;
   return node;

@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "Concurrency/Task.h"
 #include "Concurrency/TaskLocal.h"
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/AnyID.h"
@@ -47,11 +48,18 @@ using ErasedSend = std::function<void(std::any)>;
 namespace detail {
 
 using RunBody = std::function<void(const ErasedSend&, std::stop_token)>;
+// A run effect that consumes a stream without holding a thread while it
+// waits (see EachValue.h): answers the task consuming it, which calls
+// `started` before anything else (a test executor's turn) and `returned`
+// once the consumption is over, where a body would return.
+using ConsumeBody =
+    std::function<Task<void>(const ErasedSend&, std::function<void()> started, std::function<void()> returned)>;
 
 struct EffectNode {
   EffectKind kind = EffectKind::none;
   std::any action;                                      // send
   RunBody body;                                         // run
+  ConsumeBody consume;                                  // run, in place of `body`
   std::vector<std::shared_ptr<const EffectNode>> children;
   ScopePath path;                                       // of the reducer that built it
   AnyID id;                                             // cancellable, cancel, debounce, throttle
@@ -83,6 +91,7 @@ EffectPtr makeMerge(std::vector<EffectPtr> effects);
 EffectPtr makeConcatenate(std::vector<EffectPtr> effects);
 EffectPtr makeSend(std::any action, std::source_location location);
 EffectPtr makeRun(RunBody body, std::source_location location);
+EffectPtr makeConsume(ConsumeBody consume, std::source_location location);
 EffectPtr makeCancellable(EffectPtr effect, AnyID id, bool cancelInFlight);
 EffectPtr makeCancel(AnyID id, std::source_location location);
 EffectPtr makeCancelPath(ScopePath path);

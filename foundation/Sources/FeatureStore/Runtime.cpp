@@ -366,10 +366,37 @@ void EffectRuntime::startLeaf(RunBody body, const EffectNode& node, const StartC
 
   auto executor = executor_;
   const std::uint64_t ticket = executor ? executor->takeTicket() : 0;
+  // The end of a body, or of a consumption: later sends are refused, a
+  // cancellation waiting for it hears of it, and the leaf is removed.
+  auto returned = [weak, leaf] {
+    leaf->bodyReturned.store(true);
+    if (leaf->drainState.fetch_or(2u) & 1u) cancelledBodyReturned();
+    if (auto self = weak.lock()) {
+      self->post([weak, leaf] {
+        if (auto self = weak.lock()) self->leafFinished(leaf);
+      });
+    }
+  };
+  if (node.consume) {
+    auto launch = [&] {
+      TaskLocalContext::Scope scope(node.context);
+      leaf->task.emplace(node.consume(
+          send,
+          [executor, ticket] {
+            if (executor) executor->waitForTurn(ticket);
+          },
+          std::move(returned)));
+    };
+    if (executor)
+      withBlockingObserver(executor, launch);
+    else
+      launch();
+    return;
+  }
   auto launch = [&] {
     TaskLocalContext::Scope scope(node.context);
-    leaf->task.emplace([weak, leaf, body = std::move(body), send = std::move(send), executor,
-                        ticket](std::stop_token token) {
+    leaf->task.emplace([leaf, body = std::move(body), send = std::move(send), executor, ticket,
+                        returned = std::move(returned)](std::stop_token token) {
       if (executor) executor->waitForTurn(ticket);
       try {
         body(send, token);
@@ -377,13 +404,7 @@ void EffectRuntime::startLeaf(RunBody body, const EffectNode& node, const StartC
         // Bodies made by Effect::run handle their own errors; what reaches
         // here is the cancellation of an internal wait.
       }
-      leaf->bodyReturned.store(true);
-      if (leaf->drainState.fetch_or(2u) & 1u) cancelledBodyReturned();
-      if (auto self = weak.lock()) {
-        self->post([weak, leaf] {
-          if (auto self = weak.lock()) self->leafFinished(leaf);
-        });
-      }
+      returned();
     });
   };
   if (executor)

@@ -2,9 +2,9 @@
 // features whose state follows a value that others write.
 #pragma once
 
-#include <stop_token>
+#include <memory>
 
-#include "FeatureStore/Effect.h"
+#include "FeatureStore/EachValue.h"
 #include "SharedState/Shared.h"
 
 namespace pelora {
@@ -17,17 +17,19 @@ namespace pelora {
 template <class A, class T, class MakeAction>
 Effect<A> sendLaterChanges(SharedReader<T> values, MakeAction makeAction) {
   T initial = values.get();
-  return Effect<A>::run([values = std::move(values), initial = std::move(initial),
-                         makeAction = std::move(makeAction)](Send<A> send, std::stop_token stop) {
-    auto stream = values.changes();
-    std::stop_callback cancelOnStop(stop, [&stream] { stream.cancel(); });
-    T last = initial;
-    while (auto value = stream.next()) {
-      if (*value == last) continue;
-      last = *value;
-      send(makeAction(last));
-    }
+  auto changes = AsyncStream<T>::deferred([values = std::move(values), initial = std::move(initial)] {
+    auto last = std::make_shared<T>(initial);
+    return values.changes().filter([last](const T& value) {
+      if (value == *last) return false;
+      *last = value;
+      return true;
+    });
   });
+  // Holds no thread while the value stays as it is, which is most of the time.
+  return eachValueEffect<A>(std::move(changes),
+                            [makeAction = std::move(makeAction)](T value, const Send<A>& send) {
+                              send(makeAction(value));
+                            });
 }
 
 }  // namespace pelora

@@ -9,6 +9,7 @@
 
 #include "Concurrency/BoundedCache.h"
 #include "Concurrency/LockIsolated.h"
+#include "Concurrency/TaskPool.h"
 
 namespace pelora {
 namespace {
@@ -148,6 +149,135 @@ TEST(AsyncStream, EndingTheOutputOfAnOperatorStopsItsUpstream) {
   }
   // Dropping the output cancels the pump task, which drops the upstream.
   EXPECT_EQ(ends.next(), AsyncStreamTermination::cancelled);
+}
+
+TaskLocal<std::string> consumerName("none");
+
+TEST(ForEachValue, TakesEachValueInOrderWithTheCallersTaskLocalsAndHoldsNoThreadBetweenThem) {
+  auto [stream, input] = AsyncStream<int>::makeStream();
+  auto tracker = ActivityTracker::make();
+  LockIsolated<std::vector<std::string>> seen;
+  LockIsolated<std::string> ended;
+  auto consumer = tracker->run([&, stream = stream] {
+    return consumerName.withValue("grid", [&] {
+      return forEachValue(
+          stream.removeDuplicates().filter([](int value) { return value != 3; }).map([](int value) {
+            return std::to_string(value * 10);
+          }),
+          [&](std::string value) { seen.withValue([&](auto& v) { v.push_back(consumerName.get() + " " + value); }); },
+          [&](std::exception_ptr error) { ended.setValue(error ? "error" : (isCancelled() ? "cancelled" : "finished")); });
+    });
+  });
+  tracker->waitUntilIdle();
+  const auto blockedWhileWaiting = TaskPool::shared().statistics().blocked;
+  for (int value : {1, 1, 2, 3, 4}) {
+    input.yield(value);
+    tracker->waitUntilIdle();  // each value is taken before the consumer stops again
+  }
+  EXPECT_EQ(seen.value(), (std::vector<std::string>{"grid 10", "grid 20", "grid 40"}));
+  EXPECT_FALSE(consumer.isFinished());
+  EXPECT_EQ(TaskPool::shared().statistics().blocked, blockedWhileWaiting);
+  input.finish();
+  consumer.wait();
+  EXPECT_EQ(ended.value(), "finished");
+  EXPECT_EQ(consumer.error(), nullptr);
+}
+
+TEST(ForEachValue, AThousandWaitingConsumersHoldNoThreads) {
+  std::vector<AsyncStream<int>::Continuation> inputs;
+  std::vector<Task<void>> consumers;
+  std::atomic<int> total{0};
+  auto tracker = ActivityTracker::make();
+  const auto before = TaskPool::shared().statistics();
+  tracker->run([&] {
+    for (int i = 0; i < 1000; ++i) {
+      auto [stream, input] = AsyncStream<int>::makeStream(AsyncStreamBuffering::bufferingNewest(1));
+      inputs.push_back(input);
+      consumers.push_back(forEachValue(stream, [&](int value) { total += value; }));
+    }
+  });
+  tracker->waitUntilIdle();
+  const auto waiting = TaskPool::shared().statistics();
+  EXPECT_EQ(waiting.blocked, before.blocked);
+  EXPECT_LT(waiting.threads, before.threads + 64);
+  for (auto& input : inputs) input.yield(2);
+  tracker->waitUntilIdle();
+  EXPECT_EQ(total.load(), 2000);
+  for (auto& consumer : consumers) consumer.cancel();
+  for (auto& consumer : consumers) consumer.wait();
+  for (auto& input : inputs) EXPECT_TRUE(input.isTerminated());
+}
+
+TEST(ForEachValue, ErrorsAndCancellationEndTheStreamAndReachTheEnd) {
+  struct Case {
+    std::string name;
+    std::function<void(AsyncStream<int>::Continuation&, Task<void>&)> after;  // after the first value
+    bool throwInOnValue;
+    std::string ended;
+    std::vector<AsyncStreamTermination> terminations;
+  };
+  using Term = AsyncStreamTermination;
+  const std::vector<Case> cases = {
+      {"the stream's error",
+       [](auto& input, auto&) { input.finish(std::make_exception_ptr(std::runtime_error("read failed"))); }, false,
+       "read failed", {Term::finished}},
+      {"onValue throws", [](auto& input, auto&) { input.yield(2); }, true, "from onValue", {Term::cancelled}},
+      {"the task is cancelled", [](auto&, auto& consumer) { consumer.cancel(); }, false, "cancelled",
+       {Term::cancelled}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [stream, input] = AsyncStream<int>::makeStream();
+    LockIsolated<std::vector<Term>> terminations;
+    input.onTermination([&](Term how) { terminations.withValue([&](auto& t) { t.push_back(how); }); });
+    LockIsolated<std::vector<int>> seen;
+    LockIsolated<std::string> ended;
+    auto tracker = ActivityTracker::make();
+    auto consumer = tracker->run([&, stream = stream] {
+      return forEachValue(
+          stream,
+          [&](int value) {
+            seen.withValue([&](auto& v) { v.push_back(value); });
+            if (c.throwInOnValue && value == 2) throw std::runtime_error("from onValue");
+          },
+          [&](std::exception_ptr error) {
+            if (!error) {
+              ended.setValue(isCancelled() ? "cancelled" : "finished");
+              return;
+            }
+            try {
+              std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+              ended.setValue(e.what());
+            }
+          });
+    });
+    input.yield(1);
+    tracker->waitUntilIdle();
+    c.after(input, consumer);
+    consumer.wait();
+    EXPECT_EQ(ended.value(), c.ended);
+    EXPECT_EQ(terminations.value(), c.terminations);
+    EXPECT_EQ(input.yield(3), AsyncStreamYieldResult::terminated);
+    EXPECT_EQ(seen.value().front(), 1);
+  }
+}
+
+TEST(ForEachValue, TheTaskEndsWithWhatTheEndThrowsAndASourceThatOnlyWaitsStillWorks) {
+  auto failing = forEachValue(AsyncStream<int>::of({1}), [](int) {},
+                              [](std::exception_ptr) { throw std::runtime_error("end failed"); });
+  EXPECT_THROW(failing.value(), std::runtime_error);
+
+  // A source that cannot be polled is read by waiting, on the pool.
+  struct WaitingOnly final : detail::StreamSource<int> {
+    int left = 3;
+    std::optional<int> next() override { return left > 0 ? std::optional<int>(left--) : std::nullopt; }
+    void cancel() override { left = 0; }
+  };
+  std::vector<int> seen;
+  forEachValue(AsyncStream<int>::fromSource(std::make_shared<WaitingOnly>()), [&](int v) { seen.push_back(v); })
+      .wait();
+  EXPECT_EQ(seen, (std::vector<int>{3, 2, 1}));
 }
 
 TEST(BoundedCache, DropsLeastRecentlyUsedEntriesAndAnnouncesEveryDrop) {

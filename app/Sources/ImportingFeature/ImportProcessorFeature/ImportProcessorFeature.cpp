@@ -13,6 +13,7 @@
 #include "Database/Database.h"
 #include "Database/DefaultDatabase.h"
 #include "Dependencies/Dependencies.h"
+#include "FeatureStore/EachValue.h"
 #include "FeatureStore/Reducer.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
@@ -78,13 +79,10 @@ Effect<Action> followRows(const F::State& state) {
 }
 
 Effect<Action> followEvents() {
-  return Effect<Action>::run([client = dependency<ImportClient>()](Send<Action> send, std::stop_token token) {
-    auto events = client.run();
-    while (auto event = events.next()) {
-      if (token.stop_requested() || isCancelled()) break;
-      send(F::importEvent{std::move(*event)});
-    }
-  });
+  return eachValueEffect<Action>([client = dependency<ImportClient>()] { return client.run(); },
+                                 [](ImportEvent event, const Send<Action>& send) {
+                                   send(F::importEvent{std::move(event)});
+                                 });
 }
 
 Effect<Action> beginImporting(const F::State& state, const ImportEvent::FirstPhoto& first) {
