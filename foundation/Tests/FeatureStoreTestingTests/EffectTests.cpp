@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "Dependencies/BuiltinDependencies.h"
+#include "FeatureStore/EachValue.h"
 #include "FeatureStoreTesting/TestStore.h"
 
 namespace pelora {
@@ -193,6 +194,54 @@ TEST(EffectTests, CancellingTheHandleOfASendCancelsThatActionsEffects) {
   EXPECT_FALSE(task.isActive());
   store.advance(10s);
   store.finish();
+}
+
+// An effect that follows a stream: each value becomes an action, in order;
+// cancelling the effect ends the stream; what its handler throws is an issue.
+TEST(EffectTests, AnEffectFollowingAStreamSendsEachValueAndCancellingItEndsTheStream) {
+  struct Follower {
+    using State = Probe::State;
+    using Action = Probe::Action;
+    AsyncStream<int> values;
+    Effect<Action> reduce(State& state, const Action& action) const {
+      if (std::holds_alternative<Probe::startCancellable>(action)) {
+        return eachValueEffect<Action>(values, [](int value, const Send<Action>& send) {
+                 if (value < 0) throw std::runtime_error("a negative value");
+                 send(Probe::record{std::to_string(value)});
+               })
+            .cancellable(Probe::CancelID::work);
+      }
+      if (std::holds_alternative<Probe::stop>(action)) return Effect<Action>::cancel(Probe::CancelID::work);
+      if (const auto* r = std::get_if<Probe::record>(&action)) state.log.push_back(r->text);
+      return Effect<Action>::none();
+    }
+  };
+  auto [values, input] = AsyncStream<int>::makeStream();
+  std::atomic<bool> ended{false};
+  input.onTermination([&](AsyncStreamTermination) { ended = true; });
+  {
+    TestStore<Follower> store(Probe::State{}, Follower{values});
+    store.send(Probe::startCancellable{});
+    input.yield(1);
+    input.yield(2);
+    store.receive(Probe::record{"1"}, logs("1"));
+    store.receive(Probe::record{"2"}, logs("2"));
+    input.yield(3);
+    store.receive(Probe::record{"3"}, logs("3"));
+    EXPECT_FALSE(ended.load());
+    store.send(Probe::stop{});
+    store.finish();
+    EXPECT_TRUE(ended.load());
+    EXPECT_EQ(input.yield(4), AsyncStreamYieldResult::terminated);
+  }
+  auto [more, moreInput] = AsyncStream<int>::makeStream();
+  TestStore<Follower> store(Probe::State{}, Follower{more});
+  store.send(Probe::startCancellable{});
+  ExpectedIssues issues("a negative value");
+  moreInput.yield(-1);
+  store.finish();  // the error ended the effect
+  EXPECT_EQ(issues.matched(), 1);
+  EXPECT_TRUE(moreInput.isTerminated());
 }
 
 }  // namespace
