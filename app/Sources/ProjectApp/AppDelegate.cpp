@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <csignal>
@@ -483,6 +484,11 @@ bool AppDelegate::handleAction(std::string_view selector) {
 
 int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)> launched) {
   QApplication application(argc, argv);
+  // The toolkit scales and converts large images on threads of its own pool,
+  // which keeps each idle thread for half a minute: an idle window held
+  // eight of them. They end after two seconds without work, as the task
+  // pool's workers do.
+  QThreadPool::globalInstance()->setExpiryTimeout(2000);
   // Read after the toolkit took out its own options (-platform, -style, …),
   // so that only paths (or the file URLs of the desktop entry) remain.
   const std::vector<std::string> arguments{argv + (argc > 0 ? 1 : 0), argv + argc};

@@ -1,7 +1,9 @@
 #include "SettingsModel/PathBindingsObserverClient.h"
 
+#include <exception>
 #include <memory>
 
+#include "Concurrency/AsyncStream.h"
 #include "Concurrency/Task.h"
 #include "Dependencies/Dependencies.h"
 #include "SettingsModel/Internal/PathsObserver.h"
@@ -21,14 +23,17 @@ PathBindingsObserverClient pathBindingsOver(std::shared_ptr<PathsObserver> obser
 AsyncStream<PathBindingStatus> PathBindingsObserverClient::statusStream(
     const std::optional<PathBinding::ID>& id) const {
   return AsyncStream<PathBindingStatus>([states = pathBindingStates, id](AsyncStream<PathBindingStatus>::Continuation out) {
-    Task<void> task([states, id, out] {
-      if (id) {
-        auto stream = states(*id);
-        while (auto state = stream.next()) out.yield(PathBindingStatus(*state));
-      }
-      out.yield(PathBindingStatus::Missing{});
-      out.finish();
-    });
+    Task<void> task = forEachValue(
+        AsyncStream<PathBindingState>::deferred([states, id] {
+          return id ? states(*id) : AsyncStream<PathBindingState>::finished();
+        }),
+        [out](PathBindingState state) { out.yield(PathBindingStatus(state)); },
+        [out](std::exception_ptr error) {
+          // A failed stream ends the status with it, as dropping `out` does.
+          if (error) std::rethrow_exception(error);
+          out.yield(PathBindingStatus::Missing{});
+          out.finish();
+        });
     // A consumer that stops ends the task, whose state stream ends with it.
     out.onTermination([task](AsyncStreamTermination) { task.cancel(); });
   });

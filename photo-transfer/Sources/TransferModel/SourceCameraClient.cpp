@@ -1,7 +1,10 @@
 #include "TransferModel/SourceCameraClient.h"
 
+#include <exception>
 #include <utility>
 
+#include "Concurrency/AsyncStream.h"
+#include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
 #include "Dependencies/Dependencies.h"
 #include "TransferCamera/Camera.h"
@@ -30,13 +33,14 @@ AsyncStream<T> forwarded(std::optional<AsyncStream<T>> inner) {
     continuation.finish();
     return std::move(stream);
   }
-  auto source = std::make_shared<AsyncStream<T>>(std::move(*inner));
-  Task<void> forwarding([continuation, source] {
-    for (auto value : *source) {
-      if (continuation.yield(std::move(value)) == AsyncStreamYieldResult::terminated) break;
-    }
-    continuation.finish();
-  });
+  // Holds no thread while the inner stream is quiet.
+  Task<void> forwarding = forEachValue(
+      std::move(*inner),
+      [continuation](T value) {
+        // The consumer has gone: ending here ends the inner stream too.
+        if (continuation.yield(std::move(value)) == AsyncStreamYieldResult::terminated) throw CancellationError();
+      },
+      [continuation](std::exception_ptr) { continuation.finish(); });
   continuation.onTermination([forwarding](AsyncStreamTermination) { forwarding.cancel(); });
   return std::move(stream);
 }

@@ -156,11 +156,10 @@ void ImportsObserver::stop() {
 void ImportsObserver::observeVolumes() {
   auto changes = volumeClient_.changes();
   std::weak_ptr<ImportsObserver> weak = weak_from_this();
-  volumeTask_.emplace([weak, changes = std::move(changes)]() mutable {
-    while (changes.next()) {
-      if (auto self = weak.lock()) self->volumesChanged();
-    }
-  });
+  // Holds no thread between the changes, which are rare.
+  volumeTask_.emplace(forEachValue(std::move(changes), [weak](const auto&) {
+    if (auto self = weak.lock()) self->volumesChanged();
+  }));
 }
 
 ImportsObserver::Snapshot ImportsObserver::fetchSnapshot(Connection& connection) {

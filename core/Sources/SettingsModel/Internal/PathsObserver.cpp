@@ -185,12 +185,11 @@ void PathsObserver::observeVolumes() {
   auto changes = dependencies_.get<VolumeClient>().changes();
   std::weak_ptr<PathsObserver> weak = weak_from_this();
   auto executor = executor_;
-  volumeTask_.emplace(Task<void>::detached([weak, executor, changes = std::move(changes)]() mutable {
-    while (changes.next()) {
-      executor->enqueue([weak] {
-        if (auto self = weak.lock(); self && self->manager_) self->manager_->volumesDidChange();
-      });
-    }
+  // Holds no thread between the changes, which are rare.
+  volumeTask_.emplace(forEachValue(std::move(changes), [weak, executor](const auto&) {
+    executor->enqueue([weak] {
+      if (auto self = weak.lock(); self && self->manager_) self->manager_->volumesDidChange();
+    });
   }));
 }
 
