@@ -4,6 +4,9 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <set>
 #include <source_location>
 #include <string>
 
@@ -14,6 +17,7 @@
 #include "Database/DefaultDatabase.h"
 #include "DatabaseTables/SQLFragment.h"
 #include "DatabaseTables/TableStatements.h"
+#include "FeatureStore/EachValue.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
@@ -250,23 +254,25 @@ Effect<Action> PhotoGridFeature::reduce(State& state, const Action& action) cons
   }
   // task: the fields are shared references, so the effect's copy of the
   // state is the store's.
-  return Effect<Action>::run([state](Send<Action>, std::stop_token token) { followVisibleItems(state, token); });
+  return followVisibleItems(state);
 }
 
-void PhotoGridFeature::followVisibleItems(const State& state, const std::stop_token& token) {
-  const Database database = dependency<DefaultDatabaseKey>();
-  auto changes = state.visibleItemIds.changes();
-  std::optional<std::set<std::int64_t>> last;
-  while (auto ids = changes.next()) {
-    if (token.stop_requested()) return;
-    if (last == ids) continue;
-    last = ids;
-    const auto start = std::chrono::steady_clock::now();
-    state.itemsData.load(CollectionItemsDataRequest{std::vector<std::int64_t>(ids->begin(), ids->end())}, database);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    logger().debug("Collection data request %fs for %ld items", elapsed.count(),
-                   static_cast<long>(state.itemsData.get().items.size()));
-  }
+Effect<PhotoGridFeature::Action> PhotoGridFeature::followVisibleItems(const State& state) {
+  auto last = std::make_shared<std::optional<std::set<std::int64_t>>>();  // one value at a time
+  return eachValueEffect<Action>([visible = state.visibleItemIds] { return visible.changes(); },
+                                 [state, last](std::set<std::int64_t> ids, const Send<Action>&) {
+                                   if (isCancelled() || *last == ids) return;
+                                   *last = ids;
+                                   const Database database = dependency<DefaultDatabaseKey>();
+                                   const auto start = std::chrono::steady_clock::now();
+                                   state.itemsData.load(
+                                       CollectionItemsDataRequest{std::vector<std::int64_t>(ids.begin(), ids.end())},
+                                       database);
+                                   const std::chrono::duration<double> elapsed =
+                                       std::chrono::steady_clock::now() - start;
+                                   logger().debug("Collection data request %fs for %ld items", elapsed.count(),
+                                                  static_cast<long>(state.itemsData.get().items.size()));
+                                 });
 }
 
 std::vector<std::vector<std::int64_t>> gridRows(const WorkingSetItems::Value& items, std::int64_t columns) {

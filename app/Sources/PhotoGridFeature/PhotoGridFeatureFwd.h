@@ -35,10 +35,10 @@ struct PhotoGridFeature {
 
   Effect<Action> reduce(State& state, const Action& action) const;
 
-  // The work of `task`: one load of the cell data per distinct set of
-  // visible ids, until `token` asks to stop. A load that fails has been
-  // reported by the field and keeps the last data; the next set loads.
-  static void followVisibleItems(const State& state, const std::stop_token& token);
+  // The effect of `task`: one load of the cell data per distinct set of
+  // visible ids, until cancelled. A load that fails has been reported by the
+  // field and keeps the last data; the next set loads.
+  static Effect<Action> followVisibleItems(const State& state);
 };
 
 }  // namespace pelora

@@ -20,7 +20,7 @@
 #include <variant>
 
 #include "Dumping/Dump.h"
-#include "FeatureStore/Effect.h"
+#include "FeatureStore/EachValue.h"
 #include "SQLiteUndo/UndoHistory.h"
 #include "SQLiteUndo/UndoStack.h"
 
@@ -78,13 +78,10 @@ struct UndoManagingReducer {
     undoStack.setUndoManager(set->manager);
     // Subscribed here rather than when the effect starts, so that every event
     // emitted after this `set` reaches the store.
-    auto events = std::make_shared<AsyncStream<UndoEvent>>(undoStack.events());
-    return Effect<A>::run([events](Send<A> send, std::stop_token) {
-             while (auto event = events->next()) {
-               send(A(Case{UndoManagingAction{UndoManagingAction::event{std::move(*event)}}}));
-             }
-             events->cancel();
-           })
+    return eachValueEffect<A>(undoStack.events(),
+                              [](UndoEvent event, const Send<A>& send) {
+                                send(A(Case{UndoManagingAction{UndoManagingAction::event{std::move(event)}}}));
+                              })
         .cancellable(CancelID::eventSubscription, /*cancelInFlight=*/true);
   }
 };

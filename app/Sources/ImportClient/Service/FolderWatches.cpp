@@ -89,11 +89,6 @@ void pauseWatch(Connection& connection, std::int64_t projectId, std::int64_t imp
 
 }  // namespace FolderWatches
 
-void forwardSignals(AsyncStream<ImportSignal> source, AsyncStream<ImportSignal>::Continuation destination) {
-  while (auto signal = source.next()) destination.yield(*signal);
-  destination.finish();
-}
-
 FolderChangesKey::Value FolderChangesKey::liveValue() {
   return [](const URL& folder) { return FolderScanner::changes(folder); };
 }

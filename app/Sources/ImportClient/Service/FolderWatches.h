@@ -47,10 +47,6 @@ void pauseWatch(Connection& connection, std::int64_t projectId, std::int64_t imp
 
 }  // namespace FolderWatches
 
-// Yields one signal into `destination` for each signal of `source`, and
-// finishes it when `source` ends. Runs on the caller's task.
-void forwardSignals(AsyncStream<ImportSignal> source, AsyncStream<ImportSignal>::Continuation destination);
-
 // The changes below a watched folder, as scopes to look at again. Live: the
 // folder scanner's change stream (inotify; an event-queue overflow is one
 // `subtree` scope). Test: a stream that never yields and never finishes.

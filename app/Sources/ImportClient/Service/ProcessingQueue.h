@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -32,7 +33,16 @@ void processItems(AsyncStream<ImportSignal> triggers, const std::function<std::i
   LockIsolated<std::int64_t> inFlight{0};
   auto [wakeUps, wake] = AsyncStream<ImportSignal>::makeStream(AsyncStreamBuffering::bufferingNewest(1));
   TaskGroup<void> group;
-  group.addTask([triggers = std::move(triggers), wake]() mutable { forwardSignals(std::move(triggers), wake); });
+  // The triggers are forwarded without a thread of their own: they are rare
+  // between imports.
+  auto forwarding = forEachValue(
+      std::move(triggers), [wake](ImportSignal signal) { wake.yield(signal); },
+      [wake](std::exception_ptr) { wake.finish(); });
+  // Also when `take` or the group throws: the forwarding ends with the driver.
+  struct CancelOnExit {
+    const Task<void>& task;
+    ~CancelOnExit() { task.cancel(); }
+  } cancelOnExit{forwarding};
   wake.yield(ImportSignal{});
   while (wakeUps.next()) {
     const std::int64_t free = limit() - inFlight.value();
@@ -53,8 +63,12 @@ void processItems(AsyncStream<ImportSignal> triggers, const std::function<std::i
   }
   // Leaving: the wake-ups ended (or this task was cancelled); the children
   // end before the group does.
-  if (isCancelled()) group.cancelAll();
+  if (isCancelled()) {
+    forwarding.cancel();
+    group.cancelAll();
+  }
   group.waitForAll();
+  forwarding.wait();
 }
 
 }  // namespace pelora
