@@ -1,11 +1,13 @@
 #include "ProjectStorageFeature/ProjectStorageFeature.h"
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "Database/DefaultDatabase.h"
 #include "Database/Observation.h"
 #include "Dependencies/BuiltinDependencies.h"
+#include "FeatureStore/EachValue.h"
 #include "ImportClient/ImportClient.h"
 #include "IssueReporting/IssueReporting.h"
 #include "ProjectModel/Browsing/PhotosLibraryObserver.h"
@@ -355,7 +357,16 @@ Effect<Action> storageReadySuccess(State& state, const StorageReadyPayload& payl
   std::vector<Effect<Action>> effects;
   Database database = *writer;
   auto viewSettings = state.projectedViewSettings;
-  effects.push_back(Effect<Action>::run([viewSettings, database](Send<Action>) { persistViewSettings(viewSettings, database); }));
+  // Holds no thread while the settings stay as they are.
+  auto writeBack = std::make_shared<std::function<void(const ProjectedViewSettings&)>>();
+  effects.push_back(eachValueEffect<Action>(
+      [viewSettings, database, writeBack] {
+        // Subscribed before the starting form is read, so no change falls between.
+        auto changes = viewSettings.changes();
+        *writeBack = viewSettingsWriteBack(viewSettings.get().viewSettings(), database);
+        return changes;
+      },
+      [writeBack](const ProjectedViewSettings& value, const Send<Action>&) { (*writeBack)(value); }));
   if (payload.openedProject) {
     UUID uuid = payload.preparedStorage.projectUUID;
     URL packageURL = payload.openedProject->package().fileURL();

@@ -1,6 +1,8 @@
 #include "ProjectStorageFeature/ProjectedViewSettings.h"
 
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,26 +42,25 @@ void writeViewSettings(Connection& connection, const ViewSettings& settings) {
       settings.projectMode);
 }
 
-void persistViewSettings(const Shared<ProjectedViewSettings>& settings, const Database& writer) {
-  // Subscribed before the starting form is read, so no change falls between.
-  auto changes = settings.changes();
-  persistViewSettings(settings.get().viewSettings(), std::move(changes), writer);
-}
-
-void persistViewSettings(ViewSettings startingForm, AsyncStream<ProjectedViewSettings> changes,
-                         const Database& writer) {
-  ViewSettings last = std::move(startingForm);
-  while (auto value = changes.next()) {
-    ViewSettings form = value->viewSettings();
-    if (form == last) continue;
-    last = form;
+std::function<void(const ProjectedViewSettings&)> viewSettingsWriteBack(ViewSettings startingForm, Database writer) {
+  auto last = std::make_shared<ViewSettings>(std::move(startingForm));
+  return [last, writer = std::move(writer)](const ProjectedViewSettings& value) {
+    ViewSettings form = value.viewSettings();
+    if (form == *last) return;
+    *last = form;
     try {
       writer.write([&](Connection& connection) { writeViewSettings(connection, form); });
     } catch (const CancellationError&) {
     } catch (const std::exception& error) {
       reportIssue(std::string("persistViewSettings: ") + error.what());
     }
-  }
+  };
+}
+
+void persistViewSettings(ViewSettings startingForm, AsyncStream<ProjectedViewSettings> changes,
+                         const Database& writer) {
+  const auto writeBack = viewSettingsWriteBack(std::move(startingForm), writer);
+  while (auto value = changes.next()) writeBack(*value);
 }
 
 }  // namespace pelora

@@ -35,16 +35,17 @@ struct ProjectedViewSettings {
 // Writes the whole view-settings column group of the project row (id 1).
 void writeViewSettings(Connection& connection, const ViewSettings& viewSettings);
 
-// The write-back loop: follows `settings` and writes every change of its
-// persistable form to the project row, one write at a time, skipping the
-// form current when the loop starts and forms equal to the one before. A
-// failed write is reported as a runtime issue and the loop goes on. Blocks
-// until the running task is cancelled.
-void persistViewSettings(const Shared<ProjectedViewSettings>& settings, const Database& writer);
-// The same over values of `settings.changes()` taken earlier, with the form
-// current then. The starting form is taken apart from the stream because the
-// stream keeps only the newest value: a change made before the loop reads its
-// first value must still be written.
+// The write-back of each change of the settings' persistable form to the
+// project row, one write at a time: the answered function takes the
+// settings' values in order and writes each form that differs from the one
+// before it, starting from `startingForm`. A failed write is reported as a
+// runtime issue and the next value is written again.
+std::function<void(const ProjectedViewSettings&)> viewSettingsWriteBack(ViewSettings startingForm, Database writer);
+// The write-back over values of `settings.changes()` taken earlier, with the
+// form current then, until the stream ends or the running task is cancelled.
+// The starting form is taken apart from the stream because the stream keeps
+// only the newest value: a change made before the loop reads its first value
+// must still be written.
 void persistViewSettings(ViewSettings startingForm, AsyncStream<ProjectedViewSettings> changes,
                          const Database& writer);
 

@@ -353,7 +353,9 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
 
       // 5. Filtered by rating: the window shows the rated photos only.
       // (All Photos leaves the rejected one out already.)
-      EXPECT_EQ(shownPhotos(project).size(), 4u);
+      // The working set follows the reject on its own, throttled, schedule.
+      EXPECT_TRUE(eventually([&] { return shownPhotos(project).size() == 4u; }, 5s))
+          << ::testing::PrintToString(shownPhotos(project));
       EXPECT_FALSE(shownPhotos(project).contains(third));
       QAction* twoStarsAndUp = menuPath(window->menuBar(), {"Organize", "Filter", QString(2, QChar(0x2605))});
       ASSERT_NE(twoStarsAndUp, nullptr);

@@ -214,8 +214,10 @@ TEST_F(WorkingSetFeatureTest, CancellingDuringTheLoadSendsNothing) {
   std::vector<std::string> sent;
   project.run([&] {
     const F::State state(1, loading, navSession.map([](const NavSession& s) { return s.mode(); }));
-    F::loadAndFollow(state, Send<F::Action>([&](std::any action) { sent.push_back(dumpValue(std::any_cast<F::Action>(action))); }),
-                     source.get_token());
+    EXPECT_FALSE(F::loadFirst(state, Send<F::Action>([&](std::any action) {
+                                 sent.push_back(dumpValue(std::any_cast<F::Action>(action)));
+                               }),
+                               source.get_token()));
   });
   EXPECT_TRUE(source.stop_requested());
   EXPECT_TRUE(sent.empty());

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "Database/Database.h"
 #include "Database/DefaultDatabase.h"
 #include "Dependencies/BuiltinDependencies.h"
+#include "FeatureStore/EachValue.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
@@ -75,45 +77,52 @@ Effect<WorkingSetFeature::Action> WorkingSetFeature::reduce(State& state, const 
 
   // task: load, rebuild once, then follow the request's values. The state's
   // fields are shared references: the copy the effect holds is the store's.
-  return Effect<Action>::run(
-      [state](Send<Action> send, std::stop_token token) { loadAndFollow(state, send, token); });
+  auto loaded = std::make_shared<std::optional<Value>>();
+  auto follow = eachValueEffect<Action>(
+      [state, loaded]() -> AsyncStream<Value> {
+        if (!*loaded) return AsyncStream<Value>::finished();
+        return throttle(valuesAfter(state.items.changes(), **loaded), dependency<ContinuousClockKey>(),
+                        rebuildInterval, /*latest=*/true);
+      },
+      [](Value value, const Send<Action>& send) {
+        if (isCancelled() || !value.query) return;
+        logObserved(value);
+        try {
+          rebuild(dependency<DefaultDatabaseKey>(), *value.query);
+        } catch (const CancellationError&) {
+          return;
+        } catch (...) {
+          if (isCancelled()) return;
+          reportIssue(describeError(std::current_exception()));
+          return;
+        }
+        if (currentDependencyContext() == DependencyContext::test && !isCancelled()) send(didUpdateWorkingSet{});
+      });
+  return Effect<Action>::concatenate(
+      Effect<Action>::run([state, loaded](Send<Action> send, std::stop_token token) {
+        *loaded = loadFirst(state, send, token);
+      }),
+      std::move(follow));
 }
 
-void WorkingSetFeature::loadAndFollow(const State& state, const Send<Action>& send, const std::stop_token& token) {
+std::optional<WorkingSetRequest::Value> WorkingSetFeature::loadFirst(const State& state, const Send<Action>& send,
+                                                                     const std::stop_token& token) {
   const Database database = dependency<DefaultDatabaseKey>();
-  const auto clock = dependency<ContinuousClockKey>();
-  const bool sendsUpdates = currentDependencyContext() == DependencyContext::test;
 
   // A failed load has already been reported by the field; without a value
   // there is nothing to rebuild from, and the flag stays set.
   state.items.load(WorkingSetRequest{.projectId = state.projectId}, database);
   const Value loaded = state.items.get();
-  if (!loaded.query) return;
+  if (!loaded.query) return std::nullopt;
   rebuild(database, *loaded.query);
   state.workingSetIds.load(WorkingSetIDs{.scope = WorkingSetScope::all}, database);
   state.workingSetSelection.load(WorkingSetSelection{}, database);
-  if (token.stop_requested()) return;
+  if (token.stop_requested()) return std::nullopt;
   send(didCompleteFirstLoad{});
   const Value current = state.items.get();
   WorkingSetRequest::logger().debug("Initial load: items: %ld of %ld", static_cast<long>(current.filteredCount()),
                                     static_cast<long>(current.unfilteredCount));
-
-  auto values = throttle(valuesAfter(state.items.changes(), loaded), clock, rebuildInterval, /*latest=*/true);
-  while (auto value = values.next()) {
-    if (token.stop_requested()) return;
-    if (!value->query) continue;
-    logObserved(*value);
-    try {
-      rebuild(database, *value->query);
-    } catch (const CancellationError&) {
-      continue;
-    } catch (...) {
-      if (token.stop_requested()) return;
-      reportIssue(describeError(std::current_exception()));
-      continue;
-    }
-    if (sendsUpdates && !token.stop_requested()) send(didUpdateWorkingSet{});
-  }
+  return loaded;
 }
 
 PELORA_ACTION_DEFINITION(WorkingSetFeature)

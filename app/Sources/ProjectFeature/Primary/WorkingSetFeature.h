@@ -5,6 +5,7 @@
 // loading flag stays set.
 #pragma once
 
+#include <optional>
 #include <chrono>
 #include <cstdint>
 #include <stop_token>
@@ -76,12 +77,15 @@ struct WorkingSetFeature {
 
   Effect<Action> reduce(State& state, const Action& action) const;
 
-  // The work of `task`: loads `items` for the project, rebuilds the tables,
-  // loads the other two fields, sends `didCompleteFirstLoad`, then rebuilds
-  // for each later value until `items` ends or the work is cancelled. Nothing
-  // is sent once `token` asks to stop. Throws what the loads and the first
-  // rebuild throw.
-  static void loadAndFollow(const State& state, const Send<Action>& send, const std::stop_token& token);
+  // The first part of `task`: loads `items` for the project, rebuilds the
+  // tables, loads the other two fields and sends `didCompleteFirstLoad`;
+  // answers the value rebuilt from, after which `task` rebuilds for each
+  // later value until `items` ends or the work is cancelled (without a
+  // thread while it waits). Nothing is sent once `token` asks to stop, and
+  // nothing is answered then. Throws what the loads and the first rebuild
+  // throw.
+  static std::optional<WorkingSetRequest::Value> loadFirst(const State& state, const Send<Action>& send,
+                                                           const std::stop_token& token);
 
   // One rebuild of the working-set tables from `query`, in one write of
   // `database`. Throws the database's errors.
