@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "Concurrency/AsyncStream.h"
+#include "Concurrency/Cancellation.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 
@@ -33,17 +35,18 @@ void CatalogSyncer::start() {
     }
     syncerLog().info("start");
     std::weak_ptr<CatalogSyncer> weak = weak_from_this();
-    eventsTask_.emplace([weak] {
-      auto syncer = weak.lock();
-      if (!syncer) return;
-      auto events = syncer->configurations_.events();
-      syncer.reset();
-      while (auto event = events.next()) {
-        auto current = weak.lock();
-        if (!current) return;
-        current->actor_.run([&] { current->handle(*event); });
-      }
-    });
+    // Follows the configurations without a thread while they stay as they are.
+    eventsTask_.emplace(forEachValue(AsyncStream<ProjectConfigurationEvent>::deferred([weak] {
+                                       auto syncer = weak.lock();
+                                       if (!syncer) return AsyncStream<ProjectConfigurationEvent>::finished();
+                                       return syncer->configurations_.events();
+                                     }),
+                                     [weak](ProjectConfigurationEvent event) {
+                                       auto current = weak.lock();
+                                       // A syncer that is gone follows nothing: the stream ends here.
+                                       if (!current) throw CancellationError();
+                                       current->actor_.run([&] { current->handle(event); });
+                                     }));
   });
 }
 
