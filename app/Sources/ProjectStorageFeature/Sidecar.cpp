@@ -49,25 +49,23 @@ bool isMissingFile(const std::exception_ptr& error) {
 }
 
 template <class Info>
-void upkeepLoop(AsyncStream<Info>& values, const Shared<std::optional<ProjectLocation>>& openedProject,
-                const std::function<void()>& didWrite) {
-  while (auto value = values.next()) {
-    auto location = openedProject.get();
-    if (!location) continue;
+void writeUpkeep(const Info& value, const Shared<std::optional<ProjectLocation>>& openedProject,
+                 const std::function<void()>& didWrite) {
+  auto location = openedProject.get();
+  if (!location) return;
+  try {
+    value.write(location->package());
+    if (!isCancelled()) didWrite();
+  } catch (const CancellationError&) {
+  } catch (...) {
+    auto error = std::current_exception();
+    if (isMissingFile(error)) return;
     try {
-      value->write(location->package());
-      if (!isCancelled()) didWrite();
-    } catch (const CancellationError&) {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      reportIssue(e.what());
     } catch (...) {
-      auto error = std::current_exception();
-      if (isMissingFile(error)) continue;
-      try {
-        std::rethrow_exception(error);
-      } catch (const std::exception& e) {
-        reportIssue(e.what());
-      } catch (...) {
-        reportIssue("An unknown error occurred while writing the project's metadata.");
-      }
+      reportIssue("An unknown error occurred while writing the project's metadata.");
     }
   }
 }
@@ -153,12 +151,14 @@ void runProjectMetadataUpkeep(AsyncStream<ProjectSidecarRequest::Info> sidecars,
                               AsyncStream<ProjectCoverRequest::Info> covers,
                               const Shared<std::optional<ProjectLocation>>& openedProject,
                               const std::function<void()>& didWrite) {
-  // The cover renders while the sidecar goes on: one loop on a task of its
-  // own, cancelled with the caller.
+  // The cover renders while the sidecar goes on, cancelled with the caller.
+  // The covers' loop holds no thread while the cover stays as it is.
   auto stop = currentStopToken();
-  Task<void> coverLoop([&covers, &openedProject, &didWrite] { upkeepLoop(covers, openedProject, didWrite); });
+  Task<void> coverLoop = forEachValue(std::move(covers), [&openedProject, &didWrite](ProjectCoverRequest::Info value) {
+    writeUpkeep(value, openedProject, didWrite);
+  });
   std::stop_callback cancelCovers(stop, [coverLoop] { coverLoop.cancel(); });
-  upkeepLoop(sidecars, openedProject, didWrite);
+  while (auto value = sidecars.next()) writeUpkeep(*value, openedProject, didWrite);
   coverLoop.wait();
 }
 

@@ -37,13 +37,6 @@ using F = ImportProcessorFeature;
 using Action = F::Action;
 using Outcome = ToastEvent::ImportOutcome;
 
-// Blocks until the calling task is cancelled.
-void waitForCancellation() {
-  auto [stream, continuation] = AsyncStream<int>::makeStream();
-  while (stream.next()) {
-  }
-}
-
 // Which follower of a project's rows loaded last. A view shown again starts a
 // new follower while the one of its last showing may still be ending: the
 // ending one must not replace the new follower's request with its own.
@@ -59,23 +52,31 @@ RowFollowers& rowFollowers() {
 // Loads the rows and keeps them following the database until the view's
 // task ends; then they keep their last value and follow nothing.
 Effect<Action> followRows(const F::State& state) {
-  return Effect<Action>::run([rows = state.rows, projectId = state.projectId,
-                              query = F::RowsQuery{state.projectId}](Send<Action>) {
-    RowFollowers& followers = rowFollowers();
-    std::uint64_t mine;
-    {
-      std::lock_guard lock(followers.mutex);
-      mine = ++followers.latest[projectId];
-      rows.load(query);
-    }
-    waitForCancellation();
-    try {
-      std::lock_guard lock(followers.mutex);
-      // A request that reads no table: the observation never fetches again.
-      if (followers.latest[projectId] == mine) rows.load([last = rows.get()](Connection&) { return last; });
-    } catch (...) {
-    }
-  });
+  return eachValueEffect<Action>(
+      [rows = state.rows, projectId = state.projectId, query = F::RowsQuery{state.projectId}] {
+        RowFollowers& followers = rowFollowers();
+        std::uint64_t mine;
+        {
+          std::lock_guard lock(followers.mutex);
+          mine = ++followers.latest[projectId];
+          rows.load(query);
+        }
+        // Nothing is ever yielded: the stream ends when the effect is
+        // cancelled, which holds no thread meanwhile, and the rows then stop
+        // following.
+        auto [until, keepOpen] = AsyncStream<int>::makeStream();
+        keepOpen.onTermination([keepOpen, rows, projectId, mine](AsyncStreamTermination) {
+          try {
+            RowFollowers& followers = rowFollowers();
+            std::lock_guard lock(followers.mutex);
+            // A request that reads no table: the observation never fetches again.
+            if (followers.latest[projectId] == mine) rows.load([last = rows.get()](Connection&) { return last; });
+          } catch (...) {
+          }
+        });
+        return std::move(until);
+      },
+      [](int, const Send<Action>&) {});
 }
 
 Effect<Action> followEvents() {
