@@ -68,22 +68,26 @@ void ImageProcessingQueue::run() const {
   auto [triggers, trigger] = AsyncStream<ImportSignal>::makeStream(AsyncStreamBuffering::bufferingNewest(1));
   // Two producers: the decode capacity (which also sets the limit) and the
   // number of items waiting.
-  Task<void> capacity([trigger, limit = limit, slots = slotsAboveDecodes, decodeLimiter = decodeLimiter] {
-    auto totals = decodeLimiter.observeTotal();
-    while (auto total = totals.next()) {
-      limit->setValue(*total + slots);
-      trigger.yield(ImportSignal{});
-    }
-  });
-  Task<void> pending([trigger, database = database] {
-    guarded([&] {
-      auto waiting = observedStream<std::int64_t>(database, [](Connection& c) {
-        return c.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "importItems" WHERE "status" = 'notStarted')")
-            .value_or(0);
+  // The capacity and the waiting items are followed without a thread while
+  // they stay as they are.
+  Task<void> capacity = forEachValue(
+      AsyncStream<std::int64_t>::deferred([decodeLimiter = decodeLimiter] { return decodeLimiter.observeTotal(); }),
+      [trigger, limit = limit, slots = slotsAboveDecodes](std::int64_t total) {
+        limit->setValue(total + slots);
+        trigger.yield(ImportSignal{});
+      },
+      [](std::exception_ptr) {});
+  Task<void> pending = forEachValue(
+      AsyncStream<std::int64_t>::deferred([database = database] {
+        return observedStream<std::int64_t>(database, [](Connection& c) {
+          return c.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "importItems" WHERE "status" = 'notStarted')")
+              .value_or(0);
+        });
+      }),
+      [trigger](std::int64_t) { trigger.yield(ImportSignal{}); },
+      [](std::exception_ptr error) {
+        if (error) guarded([&] { std::rethrow_exception(error); });
       });
-      while (waiting.next()) trigger.yield(ImportSignal{});
-    });
-  });
   Task<void> retrying([trigger, retry = retry] { retry->run([&] { trigger.yield(ImportSignal{}); }); });
   trigger.onTermination([capacity, pending, retrying](AsyncStreamTermination) {
     capacity.cancel();

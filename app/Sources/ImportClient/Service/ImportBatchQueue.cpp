@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "Concurrency/AsyncStream.h"
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/TaskGroup.h"
 #include "Database/Connection.h"
@@ -31,6 +32,17 @@ const Logger& queueLogger() {
 
 std::string queueErrorText(const std::exception_ptr& error) {
   return describeError(error, "An unknown error occurred.");
+}
+
+// Reports a failure of a queue's observation; cancellation is no failure.
+void reportObservationFailure(const std::exception_ptr& error) {
+  if (!error) return;
+  try {
+    std::rethrow_exception(error);
+  } catch (const CancellationError&) {
+  } catch (...) {
+    reportIssue(queueErrorText(std::current_exception()));
+  }
 }
 
 }  // namespace
@@ -105,20 +117,20 @@ void ImportBatchQueue::run() {
 void ImportBatchQueue::completionLoop(AsyncStream<ImportSignal> checks, AsyncStream<ImportSignal>::Continuation check) {
   // Every commit changing either table asks for a check; so does the retry
   // after a refused write. A failed observation ends the loop.
-  Task<void> observing([database = database_, check] {
-    try {
-      auto changes = observedStream<int>(database, [](Connection& c) {
-        // Reads both tables, so that every commit changing either re-fetches.
-        c.fetchOne<std::int64_t>(R"(SELECT EXISTS (SELECT 1 FROM "imports") + EXISTS (SELECT 1 FROM "importItems"))");
-        return 0;
+  // Followed without a thread while nothing changes.
+  Task<void> observing = forEachValue(
+      AsyncStream<int>::deferred([database = database_] {
+        return observedStream<int>(database, [](Connection& c) {
+          // Reads both tables, so that every commit changing either re-fetches.
+          c.fetchOne<std::int64_t>(R"(SELECT EXISTS (SELECT 1 FROM "imports") + EXISTS (SELECT 1 FROM "importItems"))");
+          return 0;
+        });
+      }),
+      [check](int) { check.yield(ImportSignal{}); },
+      [check](std::exception_ptr error) {
+        reportObservationFailure(error);
+        check.finish();
       });
-      while (changes.next()) check.yield(ImportSignal{});
-    } catch (const CancellationError&) {
-    } catch (...) {
-      reportIssue(queueErrorText(std::current_exception()));
-    }
-    check.finish();
-  });
   check.onTermination([observing](AsyncStreamTermination) { observing.cancel(); });
   try {
     while (checks.next()) {
@@ -149,20 +161,17 @@ void ImportBatchQueue::completionLoop(AsyncStream<ImportSignal> checks, AsyncStr
 }
 
 void ImportBatchQueue::addingLoop(AsyncStream<ImportSignal> signals, AsyncStream<ImportSignal>::Continuation relay) {
-  Task<void> observing([database = database_, projectId = projectId_, relay] {
-    try {
-      auto waiting = observedStream<std::int64_t>(database, [projectId](Connection& c) {
-        return c.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "imports" WHERE "projectId" = ? AND )"
-                                        R"("status" IN ('notStarted', 'inProgress'))",
-                                        projectId)
-            .value_or(0);
-      });
-      while (waiting.next()) relay.yield(ImportSignal{});
-    } catch (const CancellationError&) {
-    } catch (...) {
-      reportIssue(queueErrorText(std::current_exception()));
-    }
-  });
+  // Followed without a thread while nothing changes.
+  Task<void> observing = forEachValue(
+      AsyncStream<std::int64_t>::deferred([database = database_, projectId = projectId_] {
+        return observedStream<std::int64_t>(database, [projectId](Connection& c) {
+          return c.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "imports" WHERE "projectId" = ? AND )"
+                                          R"("status" IN ('notStarted', 'inProgress'))",
+                                          projectId)
+              .value_or(0);
+        });
+      }),
+      [relay](std::int64_t) { relay.yield(ImportSignal{}); }, &reportObservationFailure);
   relay.onTermination([observing](AsyncStreamTermination) { observing.cancel(); });
   processItems(std::move(signals), [this] { return maxAdding_; }, *this);
   observing.cancel();
