@@ -122,21 +122,28 @@ EffectPtr makeSend(std::any action, std::source_location location) {
   return node;
 }
 
-EffectPtr makeRun(RunBody body, std::source_location location) {
+namespace {
+
+// A run effect made here, with the task-locals in force here.
+std::shared_ptr<EffectNode> runNode(std::source_location location) {
   auto node = std::make_shared<EffectNode>();
   node->kind = EffectKind::run;
-  node->body = std::move(body);
   node->context = TaskLocalContext::current();
   node->location = location;
   return node;
 }
 
+}  // namespace
+
+EffectPtr makeRun(RunBody body, std::source_location location) {
+  auto node = runNode(location);
+  node->body = std::move(body);
+  return node;
+}
+
 EffectPtr makeConsume(ConsumeBody consume, std::source_location location) {
-  auto node = std::make_shared<EffectNode>();
-  node->kind = EffectKind::run;
+  auto node = runNode(location);
   node->consume = std::move(consume);
-  node->context = TaskLocalContext::current();
-  node->location = location;
   return node;
 }
 
