@@ -580,9 +580,10 @@ class StreamConsumer final : public ThreadlessConsumer {
 
   void drain() override {
     std::exception_ptr error;
+    const auto self = waker();  // taken once: each poll would count a reference up and down
     try {
       for (;;) {
-        auto polled = stream_->poll(waker());
+        auto polled = stream_->poll(self);
         if (polled.kind == Kind::value) {
           (*onValue_)(std::move(*polled.value));
           continue;

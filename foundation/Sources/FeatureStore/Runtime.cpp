@@ -377,24 +377,17 @@ void EffectRuntime::startLeaf(RunBody body, const EffectNode& node, const StartC
       });
     }
   };
-  if (node.consume) {
-    auto launch = [&] {
-      TaskLocalContext::Scope scope(node.context);
+  auto launch = [&] {
+    TaskLocalContext::Scope scope(node.context);
+    if (node.consume) {
       leaf->task.emplace(node.consume(
           send,
           [executor, ticket] {
             if (executor) executor->waitForTurn(ticket);
           },
           std::move(returned)));
-    };
-    if (executor)
-      withBlockingObserver(executor, launch);
-    else
-      launch();
-    return;
-  }
-  auto launch = [&] {
-    TaskLocalContext::Scope scope(node.context);
+      return;
+    }
     leaf->task.emplace([leaf, body = std::move(body), send = std::move(send), executor, ticket,
                         returned = std::move(returned)](std::stop_token token) {
       if (executor) executor->waitForTurn(ticket);
