@@ -3,13 +3,16 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <future>
+#include <list>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include <unistd.h>
 
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/TaskLocal.h"
+#include "Concurrency/Threads.h"
 #include "ImageSizing/ImageSize.h"
 #include "FileCaching/FileCacheKey.h"
 #include "IssueReporting/IssueReporting.h"
@@ -123,22 +126,48 @@ void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, 
       missing.push_back(&request);
     }
   }
-  const auto token = currentStopToken();
-  auto renderAsync = [&](const NativeDomainDiskProxyReadRequest& request) {
-    return std::async(std::launch::async, [&renderer, &image, &request, token] {
-      return withStopToken(token, [&] {
-        return renderer.render(withLanczosScaleImageSize(image, request.size), PixelFormat::rgb10);
-      });
-    });
+  // Each size is rendered in turn, and its file written on a thread of its
+  // own while the next size renders: the encodes of a photo overlap, so the
+  // photo takes about its renders and its largest encode rather than the sum
+  // of its encodes. The last size is written here.
+  const TaskLocalContext context = TaskLocalContext::current();
+  struct Write {
+    std::thread thread;
+    std::exception_ptr failure;
   };
-  std::future<Bitmap> next;
-  for (std::size_t index = 0; index < missing.size(); ++index) {
-    checkCancellation();
-    if (!next.valid()) next = renderAsync(*missing[index]);
-    Bitmap bitmap = next.get();
-    if (index + 1 < missing.size()) next = renderAsync(*missing[index + 1]);
-    cache.write(bitmap, *missing[index]);
+  std::list<Write> writes;
+  auto joinWrites = [&writes] {
+    for (auto& write : writes)
+      if (write.thread.joinable()) write.thread.join();
+  };
+  try {
+    for (std::size_t index = 0; index < missing.size(); ++index) {
+      checkCancellation();
+      const auto& request = *missing[index];
+      auto bitmap = std::make_shared<const Bitmap>(
+          renderer.render(withLanczosScaleImageSize(image, request.size), PixelFormat::rgb10));
+      if (index + 1 == missing.size()) {
+        cache.write(*bitmap, request);
+        break;
+      }
+      Write& write = writes.emplace_back();
+      const bool started = startThread(write.thread, [&cache, &request, &write, bitmap, context] {
+        const TaskLocalContext::Scope scope(context);
+        try {
+          cache.write(*bitmap, request);
+        } catch (...) {
+          write.failure = std::current_exception();
+        }
+      });
+      if (!started) cache.write(*bitmap, request);
+    }
+  } catch (...) {
+    joinWrites();
+    throw;
   }
+  joinWrites();
+  for (const auto& write : writes)
+    if (write.failure) std::rethrow_exception(write.failure);
 }
 
 }  // namespace pelora

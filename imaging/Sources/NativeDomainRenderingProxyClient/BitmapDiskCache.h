@@ -55,10 +55,11 @@ class BitmapDiskCache {
 // Writes the proxies of `image` (already in its storage encoding) for each
 // request in order: scaled to the request's size with Lanczos, rendered to
 // 10 bits by `renderer`, written by `cache`. Sizes whose file exists are
-// neither rendered nor written. The render of the next size runs while the
-// current one is encoded. Throws CancellationError before a size when the
-// running task is cancelled; a failure ends the work and files already
-// written stay.
+// neither rendered nor written. Each size's file is written while the next
+// size renders and is encoded, so the encodes of a photo overlap. Throws
+// CancellationError before a size when the running task is cancelled; a
+// failed write is thrown once every write has ended, and the files written
+// stay.
 void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, const ImagePtr& image,
                   const std::vector<NativeDomainDiskProxyReadRequest>& requests);
 

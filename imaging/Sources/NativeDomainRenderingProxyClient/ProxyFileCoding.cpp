@@ -1,7 +1,10 @@
 #include "NativeDomainRenderingProxyClient/ProxyFileCoding.h"
 
 #include <libheif/heif.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,81 +35,143 @@ using HeifOptionsPtr =
 using HeifNCLXPtr =
     std::unique_ptr<heif_color_profile_nclx, HeifDeleter<heif_color_profile_nclx, heif_nclx_color_profile_free>>;
 
-// One pixel of a render bitmap as red, green, blue in 0...1 (premultiplied,
-// that is composited over black).
-void readRGB(const Bitmap& bitmap, int x, int y, float rgb[3]) {
-  const std::byte* row = bitmap.view().row(y);
-  switch (bitmap.format()) {
-    case PixelFormat::rgb10: {
-      std::uint32_t packed;
-      std::memcpy(&packed, row + 4 * static_cast<std::size_t>(x), 4);
-      for (int c = 0; c < 3; ++c) rgb[c] = static_cast<float>((packed >> (10 * c)) & 0x3FF) / 1023.0f;
-      return;
-    }
-    case PixelFormat::rgba8:
-      for (int c = 0; c < 3; ++c) rgb[c] = static_cast<float>(std::to_integer<int>(row[4 * x + c])) / 255.0f;
-      return;
-    case PixelFormat::rgba16: {
-      for (int c = 0; c < 3; ++c) {
-        std::uint16_t v;
-        std::memcpy(&v, row + 8 * static_cast<std::size_t>(x) + 2 * c, 2);
-        rgb[c] = static_cast<float>(v) / 65535.0f;
-      }
-      return;
-    }
-    default:
-      rgb[0] = rgb[1] = rgb[2] = 0;
-  }
-}
-
 bool isWritableFormat(PixelFormat format) {
   return format == PixelFormat::rgb10 || format == PixelFormat::rgba8 || format == PixelFormat::rgba16;
 }
 
-// The bitmap as an interleaved RGB libheif image of `depth` bits.
+// One row of a render bitmap as red, green, blue in 0...`maximum`
+// (premultiplied, that is composited over black), interleaved.
+void readRow(const Bitmap& bitmap, int y, float maximum, float* rgb) {
+  const std::byte* row = bitmap.view().row(y);
+  const int width = bitmap.width();
+  switch (bitmap.format()) {
+    case PixelFormat::rgb10: {
+      const float scale = maximum / 1023.0f;
+      for (int x = 0; x < width; ++x) {
+        std::uint32_t packed;
+        std::memcpy(&packed, row + 4 * static_cast<std::size_t>(x), 4);
+        for (int c = 0; c < 3; ++c) rgb[3 * x + c] = static_cast<float>((packed >> (10 * c)) & 0x3FF) * scale;
+      }
+      return;
+    }
+    case PixelFormat::rgba8: {
+      const float scale = maximum / 255.0f;
+      for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) rgb[3 * x + c] = static_cast<float>(std::to_integer<int>(row[4 * x + c])) * scale;
+      return;
+    }
+    case PixelFormat::rgba16: {
+      const float scale = maximum / 65535.0f;
+      for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) {
+          std::uint16_t v;
+          std::memcpy(&v, row + 8 * static_cast<std::size_t>(x) + 2 * c, 2);
+          rgb[3 * x + c] = static_cast<float>(v) * scale;
+        }
+      return;
+    }
+    default:
+      std::fill(rgb, rgb + 3 * static_cast<std::size_t>(width), 0.0f);
+  }
+}
+
+// The bitmap as the encoder's own input, Y′CbCr 4:2:0 of `depth` bits, full
+// range, in the matrix the file's NCLX box names (BT.601: Kr = 0.299,
+// Kb = 0.114). With code values R, G, B in 0...M (M = 2^depth − 1) and
+// h = 2^(depth − 1):
+//   Y  = Kr·R + (1 − Kr − Kb)·G + Kb·B
+//   Cb = h + (B̄ − Ȳ) / (2·(1 − Kb)),  Cr = h + (R̄ − Ȳ) / (2·(1 − Kr))
+// where R̄, Ḡ, B̄ (and their Ȳ) average the 2 × 2 pixels each chroma sample
+// covers (fewer at an odd edge); every value rounded and clamped to 0...M.
+// Handing the encoder planes it takes as they are spares libheif's own
+// conversion, a pass of its own over an RGB copy as large again.
+template <class Sample>
+void writePlanes(const Bitmap& bitmap, int depth, heif_image* image, int firstPair, int endPair) {
+  constexpr float kr = 0.299f, kb = 0.114f, kg = 1.0f - kr - kb;
+  const float maximum = static_cast<float>((1 << depth) - 1);
+  const float half = static_cast<float>(1 << (depth - 1));
+  const int width = bitmap.width(), height = bitmap.height();
+  int strideY = 0, strideCb = 0, strideCr = 0;
+  std::uint8_t* planeY = heif_image_get_plane(image, heif_channel_Y, &strideY);
+  std::uint8_t* planeCb = heif_image_get_plane(image, heif_channel_Cb, &strideCb);
+  std::uint8_t* planeCr = heif_image_get_plane(image, heif_channel_Cr, &strideCr);
+  auto store = [maximum](float value) {
+    return static_cast<Sample>(std::min(std::max(value, 0.0f), maximum) + 0.5f);
+  };
+  std::vector<float> rows(6 * static_cast<std::size_t>(width));
+  float* top = rows.data();
+  float* bottom = top + 3 * static_cast<std::size_t>(width);
+  for (int pairIndex = firstPair; pairIndex < endPair; ++pairIndex) {
+    const int y = 2 * pairIndex;
+    const bool pair = y + 1 < height;
+    readRow(bitmap, y, maximum, top);
+    if (pair) readRow(bitmap, y + 1, maximum, bottom);
+    for (int line = 0; line < (pair ? 2 : 1); ++line) {
+      const float* rgb = line == 0 ? top : bottom;
+      auto* out = reinterpret_cast<Sample*>(planeY + static_cast<std::size_t>(y + line) * strideY);
+      for (int x = 0; x < width; ++x) out[x] = store(kr * rgb[3 * x] + kg * rgb[3 * x + 1] + kb * rgb[3 * x + 2]);
+    }
+    auto* cb = reinterpret_cast<Sample*>(planeCb + static_cast<std::size_t>(pairIndex) * strideCb);
+    auto* cr = reinterpret_cast<Sample*>(planeCr + static_cast<std::size_t>(pairIndex) * strideCr);
+    for (int x = 0; x < width; x += 2) {
+      float sum[3] = {0, 0, 0};
+      int count = 0;
+      for (int dx = 0; dx < 2 && x + dx < width; ++dx) {
+        for (int c = 0; c < 3; ++c) sum[c] += top[3 * (x + dx) + c];
+        ++count;
+        if (pair) {
+          for (int c = 0; c < 3; ++c) sum[c] += bottom[3 * (x + dx) + c];
+          ++count;
+        }
+      }
+      const float r = sum[0] / count, g = sum[1] / count, b = sum[2] / count;
+      const float luma = kr * r + kg * g + kb * b;
+      cb[x / 2] = store(half + (b - luma) / (2.0f * (1.0f - kb)));
+      cr[x / 2] = store(half + (r - luma) / (2.0f * (1.0f - kr)));
+    }
+  }
+}
+
+// The planes in bands of rows on the engine's workers (a thread of its own
+// joins them, so that no task pool thread stays attached to them): the
+// conversion of a native proxy is otherwise a pass of tens of milliseconds
+// on one core before the encoder can start.
+template <class Sample>
+void writePlanes(const Bitmap& bitmap, int depth, heif_image* image) {
+  const int pairs = (bitmap.height() + 1) / 2;
+  constexpr int kPairsPerBand = 32;
+  // Below about a million pixels the pass is shorter than starting a thread.
+  if (pairs <= kPairsPerBand || static_cast<std::int64_t>(bitmap.width()) * bitmap.height() < (1 << 20)) {
+    writePlanes<Sample>(bitmap, depth, image, 0, pairs);
+    return;
+  }
+  runOnThreadOfItsOwn([&] {
+    tbb::parallel_for(tbb::blocked_range<int>(0, pairs, kPairsPerBand), [&](const tbb::blocked_range<int>& band) {
+      writePlanes<Sample>(bitmap, depth, image, band.begin(), band.end());
+    });
+  });
+}
+
+// The bitmap as a libheif Y′CbCr 4:2:0 image of `depth` bits.
 HeifImagePtr heifImage(const Bitmap& bitmap, int depth) {
   if (bitmap.isEmpty() || !isWritableFormat(bitmap.format())) return nullptr;
   heif_image* raw = nullptr;
-  const heif_chroma chroma = depth > 8 ? heif_chroma_interleaved_RRGGBB_LE : heif_chroma_interleaved_RGB;
-  if (heif_image_create(bitmap.width(), bitmap.height(), heif_colorspace_RGB, chroma, &raw).code != heif_error_Ok) {
-    return nullptr;
-  }
-  HeifImagePtr image(raw);
-  if (heif_image_add_plane(image.get(), heif_channel_interleaved, bitmap.width(), bitmap.height(), depth).code !=
+  if (heif_image_create(bitmap.width(), bitmap.height(), heif_colorspace_YCbCr, heif_chroma_420, &raw).code !=
       heif_error_Ok) {
     return nullptr;
   }
-  int stride = 0;
-  std::uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
-  const float maximum = static_cast<float>((1 << depth) - 1);
-  for (int y = 0; y < bitmap.height(); ++y) {
-    std::uint8_t* out = plane + static_cast<std::size_t>(y) * stride;
-    // Packed 10-bit pixels go through as they are.
-    if (depth == 10 && bitmap.format() == PixelFormat::rgb10) {
-      const std::byte* row = bitmap.view().row(y);
-      for (int x = 0; x < bitmap.width(); ++x) {
-        std::uint32_t packed;
-        std::memcpy(&packed, row + 4 * static_cast<std::size_t>(x), 4);
-        for (int c = 0; c < 3; ++c) {
-          const auto v = static_cast<std::uint16_t>((packed >> (10 * c)) & 0x3FF);
-          std::memcpy(out + 6 * static_cast<std::size_t>(x) + 2 * c, &v, 2);
-        }
-      }
-      continue;
-    }
-    for (int x = 0; x < bitmap.width(); ++x) {
-      float rgb[3];
-      readRGB(bitmap, x, y, rgb);
-      for (int c = 0; c < 3; ++c) {
-        const float clamped = std::min(std::max(rgb[c], 0.0f), 1.0f);
-        const auto v = static_cast<std::uint16_t>(clamped * maximum + 0.5f);
-        if (depth > 8) {
-          std::memcpy(out + 6 * static_cast<std::size_t>(x) + 2 * c, &v, 2);
-        } else {
-          out[3 * x + c] = static_cast<std::uint8_t>(v);
-        }
-      }
-    }
+  HeifImagePtr image(raw);
+  const int chromaWidth = (bitmap.width() + 1) / 2, chromaHeight = (bitmap.height() + 1) / 2;
+  if (heif_image_add_plane(image.get(), heif_channel_Y, bitmap.width(), bitmap.height(), depth).code !=
+          heif_error_Ok ||
+      heif_image_add_plane(image.get(), heif_channel_Cb, chromaWidth, chromaHeight, depth).code != heif_error_Ok ||
+      heif_image_add_plane(image.get(), heif_channel_Cr, chromaWidth, chromaHeight, depth).code != heif_error_Ok) {
+    return nullptr;
+  }
+  if (depth > 8) {
+    writePlanes<std::uint16_t>(bitmap, depth, image.get());
+  } else {
+    writePlanes<std::uint8_t>(bitmap, depth, image.get());
   }
   return image;
 }

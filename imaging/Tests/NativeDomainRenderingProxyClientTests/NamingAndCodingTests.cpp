@@ -2,12 +2,18 @@
 #include <libheif/heif.h>
 #include <malloc.h>
 
+#include <cstring>
+#include <condition_variable>
+#include <mutex>
+#include <chrono>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 
 #include "Dependencies/Dependencies.h"
 #include "FileCaching/FileCacheKey.h"
 #include "ImageEngine/ColorProfile.h"
+#include "ImageEngine/ImageContext.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "NativeDomainRenderingProxyClient/BitmapDiskCache.h"
@@ -153,6 +159,76 @@ TEST(ProxyCoding, WritersMakeSRGBHEICOfTheirDepth) {
     const ImagePtr image = Heif8BitReaderWriter().read(URL::fileURL(path.string(), false));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->extent(), (Rect{0, 0, 64, 48}));
+  }
+}
+
+// Patches of saturated and neutral colours, each 16 × 16, in a bitmap of
+// `format`; their sRGB code values in 0...1.
+constexpr float kPatchColours[][3] = {{0, 0, 0},       {1, 1, 1},       {0.5f, 0.5f, 0.5f}, {1, 0, 0},
+                                      {0, 1, 0},       {0, 0, 1},       {0, 1, 1},          {1, 0, 1},
+                                      {1, 1, 0},       {0.8f, 0.6f, 0.5f}, {0.1f, 0.2f, 0.6f}, {0.25f, 0.25f, 0.25f}};
+constexpr int kPatch = 16, kPatchesAcross = 4;
+
+Bitmap patchBitmap(PixelFormat format) {
+  const int width = kPatch * kPatchesAcross, height = kPatch * 3;
+  Bitmap bitmap(format, width, height);
+  for (int y = 0; y < height; ++y) {
+    std::byte* row = bitmap.mutableView().row(y);
+    for (int x = 0; x < width; ++x) {
+      const float* rgb = kPatchColours[(y / kPatch) * kPatchesAcross + x / kPatch];
+      if (format == PixelFormat::rgb10) {
+        std::uint32_t packed = 3u << 30;
+        for (int c = 0; c < 3; ++c) packed |= static_cast<std::uint32_t>(rgb[c] * 1023 + 0.5f) << (10 * c);
+        std::memcpy(row + 4 * x, &packed, 4);
+      } else if (format == PixelFormat::rgba8) {
+        for (int c = 0; c < 3; ++c) row[4 * x + c] = static_cast<std::byte>(rgb[c] * 255 + 0.5f);
+        row[4 * x + 3] = std::byte{255};
+      } else {
+        for (int c = 0; c < 4; ++c) {
+          const auto v = static_cast<std::uint16_t>((c < 3 ? rgb[c] : 1.0f) * 65535 + 0.5f);
+          std::memcpy(row + 8 * x + 2 * c, &v, 2);
+        }
+      }
+    }
+  }
+  return bitmap;
+}
+
+// What is written is read back as written: each patch's middle, away from
+// the blur of lossy coding at its edges, keeps its colour within a code or
+// two of 8 bits, whichever format the bitmap has and at either depth.
+TEST(ProxyCoding, ColoursSurviveTheRoundTrip) {
+  testing::TemporaryDirectory temporary;
+  struct Case {
+    PixelFormat format;
+    std::shared_ptr<FileWriter> writer;
+  };
+  const Case cases[] = {{PixelFormat::rgb10, std::make_shared<Heif10BitWriter>()},
+                        {PixelFormat::rgba8, std::make_shared<Heif10BitWriter>()},
+                        {PixelFormat::rgba16, std::make_shared<Heif10BitWriter>()},
+                        {PixelFormat::rgb10, std::make_shared<Heif8BitReaderWriter>()},
+                        {PixelFormat::rgba8, std::make_shared<Heif8BitReaderWriter>()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.writer->typeName() + " from format " + std::to_string(static_cast<int>(c.format)));
+    const auto url = URL::fileURL((temporary.path() / "patches.heic").string(), false);
+    c.writer->write(patchBitmap(c.format), url);
+    const ImagePtr image = Heif8BitReaderWriter().read(url);
+    ASSERT_TRUE(image);
+    ImageContext context;
+    const Bitmap read = context.createBitmap(image, image->extent(), PixelFormat::rgbaf,
+                                             ColorProfile::named(NamedColorSpace::sRGB));
+    for (int patch = 0; patch < static_cast<int>(std::size(kPatchColours)); ++patch) {
+      const int left = (patch % kPatchesAcross) * kPatch, top = (patch / kPatchesAcross) * kPatch;
+      double sum[3] = {0, 0, 0};
+      for (int y = top + 4; y < top + kPatch - 4; ++y) {
+        const auto* row = reinterpret_cast<const float*>(read.view().row(y));
+        for (int x = left + 4; x < left + kPatch - 4; ++x)
+          for (int ch = 0; ch < 3; ++ch) sum[ch] += row[4 * x + ch];
+      }
+      for (int ch = 0; ch < 3; ++ch) {
+        EXPECT_NEAR(sum[ch] / 64, kPatchColours[patch][ch], 2.5 / 255) << "patch " << patch << " channel " << ch;
+      }
+    }
   }
 }
 
@@ -304,6 +380,56 @@ TEST(ProxyDiskCache, ExistingFilesAreKeptAndDamagedOnesRemoved) {
   EXPECT_FALSE(fs::exists(path));
   cache.write(rampBitmap(32, 16), request);
   EXPECT_TRUE(cache.read(request));
+}
+
+// A writer that notes the sizes it writes, can fail one of them, and holds
+// each write a while for another to begin.
+struct OverlapWriter final : FileWriter {
+  int failingWidth = -1;
+  mutable std::mutex mutex;
+  mutable std::condition_variable changed;
+  mutable int active = 0;
+  mutable bool overlapped = false;
+  mutable std::vector<int> written;
+  const UTType& contentType() const override { return UTType::heic(); }
+  void write(const Bitmap& bitmap, const URL& url) const override {
+    std::unique_lock lock(mutex);
+    if (++active > 1) overlapped = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(5), [this] { return overlapped; });
+    --active;
+    if (bitmap.width() == failingWidth) throw std::runtime_error("disk full");
+    std::ofstream(url.fileSystemPath()) << "proxy";
+    written.push_back(bitmap.width());
+  }
+  std::string typeName() const override { return "OverlapWriter"; }
+};
+
+// The sizes of a photo are encoded at once, not one after the other, and a
+// failed size is thrown only once the others are written.
+TEST(ProxyDiskCache, TheSizesOfAPhotoAreWrittenAtOnce) {
+  const auto image = Image::constant({0.2f, 0.3f, 0.4f, 1})->croppedTo(Rect{0, 0, 96, 64});
+  const std::vector<NativeDomainDiskProxyReadRequest> requests = {requestWithKeyText("a", ImageSize::shortEdge(32)),
+                                                                  requestWithKeyText("a", ImageSize::native())};
+  BitmapRenderer renderer;
+  for (const int failingWidth : {-1, 48}) {
+    SCOPED_TRACE("failing width " + std::to_string(failingWidth));
+    testing::TemporaryDirectory temporary;
+    auto writer = std::make_shared<OverlapWriter>();
+    writer->failingWidth = failingWidth;
+    const BitmapDiskCache cache(URL::fileURL((temporary.path() / "Proxies").string(), true),
+                                std::make_shared<Heif8BitReaderWriter>(), writer);
+    if (failingWidth < 0) {
+      writeProxies(cache, renderer, image, requests);
+      EXPECT_EQ(writer->written, (std::vector<int>{96, 48}));
+    } else {
+      EXPECT_THROW(writeProxies(cache, renderer, image, requests), std::runtime_error);
+      EXPECT_EQ(writer->written, (std::vector<int>{96}));
+      EXPECT_FALSE(fs::exists(cache.url(requests[0]).fileSystemPath()));
+    }
+    EXPECT_TRUE(writer->overlapped);
+    EXPECT_TRUE(fs::exists(cache.url(requests[1]).fileSystemPath()));
+  }
 }
 
 TEST(ProxyDiskCache, DifferentReaderAndWriterTypesAreRefused) {
