@@ -1,5 +1,8 @@
 #include "Concurrency/Threads.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -60,6 +63,15 @@ bool runOnJoinedThread(const std::function<void()>& body) {
 }
 
 }  // namespace detail
+
+bool lowerThreadPriority() {
+  const auto thread = static_cast<id_t>(::gettid());
+  errno = 0;
+  const int current = ::getpriority(PRIO_PROCESS, thread);
+  if (errno != 0) return false;
+  if (current >= kBackgroundThreadNiceness) return true;
+  return ::setpriority(PRIO_PROCESS, thread, kBackgroundThreadNiceness) == 0;
+}
 
 RefusedThreadStarts::RefusedThreadStarts(int count) {
   refusalsMade.store(0);

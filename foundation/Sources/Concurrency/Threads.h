@@ -39,6 +39,19 @@ template <class F>
 template <class F>
 std::invoke_result_t<F&> runOnThreadOfItsOwn(F&& body);
 
+// The niceness that `lowerThreadPriority` gives.
+inline constexpr int kBackgroundThreadNiceness = 10;
+
+// Lowers the scheduling priority of the calling thread to that of work
+// nobody waits for (niceness `kBackgroundThreadNiceness`, or its own when
+// that is lower already), and so of the threads it starts from then on,
+// which inherit it: the threads that draw and answer the photographer then
+// run first whenever both want a core. An unprivileged thread cannot raise
+// its priority again, so this is only for a thread of one's own that ends
+// with the work, never for a thread of the task pool. Answers whether the
+// priority is now that low.
+bool lowerThreadPriority();
+
 // For tests: while alive, the next `count` starts through these functions
 // (the task pool's included) are refused as the system would refuse them.
 class RefusedThreadStarts {

@@ -3,6 +3,8 @@
 #include "Concurrency/TaskPool.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -338,6 +340,25 @@ TEST(Threads, WorkForAThreadOfItsOwnRunsInPlaceWhenTheSystemRefusesOne) {
   thread.join();
   EXPECT_EQ(refused.refused(), 2);
   EXPECT_EQ(refusal.matched(), 1);
+}
+
+int threadNiceness() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); }
+
+// A lowered thread and the threads it starts run at the background
+// niceness; the thread that started it keeps its own.
+TEST(Threads, ALoweredThreadAndTheThreadsItStartsRunAtBackgroundPriority) {
+  const int callerBefore = threadNiceness();
+  if (callerBefore >= kBackgroundThreadNiceness) GTEST_SKIP() << "the tests already run at niceness " << callerBefore;
+  int lowered = 0, inherited = 0;
+  runOnThreadOfItsOwn([&] {
+    EXPECT_TRUE(lowerThreadPriority());
+    lowered = threadNiceness();
+    EXPECT_TRUE(lowerThreadPriority());  // once more: stays, no error
+    runOnThreadOfItsOwn([&] { inherited = threadNiceness(); });
+  });
+  EXPECT_EQ(lowered, kBackgroundThreadNiceness);
+  EXPECT_EQ(inherited, kBackgroundThreadNiceness);
+  EXPECT_EQ(threadNiceness(), callerBefore);
 }
 
 }  // namespace

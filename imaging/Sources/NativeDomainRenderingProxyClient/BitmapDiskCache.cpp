@@ -117,7 +117,7 @@ bool BitmapDiskCache::hasFiles(const std::vector<Request>& requests) const {
 }
 
 void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, const ImagePtr& image,
-                  const std::vector<NativeDomainDiskProxyReadRequest>& requests) {
+                  const std::vector<NativeDomainDiskProxyReadRequest>& requests, ProxyWritePriority priority) {
   std::vector<const NativeDomainDiskProxyReadRequest*> missing;
   for (const auto& request : requests) {
     if (const auto path = cache.url(request).fileSystemPath(); fileExists(path)) {
@@ -129,7 +129,11 @@ void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, 
   // Each size is rendered in turn, and its file written on a thread of its
   // own while the next size renders: the encodes of a photo overlap, so the
   // photo takes about its renders and its largest encode rather than the sum
-  // of its encodes. The last size is written here.
+  // of its encodes. The last size is written here, unless in the
+  // background: a thread of the task pool must keep its priority, so every
+  // size is then written by a thread of its own at a lowered one, which the
+  // encoder's threads inherit.
+  const bool background = priority == ProxyWritePriority::background;
   const TaskLocalContext context = TaskLocalContext::current();
   struct Write {
     std::thread thread;
@@ -146,13 +150,14 @@ void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, 
       const auto& request = *missing[index];
       auto bitmap = std::make_shared<const Bitmap>(
           renderer.render(withLanczosScaleImageSize(image, request.size), PixelFormat::rgb10));
-      if (index + 1 == missing.size()) {
+      if (index + 1 == missing.size() && !background) {
         cache.write(*bitmap, request);
         break;
       }
       Write& write = writes.emplace_back();
-      const bool started = startThread(write.thread, [&cache, &request, &write, bitmap, context] {
+      const bool started = startThread(write.thread, [&cache, &request, &write, bitmap, context, background] {
         const TaskLocalContext::Scope scope(context);
+        if (background) lowerThreadPriority();
         try {
           cache.write(*bitmap, request);
         } catch (...) {

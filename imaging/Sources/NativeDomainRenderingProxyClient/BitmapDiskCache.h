@@ -60,7 +60,12 @@ class BitmapDiskCache {
 // CancellationError before a size when the running task is cancelled; a
 // failed write is thrown once every write has ended, and the files written
 // stay.
+// Whether a photographer waits for the proxies being written: `background`
+// encodes them at a lowered thread priority.
+enum class ProxyWritePriority { foreground, background };
+
 void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, const ImagePtr& image,
-                  const std::vector<NativeDomainDiskProxyReadRequest>& requests);
+                  const std::vector<NativeDomainDiskProxyReadRequest>& requests,
+                  ProxyWritePriority priority = ProxyWritePriority::foreground);
 
 }  // namespace pelora

@@ -7,6 +7,7 @@
 #include "ApplicationDirectories/ApplicationDirectories.h"
 #include "Concurrency/Cancellation.h"
 #include "Dependencies/Dependencies.h"
+#include "NativeDomainClient/NativeDomainAccess.h"
 #include "NativeDomainEncoding/GamutCoders.h"
 #include "NativeDomainRendering/NativeDomainRenderer.h"
 #include "NativeDomainRenderingProxyClient/BitmapDiskCache.h"
@@ -59,7 +60,12 @@ struct LiveProxyCache {
     ImagePtr encoded = decoded;
     if (isCIRAW(type)) encoded = CIRAWGamutCoder::encode(decoded);
     if (isLibRAW(type)) encoded = LibRAWGamutCoder::encode(decoded);
-    writeProxies(cache, renderer, encoded, requests);
+    // The proxies of an import or a regeneration are written in the
+    // background; a display waiting for a missing one asks in the foreground.
+    const auto scope = NativeDomainAccess::current.get();
+    const bool background = scope && scope->requestedPriority() == NativeDomainAccessPriority::background;
+    writeProxies(cache, renderer, encoded, requests,
+                 background ? ProxyWritePriority::background : ProxyWritePriority::foreground);
   }
 
   void writeFiles(const NativeDomainDiskProxyWriteRequest& request) {

@@ -3,6 +3,7 @@
 #include <libheif/heif.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -135,7 +136,8 @@ void writePlanes(const Bitmap& bitmap, int depth, heif_image* image, int firstPa
 // The planes in bands of rows on the engine's workers (a thread of its own
 // joins them, so that no task pool thread stays attached to them): the
 // conversion of a native proxy is otherwise a pass of tens of milliseconds
-// on one core before the encoder can start.
+// on one core before the encoder can start. The workers serve it after
+// every render in the normal arena, as they serve the proxies' renders.
 template <class Sample>
 void writePlanes(const Bitmap& bitmap, int depth, heif_image* image) {
   const int pairs = (bitmap.height() + 1) / 2;
@@ -146,8 +148,11 @@ void writePlanes(const Bitmap& bitmap, int depth, heif_image* image) {
     return;
   }
   runOnThreadOfItsOwn([&] {
-    tbb::parallel_for(tbb::blocked_range<int>(0, pairs, kPairsPerBand), [&](const tbb::blocked_range<int>& band) {
-      writePlanes<Sample>(bitmap, depth, image, band.begin(), band.end());
+    tbb::task_arena arena(tbb::task_arena::automatic, 1, tbb::task_arena::priority::low);
+    arena.execute([&] {
+      tbb::parallel_for(tbb::blocked_range<int>(0, pairs, kPairsPerBand), [&](const tbb::blocked_range<int>& band) {
+        writePlanes<Sample>(bitmap, depth, image, band.begin(), band.end());
+      });
     });
   });
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <condition_variable>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Concurrency/Threads.h"
 #include "Dependencies/Dependencies.h"
 #include "FileCaching/FileCacheKey.h"
 #include "ImageEngine/ColorProfile.h"
@@ -391,6 +394,7 @@ struct OverlapWriter final : FileWriter {
   mutable int active = 0;
   mutable bool overlapped = false;
   mutable std::vector<int> written;
+  mutable std::vector<int> niceness;
   const UTType& contentType() const override { return UTType::heic(); }
   void write(const Bitmap& bitmap, const URL& url) const override {
     std::unique_lock lock(mutex);
@@ -401,34 +405,46 @@ struct OverlapWriter final : FileWriter {
     if (bitmap.width() == failingWidth) throw std::runtime_error("disk full");
     std::ofstream(url.fileSystemPath()) << "proxy";
     written.push_back(bitmap.width());
+    niceness.push_back(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())));
   }
   std::string typeName() const override { return "OverlapWriter"; }
 };
 
 // The sizes of a photo are encoded at once, not one after the other, and a
-// failed size is thrown only once the others are written.
+// failed size is thrown only once the others are written. In the background
+// every size is encoded at the lowered priority; otherwise none is.
 TEST(ProxyDiskCache, TheSizesOfAPhotoAreWrittenAtOnce) {
   const auto image = Image::constant({0.2f, 0.3f, 0.4f, 1})->croppedTo(Rect{0, 0, 96, 64});
   const std::vector<NativeDomainDiskProxyReadRequest> requests = {requestWithKeyText("a", ImageSize::shortEdge(32)),
                                                                   requestWithKeyText("a", ImageSize::native())};
   BitmapRenderer renderer;
-  for (const int failingWidth : {-1, 48}) {
-    SCOPED_TRACE("failing width " + std::to_string(failingWidth));
+  const int callerNiceness = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  struct Case {
+    int failingWidth;
+    ProxyWritePriority priority;
+  };
+  for (const Case c : {Case{-1, ProxyWritePriority::foreground}, Case{48, ProxyWritePriority::foreground},
+                       Case{-1, ProxyWritePriority::background}, Case{48, ProxyWritePriority::background}}) {
+    const bool background = c.priority == ProxyWritePriority::background;
+    SCOPED_TRACE("failing width " + std::to_string(c.failingWidth) + (background ? ", background" : ""));
     testing::TemporaryDirectory temporary;
     auto writer = std::make_shared<OverlapWriter>();
-    writer->failingWidth = failingWidth;
+    writer->failingWidth = c.failingWidth;
     const BitmapDiskCache cache(URL::fileURL((temporary.path() / "Proxies").string(), true),
                                 std::make_shared<Heif8BitReaderWriter>(), writer);
-    if (failingWidth < 0) {
-      writeProxies(cache, renderer, image, requests);
+    if (c.failingWidth < 0) {
+      writeProxies(cache, renderer, image, requests, c.priority);
       EXPECT_EQ(writer->written, (std::vector<int>{96, 48}));
     } else {
-      EXPECT_THROW(writeProxies(cache, renderer, image, requests), std::runtime_error);
+      EXPECT_THROW(writeProxies(cache, renderer, image, requests, c.priority), std::runtime_error);
       EXPECT_EQ(writer->written, (std::vector<int>{96}));
       EXPECT_FALSE(fs::exists(cache.url(requests[0]).fileSystemPath()));
     }
     EXPECT_TRUE(writer->overlapped);
     EXPECT_TRUE(fs::exists(cache.url(requests[1]).fileSystemPath()));
+    const int expected = background ? std::max(callerNiceness, kBackgroundThreadNiceness) : callerNiceness;
+    for (const int niceness : writer->niceness) EXPECT_EQ(niceness, expected);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), callerNiceness);
   }
 }
 
