@@ -23,7 +23,10 @@ constexpr double kCoverShortSide = 2048;
 
 // One context for every cover write of the process, made on first use.
 const ImageContext& coverContext() {
-  static const ImageContext context(ImageContext::Options{.name = "coverImage", .workingFormat = PixelFormat::rgbah, .background = true});
+  static const ImageContext context(ImageContext::Options{.name = "coverImage",
+                                                          .workingFormat = PixelFormat::rgbah,
+                                                          .maximumThreads = ImageContext::editFollowingThreads(),
+                                                          .background = true});
   return context;
 }
 

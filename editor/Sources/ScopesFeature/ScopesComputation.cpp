@@ -206,7 +206,11 @@ class ScratchLease {
 const ImageContext& scopesImageContext() {
   // A function-local static: made once, safely against concurrent first use.
   static const ImageContext context(ImageContext::Options{
-      .name = "scopes", .workingFormat = PixelFormat::rgbah, .cacheIntermediates = false, .background = true});
+      .name = "scopes",
+      .workingFormat = PixelFormat::rgbah,
+      .cacheIntermediates = false,
+      .maximumThreads = ImageContext::editFollowingThreads(),
+      .background = true});
   return context;
 }
 

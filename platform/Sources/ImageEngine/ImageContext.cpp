@@ -2,10 +2,12 @@
 
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 #include "ImageEngine/OutputRowEncoding.h"
 #include "ImageEngine/PixelConversion.h"
@@ -174,5 +176,9 @@ PixelF ImageContext::readPixel(const ImagePtr& image, const Point& point, const 
 void ImageContext::clearCaches() const { implementation_->cache.clear(); }
 
 std::size_t ImageContext::cachedIntermediateBytes() const { return implementation_->cache.bytes(); }
+
+int ImageContext::editFollowingThreads() {
+  return std::max(2, static_cast<int>(std::thread::hardware_concurrency() / 4));
+}
 
 }  // namespace pelora

@@ -59,6 +59,13 @@ class ImageContext {
     bool background = false;
   };
 
+  // A share of the cores for the background renders that follow each edit
+  // as it is made (the scopes, the project's cover): a quarter of the
+  // hardware threads, at least 2. oneTBB never takes a worker off a tile it
+  // has begun, so such a render holding every worker would hold back the
+  // edit's own frame by its tiles; capped, it leaves the rest free for it.
+  static int editFollowingThreads();
+
   ImageContext();
   explicit ImageContext(Options options);
   ~ImageContext();
