@@ -52,6 +52,10 @@ class BitmapDiskCache {
   std::shared_ptr<const FileWriter> writer_;
 };
 
+// Whether a photographer waits for the proxies being written: `background`
+// encodes them at a lowered thread priority.
+enum class ProxyWritePriority { foreground, background };
+
 // Writes the proxies of `image` (already in its storage encoding) for each
 // request in order: scaled to the request's size with Lanczos, rendered to
 // 10 bits by `renderer`, written by `cache`. Sizes whose file exists are
@@ -60,10 +64,6 @@ class BitmapDiskCache {
 // CancellationError before a size when the running task is cancelled; a
 // failed write is thrown once every write has ended, and the files written
 // stay.
-// Whether a photographer waits for the proxies being written: `background`
-// encodes them at a lowered thread priority.
-enum class ProxyWritePriority { foreground, background };
-
 void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, const ImagePtr& image,
                   const std::vector<NativeDomainDiskProxyReadRequest>& requests,
                   ProxyWritePriority priority = ProxyWritePriority::foreground);
