@@ -7,6 +7,7 @@
 #include <cstring>
 #include <condition_variable>
 #include <mutex>
+#include <algorithm>
 #include <chrono>
 #include <vector>
 #include <filesystem>
@@ -434,7 +435,9 @@ TEST(ProxyDiskCache, TheSizesOfAPhotoAreWrittenAtOnce) {
                                 std::make_shared<Heif8BitReaderWriter>(), writer);
     if (c.failingWidth < 0) {
       writeProxies(cache, renderer, image, requests, c.priority);
-      EXPECT_EQ(writer->written, (std::vector<int>{96, 48}));
+      // Either write may end first.
+      std::sort(writer->written.begin(), writer->written.end());
+      EXPECT_EQ(writer->written, (std::vector<int>{48, 96}));
     } else {
       EXPECT_THROW(writeProxies(cache, renderer, image, requests, c.priority), std::runtime_error);
       EXPECT_EQ(writer->written, (std::vector<int>{96}));
