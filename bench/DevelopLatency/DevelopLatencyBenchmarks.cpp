@@ -392,6 +392,8 @@ bool sitting(const std::string& which, bool loaded) {
           struct Timed {
             Figures latency, engine, written, generated, handled;
             int unchanged = 0;
+            // The slowest counted press, step by step (NaN: not seen).
+            double slowest = -1, slowestHandled = NAN, slowestWritten = NAN;
           };
           const auto timeKey = [&](Timed& t, int key, Qt::KeyboardModifiers modifiers) {
             const std::uint64_t before = watch.service.generatorGeneration();
@@ -408,7 +410,13 @@ bool sitting(const std::string& which, bool loaded) {
             if (ms) t.latency.add(*ms);
             t.engine.add(engine);
             t.handled.add(handled);
-            if (auto w = DisplayWatch::firstAfter(watch.written, start)) t.written.add(*w);
+            const auto w = DisplayWatch::firstAfter(watch.written, start);
+            if (w) t.written.add(*w);
+            if (ms && *ms > t.slowest) {
+              t.slowest = *ms;
+              t.slowestHandled = handled;
+              t.slowestWritten = w ? *w : NAN;
+            }
             if (auto g = DisplayWatch::firstAfter(watch.generated, start)) t.generated.add(*g);
           };
           const auto unchangedNote = [&](const char* what, int unchanged) {
@@ -508,11 +516,15 @@ bool sitting(const std::string& which, bool loaded) {
           const int lookKeys[] = {Qt::Key_1, Qt::Key_0, Qt::Key_2, Qt::Key_0, Qt::Key_3, Qt::Key_0, Qt::Key_4, Qt::Key_0};
           for (int key : lookKeys) timeKey(look, key, Qt::ControlModifier);
           report("look key", look.latency, look.engine, keyGoal, keysMet(look.latency));
+          if (look.slowest >= 0)
+            std::fprintf(figuresOut, "  %-22s key handled %.1f ms, new picture's generator %.1f ms, painted %.1f ms\n",
+                         "  the slowest press", look.slowestHandled, look.slowestWritten, look.slowest);
           unchangedNote("look key", look.unchanged);
 
           // (d) Right onto the photo, from its neighbour on the left (or,
           // when it is the first, Left back from the one on its right).
           Figures first, last, nextEngine;
+          double slowestNext = -1, slowestNextHandled = NAN, slowestNextWritten = NAN;
           press(window, Qt::Key_Left);
           watch.settle();
           const bool fromLeft = primaryPhoto(project) != photo;
@@ -525,7 +537,15 @@ bool sitting(const std::string& which, bool loaded) {
             const std::size_t paintsBefore = watch.paints.size();
             const auto start = Clock::now();
             press(window, fromLeft ? Qt::Key_Right : Qt::Key_Left);
-            if (auto ms = watch.latencyPast(before, start)) first.add(*ms);
+            const double handled = msBetween(start, Clock::now());
+            const auto ms = watch.latencyPast(before, start);
+            if (ms) first.add(*ms);
+            if (ms && *ms > slowestNext) {
+              slowestNext = *ms;
+              slowestNextHandled = handled;
+              const auto w = DisplayWatch::firstAfter(watch.written, start);
+              slowestNextWritten = w ? *w : NAN;
+            }
             watch.settle();
             // The full frame: the first paint of the picture shown at the
             // end (a repaint of a frame already shown is no new frame).
@@ -544,6 +564,9 @@ bool sitting(const std::string& which, bool loaded) {
           watch.engineRender();
           report("next photo, first", first, nextEngine, goalText("median <= ", goals.nextFirst),
                  first.median() <= goals.nextFirst);
+          if (slowestNext >= 0)
+            std::fprintf(figuresOut, "  %-22s key handled %.1f ms, new picture's generator %.1f ms, painted %.1f ms\n",
+                         "  the slowest press", slowestNextHandled, slowestNextWritten, slowestNext);
           const double fullGoal = std::isnan(goals.nextFull) ? quietGoals.nextFull : goals.nextFull;
           report("next photo, full", last, nextEngine,
                  goalText(std::isnan(goals.nextFull) ? "quiet goal, median <= " : "median <= ", fullGoal),

@@ -49,16 +49,32 @@ void noteQueuedLook(const F::State& state, std::optional<std::optional<std::int6
   state.queuedLook->look = look;
 }
 
-std::function<void(const std::optional<writes::SetLookResult>&)> lookWritten(const F::State& state) {
-  return [queued = state.queuedLook.value](const std::optional<writes::SetLookResult>&) {
-    std::lock_guard lock(queued->mutex);
-    if (--queued->count == 0) queued->look.reset();
+std::function<void(const std::optional<writes::SetLookResult>&)> lookWritten(const F::State& state,
+                                                                           std::function<void()> then = {}) {
+  return [queued = state.queuedLook.value, then = std::move(then)](const std::optional<writes::SetLookResult>&) {
+    {
+      std::lock_guard lock(queued->mutex);
+      if (--queued->count == 0) queued->look.reset();
+    }
+    if (then) then();
   };
 }
 
-void setLook(const F::State& state, std::optional<std::int64_t> lookId, bool toggle) {
+// Queues the look; `lookStored` follows once it is stored (or failed), for
+// whoever shows the look before it is.
+Effect<F::Action> setLook(const F::State& state, std::optional<std::int64_t> lookId, bool toggle) {
   noteQueuedLook(state, toggle ? std::nullopt : std::optional(lookId));
-  writes::setLook(dependency<ToastClient>(), state.workingSetScope.get(), lookId, toggle, lookWritten(state));
+  auto [stored, storing] = AsyncStream<bool>::makeStream();
+  writes::setLook(dependency<ToastClient>(), state.workingSetScope.get(), lookId, toggle,
+                  lookWritten(state, [storing] {
+                    storing.yield(true);
+                    storing.finish();
+                  }));
+  return Effect<F::Action>::run([stored](Send<F::Action> send) {
+    AsyncStream<bool> outcome = stored;
+    outcome.next();
+    send(F::lookStored{});
+  });
 }
 
 void stepLook(const F::State& state, bool forward) {
@@ -110,11 +126,11 @@ Effect<F::Action> reduceOwn(F::State& state, const F::Action& action) {
       [&](const auto& a) -> Effect<F::Action> {
         using A = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<A, F::setLook>) {
-          setLook(state, a.lookId, state.toggleLookOnRepeat.get());
+          return setLook(state, a.lookId, state.toggleLookOnRepeat.get());
         } else if constexpr (std::is_same_v<A, F::setLookCommand>) {
           const LooksList::Value looks = state.looks.get();
           if (const LookListItem* look = item(looks.shortcuts, a.shortcut))
-            setLook(state, look->lookId, state.toggleLookOnRepeat.get());
+            return setLook(state, look->lookId, state.toggleLookOnRepeat.get());
         } else if constexpr (std::is_same_v<A, F::setNextLookCommand>) {
           stepLook(state, true);
         } else if constexpr (std::is_same_v<A, F::setPreviousLookCommand>) {
@@ -136,8 +152,8 @@ Effect<F::Action> reduceOwn(F::State& state, const F::Action& action) {
           state.scopeIsExpanded.withLock([](bool& expanded) { expanded = !expanded; });
         } else if constexpr (std::is_same_v<A, F::developButtonTapped> || std::is_same_v<A, F::manageLooksButtonTapped>) {
           enterDevelop(state);
-        } else if constexpr (std::is_same_v<A, F::balanceStepStored>) {
-          // For the parent, which showed the step before it was stored.
+        } else if constexpr (std::is_same_v<A, F::balanceStepStored> || std::is_same_v<A, F::lookStored>) {
+          // For the parent, which showed the write before it was stored.
         } else if constexpr (std::is_same_v<A, F::keysButtonTapped>) {
           return Effect<F::Action>::send(F::delegate{F::Delegate{F::Delegate::didRequestOpenKeyboardSettings{}}});
         }

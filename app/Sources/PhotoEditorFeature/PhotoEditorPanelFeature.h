@@ -165,6 +165,12 @@ struct PhotoEditorPanelFeature::balanceStepStored {
   PELORA_EMPTY_CASE(balanceStepStored, "balanceStepStored")
 };
 
+// The look set last by `setLook` or `setLookCommand` has been stored, or
+// has failed (none follows a look command that wrote nothing).
+struct PhotoEditorPanelFeature::lookStored {
+  PELORA_EMPTY_CASE(lookStored, "lookStored")
+};
+
 struct PhotoEditorPanelFeature::delegate {
   Delegate message;
   PELORA_CASE(delegate, "delegate", message)
@@ -202,7 +208,7 @@ struct PhotoEditorPanelFeature::Action
     : std::variant<resetBalance, scopes, scopeSelectionButtonTapped, setLookCommand, setLook, stepBalanceCommand,
                    stepBalance, delegate, developButtonTapped, keysButtonTapped, manageLooksButtonTapped,
                    resetBalanceButtonTapped, scopesExpandedButtonTapped, setNextLookCommand, setPreviousLookCommand,
-                   balanceStepStored> {
+                   balanceStepStored, lookStored> {
   PELORA_ACTION(Action)
 };
 

@@ -27,6 +27,7 @@ struct PhotoEditorPanelFeature {
   struct stepBalanceCommand;
   struct stepBalance;
   struct balanceStepStored;
+  struct lookStored;
   struct delegate;
   struct developButtonTapped;
   struct keysButtonTapped;

@@ -96,6 +96,7 @@ TEST_F(Panel, ANumberedLookCommandWritesTheLookOfItsShortcutAndNothingWithoutOne
 
   store->send(F::setLookCommand{LookShortcut::one});
   for (auto id : ids) EXPECT_EQ(column(id, "lookId"), std::to_string(portrait));
+  store->receive(F::lookStored{});
   EXPECT_EQ(project.takeToasts().size(), 1u);
   expectOneStep("Set Look");
 }

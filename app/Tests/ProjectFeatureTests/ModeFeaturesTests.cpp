@@ -451,7 +451,7 @@ TEST_F(PhotoEditors, ABalanceStepIsShownBeforeItIsStoredAndNoEarlierPictureFollo
 
     state.showBalanceStepAhead(std::nullopt, BalanceID::exposure, configs, BalanceDirection::up, BalanceModifier::normal);
     EXPECT_EQ(shown(), of(photo));
-    state.balanceStepStored();
+    state.writeShownAheadStored();
 
     state.showBalanceStepAhead(photo.projectItemId, BalanceID::exposure, configs, BalanceDirection::up,
                                BalanceModifier::normal);
@@ -462,7 +462,7 @@ TEST_F(PhotoEditors, ABalanceStepIsShownBeforeItIsStoredAndNoEarlierPictureFollo
     EXPECT_EQ(shown(), of(withExposure(photo, 1.0)));
 
     // The first step stored and observed: not shown, the second is not yet.
-    state.balanceStepStored();
+    state.writeShownAheadStored();
     report(withExposure(photo, 0.5));
     EXPECT_EQ(shown(), of(withExposure(photo, 1.0)));
     EXPECT_EQ(state.currentItem.get(), withExposure(photo, 1.0));
@@ -473,10 +473,80 @@ TEST_F(PhotoEditors, ABalanceStepIsShownBeforeItIsStoredAndNoEarlierPictureFollo
     EXPECT_EQ(state.currentItem.get(), both);
     EXPECT_EQ(shown(), of(both));
     EXPECT_FALSE(state.steppedRecord);
-    state.balanceStepStored();
-    EXPECT_EQ(state.unstoredBalanceSteps, 0);
+    state.writeShownAheadStored();
+    EXPECT_EQ(state.unstoredWrites, 0);
     report(withExposure(photo, 0.25));
     EXPECT_EQ(shown(), of(withExposure(photo, 0.25)));
+  });
+}
+
+// A look key shows its look before it is stored, as a balance step does:
+// the record takes the look, a balance step after it is shown on top of it,
+// the key pressed again with the toggle shows the base look, and a look the
+// list does not hold shows nothing new. Each counts as a queued write, and
+// a record of an earlier write is kept from the displays until the last.
+TEST_F(PhotoEditors, ALookIsShownBeforeItIsStored) {
+  navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::develop); });
+  ResolvedPhoto photo = renderablePhoto();
+  LibRAWRenderingMetadata size;
+  size.orientedNativeSize = PixelSize(6000, 4000);
+  size.d65WhiteBalanceGains = {2.0f, 1.0f, 1.5f, 1.0f};
+  size.nativeToSRGBMatrix = ColorMatrix::rowMajor({1, 0, 0, 0, 1, 0, 0, 0, 1});
+  photo.pipelineImageMetadata->libRAW = size;
+  BalanceConfigs configs;
+  configs.exposure = {0.5, 0.5, 2.0};
+  ResolvedLook muted;
+  muted.formations.isEnabled = false;
+  const LookListItem film(7, LookShortcut::one, LookDocument(lookDocumentId(7), "Film", muted));
+  const LooksList::Value looks{{}, {film}};
+  ResolvedPhoto withFilm = photo;
+  withFilm.takeLook(&film);
+  project.run([&] {
+    P::State state(1, currentItemId, nextItem, zoomSettings, navSession, isLoading.reader(), nullptr);
+    state.current = state.makeEditorState(photo.projectItemId, photo);
+    state.current->editableItem = SharedFetch<std::optional<ResolvedPhoto>>(std::optional<ResolvedPhoto>(photo));
+    state.currentItem.withLock([&](std::optional<ResolvedPhoto>& item) { item = photo; });
+    state.stageDisplay.image->setContent(ImageContent{Size{6000, 4000}});
+    state.stageDisplay.applyRenderConfig(*makeRenderConfig(RenderConfig::CachingMode::maximum, photo, true, false));
+    const auto shown = [&]() -> std::optional<EffectiveValue<Edits>> {
+      const auto& config = state.stageDisplay.renderService->config;
+      return config ? std::optional(config->edits) : std::nullopt;
+    };
+    const auto of = [](const ResolvedPhoto& record) { return std::optional(record.renderConfig()->edits); };
+    const auto report = [&](const ResolvedPhoto& record) {
+      state.current->editableItem = SharedFetch<std::optional<ResolvedPhoto>>(std::optional<ResolvedPhoto>(record));
+      (void)P{}.reduce(state, P::current{PresentationAction<PhotoEditorFeature::Action>::presented(
+                                  PhotoEditorFeature::editableItemChanged{record})});
+    };
+    ASSERT_NE(of(withFilm), of(photo));
+
+    state.showLookAhead(photo.projectItemId, film.lookId, looks, true);
+    EXPECT_EQ(state.currentItem.get(), withFilm);
+    EXPECT_EQ(shown(), of(withFilm));
+    state.showBalanceStepAhead(photo.projectItemId, BalanceID::exposure, configs, BalanceDirection::up,
+                               BalanceModifier::normal);
+    EXPECT_EQ(shown(), of(withExposure(withFilm, 0.5)));
+    // The photo carries the look now: pressed again, the base look.
+    state.showLookAhead(photo.projectItemId, film.lookId, looks, true);
+    EXPECT_EQ(state.currentItem.get(), withExposure(photo, 0.5));
+    state.showLookAhead(photo.projectItemId, 99, looks, false);
+    EXPECT_EQ(state.currentItem.get(), withExposure(photo, 0.5));
+    EXPECT_EQ(state.unstoredWrites, 4);
+
+    // The look's record, stored and observed while the others wait.
+    state.writeShownAheadStored();
+    report(withFilm);
+    EXPECT_EQ(shown(), of(withExposure(photo, 0.5)));
+    // The record of every write: followed at once.
+    ResolvedPhoto all = withExposure(photo, 0.5);
+    all.projectEditVersion = EditVersion{43};
+    report(all);
+    EXPECT_EQ(state.currentItem.get(), all);
+    EXPECT_FALSE(state.steppedRecord);
+    for (int i = 0; i < 3; ++i) state.writeShownAheadStored();
+    EXPECT_EQ(state.unstoredWrites, 0);
+    report(withFilm);
+    EXPECT_EQ(shown(), of(withFilm));
   });
 }
 

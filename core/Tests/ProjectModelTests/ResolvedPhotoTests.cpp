@@ -5,6 +5,7 @@
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "ProjectModel/Editing/ComponentColumns.h"
 #include "ProjectModel/ImportAvailability.h"
+#include "ProjectModel/LooksList.h"
 #include "ProjectModel/ProjectEdit.h"
 #include "ProjectModel/ProjectLook.h"
 #include "ProjectSchemaFixture/ProjectSchemaFixture.h"
@@ -254,6 +255,49 @@ TEST_F(ResolvedPhotoQuery, TheLookOfTheEditDecidesTheLookValues) {
   EXPECT_EQ(base.selectedLookId(), std::nullopt);
   EXPECT_EQ(base.lookName(), "Base");
   EXPECT_EQ(base.resolvedLook(), ResolvedLook::defaultValue());
+}
+
+// A look is shown before its write is stored from the record and the
+// project's list of looks: what the record takes must be what the written
+// row reads back, or the picture would change once more after the write.
+TEST_F(ResolvedPhotoQuery, TakingALookGivesTheRecordThatTheWriteReadsBack) {
+  auto photo = filePhoto();
+  auto film = look("Film", 8);
+  auto unnamed = look(std::nullopt, 9);
+  const auto editId = edit(photo, {.lookId = film, .formationComponentFields = formationComponentFields(lutFormation())});
+  const std::vector<LookListItem> looks = LooksList{1}.fetch(*connection).allItems();
+  struct Case {
+    const char* name;
+    const char* before;  // the edit's look columns before the write
+    std::optional<std::int64_t> look;
+  };
+  const Case cases[] = {
+      {"own formation to its look", nullptr, film},
+      {"own formation to the base look", nullptr, std::nullopt},
+      {"referenced look to an unnamed one", "lookId = ?1, editsFormationType = NULL, editsFormations = NULL", unnamed},
+      {"base look to a look", "lookId = NULL, editsFormationType = NULL, editsFormations = NULL", film},
+  };
+  const auto update = [&](const SQLAssignments& assignments) {
+    execute(*connection, updateStatement<ProjectEdit>(assignments, SQLFragment("id = ") + SQLFragment::value(editId)));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.before)
+      connection->execute(std::string("UPDATE projectEdits SET ") + c.before + " WHERE id = ?2", film, editId);
+    else
+      update(SQLAssignments{ProjectEdit::Updates::setLookId(film)} + ProjectEdit::Updates::setFormationComponent(lutFormation()));
+    ResolvedPhoto ahead = *fetch(photo);
+    const LookListItem* item = c.look ? pelora::item(looks, *c.look) : nullptr;
+    ASSERT_EQ(item != nullptr, c.look.has_value());
+    ahead.takeLook(item);
+    update(SQLAssignments{ProjectEdit::Updates::setLookId(c.look)} + ProjectEdit::Updates::setFormationComponent(std::nullopt));
+    const ResolvedPhoto stored = *fetch(photo);
+    EXPECT_EQ(ahead.formationComponent, stored.formationComponent);
+    EXPECT_EQ(ahead.referencedLookComponent, stored.referencedLookComponent);
+    EXPECT_EQ(ahead.referencedLookName, stored.referencedLookName);
+    EXPECT_EQ(ahead.lookComponent(), stored.lookComponent());
+    EXPECT_EQ(ahead.edits(), stored.edits());
+  }
 }
 
 // Rows are read by position; a hand-made row of 25 values shows the rules.

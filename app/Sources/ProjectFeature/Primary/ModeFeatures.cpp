@@ -168,34 +168,67 @@ void renderCurrentRecordNow(P::State& state) {
   state.stageDisplay.renderCurrentRecordNow();
 }
 
-bool holdsSteppedBalance(const std::optional<ResolvedPhoto>& record, const ResolvedPhoto& stepped) {
+// Whether `record` holds what was shown ahead of the writer: the balance and
+// the look (the photo's own formation or the look it refers to).
+bool holdsShownAhead(const std::optional<ResolvedPhoto>& record, const ResolvedPhoto& stepped) {
   return record && record->projectItemId == stepped.projectItemId &&
-         record->balanceComponent == stepped.balanceComponent;
+         record->balanceComponent == stepped.balanceComponent &&
+         record->formationComponent == stepped.formationComponent &&
+         record->referencedLookComponent == stepped.referencedLookComponent;
+}
+
+// The record the displays show ahead of the writer for `photoId`: the one
+// shown with the writes not stored yet, or none when the editors show
+// another photo.
+std::optional<ResolvedPhoto> recordShownAhead(const P::State& state, std::optional<std::int64_t> photoId) {
+  if (!photoId || !state.current || state.current->projectItemId != *photoId) return std::nullopt;
+  std::optional<ResolvedPhoto> shown = state.steppedRecord ? state.steppedRecord : state.currentItem.get();
+  if (!shown || shown->projectItemId != *photoId) return std::nullopt;
+  return shown;
+}
+
+void showAhead(P::State& state, ResolvedPhoto shown) {
+  state.steppedRecord = shown;
+  state.currentItem.withLock([&](std::optional<ResolvedPhoto>& item) { item = std::move(shown); });
+  renderCurrentRecordNow(state);
 }
 
 }  // namespace
 
 void P::State::showBalanceStepAhead(std::optional<std::int64_t> photoId, BalanceID id, const BalanceConfigs& configs,
                                     BalanceDirection direction, BalanceModifier modifier) {
-  ++unstoredBalanceSteps;
-  if (!photoId || !current || current->projectItemId != *photoId) return;
-  std::optional<ResolvedPhoto> shown = steppedRecord ? steppedRecord : currentItem.get();
-  if (!shown || shown->projectItemId != *photoId) return;
+  ++unstoredWrites;
+  std::optional<ResolvedPhoto> shown = recordShownAhead(*this, photoId);
+  if (!shown) return;
   BalanceComponent& balance = shown->balanceComponent;
   if (!balance.context || !balance.values) return;
   balance.values->step(id, *balance.context, configs, direction, modifier);
-  steppedRecord = shown;
-  currentItem.withLock([&](std::optional<ResolvedPhoto>& item) { item = std::move(shown); });
-  renderCurrentRecordNow(*this);
+  showAhead(*this, std::move(*shown));
 }
 
-void P::State::balanceStepStored() {
-  if (unstoredBalanceSteps > 0) --unstoredBalanceSteps;
-  if (unstoredBalanceSteps > 0 || !steppedRecord) return;
+void P::State::showLookAhead(std::optional<std::int64_t> photoId, std::optional<std::int64_t> lookId,
+                             const LooksList::Value& looks, bool toggle) {
+  ++unstoredWrites;
+  std::optional<ResolvedPhoto> shown = recordShownAhead(*this, photoId);
+  if (!shown) return;
+  const std::vector<LookListItem> all = looks.allItems();
+  const LookListItem* look = lookId ? item(all, *lookId) : nullptr;
+  if (lookId && !look) return;
+  // The write tests the edit's look column, which the joined look row gives
+  // here; an own formation keeps the look it came from in that column.
+  const bool carriesTheLook = lookId && shown->referencedLookComponent &&
+                              shown->referencedLookComponent->lookReference.intValue() == *lookId;
+  shown->takeLook(toggle && carriesTheLook ? nullptr : look);
+  showAhead(*this, std::move(*shown));
+}
+
+void P::State::writeShownAheadStored() {
+  if (unstoredWrites > 0) --unstoredWrites;
+  if (unstoredWrites > 0 || !steppedRecord) return;
   const ResolvedPhoto stepped = *std::exchange(steppedRecord, std::nullopt);
   if (!current || current->projectItemId != stepped.projectItemId) return;
   // The store is committed by now; the observation may not have told yet.
-  if (!holdsSteppedBalance(current->editableItem.get(), stepped))
+  if (!holdsShownAhead(current->editableItem.get(), stepped))
     current->editableItem.load(FetchRequest<std::optional<ResolvedPhoto>>(ResolvedPhotoRequest{current->projectItemId}),
                                dependency<DefaultDatabaseKey>());
   singlePhotoMode::followCurrentRecord(*this, current->editableItem.get());
@@ -259,7 +292,7 @@ Effect<P::Action> reduceEditors(P::State& state, const P::Action& action) {
         if (state.steppedRecord) {
           // A record of an earlier step, while later ones wait for the
           // writer, would show an older picture.
-          if (state.unstoredBalanceSteps > 0 && !holdsSteppedBalance(reported->item, *state.steppedRecord))
+          if (state.unstoredWrites > 0 && !holdsShownAhead(reported->item, *state.steppedRecord))
             return Effect<P::Action>::none();
           state.steppedRecord.reset();
         }

@@ -27,6 +27,7 @@
 #include "ProjectFeature/Primary/SinglePhotoMode.h"
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
+#include "ProjectModel/LooksList.h"
 #include "SharedState/Shared.h"
 
 namespace pelora {
@@ -138,11 +139,11 @@ struct PhotoEditorsFeature::State {
   Shared<DetailEditorPreferences> detailEditorPreferences{DetailEditorPreferences()};
   SharedReader<bool> isLoadingWorkingSet = SharedReader<bool>::constant(true);
   std::shared_ptr<ScopesModel> scopesModel;
-  // A balance step shown before it is stored: the record the displays show
-  // meanwhile, and the steps queued and not yet stored. Left out of the
-  // dumps (the record shown is `currentItem`).
+  // Balance steps and looks shown before they are stored: the record the
+  // displays show meanwhile, and the writes queued and not yet stored. Left
+  // out of the dumps (the record shown is `currentItem`).
   std::optional<ResolvedPhoto> steppedRecord;
-  int unstoredBalanceSteps = 0;
+  int unstoredWrites = 0;
 
   // Editors following nothing; for previews and tests.
   State();
@@ -177,11 +178,20 @@ struct PhotoEditorsFeature::State {
   // context and values in the record.
   void showBalanceStepAhead(std::optional<std::int64_t> photoId, BalanceID id, const BalanceConfigs& configs,
                             BalanceDirection direction, BalanceModifier modifier);
-  // A queued balance step was stored (or failed). After the last one the
-  // displays follow the stored record again, read once more if the one
-  // observed does not hold the stepped balance yet, so that the picture
-  // never steps back to an earlier one on the way.
-  void balanceStepStored();
+  // "Set Look" of `lookId` (none: the base look) has just been queued for
+  // the photo on show: shown at once as a balance step is, the record
+  // taking the look from `looks` in place of its own formation or look;
+  // with `toggle`, a photo that carries the look already takes the base
+  // look, as the write decides for a single photo. Counted as a queued
+  // write whatever is shown; nothing is shown ahead for a look `looks` does
+  // not hold.
+  void showLookAhead(std::optional<std::int64_t> photoId, std::optional<std::int64_t> lookId,
+                     const LooksList::Value& looks, bool toggle);
+  // A write shown ahead (a balance step or a look) was stored, or failed.
+  // After the last one the displays follow the stored record again, read
+  // once more if the one observed does not hold what was shown yet, so that
+  // the picture never steps back to an earlier one on the way.
+  void writeShownAheadStored();
 
   // A new editor sharing this state's session, zoom, widths and scopes.
   PhotoEditorFeature::State makeEditorState(std::int64_t projectItemId,

@@ -261,22 +261,37 @@ Effect<Action> exportRequest(const ExportSelectorFeature::Action& action) {
       request->message.value);
 }
 
-// A balance step of the photo on show is shown before it is stored; the
-// photo editors count every step the panel queued until it tells they are
-// stored.
-void followBalanceSteps(State& state, const PhotoEditorPanelFeature::Action& action) {
+// A balance step or a look of the photo on show is shown before it is
+// stored; the photo editors count every such write the panel queued until
+// it tells they are stored.
+void followWritesShownAhead(State& state, const PhotoEditorPanelFeature::Action& action) {
+  using Panel = PhotoEditorPanelFeature;
   PhotoEditorsFeature::State& editors = *state.photoEditors;
-  auto ahead = [&](BalanceID id, BalanceDirection direction, BalanceModifier modifier) {
+  const Panel::State& panel = *state.photoEditorPanel;
+  const auto photo = [&]() -> std::optional<std::int64_t> {
     const bool onlyThePrimary = state.workingSetScope.get() == WorkingSetScope::primary;
-    const std::optional<std::int64_t> photo = onlyThePrimary ? state.workingSet.get().primaryId : std::nullopt;
-    editors.showBalanceStepAhead(photo, id, state.photoEditorPanel->balanceConfigs.get(), direction, modifier);
+    return onlyThePrimary ? state.workingSet.get().primaryId : std::nullopt;
   };
-  if (const auto* step = std::get_if<PhotoEditorPanelFeature::stepBalance>(&action))
+  auto ahead = [&](BalanceID id, BalanceDirection direction, BalanceModifier modifier) {
+    editors.showBalanceStepAhead(photo(), id, panel.balanceConfigs.get(), direction, modifier);
+  };
+  auto lookAhead = [&](std::optional<std::int64_t> lookId, const LooksList::Value& looks) {
+    editors.showLookAhead(photo(), lookId, looks, panel.toggleLookOnRepeat.get());
+  };
+  if (const auto* step = std::get_if<Panel::stepBalance>(&action)) {
     ahead(step->id, step->direction, step->modifier);
-  else if (const auto* command = std::get_if<PhotoEditorPanelFeature::stepBalanceCommand>(&action))
+  } else if (const auto* command = std::get_if<Panel::stepBalanceCommand>(&action)) {
     ahead(command->id, command->direction, command->modifier);
-  else if (std::holds_alternative<PhotoEditorPanelFeature::balanceStepStored>(action))
-    editors.balanceStepStored();
+  } else if (const auto* set = std::get_if<Panel::setLook>(&action)) {
+    lookAhead(set->lookId, panel.looks.get());
+  } else if (const auto* lookCommand = std::get_if<Panel::setLookCommand>(&action)) {
+    // As the panel decides: no look holding the shortcut, no write.
+    const LooksList::Value looks = panel.looks.get();
+    if (const LookListItem* look = item(looks.shortcuts, lookCommand->shortcut)) lookAhead(look->lookId, looks);
+  } else if (std::holds_alternative<Panel::balanceStepStored>(action) ||
+             std::holds_alternative<Panel::lookStored>(action)) {
+    editors.writeShownAheadStored();
+  }
 }
 
 Effect<Action> editorPanelRequest(const PhotoEditorPanelFeature::Action& action) {
@@ -388,7 +403,7 @@ Effect<Action> reduceCore(State& state, const Action& action) {
         } else if constexpr (std::is_same_v<A, F::exports>) {
           return exportRequest(*a.action);
         } else if constexpr (std::is_same_v<A, F::photoEditorPanel>) {
-          followBalanceSteps(state, *a.action);
+          followWritesShownAhead(state, *a.action);
           return editorPanelRequest(*a.action);
         } else if constexpr (std::is_same_v<A, F::manyPhoto>) {
           return gridRequest(state, *a.action);

@@ -4,6 +4,7 @@
 
 #include "EditsModel/EditGeometry.h"
 #include "ProjectModel/Editing/ComponentFields.h"
+#include "ProjectModel/LooksList.h"
 #include "ProjectModel/ProjectEdit.h"
 #include "ProjectModel/Tables/CompiledRecords.h"
 #include "ProjectModel/Tables/ImportItemUrlResolving.h"
@@ -138,6 +139,19 @@ std::optional<std::int64_t> ResolvedPhoto::selectedLookId() const {
   auto selected = selectedLook();
   if (!selected) return std::nullopt;
   return selected->lookId();
+}
+
+void ResolvedPhoto::takeLook(const LookListItem* look) {
+  formationComponent.reset();
+  referencedLookVersion.reset();
+  if (!look) {
+    referencedLookComponent.reset();
+    referencedLookName.reset();
+    return;
+  }
+  referencedLookComponent =
+      ReferencedLookComponent::make(look->document.resolvedLook(), LookReference::fromInt(look->lookId));
+  referencedLookName = look->document.name;
 }
 
 std::string ResolvedPhoto::lookName() const {

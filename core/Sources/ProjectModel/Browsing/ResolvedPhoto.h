@@ -39,6 +39,7 @@
 namespace pelora {
 
 class Connection;
+struct LookListItem;
 
 // Why a photo's file cannot be reached now: the volume holding its import
 // folder is offline (with the volume's name when known), or the file is gone.
@@ -172,6 +173,11 @@ struct ResolvedPhoto {
   LookEditsType lookEditsType() const;
   std::optional<SelectedLook> selectedLook() const;
   std::optional<std::int64_t> selectedLookId() const;
+  // The record as "Set Look" leaves it for `look` (none: the base look),
+  // before it is read again: no own formation, and the look's content and
+  // name in place of the one referred to. The look's stamp is unknown here
+  // and left empty.
+  void takeLook(const LookListItem* look);
   // "Base" for the default look, else the referenced look's name, or
   // "Untitled" without one (an own formation from no look is "Untitled").
   std::string lookName() const;
