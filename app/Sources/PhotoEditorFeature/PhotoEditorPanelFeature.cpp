@@ -60,20 +60,28 @@ std::function<void(const std::optional<writes::SetLookResult>&)> lookWritten(con
   };
 }
 
-// Queues the look; `lookStored` follows once it is stored (or failed), for
-// whoever shows the look before it is.
-Effect<F::Action> setLook(const F::State& state, std::optional<std::int64_t> lookId, bool toggle) {
-  noteQueuedLook(state, toggle ? std::nullopt : std::optional(lookId));
+// A write queued with the callback `queue` is given, followed by `Stored`
+// once the callback ran (the write stored or failed), for whoever shows the
+// write before it is.
+template <class Stored>
+Effect<F::Action> tellWhenStored(const std::function<void(std::function<void()>)>& queue) {
   auto [stored, storing] = AsyncStream<bool>::makeStream();
-  writes::setLook(dependency<ToastClient>(), state.workingSetScope.get(), lookId, toggle,
-                  lookWritten(state, [storing] {
-                    storing.yield(true);
-                    storing.finish();
-                  }));
+  queue([storing] {
+    storing.yield(true);
+    storing.finish();
+  });
   return Effect<F::Action>::run([stored](Send<F::Action> send) {
     AsyncStream<bool> outcome = stored;
     outcome.next();
-    send(F::lookStored{});
+    send(Stored{});
+  });
+}
+
+Effect<F::Action> setLook(const F::State& state, std::optional<std::int64_t> lookId, bool toggle) {
+  noteQueuedLook(state, toggle ? std::nullopt : std::optional(lookId));
+  return tellWhenStored<F::lookStored>([&](std::function<void()> done) {
+    writes::setLook(dependency<ToastClient>(), state.workingSetScope.get(), lookId, toggle,
+                    lookWritten(state, std::move(done)));
   });
 }
 
@@ -95,20 +103,11 @@ void stepLook(const F::State& state, bool forward) {
   writes::setLook(dependency<ToastClient>(), scope, step->lookId, false, lookWritten(state));
 }
 
-// Queues the step; `balanceStepStored` follows once it is stored (or
-// failed), for whoever shows the step before it is.
 Effect<F::Action> stepBalance(const F::State& state, BalanceID id, BalanceDirection direction,
                               BalanceModifier modifier) {
-  auto [stored, storing] = AsyncStream<bool>::makeStream();
-  writes::stepBalance(state.workingSetScope.get(), id, state.balanceConfigs.get(), direction, modifier,
-                      [storing](bool done) {
-                        storing.yield(done);
-                        storing.finish();
-                      });
-  return Effect<F::Action>::run([stored](Send<F::Action> send) {
-    AsyncStream<bool> outcome = stored;
-    outcome.next();
-    send(F::balanceStepStored{});
+  return tellWhenStored<F::balanceStepStored>([&](std::function<void()> done) {
+    writes::stepBalance(state.workingSetScope.get(), id, state.balanceConfigs.get(), direction, modifier,
+                        [done = std::move(done)](bool) { done(); });
   });
 }
 

@@ -112,7 +112,52 @@ class ModeFixture : public ::testing::Test {
 
 // --- Photo editors
 
-using PhotoEditors = ModeFixture;
+// A LibRaw photo with a size, which the display shows.
+ResolvedPhoto sizedPhoto() {
+  ResolvedPhoto photo = renderablePhoto();
+  LibRAWRenderingMetadata size;
+  size.orientedNativeSize = PixelSize(6000, 4000);
+  size.d65WhiteBalanceGains = {2.0f, 1.0f, 1.5f, 1.0f};
+  size.nativeToSRGBMatrix = ColorMatrix::rowMajor({1, 0, 0, 0, 1, 0, 0, 0, 1});
+  photo.pipelineImageMetadata->libRAW = size;
+  return photo;
+}
+
+// Photo editors in develop whose current editor and stage display show
+// `photo`, what the display shows, and the editor reporting a record.
+struct EditorsShowing {
+  explicit EditorsShowing(P::State editors, const ResolvedPhoto& photo) : state(std::move(editors)) {
+    state.current = state.makeEditorState(photo.projectItemId, photo);
+    state.current->editableItem = SharedFetch<std::optional<ResolvedPhoto>>(std::optional<ResolvedPhoto>(photo));
+    state.currentItem.withLock([&](std::optional<ResolvedPhoto>& item) { item = photo; });
+    // Shown as the display shows a photo, without its placeholder look-up.
+    state.stageDisplay.image->setContent(ImageContent{Size{6000, 4000}});
+    state.stageDisplay.applyRenderConfig(*makeRenderConfig(RenderConfig::CachingMode::maximum, photo, true, false));
+  }
+  // The edits of the picture the stage display shows, and of a record.
+  std::optional<EffectiveValue<Edits>> shown() const {
+    const auto& config = state.stageDisplay.renderService->config;
+    return config ? std::optional(config->edits) : std::nullopt;
+  }
+  static std::optional<EffectiveValue<Edits>> of(const ResolvedPhoto& record) {
+    return std::optional(record.renderConfig()->edits);
+  }
+  void report(const ResolvedPhoto& record) {
+    state.current->editableItem = SharedFetch<std::optional<ResolvedPhoto>>(std::optional<ResolvedPhoto>(record));
+    (void)P{}.reduce(state, P::current{PresentationAction<PhotoEditorFeature::Action>::presented(
+                                PhotoEditorFeature::editableItemChanged{record})});
+  }
+
+  P::State state;
+};
+
+class PhotoEditors : public ModeFixture {
+ protected:
+  EditorsShowing showing(const ResolvedPhoto& photo) {
+    return EditorsShowing(P::State(1, currentItemId, nextItem, zoomSettings, navSession, isLoading.reader(), nullptr),
+                          photo);
+  }
+};
 
 TEST_F(PhotoEditors, TheCurrentIdOfThePreparedEditorPromotesThatVeryStateAndResetsBothDisplays) {
   auto store = editors();
@@ -420,63 +465,42 @@ TEST_F(PhotoEditors, OnlyTheStageDisplayFollowsALiveSliderAndTheEndOfTheDragLeav
 // followed again. A step of more than the photo on show shows nothing ahead.
 TEST_F(PhotoEditors, ABalanceStepIsShownBeforeItIsStoredAndNoEarlierPictureFollowsIt) {
   navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::develop); });
-  ResolvedPhoto photo = renderablePhoto();
-  LibRAWRenderingMetadata size;  // the display shows only a picture of a size
-  size.orientedNativeSize = PixelSize(6000, 4000);
-  size.d65WhiteBalanceGains = {2.0f, 1.0f, 1.5f, 1.0f};
-  size.nativeToSRGBMatrix = ColorMatrix::rowMajor({1, 0, 0, 0, 1, 0, 0, 0, 1});
-  photo.pipelineImageMetadata->libRAW = size;
+  const ResolvedPhoto photo = sizedPhoto();
   BalanceConfigs configs;
   configs.exposure = {0.5, 0.5, 2.0};
   project.run([&] {
-    P::State state(1, currentItemId, nextItem, zoomSettings, navSession, isLoading.reader(), nullptr);
-    state.current = state.makeEditorState(photo.projectItemId, photo);
-    state.current->editableItem = SharedFetch<std::optional<ResolvedPhoto>>(std::optional<ResolvedPhoto>(photo));
-    state.currentItem.withLock([&](std::optional<ResolvedPhoto>& item) { item = photo; });
-    // Shown as the display shows a photo, without its placeholder look-up.
-    state.stageDisplay.image->setContent(ImageContent{Size{6000, 4000}});
-    state.stageDisplay.applyRenderConfig(*makeRenderConfig(RenderConfig::CachingMode::maximum, photo, true, false));
-    // The edits of the picture the stage display shows, and of a record.
-    const auto shown = [&]() -> std::optional<EffectiveValue<Edits>> {
-      const auto& config = state.stageDisplay.renderService->config;
-      return config ? std::optional(config->edits) : std::nullopt;
-    };
-    const auto of = [](const ResolvedPhoto& record) { return std::optional(record.renderConfig()->edits); };
-    const auto report = [&](const ResolvedPhoto& record) {
-      state.current->editableItem = SharedFetch<std::optional<ResolvedPhoto>>(std::optional<ResolvedPhoto>(record));
-      (void)P{}.reduce(state, P::current{PresentationAction<PhotoEditorFeature::Action>::presented(
-                                  PhotoEditorFeature::editableItemChanged{record})});
-    };
-    ASSERT_EQ(shown(), of(photo));
+    EditorsShowing editors = showing(photo);
+    P::State& state = editors.state;
+    ASSERT_EQ(editors.shown(), EditorsShowing::of(photo));
 
     state.showBalanceStepAhead(std::nullopt, BalanceID::exposure, configs, BalanceDirection::up, BalanceModifier::normal);
-    EXPECT_EQ(shown(), of(photo));
+    EXPECT_EQ(editors.shown(), EditorsShowing::of(photo));
     state.writeShownAheadStored();
 
     state.showBalanceStepAhead(photo.projectItemId, BalanceID::exposure, configs, BalanceDirection::up,
                                BalanceModifier::normal);
-    EXPECT_EQ(shown(), of(withExposure(photo, 0.5)));
+    EXPECT_EQ(editors.shown(), EditorsShowing::of(withExposure(photo, 0.5)));
     state.showBalanceStepAhead(photo.projectItemId, BalanceID::exposure, configs, BalanceDirection::up,
                                BalanceModifier::normal);
     EXPECT_EQ(state.currentItem.get(), withExposure(photo, 1.0));
-    EXPECT_EQ(shown(), of(withExposure(photo, 1.0)));
+    EXPECT_EQ(editors.shown(), EditorsShowing::of(withExposure(photo, 1.0)));
 
     // The first step stored and observed: not shown, the second is not yet.
     state.writeShownAheadStored();
-    report(withExposure(photo, 0.5));
-    EXPECT_EQ(shown(), of(withExposure(photo, 1.0)));
+    editors.report(withExposure(photo, 0.5));
+    EXPECT_EQ(editors.shown(), EditorsShowing::of(withExposure(photo, 1.0)));
     EXPECT_EQ(state.currentItem.get(), withExposure(photo, 1.0));
     // The record of both steps: followed, and nothing is held ahead any more.
     ResolvedPhoto both = withExposure(photo, 1.0);
     both.projectEditVersion = EditVersion{42};
-    report(both);
+    editors.report(both);
     EXPECT_EQ(state.currentItem.get(), both);
-    EXPECT_EQ(shown(), of(both));
+    EXPECT_EQ(editors.shown(), EditorsShowing::of(both));
     EXPECT_FALSE(state.steppedRecord);
     state.writeShownAheadStored();
     EXPECT_EQ(state.unstoredWrites, 0);
-    report(withExposure(photo, 0.25));
-    EXPECT_EQ(shown(), of(withExposure(photo, 0.25)));
+    editors.report(withExposure(photo, 0.25));
+    EXPECT_EQ(editors.shown(), EditorsShowing::of(withExposure(photo, 0.25)));
   });
 }
 
@@ -487,12 +511,7 @@ TEST_F(PhotoEditors, ABalanceStepIsShownBeforeItIsStoredAndNoEarlierPictureFollo
 // a record of an earlier write is kept from the displays until the last.
 TEST_F(PhotoEditors, ALookIsShownBeforeItIsStored) {
   navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::develop); });
-  ResolvedPhoto photo = renderablePhoto();
-  LibRAWRenderingMetadata size;
-  size.orientedNativeSize = PixelSize(6000, 4000);
-  size.d65WhiteBalanceGains = {2.0f, 1.0f, 1.5f, 1.0f};
-  size.nativeToSRGBMatrix = ColorMatrix::rowMajor({1, 0, 0, 0, 1, 0, 0, 0, 1});
-  photo.pipelineImageMetadata->libRAW = size;
+  const ResolvedPhoto photo = sizedPhoto();
   BalanceConfigs configs;
   configs.exposure = {0.5, 0.5, 2.0};
   ResolvedLook muted;
@@ -502,30 +521,16 @@ TEST_F(PhotoEditors, ALookIsShownBeforeItIsStored) {
   ResolvedPhoto withFilm = photo;
   withFilm.takeLook(&film);
   project.run([&] {
-    P::State state(1, currentItemId, nextItem, zoomSettings, navSession, isLoading.reader(), nullptr);
-    state.current = state.makeEditorState(photo.projectItemId, photo);
-    state.current->editableItem = SharedFetch<std::optional<ResolvedPhoto>>(std::optional<ResolvedPhoto>(photo));
-    state.currentItem.withLock([&](std::optional<ResolvedPhoto>& item) { item = photo; });
-    state.stageDisplay.image->setContent(ImageContent{Size{6000, 4000}});
-    state.stageDisplay.applyRenderConfig(*makeRenderConfig(RenderConfig::CachingMode::maximum, photo, true, false));
-    const auto shown = [&]() -> std::optional<EffectiveValue<Edits>> {
-      const auto& config = state.stageDisplay.renderService->config;
-      return config ? std::optional(config->edits) : std::nullopt;
-    };
-    const auto of = [](const ResolvedPhoto& record) { return std::optional(record.renderConfig()->edits); };
-    const auto report = [&](const ResolvedPhoto& record) {
-      state.current->editableItem = SharedFetch<std::optional<ResolvedPhoto>>(std::optional<ResolvedPhoto>(record));
-      (void)P{}.reduce(state, P::current{PresentationAction<PhotoEditorFeature::Action>::presented(
-                                  PhotoEditorFeature::editableItemChanged{record})});
-    };
-    ASSERT_NE(of(withFilm), of(photo));
+    EditorsShowing editors = showing(photo);
+    P::State& state = editors.state;
+    ASSERT_NE(EditorsShowing::of(withFilm), EditorsShowing::of(photo));
 
     state.showLookAhead(photo.projectItemId, film.lookId, looks, true);
     EXPECT_EQ(state.currentItem.get(), withFilm);
-    EXPECT_EQ(shown(), of(withFilm));
+    EXPECT_EQ(editors.shown(), EditorsShowing::of(withFilm));
     state.showBalanceStepAhead(photo.projectItemId, BalanceID::exposure, configs, BalanceDirection::up,
                                BalanceModifier::normal);
-    EXPECT_EQ(shown(), of(withExposure(withFilm, 0.5)));
+    EXPECT_EQ(editors.shown(), EditorsShowing::of(withExposure(withFilm, 0.5)));
     // The photo carries the look now: pressed again, the base look.
     state.showLookAhead(photo.projectItemId, film.lookId, looks, true);
     EXPECT_EQ(state.currentItem.get(), withExposure(photo, 0.5));
@@ -535,18 +540,18 @@ TEST_F(PhotoEditors, ALookIsShownBeforeItIsStored) {
 
     // The look's record, stored and observed while the others wait.
     state.writeShownAheadStored();
-    report(withFilm);
-    EXPECT_EQ(shown(), of(withExposure(photo, 0.5)));
+    editors.report(withFilm);
+    EXPECT_EQ(editors.shown(), EditorsShowing::of(withExposure(photo, 0.5)));
     // The record of every write: followed at once.
     ResolvedPhoto all = withExposure(photo, 0.5);
     all.projectEditVersion = EditVersion{43};
-    report(all);
+    editors.report(all);
     EXPECT_EQ(state.currentItem.get(), all);
     EXPECT_FALSE(state.steppedRecord);
     for (int i = 0; i < 3; ++i) state.writeShownAheadStored();
     EXPECT_EQ(state.unstoredWrites, 0);
-    report(withFilm);
-    EXPECT_EQ(shown(), of(withFilm));
+    editors.report(withFilm);
+    EXPECT_EQ(editors.shown(), EditorsShowing::of(withFilm));
   });
 }
 
