@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Concurrency/AsyncStream.h"
 #include "Concurrency/Cancellation.h"
 #include "Database/DefaultDatabase.h"
 #include "Database/JSONColumn.h"
@@ -25,6 +26,7 @@
 #include "ProjectFeature/PhotoFlows.h"
 #include "ProjectFeature/PhotoSelection.h"
 #include "ProjectFeature/ProjectFeature.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectFeature/RemovalFlows.h"
 #include "ProjectFeature/TrashedItemLedger.h"
 #include "ProjectFeature/WindowServices.h"
@@ -61,6 +63,33 @@ void undoableWrite(const char* name, std::function<void(Connection&)> operation)
   queueUndoableWrite(name, std::move(operation), [what = std::string("\"") + name + "\" failed"](std::exception_ptr error) {
     if (error) reportFailure(error, what);
   });
+}
+
+// Right or Left: the displays show the photo it gives at once; the move is
+// queued, and the primary it stored goes back to the area.
+Effect<Action> moveSelection(State& state, bool forward) {
+  Effect<Action> ahead = PrimaryFeature::showSelectionMoveAhead(*state.primary, forward).map([](PrimaryFeature::Action a) {
+    return Action(ProjectFeature::primary{std::move(a)});
+  });
+  auto stored = std::make_shared<std::optional<std::int64_t>>();
+  auto [outcome, storing] = AsyncStream<PrimaryFeature::selectionMoveStored>::makeStream();
+  queueUndoableWrite(
+      forward ? undoStepNames::selectNext : undoStepNames::selectPrevious,
+      [forward, stored](Connection& c) {
+        forward ? WorkingSet::selectNext(c) : WorkingSet::selectPrevious(c);
+        *stored = WorkingSetSelection{}.fetch(c).primaryId;
+      },
+      [stored, storing, name = std::string("\"") + (forward ? undoStepNames::selectNext : undoStepNames::selectPrevious) +
+                                "\" failed"](std::exception_ptr error) {
+        if (error) reportFailure(error, name);
+        storing.yield(PrimaryFeature::selectionMoveStored{error ? std::nullopt : *stored, error != nullptr});
+        storing.finish();
+      });
+  Effect<Action> told = Effect<Action>::run([outcome](Send<Action> send) {
+    AsyncStream<PrimaryFeature::selectionMoveStored> result = outcome;
+    if (auto moved = result.next()) send(ProjectFeature::primary{PrimaryFeature::Action(*moved)});
+  });
+  return Effect<Action>::merge(std::move(ahead), std::move(told));
 }
 
 // --- Answers of the alert
@@ -238,14 +267,8 @@ Effect<Action> reduceOwn(State& state, const Action& action) {
     undoableWrite(undoStepNames::deselectAll, [](Connection& c) { WorkingSet::clearSelection(c); });
     return {};
   }
-  if (std::holds_alternative<ProjectFeature::selectNextCommand>(action)) {
-    undoableWrite(undoStepNames::selectNext, [](Connection& c) { WorkingSet::selectNext(c); });
-    return {};
-  }
-  if (std::holds_alternative<ProjectFeature::selectPreviousCommand>(action)) {
-    undoableWrite(undoStepNames::selectPrevious, [](Connection& c) { WorkingSet::selectPrevious(c); });
-    return {};
-  }
+  if (std::holds_alternative<ProjectFeature::selectNextCommand>(action)) return moveSelection(state, true);
+  if (std::holds_alternative<ProjectFeature::selectPreviousCommand>(action)) return moveSelection(state, false);
   if (std::holds_alternative<ProjectFeature::pasteCommand>(action))
     return sendPrimaryPaste();
   if (std::holds_alternative<ProjectFeature::toggleDebugHUDCommand>(action)) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "ProjectFeature/RemovalFlows.h"
+#include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectReducerFixture.h"
 
 namespace pelora {
@@ -132,14 +134,72 @@ TEST_F(ProjectReducer, RapidStageArrowsSendOneMovePerWindow) {
   auto right = F::keyAction{{ProjectKeyAction::fixed{FixedKeyAction::primarySingleRightArrowPressed}}};
   // The window's observed rows arrive with the first press; from then on
   // every received action must be asserted, so an extra move would fail.
+  // Each move tells the area once it is stored; the writer is waited for.
+  const F::Action stored = F::primary{PrimaryFeature::Action(PrimaryFeature::selectionMoveStored{})};
+  const auto written = [&] { project.database.write([](Connection&) {}); };
   store->send(right);
   store->receive(F::selectNextCommand{});
+  written();
+  store->receive(stored);
   store->setExhaustivity(Exhaustivity::on);
   for (int press = 0; press < 4; ++press) store->send(right);
   store->advance(std::chrono::milliseconds(50));
-  store->receive(F::selectNextCommand{});
+  store->receive(F::selectNextCommand{}, [](F::State& s) { ++s.primary->unstoredSelectionMoves; });
+  written();
+  store->receive(stored, [](F::State& s) { --s.primary->unstoredSelectionMoves; });
   store->advance(std::chrono::milliseconds(200));
   store->finish();
+}
+
+// Right and Left show their photo before the move is stored: with the
+// writer busy, the area's photo is the one each move gives at once, a move
+// steps on from the one shown, a primary observed meanwhile (an earlier
+// move's) is not followed, and the stored primary is once every move is
+// stored. In the grid nothing is shown ahead.
+TEST_F(ProjectReducer, ArrowsShowTheirPhotoBeforeTheMoveIsStored) {
+  auto root = project.folder("file:///media/Disk/");
+  std::vector<std::int64_t> ids;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) ids.push_back(project.photo({project.file(root, name)}));
+  project.show(ids, {ids[0]}, ids[0]);
+  navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::develop); });
+  auto store = makeStore();
+  Shared<std::optional<std::int64_t>> shown = store->state().primary->currentItemId;
+  shown.withLock([&](std::optional<std::int64_t>& id) { id = ids[0]; });
+
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  project.database.asyncWrite([released](Connection&) { released.wait(); });
+  // Frees the writer after a while if a send waits for it.
+  std::promise<void> sent;
+  std::thread guard([&, done = sent.get_future()]() mutable {
+    done.wait_for(std::chrono::seconds(20));
+    release.set_value();
+  });
+  store->send(F::selectNextCommand{});
+  EXPECT_EQ(shown.get(), ids[1]);
+  store->send(F::selectNextCommand{});
+  EXPECT_EQ(shown.get(), ids[2]);
+  store->send(F::primary{PrimaryFeature::Action(PrimaryFeature::primarySelectionChanged{ids[1]})});
+  EXPECT_EQ(shown.get(), ids[2]);
+  sent.set_value();
+  guard.join();
+  project.database.write([](Connection&) {});
+  const std::function<bool(const F::Action&)> moveStored = [](const F::Action& a) {
+    const auto* primary = std::get_if<F::primary>(&a);
+    return primary && std::holds_alternative<PrimaryFeature::selectionMoveStored>(*primary->action);
+  };
+  for (int move = 0; move < 2; ++move) store->receive(moveStored);
+  EXPECT_EQ(store->state().primary->unstoredSelectionMoves, 0);
+  EXPECT_FALSE(store->state().primary->selectionAhead);
+  EXPECT_EQ(shown.get(), ids[2]);
+  store->send(F::primary{PrimaryFeature::Action(PrimaryFeature::primarySelectionChanged{ids[0]})});
+  EXPECT_EQ(shown.get(), ids[0]);
+
+  navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::grid); });
+  store->send(F::selectPreviousCommand{});
+  EXPECT_EQ(shown.get(), ids[0]);
+  EXPECT_FALSE(store->state().primary->selectionAhead);
+  store->skipReceivedActions();
 }
 
 TEST_F(ProjectReducer, OnlyATrashStepMovesRecordedFiles) {

@@ -38,6 +38,7 @@
 #include "ProjectDragAndDrop/DropActions.h"
 #include "ProjectFeature/Primary/ManyFeatureFwd.h"
 #include "ProjectFeature/Primary/ModeFeaturesFwd.h"
+#include "ProjectFeature/PhotoSelection.h"
 #include "ProjectFeature/Primary/PrimaryFeatureFwd.h"
 #include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/Browsing/Ratings.h"
@@ -148,6 +149,11 @@ struct PrimaryFeature::State {
   SharedFetch<std::vector<SourceImage>> sourceImages{std::vector<SourceImage>()};
   SharedFetch<std::int64_t> projectItemsCount{std::int64_t{0}};
   Shared<bool> isLoadingWorkingSet{true};
+  // Selection moves shown before they are stored: the selection the
+  // displays show meanwhile (none when nothing was shown ahead), and the
+  // moves queued and not yet stored. Left out of the dumps.
+  std::optional<MultiSelection<std::int64_t>> selectionAhead;
+  int unstoredSelectionMoves = 0;
   // Follows `navSession`: `selected` in the grid, `primary` elsewhere.
   SharedReader<WorkingSetScope> workingSetScope = SharedReader<WorkingSetScope>::constant(WorkingSetScope::selected);
   // Kept for the export selector, which reads it.
@@ -383,6 +389,13 @@ struct PrimaryFeature::primarySelectionChanged {
   std::optional<std::int64_t> id;
   PELORA_UNLABELLED_CASE(primarySelectionChanged, "primarySelectionChanged", id)
 };
+// A selection move shown ahead was stored, with the primary it left, or
+// failed (the stored primary is then the observed one).
+struct PrimaryFeature::selectionMoveStored {
+  std::optional<std::int64_t> primaryId;
+  bool failed = false;
+  PELORA_CASE(selectionMoveStored, "selectionMoveStored", primaryId, failed)
+};
 struct PrimaryFeature::primarySelectionChangedDebounce {
   std::int64_t id = 0;
   PELORA_UNLABELLED_CASE(primarySelectionChangedDebounce, "primarySelectionChangedDebounce", id)
@@ -412,7 +425,7 @@ struct PrimaryFeature::Action : std::variant<binding, delegate, auditionHoldComm
                  returnKeyCommand, spacebarCommand, setRatingCommand, setSourceFile, toggleGridModeCommand, zoomInCommand,
                  zoomOutCommand, zoomToContentNativeCommand, zoomToFillCommand, zoomToFitCommand, canvasColorPicker,
                  emptyState, destination, exports, lightboxEditors, modeChanged, prefetchNext, primarySelectionChanged,
-                 primarySelectionChangedDebounce, manyPhoto, photoEditors, photoEditorPanel, task> {
+                 primarySelectionChangedDebounce, selectionMoveStored, manyPhoto, photoEditors, photoEditorPanel, task> {
   PELORA_ACTION(Action)
 };
 

@@ -58,6 +58,7 @@ struct PrimaryFeature {
   struct prefetchNext;
   struct primarySelectionChanged;
   struct primarySelectionChangedDebounce;
+  struct selectionMoveStored;
   struct manyPhoto;
   struct photoEditors;
   struct photoEditorPanel;
@@ -74,6 +75,15 @@ struct PrimaryFeature {
   // The images of the selected photos (empty until loaded), for units that
   // see the area through this header alone.
   static std::vector<SourceImage> selectedSourceImages(const State& state);
+
+  // Right or Left has just queued its selection move: while the editors or
+  // the lightbox show a photo, they show the photo the move gives at once
+  // (from the working set with the moves not stored yet, stepped as the
+  // write steps it), not after the writer and the working set's
+  // observation. Until every queued move is stored (`selectionMoveStored`),
+  // the observed primary does not take the displays back to an earlier
+  // photo; the last stored move's primary is then followed.
+  static Effect<Action> showSelectionMoveAhead(State& state, bool forward);
 };
 
 // The window's box compares, dumps and diffs it through calls.

@@ -59,19 +59,20 @@ URLDropAction sidebarDropAction(const State& state) {
 
 // --- Current photo, debounce and prefetch
 
-// Reads, 0.2 s from now, the photo after the selection's anchor: the
-// primary when it is selected, else the first selected photo.
+// The working set's selection, anchored at the primary when it is
+// selected, else at the first selected photo.
+MultiSelection<std::int64_t> selectionOf(const WorkingSet::Value& value) {
+  return MultiSelection<std::int64_t>(value.primaryId,
+                                      std::vector<std::int64_t>(value.selectedIds.begin(), value.selectedIds.end()));
+}
+
+// Reads, 0.2 s from now, the photo after the selection's anchor.
 Effect<Action> prefetch(const State& state) {
   const WorkingSet::Value value = state.workingSet.get();
   return Effect<Action>::run([value](Send<Action> send, std::stop_token stop) {
            dependency<ContinuousClockKey>()->sleep(F::prefetchDelay);
-           const std::vector<std::int64_t> selected(value.selectedIds.begin(), value.selectedIds.end());
-           std::optional<std::int64_t> anchor;
-           if (value.primaryId && std::find(selected.begin(), selected.end(), *value.primaryId) != selected.end())
-             anchor = value.primaryId;
-           else if (!selected.empty())
-             anchor = selected.front();
-           MultiSelection<std::int64_t> selection(anchor, selected);
+           MultiSelection<std::int64_t> selection = selectionOf(value);
+           const std::optional<std::int64_t> anchor = selection.primaryId();
            selection.selectNext(std::vector<std::int64_t>(value.allIds.begin(), value.allIds.end()));
            const std::optional<std::int64_t> next = selection.primaryId();
            std::optional<ResolvedPhoto> photo;
@@ -96,9 +97,21 @@ Effect<Action> showNow(const State& state, std::optional<std::int64_t> id) {
 }
 
 Effect<Action> primarySelectionChanged(const State& state, std::optional<std::int64_t> id) {
+  // A primary observed while moves shown ahead wait for the writer is one
+  // of an earlier move: the displays keep the later photo.
+  if (state.selectionAhead) return {};
   if (!id || lightboxShown(state) || mode(state) != ProjectMode::grid) return showNow(state, id);
   return send(F::primarySelectionChangedDebounce{*id})
       .debounce(F::CancelID::primarySelectionDebounce, F::selectionDebounce);
+}
+
+Effect<Action> selectionMoveStored(State& state, const F::selectionMoveStored& stored) {
+  if (state.unstoredSelectionMoves > 0) --state.unstoredSelectionMoves;
+  if (state.unstoredSelectionMoves > 0 || !state.selectionAhead) return {};
+  state.selectionAhead.reset();
+  const std::optional<std::int64_t> primary = stored.failed ? state.workingSet.get().primaryId : stored.primaryId;
+  if (primary == state.currentItemId.get()) return {};
+  return showNow(state, primary);
 }
 
 Effect<Action> modeChanged(const State& state, ProjectMode newMode) {
@@ -393,6 +406,8 @@ Effect<Action> reduceCore(State& state, const Action& action) {
           state.nextItem.withLock([&](std::optional<ResolvedPhoto>& next) { next = a.photo; });
         } else if constexpr (std::is_same_v<A, F::primarySelectionChanged>) {
           return primarySelectionChanged(state, a.id);
+        } else if constexpr (std::is_same_v<A, F::selectionMoveStored>) {
+          return selectionMoveStored(state, a);
         } else if constexpr (std::is_same_v<A, F::primarySelectionChangedDebounce>) {
           state.currentItemId.withLock([id = a.id](std::optional<std::int64_t>& current) { current = id; });
           return prefetch(state);
@@ -439,6 +454,18 @@ Effect<PrimaryFeature::Action> PrimaryFeature::reduce(State& state, const Action
                                     IndirectFeature<PhotoEditorPanelFeature>{}),
               reducer<PrimaryFeature>(reduceCore).ifLet(&State::destination, &destination::action, Destination{}));
   return body.reduce(state, action);
+}
+
+Effect<PrimaryFeature::Action> PrimaryFeature::showSelectionMoveAhead(State& state, bool forward) {
+  ++state.unstoredSelectionMoves;
+  if (!lightboxShown(state) && mode(state) == ProjectMode::grid) return {};
+  const WorkingSet::Value value = state.workingSet.get();
+  MultiSelection<std::int64_t> selection = state.selectionAhead ? *state.selectionAhead : selectionOf(value);
+  const std::vector<std::int64_t> all(value.allIds.begin(), value.allIds.end());
+  forward ? selection.selectNext(all) : selection.selectPrevious(all);
+  state.selectionAhead = selection;
+  if (selection.primaryId() == state.currentItemId.get()) return {};
+  return showNow(state, selection.primaryId());
 }
 
 }  // namespace pelora
