@@ -71,20 +71,27 @@ Effect<Action> moveSelection(State& state, bool forward) {
   Effect<Action> ahead = PrimaryFeature::showSelectionMoveAhead(*state.primary, forward).map([](PrimaryFeature::Action a) {
     return Action(ProjectFeature::primary{std::move(a)});
   });
+  const char* name = forward ? undoStepNames::selectNext : undoStepNames::selectPrevious;
   auto stored = std::make_shared<std::optional<std::int64_t>>();
   auto [outcome, storing] = AsyncStream<PrimaryFeature::selectionMoveStored>::makeStream();
-  queueUndoableWrite(
-      forward ? undoStepNames::selectNext : undoStepNames::selectPrevious,
-      [forward, stored](Connection& c) {
-        forward ? WorkingSet::selectNext(c) : WorkingSet::selectPrevious(c);
-        *stored = WorkingSetSelection{}.fetch(c).primaryId;
-      },
-      [stored, storing, name = std::string("\"") + (forward ? undoStepNames::selectNext : undoStepNames::selectPrevious) +
-                                "\" failed"](std::exception_ptr error) {
-        if (error) reportFailure(error, name);
-        storing.yield(PrimaryFeature::selectionMoveStored{error ? std::nullopt : *stored, error != nullptr});
-        storing.finish();
-      });
+  // Told once, stored or failed: the area holds the observed primaries back
+  // until every move it showed ahead is told.
+  const auto tell = [storing, stored, what = std::string("\"") + name + "\" failed"](std::exception_ptr error) {
+    if (error) reportFailure(error, what);
+    storing.yield(PrimaryFeature::selectionMoveStored{error ? std::nullopt : *stored, error != nullptr});
+    storing.finish();
+  };
+  try {
+    queueUndoableWrite(
+        name,
+        [forward, stored](Connection& c) {
+          forward ? WorkingSet::selectNext(c) : WorkingSet::selectPrevious(c);
+          *stored = WorkingSetSelection{}.fetch(c).primaryId;
+        },
+        tell);
+  } catch (...) {
+    tell(std::current_exception());
+  }
   Effect<Action> told = Effect<Action>::run([outcome](Send<Action> send) {
     AsyncStream<PrimaryFeature::selectionMoveStored> result = outcome;
     if (auto moved = result.next()) send(ProjectFeature::primary{PrimaryFeature::Action(*moved)});
