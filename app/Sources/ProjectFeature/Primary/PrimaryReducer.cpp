@@ -109,9 +109,9 @@ Effect<Action> selectionMoveStored(State& state, const F::selectionMoveStored& s
   if (state.unstoredSelectionMoves > 0) --state.unstoredSelectionMoves;
   if (state.unstoredSelectionMoves > 0 || !state.selectionAhead) return {};
   state.selectionAhead.reset();
-  const std::optional<std::int64_t> primary = stored.failed ? state.workingSet.get().primaryId : stored.primaryId;
-  if (primary == state.currentItemId.get()) return {};
-  return showNow(state, primary);
+  // Shown again even when it is the photo on show: the next photo is then
+  // prepared from the working set as it is now.
+  return showNow(state, stored.failed ? state.workingSet.get().primaryId : stored.primaryId);
 }
 
 Effect<Action> modeChanged(const State& state, ProjectMode newMode) {
