@@ -211,8 +211,8 @@ void P::State::showLookAhead(std::optional<std::int64_t> photoId, std::optional<
   ++unstoredWrites;
   std::optional<ResolvedPhoto> shown = recordShownAhead(*this, photoId);
   if (!shown) return;
-  const std::vector<LookListItem> all = looks.allItems();
-  const LookListItem* look = lookId ? item(all, *lookId) : nullptr;
+  const LookListItem* look = nullptr;
+  if (lookId && !(look = item(looks.shortcuts, *lookId))) look = item(looks.items, *lookId);
   if (lookId && !look) return;
   // The write tests the edit's look column, which the joined look row gives
   // here; an own formation keeps the look it came from in that column.
