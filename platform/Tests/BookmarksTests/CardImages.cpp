@@ -116,7 +116,20 @@ LoopDevice::LoopDevice(const CardImage& card, bool readOnly) : card_(card), read
 }
 
 LoopDevice::~LoopDevice() {
-  if (!mountPoint_.empty() && ::umount2(mountPoint_.c_str(), 0) != 0) ::umount2(mountPoint_.c_str(), MNT_DETACH);
+  // A lazy detach would leave the card's file system alive, its last writes
+  // not yet in the image, while the next test mounts that image again: busy
+  // is waited out as in unmount(), and only a mount still busy after that is
+  // detached lazily.
+  if (!mountPoint_.empty()) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::umount2(mountPoint_.c_str(), 0) != 0) {
+      if (errno != EBUSY || std::chrono::steady_clock::now() > deadline) {
+        ::umount2(mountPoint_.c_str(), MNT_DETACH);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
   if (fd_ >= 0) ::close(fd_);
 }
 
