@@ -18,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -276,31 +277,83 @@ TEST_F(ExportBatchTest, AFailedWriteNamesTheDestinationAndItsCause) {
   }
 }
 
+// An export in a child process (`child-export`), with its standard input
+// and output piped to the test. Killed, if it still runs, when it goes.
+class ChildExport {
+ public:
+  explicit ChildExport(std::vector<std::string> arguments) {
+    int input[2], output[2];
+    if (::pipe2(input, O_CLOEXEC) != 0) return;
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+      ::close(input[0]);
+      ::close(input[1]);
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    std::string program = PELORA_CHILD_EXPORT;
+    std::vector<char*> argv{program.data()};
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&child_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) child_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    ::close(output[1]);
+    input_ = input[1];
+    output_ = output[0];
+  }
+  ~ChildExport() {
+    release();
+    if (child_ > 0) {
+      ::kill(child_, SIGKILL);
+      wait();
+    }
+    if (output_ >= 0) ::close(output_);
+  }
+  ChildExport(const ChildExport&) = delete;
+  ChildExport& operator=(const ChildExport&) = delete;
+
+  // The next line the child prints, without its line break; empty once its
+  // output ends.
+  std::string line() {
+    std::string text;
+    char c = 0;
+    while (output_ >= 0 && ::read(output_, &c, 1) == 1 && c != '\n') text += c;
+    return text;
+  }
+  // Ends the child's standard input.
+  void release() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+  }
+  void kill() {
+    if (child_ > 0) ::kill(child_, SIGKILL);
+  }
+  // The child's exit status once it has ended; -1 when it was killed or
+  // never ran.
+  int wait() {
+    int status = 0;
+    if (child_ <= 0 || ::waitpid(child_, &status, 0) != child_) return -1;
+    child_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t child_ = 0;
+  int input_ = -1, output_ = -1;
+};
+
 // Runs the export of "a.jpg" into `folder` in a child process and kills it
 // with SIGKILL once it is writing: what it wrote stays on disk as a crash
 // leaves it. False when the child cannot be run or never writes.
 bool killExportWhileItWrites(const fs::path& folder) {
-  int output[2];
-  if (::pipe2(output, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-  std::string program = PELORA_KILLED_EXPORT_WRITER, path = folder.string();
-  char* arguments[] = {program.data(), path.data(), nullptr};
-  pid_t child = 0;
-  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(output[1]);
-  bool writing = false;
-  if (spawned == 0) {
-    char line[16] = {};
-    writing = ::read(output[0], line, sizeof line - 1) > 0 && std::string(line).starts_with("writing");
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-  }
-  ::close(output[0]);
-  return spawned == 0 && writing;
+  ChildExport child({"killed", folder.string()});
+  const bool writing = child.line() == "writing";
+  child.kill();
+  child.wait();
+  return writing;
 }
 
 // The names of hidden staging files anywhere below `folder`.
@@ -312,8 +365,9 @@ std::vector<std::string> stagingFilesIn(const fs::path& folder) {
 }
 
 // Waits until the coarse clock the file system dates files by has moved on
-// past the last change of `path`: a sweep takes only files changed before it
-// began.
+// past the last change of `path`, as it has for the file of any export that
+// has been writing a while: no rule by dates could tell it from a file of an
+// export cut off.
 void waitForTheClockToPass(const fs::path& path) {
   struct stat status {};
   ASSERT_EQ(::lstat(path.c_str(), &status), 0);
@@ -338,6 +392,53 @@ TEST_F(ExportBatchTest, TheNextExportIntoAFolderRemovesWhatAKilledExportLeftTher
   auto result = run(request({itemNamed("b.jpg")}));
   EXPECT_FALSE(result.error);
   EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"Archival/.notes.partial", "Archival/b.jpg"}));
+}
+
+// Two other exports into one folder, each in its own process: one was killed
+// while it wrote, one is still writing. The next export removes the killed
+// one's staging file and leaves the live one's, which writes all its photos.
+TEST_F(ExportBatchTest, AnExportSweepsTheFileOfAKilledExportButNotOfOneStillWritingInAnotherProcess) {
+  const std::vector<std::string> photos{"c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg", "h.jpg", "i.jpg", "j.jpg"};
+  std::vector<std::string> arguments{"held", folder.path().string()};
+  arguments.insert(arguments.end(), photos.begin(), photos.end());
+  ChildExport live(arguments);
+  const std::string writing = live.line();
+  ASSERT_TRUE(writing.starts_with("writing ")) << "the live export never wrote";
+  const fs::path held = writing.substr(std::string("writing ").size());
+  ASSERT_TRUE(fs::exists(held));
+
+  ASSERT_TRUE(killExportWhileItWrites(folder.path()));
+  std::vector<std::string> killed;
+  for (const auto& name : stagingFilesIn(folder.path()))
+    if (name.starts_with("Archival/.a.jpg.")) killed.push_back(name);
+  ASSERT_EQ(killed.size(), 1u) << "the killed export left no staging file";
+  waitForTheClockToPass(at(killed.front()));
+  waitForTheClockToPass(held);
+
+  auto result = run(request({itemNamed("b.jpg")}));
+  EXPECT_FALSE(result.error);
+  EXPECT_FALSE(fs::exists(at(killed.front())));
+  EXPECT_TRUE(fs::exists(held));
+
+  live.release();
+  EXPECT_EQ(live.wait(), 0);
+  std::vector<std::string> written{"Archival/b.jpg"};
+  for (const auto& photo : photos) written.push_back("Archival/" + photo);
+  EXPECT_EQ(filesIn(folder.path()), written);
+}
+
+// A staging file of this process is kept while its writer holds it, whether
+// or not a batch runs it; one no writer holds beside it goes.
+TEST_F(ExportBatchTest, AStagingFileIsKeptWhileItsWriterHoldsIt) {
+  fs::create_directories(at("Archival"));
+  const StagedFile writing(at("Archival/a.jpg"));
+  const fs::path left = at("Archival/.b.jpg.0123456789.partial");
+  writeText(left, "half a photo");
+  waitForTheClockToPass(writing.temporaryPath());
+  waitForTheClockToPass(left);
+  EXPECT_EQ(StagedFile::removeLeftovers(at("Archival")), 1u);
+  EXPECT_TRUE(fs::exists(writing.temporaryPath()));
+  EXPECT_FALSE(fs::exists(left));
 }
 
 TEST_F(ExportBatchTest, AnExportStillWritingKeepsItsStagingFileWhileAnotherExportsIntoItsFolder) {

@@ -73,12 +73,37 @@ DestinationFileWriter::DestinationFileWriter(URL url) : url_(std::move(url)), st
     error_ = DestinationFileWriterError::writeFailed(failure.message());
     return;
   }
-  // A failed exclusive open created nothing, so there is nothing to remove:
-  // whatever holds the staging name then is not this writer's.
-  try {
-    writer_ = std::make_unique<FileWriter>(stagingURL_);
-  } catch (const FileWriterError& error) {
-    error_ = translateWriterError(error);
+  // A sweep may find the new file in the few calls between its creation and
+  // its claim and take it; the writer then makes another.
+  constexpr int attempts = 8;
+  for (int attempt = 1;; ++attempt) {
+    // A failed exclusive open created nothing, so there is nothing to
+    // remove: whatever holds the staging name then is not this writer's.
+    try {
+      writer_ = std::make_unique<FileWriter>(stagingURL_);
+    } catch (const FileWriterError& error) {
+      error_ = translateWriterError(error);
+      return;
+    }
+    std::optional<StagingClaim> claim;
+    try {
+      claim = StagingClaim::take(writer_->fileDescriptor(), stagingURL_.fileSystemPath());
+    } catch (const std::system_error& failure) {
+      writer_.reset();
+      ::unlink(stagingURL_.fileSystemPath().c_str());
+      error_ = DestinationFileWriterError::writeFailed(failure.code().message());
+      return;
+    }
+    if (claim) {
+      claim_ = std::move(*claim);
+      return;
+    }
+    writer_.reset();
+    if (attempt == attempts) {
+      error_ = DestinationFileWriterError::writeFailed(std::generic_category().message(ENOENT));
+      return;
+    }
+    stagingURL_ = makeStagingURL(url_);
   }
 }
 
@@ -142,6 +167,7 @@ void DestinationFileWriter::promote(std::optional<Date> modificationDate, const 
   }
   auto promoted = [&] {
     promoted_ = true;
+    claim_.release();
     syncFolder(std::filesystem::path(final).parent_path().string());
   };
 
@@ -181,6 +207,7 @@ void DestinationFileWriter::fail(DestinationFileWriterError error) {
   }
   // After a promotion the staging name no longer holds this writer's copy.
   if (!promoted_) ::unlink(stagingURL_.fileSystemPath().c_str());
+  claim_.release();
 }
 
 void DestinationFileWriter::abandon() { fail(DestinationFileWriterError::abandoned()); }

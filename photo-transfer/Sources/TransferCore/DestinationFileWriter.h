@@ -18,6 +18,7 @@
 #include "TransferCore/ContentHash.h"
 #include "TransferCore/DestinationFileWriterError.h"
 #include "TransferCore/FileWriter.h"
+#include "TransferCore/StagedFileSweep.h"
 #include "URL/URL.h"
 
 namespace pelora {
@@ -44,16 +45,18 @@ struct PromotionCalls {
 class DestinationFileWriter {
  public:
   // Creates the staging file beside `url` (and any missing folders above
-  // it), exclusively, with the permission bits 0644 as reduced by the umask.
-  // Never throws: a failure is `writeFailed` in `error()`, with no staging
-  // file left.
+  // it), exclusively, with the permission bits 0644 as reduced by the umask,
+  // and claims it (`StagingClaim`) until it is promoted or removed, so that
+  // no sweep takes it meanwhile. Never throws: a failure is `writeFailed` in
+  // `error()`, with no staging file left.
   explicit DestinationFileWriter(URL url);
   DestinationFileWriter(DestinationFileWriter&&) noexcept = default;
   DestinationFileWriter(const DestinationFileWriter&) = delete;
   DestinationFileWriter& operator=(const DestinationFileWriter&) = delete;
   DestinationFileWriter& operator=(DestinationFileWriter&&) = delete;
-  // Releasing a writer closes its staging file if it is open; the file is
-  // neither promoted nor removed.
+  // Releasing a writer closes its staging file if it is open and gives up
+  // its claim; the file is neither promoted nor removed (a later sweep
+  // takes it).
   ~DestinationFileWriter() = default;
 
   // The final name followed by ".partial-" and eight lower-case hexadecimal
@@ -98,6 +101,7 @@ class DestinationFileWriter {
   URL url_;
   URL stagingURL_;
   std::unique_ptr<FileWriter> writer_;
+  StagingClaim claim_;
   std::optional<DestinationFileWriterError> error_;
   bool promoted_ = false;
 };

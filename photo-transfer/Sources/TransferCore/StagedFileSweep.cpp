@@ -1,14 +1,15 @@
 #include "TransferCore/StagedFileSweep.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
-#include <iterator>
-#include <list>
-#include <mutex>
+#include <system_error>
+#include <utility>
 
 #include "FileEnumeration/FileEnumeration.h"
 #include "Logging/Logger.h"
@@ -23,58 +24,86 @@ const Logger& sweepLog() {
   return logger;
 }
 
-// The clock the kernel dates files by: a file made after a reading of it is
-// never dated before that reading.
-std::int64_t coarseNow() {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+// Whether `descriptor` and `path` name one file: the path still leads to
+// what was opened.
+bool samePlace(int descriptor, const std::string& path) {
+  struct stat opened {}, named {};
+  return ::fstat(descriptor, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
 }
 
-struct Writers {
-  std::mutex mutex;
-  std::list<std::int64_t> starts;
-};
-
-Writers& writers() {
-  static Writers* shared = new Writers;
-  return *shared;
+int lockAtOnce(int descriptor) {
+  int result = 0;
+  do {
+    result = ::flock(descriptor, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
 }
 
 }  // namespace
 
-std::shared_ptr<const void> StagingWriters::begin() {
-  Writers& all = writers();
-  std::list<std::int64_t>::iterator entry;
-  {
-    std::lock_guard lock(all.mutex);
-    entry = all.starts.insert(all.starts.end(), coarseNow());
+StagingClaim::StagingClaim(StagingClaim&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), locked_(std::exchange(other.locked_, false)) {}
+
+StagingClaim& StagingClaim::operator=(StagingClaim&& other) noexcept {
+  if (this != &other) {
+    release();
+    descriptor_ = std::exchange(other.descriptor_, -1);
+    locked_ = std::exchange(other.locked_, false);
   }
-  return std::shared_ptr<const void>(nullptr, [entry](const void*) {
-    Writers& all = writers();
-    std::lock_guard lock(all.mutex);
-    all.starts.erase(entry);
-  });
+  return *this;
 }
 
-std::int64_t StagingWriters::sweepThresholdNanoseconds() {
-  Writers& all = writers();
-  std::int64_t threshold = coarseNow();
-  std::lock_guard lock(all.mutex);
-  for (auto start : all.starts) threshold = std::min(threshold, start);
-  return threshold;
+StagingClaim::~StagingClaim() { release(); }
+
+void StagingClaim::release() {
+  // Closing the last descriptor of the description drops its lock.
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
+  locked_ = false;
 }
 
-bool isLeftoverOfEndedWriter(const std::string& path, std::int64_t thresholdNanoseconds) {
+std::optional<StagingClaim> StagingClaim::take(int descriptor, const std::string& path) {
+  StagingClaim claim;
+  // A duplicate shares the writer's open description, and with it the lock,
+  // which outlives the writer's own descriptor.
+  claim.descriptor_ = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  if (claim.descriptor_ < 0) throw std::system_error(errno, std::generic_category(), path);
+  const int refused = lockAtOnce(claim.descriptor_);
+  // A sweep holds the lock: it found the file before this writer locked it,
+  // and removes it.
+  if (refused == EWOULDBLOCK) return std::nullopt;
+  if (refused != 0) {
+    sweepLog().info("Staging files are not locked on the file system of %s: %s", path.c_str(),
+                    std::generic_category().message(refused).c_str());
+    claim.release();
+    return claim;
+  }
+  claim.locked_ = true;
+  // A sweep that took and gave up the lock before this writer's removed
+  // the file: the lock holds a file without a name.
+  if (!samePlace(claim.descriptor_, path)) return std::nullopt;
+  return claim;
+}
+
+bool removeUnclaimedStagingFile(const std::string& path) {
+  int descriptor = -1;
+  do {
+    descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return false;
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return false;
-  const std::int64_t changed =
-      static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
-  return changed < thresholdNanoseconds;
+  bool removed = false;
+  // The file is removed while the lock is held, so a writer that locks it
+  // later finds its name gone and makes another.
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && lockAtOnce(descriptor) == 0 &&
+      samePlace(descriptor, path))
+    removed = ::unlink(path.c_str()) == 0;
+  ::close(descriptor);
+  return removed;
 }
 
 std::size_t removeStagedLeftovers(const std::vector<RootURL>& roots) {
-  const std::int64_t threshold = StagingWriters::sweepThresholdNanoseconds();
   std::size_t removed = 0;
   for (const RootURL& root : roots) {
     const StagedFileSweep sweep{root};
@@ -85,15 +114,12 @@ std::size_t removeStagedLeftovers(const std::vector<RootURL>& roots) {
       sweepLog().error("Looking for staging leftovers under %s failed: %s", root.path().c_str(), error.what());
       continue;
     }
-    std::erase_if(found, [&](const StagedFileSweep::Found& entry) {
-      return !isLeftoverOfEndedWriter(entry.url.fileSystemPath(), threshold);
-    });
-    if (found.empty()) continue;
-    const auto failed = sweep.remove(found);
-    for (const auto& entry : failed)
-      sweepLog().error("A staging leftover could not be removed: %s", entry.url.fileSystemPath().c_str());
-    removed += found.size() - failed.size();
-    sweepLog().notice("Removed %zu staging leftovers under %s", found.size() - failed.size(), root.path().c_str());
+    std::size_t removedHere = 0;
+    for (const auto& entry : found)
+      if (removeUnclaimedStagingFile(entry.url.fileSystemPath())) ++removedHere;
+    if (removedHere == 0) continue;
+    removed += removedHere;
+    sweepLog().notice("Removed %zu staging leftovers under %s", removedHere, root.path().c_str());
   }
   return removed;
 }

@@ -6,7 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "RootedPaths/RootedPaths.h"
@@ -37,32 +38,54 @@ struct StagedFileSweep {
   std::vector<Found> remove(const std::vector<Found>& found) const;
 };
 
-// The writers of this process that may be writing staging files (copy runs
-// and export batches): each registers from its start until the token it
-// gets goes.
-struct StagingWriters {
-  // Registers a writer that starts now.
-  static std::shared_ptr<const void> begin();
-  // The start of the earliest writer still going (as the file system dates
-  // files, whole ticks of the kernel's coarse clock), or now when none is.
-  static std::int64_t sweepThresholdNanoseconds();
+// A writer's claim on its staging file, held from the file's creation until
+// the file is promoted or removed: an exclusive lock (flock) on an open
+// description of the file, which the kernel drops when the claim is released
+// or its process ends, however it ends (a crash, a kill). A sweep removes a
+// staging file only when it can take that lock itself, so it never takes the
+// file of a copy or an export still going, in this process or another, and
+// takes every file whose writer is gone. The copy engine's and the export's
+// staging files are claimed alike.
+class StagingClaim {
+ public:
+  // Holds nothing.
+  StagingClaim() = default;
+  StagingClaim(StagingClaim&& other) noexcept;
+  StagingClaim& operator=(StagingClaim&& other) noexcept;
+  StagingClaim(const StagingClaim&) = delete;
+  StagingClaim& operator=(const StagingClaim&) = delete;
+  ~StagingClaim();
+
+  // Claims the file its writer has just created at `path` and holds open
+  // as `descriptor` (the claim keeps a duplicate of it, so the writer may
+  // close its own before it promotes the file). Nothing when the file no
+  // longer stands at `path`: a sweep took it between its creation and the
+  // lock, and the writer must make another. On a file system that takes no
+  // locks the claim holds none (`held()` false): no sweep can take such a
+  // file either. Throws std::system_error when no descriptor is left for
+  // the claim to keep.
+  static std::optional<StagingClaim> take(int descriptor, const std::string& path);
+
+  bool held() const { return locked_; }
+  // Gives the lock up (after the file was promoted or removed).
+  void release();
+
+ private:
+  int descriptor_ = -1;
+  bool locked_ = false;
 };
 
-// The copies and exports of this process that may be writing staging files
-// register here, so that a sweep of either never takes a file one of them
-// may still promote.
+// Removes the staging file at `path` when its writer is gone: when the
+// lock of its claim can be taken at once. A file a writer still holds, one
+// that is not a regular file, one that cannot be opened or locked, or one
+// that changed place meanwhile stays. Answers whether it was removed.
+bool removeUnclaimedStagingFile(const std::string& path);
 
-// Whether the staging file at `path` was last changed before `threshold`, a
-// reading of `StagingWriters::sweepThresholdNanoseconds()`: the file of a
-// writer that is gone (cut off, or of an earlier process), never one of a
-// writer still going. A file that cannot be examined is not.
-bool isLeftoverOfEndedWriter(const std::string& path, std::int64_t thresholdNanoseconds);
-
-// Removes the staging leftovers under each root whose file was last changed
-// before the threshold of `StagingWriters`: files of copies cut off by an
-// earlier process, never one a copy still going may promote. A root that
-// cannot be walked, or a file that cannot be removed, is logged and passed
-// over; nothing is thrown. Answers how many files were removed.
+// Removes the staging leftovers under each root whose writers are gone
+// (`removeUnclaimedStagingFile`): copies cut off by a crash or a kill, of
+// this process or another, never one a copy still going may promote. A root
+// that cannot be walked, or a file that cannot be removed, is logged and
+// passed over; nothing is thrown. Answers how many files were removed.
 std::size_t removeStagedLeftovers(const std::vector<RootURL>& roots);
 
 }  // namespace pelora

@@ -67,9 +67,6 @@ AsyncStream<TransferEvent> TransferRunner::events(SourceSurvey survey, std::vect
 TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vector<RootURL>& destinations,
                                      const TransferRunID& runID,
                                      const std::function<void(const TransferEvent&)>& emit) const {
-  // Registered before the sweep below, so that a run that starts later
-  // never removes what this one is writing.
-  const auto writing = StagingWriters::begin();
   TransferDelivery result{runID, TransferOpened{runID, {}}, {}, TransferRunStatus::completed};
   TransferOpened& opening = result.opening;
   for (const RootURL& root : destinations) {
@@ -78,8 +75,9 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
     opening.destinations.push_back({root, probeArrivalTime(root.url(), Date::now())});
   }
   emit(TransferEvent::opened(opening));
-  // Staging files of copies cut off by an earlier process (a crash, a kill)
-  // would otherwise stay beside the photos for good.
+  // Staging files of copies cut off (a crash, a kill) would otherwise stay
+  // beside the photos for good; those of copies still going, this process's
+  // or another's, are claimed by their writers and stay.
   removeStagedLeftovers(destinations);
 
   DestinationPaths paths;

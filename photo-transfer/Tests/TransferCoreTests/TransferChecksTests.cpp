@@ -3,6 +3,10 @@
 // recorded copies at their expected places.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <stop_token>
@@ -69,6 +73,59 @@ TEST_F(Folder, TheSweepFindsOnlyStagingFilesByTheirLastMarker) {
   EXPECT_TRUE(fs::exists(path("root/x.partial-1a2b3c4d.partial-zz")));
 
   EXPECT_TRUE(StagedFileSweep{root("missing")}.find().empty());
+}
+
+// A staging file is removed only when the claim of its writer is gone: never
+// while it is held, by this process or (the kernel's lock, on an open file
+// description) another; nor what is no staging copy of a writer's.
+TEST_F(Folder, OnlyAStagingFileNoWriterClaimsIsRemoved) {
+  const std::string claimed = path("a.JPG.partial-00000001").string();
+  const int descriptor = ::open(claimed.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ASSERT_GE(descriptor, 0);
+  auto claim = StagingClaim::take(descriptor, claimed);
+  ASSERT_TRUE(claim);
+  ASSERT_TRUE(claim->held());
+  // The writer's own descriptor may go; the claim holds on.
+  ::close(descriptor);
+  EXPECT_FALSE(removeUnclaimedStagingFile(claimed));
+  EXPECT_TRUE(fs::exists(claimed));
+  claim->release();
+  EXPECT_TRUE(removeUnclaimedStagingFile(claimed));
+  EXPECT_FALSE(fs::exists(claimed));
+
+  // A folder, a link and a missing file are never removed.
+  fs::create_directories(path("b.JPG.partial-00000002"));
+  writeCheckedFile(path("target"), "a photo");
+  fs::create_symlink(path("target"), path("c.JPG.partial-00000003"));
+  for (const char* name : {"b.JPG.partial-00000002", "c.JPG.partial-00000003", "d.JPG.partial-00000004"})
+    EXPECT_FALSE(removeUnclaimedStagingFile(path(name).string())) << name;
+  EXPECT_TRUE(fs::is_directory(path("b.JPG.partial-00000002")));
+  EXPECT_TRUE(fs::is_symlink(path("c.JPG.partial-00000003")));
+  EXPECT_TRUE(fs::exists(path("target")));
+}
+
+// A sweep that took the new file before its writer locked it leaves the
+// writer without a claim, so that it makes another file instead of writing
+// one that has no name.
+TEST_F(Folder, AClaimOnAFileThatLostItsNameIsRefused) {
+  const std::string staged = path("a.JPG.partial-00000001").string();
+  for (bool locked : {true, false}) {
+    SCOPED_TRACE(locked ? "the sweep holds the lock" : "the sweep removed the file");
+    const int descriptor = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(descriptor, 0);
+    const int sweep = ::open(staged.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(sweep, LOCK_EX | LOCK_NB), 0);
+    if (!locked) {
+      ::unlink(staged.c_str());
+      ::close(sweep);
+    }
+    EXPECT_FALSE(StagingClaim::take(descriptor, staged));
+    if (locked) {
+      ::unlink(staged.c_str());
+      ::close(sweep);
+    }
+    ::close(descriptor);
+  }
 }
 
 // ---------------------------------------------------------------------------

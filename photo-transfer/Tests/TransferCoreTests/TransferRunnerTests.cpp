@@ -28,6 +28,7 @@
 #include "Logging/Logger.h"
 #include "ScratchVolumes/ScratchVolume.h"
 #include "TestSupport/TestSupport.h"
+#include "TransferCore/DestinationFileWriter.h"
 #include "TransferCore/StagedFileSweep.h"
 #include "TransferCore/TransferRecorder.h"
 #include "TransferCore/TransferRunner.h"
@@ -230,12 +231,10 @@ TEST_F(TransferRunnerTest, AFailedFileIsFollowedByTheNextUntilTheSourceIsGone) {
   EXPECT_EQ(filesUnder("Y"), (std::vector<std::string>{"A.JPG"}));
 }
 
-// Makes a file as an earlier process left it; returns once the kernel's
-// file clock has moved past its date, as it has for any file of a process
-// that ended before this one began.
-void leaveFile(const fs::path& path, const std::string& text = "half a photo") {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
+// Returns once the kernel's file clock has moved past the last change of
+// the file at `path`, as it has for any file left a while ago (so that no
+// rule by dates could tell it from a file of a copy cut off).
+void waitForTheClockToPass(const fs::path& path) {
   struct stat status {};
   ASSERT_EQ(::stat(path.c_str(), &status), 0);
   for (;;) {
@@ -246,6 +245,13 @@ void leaveFile(const fs::path& path, const std::string& text = "half a photo") {
       return;
     std::this_thread::yield();
   }
+}
+
+// Makes a file as a copy cut off left it, with no writer holding it.
+void leaveFile(const fs::path& path, const std::string& text = "half a photo") {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+  waitForTheClockToPass(path);
 }
 
 TEST_F(TransferRunnerTest, StagingLeftoversOfAKilledRunAreSweptBeforeTheNextCopies) {
@@ -264,12 +270,20 @@ TEST_F(TransferRunnerTest, StagingLeftoversOfAKilledRunAreSweptBeforeTheNextCopi
   EXPECT_EQ(filesUnder("Y"), (std::vector<std::string>{"IMG_0001.JPG.partial-00000000"}));
 }
 
-TEST_F(TransferRunnerTest, AStagingFileOfARunStillGoingIsNeverSwept) {
+TEST_F(TransferRunnerTest, AStagingFileOfACopyStillGoingIsNeverSwept) {
   const fs::path root = destination("X").path();
-  const auto going = StagingWriters::begin();  // a run of another window, copying
-  leaveFile(fs::path(root) / "IMG_0007.JPG.partial-1a2b3c4d");
+  // A copy of another window, half written when this run starts.
+  std::optional<DestinationFileWriter> going(std::in_place, URL::fileURL((fs::path(root) / "IMG_0007.JPG").string()));
+  going->write(patternBytes(100));
+  ASSERT_FALSE(going->error());
+  const std::string staged = fs::path(going->stagingURL().fileSystemPath()).filename().string();
+  waitForTheClockToPass(going->stagingURL().fileSystemPath());
   run(runner(), survey({onCard("A.JPG")}), {destination("X")});
-  EXPECT_EQ(filesUnder("X"), (std::vector<std::string>{"A.JPG", "IMG_0007.JPG.partial-1a2b3c4d"}));
+  EXPECT_EQ(filesUnder("X"), (std::vector<std::string>{"A.JPG", staged}));
+  // A writer let go without finishing leaves its file to the next sweep.
+  going.reset();
+  run(runner(), survey({onCard("B.JPG")}), {destination("X")});
+  EXPECT_EQ(filesUnder("X"), (std::vector<std::string>{"A.JPG", "B.JPG"}));
 }
 
 // A card on a file system of its own, reached through its mount point; a

@@ -23,7 +23,6 @@
 #include "Dependencies/Dependencies.h"
 #include "ExportSettingsModel/ExportPathResolver.h"
 #include "Logging/Logger.h"
-#include "TransferCore/StagedFileSweep.h"
 #include "URL/FileError.h"
 
 namespace pelora {
@@ -146,10 +145,8 @@ void runExportBatch(const ExportBatchRequest& request, const AsyncStream<ExportB
     continuation.finish(std::current_exception());
     return;
   }
-  // Registered before any photo is staged, so that no sweep, this batch's
-  // own or another's, takes a file of this batch.
-  const auto writing = StagingWriters::begin();
-  // What an export cut off in these folders left behind.
+  // What an export cut off in these folders left behind; the files of
+  // exports still going, this process's or another's, are claimed and stay.
   std::set<fs::path> folders;
   for (const auto& item : prepared.items) folders.insert(fs::path(item.destination.url.fileSystemPath()).parent_path());
   for (const auto& folder : folders) StagedFile::removeLeftovers(folder);

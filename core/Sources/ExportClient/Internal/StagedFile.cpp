@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <system_error>
@@ -64,12 +65,28 @@ StagedFile::StagedFile(std::filesystem::path destination, WriteFunction write)
   for (int attempt = 0; attempt < 100; ++attempt) {
     auto candidate = folder / ("." + name + "." + randomSuffix() + std::string(temporaryExtension));
     const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor >= 0) {
-      temporary_ = std::move(candidate);
-      descriptor_ = descriptor;
-      return;
+    if (descriptor < 0) {
+      if (errno != EEXIST) throw FileError::fromErrno(errno, destination_.string(), true);
+      continue;
     }
-    if (errno != EEXIST) throw FileError::fromErrno(errno, destination_.string(), true);
+    std::optional<StagingClaim> claim;
+    try {
+      claim = StagingClaim::take(descriptor, candidate.string());
+    } catch (const std::system_error& error) {
+      ::close(descriptor);
+      ::unlink(candidate.c_str());
+      throw FileError::fromErrno(error.code().value(), destination_.string(), true);
+    }
+    // Without a claim a sweep found the file first and takes it: another
+    // name is drawn.
+    if (!claim) {
+      ::close(descriptor);
+      continue;
+    }
+    temporary_ = std::move(candidate);
+    descriptor_ = descriptor;
+    claim_ = std::make_unique<StagingClaim>(std::move(*claim));
+    return;
   }
   throw FileError::fromErrno(EEXIST, destination_.string(), true);
 }
@@ -86,7 +103,6 @@ bool StagedFile::isTemporaryName(std::string_view name) {
 }
 
 std::size_t StagedFile::removeLeftovers(const std::filesystem::path& folder) {
-  const std::int64_t threshold = StagingWriters::sweepThresholdNanoseconds();
   std::size_t removed = 0;
   std::error_code error;
   std::filesystem::directory_iterator entries(folder, error);
@@ -97,12 +113,7 @@ std::size_t StagedFile::removeLeftovers(const std::filesystem::path& folder) {
   }
   for (const auto& entry : entries) {
     const std::string name = entry.path().filename().string();
-    if (!isTemporaryName(name) || !entry.is_regular_file(error)) continue;
-    if (!isLeftoverOfEndedWriter(entry.path().string(), threshold)) continue;
-    if (::unlink(entry.path().c_str()) == 0)
-      ++removed;
-    else
-      stagedFileLog().error("An unfinished export could not be removed: %s", entry.path().c_str());
+    if (isTemporaryName(name) && removeUnclaimedStagingFile(entry.path().string())) ++removed;
   }
   if (removed > 0) stagedFileLog().notice("Removed %zu unfinished exports from %s", removed, folder.c_str());
   return removed;
@@ -157,6 +168,7 @@ bool StagedFile::promote(const std::filesystem::path& path, bool replacing) {
     }
   }
   promoted_ = true;
+  claim_.reset();
   syncFolder(path.parent_path());
   return true;
 }
