@@ -174,6 +174,67 @@ TEST_F(ImageWriterTest, TheSourcesExifVersionStaysFrom0231On) {
   }
 }
 
+// A text tag is written as the source holds it, however much it looks like
+// a number (ExifTool prints such a text as a JSON number, or as text that
+// reads as one); a tag that is a number in its format stays a number.
+TEST_F(ImageWriterTest, TextTagsKeepTheirTextHoweverMuchItLooksLikeANumber) {
+  const std::vector<std::string> exifText{
+      "Exif.Photo.SubSecTimeOriginal", "Exif.Photo.SubSecTime", "Exif.Photo.LensSerialNumber",
+      "Exif.Photo.CameraOwnerName",    "Exif.Photo.LensModel",  "Exif.Image.Artist",
+      "Exif.Image.ImageDescription"};
+  const std::vector<std::string> iptcText{"Iptc.Application2.Keywords", "Iptc.Application2.City"};
+  for (const std::string text : {"016", "000789", "0042", " 12", "+5", "-0", "1e3", "0x10", "00:00", "1.50", "12"}) {
+    SCOPED_TRACE("\"" + text + "\"");
+    const fs::path original = folder.path() / "source.jpg";
+    JPEGFixture jpeg;
+    jpeg.width = 16;
+    jpeg.height = 16;
+    writeJPEG(original, jpeg);
+    {
+      auto image = Exiv2::ImageFactory::open(original.string());
+      image->readMetadata();
+      Exiv2::ExifData exif = image->exifData();
+      for (const auto& key : exifText) exif[key] = text;
+      exif["Exif.Photo.UserComment"] = "charset=Ascii " + text;
+      exif["Exif.Photo.FNumber"] = Exiv2::URational{28, 10};
+      exif["Exif.Photo.ISOSpeedRatings"] = std::uint16_t{400};
+      image->setExifData(exif);
+      Exiv2::IptcData iptc;
+      for (const auto& key : iptcText) iptc[key] = text;
+      image->setIptcData(iptc);
+      image->writeMetadata();
+    }
+    renders.sourceFiles["a.jpg"] = original;
+    const fs::path written = write({.dataFormat = F::JPGFormat{0.9}}, {60, 40}, "text.jpg");
+
+    auto image = Exiv2::ImageFactory::open(written.string());
+    image->readMetadata();
+    const Exiv2::ExifData& exif = image->exifData();
+    for (const auto& key : exifText) {
+      const auto found = exif.findKey(Exiv2::ExifKey(key));
+      ASSERT_NE(found, exif.end()) << key;
+      EXPECT_EQ(found->typeId(), Exiv2::asciiString) << key;
+      EXPECT_EQ(found->toString(), text) << key;
+    }
+    const auto comment = exif.findKey(Exiv2::ExifKey("Exif.Photo.UserComment"));
+    ASSERT_NE(comment, exif.end());
+    EXPECT_EQ(dynamic_cast<const Exiv2::CommentValue&>(comment->value()).comment(), text);
+    for (const auto& key : iptcText) {
+      const auto found = image->iptcData().findKey(Exiv2::IptcKey(key));
+      ASSERT_NE(found, image->iptcData().end()) << key;
+      EXPECT_EQ(found->toString(), text) << key;
+    }
+    const auto fNumber = exif.findKey(Exiv2::ExifKey("Exif.Photo.FNumber"));
+    ASSERT_NE(fNumber, exif.end());
+    EXPECT_EQ(fNumber->typeId(), Exiv2::unsignedRational);
+    EXPECT_EQ(fNumber->toRational(), (Exiv2::Rational{14, 5}));
+    const auto iso = exif.findKey(Exiv2::ExifKey("Exif.Photo.ISOSpeedRatings"));
+    ASSERT_NE(iso, exif.end());
+    EXPECT_EQ(iso->typeId(), Exiv2::unsignedShort);
+    EXPECT_EQ(iso->toString(), "400");
+  }
+}
+
 TEST_F(ImageWriterTest, EveryFileCarriesTheSourceMetadataAndTheExportsOwn) {
   PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
   renders.sourceFiles["a.jpg"] = fixtures / "exiv2/exiv2-nikon-d70.jpg";

@@ -83,6 +83,40 @@ TEST(PropertyMapping, ConvertsEachValueOrDropsIt) {
   EXPECT_TRUE(PropertyMapping::properties({}).sections.empty());
 }
 
+// Whether a tag is written as text or as a number follows its format, not
+// the looks of its value: ExifTool gives the text "016" a number form too,
+// and prints the text "1e3" as a number.
+TEST(PropertyMapping, ATextTagTakesItsTextAndANumberTagItsNumber) {
+  const auto json = [](const char* value) { return ExifToolValue::fromJSON(nlohmann::json::parse(value), value); };
+  struct Case {
+    const char* tag;
+    ExifToolValue value;
+    S section;
+    const char* key;
+    PropertyValue written;
+  } cases[] = {
+      {"SubSecTimeOriginal", json(R"("016")"), S::exif, "Exif.Photo.SubSecTimeOriginal", std::string("016")},
+      {"LensSerialNumber", json(R"("000789")"), S::exif, "Exif.Photo.LensSerialNumber", std::string("000789")},
+      {"Artist", json("-0"), S::tiff, "Exif.Image.Artist", std::string("-0")},
+      {"ImageDescription", json("1e3"), S::tiff, "Exif.Image.ImageDescription", std::string("1e3")},
+      {"UserComment", json("1.50"), S::exif, "Exif.Photo.UserComment", std::string("1.50")},
+      {"GPSMapDatum", json("84"), S::gps, "Exif.GPSInfo.GPSMapDatum", std::string("84")},
+      {"Keywords", json(R"("0001")"), S::iptc, "Iptc.Application2.Keywords", std::string("0001")},
+      {"City", json("12"), S::iptc, "Iptc.Application2.City", std::string("12")},
+      // Decoded without the text it was printed with, a number is all there is.
+      {"OwnerName", number(42), S::exif, "Exif.Photo.CameraOwnerName", 42.0},
+      {"FNumber", json("2.80"), S::exif, "Exif.Photo.FNumber", 2.8},
+      {"ExposureTime", json(R"("0.004")"), S::exif, "Exif.Photo.ExposureTime", 0.004},
+      {"GPSAltitude", json("12"), S::gps, "Exif.GPSInfo.GPSAltitude", 12.0},
+  };
+  for (const auto& c : cases) {
+    const auto properties = PropertyMapping::properties({{c.tag, c.value}});
+    const PropertyValue* written = properties.find(c.section, c.key);
+    ASSERT_TRUE(written) << c.tag;
+    EXPECT_EQ(*written, c.written) << c.tag;
+  }
+}
+
 TEST(PropertyMapping, TheExportAddsItsOwnPropertiesInTheZone) {
   const Date date = Date::fromSecondsSince1970(1776945909);  // 2026-04-23 12:05:09 UTC
   struct Case {

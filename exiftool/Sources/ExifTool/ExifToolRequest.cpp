@@ -116,6 +116,86 @@ void logSingleRequest(const std::string& path, const std::string& name) {
 }
 }  // namespace detail
 
+namespace {
+
+// The text of every number of a JSON text, in order: outside strings a
+// number is the only token that begins with "-" or a digit.
+std::vector<std::string_view> numberTokens(std::string_view json) {
+  std::vector<std::string_view> tokens;
+  bool inString = false;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      std::size_t end = i + 1;
+      while (end < json.size() && std::string_view("0123456789+-.eE").find(json[end]) != std::string_view::npos) ++end;
+      tokens.push_back(json.substr(i, end - i));
+      i = end - 1;
+    }
+  }
+  return tokens;
+}
+
+// The printed text of each number that is a value of the first object of
+// the output's list, by its key: the parser's number events come in the
+// order of the tokens.
+class PrintedNumbers : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit PrintedNumbers(std::string_view json) : tokens_(numberTokens(json)) {}
+
+  std::map<std::string, std::string_view, std::less<>> byKey;
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return number(); }
+  bool number_unsigned(number_unsigned_t) override { return number(); }
+  bool number_float(number_float_t, const string_t&) override { return number(); }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override {
+    if (++depth_ == 2) ++objects_;
+    return true;
+  }
+  bool key(string_t& key) override {
+    if (depth_ == 2) key_ = key;
+    return true;
+  }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    ++depth_;
+    return true;
+  }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool number() {
+    if (next_ == tokens_.size()) return false;
+    const std::string_view token = tokens_[next_++];
+    if (depth_ == 2 && objects_ == 1) byKey.insert_or_assign(key_, token);
+    return true;
+  }
+
+  std::vector<std::string_view> tokens_;
+  std::size_t next_ = 0;
+  int depth_ = 0, objects_ = 0;
+  std::string key_;
+};
+
+}  // namespace
+
 ExifToolDictionary readDictionary(ExifToolBackend& backend, std::vector<std::string> arguments) {
   arguments.emplace_back("-json");
   const auto text = backend.execute(arguments);
@@ -127,8 +207,15 @@ ExifToolDictionary readDictionary(ExifToolBackend& backend, std::vector<std::str
   const auto& object = json.front();
   if (!object.is_object())
     throw DecodingError(DecodingError::Kind::typeMismatch, "[0]", "ExifTool's JSON output holds no object");
+  PrintedNumbers printed(text);
+  nlohmann::json::sax_parse(text, &printed);
   ExifToolDictionary result;
-  for (const auto& [key, value] : object.items()) result.insert_or_assign(key, ExifToolValue::fromJSON(value));
+  for (const auto& [key, value] : object.items()) {
+    const auto number = printed.byKey.find(key);
+    result.insert_or_assign(key, ExifToolValue::fromJSON(value, number == printed.byKey.end()
+                                                                    ? std::nullopt
+                                                                    : std::optional(number->second)));
+  }
   return result;
 }
 

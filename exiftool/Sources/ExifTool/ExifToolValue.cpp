@@ -30,8 +30,9 @@ std::optional<double> numberInText(std::string_view text) {
   return value;
 }
 
-ExifToolValue ExifToolValue::fromJSON(const nlohmann::json& value) {
+ExifToolValue ExifToolValue::fromJSON(const nlohmann::json& value, std::optional<std::string_view> printed) {
   ExifToolValue result;
+  if (value.is_number() && printed) result.numberText = std::string(*printed);
   if (value.is_number_integer()) {
     const auto integer = value.is_number_unsigned() ? std::optional<std::uint64_t>(value.get<std::uint64_t>())
                                                     : std::nullopt;

@@ -6,6 +6,13 @@
 // Text beginning with "base64:" gives `data` only. Other JSON values (true,
 // false, null, lists, objects: XMP booleans, list tags) give nothing: a value
 // this system does not read is no reason to fail the whole read.
+//
+// ExifTool prints bare, as a JSON number, every value that looks like one,
+// the text of a text tag too: an artist "12", a description "1e3" or "-0".
+// The number parsed no longer tells that text ("1e3" is 1000, "-0" is 0,
+// "1.50" is 1.5), so a number read from ExifTool's output also keeps the text
+// it was printed with, `numberText`: whoever knows a tag to be text by its
+// format takes that, not the number.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +31,14 @@ struct ExifToolValue {
   std::optional<double> doubleValue{};
   std::optional<std::int64_t> intValue{};
   std::optional<std::string> string{};
+  // A JSON number's text as the output printed it; none for other values,
+  // or when the number was decoded without its text.
+  std::optional<std::string> numberText{};
 
-  // Throws DecodingError (dataCorrupted) for "base64:" text whose rest is
-  // not strict base64.
-  static ExifToolValue fromJSON(const nlohmann::json& value);
+  // `printed`: the text of `value` in the JSON output, kept as
+  // `numberText` when the value is a number. Throws DecodingError
+  // (dataCorrupted) for "base64:" text whose rest is not strict base64.
+  static ExifToolValue fromJSON(const nlohmann::json& value, std::optional<std::string_view> printed = std::nullopt);
 
   bool operator==(const ExifToolValue&) const = default;
 };

@@ -118,6 +118,30 @@ TEST(ExifToolRequest, OutputOfTheWrongShapeFails) {
   }
 }
 
+// ExifTool prints a text that looks like a number bare; the text it printed
+// stays with the number, by key, whatever stands before it in the output.
+TEST(ExifToolRequest, NumbersKeepTheTextTheyWerePrintedWith) {
+  ScriptedBackend backend;
+  backend.outputs = {R"([{"SourceFile": "/a -1.jpg", "Quote": "say \"7\" \\", "Artist": -0, "List": [1, 2.50],
+                         "Description": 1e3, "Struct": {"Inner": 3}, "FNumber": 1.50, "Big": 1E+03,
+                         "Count": 12, "SubSecTime": "016"}])"};
+  const auto values = readDictionary(backend, {});
+  const struct {
+    const char* key;
+    std::optional<std::string> numberText;
+  } cases[] = {{"Artist", "-0"},   {"Description", "1e3"}, {"FNumber", "1.50"}, {"Big", "1E+03"},
+               {"Count", "12"},    {"SubSecTime", std::nullopt}, {"Quote", std::nullopt},
+               {"List", std::nullopt}, {"Struct", std::nullopt}, {"SourceFile", std::nullopt}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(values.contains(c.key)) << c.key;
+    EXPECT_EQ(values.at(c.key).numberText, c.numberText) << c.key;
+  }
+  EXPECT_EQ(values.at("Description").doubleValue, 1000.0);
+  EXPECT_EQ(values.at("Artist").intValue, 0);
+  EXPECT_EQ(values.at("SubSecTime").string, "016");
+  EXPECT_EQ(values.at("Count").string, std::nullopt);
+}
+
 TEST(ExifToolRequest, CaptureDatesTakeTheOffsetThenTheFallbackThenTheUserZone) {
   const double may1At103456UTC = 1682937296;
   struct Case {

@@ -1,5 +1,7 @@
 #include "ExportClient/Internal/PropertyMapping.h"
 
+#include <exiv2/exiv2.hpp>
+
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -15,18 +17,54 @@ const PropertyValue* ImageProperties::find(PropertySection section, std::string_
 
 namespace {
 
-std::optional<PropertyValue> defaultConversion(const ExifToolValue& value) {
+std::optional<PropertyValue> numberConversion(const ExifToolValue& value) {
   if (value.doubleValue) return *value.doubleValue;
   if (value.intValue) return static_cast<double>(*value.intValue);
   if (value.string) return *value.string;
   return std::nullopt;
 }
 
-// A version ("0232") is four digits as text: ExifTool's text reads as a
-// number too, and the number would lose its leading zero and its kind.
+std::optional<PropertyValue> defaultConversion(const ExifToolValue& value, PropertyFormat format) {
+  if (format == PropertyFormat::text) {
+    if (value.string) return *value.string;
+    if (value.numberText) return *value.numberText;
+  }
+  return numberConversion(value);
+}
+
+// The format of the tag under an exiv2 key, by its type in exiv2's tables.
+PropertyFormat formatOf(PropertySection section, const std::string& key) {
+  try {
+    if (section == PropertySection::iptc) {
+      const Exiv2::IptcKey iptc(key);
+      switch (Exiv2::IptcDataSets::dataSetType(iptc.tag(), iptc.record())) {
+        case Exiv2::string:
+        case Exiv2::date:
+        case Exiv2::time:
+          return PropertyFormat::text;
+        default:
+          return PropertyFormat::number;
+      }
+    }
+    switch (Exiv2::ExifKey(key).defaultTypeId()) {
+      case Exiv2::asciiString:
+      case Exiv2::string:
+      case Exiv2::comment:
+        return PropertyFormat::text;
+      default:
+        return PropertyFormat::number;
+    }
+  } catch (const Exiv2::AnyError&) {
+    return PropertyFormat::number;
+  }
+}
+
+// A version ("0232") is four characters, in a tag whose type in exiv2's
+// table is "undefined" rather than text: taken as text all the same, since
+// the number would lose its leading zero and its kind.
 std::optional<PropertyValue> versionText(const ExifToolValue& value) {
   if (value.string) return *value.string;
-  return defaultConversion(value);
+  return numberConversion(value);
 }
 
 // The speed ratings are a list; a value without an integer is not written.
@@ -54,7 +92,8 @@ const std::map<std::string, PropertyMapping, std::less<>>& PropertyMapping::tabl
     std::map<std::string, PropertyMapping, std::less<>> table;
     auto add = [&](PropertySection section, const char* group, std::initializer_list<Row> rows) {
       for (const auto& row : rows) {
-        PropertyMapping mapping{section, std::string(group) + row.key, nullptr};
+        const std::string key = std::string(group) + row.key;
+        PropertyMapping mapping{section, key, nullptr, formatOf(section, key)};
         if (row.transform) mapping.transform = row.transform;
         table.emplace(row.tag, std::move(mapping));
       }
@@ -182,7 +221,8 @@ ImageProperties PropertyMapping::properties(const ExifToolDictionary& metadata) 
   for (const auto& [tag, value] : metadata) {
     auto row = rows.find(tag);
     if (row == rows.end()) continue;
-    auto converted = row->second.transform ? row->second.transform(value) : defaultConversion(value);
+    auto converted =
+        row->second.transform ? row->second.transform(value) : defaultConversion(value, row->second.format);
     if (!converted) continue;
     result.sections[row->second.section].insert_or_assign(row->second.key, std::move(*converted));
   }

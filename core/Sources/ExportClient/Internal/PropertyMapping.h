@@ -33,13 +33,21 @@ struct ImageProperties {
   bool operator==(const ImageProperties&) const = default;
 };
 
+// How the written tag holds its value, by the tag's type in exiv2's tag
+// table: as text (EXIF ASCII and comments, IPTC strings) or as numbers.
+enum class PropertyFormat { number, text };
+
 struct PropertyMapping {
   PropertySection section;
   std::string key;
-  // Absent: the default conversion, the first of the value's double, its
-  // integer as a double, its text; a value with none of them (bytes only)
-  // is dropped.
+  // Absent: the default conversion, by the tag's format. A text tag takes
+  // the value's text as ExifTool gave it (its printed text when ExifTool
+  // printed it as a number: "016", "1e3" and "-0" stay as they are); a
+  // number tag, or a text tag without text, the first of the value's
+  // double, its integer as a double, its text. A value with none of them
+  // (bytes only) is dropped.
   std::function<std::optional<PropertyValue>(const ExifToolValue&)> transform;
+  PropertyFormat format = PropertyFormat::number;
 
   // The 106 rows by ExifTool tag name (exact, case-sensitive), built once.
   static const std::map<std::string, PropertyMapping, std::less<>>& table();
