@@ -179,9 +179,9 @@ TEST_F(ImageWriterTest, TheSourcesExifVersionStaysFrom0231On) {
 // reads as one); a tag that is a number in its format stays a number.
 TEST_F(ImageWriterTest, TextTagsKeepTheirTextHoweverMuchItLooksLikeANumber) {
   const std::vector<std::string> exifText{
-      "Exif.Photo.SubSecTimeOriginal", "Exif.Photo.SubSecTime", "Exif.Photo.LensSerialNumber",
-      "Exif.Photo.CameraOwnerName",    "Exif.Photo.LensModel",  "Exif.Image.Artist",
-      "Exif.Image.ImageDescription"};
+      "Exif.Photo.SubSecTimeOriginal", "Exif.Photo.SubSecTime",    "Exif.Photo.LensSerialNumber",
+      "Exif.Photo.BodySerialNumber",   "Exif.Photo.CameraOwnerName", "Exif.Photo.LensModel",
+      "Exif.Image.Artist",             "Exif.Image.ImageDescription"};
   const std::vector<std::string> iptcText{"Iptc.Application2.Keywords", "Iptc.Application2.City"};
   for (const std::string text : {"016", "000789", "0042", " 12", "+5", "-0", "1e3", "0x10", "00:00", "1.50", "12"}) {
     SCOPED_TRACE("\"" + text + "\"");

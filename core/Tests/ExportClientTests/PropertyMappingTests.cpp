@@ -38,6 +38,7 @@ TEST(PropertyMapping, TheTableCarries106TagsIntoFourSections) {
       {"SubjectDistanceRange", S::exif, "Exif.Photo.SubjectDistanceRange"},
       {"LensInfo", S::exif, "Exif.Photo.0xa432"},  // the lens's ranges, by tag number
       {"OwnerName", S::exif, "Exif.Photo.CameraOwnerName"},
+      {"SerialNumber", S::exif, "Exif.Photo.BodySerialNumber"},  // as ExifTool names it
       {"GPSVersionID", S::gps, "Exif.GPSInfo.GPSVersionID"},
       {"Country-PrimaryLocationName", S::iptc, "Iptc.Application2.CountryName"},
   };

@@ -164,7 +164,8 @@ const std::map<std::string, PropertyMapping, std::less<>>& PropertyMapping::tabl
          // Exif's tag of the lens's focal and aperture ranges, by number:
          // exiv2 keys it under its standard name all the same.
          {"LensInfo", "0xa432"},
-         {"BodySerialNumber", "BodySerialNumber"},
+         // ExifTool's name of Exif's body serial number.
+         {"SerialNumber", "BodySerialNumber"},
          {"LensSerialNumber", "LensSerialNumber"},
          {"OwnerName", "CameraOwnerName"}});
     add(PropertySection::gps, "Exif.GPSInfo.",
