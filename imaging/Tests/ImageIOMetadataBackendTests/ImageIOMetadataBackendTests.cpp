@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <libheif/heif.h>
-
-#include <exiv2/exiv2.hpp>
 
 #include <ctime>
 #include <filesystem>
@@ -139,43 +136,10 @@ TEST(ImageIOMetadataBackend, ReadsSizeAndOrientationOfAGeneratedJPEG) {
   EXPECT_FALSE(values.hasValue(F::LensID));
 }
 
-// A grey HEIC of `width` × `height` whose EXIF names the camera and the
-// orientation.
-void writeHEIC(const std::filesystem::path& path, int width, int height, int orientation) {
-  Exiv2::ExifData exif;
-  exif["Exif.Image.Make"] = "Pelora";
-  exif["Exif.Image.Orientation"] = static_cast<std::uint16_t>(orientation);
-  Exiv2::Blob tiff;
-  Exiv2::ExifParser::encode(tiff, Exiv2::littleEndian, exif);
-
-  heif_context* context = heif_context_alloc();
-  heif_image* image = nullptr;
-  ASSERT_EQ(heif_image_create(width, height, heif_colorspace_YCbCr, heif_chroma_420, &image).code, heif_error_Ok);
-  for (auto [channel, w, h] : {std::tuple{heif_channel_Y, width, height}, {heif_channel_Cb, (width + 1) / 2, (height + 1) / 2},
-                               {heif_channel_Cr, (width + 1) / 2, (height + 1) / 2}}) {
-    heif_image_add_plane(image, channel, w, h, 8);
-    int stride = 0;
-    std::uint8_t* plane = heif_image_get_plane(image, channel, &stride);
-    for (int y = 0; y < h; ++y) std::fill(plane + y * stride, plane + y * stride + w, 128);
-  }
-  heif_encoder* encoder = nullptr;
-  ASSERT_EQ(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code, heif_error_Ok);
-  heif_image_handle* handle = nullptr;
-  ASSERT_EQ(heif_context_encode_image(context, image, encoder, nullptr, &handle).code, heif_error_Ok);
-  ASSERT_EQ(heif_context_add_exif_metadata(context, handle, tiff.data(), static_cast<int>(tiff.size())).code,
-            heif_error_Ok);
-  ASSERT_EQ(heif_context_write_to_file(context, path.c_str()).code, heif_error_Ok);
-  heif_image_handle_release(handle);
-  heif_encoder_release(encoder);
-  heif_image_release(image);
-  heif_context_free(context);
-}
-
 TEST(ImageIOMetadataBackend, ReadsAHEICsSizeFromLibheifAndItsEXIFFromExiv2) {
   testing::TemporaryDirectory folder;
   const auto path = folder.path() / "a.heic";
-  writeHEIC(path, 64, 48, 8);
-  if (HasFatalFailure()) return;
+  testing::writeHEIC(path, {.width = 64, .height = 48, .exifOrientation = 8});
   auto values = ImageIOMetadataBackend().read({F::ImageWidth, F::ImageHeight, F::CameraMake, F::Orientation},
                                               URL::fileURL(path.string()));
   EXPECT_EQ(values.value(F::ImageWidth), 64);

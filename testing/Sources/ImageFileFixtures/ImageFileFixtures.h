@@ -1,17 +1,21 @@
-// Small PNG and TIFF files of chosen layouts, written with libpng and
-// libtiff, and ICC profiles made with lcms2, for tests of image reading.
+// Small PNG, TIFF, JPEG and HEIC files of chosen layouts, written with
+// libpng, libtiff, libjpeg-turbo and libheif, and ICC profiles made with
+// lcms2, for tests of image reading.
 // Samples are numbers, 0…1 for integer samples (floating-point samples may
 // leave that range), pixel by pixel, top row first, channels interleaved
 // (grey or red, green, blue, then the extra samples). Writers throw
 // std::runtime_error when the library refuses the file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ImageEngine/Image.h"
 
 namespace pelora::testing {
 
@@ -76,6 +80,31 @@ struct JPEGFixture {
   std::vector<std::uint8_t> icc{};
 };
 void writeJPEG(const std::filesystem::path& path, const JPEGFixture& fixture);
+
+// A HEIC as phones write one: stored pixels of four flat quadrants (sRGB
+// 0...255: top left, top right, bottom left, bottom right), the container's
+// rotation and mirroring (`irot`, `imir`) of the EXIF orientation
+// `containerOrientation` (1 writes neither), and an EXIF block naming the
+// camera ("Pelora", "Phone") with `exifOrientation` (0 writes none). Its
+// `ispe` holds the stored size, as phones and the standard have it.
+struct HEICFixture {
+  int width = 64, height = 48;  // the stored pixels
+  int containerOrientation = 1;
+  int exifOrientation = 0;
+  std::array<std::array<std::uint8_t, 3>, 4> quadrants = {
+      {{{220, 40, 40}}, {{40, 200, 40}}, {{40, 60, 220}}, {{230, 230, 230}}}};
+
+  // The quadrants' colours as the stored pixels show under the EXIF
+  // orientation `orientation` (1...8), in the order of `quadrantColours`.
+  std::array<std::array<int, 3>, 4> shownQuadrants(int orientation) const;
+};
+void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture);
+
+// The sRGB colours (0...255, rounded) at the centres of the four quadrants of
+// the image's extent: top left, top right, bottom left, bottom right.
+std::array<std::array<int, 3>, 4> quadrantColours(const ImagePtr& image);
+// The largest difference of one channel of one quadrant between the two.
+int largestDifference(const std::array<std::array<int, 3>, 4>& a, const std::array<std::array<int, 3>, 4>& b);
 
 // Adds the EXIF capture date `dateTimeOriginal` ("YYYY:MM:DD HH:MM:SS") to an
 // existing JPEG, TIFF or DNG file, keeping its other metadata.

@@ -1,0 +1,156 @@
+#include <libheif/heif.h>
+
+#include <exiv2/exiv2.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ImageEngine/ColorProfile.h"
+#include "ImageEngine/ImageContext.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
+#include "ImageIOMetadataBackend/Exiv2Setup.h"
+
+namespace pelora::testing {
+
+namespace {
+
+void check(const heif_error& error, const char* what) {
+  if (error.code != heif_error_Ok) throw std::runtime_error(std::string(what) + ": " + error.message);
+}
+
+std::uint32_t bigEndian32(const unsigned char* bytes) {
+  return (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) | (std::uint32_t(bytes[2]) << 8) |
+         std::uint32_t(bytes[3]);
+}
+
+void putBigEndian32(unsigned char* bytes, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
+// libheif 1.15 writes the size of the turned picture into the `ispe` of a
+// turned image; phones write the stored size there, as the standard has it.
+void storeUnturnedExtents(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height) {
+  std::vector<unsigned char> bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // A whole `ispe` box: its size of 20, its type, version and flags 0.
+  static const unsigned char head[] = {0, 0, 0, 20, 'i', 's', 'p', 'e', 0, 0, 0, 0};
+  for (std::size_t at = 0; at + 20 <= bytes.size(); ++at) {
+    if (std::memcmp(&bytes[at], head, sizeof head) != 0) continue;
+    unsigned char* extent = &bytes[at + sizeof head];
+    if (bigEndian32(extent) == height && bigEndian32(extent + 4) == width) {
+      putBigEndian32(extent, width);
+      putBigEndian32(extent + 4, height);
+    }
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("the HEIC fixture could not be written");
+}
+
+}  // namespace
+
+std::array<std::array<int, 3>, 4> HEICFixture::shownQuadrants(int orientation) const {
+  // Which stored quadrant (0 top left, 1 top right, 2 bottom left, 3 bottom
+  // right) each quadrant of the shown picture holds.
+  static constexpr int kShown[8][4] = {
+      {0, 1, 2, 3},  // 1 up
+      {1, 0, 3, 2},  // 2 left and right exchanged
+      {3, 2, 1, 0},  // 3 half a turn
+      {2, 3, 0, 1},  // 4 top and bottom exchanged
+      {0, 2, 1, 3},  // 5 transposed
+      {2, 0, 3, 1},  // 6 a quarter turn clockwise
+      {3, 1, 2, 0},  // 7 transversed
+      {1, 3, 0, 2},  // 8 a quarter turn counter-clockwise
+  };
+  if (orientation < 1 || orientation > 8) throw std::runtime_error("no such orientation");
+  std::array<std::array<int, 3>, 4> shown{};
+  for (int i = 0; i < 4; ++i)
+    for (int c = 0; c < 3; ++c) shown[i][c] = quadrants[kShown[orientation - 1][i]][c];
+  return shown;
+}
+
+std::array<std::array<int, 3>, 4> quadrantColours(const ImagePtr& image) {
+  const Rect e = image->extent();
+  const ImageContext context;
+  std::array<std::array<int, 3>, 4> colours{};
+  for (int i = 0; i < 4; ++i) {
+    // Image coordinates run upwards: the top row is the extent's far edge.
+    const double x = e.x + e.width * (i % 2 == 0 ? 0.25 : 0.75);
+    const double y = e.y + e.height * (i < 2 ? 0.75 : 0.25);
+    const PixelF pixel = context.readPixel(image, {x, y}, ColorProfile::named(NamedColorSpace::sRGB));
+    colours[i] = {static_cast<int>(std::lround(pixel.r * 255)), static_cast<int>(std::lround(pixel.g * 255)),
+                  static_cast<int>(std::lround(pixel.b * 255))};
+  }
+  return colours;
+}
+
+int largestDifference(const std::array<std::array<int, 3>, 4>& a, const std::array<std::array<int, 3>, 4>& b) {
+  int largest = 0;
+  for (int i = 0; i < 4; ++i)
+    for (int c = 0; c < 3; ++c) largest = std::max(largest, std::abs(a[i][c] - b[i][c]));
+  return largest;
+}
+
+void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture) {
+  if (fixture.width <= 0 || fixture.height <= 0 || fixture.containerOrientation < 1 ||
+      fixture.containerOrientation > 8 || fixture.exifOrientation < 0 || fixture.exifOrientation > 8)
+    throw std::runtime_error("the HEIC fixture's size or orientations are out of range");
+
+  std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
+  heif_image* rawImage = nullptr;
+  check(heif_image_create(fixture.width, fixture.height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &rawImage),
+        "heif_image_create");
+  std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, &heif_image_release);
+  check(heif_image_add_plane(image.get(), heif_channel_interleaved, fixture.width, fixture.height, 8),
+        "heif_image_add_plane");
+  int stride = 0;
+  std::uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+  for (int y = 0; y < fixture.height; ++y)
+    for (int x = 0; x < fixture.width; ++x) {
+      const auto& colour = fixture.quadrants[(y < fixture.height / 2 ? 0 : 2) + (x < fixture.width / 2 ? 0 : 1)];
+      std::memcpy(plane + static_cast<std::ptrdiff_t>(y) * stride + 3 * x, colour.data(), 3);
+    }
+
+  heif_encoder* rawEncoder = nullptr;
+  check(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder), "no HEVC encoder");
+  std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoder(rawEncoder, &heif_encoder_release);
+  check(heif_encoder_set_lossy_quality(encoder.get(), 90), "heif_encoder_set_lossy_quality");
+  std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> options(heif_encoding_options_alloc(),
+                                                                                      &heif_encoding_options_free);
+  // libheif records the orientation as the container's rotation and
+  // mirroring, leaving the pixels as they are.
+  options->image_orientation = static_cast<heif_orientation>(fixture.containerOrientation);
+  heif_image_handle* rawHandle = nullptr;
+  check(heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), &rawHandle),
+        "heif_context_encode_image");
+  std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(rawHandle,
+                                                                                  &heif_image_handle_release);
+
+  Exiv2::ExifData exif;
+  exif["Exif.Image.Make"] = "Pelora";
+  exif["Exif.Image.Model"] = "Phone";
+  if (fixture.exifOrientation > 0) exif["Exif.Image.Orientation"] = static_cast<std::uint16_t>(fixture.exifOrientation);
+  Exiv2::Blob tiff;
+  {
+    const auto lock = lockExiv2XMP();
+    Exiv2::ExifParser::encode(tiff, Exiv2::bigEndian, exif);
+  }
+  check(heif_context_add_exif_metadata(context.get(), handle.get(), tiff.data(), static_cast<int>(tiff.size())),
+        "heif_context_add_exif_metadata");
+  check(heif_context_write_to_file(context.get(), path.c_str()), "heif_context_write_to_file");
+
+  if (fixture.containerOrientation >= 5)
+    storeUnturnedExtents(path, static_cast<std::uint32_t>(fixture.width), static_cast<std::uint32_t>(fixture.height));
+}
+
+}  // namespace pelora::testing
