@@ -9,6 +9,7 @@
 #include "ImageEngine/ImageContext.h"
 #include "ImageEngine/PixelMemory.h"
 #include "LibRAW/LibRAW.h"
+#include "LiveDecoders.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
 #include "NativeDomainClientLive/TaskLocalDecodeCache.h"
@@ -26,15 +27,8 @@ struct ExportHarness {
   PhotoRenderingClient client;
 
   ExportHarness() {
-    values.set<NativeDomainClient>(liveNativeDomainClient());
-    values.set<NativeDomainTaskLocalCacheClient>(liveNativeDomainTaskLocalCacheClient());
-    values.set<CameraSupportClient>(CameraSupportClient::liveValue());
-    LensCorrectionsClient lens;
-    lens.readLensCorrectionsMetadata = [](const ImageSourceFile&) { return LensCorrectionsMetadata{}; };
-    values.set<LensCorrectionsClient>(lens);
+    testing::useLiveDecoders(values);
     values.set<NativeDomainRenderingProxyClient>(NativeDomainRenderingProxyClient::testValue());
-    values.set<ColorCubeClient>(ColorCubeClient::testValue());
-    values.set<PipelineResourcesProviderClient>(PipelineResourcesProviderClient::previewValue());
     services = withDependencies(values, [] { return LiveRenderServices::make(); });
     client = makePhotoRenderingClient(services);
   }

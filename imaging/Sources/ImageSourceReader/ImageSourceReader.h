@@ -111,7 +111,10 @@ ImagePtr fileThumbnail(const URL& url, int maxPixelSize);
 ImagePtr assetThumbnail(const PhotosAssetReference& reference, int maxPixelSize, bool isNetworkAccessAllowed);
 ImagePtr thumbnail(const ImageSourceReference& reference, int maxPixelSize, bool isNetworkAccessAllowed);
 
-// The EXIF orientation (1...8) recorded in an image file; 1 when it has none.
+// The orientation (EXIF 1...8) that turns the picture readImageFile gives
+// of an image file upright: the file's EXIF Orientation (1 when it has none),
+// except for a HEIF whose container turns or mirrors its image, which the
+// reader has already done (1).
 int imageFileOrientation(const std::filesystem::path& path);
 
 }  // namespace pelora

@@ -20,6 +20,7 @@
 #include "ImageEngine/ImageFile.h"
 #include "ImageEngine/Orientation.h"
 #include "ImageIOMetadataBackend/Exiv2Setup.h"
+#include "ImageIOMetadataBackend/HEIFOrientation.h"
 #include "ImageSourceReader/ImageSourceReader.h"
 
 namespace pelora {
@@ -149,6 +150,7 @@ ImagePtr scaledToFit(const ImagePtr& image, int maxPixelSize) {
 }  // namespace
 
 int imageFileOrientation(const std::filesystem::path& path) {
+  if (const auto heif = heifOrientationAfterDecoding(path)) return *heif;
   const auto image = openMetadata(path);
   return image.get() ? orientationOf(*image) : 1;
 }
@@ -176,10 +178,12 @@ ImagePtr fileThumbnail(const URL& url, int maxPixelSize) {
     } catch (const std::exception&) {
     }
   }
-  auto image = scaledJPEGFile(path, maxPixelSize, metadata.get());
-  if (!image) image = readImageFile(path);
+  if (auto image = scaledJPEGFile(path, maxPixelSize, metadata.get()))
+    return scaledToFit(orientedImage(image, orientation), maxPixelSize);
+  auto image = readImageFile(path);
   if (!image) return nullptr;
-  return scaledToFit(orientedImage(image, orientation), maxPixelSize);
+  // A HEIF's picture comes turned by its container.
+  return scaledToFit(orientedImage(image, heifOrientationAfterDecoding(path).value_or(orientation)), maxPixelSize);
 }
 
 }  // namespace pelora

@@ -270,5 +270,29 @@ TEST(ImageSourceReaderTests, FileThumbnails) {
   EXPECT_LT(pixel.b, 0.03f);
 }
 
+// A phone's portrait HEIC, turned by its container and again by the EXIF
+// Orientation that repeats the turn, is thumbnailed upright once; one whose
+// turn is only in its EXIF is turned by that.
+TEST(ImageSourceReaderTests, HEIFThumbnailsAreTurnedOnce) {
+  testing::TemporaryDirectory directory;
+  struct Case {
+    int container, exif, shown;
+  };
+  for (const Case& c : {Case{6, 6, 6}, Case{8, 8, 8}, Case{6, 0, 6}, Case{1, 6, 6}, Case{3, 3, 3}}) {
+    SCOPED_TRACE(::testing::Message() << "container " << c.container << ", EXIF " << c.exif);
+    const auto path = directory.path() / "portrait.heic";
+    const testing::HEICFixture heic{.width = 64, .height = 48, .containerOrientation = c.container,
+                                    .exifOrientation = c.exif};
+    testing::writeHEIC(path, heic);
+    EXPECT_EQ(imageFileOrientation(path), c.container == 1 ? c.exif : 1);
+    const auto thumbnail = fileThumbnail(fileURL(path), 32);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->extent(), c.shown >= 5 ? (Rect{0, 0, 24, 32}) : (Rect{0, 0, 32, 24}));
+    const auto colours = testing::quadrantColours(thumbnail);
+    EXPECT_LE(testing::largestDifference(colours, heic.shownQuadrants(c.shown)), 16)
+        << ::testing::PrintToString(colours);
+  }
+}
+
 }  // namespace
 }  // namespace pelora

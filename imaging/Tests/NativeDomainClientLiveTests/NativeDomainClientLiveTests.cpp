@@ -100,6 +100,36 @@ TEST(NativeDomainClientLiveTests, DisplayImagesAreReadUpright) {
   EXPECT_EQ(image.ciImage()->extent(), (Rect{0, 0, 30, 40}));
 }
 
+// A HEIC turned by its container comes upright from libheif; its EXIF
+// Orientation, which repeats the turn, is not applied again. One whose
+// container does not turn it is turned by its EXIF Orientation.
+TEST(NativeDomainClientLiveTests, HEIFImagesAreTurnedOnceByTheirContainerOrElseByTheirEXIF) {
+  Fixture fixture;
+  const auto client = liveNativeDomainClient();
+  struct Case {
+    int container, exif, shown;
+  };
+  const Case cases[] = {
+      {6, 6, 6}, {8, 8, 8}, {6, 0, 6}, {6, 1, 6}, {8, 6, 8}, {3, 3, 3},
+      {5, 5, 5}, {1, 6, 6}, {1, 8, 8}, {1, 0, 1}, {2, 0, 2}, {7, 6, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "container " << c.container << ", EXIF " << c.exif);
+    const testing::HEICFixture heic{.width = 64, .height = 48, .containerOrientation = c.container,
+                                    .exifOrientation = c.exif};
+    const auto path = fixture.directory.path() / "photo.heic";
+    testing::writeHEIC(path, heic);
+    const bool transposed = c.shown >= 5;
+    const CGSize upright = transposed ? CGSize{48, 64} : CGSize{64, 48};
+    EXPECT_EQ(client.openCIImageMeta(opened(path)).orientedNativeSize, upright);
+    const auto image = client.openCIImageData({imageSourceFromFileURL(URL::fileURL(path.string(), false))});
+    EXPECT_EQ(image.ciImage()->extent(), (Rect{0, 0, upright.width, upright.height}));
+    const auto colours = testing::quadrantColours(image.ciImage());
+    EXPECT_LE(testing::largestDifference(colours, heic.shownQuadrants(c.shown)), 12)
+        << ::testing::PrintToString(colours);
+  }
+}
+
 TEST(NativeDomainClientLiveTests, BasicInfoOfDNGs) {
   Fixture fixture;
   const auto client = liveNativeDomainClient();

@@ -6,11 +6,13 @@
 // samples are linear light with their extended range (extended linear sRGB
 // or grey). Grey images keep their grey space with or without alpha; grey
 // with alpha is held as RGBA with three equal colour channels. The pixels
-// are decoded at once; no orientation is applied. Null when the file cannot
-// be read or decoded (a missing file, an unknown format, CMYK, a corrupt
-// file), and when its pixels are over the decode limit or cannot be
-// allocated (ImageAllocation.h); either is logged with its reason. The size
-// is checked before anything of the image's size is allocated.
+// are decoded at once. No EXIF orientation is applied; a HEIF comes with the
+// rotation, mirroring and crop of its container applied, as libheif decodes
+// it. Null when the file cannot be read or decoded (a missing file, an
+// unknown format, CMYK, a corrupt file), and when its pixels are over the
+// decode limit or cannot be allocated (ImageAllocation.h); either is logged
+// with its reason. The size is checked before anything of the image's size
+// is allocated.
 #pragma once
 
 #include <filesystem>
