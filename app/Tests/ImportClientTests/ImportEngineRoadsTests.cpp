@@ -38,6 +38,9 @@
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
 #include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
 #include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
+#include "PhotoRenderingClient/ImageRenderingMetadata.h"
+#include "PipelineModel/PipelineDocument.h"
+#include "ProjectModel/Browsing/ExtractedMetadata.h"
 #include "ProjectModel/ImportBatch.h"
 #include "TestSupport/TestSupport.h"
 #include "VolumeClient/VolumeClient.h"
@@ -463,6 +466,52 @@ TEST_F(ImportEngineRoadsTest, AReImportedFileGetsNewProxiesInPlaceOfTheOldOnes) 
   const auto after = proxyFiles(scratch.path / "proxies");
   ASSERT_FALSE(after.empty());
   for (const auto& stale : before) EXPECT_FALSE(after.contains(stale)) << stale << " is still served";
+}
+
+// Phones' portrait HEICs record their turn in the container and again in
+// EXIF: the import stores their upright size, in the rendering information
+// the grid reads and in the metadata read through ExifTool, with the
+// container's turn as their orientation. One turned only by its EXIF is
+// stored upright too.
+TEST_F(ImportEngineRoadsTest, PortraitHEICsAreStoredWithTheirUprightSize) {
+  const fs::path folder = scratch.path / "Phone";
+  fs::create_directories(folder);
+  struct Photo {
+    const char* name;
+    int container, exif;
+    ImageOrientation orientation;
+  };
+  const Photo photos[] = {{"IMG_0001.HEIC", 6, 6, ImageOrientation::right},
+                          {"IMG_0002.HEIC", 8, 8, ImageOrientation::left},
+                          {"IMG_0003.HEIC", 6, 0, ImageOrientation::right},
+                          {"IMG_0004.HEIC", 1, 6, ImageOrientation::right}};
+  for (const Photo& photo : photos)
+    testing::writeHEIC(folder / photo.name, {.width = 64, .height = 48, .containerOrientation = photo.container,
+                                             .exifOrientation = photo.exif});
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  ASSERT_EQ(itemsWithStatus("processed"), 4);
+  for (const Photo& photo : photos) {
+    SCOPED_TRACE(photo.name);
+    const auto stored = database.read([&](Connection& c) {
+      return c.fetchOne<std::tuple<std::string, std::string, std::string>>(
+          "SELECT pipelineDocument, pipelineImageMetadata, extractedMetadata FROM importItems "
+          "WHERE relativeUrl LIKE '%' || ?",
+          std::string(photo.name));
+    });
+    ASSERT_TRUE(stored);
+    const auto& [document, rendering, extracted] = *stored;
+    const auto option = decodeJSON<PipelineDocument>(document).currentOption();
+    ASSERT_TRUE(option);
+    EXPECT_EQ(option->orientedNativeSize, PixelSize(48, 64));
+    EXPECT_EQ(decodeJSON<ImageRenderingMetadata>(rendering).ciImage->orientedNativeSize, PixelSize(48, 64));
+    const ImageMetadata metadata = decodeJSON<ExtractedMetadata>(extracted).imageMetadata;
+    EXPECT_EQ(metadata.orientedPixelSize, PixelSize(48, 64));
+    EXPECT_EQ(metadata.pixelSize, PixelSize(64, 48));
+    EXPECT_EQ(metadata.orientation, photo.orientation);
+  }
 }
 
 // Everything the import reads of a file through ExifTool (its metadata,

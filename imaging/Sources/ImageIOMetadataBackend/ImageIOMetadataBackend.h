@@ -5,7 +5,11 @@
 // without unpacking for DNG and the other RAW types, whose first IFD is often
 // a thumbnail). A RAW file whose TIFF and EXIF properties exiv2 cannot read
 // (CR3 files it does not know) takes make, model and the original capture
-// time from LibRaw's identification.
+// time from LibRaw's identification. A HEIF's size is that of its stored
+// pixels (`ispe`); when its container turns or mirrors the image
+// (HEIFOrientation.h), that turn is its orientation and its EXIF Orientation,
+// which repeats the turn, is not reported. Without such a turn its EXIF
+// Orientation is.
 //
 // Properties are grouped as the codecs group them: the image's own (`primary`)
 // and the TIFF, EXIF, GPS and IPTC dictionaries, keyed by the property names

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "ImageIOMetadataBackend/Exiv2Setup.h"
+#include "ImageIOMetadataBackend/HEIFOrientation.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
 
 namespace pelora {
@@ -166,8 +167,9 @@ struct Size {
   std::int64_t width = 0, height = 0;
 };
 
-// A HEIF file's primary image: its size, and its EXIF and XMP blocks decoded
-// by exiv2. Nothing when libheif does not open the file.
+// A HEIF file's primary image: its size as its `ispe` property gives it
+// (libheif hands it on as it is), and its EXIF and XMP blocks decoded by
+// exiv2. Nothing when libheif does not open the file.
 std::optional<Size> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exiv2::XmpData& xmp) {
   std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
   if (!context || heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok)
@@ -317,8 +319,17 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
     Exiv2::XmpData xmp;
     size = readHEIF(path, exif, xmp);
     opened = size.has_value();
-    const auto lock = lockExiv2XMP();
-    addProperties(exif, xmp, properties);
+    {
+      const auto lock = lockExiv2XMP();
+      addProperties(exif, xmp, properties);
+    }
+    // The size is that of the stored pixels (`ispe`), before the container's
+    // turn. That turn is the image's orientation, the way its stored pixels
+    // are shown; the EXIF Orientation only repeats it (or, written by another
+    // program, contradicts what is shown). Without one, the EXIF Orientation
+    // stands.
+    if (const auto turn = opened ? heifContainerOrientation(path) : std::nullopt; turn && *turn != 1)
+      properties.primary.insert_or_assign(std::string(P::orientation), std::int64_t{*turn});
   } else {
     try {
       const auto lock = lockExiv2XMP();

@@ -5,6 +5,7 @@
 #include "CameraMetadata/MetadataFields.h"
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
 #include "FileEnumeration/FileEnumeration.h"
+#include "ImageIOMetadataBackend/HEIFOrientation.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
 
 namespace pelora {
@@ -47,6 +48,19 @@ std::optional<Wrapper> wrapped(const std::optional<V>& value) {
   return value ? std::optional<Wrapper>(Wrapper(*value)) : std::nullopt;
 }
 
+// A HEIF turned by its container has that turn as its orientation, in
+// place of the EXIF Orientation another backend read (ExifTool reports the
+// EXIF one); the sizes follow it. The record is kept as it is when the
+// container does not turn the image or cannot be read.
+void takeHEIFContainerOrientation(const URL& url, ImageMetadata& metadata) {
+  const auto turn = heifContainerOrientation(url.fileSystemPath());
+  if (!turn || *turn == 1) return;
+  metadata.orientation = imageOrientation(*turn);
+  if (metadata.pixelSize)
+    metadata.orientedPixelSize = PixelSize::make(metadata.pixelSize->width(), metadata.pixelSize->height(),
+                                                 *metadata.orientation);
+}
+
 }  // namespace
 
 ImageMetadataReader::ImageMetadataReader(MetadataReader metadataReader) : metadataReader(std::move(metadataReader)) {
@@ -71,7 +85,10 @@ ImageMetadata ImageMetadataReader::read(const URL& url) const {
   } catch (const std::exception&) {
     // No image type then; the record is still made.
   }
-  return makeImageMetadata(values, url.lastPathComponent(), contentType);
+  ImageMetadata metadata = makeImageMetadata(values, url.lastPathComponent(), contentType);
+  if (contentType && contentType->conforms(UTType("public.heif-standard")))
+    takeHEIFContainerOrientation(url, metadata);
+  return metadata;
 }
 
 ImageMetadata makeImageMetadata(const MetadataValues& values, const std::string& fileName,

@@ -33,7 +33,10 @@ struct ImageMetadataReader {
   // Throws what the metadata reader throws (unknown content type, a backend
   // that cannot open the file, ExifTool's errors) and `MissingField` for a
   // field the backend does not serve for the file (LensID excepted). The
-  // image type is absent when the content type cannot be learnt.
+  // image type is absent when the content type cannot be learnt. A HEIF
+  // whose container turns or mirrors its image has that turn as its
+  // orientation, whichever backend read the rest: its EXIF Orientation then
+  // does not count.
   ImageMetadata read(const URL& url) const;
 };
 

@@ -1,4 +1,5 @@
-// The turn a HEIF's container gives its primary image.
+// The turn a HEIF's container gives its primary image, and the orientation
+// the "ImageIO" backend reports for it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,13 +10,16 @@
 #include <tuple>
 #include <vector>
 
+#include "CameraMetadata/MetadataFields.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "ImageIOMetadataBackend/HEIFOrientation.h"
+#include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
 
+namespace F = MetadataFields;
 namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> bytesOf(const fs::path& path) {
@@ -101,6 +105,33 @@ TEST(HEIFOrientation, ACutOrDamagedFileIsReadWithinItsBounds) {
   oversized[meta] = 0x7F;
   writeBytes(damaged, oversized);
   EXPECT_EQ(heifContainerOrientation(damaged), std::nullopt);
+}
+
+TEST(HEIFOrientation, TheImageIOBackendReportsTheContainersTurnAndTheStoredSize) {
+  testing::TemporaryDirectory folder;
+  struct Case {
+    int container, exif;
+    std::optional<ImageOrientation> orientation;
+  };
+  // Phones write the turn twice: iPhones and Samsung's SM-G975F `irot` 270
+  // with EXIF 6, an iPhone 12 Pro `irot` 90 with EXIF 8.
+  const Case cases[] = {
+      {6, 6, ImageOrientation::right},  {8, 8, ImageOrientation::left},   {6, 0, ImageOrientation::right},
+      {6, 1, ImageOrientation::right},  {3, 6, ImageOrientation::down},   {2, 0, ImageOrientation::upMirrored},
+      {1, 6, ImageOrientation::right},  {1, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "container " << c.container << ", EXIF " << c.exif);
+    const fs::path path = folder.path() / "photo.heic";
+    testing::writeHEIC(path,
+                       {.width = 64, .height = 48, .containerOrientation = c.container, .exifOrientation = c.exif});
+    const auto values = ImageIOMetadataBackend().read({F::ImageWidth, F::ImageHeight, F::Orientation, F::CameraModel},
+                                                      URL::fileURL(path.string()));
+    EXPECT_EQ(values.value(F::Orientation), c.orientation);
+    EXPECT_EQ(values.value(F::ImageWidth), 64);
+    EXPECT_EQ(values.value(F::ImageHeight), 48);
+    EXPECT_EQ(values.value(F::CameraModel), "Phone");
+  }
 }
 
 }  // namespace

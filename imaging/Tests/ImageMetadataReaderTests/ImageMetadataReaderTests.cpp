@@ -194,6 +194,40 @@ TEST(ImageMetadataReaderOnGeneratedFiles, AJPEGsGPSPositionAndCaptureDateReadBac
   EXPECT_EQ(a.pixelSize, PixelSize(32, 24));
 }
 
+// A HEIC's orientation is its container's turn when it has one, whatever its
+// EXIF says, and its EXIF Orientation otherwise; the sizes follow, through
+// either backend.
+TEST(ImageMetadataReaderOnGeneratedFiles, AHEICsOrientationIsItsContainersTurnThroughBothBackends) {
+  testing::TemporaryDirectory folder;
+  const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
+  const ImageMetadataReader exifTool(
+      MetadataReader(std::make_shared<ExifToolMetadataBackend>(ExifToolStayOpen::make(ExifToolScript()))));
+  struct Case {
+    int container, exif;
+    std::optional<ImageOrientation> orientation;
+  };
+  const Case cases[] = {
+      {6, 6, ImageOrientation::right}, {8, 8, ImageOrientation::left}, {6, 0, ImageOrientation::right},
+      {8, 6, ImageOrientation::left},  {1, 6, ImageOrientation::right}, {3, 1, ImageOrientation::down},
+      {1, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "container " << c.container << ", EXIF " << c.exif);
+    const auto path = folder.path() / "IMG_0001.HEIC";
+    testing::writeHEIC(path,
+                       {.width = 64, .height = 48, .containerOrientation = c.container, .exifOrientation = c.exif});
+    const URL url = URL::fileURL(path.string());
+    const bool transposed = c.orientation && isTransposing(*c.orientation);
+    for (const ImageMetadata& read : {imageIO.read(url), exifTool.read(url)}) {
+      EXPECT_EQ(read.orientation, c.orientation);
+      EXPECT_EQ(read.pixelSize, PixelSize(64, 48));
+      EXPECT_EQ(read.orientedPixelSize, transposed ? PixelSize(48, 64) : PixelSize(64, 48));
+      EXPECT_EQ(read.cameraModel, "Phone");
+      EXPECT_EQ(read.imageType, ImageType::heic());
+    }
+  }
+}
+
 TEST(ImageMetadataReaderOnFixtures, BothBackendsAgree) {
   PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
   const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
