@@ -341,7 +341,8 @@ TEST_F(ImportEngineRoadsTest, RAWFilesWithDamagedImageDataFailToProcess) {
 // Files no decoder can read fail with the sentence of the decoder that
 // failed, with that decoder's own reason, never a type name: LibRaw, which
 // is asked first whatever the file's name, for a file too short for it to
-// identify, else the codec of the file's kind.
+// identify, else the codec of the file's kind. What the file is, where that
+// shows (text, a kind Pelora does not read), comes first.
 TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
   const fs::path folder = scratch.path / "Mixed";
   const fs::path whole = scratch.path / "Whole";
@@ -393,11 +394,35 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
   cut(whole / "IMG.DNG", "tenth.dng", fs::file_size(whole / "IMG.DNG") / 10);
   // A CRW without its image data, as a copy cut after its header leaves it.
   testing::writeCRW(folder / "IMG_0001.CRW", 1068485966);
+  // Text under the name of a HEIC.
+  fs::copy_file(folder / "notes.jpg", folder / "notes.heic");
+  // A video saved under a photo's name.
+  std::ofstream(folder / "clip.heic", std::ios::binary)
+      << std::string("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom" "\0\0\0\x10" "mdat" "\x01\x02\x03\x04\x05\x06\x07\x08", 40);
+  // A HEIC cut inside its image data, and inside its header.
+  testing::writeHEIC(whole / "IMG.HEIC", 256, 192);
+  cut(whole / "IMG.HEIC", "cut.heic", fs::file_size(whole / "IMG.HEIC") / 2);
+  cut(whole / "IMG.HEIC", "header.heic", 300);
+  // A TIFF cut before its directory (libtiff's messages name the file by its
+  // path), and one whose directory comes first and whose strip is cut.
+  testing::TIFFFixture tiff8;
+  tiff8.width = tiff8.height = 64;
+  tiff8.rowsPerStrip = 64;
+  tiff8.samples.assign(64 * 64 * 3, 0.5);
+  testing::writeTIFF(whole / "IMG.TIF", tiff8);
+  cut(whole / "IMG.TIF", "cut.tif", 4000);
+  fs::copy_file(whole / "IMG.TIF", folder / "strip.tif");
+  testing::cutDNGImageData(folder / "strip.tif");
+  // A BMP and an SVG, kinds Pelora does not read.
+  std::ofstream(folder / "IMG.BMP", std::ios::binary)
+      << std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0", 30)
+      << std::string(40, '\0');
+  std::ofstream(folder / "logo.svg") << "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n";
 
   std::map<std::string, std::string> reasons = {
       {"cut.jpg", "the JPEG file ends before its image data does"},
-      {"notes.jpg", "the file is not a PNG, JPEG, TIFF or HEIF image"},
-      {"short.jpg", "the file is not a PNG, JPEG, TIFF or HEIF image"},
+      {"notes.jpg", "the file holds text, not an image"},
+      {"short.jpg", "the file holds text, not an image"},
       {"empty.jpg", "the file is empty"},
       {"empty.nef", "the file is empty"},
       {"header.jpg", "the JPEG file ends before its image data does"},
@@ -405,8 +430,16 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
       {"tenth.dng", "the RAW file ends before its image data does"},
       {"IMG_0001.CRW", "the RAW file ends before its image data does"},
       {"notes.nef", "unsupported file format or not RAW file"},
+      {"notes.heic", "the file holds text, not an image"},
+      {"clip.heic", "the file is an MPEG-4 video, a kind Pelora does not read"},
+      {"cut.heic", "the HEIF file ends before its image data does"},
+      {"header.heic", "the HEIF file ends before its image data does"},
+      {"cut.tif", "the TIFF file ends before its image data does"},
+      {"strip.tif", "the TIFF file ends before its image data does"},
+      {"IMG.BMP", "the file is a BMP image, a kind Pelora does not read"},
+      {"logo.svg", "the file is an SVG image, a kind Pelora does not read"},
       {"cut.png", "the PNG file ends before its image data does"},
-      {"noise.tif", "decoding error at scanline 0"},
+      {"noise.tif", "the TIFF image data is damaged"},
       {"cut.dng", "the RAW file ends before its image data does"},
   };
   // Real camera files holding their metadata only, where there are some.

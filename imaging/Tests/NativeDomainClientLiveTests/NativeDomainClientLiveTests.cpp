@@ -78,8 +78,7 @@ TEST(NativeDomainClientLiveTests, FilesThatAreNoImage) {
     client.openCIImageData({source});
     ADD_FAILURE() << "decoded";
   } catch (const CIImageFailedToInitializeUrlError& error) {
-    EXPECT_STREQ(error.what(),
-                 "The file could not be read as an image: the file is not a PNG, JPEG, TIFF or HEIF image.");
+    EXPECT_STREQ(error.what(), "The file could not be read as an image: the file holds text, not an image.");
   }
   try {
     client.openCIRAWMeta(opened(text));

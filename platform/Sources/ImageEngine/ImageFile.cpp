@@ -12,12 +12,15 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "ImageEngine/ImageAllocation.h"
+#include "ImageEngine/ImageFileKind.h"
 #include "Logging/Logger.h"
 
 namespace pelora {
@@ -77,32 +80,128 @@ PixelFormat floatFormatFor(int channels, bool half) {
   }
 }
 
-bool hasSignature(const std::filesystem::path& path, std::initializer_list<std::uint8_t> signature,
-                  std::size_t offset = 0) {
-  std::ifstream stream(path, std::ios::binary);
-  std::vector<char> bytes(offset + signature.size());
-  if (!stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return false;
-  std::size_t i = offset;
-  for (std::uint8_t expected : signature) {
-    if (static_cast<std::uint8_t>(bytes[i++]) != expected) return false;
+// The first bytes of a file, up to `count`; fewer when the file is shorter,
+// none when it cannot be read.
+std::string leadingBytes(const std::filesystem::path& path, std::size_t count) {
+  std::string bytes(count, '\0');
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return {};
+  bytes.resize(std::fread(bytes.data(), 1, count, file.get()));
+  return bytes;
+}
+
+bool startsWith(std::string_view bytes, std::string_view signature, std::size_t offset = 0) {
+  return bytes.size() >= offset + signature.size() && bytes.substr(offset, signature.size()) == signature;
+}
+
+// The unsigned number of `size` bytes at `at`, in either byte order.
+std::uint64_t numberAt(std::string_view bytes, std::size_t at, int size, bool bigEndian) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < size; ++i) {
+    const int index = bigEndian ? i : size - 1 - i;
+    value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(index)]);
+  }
+  return value;
+}
+std::uint32_t littleEndian32(std::string_view bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(numberAt(bytes, at, 4, false));
+}
+
+constexpr const char* kTextReason = "the file holds text, not an image";
+
+// Whether the bytes read as text: no NUL and no control character but the
+// white space of text files (bytes from 0x80 on may be UTF-8 or another
+// encoding). Every binary image format has some in its first bytes.
+bool holdsText(std::string_view bytes) {
+  if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (bytes.empty()) return false;
+  for (const char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte == 0x7F || (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' && byte != '\v'))
+      return false;
   }
   return true;
 }
 
-// The kind of image a file is, by its signature, among well-known kinds no
-// reader here decodes, with its article: the reason then names it.
-const char* unreadableImageKind(const std::filesystem::path& path) {
-  if (hasSignature(path, {0xFF, 0x0A}) ||
-      hasSignature(path, {0x00, 0x00, 0x00, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A}))
-    return "a JPEG XL";
-  if (hasSignature(path, {0x00, 0x00, 0x00, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A}) ||
-      hasSignature(path, {0xFF, 0x4F, 0xFF, 0x51}))
-    return "a JPEG 2000";
-  if (hasSignature(path, {'R', 'I', 'F', 'F'}) && hasSignature(path, {'W', 'E', 'B', 'P'}, 8)) return "a WebP";
-  if (hasSignature(path, {'G', 'I', 'F', '8'})) return "a GIF";
-  if (hasSignature(path, {'8', 'B', 'P', 'S'})) return "a Photoshop";
-  if (hasSignature(path, {0x76, 0x2F, 0x31, 0x01})) return "an OpenEXR";
-  return nullptr;
+// An SVG document: text whose first markup is an XML declaration, a comment,
+// a document type or the svg element itself, with an svg element among the
+// first bytes.
+bool isSVG(std::string_view bytes) {
+  if (!holdsText(bytes)) return false;
+  if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && bytes[first] == '<' &&
+         bytes.find("<svg", first) != std::string_view::npos;
+}
+
+// The kind of media an ISO base media file (an `ftyp` box at its start) is
+// by its brands, for the video kinds a camera or phone writes beside its
+// photos; nothing for anything libheif may read (HEIF, AVIF) and for CR3.
+std::optional<std::string> isoMediaKind(std::string_view bytes) {
+  if (!startsWith(bytes, "ftyp", 4)) return std::nullopt;
+  const auto check =
+      heif_check_filetype(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+  if (check != heif_filetype_no) return std::nullopt;
+  // The major brand, then (after the minor version) the compatible ones,
+  // within the ftyp box.
+  const std::size_t boxEnd = std::min<std::size_t>(bytes.size(), numberAt(bytes, 0, 4, true));
+  std::vector<std::string_view> brands;
+  if (boxEnd >= 12) brands.push_back(bytes.substr(8, 4));
+  for (std::size_t at = 16; at + 4 <= boxEnd; at += 4) brands.push_back(bytes.substr(at, 4));
+  const auto has = [&](std::string_view brand) {
+    return std::find(brands.begin(), brands.end(), brand) != brands.end();
+  };
+  if (has("crx ")) return std::nullopt;
+  if (has("qt  ")) return "a QuickTime movie";
+  for (std::string_view brand : brands)
+    if (brand.starts_with("3gp") || brand.starts_with("3g2")) return "a 3GPP video";
+  for (std::string_view brand : {"isom", "iso2", "iso4", "iso5", "iso6", "mp41", "mp42", "avc1", "M4V ", "M4VH",
+                                 "M4VP", "dash", "mmp4", "MSNV", "XAVC", "f4v "})
+    if (has(brand)) return "an MPEG-4 video";
+  return std::nullopt;
+}
+
+// The kind of a file, by its signature, among well-known kinds no reader
+// here decodes, with its article: the reason then names it.
+std::optional<std::string> unreadableKind(std::string_view bytes) {
+  if (startsWith(bytes, "\xFF\x0A") || startsWith(bytes, std::string_view("\0\0\0\x0CJXL \r\n\x87\n", 12)))
+    return "a JPEG XL image";
+  if (startsWith(bytes, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12)) || startsWith(bytes, "\xFF\x4F\xFF\x51"))
+    return "a JPEG 2000 image";
+  if (startsWith(bytes, "RIFF") && startsWith(bytes, "WEBP", 8)) return "a WebP image";
+  if (startsWith(bytes, "GIF8")) return "a GIF image";
+  if (startsWith(bytes, "8BPS")) return "a Photoshop image";
+  if (startsWith(bytes, "\x76\x2F\x31\x01")) return "an OpenEXR image";
+  // "BM", the file's size, two reserved words of zero, the offset of the
+  // pixels, then one of the sizes of the header versions.
+  if (startsWith(bytes, "BM") && bytes.size() >= 18 && littleEndian32(bytes, 6) == 0) {
+    const std::uint32_t header = littleEndian32(bytes, 14);
+    for (std::uint32_t size : {12u, 40u, 52u, 56u, 64u, 108u, 124u})
+      if (header == size) return "a BMP image";
+  }
+  if (isSVG(bytes)) return "an SVG image";
+  return isoMediaKind(bytes);
+}
+
+// How many of a file's first bytes the signatures above look at.
+constexpr std::size_t kSignatureBytes = 4096;
+
+enum class ReadableKind { png, jpeg, tiff, heif };
+
+// The kind of a file among those the readers here decode, by its signature.
+std::optional<ReadableKind> readableKind(std::string_view bytes) {
+  if (startsWith(bytes, "\x89PNG")) return ReadableKind::png;
+  if (startsWith(bytes, "\xFF\xD8\xFF")) return ReadableKind::jpeg;
+  // Classic TIFF and BigTIFF, in either byte order.
+  for (std::string_view tiff : {std::string_view("II\x2A\0", 4), std::string_view("MM\0\x2A", 4),
+                                std::string_view("II\x2B\0", 4), std::string_view("MM\0\x2B", 4)})
+    if (startsWith(bytes, tiff)) return ReadableKind::tiff;
+  if (startsWith(bytes, "ftyp", 4) && !unreadableKind(bytes)) return ReadableKind::heif;
+  return std::nullopt;
+}
+
+std::string unreadableKindReason(const std::string& kind) {
+  return "the file is " + kind + ", a kind Pelora does not read";
 }
 
 // ---------------------------------------------------------------- PNG
@@ -410,16 +509,64 @@ bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, Bitmap& bitmap) {
   return true;
 }
 
+constexpr const char* kTIFFEndsEarlyReason = "the TIFF file ends before its image data does";
+
+// Why libtiff could not read an opened file's pixels: the file (of
+// `fileSize` bytes, 0 when unknown) ends before a strip or tile that its
+// directory names does, or the data is damaged.
+std::string tiffDataFailure(TIFF* tiff, std::uint64_t fileSize) {
+  const std::uint32_t striles = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+  for (std::uint32_t strile = 0; fileSize > 0 && strile < striles; ++strile) {
+    const std::uint64_t offset = TIFFGetStrileOffset(tiff, strile), bytes = TIFFGetStrileByteCount(tiff, strile);
+    if (offset > fileSize || bytes > fileSize - offset) return kTIFFEndsEarlyReason;
+  }
+  return "the TIFF image data is damaged";
+}
+
+// Why libtiff could not open a file that begins as a TIFF file: it ends
+// before its first directory does (read from the header: its offset, its
+// count of entries, the entries and the offset of the next), or the file is
+// damaged.
+std::string tiffOpenFailure(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::uint64_t size = std::filesystem::file_size(path, error);
+  const std::string head = leadingBytes(path, 16);
+  if (error || head.size() < 8) return kTIFFEndsEarlyReason;
+  const bool bigEndian = head[0] == 'M';
+  const bool big = numberAt(head, 2, 2, bigEndian) == 43;
+  if (big && head.size() < 16) return kTIFFEndsEarlyReason;
+  const std::uint64_t directory = big ? numberAt(head, 8, 8, bigEndian) : numberAt(head, 4, 4, bigEndian);
+  const int countBytes = big ? 8 : 2;
+  if (directory > size || static_cast<std::uint64_t>(countBytes) > size - directory) return kTIFFEndsEarlyReason;
+  std::string count(static_cast<std::size_t>(countBytes), '\0');
+  {
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file || ::fseeko(file.get(), static_cast<off_t>(directory), SEEK_SET) != 0 ||
+        std::fread(count.data(), 1, count.size(), file.get()) != count.size())
+      return kTIFFEndsEarlyReason;
+  }
+  const std::uint64_t entries = numberAt(count, 0, countBytes, bigEndian);
+  const std::uint64_t entryBytes = big ? 20 : 12, nextBytes = big ? 8 : 4;
+  const std::uint64_t rest = size - directory - static_cast<std::uint64_t>(countBytes);
+  if (entries > rest / entryBytes || entries * entryBytes + nextBytes > rest) return kTIFFEndsEarlyReason;
+  return "the TIFF file is damaged";
+}
+
 // Palettes, YCbCr, CMYK and low bit depths through libtiff's 8-bit RGBA
 // reader, which gives premultiplied alpha, top row first.
 ImagePtr readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& icc,
-                         const std::string& failure) {
+                         std::uint64_t fileSize) {
+  char unsupported[1024] = {};
+  if (!TIFFRGBAImageOK(tiff, unsupported)) {
+    logger().notice("libtiff reads no RGBA image of it: %s", unsupported);
+    throw ImageFileError("the TIFF image's layout is one Pelora does not read");
+  }
   checkedImageBytes(width, height, 2 * bytesPerPixel(PixelFormat::rgba8));
   Bitmap bitmap(PixelFormat::rgba8, static_cast<int>(width), static_cast<int>(height));
   auto raster = allocateImage(width, height, sizeof(std::uint32_t),
                               [&] { return std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height); });
   if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
-    throw ImageFileError(failure.empty() ? "libtiff could not decode the TIFF image" : failure);
+    throw ImageFileError(tiffDataFailure(tiff, fileSize));
   for (std::uint32_t y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<std::uint8_t*>(bitmap.mutableView().row(static_cast<int>(y)));
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -433,29 +580,36 @@ ImagePtr readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, 
   return Image::make(bitmap, profileOr(icc, false), AlphaMode::premultiplied);
 }
 
-// libtiff's first error message of one file ("module: text" with the
-// module left out, which names a function or the file); warnings are dropped.
-int keepTIFFError(TIFF*, void* context, const char*, const char* format, va_list arguments) {
-  auto* failure = static_cast<std::string*>(context);
-  if (failure->empty()) {
-    char message[512];
-    std::vsnprintf(message, sizeof message, format, arguments);
-    *failure = message;
-  }
+// libtiff's messages name its functions, the file by its whole path, and
+// fields by their tag names: they go to the log, the file by its name only,
+// and never make a failure. libtiff says what it meets as it reads; it
+// fails a call, or not, whatever it said.
+struct TIFFMessages {
+  std::string path, name;
+};
+int logTIFFMessage(TIFF*, void* context, const char* module, const char* format, va_list arguments) {
+  const auto* messages = static_cast<const TIFFMessages*>(context);
+  char text[1024];
+  std::vsnprintf(text, sizeof text, format, arguments);
+  std::string message = text;
+  for (std::size_t at; !messages->path.empty() && (at = message.find(messages->path)) != std::string::npos;)
+    message.replace(at, messages->path.size(), messages->name);
+  logger().info("%s: libtiff: %s: %s", messages->name.c_str(), module != nullptr ? module : "", message.c_str());
   return 1;
 }
-int dropTIFFWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 ImagePtr readTIFF(const std::filesystem::path& path) {
-  std::string failure;
+  TIFFMessages messages{path.string(), path.filename().string()};
   std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
   if (!options) throw std::bad_alloc();
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepTIFFError, &failure);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), dropTIFFWarning, nullptr);
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), logTIFFMessage, &messages);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), logTIFFMessage, &messages);
   std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpenExt(path.c_str(), "r", options.get()), [](TIFF* t) {
     if (t) TIFFClose(t);
   });
-  if (!tiff) throw ImageFileError(failure.empty() ? "libtiff could not open the TIFF file" : failure);
+  if (!tiff) throw ImageFileError(tiffOpenFailure(path));
+  std::error_code sizeError;
+  const std::uint64_t fileSize = std::filesystem::file_size(path, sizeError);
   std::uint32_t width = 0, height = 0;
   std::uint16_t bits = 8, samples = 1, planar = PLANARCONFIG_CONTIG, photometric = PHOTOMETRIC_RGB, format = 1;
   TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
@@ -494,7 +648,7 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
                        (integer || (floating && !layout.minIsWhite));
   if (!sampled) {
     if (floating) throw ImageFileError("TIFF files with floating-point samples of this layout are not supported");
-    return readTIFFAsRGBA8(tiff.get(), width, height, icc, failure);
+    return readTIFFAsRGBA8(tiff.get(), width, height, icc, sizeError ? 0 : fileSize);
   }
   layout.alpha = extraCount > 0 && extraTypes != nullptr && samples > colorChannels;
   layout.sampleBytes = bits / 8;
@@ -503,7 +657,7 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   checkedImageBytes(width, height, bytesPerPixel(layout.format));
   Bitmap bitmap(layout.format, static_cast<int>(width), static_cast<int>(height));
   if (!readTIFFPixels(tiff.get(), layout, bitmap))
-    throw ImageFileError(failure.empty() ? "the TIFF image data does not match its layout" : failure);
+    throw ImageFileError(tiffDataFailure(tiff.get(), sizeError ? 0 : fileSize));
   const AlphaMode mode =
       layout.alpha && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA ? AlphaMode::premultiplied : AlphaMode::straight;
   // Floating-point samples are linear light, their extended range kept.
@@ -542,11 +696,18 @@ ColorProfileRef heifProfile(const heif_image_handle* handle) {
   return ColorProfile::named(NamedColorSpace::sRGB);
 }
 
-// Throws libheif's message of a failed call.
+// A failed libheif call; readHEIFFile makes the reason of it. libheif's
+// message, its own words for what it met, goes to the log.
+struct HEIFFailure : ImageFileError {
+  heif_error_code code;
+  heif_suberror_code subcode;
+  explicit HEIFFailure(const heif_error& error)
+      : ImageFileError(error.message != nullptr ? error.message : ""), code(error.code), subcode(error.subcode) {}
+};
+
 void checkHEIF(const heif_error& error) {
   if (error.code == heif_error_Ok) return;
-  throw ImageFileError(error.message != nullptr && *error.message != 0 ? error.message
-                                                                       : "libheif could not decode the HEIF file");
+  throw HEIFFailure(error);
 }
 
 ImagePtr readHEIF(const std::filesystem::path& path) {
@@ -572,7 +733,8 @@ ImagePtr readHEIF(const std::filesystem::path& path) {
   const std::uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
   const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
   const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-  if (pixels == nullptr || width <= 0 || height <= 0) throw ImageFileError("libheif decoded no pixels");
+  if (pixels == nullptr || width <= 0 || height <= 0)
+    throw ImageFileError("the HEIF file holds no pixels Pelora can decode");
   const int channels = alpha ? 4 : 3;
   Bitmap bitmap(formatFor(channels, deep), width, height);
   const int bitsInFile = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
@@ -597,6 +759,57 @@ ImagePtr readHEIF(const std::filesystem::path& path) {
   return Image::make(bitmap, heifProfile(handle.get()), mode);
 }
 
+// Whether a box at the top level of an ISO base media file (a HEIF file)
+// ends past the end of the file: a copy cut short.
+bool boxesEndPastFile(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::uint64_t size = std::filesystem::file_size(path, error);
+  File file(std::fopen(path.c_str(), "rb"));
+  if (error || !file) return false;
+  std::uint64_t at = 0;
+  for (int boxes = 0; at < size && boxes < 4096; ++boxes) {
+    std::string header(16, '\0');
+    if (::fseeko(file.get(), static_cast<off_t>(at), SEEK_SET) != 0) return false;
+    header.resize(std::fread(header.data(), 1, header.size(), file.get()));
+    if (header.size() < 8) return true;
+    std::uint64_t boxSize = numberAt(header, 0, 4, true);
+    if (boxSize == 1) {
+      if (header.size() < 16) return true;
+      boxSize = numberAt(header, 8, 8, true);
+    }
+    if (boxSize == 0) return false;  // the last box, to the end of the file
+    if (boxSize < 8) return false;   // no box: damaged, not cut
+    if (boxSize > size - at) return true;
+    at += boxSize;
+  }
+  return false;
+}
+
+// A HEIF file read, its failures said in our words.
+ImagePtr readHEIFFile(const std::filesystem::path& path) {
+  try {
+    return readHEIF(path);
+  } catch (const HEIFFailure& failure) {
+    logger().notice("%s: libheif: %s", path.filename().c_str(), failure.what());
+    switch (failure.code) {
+      case heif_error_Memory_allocation_error:
+        throw std::bad_alloc();
+      case heif_error_Invalid_input:
+      case heif_error_Decoder_plugin_error:
+        if (failure.subcode == heif_suberror_End_of_data || boxesEndPastFile(path))
+          throw ImageFileError("the HEIF file ends before its image data does");
+        throw ImageFileError(failure.code == heif_error_Invalid_input ? "the HEIF file is damaged"
+                                                                      : "the HEIF image data is damaged");
+      case heif_error_Unsupported_filetype:
+        throw ImageFileError("the file is not a HEIF image of a kind Pelora reads");
+      case heif_error_Unsupported_feature:
+        throw ImageFileError("the HEIF image is of a kind Pelora does not read");
+      default:
+        throw ImageFileError("the HEIF file could not be decoded");
+    }
+  }
+}
+
 }  // namespace
 
 ImagePtr readImageFileOrThrow(const std::filesystem::path& path) {
@@ -607,12 +820,17 @@ ImagePtr readImageFileOrThrow(const std::filesystem::path& path) {
     if (!std::filesystem::is_regular_file(status)) throw ImageFileError("it is not a file");
     if (std::filesystem::file_size(path, error) == 0 && !error) throw ImageFileError("the file is empty");
     // Every reader checks the image's size before it allocates for it.
-    if (hasSignature(path, {0x89, 'P', 'N', 'G'})) return readPNG(path);
-    if (hasSignature(path, {0xFF, 0xD8, 0xFF})) return readJPEG(path);
-    if (hasSignature(path, {'I', 'I', 42, 0}) || hasSignature(path, {'M', 'M', 0, 42})) return readTIFF(path);
-    if (hasSignature(path, {'f', 't', 'y', 'p'}, 4)) return readHEIF(path);
-    if (auto kind = unreadableImageKind(path))
-      throw ImageFileError(std::string("the file is ") + kind + " image, a kind Pelora does not read");
+    const std::string head = leadingBytes(path, kSignatureBytes);
+    if (const auto kind = readableKind(head)) {
+      switch (*kind) {
+        case ReadableKind::png: return readPNG(path);
+        case ReadableKind::jpeg: return readJPEG(path);
+        case ReadableKind::tiff: return readTIFF(path);
+        case ReadableKind::heif: return readHEIFFile(path);
+      }
+    }
+    if (auto kind = unreadableKind(head)) throw ImageFileError(unreadableKindReason(*kind));
+    if (holdsText(head)) throw ImageFileError(kTextReason);
     throw ImageFileError("the file is not a PNG, JPEG, TIFF or HEIF image");
   } catch (const ImageFileError& failure) {
     logger().notice("%s: %s", path.filename().c_str(), failure.what());
@@ -629,6 +847,33 @@ ImagePtr readImageFileOrThrow(const std::filesystem::path& path) {
     logger().notice("%s: reading the image failed: %s", path.filename().c_str(), failure.what());
     throw ImageFileError(failure.what());
   }
+}
+
+std::optional<std::string> unreadableFileReason(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error) return error.message();
+  if (!std::filesystem::is_regular_file(status)) return "it is not a file";
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return std::strerror(errno);
+  std::string head(kSignatureBytes, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), file.get()));
+  if (head.empty()) return std::ferror(file.get()) != 0 ? std::strerror(EIO) : "the file is empty";
+  if (auto kind = unreadableKind(head)) return unreadableKindReason(*kind);
+  if (holdsText(head)) return std::string(kTextReason);
+  return std::nullopt;
+}
+
+std::optional<std::string> readableImageKind(const std::filesystem::path& path) {
+  const auto kind = readableKind(leadingBytes(path, kSignatureBytes));
+  if (!kind) return std::nullopt;
+  switch (*kind) {
+    case ReadableKind::png: return "PNG";
+    case ReadableKind::jpeg: return "JPEG";
+    case ReadableKind::tiff: return "TIFF";
+    case ReadableKind::heif: return "HEIF";
+  }
+  return std::nullopt;
 }
 
 ImagePtr readImageFile(const std::filesystem::path& path) {

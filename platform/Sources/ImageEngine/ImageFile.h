@@ -23,10 +23,13 @@
 namespace pelora {
 
 // A file that is no image the readers can decode. `what()` is the reason in
-// a short English phrase without a final period, the decoding library's own
-// where one failed ("Not a JPEG file: starts with 0x6e 0x6f", "IDAT: CRC
-// error"), else ours ("the file is not a PNG, JPEG, TIFF or HEIF image",
-// "the JPEG file ends before its image data does").
+// a short English phrase without a final period: for PNG and JPEG files the
+// decoding library's own where one failed ("Not a JPEG file: starts with
+// 0x6e 0x6f", "IDAT: CRC error"), else ours ("the file is not a PNG, JPEG,
+// TIFF or HEIF image", "the JPEG file ends before its image data does",
+// "the TIFF image data is damaged", "the file is a BMP image, a kind Pelora
+// does not read"). The messages of libtiff and libheif, which name the file
+// by its path and speak of their own internals, only go to the log.
 struct ImageFileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

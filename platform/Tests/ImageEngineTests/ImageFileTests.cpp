@@ -381,7 +381,9 @@ void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 // Files that are no image the readers decode give nothing, or, read to
-// throw, the reason: the decoding library's own where one failed.
+// throw, the reason: libpng's or libjpeg's own where one failed, ours for
+// TIFF and HEIF files and for what the file is instead of an image; never
+// the file's path nor a library's names for its internals.
 TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
   testing::TemporaryDirectory directory;
   const auto at = [&](const char* name) { return directory.path() / name; };
@@ -427,6 +429,30 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
     file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
   }
 
+  // A TIFF whose directory (written after the pixels) the file no longer
+  // holds, and a BigTIFF cut the same way.
+  fixture.planar = fixture.compressed = false;
+  fixture.bitsPerSample = 8;
+  testing::writeTIFF(at("whole.tif"), fixture);
+  writeBytes(at("cut.tif"), fileBytes(at("whole.tif")).substr(0, 2000));
+  fixture.bigTIFF = true;
+  testing::writeTIFF(at("whole-big.tif"), fixture);
+  writeBytes(at("cut-big.tif"), fileBytes(at("whole-big.tif")).substr(0, 2000));
+  // HEIC files cut inside their image data and inside their header.
+  testing::writeHEIC(at("whole.heic"), 256, 192);
+  const std::string heic = fileBytes(at("whole.heic"));
+  writeBytes(at("cut.heic"), heic.substr(0, heic.size() / 2));
+  writeBytes(at("header.heic"), heic.substr(0, 300));
+  // Kinds Pelora does not read, and text.
+  writeBytes(at("a.bmp"), std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0", 30) +
+                              std::string(40, '\0'));
+  writeBytes(at("a.svg"), "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"/>\n");
+  writeBytes(at("b.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>");
+  writeBytes(at("clip.heic"), std::string("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom" "\0\0\0\x08" "free", 32));
+  writeBytes(at("movie.heic"), std::string("\0\0\0\x14" "ftypqt  \0\0\0\0qt  " "\0\0\0\x08" "wide", 28));
+  writeBytes(at("phone.heic"), std::string("\0\0\0\x14" "ftyp3gp4\0\0\0\0" "3gp4" "\0\0\0\x08" "free", 28));
+  writeBytes(at("notes.heic"), "a line of text\nand another\n");
+
   struct Case {
     std::filesystem::path path;
     std::string reason;  // the start of it
@@ -435,16 +461,27 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
       {at("missing.png"), "No such file or directory"},
       {directory.path(), "it is not a file"},
       {at("empty.jpg"), "the file is empty"},
-      {at("notes.png"), "the file is not a PNG, JPEG, TIFF or HEIF image"},
+      {at("notes.png"), "the file holds text, not an image"},
+      {at("notes.heic"), "the file holds text, not an image"},
       {at("cut.png"), "the PNG file ends before its image data does"},
       {at("damaged.png"), "IDAT: "},  // zlib's words for the damage follow
       {at("cut.jpg"), "the JPEG file ends before its image data does"},
       {at("precision.jpg"), "Unsupported JPEG data precision 9"},
-      {at("garbled.tif"), "Decoding error at scanline 0"},
+      {at("garbled.tif"), "the TIFF image data is damaged"},
+      {at("cut.tif"), "the TIFF file ends before its image data does"},
+      {at("cut-big.tif"), "the TIFF file ends before its image data does"},
+      {at("cut.heic"), "the HEIF file ends before its image data does"},
+      {at("header.heic"), "the HEIF file ends before its image data does"},
       {at("a.jxl"), "the file is a JPEG XL image, a kind Pelora does not read"},
       {at("boxed.jxl"), "the file is a JPEG XL image, a kind Pelora does not read"},
       {at("a.webp"), "the file is a WebP image, a kind Pelora does not read"},
       {at("a.gif"), "the file is a GIF image, a kind Pelora does not read"},
+      {at("a.bmp"), "the file is a BMP image, a kind Pelora does not read"},
+      {at("a.svg"), "the file is an SVG image, a kind Pelora does not read"},
+      {at("b.svg"), "the file is an SVG image, a kind Pelora does not read"},
+      {at("clip.heic"), "the file is an MPEG-4 video, a kind Pelora does not read"},
+      {at("movie.heic"), "the file is a QuickTime movie, a kind Pelora does not read"},
+      {at("phone.heic"), "the file is a 3GPP video, a kind Pelora does not read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.filename().string());
@@ -453,8 +490,42 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
       readImageFileOrThrow(c.path);
       ADD_FAILURE() << "read";
     } catch (const ImageFileError& error) {
-      EXPECT_TRUE(std::string(error.what()).starts_with(c.reason)) << error.what();
+      const std::string reason = error.what();
+      EXPECT_TRUE(reason.starts_with(c.reason)) << reason;
+      EXPECT_EQ(reason.find(directory.path().string()), std::string::npos) << reason;
     }
+  }
+  // The whole files read.
+  for (const char* name : {"whole.tif", "whole-big.tif", "whole.heic"})
+    EXPECT_TRUE(readImageFile(at(name))) << name;
+}
+
+// BigTIFF files (64-bit offsets) read as classic ones do, in either byte
+// order, their samples as they stand.
+TEST(ImageFile, BigTIFFsRead) {
+  testing::TemporaryDirectory directory;
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    testing::TIFFFixture fixture;
+    fixture.width = 3;
+    fixture.height = 2;
+    fixture.bitsPerSample = 16;
+    fixture.photometric = testing::TIFFFixture::Photometric::minIsBlack;
+    fixture.bigTIFF = true;
+    fixture.bigEndian = bigEndian;
+    fixture.samples = {0, 0.25, 0.5, 0.75, 1, 0.125};
+    const auto path = directory.path() / (bigEndian ? "mm.tif" : "ii.tif");
+    testing::writeTIFF(path, fixture);
+    ASSERT_EQ(fileBytes(path).substr(2, 2), bigEndian ? std::string("\0\x2B", 2) : std::string("\x2B\0", 2));
+    const ImagePtr read = readImageFileOrThrow(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->extent(), (Rect{0, 0, 3, 2}));
+    ImageContext context(floats());
+    const auto& grey = ColorProfile::named(NamedColorSpace::genericGrayGamma2_2);
+    // The top row first: (1, 1) in the engine's coordinates is the file's
+    // second pixel of its first row.
+    EXPECT_NEAR(context.readPixel(read, {1, 1}, grey).r, 0.25, 1e-4);
+    EXPECT_NEAR(context.readPixel(read, {2, 0}, grey).r, 0.125, 1e-4);
   }
 }
 

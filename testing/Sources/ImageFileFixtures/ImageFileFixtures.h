@@ -50,10 +50,17 @@ struct TIFFFixture {
   // floating-point predictor data of big-endian files byte-swapped, so the
   // writer refuses that pair.
   bool compressed = false;
+  // A BigTIFF file (64-bit offsets) instead of a classic one.
+  bool bigTIFF = false;
   std::vector<double> samples{};
   std::vector<std::uint8_t> icc{};
 };
 void writeTIFF(const std::filesystem::path& path, const TIFFFixture& fixture);
+
+// A HEIC of `width` × `height` pixels of 8-bit 4:2:0 HEVC, encoded by
+// libheif: a pattern that differs in every pixel, so the image data grows
+// with the size.
+void writeHEIC(const std::filesystem::path& path, int width, int height);
 
 // A JPEG of one flat colour (0...255 per channel) with an EXIF orientation
 // and, when `thumbnailWidth` > 0, an embedded EXIF thumbnail of that size in

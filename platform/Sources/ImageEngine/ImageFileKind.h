@@ -1,0 +1,25 @@
+// What kind of file a file is, by the file system and its first bytes,
+// without decoding it: whether the readers of ImageFile.h take it, and why
+// not where that shows. Light to include.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace pelora {
+
+// Why a file is no image that any reader of this system decodes, where the
+// file system or the file's first bytes tell, without decoding anything:
+// it cannot be opened, it is empty, it is of a kind Pelora does not read
+// ("the file is an MPEG-4 video, a kind Pelora does not read"), or it holds
+// text. Nothing otherwise: the file may be an image of a kind read here,
+// whole or damaged, or a RAW file.
+std::optional<std::string> unreadableFileReason(const std::filesystem::path& path);
+
+// The kind of a file among those the readers here decode, by its first
+// bytes: "PNG", "JPEG", "TIFF" (BigTIFF too) or "HEIF"; nothing for any other
+// file, and for one that cannot be read.
+std::optional<std::string> readableImageKind(const std::filesystem::path& path);
+
+}  // namespace pelora
