@@ -342,7 +342,8 @@ TEST_F(ImportEngineRoadsTest, RAWFilesWithDamagedImageDataFailToProcess) {
 // failed, with that decoder's own reason, never a type name: LibRaw, which
 // is asked first whatever the file's name, for a file too short for it to
 // identify, else the codec of the file's kind. What the file is, where that
-// shows (text, a kind Pelora does not read), comes first.
+// shows (text, a kind Pelora does not read), comes first; no sentence holds
+// the file's path or a library's words for its internals.
 TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
   const fs::path folder = scratch.path / "Mixed";
   const fs::path whole = scratch.path / "Whole";
@@ -394,8 +395,9 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
   cut(whole / "IMG.DNG", "tenth.dng", fs::file_size(whole / "IMG.DNG") / 10);
   // A CRW without its image data, as a copy cut after its header leaves it.
   testing::writeCRW(folder / "IMG_0001.CRW", 1068485966);
-  // Text under the name of a HEIC.
-  fs::copy_file(folder / "notes.jpg", folder / "notes.heic");
+  // Text under the names of the kinds Pelora reads.
+  for (const char* name : {"notes.heic", "notes.dng"}) fs::copy_file(folder / "notes.jpg", folder / name);
+  std::ofstream(folder / "line.nef") << "not a RAW file\n";
   // A video saved under a photo's name.
   std::ofstream(folder / "clip.heic", std::ios::binary)
       << std::string("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom" "\0\0\0\x10" "mdat" "\x01\x02\x03\x04\x05\x06\x07\x08", 40);
@@ -429,8 +431,10 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
       {"IMG.jxl", "the file is a JPEG XL image, a kind Pelora does not read"},
       {"tenth.dng", "the RAW file ends before its image data does"},
       {"IMG_0001.CRW", "the RAW file ends before its image data does"},
-      {"notes.nef", "unsupported file format or not RAW file"},
+      {"notes.nef", "the file holds text, not an image"},
+      {"notes.dng", "the file holds text, not an image"},
       {"notes.heic", "the file holds text, not an image"},
+      {"line.nef", "the file holds text, not an image"},
       {"clip.heic", "the file is an MPEG-4 video, a kind Pelora does not read"},
       {"cut.heic", "the HEIF file ends before its image data does"},
       {"header.heic", "the HEIF file ends before its image data does"},
@@ -462,7 +466,15 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
               "processingFailed: The file could not be read as an image: " + reason + ".")
         << name;
   // Every file here reads to its end: none may be said to be a disk's fault.
-  for (const auto& [name, outcome] : found) EXPECT_EQ(outcome.find("input/output error"), std::string::npos) << name;
+  // No sentence names the file's folder, a library or a type of the code,
+  // nor words of a library's internals.
+  for (const auto& [name, outcome] : found) {
+    EXPECT_EQ(outcome.find("input/output error"), std::string::npos) << name;
+    EXPECT_EQ(outcome.find(scratch.path.string()), std::string::npos) << name;
+    for (const char* word : {"/", "::", "Error", "lib", "LibRaw", "scanline", "directory", "box", "NAL", "EOF",
+                             "Unspecified", "brand", "unsupported file format"})
+      EXPECT_EQ(outcome.find(word), std::string::npos) << name << ": " << word;
+  }
 }
 
 // The proxy files below the test's proxy folder.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ImageEngine/ImageFileKind.h"
 #include "IssueReporting/ReasonSentence.h"
 #include "LibRAW/LibRAWShim.h"
 
@@ -22,12 +23,19 @@ constexpr const char* kRAWUnreadableLead = "The file could not be read as an ima
 
 std::string LibRAWError::reason(int code) {
   if (code > 0) return std::strerror(code);
-  return libraw_strerror(code);
+  switch (code) {
+    case LIBRAW_FILE_UNSUPPORTED: return kNotRAWReason;
+    case LIBRAW_DATA_ERROR: return "the RAW image data is damaged";
+    case LIBRAW_UNSUFFICIENT_MEMORY: return "there is not enough memory to decode it";
+    case LIBRAW_TOO_BIG: return "the image is too large to decode";
+    default: return libraw_strerror(code);
+  }
 }
 
 LibRAWError::LibRAWError(int code) : err(code), text_(sentenceWithReason(kRAWUnreadableLead, reason(code))) {}
 
-RAWDataDamagedError::RAWDataDamagedError(Kind kind, std::int64_t offset) : kind(kind), offset(offset) {
+RAWDataDamagedError::RAWDataDamagedError(Kind kind, std::int64_t offset, const std::string& reason)
+    : kind(kind), offset(offset) {
   switch (kind) {
     case Kind::endsEarly:
       text_ = sentenceWithReason(kRAWUnreadableLead, kRAWEndsEarlyReason);
@@ -40,6 +48,9 @@ RAWDataDamagedError::RAWDataDamagedError(Kind kind, std::int64_t offset) : kind(
       break;
     case Kind::empty:
       text_ = sentenceWithReason(kRAWUnreadableLead, "the file is empty");
+      break;
+    case Kind::notRAW:
+      text_ = sentenceWithReason(kRAWUnreadableLead, reason.empty() ? kNotRAWReason : reason);
       break;
   }
 }
@@ -116,9 +127,11 @@ void throwLibRAWFailure(int result, const std::filesystem::path& file) {
   if (result == LIBRAW_IO_ERROR && readsToItsEnd(file)) {
     std::error_code error;
     const auto size = std::filesystem::file_size(file, error);
-    throw RAWDataDamagedError(!error && size == 0 ? RAWDataDamagedError::Kind::empty
-                                                  : RAWDataDamagedError::Kind::endsEarly,
-                              -1);
+    if (!error && size == 0) throw RAWDataDamagedError(RAWDataDamagedError::Kind::empty, -1);
+    // LibRaw reads past the end of a short file of any kind.
+    if (auto reason = unreadableFileReason(file))
+      throw RAWDataDamagedError(RAWDataDamagedError::Kind::notRAW, -1, *reason);
+    throw RAWDataDamagedError(RAWDataDamagedError::Kind::endsEarly, -1);
   }
   throw LibRAWError(result);
 }

@@ -13,40 +13,44 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <cstdint>
 
 namespace pelora {
 
 // A fatal LibRaw result (below -100000), carrying LibRaw's code unchanged.
-// `what()` is the sentence for the user with LibRaw's reason ("The file could
-// not be read as an image: corrupted data or unexpected EOF."); a positive
-// code is the system's error number of a file LibRaw could not open.
+// `what()` is the sentence for the user with the reason of the code ("The
+// file could not be read as an image: the RAW image data is damaged."); a
+// positive code is the system's error number of a file LibRaw could not open.
 struct LibRAWError : std::exception {
   int err = 0;
   explicit LibRAWError(int code);
   const char* what() const noexcept override { return text_.c_str(); }
   bool operator==(const LibRAWError& other) const { return err == other.err; }
 
-  // LibRaw's reason for a result code, a short phrase.
+  // The reason of a result code, a short phrase: ours for the codes a
+  // photographer meets (a file of a kind LibRaw does not know, damaged image
+  // data, too little memory), LibRaw's own for the rest.
   static std::string reason(int code);
 
  private:
   std::string text_;
 };
 
-// The image data LibRaw unpacked is damaged: the file ends inside it, LibRaw
-// found it corrupt at a byte, or it holds no picture at all (every photosite
-// alike, as a file of metadata only unpacks). `what()` says which, in a
-// sentence for the user.
 // The reason a RAW file that ends early gives, the same whichever reader met
 // its end.
 inline constexpr const char* kRAWEndsEarlyReason = "the RAW file ends before its image data does";
+// The reason of a file LibRaw knows as no RAW file.
+inline constexpr const char* kNotRAWReason = "the file is not a RAW file of a kind Pelora reads";
 
+// The image data LibRaw unpacked is damaged: the file ends inside it, LibRaw
+// found it corrupt at a byte, or it holds no picture at all (every photosite
+// alike, as a file of metadata only unpacks); or the file holds no RAW data
+// to begin with (`notRAW`: `reason` says what it is instead, "the file holds
+// text, not an image"). `what()` says which, in a sentence for the user.
 struct RAWDataDamagedError : std::exception {
-  enum class Kind { endsEarly, corruptAt, noPicture, empty };
+  enum class Kind { endsEarly, corruptAt, noPicture, empty, notRAW };
   Kind kind = Kind::noPicture;
   std::int64_t offset = -1;  // of `corruptAt`
-  RAWDataDamagedError(Kind kind, std::int64_t offset);
+  RAWDataDamagedError(Kind kind, std::int64_t offset, const std::string& reason = {});
   const char* what() const noexcept override { return text_.c_str(); }
 
  private:
@@ -91,9 +95,9 @@ bool readsToItsEnd(int descriptor);
 
 // Throws the error of LibRaw's fatal `result` (below -100000) on `file`:
 // for an input/output error of a file that reads to its end, what is wrong
-// with the file (RAWDataDamagedError: it is empty, or it ends before its
-// image data); otherwise LibRAWError, as for a file that cannot be opened
-// or read.
+// with the file (RAWDataDamagedError: it is empty, it is plainly no RAW file
+// (text, a video), or it ends before its image data); otherwise
+// LibRAWError, as for a file that cannot be opened or read.
 [[noreturn]] void throwLibRAWFailure(int result, const std::filesystem::path& file);
 
 // How often this process asked LibRaw to unpack a file's image data, over

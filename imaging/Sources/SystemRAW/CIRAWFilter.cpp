@@ -16,6 +16,7 @@
 
 #include "ImageEngine/ColorMath.h"
 #include "ImageEngine/ImageAllocation.h"
+#include "ImageEngine/ImageFileKind.h"
 #include "ImageEngine/Kernel.h"
 #include "LibRAW/LibRAW.h"
 #include "Logging/Logger.h"
@@ -211,11 +212,14 @@ std::shared_ptr<CIRAWFilter> CIRAWFilter::fromFile(const std::filesystem::path& 
   if (source->mapping == MAP_FAILED) return refuse(std::strerror(mappingError));
 
   source->raw = libraw_init(0);
-  if (!source->raw) return refuse(libraw_strerror(LIBRAW_UNSUFFICIENT_MEMORY));
+  if (!source->raw) return refuse(LibRAWError::reason(LIBRAW_UNSUFFICIENT_MEMORY));
   // LibRaw reads the mapped bytes, where a failing disk is no error it
-  // returns: an input/output error is the file's end.
-  if (const int opened = libraw_open_buffer(source->raw, source->mapping, source->size); opened != LIBRAW_SUCCESS)
+  // returns: an input/output error is the file's end. A file that is
+  // plainly something else (text, a video) says so instead.
+  if (const int opened = libraw_open_buffer(source->raw, source->mapping, source->size); opened != LIBRAW_SUCCESS) {
+    if (auto reason = unreadableFileReason(path)) return refuse(std::move(*reason));
     return refuse(opened == LIBRAW_IO_ERROR ? kRAWEndsEarlyReason : LibRAWError::reason(opened));
+  }
   const auto* data = source->raw;
   if (data->sizes.width <= 0 || data->sizes.height <= 0) return refuse("the RAW file has no image size");
 

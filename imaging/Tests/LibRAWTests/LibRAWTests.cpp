@@ -25,13 +25,16 @@ TEST(LibRAWResult, OnlyBelowTheFatalRangeFails) {
   }
 }
 
-// The sentence the user reads carries LibRaw's own reason for its code, or
-// the system's for an error number.
-TEST(LibRAWResult, AFatalErrorSaysWhyInLibRawsWords) {
-  EXPECT_STREQ(LibRAWError(-100008).what(),
-               "The file could not be read as an image: corrupted data or unexpected EOF.");
+// The sentence the user reads says why in a photographer's words for the
+// codes a photographer meets, else in LibRaw's own, or the system's for an
+// error number.
+TEST(LibRAWResult, AFatalErrorSaysWhy) {
+  EXPECT_STREQ(LibRAWError(-100008).what(), "The file could not be read as an image: the RAW image data is damaged.");
+  EXPECT_STREQ(LibRAWError(-100007).what(),
+               "The file could not be read as an image: there is not enough memory to decode it.");
   EXPECT_STREQ(LibRAWError(-100009).what(), "The file could not be read as an image: input/output error.");
   EXPECT_STREQ(LibRAWError(ENOENT).what(), "The file could not be read as an image: no such file or directory.");
+  EXPECT_EQ(LibRAWError::reason(-2), "the file is not a RAW file of a kind Pelora reads");
 }
 
 TEST(LibRAW, IdentityAndCameraList) {
@@ -100,8 +103,7 @@ TEST(LibRAWIdentifier, AFileThatEndsEarlySaysSoRatherThanBlameTheDisk) {
     const char* sentence;
   } cases[] = {
       {write("empty.dng", ""), "The file could not be read as an image: the file is empty."},
-      {write("short.dng", "not an image"),
-       "The file could not be read as an image: the RAW file ends before its image data does."},
+      {write("short.dng", "not an image"), "The file could not be read as an image: the file holds text, not an image."},
       {write("header.dng", std::string("II*\0\x08\0\0\0\x20\0", 10)),
        "The file could not be read as an image: the RAW file ends before its image data does."},
   };

@@ -73,7 +73,8 @@ TEST(NativeDomainClientLiveTests, FilesThatAreNoImage) {
   EXPECT_THROW(client.openCIImageMeta(opened(text)), CIImageFailedToInitializeUrlError);
   EXPECT_THROW(client.openCIRAWData({source, {}, 1}), CIRAWFilterFailedToInitializeUrlError);
   EXPECT_FALSE(client.readLibRAWBasicInfo(opened(text)));
-  // The sentence the user reads carries the codec's own reason.
+  // The sentence the user reads carries the decoder's reason: what the file
+  // is, for both.
   try {
     client.openCIImageData({source});
     ADD_FAILURE() << "decoded";
@@ -84,7 +85,7 @@ TEST(NativeDomainClientLiveTests, FilesThatAreNoImage) {
     client.openCIRAWMeta(opened(text));
     ADD_FAILURE() << "decoded";
   } catch (const CIRAWFilterFailedToInitializeUrlError& error) {
-    EXPECT_STREQ(error.what(), "The file could not be read as an image: unsupported file format or not RAW file.");
+    EXPECT_STREQ(error.what(), "The file could not be read as an image: the file holds text, not an image.");
   }
 }
 

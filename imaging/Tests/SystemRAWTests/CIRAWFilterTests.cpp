@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 #include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/ImageContext.h"
@@ -42,11 +43,21 @@ TEST(CIRAWFilterTests, FilesLibRawCannotIdentify) {
   out.close();
   EXPECT_FALSE(CIRAWFilter::fromFile(text));
   EXPECT_THROW(CIRAWFilter::fromFile(directory.path() / "missing.dng"), FileError);
-  // Why not, in LibRaw's words or ours.
+  // Why not: what the file is where that shows, else that LibRaw knows no
+  // RAW file of its kind.
   const auto empty = directory.path() / "empty.dng";
   std::ofstream(empty).close();
-  for (const auto& [path, reason] : {std::pair{text, "Unsupported file format or not RAW file"},
-                                     std::pair{empty, "the file is empty"}}) {
+  const auto noise = directory.path() / "noise.dng";
+  {
+    std::ofstream out(noise, std::ios::binary);
+    for (int i = 0; i < 8192; ++i) out.put(static_cast<char>((i * 131) % 256));
+  }
+  const auto video = directory.path() / "clip.nef";
+  std::ofstream(video, std::ios::binary) << std::string("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom" "\0\0\0\x08" "free", 32);
+  for (const auto& [path, reason] : {std::pair{text, "the file holds text, not an image"},
+                                     std::pair{empty, "the file is empty"},
+                                     std::pair{noise, "the file is not a RAW file of a kind Pelora reads"},
+                                     std::pair{video, "the file is an MPEG-4 video, a kind Pelora does not read"}}) {
     std::string failure;
     EXPECT_FALSE(CIRAWFilter::fromFile(path, std::nullopt, &failure));
     EXPECT_EQ(failure, reason) << path;
