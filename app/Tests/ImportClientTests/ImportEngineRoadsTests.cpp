@@ -338,6 +338,26 @@ TEST_F(ImportEngineRoadsTest, RAWFilesWithDamagedImageDataFailToProcess) {
         << name << ": " << status;
 }
 
+// The ProRAW DNG cut to 64 KB, whose tiles all lie past its end, fails with
+// the sentence that says so, where it was stored processed as a black photo.
+TEST_F(ImportEngineRoadsTest, AProRAWDNGWhoseTilesLiePastItsEndFailsToProcess) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  const fs::path source = fixtures / "exiv2" / "IMG_1361.dng";
+  if (!fs::exists(source)) GTEST_SKIP() << source << " is missing";
+  const fs::path folder = scratch.path / "Phone";
+  fs::create_directories(folder);
+  fs::copy_file(source, folder / "IMG_1361.dng");
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  EXPECT_EQ(items(), (std::map<std::string, std::string>{
+                         {"IMG_1361.dng",
+                          "processingFailed: The file could not be read as an image: the RAW file ends before its image "
+                          "data does."}}));
+  EXPECT_EQ(count("SELECT count(*) FROM projectEdits"), 0);
+}
+
 // Files no decoder can read fail with the sentence of the decoder that
 // failed, with that decoder's own reason, never a type name: LibRaw, which
 // is asked first whatever the file's name, for a file too short for it to
@@ -420,6 +440,9 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
       << std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0", 30)
       << std::string(40, '\0');
   std::ofstream(folder / "logo.svg") << "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n";
+  // A lossy DNG (JPEG tiles) cut after 200 kB.
+  testing::writeLossyDNG(whole / "lossy.dng", {.width = 512, .height = 512, .tileSize = 256});
+  cut(whole / "lossy.dng", "lossy.dng", 200'000);
 
   std::map<std::string, std::string> reasons = {
       {"cut.jpg", "the JPEG file ends before its image data does"},
@@ -442,6 +465,7 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
       {"strip.tif", "the TIFF file ends before its image data does"},
       {"IMG.BMP", "the file is a BMP image, a kind Pelora does not read"},
       {"logo.svg", "the file is an SVG image, a kind Pelora does not read"},
+      {"lossy.dng", "the RAW file ends before its image data does"},
       {"cut.png", "the PNG file ends before its image data does"},
       {"noise.tif", "the TIFF image data is damaged"},
       {"cut.dng", "the RAW file ends before its image data does"},

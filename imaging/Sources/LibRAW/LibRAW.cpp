@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -49,6 +51,9 @@ RAWDataDamagedError::RAWDataDamagedError(Kind kind, std::int64_t offset, const s
     case Kind::empty:
       text_ = sentenceWithReason(kRAWUnreadableLead, "the file is empty");
       break;
+    case Kind::damaged:
+      text_ = sentenceWithReason(kRAWUnreadableLead, LibRAWError::reason(LIBRAW_DATA_ERROR));
+      break;
     case Kind::notRAW:
       text_ = sentenceWithReason(kRAWUnreadableLead, reason.empty() ? kNotRAWReason : reason);
       break;
@@ -62,6 +67,50 @@ void takeDataError(void* context, const char*, const int offset) {
   if (errors->reports++ == 0) errors->firstOffset = offset;
 }
 
+// The number of tiles of a DNG whose image LibRaw reads in tiles, more than
+// one; 0 otherwise. LibRaw marks an image of strips with tiles of INT_MAX.
+std::int64_t dngTileCount(const libraw_data_t& data, const libraw_internal_data_t& internal) {
+  const auto& unpacker = internal.unpacker_data;
+  if (data.idata.dng_version == 0) return 0;
+  const std::int64_t width = unpacker.tile_width, length = unpacker.tile_length;
+  if (width <= 0 || length <= 0 || width >= INT_MAX || length >= INT_MAX) return 0;
+  const std::int64_t across = (data.sizes.raw_width + width - 1) / width;
+  const std::int64_t down = (data.sizes.raw_height + length - 1) / length;
+  const std::int64_t count = across * down;
+  return count > 1 ? count : 0;
+}
+
+// For a DNG of many tiles, LibRaw keeps where the file's table of tile
+// offsets and its table of tile byte counts lie (`data_offset` and
+// `data_size`), and takes each tile's offset from the table as it unpacks. A
+// tile it cannot start ends the unpack without a word, the rest of the image
+// black (a copy cut short, whose tables still name every tile). Whether a
+// tile begins or ends past the end of the file, or the tables do. The
+// reads leave the stream where they found it.
+bool tilesPastEnd(const libraw_internal_data_t& internal, std::int64_t tiles, std::int64_t fileSize) {
+  LibRaw_abstract_datastream* input = internal.internal_data.input;
+  if (tiles == 0 || fileSize <= 0 || input == nullptr) return false;
+  const auto& unpacker = internal.unpacker_data;
+  const bool bigEndian = unpacker.order == 0x4D4D;
+  const INT64 resume = input->tell();
+  const auto read32 = [&](INT64 at, std::int64_t& value) {
+    unsigned char bytes[4];
+    if (at < 0 || at + 4 > fileSize || input->seek(at, SEEK_SET) != 0 || input->read(bytes, 1, 4) != 4) return false;
+    value = bigEndian ? (std::int64_t{bytes[0]} << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3])
+                      : (std::int64_t{bytes[3]} << 24 | bytes[2] << 16 | bytes[1] << 8 | bytes[0]);
+    return true;
+  };
+  bool past = false;
+  for (std::int64_t tile = 0; tile < tiles && !past; ++tile) {
+    std::int64_t offset = 0, bytes = 0;
+    if (!read32(unpacker.data_offset + 4 * tile, offset)) past = true;
+    else if (offset >= fileSize) past = true;
+    else if (read32(unpacker.data_size + 4 * tile, bytes) && offset + bytes > fileSize) past = true;
+  }
+  input->seek(resume, SEEK_SET);
+  return past;
+}
+
 }  // namespace
 
 LibRAWDataErrors::LibRAWDataErrors(void* librawData, std::int64_t fileSize) : data_(librawData) {
@@ -70,10 +119,16 @@ LibRAWDataErrors::LibRAWDataErrors(void* librawData, std::int64_t fileSize) : da
   // The bytes from the start of the image data to the end of the file, as
   // the opening found them.
   if (auto* processor = static_cast<LibRaw*>(data->parent_class)) {
-    const auto& unpacker = processor->get_internal_data_pointer()->unpacker_data;
-    const INT64 offset = unpacker.data_offset;
-    if (offset > 0 && fileSize > 0) imageDataBytes_ = fileSize > offset ? fileSize - offset : 0;
-    expectedImageDataBytes_ = unpacker.data_size;
+    const libraw_internal_data_t& internal = *processor->get_internal_data_pointer();
+    const auto& unpacker = internal.unpacker_data;
+    if (const std::int64_t tiles = dngTileCount(*data, internal)) {
+      // `data_offset` and `data_size` are where the tile tables lie.
+      tilesPastEnd_ = tilesPastEnd(internal, std::min<std::int64_t>(tiles, 1 << 20), fileSize);
+    } else {
+      const INT64 offset = unpacker.data_offset;
+      if (offset > 0 && fileSize > 0) imageDataBytes_ = fileSize > offset ? fileSize - offset : 0;
+      expectedImageDataBytes_ = unpacker.data_size;
+    }
   }
 }
 
@@ -89,6 +144,7 @@ LibRAWDataErrors::~LibRAWDataErrors() {
 // filter mosaics, the data of nearly every camera.
 void LibRAWDataErrors::check() const {
   const auto* data = static_cast<const libraw_data_t*>(data_);
+  if (tilesPastEnd_) throw RAWDataDamagedError(RAWDataDamagedError::Kind::endsEarly, -1);
   if (reports > 0)
     throw RAWDataDamagedError(firstOffset < 0 ? RAWDataDamagedError::Kind::endsEarly
                                               : RAWDataDamagedError::Kind::corruptAt,
@@ -96,6 +152,20 @@ void LibRAWDataErrors::check() const {
   const auto photosites = static_cast<std::int64_t>(data->sizes.raw_width) * data->sizes.raw_height;
   if (data->idata.filters != 0 && imageDataBytes_ >= 0 && photosites > 0 && imageDataBytes_ * 64 < photosites)
     throw RAWDataDamagedError(RAWDataDamagedError::Kind::noPicture, -1);
+}
+
+void LibRAWDataErrors::checkUnpack(int result, const std::function<bool()>& readsToItsEnd) const {
+  using Kind = RAWDataDamagedError::Kind;
+  if (result >= -100000) return check();  // not fatal
+  const bool endedEarly = endsBeforeImageData() || (reports > 0 && firstOffset < 0);
+  if (result == LIBRAW_IO_ERROR && (endedEarly || readsToItsEnd())) throw RAWDataDamagedError(Kind::endsEarly, -1);
+  // LibRaw's decoders give up on data they cannot decode, also where a cut
+  // file handed them its end.
+  if (result == LIBRAW_DATA_ERROR) {
+    if (endedEarly) throw RAWDataDamagedError(Kind::endsEarly, -1);
+    if (reports > 0) throw RAWDataDamagedError(Kind::corruptAt, firstOffset);
+    throw RAWDataDamagedError(Kind::damaged, -1);
+  }
 }
 
 void checkLibRAWResult(int result) {

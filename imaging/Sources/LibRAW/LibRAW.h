@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,12 +43,13 @@ inline constexpr const char* kRAWEndsEarlyReason = "the RAW file ends before its
 inline constexpr const char* kNotRAWReason = "the file is not a RAW file of a kind Pelora reads";
 
 // The image data LibRaw unpacked is damaged: the file ends inside it, LibRaw
-// found it corrupt at a byte, or it holds no picture at all (every photosite
-// alike, as a file of metadata only unpacks); or the file holds no RAW data
-// to begin with (`notRAW`: `reason` says what it is instead, "the file holds
-// text, not an image"). `what()` says which, in a sentence for the user.
+// found it corrupt at a byte, or could not decode it (`damaged`), or it holds
+// no picture at all (every photosite alike, as a file of metadata only
+// unpacks); or the file holds no RAW data to begin with (`notRAW`: `reason`
+// says what it is instead, "the file holds text, not an image"). `what()`
+// says which, in a sentence for the user.
 struct RAWDataDamagedError : std::exception {
-  enum class Kind { endsEarly, corruptAt, noPicture, empty, notRAW };
+  enum class Kind { endsEarly, corruptAt, noPicture, empty, damaged, notRAW };
   Kind kind = Kind::noPicture;
   std::int64_t offset = -1;  // of `corruptAt`
   RAWDataDamagedError(Kind kind, std::int64_t offset, const std::string& reason = {});
@@ -58,9 +60,11 @@ struct RAWDataDamagedError : std::exception {
 };
 
 // Follows one unpack of a LibRaw processor (a `libraw_data_t*`) of a file of
-// `fileSize` bytes (0 when unknown): made before the unpack, it takes LibRaw's data-error reports (which LibRaw would
-// otherwise only print); `check` after it throws RAWDataDamagedError for the
-// first report, or when the unpacked image holds no picture.
+// `fileSize` bytes (0 when unknown): made before the unpack, it takes LibRaw's
+// data-error reports (which LibRaw would otherwise only print) and notes
+// where the opening found the image data; `check` after a successful unpack
+// throws RAWDataDamagedError for the first report, for image data that lies
+// past the end of the file, or when the unpacked image holds no picture.
 class LibRAWDataErrors {
  public:
   LibRAWDataErrors(void* librawData, std::int64_t fileSize);
@@ -68,9 +72,19 @@ class LibRAWDataErrors {
   LibRAWDataErrors(const LibRAWDataErrors&) = delete;
   LibRAWDataErrors& operator=(const LibRAWDataErrors&) = delete;
   void check() const;
+  // Judges the unpack's result `result`: throws RAWDataDamagedError when the
+  // file ends before its image data (an input/output error of a file that
+  // ends there, or, when `readsToItsEnd` says the file reads whole, of any
+  // file; image data laid out past its end), when LibRaw could not decode
+  // the data, and as `check` does after a result that is not fatal. Other
+  // fatal results are the caller's to judge.
+  void checkUnpack(int result, const std::function<bool()>& readsToItsEnd) const;
   // Whether the file ends before the image data LibRaw's opening found in
-  // it: a read error of the unpack is then this, not a failing disk.
-  bool endsBeforeImageData() const { return imageDataBytes_ >= 0 && imageDataBytes_ < expectedImageDataBytes_; }
+  // it (the bytes its header gives, or the tiles of a tiled DNG): a read
+  // error of the unpack is then this, not a failing disk.
+  bool endsBeforeImageData() const {
+    return tilesPastEnd_ || (imageDataBytes_ >= 0 && imageDataBytes_ < expectedImageDataBytes_);
+  }
 
   // Private: filled by LibRaw's callback.
   int reports = 0;
@@ -80,6 +94,7 @@ class LibRAWDataErrors {
   void* data_;
   std::int64_t imageDataBytes_ = -1;  // unknown
   std::int64_t expectedImageDataBytes_ = 0;  // as the file's header gives them; 0 when unknown
+  bool tilesPastEnd_ = false;  // a tile of a tiled DNG begins or ends past the end of the file
 };
 
 // Throws LibRAWError for results below -100000; every other result,

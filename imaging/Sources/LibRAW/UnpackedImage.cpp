@@ -196,11 +196,8 @@ void UnpackedImage::unpackIfNeeded() {
       // directly is read whole from the file or not at all.)
       LibRAWDataErrors dataErrors(data, static_cast<std::int64_t>(fileSize_));
       const int unpacked = libraw_unpack(data);
-      if (unpacked == LIBRAW_IO_ERROR &&
-          (dataErrors.endsBeforeImageData() || (file_ >= 0 && readsToItsEnd(file_))))
-        throw RAWDataDamagedError(RAWDataDamagedError::Kind::endsEarly, -1);
+      dataErrors.checkUnpack(unpacked, [&] { return file_ >= 0 && readsToItsEnd(file_); });
       checkLibRAWResult(unpacked);
-      dataErrors.check();
     }
     if (file_ >= 0) ::close(file_);
     file_ = -1;

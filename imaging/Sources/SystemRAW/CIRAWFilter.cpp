@@ -131,21 +131,13 @@ struct CIRAWFilter::Source {
       // Damaged image data is an error, not a picture of garbage.
       LibRAWDataErrors dataErrors(raw, static_cast<std::int64_t>(size));
       result = libraw_unpack(raw);
-      // The bytes are mapped: an input/output error is the file's end.
-      if (result == LIBRAW_IO_ERROR) {
-        const RAWDataDamagedError error(RAWDataDamagedError::Kind::endsEarly, -1);
+      try {
+        // The bytes are mapped: an input/output error is the file's end.
+        dataErrors.checkUnpack(result, [] { return true; });
+      } catch (const RAWDataDamagedError& error) {
         logger().error("LibRaw unpacked damaged image data: %s", error.what());
-        damage = std::make_exception_ptr(error);
-        throw error;
-      }
-      if (result == LIBRAW_SUCCESS) {
-        try {
-          dataErrors.check();
-        } catch (const RAWDataDamagedError& error) {
-          logger().error("LibRaw unpacked damaged image data: %s", error.what());
-          damage = std::current_exception();
-          throw;
-        }
+        damage = std::current_exception();
+        throw;
       }
     }
     if (result == LIBRAW_SUCCESS) result = libraw_dcraw_process(raw);

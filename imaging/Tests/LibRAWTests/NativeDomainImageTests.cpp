@@ -221,9 +221,9 @@ namespace pelora {
 namespace {
 
 TEST(LibRAWNativeDomainImage, AFileWithoutMosaicUploadsLibRAWsColourData) {
-  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
-  const auto file = fixtures / "exiv2/IMG_1361.dng";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is missing";
+  testing::TemporaryDirectory directory;
+  const auto file = directory.path() / "lossy.dng";
+  testing::writeLossyDNG(file, {.width = 512, .height = 384, .tileSize = 256});
   LibRAWNativeDomainImage image(file, {false, LibRAWDemosaic::custom});
   EXPECT_EQ(image.gpuDemosaicPattern(), std::nullopt);
   LogCapture capture;
@@ -231,7 +231,7 @@ TEST(LibRAWNativeDomainImage, AFileWithoutMosaicUploadsLibRAWsColourData) {
   EXPECT_EQ(result->extent().size(), image.unpackedImageInfo().orientedNativeSize());
   const auto messages = capture.messages("PhotoEditor", "LibRAW");
   EXPECT_NE(std::find_if(messages.begin(), messages.end(),
-                         [](const auto& m) { return m.starts_with("Created texture from color data 4032x3024 channels: 3 in "); }),
+                         [](const auto& m) { return m.starts_with("Created texture from color data 512x384 channels: 3 in "); }),
             messages.end());
 }
 

@@ -3,9 +3,12 @@
 #include <libraw/libraw.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "ImportEngineFixtures/ImportEngineFixtures.h"
 #include "LibRAW/LibRAW.h"
 #include "LibRAW/UnpackedImage.h"
@@ -392,7 +395,7 @@ TEST(UnpackedImage, ReadsCamerasFiles) {
   const Case cases[] = {
       {"exiftool/Nikon.nef", "Nikon", "D70", RAWPattern{BayerPattern::BGGR}, {0, 0, 3039, 2014}, true},
       {"exiftool/DNG.dng", "Canon", "EOS 350D", RAWPattern{BayerPattern::RGGB}, {42, 14, 3474, 2314}, true},
-      {"exiv2/IMG_1361.dng", "Apple", "iPhone13,3 back camera", std::nullopt, {0, 0, 4032, 3024}, false},
+      {"exiv2/IMG_1361.dng", "Apple", "iPhone13,3 back camera", std::nullopt, {0, 0, 4032, 3024}, true},
   };
   for (const auto& c : cases) {
     const auto path = fixtures / c.file;
@@ -405,7 +408,7 @@ TEST(UnpackedImage, ReadsCamerasFiles) {
     EXPECT_EQ(identified.rawPattern, c.pattern) << c.file;
     EXPECT_EQ(identified.rawVisibleFrame, c.frame) << c.file;
     if (c.damaged) {
-      // exiftool's samples keep the metadata and cut the image data.
+      // The samples keep the metadata and cut the image data.
       EXPECT_THROW(image.unpackedInfo(), RAWDataDamagedError) << c.file;
       continue;
     }
@@ -434,7 +437,10 @@ TEST(UnpackedImage, DamagedImageDataFailsTheUnpack) {
   };
   for (const Case& c : {Case{"exiftool/Nikon.nef", "The file could not be read as an image: the RAW image data is corrupt at byte 1378."},
                         Case{"exiftool/CanonRaw.cr3", "The file could not be read as an image: the RAW image data is corrupt at byte 11682."},
-                        Case{"exiftool/DNG.dng", "The file could not be read as an image: the RAW file holds no image data."}}) {
+                        Case{"exiftool/DNG.dng", "The file could not be read as an image: the RAW file holds no image data."},
+                        // A tiled ProRAW DNG whose tiles all lie past its end.
+                        Case{"exiv2/IMG_1361.dng",
+                             "The file could not be read as an image: the RAW file ends before its image data does."}}) {
     const auto path = fixtures / c.file;
     if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is missing";
     UnpackedImage image(path);
@@ -445,6 +451,58 @@ TEST(UnpackedImage, DamagedImageDataFailsTheUnpack) {
       } catch (const RAWDataDamagedError& error) {
         EXPECT_STREQ(error.what(), c.text) << c.file;
       }
+    }
+  }
+}
+
+// A lossy DNG (JPEG tiles) cut short, as a copy interrupted after 200 kB
+// leaves it, and one whose tile data is garbage within the file: LibRaw
+// gives up on both with its data error (or stops at the first tile it cannot
+// start, the rest black); the unpack says which it is.
+TEST(UnpackedImage, ALossyDNGCutShortOrDamagedSaysWhich) {
+  testing::TemporaryDirectory directory;
+  const auto whole = directory.path() / "whole.dng";
+  testing::writeLossyDNG(whole, {.width = 512, .height = 512, .tileSize = 256});
+  ASSERT_GT(std::filesystem::file_size(whole), 400'000u);
+  EXPECT_NO_THROW(UnpackedImage(whole).unpackedInfo());
+
+  const auto copy = [&](const char* name) {
+    const auto path = directory.path() / name;
+    std::filesystem::copy_file(whole, path);
+    return path;
+  };
+  const auto cut = copy("cut.dng");
+  std::filesystem::resize_file(cut, 200'000);
+  // The first tile, right after the directory, overwritten with garbage;
+  // the file as long as before.
+  const auto garbled = copy("garbled.dng");
+  {
+    std::fstream file(garbled, std::ios::binary | std::ios::in | std::ios::out);
+    std::string head(4096, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    const std::size_t firstTile = head.find("\xFF\xD8\xFF");
+    ASSERT_NE(firstTile, std::string::npos);
+    file.seekp(static_cast<std::streamoff>(firstTile));
+    const std::string noise(4000, '\x5A');
+    file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+  }
+  const struct {
+    std::filesystem::path file;
+    RAWDataDamagedError::Kind kind;
+    const char* text;
+  } cases[] = {
+      {cut, RAWDataDamagedError::Kind::endsEarly,
+       "The file could not be read as an image: the RAW file ends before its image data does."},
+      {garbled, RAWDataDamagedError::Kind::damaged, "The file could not be read as an image: the RAW image data is damaged."},
+  };
+  for (const auto& c : cases) {
+    UnpackedImage image(c.file);
+    try {
+      image.unpackedInfo();
+      ADD_FAILURE() << c.file << " unpacked";
+    } catch (const RAWDataDamagedError& error) {
+      EXPECT_EQ(error.kind, c.kind) << c.file;
+      EXPECT_STREQ(error.what(), c.text) << c.file;
     }
   }
 }

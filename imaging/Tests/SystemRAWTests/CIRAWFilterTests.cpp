@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -84,21 +85,28 @@ TEST(CIRAWFilterTests, AFileClaimingMoreThanTheDecodeLimitFailsItsRendersWithThe
   }
 }
 
-// A DNG whose image data the file ends inside: every render fails with a
-// sentence saying so, not with LibRaw's read error.
+// DNGs whose image data the file ends inside (a strip of a Bayer mosaic, the
+// JPEG tiles of a lossy DNG cut after 200 kB): every render fails with a
+// sentence saying so, not with LibRaw's read or data error.
 TEST(CIRAWFilterTests, AFileEndingInsideItsImageDataFailsItsRendersSayingSo) {
   testing::TemporaryDirectory directory;
   const auto path = directory.path() / "cut.dng";
   testing::writeImportDNG(path, 64, 48, 1);
   testing::cutDNGImageData(path);
-  const auto filter = CIRAWFilter::fromFile(path);
-  ASSERT_TRUE(filter);
-  for (int render = 0; render < 2; ++render) {
-    try {
-      centre(filter->outputImage());
-      ADD_FAILURE() << "rendered";
-    } catch (const RAWDataDamagedError& error) {
-      EXPECT_STREQ(error.what(), "The file could not be read as an image: the RAW file ends before its image data does.");
+  const auto lossy = directory.path() / "lossy.dng";
+  testing::writeLossyDNG(lossy, {.width = 512, .height = 512, .tileSize = 256});
+  std::filesystem::resize_file(lossy, 200'000);
+  for (const auto& file : {path, lossy}) {
+    const auto filter = CIRAWFilter::fromFile(file);
+    ASSERT_TRUE(filter) << file;
+    for (int render = 0; render < 2; ++render) {
+      try {
+        centre(filter->outputImage());
+        ADD_FAILURE() << file << " rendered";
+      } catch (const RAWDataDamagedError& error) {
+        EXPECT_STREQ(error.what(), "The file could not be read as an image: the RAW file ends before its image data does.")
+            << file;
+      }
     }
   }
 }

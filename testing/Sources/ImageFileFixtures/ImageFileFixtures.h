@@ -1,5 +1,5 @@
-// Small PNG, TIFF, JPEG and HEIC files of chosen layouts, written with
-// libpng, libtiff, libjpeg-turbo and libheif, and ICC profiles made with
+// Small PNG, TIFF, JPEG, HEIC and lossy DNG files of chosen layouts, written
+// with libpng, libtiff, libjpeg-turbo and libheif, and ICC profiles made with
 // lcms2, for tests of image reading.
 // Samples are numbers, 0…1 for integer samples (floating-point samples may
 // leave that range), pixel by pixel, top row first, channels interleaved
@@ -61,6 +61,18 @@ void writeTIFF(const std::filesystem::path& path, const TIFFFixture& fixture);
 // libheif: a pattern that differs in every pixel, so the image data grows
 // with the size.
 void writeHEIC(const std::filesystem::path& path, int width, int height);
+
+// A lossy DNG as phones and converters write them: a linear (demosaicked)
+// image of 8-bit RGB in tiles of `tileSize` pixels, each a baseline JPEG of
+// noise (so the file is large: over 100 KB a 256-pixel tile), camera RGB
+// equal to linear sRGB. The directory and its tag data come first, the
+// tiles after them in order, so a copy cut short keeps a whole directory.
+struct LossyDNGFixture {
+  int width = 512, height = 512;
+  int tileSize = 256;
+  unsigned seed = 1;
+};
+void writeLossyDNG(const std::filesystem::path& path, const LossyDNGFixture& fixture);
 
 // A JPEG of one flat colour (0...255 per channel) with an EXIF orientation
 // and, when `thumbnailWidth` > 0, an embedded EXIF thumbnail of that size in

@@ -136,6 +136,121 @@ void writeJPEG(const std::filesystem::path& path, const JPEGFixture& f) {
   }
 }
 
+void writeLossyDNG(const std::filesystem::path& path, const LossyDNGFixture& f) {
+  if (f.width < 1 || f.height < 1 || f.tileSize < 16 || f.tileSize % 16 != 0)
+    throw std::runtime_error("fixture: bad lossy DNG description");
+  const int across = (f.width + f.tileSize - 1) / f.tileSize, down = (f.height + f.tileSize - 1) / f.tileSize;
+  const auto tileCount = static_cast<std::uint32_t>(across * down);
+  std::vector<std::vector<unsigned char>> tiles;
+  std::uint32_t state = f.seed * 2654435761u + 1;
+  for (std::uint32_t i = 0; i < tileCount; ++i) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(f.tileSize) * f.tileSize * 3);
+    for (auto& sample : pixels) {
+      state = state * 1103515245u + 12345u;
+      sample = static_cast<unsigned char>(state >> 16);
+    }
+    tiles.push_back(compressed(pixels, f.tileSize, f.tileSize, 95, TJSAMP_444));
+  }
+
+  // Little-endian TIFF: the header, one directory, its tag data, the tiles.
+  using Bytes = std::vector<std::uint8_t>;
+  const auto put16 = [](Bytes& out, std::uint32_t v) {
+    for (int i = 0; i < 2; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const auto put32 = [](Bytes& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  struct Tag {
+    std::uint16_t tag, type;
+    std::uint32_t count;
+    Bytes data;
+  };
+  const auto shorts = [&](std::initializer_list<std::uint32_t> values) {
+    Bytes data;
+    for (auto v : values) put16(data, v);
+    return data;
+  };
+  const auto longs = [&](const std::vector<std::uint32_t>& values) {
+    Bytes data;
+    for (auto v : values) put32(data, v);
+    return data;
+  };
+  const auto text = [](const std::string& value) {
+    Bytes data(value.begin(), value.end());
+    data.push_back(0);
+    return data;
+  };
+  Bytes colorMatrix;  // XYZ to linear sRGB, D65, in ten-millionths
+  for (int v : {32404542, -15371385, -4985314, -9692660, 18760108, 415560, 556434, -2040259, 10572252}) {
+    put32(colorMatrix, static_cast<std::uint32_t>(v));
+    put32(colorMatrix, 10000000);
+  }
+  constexpr std::uint16_t kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kSRational = 10;
+  constexpr std::uint16_t kLossyJPEG = 34892, kLinearRaw = 34892;
+  const std::string model = "Synthetic Camera";
+  std::vector<Tag> tags = {
+      {254, kLong, 1, longs({0})},
+      {256, kLong, 1, longs({static_cast<std::uint32_t>(f.width)})},
+      {257, kLong, 1, longs({static_cast<std::uint32_t>(f.height)})},
+      {258, kShort, 3, shorts({8, 8, 8})},
+      {259, kShort, 1, shorts({kLossyJPEG})},
+      {262, kShort, 1, shorts({kLinearRaw})},
+      {271, kAscii, 7, text("Pelora")},
+      {272, kAscii, static_cast<std::uint32_t>(model.size() + 1), text(model)},
+      {274, kShort, 1, shorts({1})},
+      {277, kShort, 1, shorts({3})},
+      {284, kShort, 1, shorts({1})},
+      {322, kLong, 1, longs({static_cast<std::uint32_t>(f.tileSize)})},
+      {323, kLong, 1, longs({static_cast<std::uint32_t>(f.tileSize)})},
+      {324, kLong, tileCount, Bytes(4 * tileCount)},  // TileOffsets, filled below
+      {325, kLong, tileCount, Bytes(4 * tileCount)},  // TileByteCounts
+      {50706, kByte, 4, {1, 4, 0, 0}},
+      {50708, kAscii, static_cast<std::uint32_t>(model.size() + 1), text(model)},
+      {50717, kLong, 3, longs({255, 255, 255})},
+      {50721, kSRational, 9, colorMatrix},
+      {50778, kShort, 1, shorts({21})},
+  };
+  const std::size_t directoryBytes = 2 + tags.size() * 12 + 4;
+  std::size_t tagData = 0;
+  for (const auto& tag : tags)
+    if (tag.data.size() > 4) tagData += tag.data.size() + (tag.data.size() & 1);
+  std::vector<std::uint32_t> offsets, counts;
+  std::size_t at = 8 + directoryBytes + tagData;
+  for (const auto& tile : tiles) {
+    offsets.push_back(static_cast<std::uint32_t>(at));
+    counts.push_back(static_cast<std::uint32_t>(tile.size()));
+    at += tile.size();
+  }
+  for (auto& tag : tags) {
+    if (tag.tag == 324) tag.data = longs(offsets);
+    if (tag.tag == 325) tag.data = longs(counts);
+  }
+  Bytes file = {'I', 'I', 42, 0};
+  put32(file, 8);
+  put16(file, static_cast<std::uint32_t>(tags.size()));
+  Bytes outOfLine;
+  for (const auto& tag : tags) {
+    put16(file, tag.tag);
+    put16(file, tag.type);
+    put32(file, tag.count);
+    if (tag.data.size() <= 4) {
+      Bytes inLine = tag.data;
+      inLine.resize(4, 0);
+      file.insert(file.end(), inLine.begin(), inLine.end());
+    } else {
+      put32(file, static_cast<std::uint32_t>(8 + directoryBytes + outOfLine.size()));
+      outOfLine.insert(outOfLine.end(), tag.data.begin(), tag.data.end());
+      if (outOfLine.size() & 1) outOfLine.push_back(0);
+    }
+  }
+  put32(file, 0);  // no next directory
+  file.insert(file.end(), outOfLine.begin(), outOfLine.end());
+  for (const auto& tile : tiles) file.insert(file.end(), tile.begin(), tile.end());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  if (!out) throw std::runtime_error("fixture: cannot write " + path.string());
+}
+
 void writeCaptureDate(const std::filesystem::path& path, const std::string& dateTimeOriginal) {
   try {
     const auto lock = lockExiv2XMP();
