@@ -28,6 +28,7 @@
 #include "Logging/Logger.h"
 #include "ImportClient/ImportClient.h"
 #include "ImportClient/Observer/ImportsObserver.h"
+#include "ImageEngine/ImageContext.h"
 #include "ImageEngine/PixelMemory.h"
 #include "ImageEngine/TileBuffer.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
@@ -356,6 +357,76 @@ TEST_F(ImportEngineRoadsTest, AProRAWDNGWhoseTilesLiePastItsEndFailsToProcess) {
                           "processingFailed: The file could not be read as an image: the RAW file ends before its image "
                           "data does."}}));
   EXPECT_EQ(count("SELECT count(*) FROM projectEdits"), 0);
+}
+
+// Images that LibRaw takes for a camera's RAW data (16-bit grey TIFFs whose
+// Make names a multispectral camera's or a drone's maker, as those cameras
+// write them) and BigTIFF files are processed as the images they are, and
+// render with their own pixels: dark on the left, light on the right, grey.
+TEST_F(ImportEngineRoadsTest, GreyTIFFsNamingACameraAndBigTIFFsAreProcessedAndRender) {
+  const fs::path folder = scratch.path / "Flight";
+  fs::create_directories(folder);
+  const auto write = [&](const char* name, int width, int height, int bits, const char* make, const char* model,
+                         bool big) {
+    testing::TIFFFixture tiff;
+    tiff.width = width;
+    tiff.height = height;
+    tiff.bitsPerSample = bits;
+    tiff.photometric = testing::TIFFFixture::Photometric::minIsBlack;
+    tiff.rowsPerStrip = 16;
+    tiff.bigTIFF = big;
+    tiff.make = make;
+    tiff.model = model;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) tiff.samples.push_back(x < width / 2 ? 0.25 : 0.75);
+    testing::writeTIFF(folder / name, tiff);
+  };
+  write("IMG_0001_NIR.TIF", 128, 96, 16, "Parrot", "Sequoia", false);
+  write("DJI_0010.TIF", 100, 80, 16, "DJI", "FC6360", false);
+  write("IMG_0002_GRE.TIF", 128, 96, 8, "Parrot", "Sequoia", false);
+  write("big.tif", 96, 64, 16, "", "", true);
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  const auto found = items();
+  ASSERT_EQ(found.size(), 4u);
+  for (const auto& [name, status] : found) EXPECT_EQ(status, "processed") << name;
+
+  for (const auto& [name, size] : std::map<std::string, PixelSize>{{"IMG_0001_NIR.TIF", PixelSize(128, 96)},
+                                                                    {"DJI_0010.TIF", PixelSize(100, 80)},
+                                                                    {"IMG_0002_GRE.TIF", PixelSize(128, 96)},
+                                                                    {"big.tif", PixelSize(96, 64)}}) {
+    SCOPED_TRACE(name);
+    const auto reference = ImageSourceReference::fromFileURL(URL::fileURL((folder / name).string()));
+    inContext([&] {
+      const auto info = renderer.performImport(reference);
+      ASSERT_TRUE(info);
+      ASSERT_TRUE(info->pipelineDocument.current);
+      EXPECT_EQ(*info->pipelineDocument.current, PipelineDescriptor::displayDomain());
+      ASSERT_TRUE(info->metadata.ciImage);
+      EXPECT_EQ(info->metadata.ciImage->orientedNativeSize, size);
+      const RenderConfig config{.pipelineDescriptor = PipelineDescriptor::displayDomain(),
+                                .source = reference,
+                                .config = info->metadata.renderingConfig(std::nullopt),
+                                .edits = EffectiveValue<Edits>(Edits::defaultValue(), true, true)};
+      const auto response = renderer.resolveForDisplay(1, config);
+      ASSERT_TRUE(response);
+      const Rect extent = response->ciImage->extent();
+      EXPECT_EQ(extent.width, size.width());
+      EXPECT_EQ(extent.height, size.height());
+      const ImageContext context;
+      const auto& srgb = ColorProfile::named(NamedColorSpace::sRGB);
+      const double y = extent.y + extent.height / 2;
+      for (const auto& [x, expected] : {std::pair{extent.x + extent.width / 4, 0.25},
+                                        std::pair{extent.x + extent.width * 3 / 4, 0.75}}) {
+        const PixelF pixel = context.readPixel(response->ciImage, {x, y}, srgb);
+        EXPECT_NEAR(pixel.r, expected, 0.04) << x;
+        EXPECT_NEAR(pixel.g, pixel.r, 0.01) << x;
+        EXPECT_NEAR(pixel.b, pixel.r, 0.01) << x;
+      }
+    });
+  }
 }
 
 // Files no decoder can read fail with the sentence of the decoder that

@@ -58,8 +58,8 @@ CameraSupportResponse getCameraSupport(const CameraListService& cameraList, cons
     rawType = RAWImageType{*contentType, false, std::nullopt};
   }
 
-  if (!rawType) {
-    if (!contentType->isSubtype(UTType::image())) throw InvalidImageError();
+  // The file as the image codecs read it.
+  const auto jpgSupport = [&]() -> CameraSupportResponse {
     logger().info("getCameraSupport %s => JPG", file->source.description().c_str());
     const auto metadata = dependency<NativeDomainClient>().openCIImageMeta(file);
     const auto size = PixelSize::make(
@@ -67,6 +67,11 @@ CameraSupportResponse getCameraSupport(const CameraListService& cameraList, cons
     std::vector<PipelineOption> options;
     if (size) options.push_back({*size, PipelineInputType::displayDomainInput()});
     return {ImageSupport{ImageSupport::JPGImage{{*contentType}, {size}}}, std::move(options), std::nullopt};
+  };
+
+  if (!rawType) {
+    if (!contentType->isSubtype(UTType::image())) throw InvalidImageError();
+    return jpgSupport();
   }
 
   logger().info("getCameraSupport %s => RAW libRAWDNG: %s libRAWCameraName: %s", file->source.description().c_str(),
@@ -96,6 +101,13 @@ CameraSupportResponse getCameraSupport(const CameraListService& cameraList, cons
 
   ImageSupport::RAWImage raw{*rawType, {systemRAWSize}, {libRAWSize}};
   auto options = raw.pipelineOptions();
+  // LibRaw takes some images for a camera's RAW data (a 16-bit grey TIFF
+  // whose Make names a drone's or a multispectral camera's maker). When no
+  // RAW decoder applies to such a file, it is developed as the image its
+  // type says it is; a file of a camera-RAW type never is.
+  if (options.empty() && !rawType->contentType.conforms(UTType::rawImage()) &&
+      rawType->contentType.isSubtype(UTType::image()))
+    return jpgSupport();
   std::optional<CameraList::Camera> camera;
   if (rawType->libRAWCameraName) camera = cameraList.camera(*rawType->libRAWCameraName);
   return {ImageSupport{std::move(raw)}, std::move(options), std::move(camera)};

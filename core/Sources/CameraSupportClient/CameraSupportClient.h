@@ -95,7 +95,10 @@ inline bool isLibRAWSupported(const CameraListService& list, const RAWImageType&
 std::optional<UTType> fileContentType(const URL& url);
 
 // The client's operation on a list; reaches `NativeDomainClient` through the
-// registry at each call. Logs under "CameraSupportClient".
+// registry at each call. Logs under "CameraSupportClient". A file that LibRaw
+// identifies but that no RAW decoder applies to, and whose type is an image
+// type other than a camera-RAW one, is answered as a display image (`jpg`),
+// so that a file the image codecs read always has a pipeline.
 CameraSupportResponse getCameraSupport(const CameraListService& cameraList, const ImageSourceFileRef& file);
 
 struct CameraSupportClient {

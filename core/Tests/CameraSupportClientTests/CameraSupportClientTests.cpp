@@ -157,6 +157,50 @@ TEST(CameraSupportClientTests, RAWFiles) {
   }
 }
 
+// LibRaw takes some images for a camera's RAW data (a 16-bit grey TIFF whose
+// Make names a drone's maker). Where no RAW decoder applies, such a file is
+// read as the image it is; a file of a camera-RAW type never is.
+TEST(CameraSupportClientTests, AnImageThatNoRAWDecoderTakesIsReadAsAnImage) {
+  Fixture fixture;
+  struct Case {
+    const char* name;
+    LibRAWBasicInfo info;
+    std::int64_t ciRAWWidth;
+    std::vector<PipelineInputType> inputs;
+    bool jpg;
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases{
+      {"frame.tif", LibRAWBasicInfo{false, "Parrot", "Sequoia", "v"}, 6000, {PipelineInputType::displayDomainInput()},
+       true,
+       {"getCameraSupport \"frame.tif\" => RAW libRAWDNG: false libRAWCameraName: Parrot Sequoia",
+        "getCameraSupport \"frame.tif\" => JPG"}},
+      // LibRaw applies to a listed camera's file whatever its type.
+      {"listed.tif", LibRAWBasicInfo{false, "Canon", "EOS R5", "v"}, 6000, {PipelineInputType::usingLibRAW()}, false,
+       {"getCameraSupport \"listed.tif\" => RAW libRAWDNG: false libRAWCameraName: Canon EOS R5"}},
+      // A camera-RAW file whose decoder gives no size stays without an input.
+      {"unlisted.nef", LibRAWBasicInfo{false, "Nikon", "Z 9", "v"}, 0, {}, false,
+       {"getCameraSupport \"unlisted.nef\" => RAW libRAWDNG: false libRAWCameraName: Nikon Z 9"}},
+  };
+  for (const auto& c : cases) {
+    FakeDecoders decoders{.basicInfo = c.info, .ciRAWWidth = c.ciRAWWidth};
+    LogCapture capture;
+    const auto response = fixture.support(decoders, c.name);
+    EXPECT_EQ(response.imageSupport.jpg() != nullptr, c.jpg) << c.name;
+    std::vector<PipelineInputType> inputs;
+    for (const auto& option : response.pipelineOptions) inputs.push_back(option.pipelineInput);
+    EXPECT_EQ(inputs, c.inputs) << c.name;
+    if (c.jpg) {
+      ASSERT_TRUE(response.imageSupport.jpg()) << c.name;
+      ASSERT_EQ(response.pipelineOptions.size(), 1u) << c.name;
+      EXPECT_EQ(response.pipelineOptions.front().orientedNativeSize, PixelSize(4032, 3024)) << c.name;
+      EXPECT_EQ(response.imageSupport.jpg()->jpgImageType.contentType, UTType::tiff()) << c.name;
+      EXPECT_FALSE(response.camera) << c.name;
+    }
+    EXPECT_EQ(capture.messages("PhotoEditor", "CameraSupportClient"), c.log) << c.name;
+  }
+}
+
 TEST(CameraSupportClientTests, SizesAndFailures) {
   Fixture fixture;
   const auto listed = LibRAWBasicInfo{false, "Canon", "EOS R5", "v"};

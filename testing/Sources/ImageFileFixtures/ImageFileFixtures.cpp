@@ -160,6 +160,8 @@ void writeTIFF(const std::filesystem::path& path, const TIFFFixture& fixture) {
   if (!fixture.icc.empty()) {
     TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(fixture.icc.size()), fixture.icc.data());
   }
+  if (!fixture.make.empty()) TIFFSetField(t, TIFFTAG_MAKE, fixture.make.c_str());
+  if (!fixture.model.empty()) TIFFSetField(t, TIFFTAG_MODEL, fixture.model.c_str());
   const std::size_t pixelBytes = bytes * perPlane;
   if (fixture.tileSize > 0) {
     const auto tile = static_cast<std::size_t>(fixture.tileSize);

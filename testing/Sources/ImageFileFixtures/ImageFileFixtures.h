@@ -52,6 +52,8 @@ struct TIFFFixture {
   bool compressed = false;
   // A BigTIFF file (64-bit offsets) instead of a classic one.
   bool bigTIFF = false;
+  // The camera tags of the first directory; empty writes none.
+  std::string make{}, model{};
   std::vector<double> samples{};
   std::vector<std::uint8_t> icc{};
 };
