@@ -274,6 +274,41 @@ TEST(FolderSyncOfRealFiles, TheCaptureDaysOfEveryRawKindAreThoseExiftoolReads) {
   EXPECT_TRUE(indexDays.contains("2018-02-21"));
 }
 
+// Files that no reader opens are indexed with the sentence that says what is
+// wrong with each, never a type of the code; a BigTIFF, which exiv2 does not
+// open, is indexed with its size.
+TEST(FolderSyncOfRealFiles, FilesNoReaderOpensAreIndexedWithWhatIsWrongWithThem) {
+  testing::TemporaryDirectory folder;
+  const auto at = [&](const char* name) { return folder.path() / name; };
+  std::ofstream(at("notes.jpg")) << "a line of text that is not an image\n";
+  std::ofstream(at("notes.dng")) << "a line of text that is not an image\n";
+  std::ofstream(at("clip.heic"), std::ios::binary)
+      << std::string("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom" "\0\0\0\x08" "free", 32);
+  testing::TIFFFixture tiff;
+  tiff.width = tiff.height = 32;
+  tiff.samples.assign(32 * 32 * 3, 0.5);
+  testing::writeTIFF(at("cut.tif"), tiff);
+  fs::resize_file(at("cut.tif"), 1000);
+  tiff.bigTIFF = true;
+  testing::writeTIFF(at("big.tif"), tiff);
+
+  const RootURL rootURL = RootURL::fromFileSystemPath(folder.path().string());
+  FolderCatalogReader reader = FolderCatalogReader::inMemory();
+  const auto result = reader.sync(FolderCatalog::FolderScanner(rootURL), 4, 100, [](const auto&) {});
+  EXPECT_EQ(result.failed, 4);
+  std::map<std::string, std::string> errors;
+  for (const auto& file : reader.indexedFiles(reader.root(rootURL)))
+    errors[file.file.relativeURL.path()] = file.error.value_or("");
+  const std::string lead = "The file could not be read as an image: ";
+  EXPECT_EQ(errors, (std::map<std::string, std::string>{
+                        {"big.tif", ""},
+                        {"clip.heic", lead + "the file is an MPEG-4 video, a kind Pelora does not read."},
+                        {"cut.tif", lead + "the TIFF file is damaged."},
+                        {"notes.dng", lead + "the file holds text, not an image."},
+                        {"notes.jpg", lead + "the file holds text, not an image."},
+                    }));
+}
+
 // Sidecars as different tools write them: each its own namespaces, some
 // under other prefixes than the usual ones (an older tool's "xap" for the
 // basic schema, "ex" for EXIF), in attributes or in elements. Each holds a

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "CameraMetadata/MetadataFields.h"
+#include "IssueReporting/ReasonSentence.h"
 
 namespace pelora {
 
@@ -156,6 +157,11 @@ Registry& registry() {
 }
 
 }  // namespace
+
+ImageIOMetadataError::ImageIOMetadataError(URL url, std::string reason)
+    : url(std::move(url)),
+      reason(std::move(reason)),
+      text_(sentenceWithReason("The file could not be read as an image", this->reason)) {}
 
 const ImageIOPropertyDictionary* ImageIOProperties::dictionary(ImageIOPropertyGroup group) const {
   if (group == ImageIOPropertyGroup::primary) return &primary;

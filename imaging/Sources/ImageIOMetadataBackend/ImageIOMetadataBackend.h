@@ -5,11 +5,12 @@
 // without unpacking for DNG and the other RAW types, whose first IFD is often
 // a thumbnail). A RAW file whose TIFF and EXIF properties exiv2 cannot read
 // (CR3 files it does not know) takes make, model and the original capture
-// time from LibRaw's identification. A HEIF's size is that of its stored
-// pixels (`ispe`); when its container turns or mirrors the image
-// (HEIFOrientation.h), that turn is its orientation and its EXIF Orientation,
-// which repeats the turn, is not reported. Without such a turn its EXIF
-// Orientation is.
+// time from LibRaw's identification; a BigTIFF, which exiv2 does not open,
+// its size, orientation, make and model from libtiff. A HEIF's size is that
+// of its stored pixels (`ispe`); when its container turns or mirrors the
+// image (HEIFOrientation.h), that turn is its orientation and its EXIF
+// Orientation, which repeats the turn, is not reported. Without such a turn
+// its EXIF Orientation is.
 //
 // Properties are grouped as the codecs group them: the image's own (`primary`)
 // and the TIFF, EXIF, GPS and IPTC dictionaries, keyed by the property names
@@ -102,19 +103,27 @@ void makeImageIOReadable(AnyMetadataField field, ImageIOReadable readable);
 std::optional<ImageIOReadable> imageIOReadable(AnyMetadataField field);
 
 // The file could not be opened as an image, or it has no properties.
+// `reason` says why in a phrase ("the file holds text, not an image"), empty
+// when not known; `what()` is the sentence the views show: "The file could
+// not be read as an image: <reason>." Errors are equal when their URLs are.
 class ImageIOMetadataError : public std::exception {
  public:
-  static ImageIOMetadataError cannotOpen(URL url) { return ImageIOMetadataError(std::move(url)); }
+  static ImageIOMetadataError cannotOpen(URL url, std::string reason = {}) {
+    return ImageIOMetadataError(std::move(url), std::move(reason));
+  }
   URL url;
-  const char* what() const noexcept override { return "ImageIOMetadataError.cannotOpen"; }
+  std::string reason;
+  const char* what() const noexcept override { return text_.c_str(); }
   friend bool operator==(const ImageIOMetadataError& a, const ImageIOMetadataError& b) { return a.url == b.url; }
 
  private:
-  explicit ImageIOMetadataError(URL url) : url(std::move(url)) {}
+  ImageIOMetadataError(URL url, std::string reason);
+  std::string text_;
 };
 
 // The properties of the first image of a file, read from its headers.
-// Throws ImageIOMetadataError::cannotOpen when no reader opens the file.
+// Throws ImageIOMetadataError::cannotOpen when no reader opens the file, with
+// the reason that the file system or the file's first bytes give.
 ImageIOProperties copyImageIOProperties(const URL& url);
 
 class ImageIOMetadataBackend final : public MetadataBackend {

@@ -3,10 +3,12 @@
 // for the camera and capture time of a RAW file whose EXIF exiv2 cannot read.
 #include <libheif/heif.h>
 #include <libraw.h>
+#include <tiffio.h>
 
 #include <exiv2/exiv2.hpp>
 
 #include <charconv>
+#include <cstdarg>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "ImageEngine/ImageFileKind.h"
 #include "ImageIOMetadataBackend/Exiv2Setup.h"
 #include "ImageIOMetadataBackend/HEIFOrientation.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
@@ -211,6 +214,32 @@ std::optional<Size> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exi
   return size;
 }
 
+// A TIFF file that exiv2 does not open (a BigTIFF): the first image's size,
+// orientation and camera from libtiff, whose messages are not wanted here.
+// Nothing when libtiff does not open it either.
+std::optional<Size> readTIFFWithLibTIFF(const std::string& path, ImageIOProperties& properties) {
+  const auto quiet = [](TIFF*, void*, const char*, const char*, va_list) { return 1; };
+  std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
+                                                                            &TIFFOpenOptionsFree);
+  if (!options) return std::nullopt;
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quiet, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
+  std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFOpenExt(path.c_str(), "r", options.get()), &TIFFClose);
+  if (!tiff) return std::nullopt;
+  std::uint32_t width = 0, height = 0;
+  std::uint16_t orientation = 0;
+  TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+  if (TIFFGetField(tiff.get(), TIFFTAG_ORIENTATION, &orientation) == 1)
+    properties.primary.emplace(std::string(P::orientation), std::int64_t{orientation});
+  for (auto [tag, name] : {std::pair{TIFFTAG_MAKE, P::tiffMake}, {TIFFTAG_MODEL, P::tiffModel}}) {
+    char* text = nullptr;
+    if (TIFFGetField(tiff.get(), tag, &text) == 1 && text != nullptr && *text != 0)
+      properties.groups[Group::tiff].emplace(std::string(name), std::string(text));
+  }
+  return Size{width, height};
+}
+
 // What LibRaw's identification tells of a RAW file: the photo's size, and
 // the camera and capture time it parsed from the file's own tables (it reads
 // CR3 and others that exiv2 cannot).
@@ -305,6 +334,14 @@ void addProperties(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, Image
     properties.groups[Group::iptc].emplace(std::string(P::iptcStarRating), std::move(*rating));
 }
 
+// Why no reader opened the file, judged without decoding it.
+std::string cannotOpenReason(const std::string& path, SizeReader sizeReader) {
+  if (auto reason = unreadableFileReason(path)) return *reason;
+  if (sizeReader == SizeReader::raw) return "the file is not a RAW file of a kind Pelora reads";
+  if (auto kind = readableImageKind(path)) return "the " + *kind + " file is damaged";
+  return "the file is not an image of a kind Pelora reads";
+}
+
 }  // namespace
 
 ImageIOProperties copyImageIOProperties(const URL& url) {
@@ -342,7 +379,12 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
         addProperties(image->exifData(), image->xmpData(), properties);
       }
     } catch (const std::exception&) {
-      // Not an image exiv2 reads; LibRaw may still open a RAW file.
+      // Not an image exiv2 reads; LibRaw may still open a RAW file, libtiff
+      // a BigTIFF.
+    }
+    if (!opened && sizeReader == SizeReader::exiv2 && readableImageKind(path) == "TIFF") {
+      size = readTIFFWithLibTIFF(path, properties);
+      opened = size.has_value();
     }
     if (sizeReader == SizeReader::raw) {
       if (auto identification = identifyRaw(path)) {
@@ -358,7 +400,7 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
       }
     }
   }
-  if (!opened && !size) throw ImageIOMetadataError::cannotOpen(url);
+  if (!opened && !size) throw ImageIOMetadataError::cannotOpen(url, cannotOpenReason(path, sizeReader));
   if (size && size->width > 0 && size->height > 0) {
     properties.primary.emplace(std::string(P::pixelWidth), size->width);
     properties.primary.emplace(std::string(P::pixelHeight), size->height);

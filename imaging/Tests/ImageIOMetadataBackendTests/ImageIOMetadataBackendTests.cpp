@@ -3,6 +3,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "CameraMetadata/MetadataFields.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
@@ -106,21 +107,72 @@ TEST(ImageIOMetadataBackend, ServesReadableFieldsOfExactlyTheListedContentTypes)
   EXPECT_FALSE(backend.supports(F::CameraMake, UTType("com.example.unknown")));
 }
 
+// A file no reader opens fails with the sentence that the views show, saying
+// what is wrong with the file where the file system or its first bytes tell.
 TEST(ImageIOMetadataBackend, AFileThatIsNoImageCannotBeOpened) {
   testing::TemporaryDirectory folder;
-  for (const char* name : {"notes.txt", "fake.jpg", "fake.dng", "fake.heic"}) {
-    const auto path = folder.path() / name;
-    std::ofstream(path) << "not an image\n";
-    const URL url = URL::fileURL(path.string());
+  const auto at = [&](const char* name) { return folder.path() / name; };
+  for (const char* name : {"notes.txt", "fake.jpg", "fake.dng", "fake.heic"}) std::ofstream(at(name)) << "not an image\n";
+  std::ofstream(at("empty.jpg")).close();
+  {
+    std::ofstream noise(at("noise.dng"), std::ios::binary);
+    for (int i = 0; i < 8192; ++i) noise.put(static_cast<char>((i * 131) % 256));
+  }
+  // A TIFF that ends before its directory, which libtiff writes last.
+  testing::TIFFFixture tiff;
+  tiff.width = tiff.height = 32;
+  tiff.samples.assign(32 * 32 * 3, 0.5);
+  testing::writeTIFF(at("whole.tif"), tiff);
+  std::filesystem::copy_file(at("whole.tif"), at("cut.tif"));
+  std::filesystem::resize_file(at("cut.tif"), 1000);
+  std::ofstream(at("clip.heic"), std::ios::binary)
+      << std::string("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom" "\0\0\0\x08" "free", 32);
+  const std::string lead = "The file could not be read as an image: ";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"notes.txt", lead + "the file holds text, not an image."},
+      {"fake.jpg", lead + "the file holds text, not an image."},
+      {"fake.dng", lead + "the file holds text, not an image."},
+      {"fake.heic", lead + "the file holds text, not an image."},
+      {"empty.jpg", lead + "the file is empty."},
+      {"noise.dng", lead + "the file is not a RAW file of a kind Pelora reads."},
+      {"cut.tif", lead + "the TIFF file is damaged."},
+      {"clip.heic", lead + "the file is an MPEG-4 video, a kind Pelora does not read."},
+      {"missing.jpg", lead + "no such file or directory."},
+  };
+  for (const auto& c : cases) {
+    const URL url = URL::fileURL(at(c.name).string());
     try {
       ImageIOMetadataBackend().read({F::CameraMake}, url);
-      ADD_FAILURE() << name << " was read";
+      ADD_FAILURE() << c.name << " was read";
     } catch (const ImageIOMetadataError& error) {
       EXPECT_EQ(error, ImageIOMetadataError::cannotOpen(url));
+      EXPECT_EQ(error.what(), c.text) << c.name;
     }
   }
-  const URL missing = URL::fileURL((folder.path() / "missing.jpg").string());
-  EXPECT_THROW(ImageIOMetadataBackend().read({F::CameraMake}, missing), ImageIOMetadataError);
+}
+
+// exiv2 does not open BigTIFF files: libtiff gives their size, orientation
+// and camera.
+TEST(ImageIOMetadataBackend, ReadsABigTIFFsSizeAndCamera) {
+  testing::TemporaryDirectory folder;
+  const auto path = folder.path() / "big.tif";
+  testing::TIFFFixture tiff;
+  tiff.width = 40;
+  tiff.height = 24;
+  tiff.bigTIFF = true;
+  tiff.make = "Pelora";
+  tiff.model = "Survey Camera";
+  tiff.samples.assign(40 * 24 * 3, 0.5);
+  testing::writeTIFF(path, tiff);
+  const auto values = ImageIOMetadataBackend().read({F::ImageWidth, F::ImageHeight, F::CameraMake, F::CameraModel},
+                                                     URL::fileURL(path.string()));
+  EXPECT_EQ(values.value(F::ImageWidth), 40);
+  EXPECT_EQ(values.value(F::ImageHeight), 24);
+  EXPECT_EQ(values.value(F::CameraMake), "Pelora");
+  EXPECT_EQ(values.value(F::CameraModel), "Survey Camera");
 }
 
 TEST(ImageIOMetadataBackend, ReadsSizeAndOrientationOfAGeneratedJPEG) {
