@@ -591,10 +591,11 @@ int logTIFFMessage(TIFF*, void* context, const char* module, const char* format,
   const auto* messages = static_cast<const TIFFMessages*>(context);
   char text[1024];
   std::vsnprintf(text, sizeof text, format, arguments);
-  std::string message = text;
+  // The module is a function's name, or the file's path.
+  std::string message = std::string(module != nullptr ? module : "libtiff") + ": " + text;
   for (std::size_t at; !messages->path.empty() && (at = message.find(messages->path)) != std::string::npos;)
     message.replace(at, messages->path.size(), messages->name);
-  logger().info("%s: libtiff: %s: %s", messages->name.c_str(), module != nullptr ? module : "", message.c_str());
+  logger().info("%s: libtiff: %s", messages->name.c_str(), message.c_str());
   return 1;
 }
 
@@ -620,6 +621,12 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &format);
   TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
   if (width == 0 || height == 0) throw ImageFileError("the TIFF image has no size");
+  // A compression this libtiff has no codec for (JPEG 2000, JPEG XL, ...)
+  // leaves data that is whole but not ours to decode.
+  std::uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression);
+  if (!TIFFIsCODECConfigured(compression))
+    throw ImageFileError("the TIFF image is compressed in a way Pelora does not read");
   // The file's own samples, before anything else is made of the sides: a
   // product past 64 bits is as much a claim to refuse as a large one.
   checkedImageBytes(width, height, std::max<std::uint64_t>(1, (std::uint64_t{samples} * bits + 7) / 8));

@@ -438,6 +438,27 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
   fixture.bigTIFF = true;
   testing::writeTIFF(at("whole-big.tif"), fixture);
   writeBytes(at("cut-big.tif"), fileBytes(at("whole-big.tif")).substr(0, 2000));
+  // A whole TIFF whose strips are compressed with JPEG 2000 (34712), a
+  // compression libtiff has no codec for: its Compression entry rewritten.
+  {
+    std::string bytes = fileBytes(at("whole.tif"));
+    const auto number = [&](std::size_t at, int size) {
+      std::uint32_t value = 0;
+      for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+      return value;
+    };
+    const std::uint32_t directory = number(4, 4);
+    bool rewritten = false;
+    for (std::uint32_t entry = 0; entry < number(directory, 2); ++entry) {
+      const std::size_t at = directory + 2 + 12 * entry;
+      if (number(at, 2) != 259) continue;
+      bytes[at + 8] = static_cast<char>(34712 & 0xFF);
+      bytes[at + 9] = static_cast<char>(34712 >> 8);
+      rewritten = true;
+    }
+    ASSERT_TRUE(rewritten);
+    writeBytes(at("jpeg2000.tif"), bytes);
+  }
   // HEIC files cut inside their image data and inside their header.
   testing::writeHEIC(at("whole.heic"), 256, 192);
   const std::string heic = fileBytes(at("whole.heic"));
@@ -470,6 +491,7 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
       {at("garbled.tif"), "the TIFF image data is damaged"},
       {at("cut.tif"), "the TIFF file ends before its image data does"},
       {at("cut-big.tif"), "the TIFF file ends before its image data does"},
+      {at("jpeg2000.tif"), "the TIFF image is compressed in a way Pelora does not read"},
       {at("cut.heic"), "the HEIF file ends before its image data does"},
       {at("header.heic"), "the HEIF file ends before its image data does"},
       {at("a.jxl"), "the file is a JPEG XL image, a kind Pelora does not read"},
