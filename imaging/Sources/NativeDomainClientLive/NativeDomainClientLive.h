@@ -24,8 +24,8 @@ struct CIImageFailedToInitializeUrlError : std::exception {
  private:
   std::string text_;
 };
-// The RAW decoder made no filter of the file; `reason` is LibRaw's, in the
-// same sentence.
+// The RAW decoder made no filter of the file; `reason` is the RAW decoder's
+// (CIRAWFilter::fromFile), in the same sentence.
 struct CIRAWFilterFailedToInitializeUrlError : std::exception {
   explicit CIRAWFilterFailedToInitializeUrlError(std::string reason);
   std::string reason;

@@ -100,9 +100,9 @@ class CIRAWFilter : public CIRAWSettings {
 
   // A filter of a file's bytes (mapped read-only). Null when LibRaw cannot
   // identify them; then `failure`, when given, receives the reason in a short
-  // phrase (LibRaw's own where LibRaw refused the bytes). `typeHint` (a
-  // content-type identifier) is kept only. Throws FileError when the file
-  // cannot be read.
+  // phrase: what the file is where that shows (text, a video), else why
+  // LibRaw refused the bytes, in plain words. `typeHint` (a content-type
+  // identifier) is kept only. Throws FileError when the file cannot be read.
   static std::shared_ptr<CIRAWFilter> fromFile(const std::filesystem::path& path,
                                                std::optional<std::string> typeHint = std::nullopt,
                                                std::string* failure = nullptr);
