@@ -493,7 +493,7 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
   std::ofstream(folder / "clip.heic", std::ios::binary)
       << std::string("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom" "\0\0\0\x10" "mdat" "\x01\x02\x03\x04\x05\x06\x07\x08", 40);
   // A HEIC cut inside its image data, and inside its header.
-  testing::writeHEIC(whole / "IMG.HEIC", 256, 192);
+  testing::writeHEIC(whole / "IMG.HEIC", {.width = 256, .height = 192, .textured = true});
   cut(whole / "IMG.HEIC", "cut.heic", fs::file_size(whole / "IMG.HEIC") / 2);
   cut(whole / "IMG.HEIC", "header.heic", 300);
   // A TIFF cut before its directory (libtiff's messages name the file by its

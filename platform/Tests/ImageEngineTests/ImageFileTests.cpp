@@ -460,7 +460,7 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
     writeBytes(at("jpeg2000.tif"), bytes);
   }
   // HEIC files cut inside their image data and inside their header.
-  testing::writeHEIC(at("whole.heic"), 256, 192);
+  testing::writeHEIC(at("whole.heic"), {.width = 256, .height = 192, .textured = true});
   const std::string heic = fileBytes(at("whole.heic"));
   writeBytes(at("cut.heic"), heic.substr(0, heic.size() / 2));
   writeBytes(at("header.heic"), heic.substr(0, 300));

@@ -118,7 +118,10 @@ void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture) {
   for (int y = 0; y < fixture.height; ++y)
     for (int x = 0; x < fixture.width; ++x) {
       const auto& colour = fixture.quadrants[(y < fixture.height / 2 ? 0 : 2) + (x < fixture.width / 2 ? 0 : 1)];
-      std::memcpy(plane + static_cast<std::ptrdiff_t>(y) * stride + 3 * x, colour.data(), 3);
+      std::uint8_t* pixel = plane + static_cast<std::ptrdiff_t>(y) * stride + 3 * x;
+      std::memcpy(pixel, colour.data(), 3);
+      if (fixture.textured)
+        for (int c = 0; c < 3; ++c) pixel[c] ^= static_cast<std::uint8_t>(((x * 7 + y * 3 + c * 5) ^ (x * y)) & 0x3f);
     }
 
   heif_encoder* rawEncoder = nullptr;

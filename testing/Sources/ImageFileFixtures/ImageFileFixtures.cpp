@@ -1,7 +1,6 @@
 #include "ImageFileFixtures/ImageFileFixtures.h"
 
 #include <lcms2.h>
-#include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -196,36 +195,6 @@ void writeTIFF(const std::filesystem::path& path, const TIFFFixture& fixture) {
       }
     }
   }
-}
-
-// ---------------------------------------------------------------- HEIC
-
-void writeHEIC(const std::filesystem::path& path, int width, int height) {
-  const auto check = [&](const heif_error& error) {
-    if (error.code != heif_error_Ok) throw std::runtime_error(std::string("fixture: libheif: ") + error.message);
-  };
-  std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(), heif_context_free);
-  heif_image* made = nullptr;
-  check(heif_image_create(width, height, heif_colorspace_YCbCr, heif_chroma_420, &made));
-  std::unique_ptr<heif_image, void (*)(const heif_image*)> image(made, heif_image_release);
-  const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
-  for (auto [channel, w, h] : {std::tuple{heif_channel_Y, width, height},
-                               {heif_channel_Cb, chromaWidth, chromaHeight},
-                               {heif_channel_Cr, chromaWidth, chromaHeight}}) {
-    check(heif_image_add_plane(image.get(), channel, w, h, 8));
-    int stride = 0;
-    std::uint8_t* plane = heif_image_get_plane(image.get(), channel, &stride);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        plane[static_cast<std::size_t>(y) * stride + x] = static_cast<std::uint8_t>((x * 7 + y * 3) ^ (x * y));
-  }
-  heif_encoder* encoder = nullptr;
-  check(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder));
-  std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> ownedEncoder(encoder, heif_encoder_release);
-  heif_image_handle* handle = nullptr;
-  check(heif_context_encode_image(context.get(), image.get(), encoder, nullptr, &handle));
-  heif_image_handle_release(handle);
-  check(heif_context_write_to_file(context.get(), path.c_str()));
 }
 
 // ---------------------------------------------------------------- ICC

@@ -59,11 +59,6 @@ struct TIFFFixture {
 };
 void writeTIFF(const std::filesystem::path& path, const TIFFFixture& fixture);
 
-// A HEIC of `width` × `height` pixels of 8-bit 4:2:0 HEVC, encoded by
-// libheif: a pattern that differs in every pixel, so the image data grows
-// with the size.
-void writeHEIC(const std::filesystem::path& path, int width, int height);
-
 // A lossy DNG as phones and converters write them: a linear (demosaicked)
 // image of 8-bit RGB in tiles of `tileSize` pixels, each a baseline JPEG of
 // noise (so the file is large: over 100 KB a 256-pixel tile), camera RGB
@@ -114,6 +109,9 @@ struct HEICFixture {
   int exifOrientation = 0;
   std::array<std::array<std::uint8_t, 3>, 4> quadrants = {
       {{{220, 40, 40}}, {{40, 200, 40}}, {{40, 60, 220}}, {{230, 230, 230}}}};
+  // A pattern that differs in every pixel laid over the quadrants, so that
+  // the image data grows with the size (for files cut inside their data).
+  bool textured = false;
 
   // The quadrants' colours as the stored pixels show under the EXIF
   // orientation `orientation` (1...8), in the order of `quadrantColours`.
