@@ -69,7 +69,12 @@ SingleInstance::SingleInstance(std::function<void(std::vector<std::string>)> onR
         buffer->append(socket->readAll());
         socket->deleteLater();
         std::vector<std::string> paths;
-        const Json request = parseJSON(std::string_view(buffer->constData(), std::size_t(buffer->size())));
+        Json request;
+        try {
+          request = parseJSON(std::string_view(buffer->constData(), std::size_t(buffer->size())));
+        } catch (const JSONNestingError&) {
+          return;  // nested as no request of ours is
+        }
         if (!request.is_array()) return;  // not a request of ours
         for (const auto& entry : request) {
           if (entry.is_string()) paths.push_back(entry.get<std::string>());

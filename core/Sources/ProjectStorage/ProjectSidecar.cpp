@@ -50,7 +50,14 @@ Data ProjectSidecar::encoded() const {
 }
 
 std::optional<ProjectSidecar> ProjectSidecar::decode(const Data& bytes) {
-  Json json = parseJSON(bytes.view());
+  Json json;
+  try {
+    json = parseJSON(bytes.view());
+  } catch (const JSONNestingError&) {
+    // Damaged: no sidecar, as for text that is not JSON. It holds only what
+    // the database holds, and the open project's upkeep writes it anew.
+    return std::nullopt;
+  }
   if (json.is_discarded() || !json.is_object()) return std::nullopt;
   ProjectSidecar sidecar;
   auto present = [&](const char* key) -> const Json* {

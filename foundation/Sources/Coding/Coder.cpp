@@ -331,6 +331,7 @@ std::string writeJSON(FunctionRef<void(Encoder&)> body, const JSONWriteOptions& 
 }
 
 void readJSON(std::string_view text, const CodingOptions& options, FunctionRef<void(const Decoder&)> body) {
+  // A document nested too deeply throws its JSONNestingError from here.
   Json root = parseJSON(text);
   if (root.is_discarded())
     throw DecodingError(DecodingError::Kind::dataCorrupted, "", "The given data was not valid JSON.");

@@ -278,7 +278,34 @@ std::string dumpJSON(const Json& value, int indent) {
   return out;
 }
 
+JSONNestingError::JSONNestingError()
+    : DecodingError(Kind::dataCorrupted, "",
+                    "The document is nested deeper than " + std::to_string(maximumJSONNesting) + " levels.") {}
+
+void checkJSONNesting(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;  // the escaped character, a quote among them, ends nothing
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maximumJSONNesting) throw JSONNestingError();
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+}
+
 Json parseJSON(std::string_view text) {
+  // Before any value is built: the parse itself keeps its levels on the
+  // heap, but everything done with the value afterwards recurses.
+  checkJSONNesting(text);
   BottomUpBuilder builder;
   if (Json::sax_parse(text.begin(), text.end(), &builder)) return builder.take();
   const Json root(Json::value_t::discarded);

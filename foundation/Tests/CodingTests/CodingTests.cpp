@@ -383,6 +383,75 @@ TEST(Coding, ParsedTextReadsAsTheLibraryReadsIt) {
   EXPECT_EQ(dumpJSON(parseJSON(R"({"a":1,"b":2,"a":3})")), R"({"a":3,"b":2})");
 }
 
+// `levels` arrays or objects one inside the other (`open` and `close` one
+// level's brackets), around `core`.
+std::string nested(int levels, std::string_view open = "[", std::string_view close = "]",
+                   std::string_view core = "") {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += open;
+  text += core;
+  for (int i = 0; i < levels; ++i) text += close;
+  return text;
+}
+
+// Documents nested up to the bound read as before; one level more is refused
+// as damaged, before any value is built, by every reader of text (a value
+// nested without bound would overflow the stack of the recursive writer).
+TEST(Coding, DocumentsNestedBeyondTheBoundAreRefusedAsDamaged) {
+  ASSERT_EQ(maximumJSONNesting, 256);
+  struct Case {
+    std::string name;
+    std::string text;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"arrays at the bound", nested(256), false},
+      {"arrays beyond it", nested(257), true},
+      {"objects at the bound", nested(255, R"({"a":)", "}", "{}"), false},
+      {"objects beyond it", nested(256, R"({"a":)", "}", "{}"), true},
+      {"arrays in objects beyond it", nested(129, R"({"k":[)", "]}"), true},
+      {"a hundred thousand levels", nested(100'000), true},
+      {"unclosed levels", std::string(100'000, '['), true},
+      // A string holding a lone \udcff takes the reader's second path.
+      {"beyond it, with a byte that is not UTF-8", nested(300, "[", "]", R"("\udcff")"), true},
+      // Strings end at their closing quote only: ten brackets follow an
+      // escaped quote.
+      {"brackets inside strings", nested(250, "[", "]", R"("{{{{{{{{\"[[[[[[[[[[")"), false},
+      {"brackets in keys", R"({"[[[[[[[[":)" + nested(256) + "}", true},
+      {"levels one after another", "[" + nested(255) + "," + nested(255) + "]", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.refused) {
+      EXPECT_THROW(checkJSONNesting(c.text), JSONNestingError);
+      EXPECT_THROW(parseJSON(c.text), JSONNestingError);
+      try {
+        decodeJSON<JSONDocument>(c.text);
+        ADD_FAILURE() << "decoded";
+      } catch (const DecodingError& error) {
+        EXPECT_EQ(error.kind(), DecodingError::Kind::dataCorrupted);
+        EXPECT_EQ(error.codingPath(), "");
+        EXPECT_EQ(error.description(), "The document is nested deeper than 256 levels.");
+      }
+    } else {
+      EXPECT_NO_THROW(checkJSONNesting(c.text));
+      const Json parsed = parseJSON(c.text);
+      ASSERT_FALSE(parsed.is_discarded());
+      EXPECT_EQ(dumpJSON(parsed), c.text);
+      EXPECT_EQ(decodeJSON<JSONDocument>(c.text).text(), c.text);
+    }
+  }
+  // Text that is not JSON is still told as such, not as too deep.
+  try {
+    decodeJSON<JSONDocument>("[[1,]]");
+    ADD_FAILURE() << "decoded";
+  } catch (const JSONNestingError&) {
+    ADD_FAILURE() << "refused as too deep";
+  } catch (const DecodingError& error) {
+    EXPECT_EQ(error.description(), "The given data was not valid JSON.");
+  }
+}
+
 TEST(Coding, SetsAreArraysReadAsSets) {
   EXPECT_EQ(encodeJSON(std::set<std::int64_t>{3, 1}), "[1,3]");
   EXPECT_EQ(decodeJSON<std::set<std::int64_t>>("[3,1,3]"), (std::set<std::int64_t>{1, 3}));
