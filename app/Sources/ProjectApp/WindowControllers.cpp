@@ -11,6 +11,7 @@
 #include "OnboardingFeatureViews/OnboardingWindowController.h"
 #include "ProjectApp/AboutWindow.h"
 #include "ProjectsFeatureViews/ProjectsWindowController.h"
+#include "SharedState/DamagedFiles.h"
 #include "SettingsFeatureViews/SettingsWindowController.h"
 #include "TransferWindowFeature/TransferWindowController.h"
 #include "UserFiles/UserFiles.h"
@@ -118,7 +119,8 @@ std::vector<std::string> readRestorableWindows() {
   try {
     // A FIFO, a device, a folder or a file larger than any list put in its
     // place is refused at once, as a damaged list is: nothing is restored.
-    const auto text = readUserFileIfPresent(restorableWindowsFile().string(), userDocumentByteLimit);
+    // One nested deeper than any list is set aside.
+    const auto text = readOwnJSONFile(restorableWindowsFile(), userDocumentByteLimit);
     if (!text) return {};
     std::vector<std::string> identifiers;
     for (const auto& entry : nlohmann::json::parse(*text)) {

@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "DisplayColorChoice/DisplayColorChoice.h"
 #include "ProjectApp/AppDelegate.h"
@@ -103,8 +105,9 @@ void prepareHome(const fs::path& home, Sitting sitting, testing::SpecialFile kin
   }
 }
 
-// Runs this test again in a process of its own, in `home`.
-void runSitting(const fs::path& home, Sitting sitting, testing::SpecialFile kind) {
+// Runs this test again in a process of its own, in `home` (`which` says
+// what lies there).
+void runSitting(const fs::path& home, Sitting sitting, const std::string& which) {
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const std::string command = std::string(kSittingVariable) + "=" + std::to_string(int(sitting)) + " HOME='" +
                               home.string() + "' '" + self +
@@ -115,8 +118,6 @@ void runSitting(const fs::path& home, Sitting sitting, testing::SpecialFile kind
   char buffer[512];
   while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
   const int status = ::pclose(pipe);
-  const std::string which = std::string(sitting == Sitting::everyFile ? "every file" : "the chosen profile") + " as " +
-                            describe(kind);
   EXPECT_EQ(status, 0) << which << "\n" << output;
   EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << which << "\n" << output;
 }
@@ -130,9 +131,55 @@ TEST(PeloraSpecialFiles, TheApplicationStartsAndQuitsWhateverLiesInPlaceOfItsFil
     for (testing::SpecialFile kind : testing::specialFiles()) {
       testing::TemporaryDirectory temporary;
       prepareHome(temporary.path(), sitting, kind);
-      runSitting(temporary.path(), sitting, kind);
+      runSitting(temporary.path(), sitting,
+                 std::string(sitting == Sitting::everyFile ? "every file" : "the chosen profile") + " as " +
+                     describe(kind));
     }
   }
+}
+
+std::string contents(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The files kept aside beside `file`.
+std::vector<fs::path> keptAside(const fs::path& file) {
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(file.parent_path()))
+    if (entry.path().filename().string().starts_with(file.filename().string() + ".damaged-")) kept.push_back(entry.path());
+  return kept;
+}
+
+// The application's own files nested a hundred thousand levels deep (200
+// KB each): it starts, shows its window and quits all the same. Each file
+// is kept aside as it was, and what the run wrote in its place is small.
+TEST(PeloraSpecialFiles, TheApplicationStartsAndQuitsWithItsFilesNestedTooDeeply) {
+  if (std::getenv(kSittingVariable)) GTEST_SKIP() << "the sitting of another test";
+  testing::TemporaryDirectory temporary;
+  const fs::path home = temporary.path();
+  setHome(home);
+  // A value of the right name, arrays a hundred thousand levels deep in it.
+  const std::string nested = R"({"numberRowMode":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+  const fs::path preferences = home / "config" / "Pelora" / "preferences.json";
+  const fs::path files[] = {preferences, home / "state" / "Pelora" / "recent-documents.json",
+                            home / "state" / "Pelora" / "restorable-windows.json",
+                            home / "state" / "Pelora" / "window-frames"};
+  for (const fs::path& file : files) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << nested;
+  }
+  runSitting(home, Sitting::everyFile, "the files nested too deeply");
+
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const auto aside = keptAside(file);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(contents(aside[0]), nested);
+    if (fs::exists(file)) EXPECT_LT(fs::file_size(file), 4096u);
+  }
+  // The first run's own preferences, in a file of their own.
+  EXPECT_NE(contents(preferences).find("\"onboardingPending\""), std::string::npos) << contents(preferences);
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
 #include "AtomicFiles/AtomicFiles.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <ctime>
 #include <random>
 #include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "URL/FileError.h"
 
@@ -33,6 +39,20 @@ std::string temporaryName(const std::string& name) {
   std::string suffix;
   for (int i = 0; i < 10; ++i) suffix += digits[random() % 36];
   return "." + name + ".tmp-" + suffix;
+}
+
+bool itemExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+std::string utcStamp(Date date) {
+  std::time_t seconds = static_cast<std::time_t>(std::floor(date.secondsSince1970()));
+  std::tm parts{};
+  ::gmtime_r(&seconds, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
+  return text;
 }
 
 }  // namespace
@@ -66,6 +86,33 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view c
   if (folderFd >= 0) {
     ::fsync(folderFd);
     ::close(folderFd);
+  }
+}
+
+void moveItemWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  int error = errno;
+  if (error != EINVAL && error != ENOSYS) throw FileError::fromErrno(error, error == EEXIST ? to : from, true);
+  // A file system without RENAME_NOREPLACE: check, then rename. The window
+  // between the two is the best such a file system allows.
+  struct stat info;
+  if (::lstat(to.c_str(), &info) == 0) throw FileError::fromErrno(EEXIST, to, true);
+  if (::rename(from.c_str(), to.c_str()) != 0) throw FileError::fromErrno(errno, from, true);
+}
+
+std::string setDamagedFileAside(const std::string& path, Date now, std::span<const char* const> companionSuffixes) {
+  std::vector<std::string> present;
+  if (itemExists(path)) present.push_back(path);
+  for (const char* side : companionSuffixes)
+    if (itemExists(path + side)) present.push_back(path + side);
+  const std::string stamp = ".damaged-" + utcStamp(now);
+  for (int attempt = 1;; ++attempt) {
+    const std::string suffix = attempt == 1 ? stamp : stamp + "-" + std::to_string(attempt);
+    bool taken = itemExists(path + suffix);
+    for (const char* side : companionSuffixes) taken = taken || itemExists(path + side + suffix);
+    if (taken && attempt < 1000) continue;
+    for (const auto& file : present) moveItemWithoutReplacing(file, file + suffix);
+    return path + suffix;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Logging/Logger.h"
+#include "SharedState/DamagedFiles.h"
 #include "URL/FileError.h"
 #include "UserFiles/UserFiles.h"
 
@@ -295,9 +296,11 @@ std::optional<std::string> storedText(const SharedKey& key) {
       // A settings file is small JSON. One that is missing gives the
       // default; so does one that is no regular file (a FIFO would hold
       // the open, /dev/zero would never end), is larger than any settings
-      // file, or cannot be read, and the log keeps why.
+      // file, or cannot be read, and the log keeps why. One nested deeper
+      // than any settings file is set aside, so that the next change
+      // cannot write it back.
       try {
-        return readUserFile(key.name(), userDocumentByteLimit);
+        return readOwnJSONFile(key.name(), userDocumentByteLimit);
       } catch (const FileError& error) {
         if (error.code != FileError::Code::fileNoSuchFile) reportUnreadableStoredValue(key, error.what());
       } catch (const std::bad_alloc&) {

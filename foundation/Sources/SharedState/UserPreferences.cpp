@@ -3,6 +3,7 @@
 #include "AtomicFiles/AtomicFiles.h"
 #include "Coding/JSON.h"
 #include "Logging/Logger.h"
+#include "SharedState/DamagedFiles.h"
 #include "SharedState/SharedReferences.h"
 #include "UserFiles/UserFiles.h"
 #include "XDGDirectories/XDGDirectories.h"
@@ -26,8 +27,10 @@ std::shared_ptr<UserPreferences> UserPreferences::file(std::filesystem::path pat
   try {
     // Whatever lies there: a FIFO, a link to /dev/zero or a folder is
     // refused at once, like a file larger than any preferences, and the
-    // defaults apply.
-    const std::optional<std::string> contents = readUserFileIfPresent(path.string(), userDocumentByteLimit);
+    // defaults apply. So do they when the file is nested deeper than any
+    // preferences, which is set aside so that the next change cannot write
+    // it back.
+    const std::optional<std::string> contents = readOwnJSONFile(path, userDocumentByteLimit);
     if (!contents) return preferences;
     Json json = parseJSON(*contents);
     if (json.is_discarded()) throw std::runtime_error("the file is not JSON");

@@ -2,13 +2,11 @@
 
 #include <stdlib.h>
 
-#include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-#include "FileEnumeration/FileOperations.h"
+#include "AtomicFiles/AtomicFiles.h"
 #include "URL/FileError.h"
 
 namespace pelora {
@@ -96,15 +94,6 @@ void copyFile(const std::string& from, const fs::path& to) {
   if (error) throw FileError::fromErrno(error.value(), from);
 }
 
-std::string utcStamp(Date date) {
-  std::time_t seconds = static_cast<std::time_t>(std::floor(date.secondsSince1970()));
-  std::tm parts{};
-  ::gmtime_r(&seconds, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
-  return text;
-}
-
 }  // namespace
 
 bool isDamagedDatabaseError(const DatabaseError& error) { return error.resultCode() == 26 || error.resultCode() == 11; }
@@ -140,19 +129,7 @@ std::optional<std::string> findDatabaseFileDamage(
 }
 
 std::string setDamagedDatabaseAside(const std::string& path, Date now) {
-  std::vector<std::string> present;
-  if (exists(path)) present.push_back(path);
-  for (const char* side : kSideSuffixes)
-    if (exists(path + side)) present.push_back(path + side);
-  const std::string stamp = ".damaged-" + utcStamp(now);
-  for (int attempt = 1;; ++attempt) {
-    const std::string suffix = attempt == 1 ? stamp : stamp + "-" + std::to_string(attempt);
-    bool taken = exists(path + suffix);
-    for (const char* side : kSideSuffixes) taken = taken || exists(path + side + suffix);
-    if (taken && attempt < 1000) continue;
-    for (const auto& file : present) moveItemWithoutReplacing(file, file + suffix);
-    return path + suffix;
-  }
+  return setDamagedFileAside(path, now, kSideSuffixes);
 }
 
 }  // namespace pelora

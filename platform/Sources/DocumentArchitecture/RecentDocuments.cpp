@@ -7,6 +7,7 @@
 
 #include "AtomicFiles/AtomicFiles.h"
 #include "Logging/Logger.h"
+#include "SharedState/DamagedFiles.h"
 #include "UserFiles/UserFiles.h"
 #include "XDGDirectories/XDGDirectories.h"
 
@@ -17,8 +18,9 @@ namespace {
 std::vector<std::string> readList(const std::filesystem::path& file) {
   try {
     // A FIFO, a device, a folder or a file larger than any list put in its
-    // place is refused at once, as a damaged list is: the list is empty.
-    const auto text = readUserFileIfPresent(file.string(), userDocumentByteLimit);
+    // place is refused at once, as a damaged list is: the list is empty. One
+    // nested deeper than any list is set aside.
+    const auto text = readOwnJSONFile(file, userDocumentByteLimit);
     if (!text) return {};
     auto json = nlohmann::json::parse(*text);
     std::vector<std::string> list;

@@ -5,16 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "AtomicFiles/AtomicFiles.h"
 #include "Coding/Data.h"
 #include "URL/FileError.h"
 
 namespace pelora {
 
-// Renames the item at `from` to `to` on one file system (rename(2) with
-// RENAME_NOREPLACE). Nothing is overwritten and nothing is copied: an item
-// at `to`, another device, or a missing source throws FileError and leaves
-// both places as they were.
-void moveItemWithoutReplacing(const std::string& from, const std::string& to);
+// moveItemWithoutReplacing (AtomicFiles/AtomicFiles.h) is the rename.
 
 // The whole content of the regular file at `path` (no coordination), at
 // most `maximumBytes` (the bounds of UserFiles/UserFiles.h by kind). Throws

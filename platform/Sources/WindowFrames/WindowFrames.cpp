@@ -7,6 +7,7 @@
 
 #include "AtomicFiles/AtomicFiles.h"
 #include "Logging/Logger.h"
+#include "SharedState/DamagedFiles.h"
 #include "UserFiles/UserFiles.h"
 #include "XDGDirectories/XDGDirectories.h"
 
@@ -17,8 +18,15 @@ namespace {
 // A few lines per window: far below this.
 constexpr std::uint64_t kFramesByteLimit = 1 << 20;
 
-std::map<std::string, WindowFrame> readFrames(const std::filesystem::path& file) {
+struct SavedFrames {
   std::map<std::string, WindowFrame> frames;
+  // The file holds lines that are no frame.
+  bool damaged = false;
+};
+
+SavedFrames readFrames(const std::filesystem::path& file) {
+  SavedFrames saved;
+  auto& frames = saved.frames;
   std::optional<std::string> text;
   try {
     // A FIFO, a device, a folder or a file of any size put in its place is
@@ -28,18 +36,23 @@ std::map<std::string, WindowFrame> readFrames(const std::filesystem::path& file)
     static const Logger logger("WindowFrames");
     logger.notice("Ignoring the saved window frames: %s", error.what());
   }
-  if (!text) return frames;
+  if (!text) return saved;
   std::istringstream stream(*text);
   std::string line;
   while (std::getline(stream, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     std::istringstream fields(line);
     std::string name;
     WindowFrame frame;
-    if (fields >> name >> frame.x >> frame.y >> frame.width >> frame.height && frame.width > 0 && frame.height > 0) {
+    std::string rest;
+    if (fields >> name >> frame.x >> frame.y >> frame.width >> frame.height && !(fields >> rest) &&
+        frame.width > 0 && frame.height > 0) {
       frames[name] = frame;
+    } else {
+      saved.damaged = true;
     }
   }
-  return frames;
+  return saved;
 }
 
 bool isSavableName(std::string_view name) {
@@ -57,7 +70,7 @@ WindowFrameStore WindowFrameStore::standard() {
 }
 
 std::optional<WindowFrame> WindowFrameStore::frame(std::string_view name) const {
-  auto frames = readFrames(file_);
+  const auto frames = readFrames(file_).frames;
   auto found = frames.find(std::string(name));
   if (found == frames.end()) return std::nullopt;
   return found->second;
@@ -65,7 +78,7 @@ std::optional<WindowFrame> WindowFrameStore::frame(std::string_view name) const 
 
 bool WindowFrameStore::save(std::string_view name, const WindowFrame& frame) const {
   if (!isSavableName(name) || frame.width <= 0 || frame.height <= 0) return false;
-  auto frames = readFrames(file_);
+  auto [frames, damaged] = readFrames(file_);
   frames[std::string(name)] = frame;
   std::ostringstream text;
   for (const auto& [saved, f] : frames) {
@@ -74,6 +87,9 @@ bool WindowFrameStore::save(std::string_view name, const WindowFrame& frame) con
   try {
     std::error_code ignored;
     std::filesystem::create_directories(file_.parent_path(), ignored);
+    // Only this store writes the file, a frame a line: anything else in it
+    // is damage, kept aside rather than lost; the frames it held go on.
+    if (damaged) keepDamagedFileAside(file_, "it holds lines that are no window frame");
     writeFileAtomically(file_, text.str());
   } catch (const std::exception&) {
     return false;

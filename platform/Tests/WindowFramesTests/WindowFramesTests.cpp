@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+
+#include "Dependencies/BuiltinDependencies.h"
 
 #include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
@@ -8,6 +13,11 @@
 
 namespace pelora {
 namespace {
+
+std::string contents(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 TEST(WindowFrameStore, SavesAndRestoresFramesByName) {
   testing::TemporaryDirectory folder;
@@ -31,6 +41,31 @@ TEST(WindowFrameStore, RefusesBadNamesAndIgnoresDamagedLines) {
   EXPECT_EQ(store.frame("Empty"), std::nullopt);
   for (const char* name : {"", "two words", "line\nbreak"}) EXPECT_FALSE(store.save(name, {0, 0, 1, 1})) << name;
   EXPECT_FALSE(store.save("Flat", {0, 0, 10, 0}));
+}
+
+// Only the store writes the file: a line that is no frame is damage. Reads
+// go on with the frames understood and move nothing; the next save keeps
+// the file aside as it was and writes those frames and the new one only.
+TEST(WindowFrameStore, ASaveKeepsAFileWithDamagedLinesAsideAndWritesWhatItUnderstood) {
+  testing::TemporaryDirectory folder;
+  const auto file = folder.path() / "window-frames";
+  const std::string damaged = "Good 1 2 3 4\n[[[[[[[[\nTrailing 1 2 3 4 5\n";
+  std::ofstream(file) << damaged;
+  WindowFrameStore store(file);
+  EXPECT_EQ(store.frame("Good"), (WindowFrame{1, 2, 3, 4}));
+  EXPECT_EQ(store.frame("Trailing"), std::nullopt);
+  EXPECT_EQ(contents(file), damaged);
+  withDependencies(
+      [](DependencyValues& values) {
+        values.set<DateGenerator>(DateGenerator::constant(Date::fromSecondsSince1970(1'700'000'000)));
+      },
+      [&] { EXPECT_TRUE(store.save("Projects", {5, 6, 800, 600})); });
+  EXPECT_EQ(contents(folder.path() / "window-frames.damaged-20231114-221320"), damaged);
+  EXPECT_EQ(contents(file), "Good 1 2 3 4\nProjects 5 6 800 600\n");
+  // A sound file is rewritten in place.
+  EXPECT_TRUE(store.save("Good", {7, 8, 9, 10}));
+  EXPECT_EQ(contents(file), "Good 7 8 9 10\nProjects 5 6 800 600\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
 }
 
 // A FIFO, a link to /dev/zero, a folder or a file of gigabytes in place of
