@@ -8,7 +8,6 @@
 #include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <csignal>
@@ -26,6 +25,7 @@
 #include "Logging/Logger.h"
 #include "MenuSupport/MenuSupport.h"
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
+#include "PaintingThreads/PaintingThreads.h"
 #include "PeloraStyles/ApplicationIcon.h"
 #include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
 #include "ProjectApp/AppClient.h"
@@ -484,11 +484,12 @@ bool AppDelegate::handleAction(std::string_view selector) {
 
 int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)> launched) {
   QApplication application(argc, argv);
-  // The toolkit scales and converts large images on threads of its own pool,
-  // which keeps each idle thread for half a minute: an idle window held
-  // eight of them. They end after two seconds without work, as the task
-  // pool's workers do.
-  QThreadPool::globalInstance()->setExpiryTimeout(2000);
+  // The toolkit paints large fills and images in parts on threads of its
+  // own pool and waits for them: a part whose thread cannot start would
+  // hold the window for good. Its few threads start now and are kept, so
+  // painting never starts one (and an idle window holds four of them, not
+  // one per core for half a minute).
+  keepPaintingThreads();
   // Read after the toolkit took out its own options (-platform, -style, …),
   // so that only paths (or the file URLs of the desktop entry) remain.
   const std::vector<std::string> arguments{argv + (argc > 0 ? 1 : 0), argv + argc};

@@ -153,6 +153,8 @@ void ProjectsGrid::requestCover(const CatalogProject& row) {
   const std::string key = row.id.lowercaseString();
   const std::string path = ProjectPackage{row.currentPackageUrl}.coverURL().fileSystemPath();
   QPointer<ProjectsGrid> self(this);
+  // Below painting, whose parts run on the same few threads of the
+  // toolkit's pool: they go ahead of every cover still waiting for one.
   QThreadPool::globalInstance()->start([self, key, hash, path] {
     // A cover that is no regular file of a cover's size (a FIFO, which
     // would hold this thread and the quit that waits for it, a device, a
@@ -174,7 +176,7 @@ void ProjectsGrid::requestCover(const CatalogProject& row) {
           self->viewport()->update();
         },
         Qt::QueuedConnection);
-  });
+  }, -1);
 }
 
 void ProjectsGrid::paintEvent(QPaintEvent*) {

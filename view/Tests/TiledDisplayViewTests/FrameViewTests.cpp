@@ -10,14 +10,18 @@
 #include <QDBusObjectPath>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 
+#include <fcntl.h>
 #include <lcms2.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +41,7 @@
 #include "FeatureStoreQt/ViewOpacity.h"
 #include "ImageEngine/Half.h"
 #include "IssueReporting/IssueReporting.h"
+#include "PaintingThreads/PaintingThreads.h"
 #include "TiledDisplayView/DisplayImageView.h"
 
 namespace pelora {
@@ -136,6 +141,149 @@ TEST(FrameView, SimpleDrawerPaintsBlueInsideAWhiteBorder) {
   EXPECT_EQ(at(88, 68), QColor(Qt::blue));
   EXPECT_EQ(at(50, 40), QColor(Qt::blue));
   EXPECT_EQ(at(50, 75), QColor(Qt::white));
+}
+
+// Holds this process where no thread can start: it moves into a group of its
+// own under the pids controller (cgroup v1) whose limit lies below the
+// threads it has, until `lift`, which lets threads start again, moves it
+// back and removes the group. Plain system calls only, so that a watchdog
+// thread can lift it too.
+class ThreadHold {
+ public:
+  // Nothing, with the reason in `whyNot`, where the controller is missing
+  // or this process may not use it.
+  static std::unique_ptr<ThreadHold> begin(std::string& whyNot) {
+    const std::string controller = "/sys/fs/cgroup/pids";
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line, own;
+    while (std::getline(groups, line))
+      if (auto at = line.find(":pids:"); at != std::string::npos) own = line.substr(at + 6);
+    if (own.empty() || ::access((controller + own).c_str(), W_OK) != 0) {
+      whyNot = "no pids controller of cgroup v1 this process may use at " + controller;
+      return nullptr;
+    }
+    auto hold = std::unique_ptr<ThreadHold>(new ThreadHold);
+    hold->original_ = controller + (own == "/" ? "" : own);
+    hold->group_ = hold->original_ + "/pelora-no-threads-" + std::to_string(::getpid());
+    if (::mkdir(hold->group_.c_str(), 0755) != 0) {
+      whyNot = "cannot make the group " + hold->group_ + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    hold->made_ = true;
+    if (!write(hold->group_ + "/cgroup.procs", std::to_string(::getpid())) ||
+        !write(hold->group_ + "/pids.max", "1")) {
+      whyNot = "cannot limit the threads of " + hold->group_ + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    return hold;
+  }
+  ~ThreadHold() { lift(); }
+
+  void lift() {
+    if (!made_) return;
+    made_ = false;
+    write(group_ + "/pids.max", "max");
+    write(original_ + "/cgroup.procs", std::to_string(::getpid()));
+    ::rmdir(group_.c_str());
+  }
+
+ private:
+  ThreadHold() = default;
+  static bool write(const std::string& path, const std::string& text) {
+    const int file = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    const bool written = ::write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(file);
+    return written;
+  }
+
+  std::string original_;
+  std::string group_;
+  bool made_ = false;
+};
+
+struct KeyCountingView final : FrameView {
+  using FrameView::FrameView;
+  void keyPressEvent(QKeyEvent* event) override {
+    ++keys;
+    event->accept();
+  }
+  int keys = 0;
+};
+
+// The toolkit draws a large frame in parts on its own pool and waits for
+// them: with its threads kept from the start, a paint while no thread can
+// start returns with the whole frame drawn, and the next key is handled,
+// then and once threads start again. A paint waiting for a part whose
+// thread never started would wait for good; the watchdog ends the process
+// instead.
+TEST(FrameView, PaintsALargeFrameAndHandlesKeysWhileNoThreadCanStart) {
+  application();
+  ASSERT_GE(keepPaintingThreads(), 1);
+  KeyCountingView view(std::make_shared<RecordingDrawer>());
+  view.resize(1200, 800);
+  view.show();
+  processEvents();
+  const auto frameOf = [](std::uint8_t red) {
+    Bitmap frame(PixelFormat::rgba8, 1200, 800);
+    for (int y = 0; y < frame.height(); ++y) {
+      auto* row = reinterpret_cast<std::uint8_t*>(frame.mutableData() + y * frame.rowBytes());
+      for (int x = 0; x < frame.width(); ++x) {
+        const std::uint8_t pixel[] = {red, 40, 200, 255};
+        std::memcpy(row + 4 * x, pixel, 4);
+      }
+    }
+    return frame;
+  };
+  const auto paintAndPressAKey = [&](std::uint8_t red) {
+    view.presentFrame(frameOf(red));
+    const QImage painted = view.grab().toImage();
+    const double r = view.devicePixelRatioF();
+    EXPECT_EQ(painted.pixelColor(int(5 * r), int(5 * r)), QColor(red, 40, 200));
+    EXPECT_EQ(painted.pixelColor(int(1190 * r), int(790 * r)), QColor(red, 40, 200));
+    const int keys = view.keys;
+    QCoreApplication::postEvent(&view, new QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier));
+    processEvents();
+    EXPECT_EQ(view.keys, keys + 1);
+  };
+
+  // Started before the hold, under which no thread can start.
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  ThreadHold* held = nullptr;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (finished.wait_for(lock, 60s, [&] { return done; })) return;
+    if (held) held->lift();
+    std::fprintf(stderr, "A paint while no thread could start did not return within 60 s.\n");
+    std::_Exit(1);
+  });
+  const auto stopWatching = [&] {
+    {
+      std::lock_guard lock(mutex);
+      done = true;
+    }
+    finished.notify_all();
+    watchdog.join();
+  };
+  std::string whyNot;
+  std::unique_ptr<ThreadHold> hold = ThreadHold::begin(whyNot);
+  if (!hold) {
+    stopWatching();
+    GTEST_SKIP() << whyNot;
+  }
+  {
+    std::lock_guard lock(mutex);
+    held = hold.get();
+  }
+  paintAndPressAKey(10);
+  {
+    std::lock_guard lock(mutex);
+    hold->lift();
+  }
+  paintAndPressAKey(250);
+  stopWatching();
 }
 
 std::shared_ptr<DisplayImageGeneratorService> serviceShowing(ImagePtr image) {

@@ -1,0 +1,67 @@
+#include "PaintingThreads/PaintingThreads.h"
+
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "Logging/Logger.h"
+
+namespace pelora {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Holds each starting task until all have started, so that each takes a
+// thread of its own and the pool makes them all now.
+struct StartingGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int started = 0;
+  bool open = false;
+};
+
+}  // namespace
+
+int keepPaintingThreads(int count) {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  count = std::clamp(count, 1, std::max(1, QThread::idealThreadCount()));
+  pool->setExpiryTimeout(-1);
+  pool->setMaxThreadCount(count);
+  auto gate = std::make_shared<StartingGate>();
+  for (int i = 0; i < count; ++i) {
+    pool->start([gate, count] {
+      std::unique_lock lock(gate->mutex);
+      ++gate->started;
+      gate->changed.notify_all();
+      // Bounded: a gate nobody opens lets its thread go to the pool anyway.
+      gate->changed.wait_for(lock, 10s, [&] { return gate->open || gate->started == count; });
+    });
+  }
+  int started = 0;
+  {
+    // A thread starts in microseconds; one that has not after seconds
+    // could not.
+    std::unique_lock lock(gate->mutex);
+    gate->changed.wait_for(lock, 5s, [&] { return gate->started == count; });
+    started = gate->started;
+    gate->open = true;
+  }
+  gate->changed.notify_all();
+  if (started < count) {
+    static const Logger logger("PaintingThreads");
+    logger.error("Only %d of %d painting threads could start; the others start when painting needs them", started,
+                 count);
+    // The pool counts each thread that never ran as busy: room for as many
+    // again keeps its capacity.
+    pool->setMaxThreadCount(count + (count - started));
+  }
+  return started;
+}
+
+}  // namespace pelora
