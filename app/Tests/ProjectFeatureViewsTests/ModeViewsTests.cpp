@@ -33,6 +33,7 @@
 #include "ProjectFeatureViews/Primary/ModeViews.h"
 #include "TestSupport/ManualQueue.h"
 #include "TestSupport/TestSupport.h"
+#include "TestSupport/Waiting.h"
 #include "TiledDisplayView/DisplayImageView.h"
 
 namespace pelora {
@@ -113,13 +114,9 @@ class ModeViewsTest : public ::testing::Test {
   // after the write that caused it, not within a fixed number of rounds.
   template <class Done>
   bool pumpUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    for (;;) {
-      pump();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(2ms);
-    }
+    return testing::turnUntil(done, [&] { pump(); },
+                              project.run([] { return std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>()); }),
+                              20s);
   }
   // Whether the crop or develop view of either layer has its editor, its
   // photo's record read.

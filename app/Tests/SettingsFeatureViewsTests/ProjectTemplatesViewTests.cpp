@@ -30,6 +30,7 @@
 #include "TokenTemplateField/TokenTemplateEditor.h"
 #include "TokenTemplateField/TokenTemplateField.h"
 #include "TemplateTyping.h"
+#include "TestSupport/Waiting.h"
 #include "ViewTesting.h"
 
 namespace pelora {
@@ -145,10 +146,11 @@ class ProjectTemplatesViewTest : public ::testing::Test {
   // Delivers until `done` holds, waiting for the effects to send.
   template <class Done>
   bool deliverUntil(Done done) {
-    for (int round = 0; round < 200 && !done(); ++round) {
-      if (mainQueue().waitForPending(std::chrono::milliseconds(20))) deliver();
-    }
-    return done();
+    if (done()) return true;
+    return testing::turnUntil(done, [&] { deliver(); },
+                              withDependencies(prepare(), [] {
+                                return std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>());
+                              }));
   }
   void sql(const std::string& statement) {
     database->write([&](Connection& c) { c.execute(statement); });

@@ -30,6 +30,7 @@
 #include "Database/Connection.h"
 #include "SettingsFeatureViews/SettingsView.h"
 #include "SettingsStoreTesting.h"
+#include "TestSupport/Waiting.h"
 
 namespace pelora {
 namespace {
@@ -178,14 +179,39 @@ TEST_F(SettingsViewTest, TheWheelOverAnUnfocusedControlOfAnyPaneChangesNothing) 
   view->resize(800, 360);
   view->show();
   int chosenFiles = 0;
+  const auto queue =
+      withDependencies(prepare, [] { return std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>()); });
+  const auto turn = [&] {
+    withDependencies(prepare, [] {
+      if (auto queue = std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())) queue->run();
+    });
+    database.write([](Connection&) {});
+    QCoreApplication::processEvents();
+  };
+  const auto wheelControls = [&] {
+    std::vector<QWidget*> controls;
+    for (QWidget* control : view->findChildren<QWidget*>())
+      if (wheelValue(control) && control->isVisible() && control->isEnabled()) controls.push_back(control);
+    return controls;
+  };
+  const auto mustHoldControls = [](const std::string& where) {
+    return where == "New Projects" || where == "Performance" || where.ends_with("page");
+  };
+  // The pane shown with what it loads: its controls, or its list's rows.
+  const auto paneIsReady = [&](const std::string& where) {
+    QWidget* pane = view->pane();
+    if (!pane || !pane->isVisible()) return false;
+    if (mustHoldControls(where)) return !wheelControls().empty();
+    if (auto* exports = dynamic_cast<ExportPresetListView*>(pane)) return !exports->rows().empty();
+    if (auto* transfer = dynamic_cast<TransferPresetListView*>(pane)) return !transfer->rows().empty();
+    if (auto* sources = dynamic_cast<ImportSourceListView*>(pane))
+      return sources->list()->model() && sources->list()->model()->rowCount() > 0;
+    return true;
+  };
+  // A few turns more for what follows (a write the wheel set off would land
+  // in them); readiness itself is waited for above them.
   const auto settle = [&] {
-    for (int turn = 0; turn < 5; ++turn) {
-      withDependencies(prepare, [] {
-        if (auto queue = std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())) queue->run();
-      });
-      database.write([](Connection&) {});
-      QCoreApplication::processEvents();
-    }
+    for (int round = 0; round < 5; ++round) turn();
     if (auto* performance = dynamic_cast<PerformanceSettingsView*>(view->pane()))
       performance->chooseProfileFile = [&](QWidget*) {
         ++chosenFiles;
@@ -193,12 +219,12 @@ TEST_F(SettingsViewTest, TheWheelOverAnUnfocusedControlOfAnyPaneChangesNothing) 
       };
   };
   const auto wheelOverEveryControl = [&](const std::string& where) {
+    EXPECT_TRUE(testing::turnUntil([&] { return paneIsReady(where); }, turn, queue)) << where << " did not load";
     settle();
     const std::string before = storedSettings(database, preferencesFile);
     int controls = 0;
-    for (QWidget* control : view->findChildren<QWidget*>()) {
+    for (QWidget* control : wheelControls()) {
       const auto value = wheelValue(control);
-      if (!value || !control->isVisible() || !control->isEnabled()) continue;
       ++controls;
       ASSERT_FALSE(control->hasFocus()) << where;
       for (const int delta : {-120, 120})
@@ -206,8 +232,7 @@ TEST_F(SettingsViewTest, TheWheelOverAnUnfocusedControlOfAnyPaneChangesNothing) 
       EXPECT_FALSE(control->hasFocus()) << where << ": " << control->metaObject()->className();
       EXPECT_EQ(wheelValue(control), value) << where << ": " << control->metaObject()->className();
     }
-    if (where == "New Projects" || where == "Performance" || where.ends_with("page"))
-      EXPECT_GT(controls, 0) << where << " holds no control the wheel could change";
+    if (mustHoldControls(where)) EXPECT_GT(controls, 0) << where << " holds no control the wheel could change";
     settle();
     EXPECT_EQ(storedSettings(database, preferencesFile), before) << where;
   };

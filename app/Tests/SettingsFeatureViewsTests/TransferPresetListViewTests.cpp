@@ -27,6 +27,7 @@
 #include "SettingsModel/PreferenceKeys.h"
 #include "SettingsModel/TransferConfiguration.h"
 #include "SettingsTestDatabase.h"
+#include "TestSupport/Waiting.h"
 #include "RevealInFileManager/RevealInFileManager.h"
 #include "TokenTemplateField/TokenTemplateField.h"
 #include "TransferFeatureViews/TransferSettingsFormSectionsView.h"
@@ -96,13 +97,17 @@ class TransferPresetListViewTest : public ::testing::Test {
   // the test clock on each time so that a debounce comes due.
   template <class Done>
   void deliverUntil(Done done, bool advancing = false) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (;;) {
+    bool first = true;
+    const auto turn = [&] {
+      if (advancing && !first) clock->advance(100ms);
+      first = false;
       deliver();
-      if (done() || std::chrono::steady_clock::now() > deadline) return;
-      if (advancing) clock->advance(100ms);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    };
+    testing::turnUntil(done, turn,
+                       withDependencies(prepare(), [] {
+                         return std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>());
+                       }),
+                       std::chrono::seconds(5));
   }
   std::int64_t count(const std::string& table) {
     return *database->read([&](Connection& c) { return c.fetchOne<std::int64_t>("SELECT count(*) FROM " + table); });
