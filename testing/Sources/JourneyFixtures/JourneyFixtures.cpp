@@ -59,19 +59,20 @@ ShootFolder writeShootFolder(const fs::path& root, const std::optional<fs::path>
   writeJPEG(root / shoot.pairJpeg, JPEGFixture{.width = 96, .height = 64, .red = 180, .green = 120, .blue = 60,
                                                .dateTimeOriginal = "2026:06:14 09:30:00"});
 
-  shoot.moreRaws = {"DSC_0102.DNG", "IMG_1361.dng"};
+  shoot.moreRaws = {"DSC_0102.DNG", "IMG_0350.dng"};
   writeBayerDNG(root / shoot.moreRaws[0], 120, 80, 2);
+  // Another camera's DNG, generated also beside the shared fixtures: every
+  // RAW sample among them is cut short of its image data, so none develops.
+  DNGDescription other = bayerDNG(104, 72, 4);
+  other.make = "Canon";
+  other.model = "Canon EOS 350D DIGITAL";
+  writeDNG(root / shoot.moreRaws[1], other);
   shoot.gpsJpeg = "GPS.jpg";
   shoot.gpsLatitude = 54.9896666666667;
   shoot.gpsLongitude = -1.91416666666667;
   if (fixtures) {
-    copyFixture(*fixtures, "exiv2/IMG_1361.dng", root / shoot.moreRaws[1]);
     copyFixture(*fixtures, "exiftool/GPS.jpg", root / shoot.gpsJpeg);
   } else {
-    DNGDescription other = bayerDNG(104, 72, 4);
-    other.make = "Canon";
-    other.model = "Canon EOS 350D DIGITAL";
-    writeDNG(root / shoot.moreRaws[1], other);
     writeJPEG(root / shoot.gpsJpeg, JPEGFixture{.width = 80, .height = 60, .red = 90, .green = 140, .blue = 170,
                                                 .dateTimeOriginal = "2026:06:14 10:05:00",
                                                 .gpsLatitude = shoot.gpsLatitude, .gpsLongitude = shoot.gpsLongitude});

@@ -20,7 +20,7 @@ struct ShootFolder {
   std::filesystem::path root;
   // Names of the files in `root`, by what they are.
   std::string pairRaw, pairJpeg;      // one stem
-  std::vector<std::string> moreRaws;  // a synthetic Bayer DNG, then a camera's sample
+  std::vector<std::string> moreRaws;  // two synthetic Bayer DNGs, the second of another camera
   std::string gpsJpeg;                // with GPS position tags
   std::string truncatedJpeg;          // its first half only: no end of image
   std::string textFile;
