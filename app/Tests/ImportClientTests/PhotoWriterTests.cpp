@@ -165,6 +165,42 @@ TEST_F(PhotoWriterTest, AlreadyImportedImagesCountPerImage) {
   EXPECT_TRUE(writer.records().empty()) << "records are kept only for a recording";
 }
 
+// Two batches adding the same files: what one wrote after the other's
+// source had looked is not written again by the other. It counts there as
+// already imported, and a new partner of it joins its photo.
+TEST_F(PhotoWriterTest, FilesAnotherBatchWroteMeanwhileAreAlreadyImportedAndTheirPartnersJoinThem) {
+  const auto otherBatch = insertBatch();
+  auto other = inContext([&] { return PhotoWriter(1, otherBatch, std::nullopt, nullptr, arrivals, {}); });
+  auto writer = makeWriter();
+  writer.add({jpeg("x")});  // committed at once; the next photos wait for the interval
+  writer.add({raw("a")});
+  writer.add({jpeg("a")}, {fileKey("a.dng")});
+  writer.add({jpeg("b")});
+  ASSERT_EQ(writer.pending().size(), 2u) << "a.dng with a.jpg, and b.jpg";
+
+  other.add({raw("a")});
+  other.add({jpeg("b")});
+  other.commit();
+  const auto rawItem = other.committed().at(fileKey("a.dng"));
+  const auto jpegItem = other.committed().at(fileKey("b.jpg"));
+
+  writer.commit();
+  EXPECT_EQ(importItems(), 4) << "x.jpg, a.dng, b.jpg, a.jpg: each file once";
+  EXPECT_EQ(items(), 3);
+  EXPECT_EQ(imagesOf(rawItem), (std::vector<std::tuple<std::string, std::string>>{{"a.dng", "raw"}, {"a.jpg", "sooc"}}));
+  EXPECT_EQ(primaryOf(rawItem), "a.dng");
+  EXPECT_EQ(writer.written().imported, (std::vector<ImageKey>{fileKey("x.jpg"), fileKey("a.jpg")}));
+  EXPECT_EQ(writer.written().alreadyImported, (Ids{rawItem, jpegItem}));
+  EXPECT_EQ(writer.committed().at(fileKey("a.dng")), rawItem);
+  EXPECT_EQ(writer.committedPhotos().at(rawItem).size(), 2u);
+
+  // A partner found later still joins the photo the other batch wrote.
+  advance(1s);
+  writer.add({heic("b")}, {fileKey("b.jpg")});
+  EXPECT_EQ(imagesOf(jpegItem), (std::vector<std::tuple<std::string, std::string>>{{"b.jpg", "sooc"}, {"b.heic", "NULL"}}));
+  EXPECT_EQ(items(), 3);
+}
+
 TEST_F(PhotoWriterTest, ADeletedBatchMakesTheNextCommitACancellation) {
   auto writer = makeWriter();
   writer.add({jpeg("a")});
@@ -223,7 +259,7 @@ TEST_F(PhotoWriterTest, ArrivalFoldersAreNotedForNewItems) {
 // The commit transaction on its own.
 class CommitTransactionTest : public PhotoWriterTest {
  protected:
-  std::vector<std::vector<StoredImage>> commit(std::vector<PhotoWriter::Pending> pending) {
+  std::vector<CommittedPhoto> commit(std::vector<PhotoWriter::Pending> pending) {
     return database.write([&](Connection& c) { return writePending(c, pending, 1, batch, std::nullopt, *arrivals, nullptr, {}); });
   }
 };
@@ -233,8 +269,8 @@ TEST_F(CommitTransactionTest, RolesAndPrimaryImages) {
                        PhotoWriter::Pending{.images = {jpeg("lone")}},
                        PhotoWriter::Pending{.images = {jpeg("c"), raw("c")}}});
   ASSERT_EQ(lists.size(), 3u);
-  auto pair = lists[0].front().projectItemId, lone = lists[1].front().projectItemId,
-       rawPair = lists[2].front().projectItemId;
+  auto pair = lists[0].written.front().projectItemId, lone = lists[1].written.front().projectItemId,
+       rawPair = lists[2].written.front().projectItemId;
   EXPECT_EQ(imagesOf(pair), (std::vector<std::tuple<std::string, std::string>>{{"a.jpg", "sooc"}, {"a.heic", "NULL"}}))
       << "a photo holds each role once";
   EXPECT_EQ(primaryOf(pair), "a.jpg");
@@ -242,8 +278,8 @@ TEST_F(CommitTransactionTest, RolesAndPrimaryImages) {
   EXPECT_EQ(primaryOf(lone), "lone.jpg");
   EXPECT_EQ(primaryOf(rawPair), "c.dng");
   EXPECT_EQ(count("SELECT count(*) FROM projectItems WHERE rating = 0"), 3) << "no rating is no stars";
-  EXPECT_EQ(lists[0][1].key, fileKey("a.heic"));
-  EXPECT_EQ(lists[0][1].projectItemId, pair);
+  EXPECT_EQ(lists[0].written[1].key, fileKey("a.heic"));
+  EXPECT_EQ(lists[0].written[1].projectItemId, pair);
 }
 
 TEST_F(CommitTransactionTest, TwoEntriesInOneNewFolderRegisterItOnce) {

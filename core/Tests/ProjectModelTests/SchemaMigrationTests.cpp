@@ -192,6 +192,7 @@ CREATE TABLE "importItems" (
 );
 CREATE INDEX "idx_importItems_importBatchId" ON "importItems"("importBatchId");
 CREATE INDEX "idx_importItems_importFolderId" ON "importItems"("importFolderId");
+CREATE INDEX "idx_importItems_importFolderId_relativeUrl" ON "importItems"("importFolderId", "relativeUrl");
 CREATE INDEX "idx_importItems_assetLocalIdentifier" ON "importItems"("assetLocalIdentifier")
   WHERE "assetLocalIdentifier" IS NOT NULL;
 
@@ -329,7 +330,7 @@ std::unique_ptr<Connection> openProjectConnection() {
   return connection;
 }
 
-void migrate(Connection& connection, std::size_t count = 61) { projectDatabaseMigrator(count).migrate(connection); }
+void migrate(Connection& connection, std::size_t count = 62) { projectDatabaseMigrator(count).migrate(connection); }
 
 // Without quotes and white space, in lower case: statements that differ only
 // in quoting and layout compare equal.
@@ -429,10 +430,10 @@ TEST(SchemaMigrations, ANewDatabaseReachesTheCurrentSchema) {
 
 TEST(SchemaMigrations, RecordTheirIdentifiersInOrderAndRunOnce) {
   const auto& migrator = projectDatabaseMigrator();
-  ASSERT_EQ(migrator.identifiers().size(), 61u);
+  ASSERT_EQ(migrator.identifiers().size(), 62u);
   EXPECT_EQ(migrator.identifiers().front(), "Create projects");
   EXPECT_EQ(migrator.identifiers()[6], "v2");
-  EXPECT_EQ(migrator.identifiers().back(), "v54 index itemSelection position");
+  EXPECT_EQ(migrator.identifiers().back(), "v55 index importItems file location");
 
   auto c = openProjectConnection();
   migrator.migrate(*c);

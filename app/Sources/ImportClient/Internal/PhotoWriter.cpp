@@ -132,8 +132,8 @@ void PhotoWriter::clearUnreadable(const ImageKey& key) {
   std::erase(written_.unreadable, key);
 }
 
-std::vector<std::vector<StoredImage>> PhotoWriter::write(const std::vector<Pending>& pending,
-                                                         const std::vector<Record>& records) const {
+std::vector<CommittedPhoto> PhotoWriter::write(const std::vector<Pending>& pending,
+                                               const std::vector<Record>& records) const {
   return database_.write([&](Connection& connection) {
     return writePending(connection, pending, projectId_, importBatchId_, groupId_, *arrivalFolders_,
                         recording_.get(), records);
@@ -144,9 +144,9 @@ void PhotoWriter::commit() {
   if (pending_.empty() && records_.empty()) return;
   auto taken = std::exchange(pending_, {});
   auto takenRecords = std::exchange(records_, {});
-  std::vector<std::vector<StoredImage>> lists;
+  std::vector<CommittedPhoto> photos;
   try {
-    lists = write(taken, takenRecords);
+    photos = write(taken, takenRecords);
   } catch (const CancellationError&) {
     throw;
   } catch (...) {
@@ -154,27 +154,37 @@ void PhotoWriter::commit() {
   }
   lastCommitEnded_ = clock_->now();
 
-  for (std::size_t i = 0; i < taken.size() && i < lists.size(); ++i) {
-    const auto& list = lists[i];
-    if (list.empty()) continue;
-    const std::int64_t item = list.front().projectItemId;
-    auto photos = taken[i].storedImages;
-    photos.insert(photos.end(), list.begin(), list.end());
-    committedPhotos_[item] = std::move(photos);
-    for (const auto& image : list) committed_[image.key] = item;
+  for (const auto& photo : photos) {
+    if (photo.projectItemId && (!photo.written.empty() || !photo.alreadyStored.empty())) {
+      const std::int64_t item = *photo.projectItemId;
+      committedPhotos_[item] = photo.itemImages;
+      for (const auto& image : photo.written) committed_[image.key] = item;
+    }
+    // An image another batch wrote meanwhile is this batch's as one found
+    // already imported; a partner of it that comes later joins its item.
+    for (const auto& image : photo.alreadyStored) {
+      written_.alreadyImported.push_back(image.projectItemId);
+      committed_[image.key] = image.projectItemId;
+      auto& known = committedPhotos_[image.projectItemId];
+      if (std::find(known.begin(), known.end(), image) == known.end()) known.push_back(image);
+    }
   }
 
   const bool firstWrite = written_.imported.empty();
-  for (const auto& photo : taken) {
+  for (const auto& photo : photos) {
     const std::size_t start = written_.imported.size();
-    for (const auto& image : photo.images) {
+    for (const auto& image : photo.written) {
       auto begin = written_.imported.begin() + static_cast<std::ptrdiff_t>(start);
       if (std::find(begin, written_.imported.end(), image.key) == written_.imported.end())
         written_.imported.push_back(image.key);
     }
   }
-  if (firstWrite && !lists.empty() && !lists.front().empty() && firstImported_)
-    firstImported_(lists.front().front().projectItemId);
+  if (firstWrite && firstImported_) {
+    auto first = std::find_if(photos.begin(), photos.end(), [](const CommittedPhoto& photo) {
+      return !photo.written.empty();
+    });
+    if (first != photos.end()) firstImported_(first->written.front().projectItemId);
+  }
 }
 
 void PhotoWriter::commitIgnoringCancellation() {

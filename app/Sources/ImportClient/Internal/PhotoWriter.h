@@ -9,7 +9,9 @@
 // then, at a later `add`, when more than 24 photos wait or at least 0.5 s
 // have passed since the previous commit ended, and a last time when the
 // adder calls `commit` after the scan. There is no timer: a commit falls due
-// only inside `add`. Each commit is one write transaction (`writePending`).
+// only inside `add`. Each commit is one write transaction (`writePending`),
+// which leaves out the images the project has come to hold since the source
+// looked (another batch wrote them): they count as already imported.
 //
 // A writer is owned by the task that runs its batch and is not shared.
 #pragma once
@@ -141,6 +143,8 @@ struct PhotoWriterCommitError : std::runtime_error {
   std::exception_ptr underlying;
 };
 
+struct CommittedPhoto;
+
 class PhotoWriter {
  public:
   // One photo waiting for the next commit: the project item it extends
@@ -230,8 +234,7 @@ class PhotoWriter {
  private:
   bool isCommitDue() const;
   void clearUnreadable(const ImageKey& key);
-  std::vector<std::vector<StoredImage>> write(const std::vector<Pending>& pending,
-                                              const std::vector<Record>& records) const;
+  std::vector<CommittedPhoto> write(const std::vector<Pending>& pending, const std::vector<Record>& records) const;
 
   std::int64_t projectId_;
   std::int64_t importBatchId_;
@@ -252,19 +255,40 @@ class PhotoWriter {
   Written written_;
 };
 
+// What one commit did with one pending photo.
+struct CommittedPhoto {
+  // The project item holding the photo's images; none when the commit
+  // neither wrote nor found any of them.
+  std::optional<std::int64_t> projectItemId;
+  // The images it wrote, in the order of the pending photo's images.
+  std::vector<StoredImage> written;
+  // The photo's images the project held already when the commit looked
+  // (once per key): another batch, of this process or of another one on the
+  // same project, wrote them after this batch's source had looked. They are
+  // left as they are and count as already imported; the photo's other new
+  // images join the item of the first of them.
+  std::vector<StoredImage> alreadyStored;
+  // Every image of `projectItemId` after the commit: those stored before,
+  // then the written ones.
+  std::vector<StoredImage> itemImages;
+  bool operator==(const CommittedPhoto&) const = default;
+};
+
 // The commit transaction, on the caller's write: writes each pending photo
 // (its item, import items and images, every image's role and the primary
 // image), notes the arrival folders of new import items, runs the source
-// recording over the new file images and `records`, and answers, per photo,
-// the images it stored. Throws CancellationError when the batch is gone or
-// no longer unfinished, MissingInsertedRowError, and the errors of folder
-// registration, group membership and the database; the caller's write then
-// rolls back (arrival folder entries already set stay).
-std::vector<std::vector<StoredImage>> writePending(Connection& connection,
-                                                   const std::vector<PhotoWriter::Pending>& pending,
-                                                   std::int64_t projectId, std::int64_t importBatchId,
-                                                   std::optional<std::int64_t> groupId,
-                                                   ArrivalFolders& arrivalFolders, const SourceRecording* recording,
-                                                   const std::vector<PhotoWriter::Record>& records);
+// recording over the new file images, the images found already stored and
+// `records`, and answers what it did with each photo. A new image whose
+// file (or Apple Photos asset) the project holds already is not written
+// again: the write transaction is the one place where two batches, or two
+// processes, adding the same files meet. Throws CancellationError when the
+// batch is gone or no longer unfinished, MissingInsertedRowError, and the
+// errors of folder registration, group membership and the database; the
+// caller's write then rolls back (arrival folder entries already set stay).
+std::vector<CommittedPhoto> writePending(Connection& connection, const std::vector<PhotoWriter::Pending>& pending,
+                                         std::int64_t projectId, std::int64_t importBatchId,
+                                         std::optional<std::int64_t> groupId, ArrivalFolders& arrivalFolders,
+                                         const SourceRecording* recording,
+                                         const std::vector<PhotoWriter::Record>& records);
 
 }  // namespace pelora

@@ -2,6 +2,8 @@
 // inside the caller's write.
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -28,12 +30,6 @@ const Logger& commitLogger() {
   static const Logger instance("Importing");
   return instance;
 }
-
-struct WrittenPhoto {
-  std::int64_t projectItemId = 0;
-  std::vector<std::int64_t> importItemIds;
-  std::vector<std::int64_t> projectImageIds;
-};
 
 std::int64_t insertedId(std::optional<std::int64_t> id) {
   if (!id) throw MissingInsertedRowError();
@@ -79,6 +75,80 @@ std::optional<ProjectImageRole> projectImageRole(const UTType& contentType) {
   return *role == ImageRole::raw ? ProjectImageRole::raw : ProjectImageRole::sooc;
 }
 
+// One image of a project item as the database holds it: its id and type
+// for the roles, and the stored image the writer keeps (none for an image
+// whose location no longer forms a key).
+struct ItemImage {
+  std::int64_t projectImageId = 0;
+  UTType contentType = UTType::data();
+  std::optional<StoredImage> stored;
+};
+
+// The images of `projectItemId`, in image id order.
+std::vector<ItemImage> imagesOfItem(Connection& connection, std::int64_t projectItemId) {
+  std::vector<ItemImage> images;
+  const auto rows = connection.fetchAll<std::tuple<std::int64_t, std::string, std::int64_t, std::optional<std::string>,
+                                                   std::optional<std::string>, std::optional<std::string>>>(
+      R"(SELECT "projectImages"."id", "importItems"."contentType", "importItems"."id", "importFolders"."rootUrl", )"
+      R"("importItems"."relativeUrl", "importItems"."assetLocalIdentifier" FROM "projectImages" )"
+      R"(JOIN "importItems" ON "importItems"."id" = "projectImages"."importItemId" )"
+      R"(LEFT JOIN "importFolders" ON "importFolders"."id" = "importItems"."importFolderId" )"
+      R"(WHERE "projectImages"."projectItemId" = ? ORDER BY "projectImages"."id")",
+      projectItemId);
+  for (const auto& [imageId, typeIdentifier, importItemId, rootText, relativeText, assetIdentifier] : rows) {
+    ItemImage image{imageId, UTType(typeIdentifier), std::nullopt};
+    std::optional<ImageKey> key;
+    if (rootText && relativeText) {
+      auto root = RootURL::fromRawValue(*rootText);
+      auto relative = RelativeURL::fromRawValue(*relativeText);
+      if (root && relative) key = ImageKey::file(AbsoluteURL::fromRelative(*relative, *root));
+    } else if (assetIdentifier) {
+      key = ImageKey::photosAsset(PhotosAssetLocalIdentifier{*assetIdentifier});
+    }
+    if (key) image.stored = StoredImage{*key, image.contentType, importItemId, imageId, projectItemId};
+    images.push_back(std::move(image));
+  }
+  return images;
+}
+
+// The image the project holds already under the key of a new image, if
+// any: for a file one whose import item lies at the same place of the same
+// import folder, for an Apple Photos asset one whose import item names the
+// asset; the one with the lowest image id, as the sources pick. A stored
+// type the type table does not know does not count, as it does not for the
+// sources (such a file is imported again).
+std::optional<StoredImage> heldImage(Connection& connection, const ImageKey& key, const ImportItemLocation& location,
+                                     std::int64_t projectId) {
+  using Row = std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t>;
+  std::vector<Row> rows;
+  if (const auto* file = std::get_if<ImportItemFile>(&location)) {
+    rows = connection.fetchAll<Row>(
+        R"(SELECT "importItems"."contentType", "importItems"."id", "projectImages"."id", "projectImages"."projectItemId" )"
+        R"(FROM "importItems" JOIN "projectImages" ON "projectImages"."importItemId" = "importItems"."id" )"
+        R"(WHERE "importItems"."importFolderId" = ? AND "importItems"."relativeUrl" = ? ORDER BY "projectImages"."id")",
+        file->importFolderId, file->relativeUrl.rawValue());
+  } else if (const auto* asset = key.assetIdentifier()) {
+    rows = connection.fetchAll<Row>(
+        R"(SELECT "importItems"."contentType", "importItems"."id", "projectImages"."id", "projectImages"."projectItemId" )"
+        R"(FROM "imports" JOIN "importItems" ON "importItems"."importBatchId" = "imports"."id" )"
+        R"(JOIN "projectImages" ON "projectImages"."importItemId" = "importItems"."id" )"
+        R"(WHERE "imports"."projectId" = ? AND "importItems"."assetLocalIdentifier" = ? ORDER BY "projectImages"."id")",
+        projectId, asset->rawValue);
+  }
+  for (const auto& [typeIdentifier, importItemId, projectImageId, projectItemId] : rows) {
+    UTType type(typeIdentifier);
+    if (!type.isDeclared()) continue;
+    return StoredImage{key, std::move(type), importItemId, projectImageId, projectItemId};
+  }
+  return std::nullopt;
+}
+
+// The photo's result, and the new import item id of each written image.
+struct WrittenPhoto {
+  CommittedPhoto committed;
+  std::vector<std::optional<std::int64_t>> importItemIds;  // per image of the entry; none for one held already
+};
+
 WrittenPhoto writePhoto(Connection& connection, KnownFolders& known, const PhotoWriter::Pending& entry,
                         std::int64_t projectId, std::int64_t importBatchId, std::optional<std::int64_t> groupId) {
   auto unfinished = connection.fetchOne<std::int64_t>(
@@ -86,22 +156,66 @@ WrittenPhoto writePhoto(Connection& connection, KnownFolders& known, const Photo
       importBatchId);
   if (unfinished.value_or(0) == 0) throw CancellationError();
 
-  WrittenPhoto written;
-  if (entry.projectItemId) {
-    written.projectItemId = *entry.projectItemId;
-  } else {
-    written.projectItemId = insertedId(connection.fetchOne<std::int64_t>(
+  WrittenPhoto result;
+  CommittedPhoto& photo = result.committed;
+  result.importItemIds.assign(entry.images.size(), std::nullopt);
+
+  // Where each new image goes, and what the project holds there already:
+  // another batch may have written it since this one's source looked.
+  std::vector<ImportItemLocation> locations;
+  std::vector<bool> isHeld;
+  locations.reserve(entry.images.size());
+  std::unordered_map<ImageKey, std::optional<StoredImage>> heldByKey;
+  for (const auto& found : entry.images) {
+    locations.push_back(resolveLocation(connection, known, found.image.location, projectId));
+    auto [held, first] = heldByKey.try_emplace(found.key);
+    if (first) {
+      held->second = heldImage(connection, found.key, locations.back(), projectId);
+      if (held->second) photo.alreadyStored.push_back(*held->second);
+    }
+    isHeld.push_back(held->second.has_value());
+  }
+
+  // The item the photo extends: its own, else the one holding the first of
+  // its images held already.
+  photo.projectItemId = entry.projectItemId;
+  if (!photo.projectItemId && !photo.alreadyStored.empty()) photo.projectItemId = photo.alreadyStored.front().projectItemId;
+
+  // The images of that item: those the writer knows, then any other the
+  // database holds (an image another batch added), so that every role is
+  // given once.
+  std::vector<ItemImage> itemImages;
+  for (const auto& stored : entry.storedImages) itemImages.push_back({stored.projectImageId, stored.contentType, stored});
+  if (photo.projectItemId) {
+    for (auto& image : imagesOfItem(connection, *photo.projectItemId)) {
+      const bool known = std::any_of(itemImages.begin(), itemImages.end(), [&](const ItemImage& listed) {
+        return listed.projectImageId == image.projectImageId;
+      });
+      if (!known) itemImages.push_back(std::move(image));
+    }
+  }
+  for (const auto& image : itemImages)
+    if (image.stored) photo.itemImages.push_back(*image.stored);
+
+  std::vector<std::size_t> fresh;
+  for (std::size_t n = 0; n < entry.images.size(); ++n)
+    if (!isHeld[n]) fresh.push_back(n);
+  if (fresh.empty()) return result;
+
+  if (!photo.projectItemId) {
+    photo.projectItemId = insertedId(connection.fetchOne<std::int64_t>(
         R"(INSERT INTO "projectItems" ("projectId", "primaryImageId", "rating") VALUES (?, NULL, ?) RETURNING "id")",
         projectId, entry.rating.value_or(XMPRating::zero)));
-    if (groupId) ProjectGroupItem::insertItems(connection, *groupId, {written.projectItemId});
+    if (groupId) ProjectGroupItem::insertItems(connection, *groupId, {*photo.projectItemId});
   }
+  const std::int64_t item = *photo.projectItemId;
 
   // Every image's role follows from the whole photo, known before anything
   // is inserted: a photo of one image has none; otherwise RAW images are
   // `raw` and JPEG, HEIC and HEIF images `sooc`. A photo holds each role
   // at most once (the schema's unique index on item and role), so a second
   // image of a role already given, such as a HEIC beside a JPEG, has none.
-  const std::size_t total = entry.storedImages.size() + entry.images.size();
+  const std::size_t total = itemImages.size() + fresh.size();
   std::vector<std::optional<ProjectImageRole>> roles;
   roles.reserve(total);
   bool rawGiven = false, soocGiven = false;
@@ -114,21 +228,23 @@ WrittenPhoto writePhoto(Connection& connection, KnownFolders& known, const Photo
     }
     roles.push_back(role);
   };
-  for (const auto& stored : entry.storedImages) nextRole(stored.contentType);
-  for (const auto& found : entry.images) nextRole(found.image.contentType);
+  for (const auto& stored : itemImages) nextRole(stored.contentType);
+  for (auto n : fresh) nextRole(entry.images[n].image.contentType);
 
   // Images stored before get their role written again.
   std::vector<std::pair<std::int64_t, const UTType*>> imageList;
   imageList.reserve(total);
-  for (std::size_t i = 0; i < entry.storedImages.size(); ++i) {
-    const auto& stored = entry.storedImages[i];
+  for (std::size_t i = 0; i < itemImages.size(); ++i) {
+    const auto& stored = itemImages[i];
     connection.execute(R"(UPDATE "projectImages" SET "role" = ? WHERE "id" = ?)", roles[i], stored.projectImageId);
     imageList.emplace_back(stored.projectImageId, &stored.contentType);
   }
 
-  for (std::size_t n = 0; n < entry.images.size(); ++n) {
-    const auto& image = entry.images[n].image;
-    auto location = resolveLocation(connection, known, image.location, projectId);
+  for (std::size_t f = 0; f < fresh.size(); ++f) {
+    const std::size_t n = fresh[f];
+    const auto& found = entry.images[n];
+    const auto& image = found.image;
+    const auto& location = locations[n];
     const auto* file = std::get_if<ImportItemFile>(&location);
     const auto* asset = std::get_if<ImportItemPhotosAsset>(&location);
     auto metadata = image.metadata ? std::optional(JSONColumn<ExtractedMetadata>{ExtractedMetadata{*image.metadata}})
@@ -147,9 +263,11 @@ WrittenPhoto writePhoto(Connection& connection, KnownFolders& known, const Photo
         image.originalFileName, image.captureDateTime, image.captureOffsetSeconds));
     auto projectImageId = insertedId(connection.fetchOne<std::int64_t>(
         R"(INSERT INTO "projectImages" ("importItemId", "projectItemId", "role") VALUES (?, ?, ?) RETURNING "id")",
-        importItemId, written.projectItemId, roles[entry.storedImages.size() + n]));
-    written.importItemIds.push_back(importItemId);
-    written.projectImageIds.push_back(projectImageId);
+        importItemId, item, roles[itemImages.size() + f]));
+    result.importItemIds[n] = importItemId;
+    const StoredImage stored{found.key, image.contentType, importItemId, projectImageId, item};
+    photo.written.push_back(stored);
+    photo.itemImages.push_back(stored);
     imageList.emplace_back(projectImageId, &image.contentType);
   }
 
@@ -157,48 +275,46 @@ WrittenPhoto writePhoto(Connection& connection, KnownFolders& known, const Photo
                               [](const auto& pair) { return pair.second->conforms(UTType::rawImage()); });
   if (primary == imageList.end()) primary = imageList.begin();
   if (primary != imageList.end()) {
-    connection.execute(R"(UPDATE "projectItems" SET "primaryImageId" = ? WHERE "id" = ?)", primary->first,
-                       written.projectItemId);
+    connection.execute(R"(UPDATE "projectItems" SET "primaryImageId" = ? WHERE "id" = ?)", primary->first, item);
   }
-  return written;
+  return result;
 }
 
 }  // namespace
 
-std::vector<std::vector<StoredImage>> writePending(Connection& connection,
-                                                   const std::vector<PhotoWriter::Pending>& pending,
-                                                   std::int64_t projectId, std::int64_t importBatchId,
-                                                   std::optional<std::int64_t> groupId,
-                                                   ArrivalFolders& arrivalFolders, const SourceRecording* recording,
-                                                   const std::vector<PhotoWriter::Record>& records) {
-  std::vector<std::vector<StoredImage>> lists;
-  lists.reserve(pending.size());
+std::vector<CommittedPhoto> writePending(Connection& connection, const std::vector<PhotoWriter::Pending>& pending,
+                                         std::int64_t projectId, std::int64_t importBatchId,
+                                         std::optional<std::int64_t> groupId, ArrivalFolders& arrivalFolders,
+                                         const SourceRecording* recording,
+                                         const std::vector<PhotoWriter::Record>& records) {
+  std::vector<CommittedPhoto> photos;
+  photos.reserve(pending.size());
   KnownFolders known;
   for (const auto& entry : pending) {
     auto written = writePhoto(connection, known, entry, projectId, importBatchId, groupId);
-    const bool arrived = std::any_of(entry.images.begin(), entry.images.end(),
-                                     [](const FoundImage& image) { return image.arrivalFolder.has_value(); });
+    bool arrived = false;
+    for (std::size_t i = 0; i < entry.images.size(); ++i)
+      arrived = arrived || (entry.images[i].arrivalFolder && written.importItemIds[i]);
     if (arrived) {
       arrivalFolders.withValue([&](auto& folders) {
         for (std::size_t i = 0; i < entry.images.size(); ++i) {
-          if (const auto& folder = entry.images[i].arrivalFolder) folders[written.importItemIds[i]] = *folder;
+          const auto& folder = entry.images[i].arrivalFolder;
+          if (folder && written.importItemIds[i]) folders[*written.importItemIds[i]] = *folder;
         }
       });
     }
-    std::vector<StoredImage> list;
-    list.reserve(entry.images.size());
-    for (std::size_t i = 0; i < entry.images.size(); ++i) {
-      const auto& image = entry.images[i];
-      list.push_back(StoredImage{image.key, image.image.contentType, written.importItemIds[i],
-                                 written.projectImageIds[i], written.projectItemId});
-    }
-    lists.push_back(std::move(list));
+    photos.push_back(std::move(written.committed));
   }
 
   if (recording) {
+    // The files written, then those found stored, as the source tells the
+    // writer of the files it finds stored.
     std::vector<PhotoWriter::Record> recorded;
-    for (const auto& list : lists)
-      for (const auto& image : list)
+    for (const auto& photo : photos)
+      for (const auto& image : photo.written)
+        if (const auto* url = image.key.fileURL()) recorded.push_back({*url, image.importItemId});
+    for (const auto& photo : photos)
+      for (const auto& image : photo.alreadyStored)
         if (const auto* url = image.key.fileURL()) recorded.push_back({*url, image.importItemId});
     recorded.insert(recorded.end(), records.begin(), records.end());
     for (const auto& record : recorded) {
@@ -213,7 +329,7 @@ std::vector<std::vector<StoredImage>> writePending(Connection& connection,
       }
     }
   }
-  return lists;
+  return photos;
 }
 
 }  // namespace pelora

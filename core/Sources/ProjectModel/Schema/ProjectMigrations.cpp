@@ -779,6 +779,14 @@ std::vector<std::pair<const char*, void (*)(Connection&)>> migrationList() {
       // scanned for every photo added to it.
       {"v54 index itemSelection position",
        [](Connection& c) { run(c, {"CREATE INDEX idx_itemSelection_position ON itemSelection(position)"}); }},
+      // Every commit of an import looks up each new file at its place in
+      // its folder, to leave a file another import wrote meanwhile as it
+      // is: an index answers at once, where a folder of 10,000 files was
+      // scanned for each file.
+      {"v55 index importItems file location",
+       [](Connection& c) {
+         run(c, {"CREATE INDEX idx_importItems_importFolderId_relativeUrl ON importItems(importFolderId, relativeUrl)"});
+       }},
   };
 }
 
