@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "ImageInfoClient/ImageInfoClient.h"
 #include "Logging/Logger.h"
 #include "ImportClient/ImportClient.h"
+#include "ImportClient/Service/ImportBatchAdder.h"
 #include "ImportClient/Observer/ImportsObserver.h"
 #include "ImageEngine/ImageContext.h"
 #include "ImageEngine/PixelMemory.h"
@@ -42,6 +44,7 @@
 #include "PhotoRenderingClient/ImageRenderingMetadata.h"
 #include "PipelineModel/PipelineDocument.h"
 #include "ProjectModel/Browsing/ExtractedMetadata.h"
+#include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectModel/ImportBatch.h"
 #include "TestSupport/TestSupport.h"
 #include "VolumeClient/VolumeClient.h"
@@ -161,8 +164,9 @@ class ImportEngineRoadsTest : public testing::ImportDatabaseTest {
                                           .changes = [] { return AsyncStream<VolumeChange>::finished(); }});
   }
 
-  std::int64_t folderBatch(const fs::path& folder) {
-    return database.write([&](Connection& c) {
+  std::int64_t folderBatch(const fs::path& folder) { return folderBatch(database, folder); }
+  static std::int64_t folderBatch(const Database& into, const fs::path& folder) {
+    return into.write([&](Connection& c) {
       return insert(c, ImportBatch::Draft{.projectId = 1,
                                           .status = ImportBatchStatus::notStarted,
                                           .request = FilesImportRequest{.urls = {URL::fileURL(folder.string(), true)}}});
@@ -176,7 +180,8 @@ class ImportEngineRoadsTest : public testing::ImportDatabaseTest {
   }
   // Waits until `done` holds, re-read after every commit (false when it
   // still does not after two minutes).
-  bool waitFor(std::function<bool(Connection&)> done) {
+  bool waitFor(std::function<bool(Connection&)> done) { return waitFor(database, std::move(done)); }
+  static bool waitFor(const Database& observed, std::function<bool(Connection&)> done) {
     struct Met {
       std::mutex mutex;
       std::condition_variable changed;
@@ -185,7 +190,7 @@ class ImportEngineRoadsTest : public testing::ImportDatabaseTest {
     auto met = std::make_shared<Met>();
     auto token = ValueObservation<bool>(std::move(done))
                      .start(
-                         database, deliveryQueue(SerialExecutor::make()),
+                         observed, deliveryQueue(SerialExecutor::make()),
                          [met](const bool& value) {
                            std::lock_guard lock(met->mutex);
                            met->value = met->value || value;
@@ -911,5 +916,207 @@ TEST_F(ImportEngineDyingExifToolTest, AFileWhoseExifToolDiesOnceIsImportedOneWho
       << unreadable[0];
 }
 
+// Holds the `at`-th metadata read of the engines it is given to until it
+// is released (two minutes at most), and tells when that read has begun.
+struct HeldRead {
+  explicit HeldRead(int at) : at(at) {}
+  const int at;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int reads = 0;
+  bool reached = false, released = false;
+
+  ImageInfoClient around(ImageInfoClient client, std::shared_ptr<HeldRead> self) {
+    client.readMetadata = [self, read = client.readMetadata](const ImageSourceFile& file) {
+      {
+        std::unique_lock lock(self->mutex);
+        if (++self->reads == self->at) {
+          self->reached = true;
+          self->changed.notify_all();
+          self->changed.wait_for(lock, 120s, [&] { return self->released; });
+        }
+      }
+      return read(file);
+    };
+    return client;
+  }
+  bool waitUntilReached() {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 120s, [&] { return reached; });
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+};
+
+// The rows of a project that break "each file one photo": files imported
+// more than once, and the photos that hold them.
+struct FilesAndPhotos {
+  std::int64_t items = 0, filesTwice = 0, photos = 0;
+  bool operator==(const FilesAndPhotos&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const FilesAndPhotos& value) {
+    return out << value.items << " items, " << value.filesTwice << " files imported more than once, " << value.photos
+               << " photos";
+  }
+};
+FilesAndPhotos filesAndPhotos(const Database& project) {
+  return project.read([](Connection& c) {
+    return FilesAndPhotos{
+        *c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems"),
+        *c.fetchOne<std::int64_t>("SELECT count(*) FROM (SELECT 1 FROM importItems GROUP BY importFolderId, "
+                                  "relativeUrl HAVING count(*) > 1)"),
+        *c.fetchOne<std::int64_t>("SELECT count(*) FROM projectItems")};
+  });
+}
+
+// Whether a batch has ended its adding (written, removed or failed).
+bool addingEnded(Connection& c, std::int64_t batch) {
+  const auto status = c.fetchOne<std::string>("SELECT status FROM imports WHERE id = ?", batch).value_or("gone");
+  return status != "notStarted" && status != "inProgress" && status != "importing";
+}
+
+// The same folder of 10 RAW+JPEG pairs and 10 lone JPEGs added a second
+// time, by a double click that starts Pelora twice: while the first adding
+// still scans (held at its 12th file, once some of its photos are written,
+// until the second has either ended its adding or waits for the first), or
+// while the first batch's photos are processed. Each file is one photo,
+// and the second batch takes every file as already imported.
+enum class SecondAdd { whileScanning, whileProcessing };
+
+class SameFolderTwiceTest : public ImportEngineRoadsTest, public ::testing::WithParamInterface<SecondAdd> {
+ protected:
+  SameFolderTwiceTest() { client = ImportClient::forProject(database, 1, std::numeric_limits<std::int64_t>::max(), 2); }
+  ~SameFolderTwiceTest() override { hold->release(); }
+  void setUpDependencies(DependencyValues& values) override {
+    ImportEngineRoadsTest::setUpDependencies(values);
+    values.set<ImageInfoClient>(hold->around(ImageInfoClient::liveValue(), hold));
+  }
+  // Whether `message` was logged, or `instead` came true, within two
+  // minutes; both are looked at every few milliseconds.
+  static bool loggedOr(const LogCapture& log, const std::string& message, const std::function<bool()>& instead) {
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto lines = log.messages("PhotoEditor", "Importing");
+      if (std::find(lines.begin(), lines.end(), message) != lines.end() || instead()) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+
+  std::shared_ptr<HeldRead> hold =
+      std::make_shared<HeldRead>(GetParam() == SecondAdd::whileScanning ? 12 : 0);
+};
+
+TEST_P(SameFolderTwiceTest, EachFileIsOnePhotoAndTheSecondAddSkipsThemAll) {
+  const fs::path folder = scratch.path / "Card";
+  testing::writeImportFolder(folder, {.dngs = 10, .jpegs = 20});
+  LogCapture log;
+  start();
+  const auto first = folderBatch(folder);
+  if (GetParam() == SecondAdd::whileScanning) {
+    ASSERT_TRUE(hold->waitUntilReached());
+  } else {
+    ASSERT_TRUE(batchReaches(first, "processing"));
+  }
+  const auto second = folderBatch(folder);
+  if (GetParam() == SecondAdd::whileScanning) {
+    const std::string waits = "ImportBatch " + std::to_string(second) + " waits for the scan of " +
+                              RootURL::fromFileSystemPath(folder.string()).path() + " to end";
+    ASSERT_TRUE(loggedOr(log, waits, [&] {
+      return database.read([&](Connection& c) { return addingEnded(c, second); });
+    }));
+    hold->release();
+  }
+  ASSERT_TRUE(waitFor([&](Connection& c) { return addingEnded(c, first) && addingEnded(c, second); }));
+
+  EXPECT_EQ(filesAndPhotos(database), (FilesAndPhotos{30, 0, 20}));
+  std::map<std::int64_t, ImportBatchOutcome> outcomes;
+  for (const auto& finished : finishedEvents(2)) outcomes.insert_or_assign(finished.importBatchId, finished.outcome);
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_EQ(outcomes.at(first), ImportBatchOutcome::completed(ImportBatchFinish::reported({30, 0, 0})));
+  EXPECT_EQ(outcomes.at(second), ImportBatchOutcome::completed(ImportBatchFinish::removed({0, 30, 0})))
+      << "the second add found every file imported";
+}
+
+INSTANTIATE_TEST_SUITE_P(, SameFolderTwiceTest, ::testing::Values(SecondAdd::whileScanning, SecondAdd::whileProcessing),
+                         [](const auto& info) {
+                           return std::string(info.param == SecondAdd::whileScanning ? "WhileTheFirstScans"
+                                                                                     : "WhileTheFirstIsProcessed");
+                         });
+
+// Two processes with one project open (the start of the second could not
+// hand its folder to the first: a second user's session, a second machine
+// on a shared drive), each adding the folder with its own adder over its own
+// connections to the one database file; nothing in memory is shared. The
+// first one's scan is held at its 12th file until the second has added its
+// batch: the database's write transaction is where they meet, and each file
+// is one photo.
+class TwoProcessesTest : public ImportEngineRoadsTest {
+ protected:
+  void setUpDependencies(DependencyValues& values) override {
+    ImportEngineRoadsTest::setUpDependencies(values);
+    if (holding) values.set<ImageInfoClient>(hold->around(ImageInfoClient::liveValue(), hold));
+  }
+  ~TwoProcessesTest() override { hold->release(); }
+  static Database openProject(const fs::path& file) {
+    Database project = Database::openPool(file.string(), projectDatabaseConfiguration());
+    prepareProjectDatabase(project);
+    return project;
+  }
+  static std::int64_t importingBatch(const Database& into, const fs::path& folder) {
+    return into.write([&](Connection& c) {
+      return insert(c, ImportBatch::Draft{.projectId = 1,
+                                          .status = ImportBatchStatus::importing,
+                                          .request = FilesImportRequest{.urls = {URL::fileURL(folder.string(), true)}}});
+    });
+  }
+  // Adds `batch` on a task of its own, as the process whose database is
+  // `project` does.
+  Task<ImportBatchOutcome> adding(const Database& project, std::int64_t batch, bool held) {
+    holding = held;
+    auto task = inContext([&] {
+      return withDependencies([&](DependencyValues& values) { values.set<DefaultDatabaseKey>(project); }, [&] {
+        return Task<ImportBatchOutcome>(
+            [adder = ImportBatchAdder(std::make_shared<ArrivalFolders>(), events.continuation), batch] {
+              return adder.add(batch);
+            });
+      });
+    });
+    holding = false;
+    return task;
+  }
+
+  std::shared_ptr<HeldRead> hold = std::make_shared<HeldRead>(12);
+  bool holding = false;
+  AsyncStream<ImportEvent>::Pair events = AsyncStream<ImportEvent>::makeStream();
+};
+
+TEST_F(TwoProcessesTest, AddingOneFolderToOneProjectAtOnceMakesEachFileOnePhoto) {
+  const fs::path folder = scratch.path / "Card";
+  testing::writeImportFolder(folder, {.dngs = 10, .jpegs = 20});
+  Database one = openProject(scratch.path / "Project.sqlite");
+  one.write([](Connection& c) { c.execute("INSERT INTO projects (id, name) VALUES (1, 'Test')"); });
+  Database other = openProject(scratch.path / "Project.sqlite");
+  const auto first = importingBatch(one, folder);
+  const auto second = importingBatch(other, folder);
+
+  auto firstAdding = adding(one, first, true);
+  ASSERT_TRUE(hold->waitUntilReached());
+  const auto secondOutcome = adding(other, second, false).value();
+  hold->release();
+  const auto firstOutcome = firstAdding.value();
+
+  EXPECT_EQ(filesAndPhotos(one), (FilesAndPhotos{30, 0, 20}));
+  std::int64_t imported = 0;
+  for (const auto& outcome : {firstOutcome, secondOutcome}) {
+    const auto* completed = outcome.asCompleted();
+    ASSERT_NE(completed, nullptr);
+    EXPECT_EQ(completed->finish.outcome.imported + completed->finish.outcome.alreadyImported, 30);
+    imported += completed->finish.outcome.imported;
+  }
+  EXPECT_EQ(imported, 30) << "the two batches together wrote each file once";
+}
 }  // namespace
 }  // namespace pelora

@@ -1,7 +1,11 @@
 #include "ImportClient/Service/ImportBatchAdder.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -43,6 +47,84 @@ std::int64_t itemCount(Connection& connection, std::int64_t importBatchId) {
 
 }  // namespace
 
+// The scans of the adder's batches that cover folders, and the batches
+// waiting for their turn. Two scans overlap when one root lies at or below
+// the other (roots end with "/", so the test is one of prefixes). Watched
+// folders, whose scans never end, and transfer runs, each of which
+// delivers files of its own, neither wait nor make others wait: the commit
+// of the photo writer still leaves out a file that one of them wrote first.
+class ScanTurns {
+ public:
+  // Held while a batch scans; ending it lets the batches waiting for it go.
+  class Turn {
+   public:
+    Turn(std::shared_ptr<ScanTurns> turns, std::uint64_t ticket) : turns_(std::move(turns)), ticket_(ticket) {}
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+    ~Turn() {
+      if (turns_) turns_->end(ticket_);
+    }
+
+   private:
+    std::shared_ptr<ScanTurns> turns_;
+    std::uint64_t ticket_;
+  };
+
+  // The roots whose files the parts scan to an end.
+  static std::vector<RootURL> scannedRoots(const std::vector<ImportPart>& parts) {
+    std::vector<RootURL> roots;
+    for (const auto& part : parts) {
+      const auto* files = std::get_if<ImportPart::Files>(&part.value);
+      if (!files) continue;
+      if (std::holds_alternative<FileScan::Picked>(files->scan.value) ||
+          std::holds_alternative<FileScan::Folder>(files->scan.value))
+        roots.push_back(files->root);
+    }
+    return roots;
+  }
+
+  // Waits until no scan under way overlaps `roots`, then holds them until
+  // the turn ends. Throws CancellationError when the calling task is
+  // cancelled while it waits.
+  static Turn take(const std::shared_ptr<ScanTurns>& turns, std::int64_t importBatchId, std::vector<RootURL> roots) {
+    if (roots.empty()) return Turn(nullptr, 0);
+    std::unique_lock lock(turns->mutex_);
+    if (auto scanned = turns->overlapping(roots))
+      adderLogger().info("ImportBatch %lld waits for the scan of %s to end", static_cast<long long>(importBatchId),
+                         scanned->path().c_str());
+    const bool free = turns->changed_.wait(lock, currentStopToken(), [&] { return !turns->overlapping(roots); });
+    if (!free) throw CancellationError();
+    const std::uint64_t ticket = ++turns->lastTicket_;
+    turns->scanning_.emplace(ticket, std::move(roots));
+    return Turn(turns, ticket);
+  }
+
+ private:
+  static bool overlap(const RootURL& a, const RootURL& b) {
+    return a.rawValue().starts_with(b.rawValue()) || b.rawValue().starts_with(a.rawValue());
+  }
+  // The first root being scanned that overlaps one of `roots`.
+  std::optional<RootURL> overlapping(const std::vector<RootURL>& roots) const {
+    for (const auto& [ticket, scanned] : scanning_)
+      for (const auto& other : scanned)
+        for (const auto& root : roots)
+          if (overlap(root, other)) return other;
+    return std::nullopt;
+  }
+  void end(std::uint64_t ticket) {
+    {
+      std::lock_guard lock(mutex_);
+      scanning_.erase(ticket);
+    }
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  std::uint64_t lastTicket_ = 0;
+  std::map<std::uint64_t, std::vector<RootURL>> scanning_;
+};
+
 ImportBatchNotFoundError::ImportBatchNotFoundError(std::int64_t importBatchId)
     : std::runtime_error("ImportBatchNotFoundError(importBatchId: " + std::to_string(importBatchId) + ")"),
       importBatchId(importBatchId) {}
@@ -58,7 +140,8 @@ ImportBatchAdder::ImportBatchAdder(std::shared_ptr<ArrivalFolders> arrivalFolder
       report_(std::move(report)),
       parts_(std::move(parts)),
       files_(files ? std::move(files) : ScannedFiles::filesSource()),
-      database_(dependency<DefaultDatabaseKey>()) {}
+      database_(dependency<DefaultDatabaseKey>()),
+      turns_(std::make_shared<ScanTurns>()) {}
 
 void ImportBatchAdder::reportFirstPhoto(std::int64_t importBatchId, std::optional<std::int64_t> groupId,
                                         std::int64_t projectItemId) const {
@@ -100,6 +183,7 @@ ImportBatchOutcome ImportBatchAdder::add(std::int64_t importBatchId) const {
   const auto& batch = start.batch;
 
   const auto parts = parts_(batch.request, importBatchId);
+  const ScanTurns::Turn turn = ScanTurns::take(turns_, importBatchId, ScanTurns::scannedRoots(parts));
 
   const auto groupId = start.group ? std::optional(start.group->id) : std::nullopt;
   const auto firstImported = [self = *this, existing = start.existingItems, importBatchId,

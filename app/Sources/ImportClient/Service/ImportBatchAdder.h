@@ -33,6 +33,9 @@ struct ImportBatchFoundNothingReadableError : std::runtime_error {
   std::int64_t importBatchId;
 };
 
+// The scans under way of one adder's batches, by the folders they cover.
+class ScanTurns;
+
 class ImportBatchAdder {
  public:
   using PartsProvider = std::function<std::vector<ImportPart>(const ImportRequest&, std::int64_t importBatchId)>;
@@ -45,7 +48,12 @@ class ImportBatchAdder {
   ImportBatchAdder(std::shared_ptr<ArrivalFolders> arrivalFolders, AsyncStream<ImportEvent>::Continuation report,
                    PartsProvider parts = ImportPart::parts, FilesSource files = {});
 
-  // Adds the batch; the outcome is always `completed`. Throws
+  // Adds the batch; the outcome is always `completed`. A batch whose files
+  // parts (picked files or whole folders) cover a folder at, above or below
+  // one that another batch of this adder is scanning waits until that
+  // batch's adding has ended: it then finds every file the other found
+  // written, and takes it as already imported, instead of both writing the
+  // files neither had found written. Throws
   // ImportBatchNotFoundError, UnsupportedImportRequestError,
   // ImportBatchFoundNothingReadableError, the first part error when the
   // batch ended empty with nothing already imported, CancellationError,
@@ -64,6 +72,7 @@ class ImportBatchAdder {
   PartsProvider parts_;
   FilesSource files_;
   Database database_;
+  std::shared_ptr<ScanTurns> turns_;  // shared by the copies of this adder
 };
 
 }  // namespace pelora
