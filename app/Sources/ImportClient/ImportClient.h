@@ -120,7 +120,15 @@ struct ImportEvent {
     std::vector<WatchedFolderImage> images;
     bool operator==(const WatchedArrivals&) const = default;
   };
-  std::variant<FirstPhoto, Finished, WatchedArrivals> value;
+  // While a batch is added: how many files new to the project its scan has
+  // found so far, their photos written or not yet. Told again whenever the
+  // count grows; a batch that finds nothing new tells nothing.
+  struct FoundFiles {
+    std::int64_t importBatchId = 0;
+    std::int64_t files = 0;
+    bool operator==(const FoundFiles&) const = default;
+  };
+  std::variant<FirstPhoto, Finished, WatchedArrivals, FoundFiles> value;
 
   static ImportEvent firstPhoto(std::int64_t importBatchId, std::optional<std::int64_t> groupId,
                                 std::int64_t projectItemId, bool groupHadPhotos) {
@@ -131,6 +139,9 @@ struct ImportEvent {
   }
   static ImportEvent watchedArrivals(std::vector<WatchedFolderImage> images) {
     return {WatchedArrivals{std::move(images)}};
+  }
+  static ImportEvent foundFiles(std::int64_t importBatchId, std::int64_t files) {
+    return {FoundFiles{importBatchId, files}};
   }
   bool operator==(const ImportEvent&) const = default;
 };

@@ -60,6 +60,11 @@ Effect<ImportingAction> dialogDelegate(ImportingF::State& state, const ImportDia
 }
 
 Effect<ImportingAction> processorDelegate(const ImportProcessorFeature::Action& action) {
+  // What a batch being added has found changes its progress as its rows do.
+  if (const auto* event = std::get_if<ImportProcessorFeature::importEvent>(&action)) {
+    if (!std::holds_alternative<ImportEvent::FoundFiles>(event->event.value)) return {};
+    return sendDelegate(ImportingF::Delegate{ImportingF::Delegate::didChangeProgress{}});
+  }
   const auto* delegate = std::get_if<ImportProcessorFeature::delegate>(&action);
   if (!delegate) return {};
   const auto& begin = std::get<ImportProcessorFeature::Delegate::didBeginImporting>(delegate->message.value);

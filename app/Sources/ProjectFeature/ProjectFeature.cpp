@@ -77,8 +77,10 @@ void ProjectFeature::State::updateToolbarExporting() {
 
 void ProjectFeature::State::updateToolbarImporting() {
   std::vector<ImportingInfo::Session> sessions;
+  const auto& found = importing->processor.foundFiles;
   for (const auto& row : importing->processor.rows.get()) {
-    std::int64_t total = row.totalItemsCount();
+    const auto foundFiles = found.find(row.id);
+    std::int64_t total = row.totalItemsCount(foundFiles == found.end() ? 0 : foundFiles->second);
     if (total < 1) continue;
     sessions.push_back({row.id, static_cast<double>(row.finishedItemsCount()) / static_cast<double>(total), total});
   }

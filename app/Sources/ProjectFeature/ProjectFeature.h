@@ -163,7 +163,8 @@ struct ProjectFeature::State {
   // sessions without photos are left out, a session without progress
   // shows 0.
   void updateToolbarExporting();
-  // Rebuilds the toolbar's list of imports from the import batches: a
+  // Rebuilds the toolbar's list of imports from the import batches, a batch
+  // being added counting at least the files its scan has found so far: a
   // batch that counts no file is left out.
   void updateToolbarImporting();
 

@@ -1033,8 +1033,16 @@ TEST_P(SameFolderTwiceTest, EachFileIsOnePhotoAndTheSecondAddSkipsThemAll) {
 
   EXPECT_EQ(filesAndPhotos(database), (FilesAndPhotos{30, 0, 20}));
   std::map<std::int64_t, ImportBatchOutcome> outcomes;
-  for (const auto& finished : finishedEvents(2)) outcomes.insert_or_assign(finished.importBatchId, finished.outcome);
+  std::map<std::int64_t, std::int64_t> found;  // the last count of files found told for each batch
+  while (outcomes.size() < 2) {
+    auto event = stream->next();
+    if (!event) break;
+    if (const auto* finished = std::get_if<ImportEvent::Finished>(&event->value))
+      outcomes.insert_or_assign(finished->importBatchId, finished->outcome);
+    if (const auto* files = std::get_if<ImportEvent::FoundFiles>(&event->value)) found[files->importBatchId] = files->files;
+  }
   ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_EQ(found, (std::map<std::int64_t, std::int64_t>{{first, 30}})) << "the second found no file new to add";
   EXPECT_EQ(outcomes.at(first), ImportBatchOutcome::completed(ImportBatchFinish::reported({30, 0, 0})));
   EXPECT_EQ(outcomes.at(second), ImportBatchOutcome::completed(ImportBatchFinish::removed({0, 30, 0})))
       << "the second add found every file imported";

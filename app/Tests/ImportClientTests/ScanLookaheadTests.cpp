@@ -46,6 +46,31 @@ TEST(ScanLookahead, HandsOutTheEventsInOrderThenTheScansErrorAndShowsThoseAlread
   }
 }
 
+TEST(ScanLookahead, TellsEachEventProducedAheadOnceAndNoneItHandedOut) {
+  auto [stream, continuation] = AsyncStream<ScanEvent>::makeStream();
+  ScanLookahead lookahead(stream, true);
+  for (const char* name : {"/Card/A.JPG", "/Card/B.JPG", "/Card/C.JPG"}) continuation.yield(found(name));
+  ASSERT_EQ(upcomingOnce(lookahead, 3).size(), 3u);
+  EXPECT_EQ(lookahead.next(), found("/Card/A.JPG"));
+  EXPECT_EQ(lookahead.newlyProduced(), (std::vector<ScanEvent>{found("/Card/B.JPG"), found("/Card/C.JPG")}));
+  EXPECT_TRUE(lookahead.newlyProduced().empty()) << "told once";
+  continuation.yield(found("/Card/D.JPG"));
+  continuation.yield(found("/Card/E.JPG"));
+  ASSERT_EQ(upcomingOnce(lookahead, 4).size(), 4u);
+  EXPECT_EQ(lookahead.next(), found("/Card/B.JPG"));
+  EXPECT_EQ(lookahead.next(), found("/Card/C.JPG"));
+  EXPECT_EQ(lookahead.next(), found("/Card/D.JPG"));
+  EXPECT_EQ(lookahead.newlyProduced(), std::vector<ScanEvent>{found("/Card/E.JPG")})
+      << "D was handed out before it was told";
+  continuation.finish();
+
+  auto [direct, directContinuation] = AsyncStream<ScanEvent>::makeStream();
+  ScanLookahead straight(direct, false);
+  directContinuation.yield(found("/Card/A.JPG"));
+  EXPECT_TRUE(straight.newlyProduced().empty()) << "nothing is seen ahead straight from the scan";
+  directContinuation.finish();
+}
+
 TEST(ScanLookahead, EndingItEndsTheScan) {
   for (const bool looksAhead : {true, false}) {
     SCOPED_TRACE(looksAhead ? "looking ahead" : "straight from the scan");

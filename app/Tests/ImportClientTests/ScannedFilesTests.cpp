@@ -52,10 +52,11 @@ class ScannedFilesTest : public testing::ImportDatabaseTest {
   }
 
   // One scan of `events` into a new writer, committed at the end as the
-  // batch adder does.
-  PhotoWriter::Written scan(const std::vector<ScanEvent>& events) {
+  // batch adder does; `foundTotals` takes each total of found files told.
+  PhotoWriter::Written scan(const std::vector<ScanEvent>& events, std::vector<std::int64_t>* foundTotals = nullptr) {
     return inContext([&] {
       PhotoWriter writer(1, batch, std::nullopt, nullptr, arrivals, [](std::int64_t) {});
+      if (foundTotals) writer.reportFoundFiles([foundTotals](std::int64_t total) { foundTotals->push_back(total); });
       auto [stream, continuation] = AsyncStream<ScanEvent>::makeStream();
       for (const auto& event : events) continuation.yield(event);
       continuation.finish();
@@ -112,6 +113,27 @@ TEST_F(ScannedFilesTest, AFileTwiceOrAlreadyStoredIsNotReadAgain) {
   EXPECT_TRUE(written.imported.empty());
   EXPECT_EQ(written.alreadyImported.size(), 1u);
   EXPECT_EQ(*reads, 1) << "a stored file's metadata is not read";
+}
+
+// What the toolbar counts while a folder is added: every file of the scan
+// that it will add, once, whether or not its metadata has been read; not a
+// file the project holds, one met twice, nor one outside the part's root.
+TEST_F(ScannedFilesTest, TheFilesNewToTheProjectAreCountedOnceAsTheScanFindsThem) {
+  scan({ScanEvent::found(file("A.JPG"))});
+  const auto outside = scratch.path() / "Elsewhere" / "X.JPG";
+  fs::create_directories(outside.parent_path());
+  std::ofstream(outside) << "image";
+  std::vector<std::int64_t> totals;
+  const auto written = scan({ScanEvent::found(file("A.JPG")), ScanEvent::found(file("B.JPG")), ScanEvent::commit(),
+                             ScanEvent::found(file("B.JPG")), ScanEvent::found(file("Day 2/C.DNG")),
+                             ScanEvent::found(file("Day 2/C.JPG")),
+                             ScanEvent::found({AbsoluteURL::fromFileSystemPath(outside.string()), UTType::jpeg()})},
+                            &totals);
+  EXPECT_EQ(written.imported.size(), 3u);
+  ASSERT_FALSE(totals.empty());
+  EXPECT_EQ(totals.back(), 3);
+  EXPECT_TRUE(std::is_sorted(totals.begin(), totals.end()) && std::adjacent_find(totals.begin(), totals.end()) == totals.end())
+      << "each total is told once, and totals only grow";
 }
 
 TEST_F(ScannedFilesTest, AFileOutsideThePartsRootIsUnreadable) {

@@ -131,6 +131,33 @@ TEST_F(ImportBatchRowsTest, ExpectedTotalsByRequestKind) {
       << "a closed watch counts its items";
 }
 
+// The files a batch's scan has found count while it waits or is added,
+// never for a watched folder (whose arrivals count) nor once its adding
+// has ended (its items are all written then).
+TEST(ImportBatchRowTotals, TheFilesFoundCountWhileTheBatchIsAdded) {
+  const ImportRequest files(FilesImportRequest{});
+  TransferCopyRequest copyRequest;
+  copyRequest.expectedFileCount = 50;
+  const ImportRequest copy(copyRequest);
+  const ImportRequest watched(WatchedFolderRequest{RootURL::fromFileSystemPath("/Watched")});
+  struct Case {
+    const char* name;
+    Row row;
+    std::int64_t found, total;
+  };
+  for (const auto& c : {
+           Case{"waiting", {.request = files, .status = ImportBatchStatus::notStarted}, 30, 30},
+           Case{"being added", {.request = files, .status = ImportBatchStatus::importing, .importItemsCount = 1}, 30, 30},
+           Case{"more written than told", {.request = files, .status = ImportBatchStatus::importing, .importItemsCount = 40}, 30, 40},
+           Case{"processing", {.request = files, .status = ImportBatchStatus::processing, .importItemsCount = 25}, 30, 25},
+           Case{"a copy announcing more", {.request = copy, .status = ImportBatchStatus::importing, .importItemsCount = 2}, 30, 50},
+           Case{"a copy that found more", {.request = copy, .status = ImportBatchStatus::importing, .importItemsCount = 2}, 60, 60},
+           Case{"a watched folder", {.request = watched, .status = ImportBatchStatus::importing, .arrivingItemsCount = 3}, 30, 3},
+       }) {
+    EXPECT_EQ(c.row.totalItemsCount(c.found), c.total) << c.name;
+  }
+}
+
 TEST_F(ImportBatchRowsTest, TheUnfinishedItemsOfRunningBatches) {
   auto unfinished = [&](std::int64_t project = 1) {
     return database.read([&](Connection& c) { return UnfinishedImportItem::fetchAll(c, project); });

@@ -252,5 +252,22 @@ TEST_F(ImportingTest, TheTaskRelaysEveryLaterResultOfTheRowsUntilCancelled) {
   store->skipInFlightEffects();
 }
 
+// While a batch is added the engine tells how many new files its scan has
+// found; the processor keeps the largest count told until the batch's adding
+// ends, and each count is a change of progress (the toolbar's "Adding N").
+TEST_F(ImportingTest, TheFilesABatchHasFoundAreKeptUntilItsAddingEnds) {
+  auto store = makeStore();
+  auto event = [](ImportEvent e) { return F::processor{P::importEvent{std::move(e)}}; };
+  store->send(event(ImportEvent::foundFiles(3, 12)), [](F::State& s) { s.processor.foundFiles = {{3, 12}}; });
+  store->receive(importingDelegate({F::Delegate::didChangeProgress{}}));
+  store->send(event(ImportEvent::foundFiles(4, 2)), [](F::State& s) { s.processor.foundFiles = {{3, 12}, {4, 2}}; });
+  store->receive(importingDelegate({F::Delegate::didChangeProgress{}}));
+  store->send(event(ImportEvent::foundFiles(3, 1000)), [](F::State& s) { s.processor.foundFiles[3] = 1000; });
+  store->receive(importingDelegate({F::Delegate::didChangeProgress{}}));
+  store->send(event(ImportEvent::finished(3, ImportBatchOutcome::cancelled())),
+              [](F::State& s) { s.processor.foundFiles = {{4, 2}}; });
+  EXPECT_EQ(*progress, 3);
+}
+
 }  // namespace
 }  // namespace pelora

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -37,14 +38,16 @@ class ProjectReducer : public ::testing::Test {
     project.values.set<SourceVolumeClient>(volumes);
   }
 
-  // A window over the fixture's project whose working set has been read.
-  std::unique_ptr<TestStore<F>> makeStore() {
+  // A window over the fixture's project whose working set has been read,
+  // its state then changed by `prepare`.
+  std::unique_ptr<TestStore<F>> makeStore(const std::function<void(F::State&)>& prepare = {}) {
     return project.run([&] {
       auto state = F::State(1, openedProject, NavConfig(), navSession, Shared<CanvasColor>(CanvasColor::middleGray),
                             Shared<PhotoGridColumns>(PhotoGridColumns()), Shared<PhotoGridMode>(PhotoGridMode::extended),
                             Shared<ZoomSettings>(ZoomSettings()), Shared<AppWindow>(AppWindow::newWindow()),
                             Shared<std::optional<TargetedDropAction>>(std::optional<TargetedDropAction>()));
       deliver();
+      if (prepare) prepare(state);
       auto store = std::make_unique<TestStore<F>>(std::move(state));
       // The observed working set refreshes after each write; the steps
       // assert the window's own fields.

@@ -128,5 +128,30 @@ TEST_F(ProjectReducer, OnlyAnExportThatWrotePhotosShowsAToast) {
   EXPECT_EQ(project.takeToasts(), std::vector<ToastEvent>{ToastEvent::exportCompleted(3)});
 }
 
+// A folder of 1,000 photos being added: its first photo is written at once,
+// the others as their metadata is read, while the scan has found them all
+// long before. The toolbar counts what the scan has found, not 1, and the
+// items once the adding has ended.
+TEST_F(ProjectReducer, TheToolbarCountsTheFilesABatchBeingAddedHasFound) {
+  using Row = ImportProcessorFeature::Row;
+  const Row adding{.id = 7, .request = ImportRequest(FilesImportRequest{}), .status = ImportBatchStatus::importing,
+                   .importItemsCount = 1};
+  auto store = makeStore([&](F::State& state) {
+    state.importing->processor.rows = SharedFetch<std::vector<Row>>(std::vector<Row>{adding});
+    state.updateToolbarImporting();
+  });
+  using Sessions = std::vector<ImportingInfo::Session>;
+  EXPECT_EQ(store->state().toolbarPanel->importing.sessions, (Sessions{{7, 0.0, 1}}));
+  auto found = [&](std::int64_t files) {
+    store->send(F::importing{ImportingFeature::processor{
+        ImportProcessorFeature::importEvent{ImportEvent::foundFiles(7, files)}}});
+    store->receive(F::importing{ImportingFeature::delegate{{ImportingFeature::Delegate::didChangeProgress{}}}});
+    return store->state().toolbarPanel->importing.sessions;
+  };
+  EXPECT_EQ(found(240), (Sessions{{7, 0.0, 240}}));
+  EXPECT_EQ(found(1000), (Sessions{{7, 0.0, 1000}}));
+  EXPECT_EQ(store->state().toolbarPanel->status().importing.overallCount(), 1000) << "Adding 1000";
+}
+
 }  // namespace
 }  // namespace pelora

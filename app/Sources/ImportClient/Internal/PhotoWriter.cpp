@@ -127,6 +127,12 @@ void PhotoWriter::markUnreadable(const ImageKey& key, const std::string& message
   written_.unreadable.push_back(key);
 }
 
+void PhotoWriter::addFoundFiles(std::int64_t count) {
+  if (count <= 0) return;
+  foundFiles_ += count;
+  if (foundReporter_) foundReporter_(foundFiles_);
+}
+
 void PhotoWriter::clearUnreadable(const ImageKey& key) {
   if (unreadableKeys_.erase(key) == 0) return;
   std::erase(written_.unreadable, key);

@@ -204,6 +204,13 @@ class PhotoWriter {
   // and `firstImported` is not called.
   void commitIgnoringCancellation();
 
+  // Files new to the project that the batch's sources have found, their
+  // photos written or not yet: `count` more of them. The total grows over
+  // every part of the batch; each new total reaches the reporter, if any.
+  void addFoundFiles(std::int64_t count);
+  void reportFoundFiles(std::function<void(std::int64_t)> reporter) { foundReporter_ = std::move(reporter); }
+  std::int64_t foundFiles() const { return foundFiles_; }
+
   // The names the file sources use for the same operations (their `add`
   // takes the partner keys and the stored partners as `related` and
   // `stored`).
@@ -253,6 +260,8 @@ class PhotoWriter {
   std::unordered_map<ImageKey, std::int64_t> committed_;
   std::unordered_map<std::int64_t, std::vector<StoredImage>> committedPhotos_;
   Written written_;
+  std::int64_t foundFiles_ = 0;
+  std::function<void(std::int64_t)> foundReporter_;
 };
 
 // What one commit did with one pending photo.

@@ -196,6 +196,8 @@ ImportBatchOutcome ImportBatchAdder::add(std::int64_t importBatchId) const {
   if (const auto* catalog = std::get_if<LightroomCatalogPhotosImportRequest>(&batch.request.payload))
     recording = LightroomRecording::make(batch.projectId, *catalog);
   PhotoWriter writer(batch.projectId, importBatchId, groupId, recording, arrivalFolders_, firstImported);
+  writer.reportFoundFiles(
+      [report = report_, importBatchId](std::int64_t files) { report.yield(ImportEvent::foundFiles(importBatchId, files)); });
 
   std::exception_ptr firstPartError;
   std::int64_t foldersNotRead = 0;

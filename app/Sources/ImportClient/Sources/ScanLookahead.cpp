@@ -66,6 +66,7 @@ std::optional<ScanEvent> ScanLookahead::next() {
       if (!state.buffered.empty()) {
         ScanEvent event = std::move(state.buffered.front());
         state.buffered.pop_front();
+        looked_ = std::max(looked_, ++handedOut_);
         return event;
       }
       if (state.ended) {
@@ -91,6 +92,18 @@ std::vector<ScanEvent> ScanLookahead::upcoming(std::size_t count) const {
   std::lock_guard lock(state.mutex);
   const std::size_t taken = std::min(count, state.buffered.size());
   return {state.buffered.begin(), state.buffered.begin() + static_cast<std::ptrdiff_t>(taken)};
+}
+
+std::vector<ScanEvent> ScanLookahead::newlyProduced() {
+  if (!moving_) return {};
+  State& state = *moving_->state;
+  std::lock_guard lock(state.mutex);
+  // The buffer holds the events from `handedOut_` on.
+  const std::size_t first = looked_ - handedOut_;
+  if (first >= state.buffered.size()) return {};
+  std::vector<ScanEvent> events(state.buffered.begin() + static_cast<std::ptrdiff_t>(first), state.buffered.end());
+  looked_ = handedOut_ + state.buffered.size();
+  return events;
 }
 
 }  // namespace pelora

@@ -35,6 +35,10 @@ class ScanLookahead {
   // Up to `count` of the events that `next` will hand out without waiting,
   // in their order; never waits.
   std::vector<ScanEvent> upcoming(std::size_t count) const;
+  // The events that came from the scan since the last call and that `next`
+  // has not handed out yet, in their order; never waits. Each event is in
+  // one answer at most (none without looking ahead).
+  std::vector<ScanEvent> newlyProduced();
 
  private:
   struct State;
@@ -47,6 +51,8 @@ class ScanLookahead {
 
   std::optional<AsyncStream<ScanEvent>> direct_;
   std::optional<Moving> moving_;
+  std::size_t handedOut_ = 0;  // events `next` took from the buffer
+  std::size_t looked_ = 0;     // events, counted from the first, that `newlyProduced` answered or `next` took
 };
 
 }  // namespace pelora

@@ -112,6 +112,9 @@ void ScannedFiles::run(PhotoWriter& writer, Folders& folders, std::set<RootURL>&
       std::vector<ScanEvent> reading{*event};
       for (auto& upcoming : events.upcoming(readsAhead_)) reading.push_back(std::move(upcoming));
       readAhead(reading);
+      std::vector<ScanEvent> produced{*event};
+      for (auto& later : events.newlyProduced()) produced.push_back(std::move(later));
+      countFound(produced);
     }
     std::visit(
         [&](const auto& e) {
@@ -179,6 +182,17 @@ void ScannedFiles::readAhead(const std::vector<ScanEvent>& events) {
                           return readMetadata(client, url);
                         }));
   }
+}
+
+void ScannedFiles::countFound(const std::vector<ScanEvent>& events) {
+  std::int64_t found = 0;
+  for (const auto& event : events) {
+    const ImageFileSet::File* file = fileToAdd(event);
+    if (!file || counted_.contains(file->url) || skip(*file)) continue;
+    counted_.insert(file->url);
+    ++found;
+  }
+  writer_->addFoundFiles(found);
 }
 
 ImageMetadata ScannedFiles::metadata(const ImageFileSet::File& file) {

@@ -7,7 +7,10 @@
 // database itself. While it handles one file it already reads the metadata
 // of the next ones the scan has produced (up to `readsAhead` files),
 // so that the readers' slow work overlaps; a file it will not read (already
-// stored, met before, outside the part) is not read ahead either.
+// stored, met before, outside the part) is not read ahead either. Looking
+// ahead, it also tells the writer how many files new to the project the scan
+// has found so far (`PhotoWriter::addFoundFiles`), long before their
+// metadata is read.
 #pragma once
 
 #include <cstdint>
@@ -97,6 +100,9 @@ class ScannedFiles {
   // Starts the metadata reads of the files of `events` that adding them
   // will read and that are not being read yet.
   void readAhead(const std::vector<ScanEvent>& events);
+  // Counts the files of `events` that the scan will add and that were not
+  // counted before, and tells the writer.
+  void countFound(const std::vector<ScanEvent>& events);
   // The file's metadata: the read started ahead, else a read now.
   ImageMetadata metadata(const ImageFileSet::File& file);
   void addFile(const ImageFileSet::File& file, bool isArrival);
@@ -120,6 +126,7 @@ class ScannedFiles {
   Folders* folders_ = nullptr;
   std::set<RootURL>* knownFolders_ = nullptr;
   std::map<AbsoluteURL, Task<ImageMetadata>> metadataReads_;
+  std::set<AbsoluteURL> counted_;  // files counted as found
   std::shared_ptr<ReImportWaits> reImportWaits_;
 };
 

@@ -69,6 +69,13 @@ std::int64_t ImportProcessorFeature::Row::totalItemsCount() const {
   return importItemsCount;
 }
 
+std::int64_t ImportProcessorFeature::Row::totalItemsCount(std::int64_t foundFiles) const {
+  const bool adding = status == ImportBatchStatus::notStarted || status == ImportBatchStatus::inProgress ||
+                      status == ImportBatchStatus::importing;
+  if (!adding || request.as<WatchedFolderRequest>()) return totalItemsCount();
+  return std::max(totalItemsCount(), foundFiles);
+}
+
 std::int64_t ImportProcessorFeature::Row::finishedItemsCount() const {
   return request.as<WatchedFolderRequest>() ? finishedArrivingItemsCount : finishedImportItemsCount;
 }

@@ -1,5 +1,6 @@
 #include "ImportingFeature/ImportProcessorFeature/ImportProcessorFeature.h"
 
+#include <algorithm>
 #include <exception>
 #include <cstdint>
 #include <map>
@@ -160,7 +161,12 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
           if (const auto* finished = std::get_if<ImportEvent::Finished>(&a.event.value)) {
             if (state.inFlightImportBatchIds.contains(finished->importBatchId))
               state.inFlightImportBatchIds.erase(finished->importBatchId);
+            state.foundFiles.erase(finished->importBatchId);
             return showToast(finished->outcome);
+          }
+          if (const auto* found = std::get_if<ImportEvent::FoundFiles>(&a.event.value)) {
+            auto& files = state.foundFiles[found->importBatchId];
+            files = std::max(files, found->files);
           }
           if (const auto* arrivals = std::get_if<ImportEvent::WatchedArrivals>(&a.event.value))
             return applyArrivalRules(*arrivals);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -74,6 +75,10 @@ struct ImportProcessorFeature {
     // items; a transfer copy still being added, or a transfer watch still
     // open, at least the files it announced; any other batch its items.
     std::int64_t totalItemsCount() const;
+    // The same, and, while the batch (not a watched folder's) is waiting or
+    // being added, at least the `foundFiles` its scan has found so far:
+    // its items are written only as their metadata is read.
+    std::int64_t totalItemsCount(std::int64_t foundFiles) const;
     // The arriving items finished for a watched folder, else all finished.
     std::int64_t finishedItemsCount() const;
 
@@ -101,10 +106,13 @@ struct ImportProcessorFeature {
     std::int64_t projectId = 0;
     // Empty and without a request until `task` loads it.
     SharedFetch<std::vector<Row>> rows{std::vector<Row>()};
+    // By batch id: the files new to the project that a batch being added
+    // has found so far, as the engine last told; gone when its adding ends.
+    std::map<std::int64_t, std::int64_t> foundFiles;
 
     State() = default;
     explicit State(std::int64_t projectId) : projectId(projectId) {}
-    PELORA_STATE(State, alert, cancellingBatchId, inFlightImportBatchIds, projectId, rows)
+    PELORA_STATE(State, alert, cancellingBatchId, inFlightImportBatchIds, projectId, rows, foundFiles)
   };
 
   struct Delegate {
