@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "Concurrency/Cancellation.h"
+#include "Concurrency/Task.h"
 #include "ImportClient/Service/ImportBatchAdder.h"
 #include "ImportFixtures.h"
 #include "ImportTestSupport.h"
@@ -175,6 +180,124 @@ TEST_F(ImportBatchAdderTest, AFailedCommitEndsTheRunWithIt) {
   EXPECT_THROW(add(batch), PhotoWriterCommitError);
   EXPECT_EQ(statusOf(batch), "importing") << "no finishing write";
   EXPECT_EQ(count("SELECT count(*) FROM importItems"), 0);
+}
+
+// One adder's batches whose scans cover one folder, one root at or below the
+// other, are scanned one after the other: the second waits (and can be
+// stopped while it waits) until the first's adding has ended. Other folders,
+// watched folders and transfer runs do not wait.
+class OverlappingScansTest : public ImportBatchAdderTest {
+ protected:
+  struct Scans {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::int64_t first = 0;  // the batch whose scan waits
+    bool firstEntered = false, firstReleased = false, firstEnded = false;
+    std::vector<std::string> ran;  // roots of the parts run, "(after the first)" marking those after it ended
+  };
+  // The scan of the first batch waits until released; every other part finds nothing.
+  ImportBatchAdder::FilesSource source() {
+    return [scans = scans](const ImportPart::Files& part, PhotoWriter& writer) {
+      std::unique_lock lock(scans->mutex);
+      if (writer.importBatchId() == scans->first) {
+        scans->firstEntered = true;
+        scans->changed.notify_all();
+        scans->changed.wait_for(lock, std::chrono::minutes(2), [&] { return scans->firstReleased; });
+        scans->firstEnded = true;
+        return;
+      }
+      scans->ran.push_back(part.root.path() + (scans->firstEnded ? " (after the first)" : ""));
+    };
+  }
+  void releaseFirst() {
+    std::lock_guard lock(scans->mutex);
+    scans->firstReleased = true;
+    scans->changed.notify_all();
+  }
+  std::vector<std::string> ran() {
+    std::lock_guard lock(scans->mutex);
+    return scans->ran;
+  }
+  // An adder whose batches' parts are those given to `batchWith`.
+  ImportBatchAdder adder() {
+    return inContext([&] {
+      return ImportBatchAdder(
+          arrivals, events.continuation,
+          [parts = &partsOf](const ImportRequest&, std::int64_t id) { return parts->at(id); }, source());
+    });
+  }
+  Task<ImportBatchOutcome> adding(const ImportBatchAdder& adder, std::int64_t batch) {
+    return inContext([&] { return Task<ImportBatchOutcome>([adder, batch] { return adder.add(batch); }); });
+  }
+
+  static inline const RootURL kTrip = RootURL::fromFileSystemPath("/photos/trip");
+  std::shared_ptr<Scans> scans = std::make_shared<Scans>();
+};
+
+TEST_F(OverlappingScansTest, ABatchWaitsWhileAnotherScansAFolderAtAboveOrBelowItsOwn) {
+  using Files = ImportPart::Files;
+  struct Case {
+    const char* name;
+    ImportPart part;
+    bool waits;
+  };
+  const RootURL day = RootURL::fromFileSystemPath("/photos/trip/day 1");
+  const auto picked = FileScan::picked({URL::fileURL("/photos/trip/day 1/a.jpg")});
+  for (const auto& c : {
+           Case{"the same folder", {Files{kTrip, FileScan::folder(), {}}}, true},
+           Case{"the folder above", {Files{RootURL::fromFileSystemPath("/photos"), FileScan::folder(), {}}}, true},
+           Case{"files picked below", {Files{day, picked, {}}}, true},
+           Case{"a folder beside it", {Files{RootURL::fromFileSystemPath("/photos/trips"), FileScan::folder(), {}}}, false},
+           Case{"a watched folder", {Files{kTrip, FileScan::watchedFolder(), {}}}, false},
+           Case{"a transfer run", {Files{kTrip, FileScan::transferRun(UUID::fromInteger(1)), {}}}, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    scans = std::make_shared<Scans>();
+    LogCapture log;
+    const auto adder = this->adder();
+    const auto first = scans->first = batchWith({ImportPart{Files{kTrip, FileScan::folder(), {}}}});
+    const auto second = batchWith({c.part});
+    auto firstAdding = adding(adder, first);
+    {
+      std::unique_lock lock(scans->mutex);
+      ASSERT_TRUE(scans->changed.wait_for(lock, std::chrono::minutes(2), [&] { return scans->firstEntered; }));
+    }
+    auto secondAdding = adding(adder, second);
+    const std::string root = std::get<Files>(c.part.value).root.path();
+    if (c.waits) {
+      ASSERT_TRUE(testing::importingLogged(
+          log, "ImportBatch " + std::to_string(second) + " waits for the scan of /photos/trip to end"));
+      EXPECT_TRUE(ran().empty());
+      releaseFirst();
+      secondAdding.value();
+      EXPECT_EQ(ran(), std::vector<std::string>{root + " (after the first)"});
+    } else {
+      secondAdding.value();
+      EXPECT_EQ(ran(), std::vector<std::string>{root}) << "while the first still scans";
+      releaseFirst();
+    }
+    firstAdding.value();
+  }
+}
+
+TEST_F(OverlappingScansTest, ABatchStoppedWhileItWaitsEndsCancelledAndTheOtherGoesOn) {
+  LogCapture log;
+  const auto adder = this->adder();
+  const auto first = scans->first = batchWith({ImportPart{ImportPart::Files{kTrip, FileScan::folder(), {}}}});
+  const auto second = batchWith({ImportPart{ImportPart::Files{kTrip, FileScan::folder(), {}}}});
+  auto firstAdding = adding(adder, first);
+  {
+    std::unique_lock lock(scans->mutex);
+    ASSERT_TRUE(scans->changed.wait_for(lock, std::chrono::minutes(2), [&] { return scans->firstEntered; }));
+  }
+  auto secondAdding = adding(adder, second);
+  ASSERT_TRUE(testing::importingLogged(log, "ImportBatch " + std::to_string(second) + " waits for the scan of /photos/trip to end"));
+  secondAdding.cancel();
+  EXPECT_THROW(secondAdding.value(), CancellationError);
+  EXPECT_EQ(statusOf(second), "importing") << "the batch queue decides what becomes of it";
+  releaseFirst();
+  EXPECT_EQ(firstAdding.value(), ImportBatchOutcome::completed(ImportBatchFinish::removed({})));
+  EXPECT_TRUE(ran().empty());
 }
 
 }  // namespace

@@ -993,18 +993,6 @@ class SameFolderTwiceTest : public ImportEngineRoadsTest, public ::testing::With
     ImportEngineRoadsTest::setUpDependencies(values);
     values.set<ImageInfoClient>(hold->around(ImageInfoClient::liveValue(), hold));
   }
-  // Whether `message` was logged, or `instead` came true, within two
-  // minutes; both are looked at every few milliseconds.
-  static bool loggedOr(const LogCapture& log, const std::string& message, const std::function<bool()>& instead) {
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const auto lines = log.messages("PhotoEditor", "Importing");
-      if (std::find(lines.begin(), lines.end(), message) != lines.end() || instead()) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
-  }
-
   std::shared_ptr<HeldRead> hold =
       std::make_shared<HeldRead>(GetParam() == SecondAdd::whileScanning ? 12 : 0);
 };
@@ -1024,7 +1012,7 @@ TEST_P(SameFolderTwiceTest, EachFileIsOnePhotoAndTheSecondAddSkipsThemAll) {
   if (GetParam() == SecondAdd::whileScanning) {
     const std::string waits = "ImportBatch " + std::to_string(second) + " waits for the scan of " +
                               RootURL::fromFileSystemPath(folder.string()).path() + " to end";
-    ASSERT_TRUE(loggedOr(log, waits, [&] {
+    ASSERT_TRUE(testing::importingLogged(log, waits, [&] {
       return database.read([&](Connection& c) { return addingEnded(c, second); });
     }));
     hold->release();

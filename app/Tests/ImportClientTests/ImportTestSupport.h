@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "Clocks/Clock.h"
@@ -18,10 +22,25 @@
 #include "Database/DefaultDatabase.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
+#include "Logging/Logger.h"
 #include "ProjectModel/Schema.h"
 #include "ProjectSchemaFixture/ProjectSchemaFixture.h"
 
 namespace pelora::testing {
+
+// Whether `message` was logged under the import engine's category, or
+// `instead` came true, within two minutes; both are looked at every few
+// milliseconds.
+inline bool importingLogged(const LogCapture& log, const std::string& message,
+                            const std::function<bool()>& instead = {}) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto lines = log.messages("PhotoEditor", "Importing");
+    if (std::find(lines.begin(), lines.end(), message) != lines.end() || (instead && instead())) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
 
 class ImportDatabaseTest : public ::testing::Test {
  protected:
