@@ -1,5 +1,9 @@
 #include "ProjectApp/AppDocumentController.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -17,6 +21,8 @@
 #include "ProjectStorage/ProjectLayout.h"
 #include "SettingsModel/ProjectTemplates.h"
 #include "UniformTypes/UTType.h"
+#include "URL/FileError.h"
+#include "UserFiles/UserFiles.h"
 #include "UnicodeText/UnicodeText.h"
 
 namespace pelora {
@@ -137,6 +143,14 @@ DocumentController::Opened AppDocumentController::openDocumentWithContentsOfURL(
     if (!target) target = makeUntitledProjectForImport(std::nullopt);
     router_.enqueue(url, target);
     return {target, true};
+  }
+  // What is no file or folder at all is named with what it is, rather than
+  // refused for a content type it cannot have.
+  if (url.isFileURL()) {
+    struct stat status {};
+    const std::string path = url.fileSystemPath();
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+      throw NotAFileError(url.lastPathComponent(), userFileProblem(FileError::fromErrno(EINVAL, path), 0));
   }
   return DocumentController::openDocumentWithContentsOfURL(url, display);
 }

@@ -34,6 +34,18 @@ struct NotProjectFileError : PresentableError {
   const char* what() const noexcept override { return "Could not open file"; }
   std::string recoverySuggestion() const override { return "Choose an \".peloraproject\" file."; }
 };
+// An item handed over that is neither a file nor a folder (a FIFO, a
+// device, a socket): named, with what it is.
+struct NotAFileError : PresentableError {
+  NotAFileError(const std::string& name, std::string problem)
+      : description_("\u201c" + name + "\u201d can\u2019t be opened"), problem_(std::move(problem)) {}
+  const char* what() const noexcept override { return description_.c_str(); }
+  std::string recoverySuggestion() const override { return problem_; }
+
+ private:
+  std::string description_;
+  std::string problem_;
+};
 // A look opened from the desktop while no project is open.
 struct NoProjectForLookError : PresentableError {
   const char* what() const noexcept override { return "Could not import the look"; }

@@ -16,6 +16,10 @@ namespace pelora {
 OpenURLRouter::OpenURLRouter() : projectStorageClient_(dependency<ProjectStorageClient>()) {}
 
 OpenURLRouter::URLKind OpenURLRouter::kind(const URL& url) const {
+  // Named as a look, it is meant as one, whatever lies there (a folder, a
+  // FIFO, a link to a device): reading it says what is wrong with it.
+  if (auto named = UTType::fromFilenameExtension(url.pathExtension()); named && named->conforms(LookDocument::contentType()))
+    return URLKind::look;
   auto type = ProjectContentTypes::contentType(url);
   if (!type) return URLKind::other;
   // Equality, not conformance: a folder conforms to no project type.
@@ -27,7 +31,6 @@ OpenURLRouter::URLKind OpenURLRouter::kind(const URL& url) const {
     return projectStorageClient_.isProjectFolder(url) ? URLKind::project : URLKind::importable;
   }
   if (type->conforms(UTType::image())) return URLKind::importable;
-  if (type->conforms(LookDocument::contentType())) return URLKind::look;
   return URLKind::other;
 }
 

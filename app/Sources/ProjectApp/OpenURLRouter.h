@@ -24,9 +24,10 @@ class OpenURLRouter {
   // Reads the project storage client of the registry.
   OpenURLRouter();
 
-  // By the URL's content type: a project type, or a folder that is a
-  // project folder, is a project; another folder or an image is importable;
-  // a look document is a look; anything else (also an unreadable type) is
+  // A URL whose name is a look document's (".peloralook") is a look,
+  // whatever lies there. Otherwise by the URL's content type: a project
+  // type, or a folder that is a project folder, is a project; another folder
+  // or an image is importable; anything else (also an unreadable type) is
   // other.
   URLKind kind(const URL& url) const;
 

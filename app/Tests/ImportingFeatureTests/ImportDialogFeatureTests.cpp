@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +10,7 @@
 #include "LookDocument/LookDocument.h"
 #include "ProjectModel/Tables/ProjectLooks.h"
 #include "SharedState/UserPreferences.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 #include "XDGDirectories/XDGDirectories.h"
 
@@ -183,7 +186,7 @@ TEST_F(DialogTest, ThePanelSettingsFollowTheFileImport) {
   check("looks", {"co.sorvanel.pelora.look"}, true, "project:import:looks", "Import", pictures, "Import Looks");
 }
 
-TEST_F(DialogTest, LookFilesAddOneRowEachAndSkipWhatIsNoLook) {
+TEST_F(DialogTest, LookFilesAddOneRowEachAndNameWhatCannotBeRead) {
   TemporaryDirectory folder;
   const auto write = [&](const std::string& name, const std::string& contents) {
     std::ofstream(folder.path() / name) << contents;
@@ -192,12 +195,21 @@ TEST_F(DialogTest, LookFilesAddOneRowEachAndSkipWhatIsNoLook) {
   const auto lookA = write("A.peloralook", LookDocument(UUID::fromInteger(1), "Warm", ResolvedLookSamples::sampleA()).encode());
   const auto notes = write("notes.peloralook", "not a look");
   const auto lookB = write("B.peloralook", LookDocument(UUID::fromInteger(2), std::nullopt, ResolvedLookSamples::sampleB()).encode());
+  const auto cube = write("Film.cube", "LUT_3D_SIZE 2\n");
   const auto before = project.count("SELECT count(*) FROM projectLooks");
 
   auto store = makeStore();
   store->send(F::importLooksCommand{}, [](F::State& s) { s.destination = F::FileImport{F::FileImport::Looks{}, true}; });
-  store->send(F::fileImporterResponse{F::FileImporterURLs{{lookA, notes, lookB}}},
-              [](F::State& s) { s.destination = std::nullopt; });
+  store->send(F::fileImporterResponse{F::FileImporterURLs{{lookA, notes, lookB, cube}}}, [](F::State& s) {
+    s.destination = F::Destination::State(F::unreadLooksAlert(
+        {{"notes.peloralook", "It is not a look document. The given data was not valid JSON."},
+         {"Film.cube", "Only looks saved from Pelora (.peloralook files) can be imported."}}));
+  });
+  const auto& alert = std::get<F::Alert>(*store->state().destination);
+  EXPECT_EQ(alert.title, "2 files couldn\u2019t be imported as looks");
+  EXPECT_EQ(alert.message,
+            "\u201cnotes.peloralook\u201d: It is not a look document. The given data was not valid JSON.\n"
+            "\u201cFilm.cube\u201d: Only looks saved from Pelora (.peloralook files) can be imported.");
   EXPECT_EQ(project.count("SELECT count(*) FROM projectLooks") - before, 2);
   EXPECT_EQ(project.database.read([](Connection& c) {
               return c.fetchAll<std::string>("SELECT coalesce(name, '-') || ' ' || position || ' ' || "
@@ -206,6 +218,85 @@ TEST_F(DialogTest, LookFilesAddOneRowEachAndSkipWhatIsNoLook) {
             }),
             (std::vector<std::string>{"- 0.0 - 1", "Warm 1.0 - 1"}))
       << "each is written at the top; the table moves the others down";
+}
+
+// A look file that cannot be read, handed over from outside or chosen in
+// the panel, gets an alert with its name and what is wrong with it, at
+// once: nothing waits on the FIFO or reads the device, and no look is added.
+TEST_F(DialogTest, EachUnreadableLookFileGetsAnAlertNamingItAndWhatIsWrong) {
+  TemporaryDirectory folder;
+  const auto placed = [&](const std::string& name, testing::SpecialFile kind) {
+    testing::placeSpecialFile(folder.path() / name, kind);
+    return folder.path() / name;
+  };
+  const auto written = [&](const std::string& name, const std::string& contents) {
+    std::ofstream(folder.path() / name) << contents;
+    return folder.path() / name;
+  };
+  const auto sized = [&](const std::string& name, std::uintmax_t bytes) {
+    std::ofstream(folder.path() / name) << "";
+    fs::resize_file(folder.path() / name, bytes);  // sparse: no room on the disk
+    return folder.path() / name;
+  };
+  // Nested far deeper than any look: the decoder refuses it.
+  const std::string nested = std::string(100'000, '[') + std::string(100'000, ']');
+  struct Case {
+    fs::path path;
+    bool isFolder;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {placed("Folder.peloralook", testing::SpecialFile::folder), true, "It is a folder, not a file."},
+      {placed("Pipe.peloralook", testing::SpecialFile::fifo), false, "It is a named pipe (FIFO), not a file."},
+      {placed("Zero.peloralook", testing::SpecialFile::linkToDevZero), false, "It is a device, not a file."},
+      {placed("Huge.peloralook", testing::SpecialFile::huge), false,
+       "It is 8 GB, more than the 16 MB a file of its kind may be."},
+      {sized("Large.peloralook", std::uintmax_t(17) << 20), false,
+       "It is 17 MB, more than the 16 MB a file of its kind may be."},
+      {written("Notes.peloralook", "Warm look: lift the shadows"), false,
+       "It is not a look document. The given data was not valid JSON."},
+  };
+  const auto before = project.count("SELECT count(*) FROM projectLooks");
+  auto store = makeStore();
+  const auto dismiss = [&] {
+    store->send(F::destination{PresentationAction<F::Destination::Action>::dismiss()},
+                [](F::State& s) { s.destination = std::nullopt; });
+  };
+  const auto checkAlert = [&](const Case& c) {
+    const std::string name = c.path.filename().string();
+    return [&c, name](F::State& s) {
+      s.destination = F::Destination::State(F::unreadLooksAlert({{name, c.problem}}));
+    };
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.filename().string());
+    const URL url = URL::fileURL(c.path.string(), c.isFolder);
+    store->send(F::importLookFiles{{url}}, checkAlert(c));
+    EXPECT_EQ(std::get<F::Alert>(*store->state().destination).title,
+              "\u201c" + c.path.filename().string() + "\u201d couldn\u2019t be imported as a look");
+    dismiss();
+    store->send(F::importLooksCommand{}, [](F::State& s) { s.destination = F::FileImport{F::FileImport::Looks{}, true}; });
+    store->send(F::fileImporterResponse{F::FileImporterURLs{{url}}}, checkAlert(c));
+    dismiss();
+  }
+  // A document nested far deeper than any look: the decoder's refusal,
+  // whatever its words, is what the alert says.
+  const fs::path deep = written("Deep.peloralook", nested);
+  std::string refusal;
+  try {
+    LookDocument::read(file(deep.string()));
+    ADD_FAILURE() << "the nested document was read";
+  } catch (const DecodingError& error) {
+    refusal = LookDocument::readProblem(error);
+  }
+  EXPECT_EQ(refusal.rfind("It is not a look document. ", 0), 0u) << refusal;
+  store->send(F::importLookFiles{{file(deep.string())}}, [&](F::State& s) {
+    s.destination = F::Destination::State(F::unreadLooksAlert({{"Deep.peloralook", refusal}}));
+  });
+  EXPECT_EQ(project.count("SELECT count(*) FROM projectLooks"), before) << "the list is unchanged";
+  struct stat status {};
+  ASSERT_EQ(::stat(cases[1].path.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the FIFO is left as it was";
 }
 
 TEST_F(DialogTest, AChosenFileOfAnotherKindThanALookGetsAnAlertSayingWhereLUTsGo) {

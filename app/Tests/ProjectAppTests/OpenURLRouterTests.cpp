@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "DocumentArchitecture/DocumentController.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -22,6 +24,9 @@ TEST(OpenURLRouter, TellsProjectsFromPhotosFromLooksFromEverythingElse) {
   std::filesystem::create_directories(root / "Shoot" / "Exports");
   makeRoutedPackage(root / "Shoot" / "Shoot.peloraproject");
   std::filesystem::create_directories(root / "Photos");
+  // Named as looks, whatever they are: reading them says what is wrong.
+  std::filesystem::create_directories(root / "Folder.peloralook");
+  testing::placeSpecialFile(root / "Pipe.peloralook", testing::SpecialFile::fifo);
   for (const char* file : {"a.jpg", "b.NEF", "c.mov", "d.txt", "Warm.peloralook", "Film.cube"}) std::ofstream(root / file) << "x";
 
   OpenURLRouter router = withDependencies(
@@ -32,10 +37,12 @@ TEST(OpenURLRouter, TellsProjectsFromPhotosFromLooksFromEverythingElse) {
       {"Trip.peloraproject", K::project}, {"Shoot", K::project},   {"Photos", K::importable},
       {"a.jpg", K::importable},           {"b.NEF", K::importable}, {"c.mov", K::other},
       {"d.txt", K::other},                {"missing.jpg", K::other},  {"Warm.peloralook", K::look},
-      {"Film.cube", K::other},
+      {"Film.cube", K::other},            {"Folder.peloralook", K::look}, {"Pipe.peloralook", K::look},
+      {"Missing.peloralook", K::look},    {"/dev/zero", K::other},
   };
   for (const auto& [name, expected] : cases) {
-    EXPECT_EQ(router.kind(URL::fileURL((root / name).string())), expected) << name;
+    const auto path = name[0] == '/' ? std::filesystem::path(name) : root / name;
+    EXPECT_EQ(router.kind(documentURL(path.string())), expected) << name;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "ProjectApp/ProjectDocument.h"
 #include "ProjectApp/ProjectDocumentFeature.h"
 #include "SettingsModel/SettingsDatabase.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -108,6 +109,34 @@ TEST(ProjectDocuments, ThePanelRefusesPlainFoldersAndPhotos) {
     EXPECT_EQ(refusal("Photos"), "Could not open folder");
     EXPECT_EQ(refusal("a.jpg"), "Could not open file");
     EXPECT_EQ(refusal("missing"), "Could not open folder");
+  });
+}
+
+// What is neither file nor folder, handed over by the desktop or a second
+// start, is named with what it is, not refused for its content type; one
+// named as a look goes to the looks, which say what is wrong with it.
+TEST(ProjectDocuments, AnItemThatIsNoFileIsNamedWithWhatItIs) {
+  Fixture fixture;
+  testing::TemporaryDirectory temporary;
+  testing::placeSpecialFile(temporary.path() / "pipe", testing::SpecialFile::fifo);
+  testing::placeSpecialFile(temporary.path() / "Pipe.peloralook", testing::SpecialFile::fifo);
+  withDependencies(fixture.values, [&] {
+    Store<AppFeature> app{AppFeature::State()};
+    AnsweringController controller(app);
+    auto refusal = [&](const std::string& path) -> std::pair<std::string, std::string> {
+      try {
+        controller.openDocumentWithContentsOfURL(documentURL(path), false);
+        return {"opened", ""};
+      } catch (const PresentableError& error) {
+        return {error.what(), error.recoverySuggestion()};
+      }
+    };
+    using Refusal = std::pair<std::string, std::string>;
+    EXPECT_EQ(refusal("/dev/zero"), Refusal("\u201czero\u201d can\u2019t be opened", "It is a device, not a file."));
+    EXPECT_EQ(refusal((temporary.path() / "pipe").string()),
+              Refusal("\u201cpipe\u201d can\u2019t be opened", "It is a named pipe (FIFO), not a file."));
+    EXPECT_EQ(refusal((temporary.path() / "Pipe.peloralook").string()).first, "Could not import the look")
+        << "a look, for the project in front, of which there is none";
   });
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "ByteCountFormatting/ByteCountFormatting.h"
 #include "URL/FileError.h"
 
 namespace pelora {
@@ -123,6 +124,44 @@ std::optional<std::string> readUserFileIfPresent(const std::string& path, std::u
     if (error.code == FileError::Code::fileNoSuchFile) return std::nullopt;
     throw;
   }
+}
+
+namespace {
+
+std::string sizeText(std::uint64_t bytes) {
+  // The bounds are powers of two: 16 MiB reads "16 MB".
+  return formatByteCount(std::int64_t(std::min<std::uint64_t>(bytes, INT64_MAX)), ByteCountStyle::memory);
+}
+
+}  // namespace
+
+std::string userFileProblem(const FileError& error, std::uint64_t maximumBytes) {
+  struct stat status {};
+  const bool known = !error.path.empty() && ::stat(error.path.c_str(), &status) == 0;
+  switch (error.posixError) {
+    case ENOENT:
+    case ENOTDIR: return "It doesn\u2019t exist.";
+    case EACCES:
+    case EPERM: return "You don\u2019t have permission to read it.";
+    case EISDIR: return "It is a folder, not a file.";
+    case EFBIG:
+      if (known && std::uint64_t(status.st_size) > maximumBytes)
+        return "It is " + sizeText(std::uint64_t(status.st_size)) + ", more than the " + sizeText(maximumBytes) +
+               " a file of its kind may be.";
+      return "It is larger than the " + sizeText(maximumBytes) + " a file of its kind may be.";
+    case EINVAL:
+    case ENXIO:
+      if (known) {
+        if (S_ISDIR(status.st_mode)) return "It is a folder, not a file.";
+        if (S_ISFIFO(status.st_mode)) return "It is a named pipe (FIFO), not a file.";
+        if (S_ISSOCK(status.st_mode)) return "It is a socket, not a file.";
+        if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "It is a device, not a file.";
+      }
+      if (error.posixError == ENXIO) return "It is a socket, not a file.";
+      return "It is not a regular file.";
+    default: break;
+  }
+  return error.what();
 }
 
 }  // namespace pelora

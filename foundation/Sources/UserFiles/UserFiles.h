@@ -15,6 +15,8 @@
 
 namespace pelora {
 
+struct FileError;
+
 // A look, a settings or a configuration file: a few MB at most.
 inline constexpr std::uint64_t userDocumentByteLimit = std::uint64_t(16) << 20;
 // A colour profile: display and printer profiles with their tables stay far
@@ -74,5 +76,19 @@ std::string readUserFile(const std::string& path, std::uint64_t maximumBytes);
 // would lie in): for the files a program keeps for itself, which are
 // missing until it first writes them. Every other failure throws FileError.
 std::optional<std::string> readUserFileIfPresent(const std::string& path, std::uint64_t maximumBytes);
+
+// What is wrong with the file of `error`, a failure of `UserFile::open` or
+// `readAll` with the bound `maximumBytes`, as one sentence an alert can show
+// under the file's name:
+//   "It is a folder, not a file."            a directory
+//   "It is a named pipe (FIFO), not a file." a FIFO
+//   "It is a device, not a file."            /dev/zero, a disk
+//   "It is a socket, not a file."
+//   "It is 8 GB, more than the 16 MB a file of its kind may be."
+//   "It doesn’t exist."
+//   "You don’t have permission to read it."
+// and for any other failure the error's own text. The kind of a file that
+// is no regular one is looked up again (stat, which never opens it).
+std::string userFileProblem(const FileError& error, std::uint64_t maximumBytes);
 
 }  // namespace pelora

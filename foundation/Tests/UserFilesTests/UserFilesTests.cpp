@@ -163,6 +163,52 @@ TEST(UserFiles, ACopyStopsAtTheSizeOfTheOpenAndReplacesNothing) {
   EXPECT_EQ(contentsOf(folder.path() / "taken"), "mine");
 }
 
+// What an alert says under the file's name: each refusal in words of its
+// own, with the sizes of a file too large for its kind.
+TEST(UserFiles, EachRefusalIsToldInWordsOfItsOwn) {
+  testing::TemporaryDirectory folder;
+  const auto placed = [&](const char* name, testing::SpecialFile kind) {
+    const fs::path path = folder.path() / name;
+    testing::placeSpecialFile(path, kind);
+    return path;
+  };
+  const fs::path socket = folder.path() / "socket.peloralook";
+  ListeningSocket listening(socket);
+  // 17 MiB, sparse like the 8 GiB one.
+  const fs::path large = folder.path() / "large.peloralook";
+  {
+    std::ofstream(large) << "";
+    fs::resize_file(large, std::uintmax_t(17) << 20);
+  }
+  struct Case {
+    fs::path path;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {placed("folder.peloralook", testing::SpecialFile::folder), "It is a folder, not a file."},
+      {placed("fifo.peloralook", testing::SpecialFile::fifo), "It is a named pipe (FIFO), not a file."},
+      {placed("zero.peloralook", testing::SpecialFile::linkToDevZero), "It is a device, not a file."},
+      {"/dev/zero", "It is a device, not a file."},
+      {socket, "It is a socket, not a file."},
+      {placed("huge.peloralook", testing::SpecialFile::huge), "It is 8 GB, more than the 16 MB a file of its kind may be."},
+      {large, "It is 17 MB, more than the 16 MB a file of its kind may be."},
+      {folder.path() / "missing.peloralook", "It doesn\u2019t exist."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(userFileProblem(openError(c.path, userDocumentByteLimit), userDocumentByteLimit), c.problem) << c.path;
+
+  // Grown past the bound after the open: its size is not what was refused.
+  const fs::path grown = folder.path() / "grown.json";
+  std::ofstream(grown) << "12345";
+  UserFile opened = UserFile::open(grown.string(), 8);
+  std::ofstream(grown, std::ios::app) << "6";
+  EXPECT_EQ(userFileProblem(FileError::fromErrno(EFBIG, grown.string()), 8),
+            "It is larger than the 8 bytes a file of its kind may be.");
+  EXPECT_EQ(userFileProblem(FileError::fromErrno(EACCES, grown.string()), 8), "You don\u2019t have permission to read it.");
+  EXPECT_EQ(userFileProblem(FileError::fromErrno(EIO, grown.string()), 8),
+            std::string(FileError::fromErrno(EIO, grown.string()).what()));
+}
+
 TEST(UserFiles, TheDescriptorIsClosedOnExecAndReadsBlockAgain) {
   testing::TemporaryDirectory folder;
   const fs::path file = folder.path() / "f";

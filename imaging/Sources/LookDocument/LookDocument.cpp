@@ -67,6 +67,13 @@ LookDocument LookDocument::read(const URL& file) {
   return decode(readUserFile(file.fileSystemPath(), userDocumentByteLimit));
 }
 
+std::string LookDocument::readProblem(const std::exception& error) {
+  if (const auto* file = dynamic_cast<const FileError*>(&error)) return userFileProblem(*file, userDocumentByteLimit);
+  if (const auto* decoding = dynamic_cast<const DecodingError*>(&error))
+    return "It is not a look document. " + decoding->description();
+  return error.what();
+}
+
 ResolvedLook LookDocument::resolvedLook() const {
   return {formationType, formations ? *formations : EditFormations::defaultValue(),
           graph ? *graph : IntermediateGraph::defaultValue()};

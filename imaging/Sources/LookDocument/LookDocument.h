@@ -7,6 +7,7 @@
 // gives the same bytes.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -49,6 +50,12 @@ class LookDocument {
   static LookDocument read(const URL& file);
   // Decodes the bytes of a look file.
   static LookDocument decode(std::string_view data);
+  // What is wrong with a file that `read` refused, as one sentence for an
+  // alert under the file's name: for a FileError what is wrong with the
+  // file itself ("It is a folder, not a file."), for a DecodingError "It is
+  // not a look document." and the decoder's description, else the error's
+  // own text.
+  static std::string readProblem(const std::exception& error);
   // The bytes of a look file: pretty-printed, keys sorted. Throws
   // EncodingError for a number that is not finite.
   std::string encode() const;

@@ -136,6 +136,25 @@ TEST_F(LookDocumentFileTests, ReadsFiles) {
   EXPECT_THROW(LookDocument::read(write("b.peloralook", "{}")), DecodingError);
 }
 
+// The sentence an alert shows under the file's name, for what the file is
+// and for contents that are no look.
+TEST_F(LookDocumentFileTests, SaysWhatIsWrongWithAFileItCannotRead) {
+  const auto problem = [](const URL& file) {
+    try {
+      LookDocument::read(file);
+    } catch (const std::exception& error) {
+      return LookDocument::readProblem(error);
+    }
+    return std::string("read");
+  };
+  std::filesystem::create_directory(directory.path() / "folder.peloralook");
+  EXPECT_EQ(problem(URL::fileURL((directory.path() / "folder.peloralook").string(), true)), "It is a folder, not a file.");
+  EXPECT_EQ(problem(write("notes.peloralook", "not a look")),
+            "It is not a look document. The given data was not valid JSON.");
+  EXPECT_EQ(problem(write("list.peloralook", "[[[[[]]]]]")).rfind("It is not a look document. ", 0), 0u);
+  EXPECT_EQ(LookDocument::readProblem(std::runtime_error("disk on fire")), "disk on fire");
+}
+
 // A look file that is no regular file, or larger than any look, fails at
 // once with the file error, without waiting on a FIFO or reading a device.
 TEST_F(LookDocumentFileTests, WhatIsNoLookFileFailsAtOnce) {

@@ -4,7 +4,10 @@
 // source list behind them. ImportDialogFeature.h defines them.
 #pragma once
 
+#include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "FeatureStore/BoxedValue.h"
 #include "FeatureStore/Effect.h"
@@ -73,6 +76,13 @@ struct ImportDialogFeature {
   // For a file chosen to import as a look that is of another kind (a LUT,
   // an image): what the command imports, and where LUTs are used instead.
   static Alert notALookAlert();
+  // For chosen look files that could not be read: each file's name with
+  // what is wrong with it ("It is a folder, not a file.").
+  struct UnreadLook {
+    std::string fileName;
+    std::string problem;
+  };
+  static Alert unreadLooksAlert(const std::vector<UnreadLook>& files);
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

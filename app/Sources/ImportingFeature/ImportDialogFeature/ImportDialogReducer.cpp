@@ -10,6 +10,7 @@
 #include "Database/DefaultDatabase.h"
 #include "ImportingFeature/ImportDialogFeature/ImportDialogInternal.h"
 #include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
 #include "LookDocument/LookDocument.h"
 #include "ProjectModel/ProjectLook.h"
 #include "SettingsModel/SettingsDatabase.h"
@@ -61,21 +62,46 @@ void open(F::State& state, F::Destination::State destination) {
 
 void openPicker(F::State& state, const CatalogPickerSource& source) { open(state, CatalogPickerFeature::State(source)); }
 
+const Logger& lookImportLogger() {
+  static const Logger logger("ImportDialogFeature");
+  return logger;
+}
+
+// What kept chosen files out of the looks: files of another kind, and look
+// files that could not be read, each with what is wrong with it.
+struct LookImportRefusals {
+  std::vector<std::string> otherKinds;
+  std::vector<F::UnreadLook> unread;
+
+  // The alert that says so, if any: the unread files, each named (the
+  // other kinds among them), else the alert about other kinds.
+  std::optional<F::Alert> alert() const {
+    if (unread.empty()) return otherKinds.empty() ? std::nullopt : std::optional(F::notALookAlert());
+    std::vector<F::UnreadLook> files = unread;
+    for (const auto& name : otherKinds)
+      files.push_back({name, "Only looks saved from Pelora (.peloralook files) can be imported."});
+    return F::unreadLooksAlert(files);
+  }
+};
+
 // Reads each chosen file as a look document and adds it to the top of the
-// project's looks, one write each; what does not decode is skipped. Answers
-// whether some chosen file is of another kind than a look document.
-bool importLooks(const F::State& state, const std::vector<URL>& urls) {
-  bool otherKind = false;
+// project's looks, one write each; what is of another kind or cannot be
+// read is left out and answered.
+LookImportRefusals importLooks(const F::State& state, const std::vector<URL>& urls) {
+  LookImportRefusals refusals;
   for (const auto& url : urls) {
     const auto type = UTType::fromFilenameExtension(url.pathExtension());
     if (!type || !type->conforms(LookDocument::contentType())) {
-      otherKind = true;
+      refusals.otherKinds.push_back(url.lastPathComponent());
       continue;
     }
     std::optional<LookDocument> document;
     try {
       document = LookDocument::read(url);
-    } catch (...) {
+    } catch (const std::exception& error) {
+      F::UnreadLook unread{url.lastPathComponent(), LookDocument::readProblem(error)};
+      lookImportLogger().notice("The look %s cannot be read: %s", url.fileSystemPath().c_str(), unread.problem.c_str());
+      refusals.unread.push_back(std::move(unread));
       continue;
     }
     const ResolvedLook look = document->resolvedLook();
@@ -93,7 +119,11 @@ bool importLooks(const F::State& state, const std::vector<URL>& urls) {
       reportUnlessCancelled(std::current_exception());
     }
   }
-  return otherKind;
+  return refusals;
+}
+
+void importLooksAndTell(F::State& state, const std::vector<URL>& urls) {
+  if (auto alert = importLooks(state, urls).alert()) open(state, std::move(*alert));
 }
 
 // Asks for access first; without it only the alert follows.
@@ -185,7 +215,7 @@ Effect<Action> reduceFileImporterResponse(F::State& state, const F::FileImporter
   state.destination = std::nullopt;
   const auto& urls = std::get<F::FileImporterURLs>(result).urls;
   if (std::holds_alternative<F::FileImport::Looks>(kind)) {
-    if (importLooks(state, urls)) open(state, F::notALookAlert());
+    importLooksAndTell(state, urls);
     return Effect<Action>::none();
   }
   return request(filesRequest(urls));
@@ -233,7 +263,7 @@ Effect<Action> reduceImportDialog(F::State& state, const Action& action) {
           // Else the panel would start where it was last left, not in the folder.
           state.lastDirectory.withLock([](std::optional<Data>& directory) { directory = std::nullopt; });
         } else if constexpr (std::is_same_v<A, F::importLookFiles>) {
-          if (importLooks(state, a.urls)) open(state, F::notALookAlert());
+          importLooksAndTell(state, a.urls);
           return Effect<Action>::none();
         } else if constexpr (std::is_same_v<A, F::importLooksCommand>) {
           open(state, F::FileImport{F::FileImport::Looks{}, true});
@@ -340,6 +370,18 @@ ImportDialogFeature::Alert ImportDialogFeature::notALookAlert() {
           "Import Looks adds looks saved from Pelora (.peloralook files) to this project. To use a LUT such as a "
           ".cube file, choose it in the editor under Formation \u203a Custom LUT.",
           {}};
+}
+
+ImportDialogFeature::Alert ImportDialogFeature::unreadLooksAlert(const std::vector<UnreadLook>& files) {
+  const auto quoted = [](const std::string& name) { return "\u201c" + name + "\u201d"; };
+  if (files.size() == 1)
+    return {quoted(files.front().fileName) + " couldn\u2019t be imported as a look", files.front().problem, {}};
+  std::string message;
+  for (const auto& file : files) {
+    if (!message.empty()) message += '\n';
+    message += quoted(file.fileName) + ": " + file.problem;
+  }
+  return {std::to_string(files.size()) + " files couldn\u2019t be imported as looks", message, {}};
 }
 
 ImportDialogFeature::Alert ImportDialogFeature::photosLibraryAccessAlert() {
