@@ -32,6 +32,11 @@ Effect<LensCorrectionsAction> attempt(LensfunInstallationResponse (*operation)(c
 
 }  // namespace
 
+std::string LensCorrectionsFeature::State::installButtonTitle() const {
+  const bool inUse = response && response->status == LensfunInstallationResponse::Status::installed;
+  return inUse ? "Update Lensfun Data" : "Install Lensfun Data";
+}
+
 Effect<LensCorrectionsAction> LensCorrectionsFeature::reduce(State& state, const LensCorrectionsAction& action) const {
   return std::visit(
       [&](const auto& a) -> Effect<LensCorrectionsAction> {

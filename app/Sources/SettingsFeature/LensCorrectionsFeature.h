@@ -33,6 +33,11 @@ struct LensCorrectionsFeature {
     std::optional<InstallationStatus> status;
     // The client's last successful answer; never cleared.
     std::optional<LensfunInstallationResponse> response;
+
+    // The install button's title, after the last answer: with lens data in
+    // use (the system's or a download) a download updates it, "Update
+    // Lensfun Data"; without, "Install Lensfun Data".
+    std::string installButtonTitle() const;
     PELORA_STATE(State, status, response)
   };
 

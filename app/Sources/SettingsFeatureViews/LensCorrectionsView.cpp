@@ -154,6 +154,7 @@ LensCorrectionsView::LensCorrectionsView(View store, QWidget* parent) : QWidget(
   token_ = store_.observe([](const LensCorrectionsFeature::State& s) { return s; },
                           [this](const LensCorrectionsFeature::State& s) {
                             using Status = LensCorrectionsFeature::InstallationStatus;
+                            install_->setText(QString::fromStdString(s.installButtonTitle()));
                             busy_->setVisible(!s.status || *s.status == Status::installing);
                             installed_->setVisible(s.status == Status::installed);
                             failure_->setVisible(s.status == Status::installError || s.status == Status::reloadError);

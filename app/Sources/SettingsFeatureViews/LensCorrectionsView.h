@@ -1,5 +1,6 @@
-// The lens data pane: the introduction, "Install Lensfun Data" with the
-// state of the installation beside it, the "Advanced" menu (reveal the data
+// The lens data pane: the introduction, "Install Lensfun Data" ("Update
+// Lensfun Data" once lens data is in use) with the state of the
+// installation beside it, the "Advanced" menu (reveal the data
 // folder, load the files again) and the documentation note. While the pane
 // is shown it asks what is installed; leaving it drops that answer.
 #pragma once

@@ -122,6 +122,37 @@ TEST_F(LensCorrectionsViewTest, TheSourceOfTheDataInUseAndItsDateAreShown) {
   testing::grab(view.get(), "lens-corrections-pane-system-data");
 }
 
+// The button offers what a download would do: install data while there is
+// none, update it once some is in use, the system's or a download, also
+// while an update runs or after one failed.
+TEST_F(LensCorrectionsViewTest, TheButtonInstallsWithoutDataAndUpdatesDataInUse) {
+  Response system = installed;
+  system.source = Response::Source::system;
+  Response downloaded = installed;
+  downloaded.source = Response::Source::downloaded;
+  const Response missing{installed.url, Response::Status::missing};
+  struct Case {
+    LensF::State state;
+    const char* title;
+  };
+  const Case cases[] = {
+      {{}, "Install Lensfun Data"},
+      {{Status::missing, missing}, "Install Lensfun Data"},
+      {{Status::installError, missing}, "Install Lensfun Data"},
+      {{Status::installed, system}, "Update Lensfun Data"},
+      {{Status::installed, downloaded}, "Update Lensfun Data"},
+      {{Status::installing, system}, "Update Lensfun Data"},
+      {{Status::installError, downloaded}, "Update Lensfun Data"},
+  };
+  for (const Case& c : cases) {
+    open(c.state);
+    EXPECT_EQ(view->installButton()->text().toStdString(), c.title)
+        << (c.state.status ? enumText(*c.state.status) : "no answer");
+  }
+  open({Status::installed, system});
+  testing::grab(view.get(), "lens-corrections-pane-update");
+}
+
 TEST_F(LensCorrectionsViewTest, TheTextsLinkToLensfunAndTheDocumentation) {
   open({});
   EXPECT_TRUE(view->introduction()->text().contains(QString::fromUtf8(lensfunProjectURL)));
