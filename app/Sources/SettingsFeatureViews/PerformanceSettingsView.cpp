@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -18,10 +19,12 @@
 
 #include "ByteCountFormatting/ByteCountFormatting.h"
 #include "DisplayColorChoice/DisplayColorChoice.h"
+#include "DisplayColorMatching/MonitorProfiles.h"
 #include "FeatureStoreQt/PresentationHost.h"
 #include "FeatureStoreQt/ViewTask.h"
 #include "PeloraStyles/StyleEnvironment.h"
 #include "SettingsFeatureViews/SettingsStyles.h"
+#include "SettingsFeatureViews/WarningLabel.h"
 
 namespace pelora {
 
@@ -263,10 +266,18 @@ PerformanceSettingsView::PerformanceSettingsView(View store, QWidget* parent)
   displayRow->addWidget(performanceSettingsLabel(QStringLiteral("Display profile"), displayContent));
   displayRow->addStretch();
   displayRow->addWidget(displayProfile_);
+  auto* displaySection = new QWidget(form);
+  auto* displayColumn = new QVBoxLayout(displaySection);
+  displayColumn->setContentsMargins(0, 0, 0, 0);
+  displayColumn->addWidget(displayContent);
+  displayProblem_ = new WarningLabel({}, displaySection);
+  displayProblem_->setObjectName(QStringLiteral("displayProfileProblem"));
+  displayProblem_->hide();
+  displayColumn->addWidget(displayProblem_);
   addSection(QStringLiteral("Display"),
              QStringLiteral("The color profile photos are matched to on screen. The monitor profile comes from the "
                             "desktop\u2019s color management; an sRGB monitor shows photos unchanged."),
-             displayContent, nullptr);
+             displaySection, nullptr);
   formLayout->addStretch();
   chooseProfileFile = [](QWidget* parent) {
     return QFileDialog::getOpenFileName(parent, QStringLiteral("Choose Display Profile"), QString(),
@@ -330,11 +341,19 @@ void PerformanceSettingsView::renderDisplayProfile(const QString& choice) {
   displayProfile_->addItem(QStringLiteral("Monitor Profile"), QString::fromUtf8(kDisplayColorProfileMonitor));
   displayProfile_->addItem(QStringLiteral("sRGB (no management)"), QString::fromUtf8(kDisplayColorProfileNone));
   int current = choice == QString::fromUtf8(kDisplayColorProfileNone) ? 1 : 0;
+  // A chosen file is in use only when it can be read and is a display
+  // profile; otherwise the photos are shown unmatched, and the pane says so.
+  std::optional<std::string> problem;
   if (current == 0 && !choice.isEmpty()) {
-    displayProfile_->addItem(QFileInfo(choice).fileName(), choice);
+    problem = displayProfileFileProblem(choice.toStdString());
+    const QString name = QFileInfo(choice).fileName();
+    displayProfile_->addItem(problem ? name + QStringLiteral(" (not in use)") : name, choice);
     displayProfile_->setItemData(2, choice, Qt::ToolTipRole);
     current = 2;
   }
+  displayProblem_->setVisible(problem.has_value());
+  if (problem)
+    displayProblem_->setText("Not in use: " + *problem + " Photos are shown without color matching.");
   displayProfile_->insertSeparator(displayProfile_->count());
   displayProfile_->addItem(QStringLiteral("Choose Profile File\u2026"));
   displayProfile_->setItemData(displayProfile_->count() - 1, true, Qt::UserRole + 1);
@@ -347,6 +366,9 @@ QWidget* PerformanceSettingsView::alert() const { return alert_->widget(); }
 
 void PerformanceSettingsView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // The chosen profile file may have changed since: what the pane says of it
+  // is read again.
+  renderDisplayProfile(QString::fromStdString(store_.state().displayColorProfile.get()));
   // The view task sends `task` on this show; a spontaneous one sends nothing.
   if (!event->spontaneous()) appeared_ = true;
 }

@@ -25,6 +25,7 @@ namespace pelora {
 
 template <class S, class A, class CS, class Case, class CA>
 class PresentationHost;
+class WarningLabel;
 
 class PerformanceSettingsView final : public QWidget {
  public:
@@ -107,6 +108,9 @@ class PerformanceSettingsView final : public QWidget {
   // The display profile: "Monitor Profile", "sRGB (no management)", the
   // chosen file's name when one is chosen, and "Choose Profile File…".
   QComboBox* displayProfileMenu() const { return displayProfile_; }
+  // Under the menu while a chosen file is not in use: why ("Not in use: It
+  // is a named pipe (FIFO), not a file. …").
+  WarningLabel* displayProfileProblem() const { return displayProblem_; }
   // Asks for a profile file; the test seam of "Choose Profile File…".
   std::function<QString(QWidget*)> chooseProfileFile;
   // The confirmation alert while it is shown.
@@ -135,6 +139,7 @@ class PerformanceSettingsView final : public QWidget {
   QPushButton* clearDisk_;
   QPushButton* reset_;
   QComboBox* displayProfile_;
+  WarningLabel* displayProblem_;
   ObservationToken token_;
   ObservationToken displayToken_;
   std::unique_ptr<PresentationHost<F::State, F::Action, AlertState<F::ConfirmClearDiskAction>, F::confirmClearDisk,

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <fstream>
 #include <utility>
 
 #include "CacheBudgetClient/CacheBudgetClient.h"
@@ -15,6 +16,10 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "SettingsFeatureViews/PerformanceSettingsView.h"
 #include "SettingsFeatureViews/SettingsStyles.h"
+#include "SettingsFeatureViews/WarningLabel.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
+#include "TestSupport/SpecialFiles.h"
+#include "TestSupport/TestSupport.h"
 #include "ViewTesting.h"
 
 namespace pelora {
@@ -132,7 +137,7 @@ TEST_F(PerformanceSettingsViewTest, TheDisplayProfileMenuShowsAndSendsTheChoice)
   answer = "/home/me/profiles/Studio Display.icc";
   emit menu->activated(menu->count() - 1);
   EXPECT_EQ(store->state().displayColorProfile.get(), "/home/me/profiles/Studio Display.icc");
-  EXPECT_EQ(menu->currentText(), "Studio Display.icc");
+  EXPECT_EQ(menu->currentText(), "Studio Display.icc (not in use)") << "there is no such file";
   emit menu->activated(0);
   EXPECT_EQ(store->state().displayColorProfile.get(), "");
   std::vector<std::string> sent;
@@ -141,6 +146,50 @@ TEST_F(PerformanceSettingsViewTest, TheDisplayProfileMenuShowsAndSendsTheChoice)
   }
   EXPECT_EQ(sent, (std::vector<std::string>{"sRGB", "/home/me/profiles/Studio Display.icc", ""}));
   testing::grab(view.get(), "performance-pane-display");
+}
+
+// A chosen profile file shows as in use only when it is one: a FIFO, a
+// file that is no ICC profile or one that is gone is shown as not in use,
+// with why, and the photos go unmatched.
+TEST_F(PerformanceSettingsViewTest, AChosenProfileThatCannotBeUsedIsShownAsNotInUseWithWhy) {
+  testing::TemporaryDirectory folder;
+  const auto write = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+    const auto file = folder.path() / name;
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return file.string();
+  };
+  const std::string fifo = (folder.path() / "Pipe.icc").string();
+  testing::placeSpecialFile(fifo, testing::SpecialFile::fifo);
+  const std::string note = "profile.icc is on the other disk";
+  struct Case {
+    std::string path;
+    QString item;
+    QString problem;
+  };
+  const Case cases[] = {
+      {write("Studio.icc", testing::displayP3Profile()), "Studio.icc", ""},
+      {fifo, "Pipe.icc (not in use)",
+       "Not in use: It is a named pipe (FIFO), not a file. Photos are shown without color matching."},
+      {write("profile.icc", std::vector<std::uint8_t>(note.begin(), note.end())), "profile.icc (not in use)",
+       "Not in use: It is not an ICC profile. Photos are shown without color matching."},
+      {(folder.path() / "Gone.icc").string(), "Gone.icc (not in use)",
+       "Not in use: It doesn\u2019t exist. Photos are shown without color matching."},
+  };
+  open(busySample(0, 0), DiskCacheUsage{});
+  QComboBox* menu = view->displayProfileMenu();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    view->chooseProfileFile = [&](QWidget*) { return QString::fromStdString(c.path); };
+    emit menu->activated(menu->count() - 1);
+    EXPECT_EQ(store->state().displayColorProfile.get(), c.path);
+    EXPECT_EQ(menu->currentText(), c.item);
+    EXPECT_EQ(view->displayProfileProblem()->isVisible(), !c.problem.isEmpty());
+    if (!c.problem.isEmpty()) EXPECT_EQ(view->displayProfileProblem()->label()->text(), c.problem);
+  }
+  testing::grab(view.get(), "performance-pane-display-not-in-use");
+  emit menu->activated(1);
+  EXPECT_FALSE(view->displayProfileProblem()->isVisible()) << "no file, nothing to say";
+  store->state().displayColorProfile.set("");
 }
 
 TEST_F(PerformanceSettingsViewTest, TheProcessingFooterFollowsTheLoad) {

@@ -156,15 +156,15 @@ bool DisplayColorMatch::matchByMatrix(DisplayColorMatch& match, void* srgb, void
 
 std::shared_ptr<const DisplayColorMatch> DisplayColorMatch::make(std::span<const std::uint8_t> icc) {
   ProfileHandle monitor{cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()))};
-  if (!monitor.profile) throw std::invalid_argument("The display profile is no ICC profile");
+  if (!monitor.profile) throw std::invalid_argument("It is not an ICC profile.");
   if (cmsGetColorSpace(monitor.profile) != cmsSigRgbData || cmsGetDeviceClass(monitor.profile) == cmsSigLinkClass) {
-    throw std::invalid_argument("The display profile is no RGB display profile");
+    throw std::invalid_argument("It is not an RGB display profile.");
   }
   ProfileHandle srgb{cmsCreate_sRGBProfile()};
   cmsHTRANSFORM transform =
       cmsCreateTransform(srgb.profile, TYPE_RGBA_8, monitor.profile, TYPE_RGBA_8, INTENT_PERCEPTUAL,
                          cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_COPY_ALPHA);
-  if (!transform) throw std::invalid_argument("No transform to the display profile can be made");
+  if (!transform) throw std::invalid_argument("No colour transform to it can be made.");
   const bool identity = preservesSRGB(transform);
   cmsDeleteTransform(transform);
   if (identity) return nullptr;
@@ -184,7 +184,7 @@ std::shared_ptr<const DisplayColorMatch> DisplayColorMatch::make(std::span<const
   if (!floats || !srgbEncode) {
     if (floats) cmsDeleteTransform(floats);
     if (srgbEncode) cmsFreeToneCurve(srgbEncode);
-    throw std::invalid_argument("No transform to the display profile can be made");
+    throw std::invalid_argument("No colour transform to it can be made.");
   }
   for (int v = 0; v < 256; ++v) match->decode_[v] = cmsEvalToneCurveFloat(srgbCurve, static_cast<float>(v / 255.0));
   constexpr int n = kGridPoints;

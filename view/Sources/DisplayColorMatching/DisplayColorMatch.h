@@ -49,7 +49,7 @@ class DisplayColorMatch {
   // point compensation; nothing when the profile shows sRGB pixels as they
   // are (every grey level and primary ramp maps to itself). Throws
   // std::invalid_argument for data that is no RGB display profile lcms2
-  // can use.
+  // can use, saying so in a sentence ("It is not an ICC profile.").
   static std::shared_ptr<const DisplayColorMatch> make(std::span<const std::uint8_t> icc);
 
   ~DisplayColorMatch();

@@ -22,6 +22,7 @@
 
 #include "Logging/Logger.h"
 #include "SharedState/Shared.h"
+#include "URL/FileError.h"
 #include "UserFiles/UserFiles.h"
 
 namespace pelora {
@@ -33,18 +34,30 @@ const Logger& profilesLogger() {
   return instance;
 }
 
-// The profile file's bytes; nothing (logged with the reason) for a file that
-// cannot be read, is empty, or is no regular file of a profile's size: a
-// FIFO would hold the window that asks, /dev/zero would never end.
-std::optional<std::vector<std::uint8_t>> readProfileFile(const std::string& path) {
+// The profile file's bytes, or why there are none: a file that cannot be
+// read, is empty, or is no regular file of a profile's size (a FIFO would
+// hold the window that asks, /dev/zero would never end).
+struct ProfileFile {
+  std::optional<std::vector<std::uint8_t>> bytes;
+  std::string problem;
+};
+ProfileFile loadProfileFile(const std::string& path) {
   try {
     const std::string bytes = readUserFile(path, colorProfileByteLimit);
-    if (bytes.empty()) throw std::runtime_error("The file is empty (" + path + ")");
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    if (bytes.empty()) return {std::nullopt, "It is empty."};
+    return {std::vector<std::uint8_t>(bytes.begin(), bytes.end()), {}};
+  } catch (const FileError& error) {
+    return {std::nullopt, userFileProblem(error, colorProfileByteLimit)};
   } catch (const std::exception& error) {
-    profilesLogger().error("The display profile %s cannot be read: %s", path.c_str(), error.what());
-    return std::nullopt;
+    return {std::nullopt, error.what()};
   }
+}
+
+// The same, logged with the reason when there are none.
+std::optional<std::vector<std::uint8_t>> readProfileFile(const std::string& path) {
+  ProfileFile file = loadProfileFile(path);
+  if (!file.bytes) profilesLogger().error("The display profile %s cannot be read: %s", path.c_str(), file.problem.c_str());
+  return std::move(file.bytes);
 }
 
 // A D-Bus property of colord's, or an invalid variant.
@@ -56,20 +69,32 @@ QVariant colordProperty(const QString& path, const QString& interface, const QSt
   return reply.isValid() ? reply.value().variant() : QVariant();
 }
 
-std::shared_ptr<const DisplayColorMatch> matchOf(const std::vector<std::uint8_t>& icc, const std::string& origin) {
+// The matching of one profile's bytes, made once per content, or why it
+// cannot be made.
+struct MadeMatch {
+  std::shared_ptr<const DisplayColorMatch> match;
+  std::string problem;  // empty when the profile can be used
+};
+MadeMatch madeMatch(const std::vector<std::uint8_t>& icc, const std::string& origin) {
   static std::mutex mutex;
-  static std::map<std::vector<std::uint8_t>, std::shared_ptr<const DisplayColorMatch>> made;
+  static std::map<std::vector<std::uint8_t>, MadeMatch> made;
   std::lock_guard lock(mutex);
   if (auto known = made.find(icc); known != made.end()) return known->second;
-  std::shared_ptr<const DisplayColorMatch> match;
+  MadeMatch result;
   try {
-    match = DisplayColorMatch::make(icc);
-    if (match) profilesLogger().info("Display colours matched to %s (%s)", match->name().c_str(), origin.c_str());
+    result.match = DisplayColorMatch::make(icc);
+    if (result.match)
+      profilesLogger().info("Display colours matched to %s (%s)", result.match->name().c_str(), origin.c_str());
   } catch (const std::exception& error) {
+    result.problem = error.what();
     profilesLogger().error("The display profile of %s cannot be used: %s", origin.c_str(), error.what());
   }
-  made.emplace(icc, match);
-  return match;
+  made.emplace(icc, result);
+  return result;
+}
+
+std::shared_ptr<const DisplayColorMatch> matchOf(const std::vector<std::uint8_t>& icc, const std::string& origin) {
+  return madeMatch(icc, origin).match;
 }
 
 // Offscreen and minimal platforms show nothing on any monitor.
@@ -256,6 +281,14 @@ std::optional<std::vector<std::uint8_t>> colordMonitorProfile(const std::string&
                            .toString();
   if (file.isEmpty()) return std::nullopt;
   return readProfileFile(file.toStdString());
+}
+
+std::optional<std::string> displayProfileFileProblem(const std::string& path) {
+  const ProfileFile file = loadProfileFile(path);
+  if (!file.bytes) return file.problem;
+  MadeMatch made = madeMatch(*file.bytes, path);
+  if (!made.problem.empty()) return made.problem;
+  return std::nullopt;
 }
 
 std::shared_ptr<const DisplayColorMatch> displayColorMatch(const QScreen* screen) {

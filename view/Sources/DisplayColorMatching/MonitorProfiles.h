@@ -29,6 +29,13 @@ std::optional<std::vector<std::uint8_t>> x11MonitorProfile(int index);
 // when colord does not answer within a moment or knows no profile.
 std::optional<std::vector<std::uint8_t>> colordMonitorProfile(const std::string& output);
 
+// Why the profile file at `path`, chosen in settings, is not in use, or
+// nothing when it is: what is wrong with the file ("It is a named pipe
+// (FIFO), not a file.", "It is empty.") or with its contents ("It is not an
+// ICC profile."). Reads the file within a profile's bound, never waiting on
+// it, and makes its matching as the photo views would (once per content).
+std::optional<std::string> displayProfileFileProblem(const std::string& path);
+
 // The matching for pixels shown on `screen` (null: the primary one), after
 // the setting and the monitor. Nothing for sRGB, no management or a profile
 // that cannot be used (logged). Transforms are made once per profile.

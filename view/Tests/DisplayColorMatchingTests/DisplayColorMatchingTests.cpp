@@ -266,6 +266,44 @@ TEST(MonitorProfiles, AChosenProfileFileIsReadOnlyWhenItIsARegularFileOfAProfile
   choice.set("");
 }
 
+// The settings say why a chosen profile file is not in use: what the file
+// is, or what its contents are; a profile that can be used has no problem.
+TEST(MonitorProfiles, AChosenProfileFileThatCannotBeUsedSaysWhy) {
+  testing::TemporaryDirectory folder;
+  const auto write = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+    const fs::path file = folder.path() / name;
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return file.string();
+  };
+  const auto placed = [&](const char* name, testing::SpecialFile kind) {
+    testing::placeSpecialFile(folder.path() / name, kind);
+    return (folder.path() / name).string();
+  };
+  cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), cmsBuildGamma(nullptr, 2.2));
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(grey, nullptr, &size);
+  std::vector<std::uint8_t> greyBytes(size);
+  cmsSaveProfileToMem(grey, greyBytes.data(), &size);
+  cmsCloseProfile(grey);
+  const std::string text = "a note, not a profile";
+  struct Case {
+    std::string path;
+    std::optional<std::string> problem;
+  };
+  const Case cases[] = {
+      {write("Studio.icc", profileBytes(kDisplayP3, "Studio")), std::nullopt},
+      {placed("Pipe.icc", testing::SpecialFile::fifo), "It is a named pipe (FIFO), not a file."},
+      {placed("Zero.icc", testing::SpecialFile::linkToDevZero), "It is a device, not a file."},
+      {placed("Folder.icc", testing::SpecialFile::folder), "It is a folder, not a file."},
+      {placed("Huge.icc", testing::SpecialFile::huge), "It is 8 GB, more than the 64 MB a file of its kind may be."},
+      {write("Empty.icc", {}), "It is empty."},
+      {write("Note.icc", std::vector<std::uint8_t>(text.begin(), text.end())), "It is not an ICC profile."},
+      {write("Grey.icc", greyBytes), "It is not an RGB display profile."},
+      {(folder.path() / "Missing.icc").string(), "It doesn\u2019t exist."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(displayProfileFileProblem(c.path), c.problem) << c.path;
+}
+
 // A running X server's _ICC_PROFILE atom on the root window is the
 // monitor's profile (Xvfb on the first free display).
 TEST(MonitorProfiles, TheX11RootWindowAtomGivesTheMonitorProfile) {
