@@ -192,21 +192,11 @@ BalanceButtonPair::Texts BalanceButtonPair::texts(BalanceID id) {
   return {};
 }
 
-double BalanceButtonPair::shownValue(BalanceID id, const BalanceValues& values, const BalanceContext& context) {
-  const double value = values.value(id);
-  switch (id) {
-    case BalanceID::exposure:
-    case BalanceID::temperature:
-    case BalanceID::tint: return value;
-    case BalanceID::contrast:
-    case BalanceID::highlights:
-    case BalanceID::saturation:
-    case BalanceID::shadows: return value / BalanceValues::range(id, context.type()).upperBound;
-  }
-  return value;
+double BalanceButtonPair::shownValue(BalanceID id, const BalanceValues& values, const BalanceContext&) {
+  return values.value(id);
 }
 
-QString BalanceButtonPair::scaleHelp(BalanceID id, const BalanceValues& values, const BalanceContext& context) {
+QString BalanceButtonPair::valueHelp(BalanceID id, const BalanceValues& values) {
   const char* name = nullptr;
   switch (id) {
     case BalanceID::contrast: name = "Contrast"; break;
@@ -217,11 +207,7 @@ QString BalanceButtonPair::scaleHelp(BalanceID id, const BalanceValues& values, 
     case BalanceID::temperature:
     case BalanceID::tint: return {};
   }
-  // The stored number in full: the read-out's two decimals may hide it.
-  const QLocale locale;
-  return QStringLiteral("%1 %2, shown as its share of the maximum %3")
-      .arg(QString::fromUtf8(name), locale.toString(values.value(id), 'g', 6),
-           locale.toString(BalanceValues::range(id, context.type()).upperBound, 'g', 6));
+  return QStringLiteral("%1 %2").arg(QString::fromUtf8(name), QLocale().toString(values.value(id), 'g', 6));
 }
 
 BalanceButtonPair::BalanceButtonPair(BalanceID id, std::function<void(BalanceID, BalanceDirection)> onStep,
@@ -272,7 +258,7 @@ void BalanceButtonPair::setValues(const BalanceValues& values, const BalanceCont
   const BalanceRelativeValue relative = values.relativeValue(id_, context);
   const bool changed = relative != BalanceRelativeValue::eq;
   value_->setValue(id_, context, shownValue(id_, values, context));
-  value_->setToolTip(scaleHelp(id_, values, context));
+  value_->setToolTip(valueHelp(id_, values));
   value_->setActive(changed);
   name_->setActive(changed);
   up_->setActive(relative == BalanceRelativeValue::gt);

@@ -70,15 +70,14 @@ class BalanceButtonPair : public QWidget {
   };
   // The texts of an adjustment's pair ("Exp", "Increase Exposure", …).
   static Texts texts(BalanceID id);
-  // What the read-out shows: exposure, temperature and tint as stored; the
-  // others as a share of their range's upper bound.
+  // What the read-out shows: the stored value, on the scale the develop
+  // panel's rows show it, so one value reads the same wherever it is shown
+  // (an unedited photo's contrast and saturation read 1.00 in both).
   static double shownValue(BalanceID id, const BalanceValues& values, const BalanceContext& context);
-  // The read-out's help: for the four adjustments whose read-out is a share
-  // of the range's upper bound (so not the number the develop panel's row
-  // shows), the stored value and the scale, "Contrast 1.05, shown as its
-  // share of the maximum 2.00"; empty for the others, which show the
-  // stored value itself.
-  static QString scaleHelp(BalanceID id, const BalanceValues& values, const BalanceContext& context);
+  // The read-out's help: for contrast, highlights, saturation and shadows
+  // the stored value in full, which the read-out's two decimals may round
+  // ("Shadows 0.005"); empty for the others.
+  static QString valueHelp(BalanceID id, const BalanceValues& values);
 
   BalanceButtonPair(BalanceID id, std::function<void(BalanceID, BalanceDirection)> onStep,
                     std::function<void(BalanceID)> onReset, QWidget* parent = nullptr);

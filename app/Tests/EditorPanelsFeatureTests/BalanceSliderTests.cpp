@@ -105,8 +105,8 @@ TEST(BalanceSliderTests, MappedScalesTakeTheEndsOfTheRangeToMinusOneAndOne) {
   }
 }
 
-// The develop panel's rows for one edit row show the stored numbers (the
-// grid's balance panel shows the same row as shares of the ranges).
+// The develop panel's rows for one edit row show the stored numbers, as the
+// grid's balance panel does (BalanceButtonPanelTests).
 TEST(BalanceSliderTests, OneEditRowsRowsShowTheStoredNumbers) {
   testing::WithApplication app;
   Shared<BalanceContext> context(BalanceContext::display());

@@ -9,6 +9,7 @@
 #include "PhotoEditorFeature/BalanceKeyMap.h"
 #include "PhotoEditorFeatureViews/BalanceButtonPanel.h"
 #include "PhotoEditorFeatureViews/Chiclets.h"
+#include "EditorControls/Labels.h"
 
 namespace pelora {
 namespace {
@@ -88,7 +89,7 @@ TEST_F(BalancePanel, KeysCarryTheLayoutsLabelsAndHelp) {
   EXPECT_TRUE(calls.steps.empty());
 }
 
-TEST_F(BalancePanel, ReadOutsShowTheirShareOfTheRangeOrKelvin) {
+TEST_F(BalancePanel, ReadOutsShowTheStoredValueOrKelvin) {
   struct Case {
     BalanceID id;
     double value;
@@ -96,11 +97,11 @@ TEST_F(BalancePanel, ReadOutsShowTheirShareOfTheRangeOrKelvin) {
     QString text;
   };
   const Case cases[] = {
-      {BalanceID::contrast, 1.0, BalanceContext::display(), "0.50"},
-      {BalanceID::shadows, -0.09, BalanceContext::display(), QLocale().negativeSign() + "1.00"},
-      {BalanceID::shadows, 0.045, BalanceContext::display(), "0.50"},
+      {BalanceID::contrast, 1.0, BalanceContext::display(), "1.00"},
+      {BalanceID::shadows, -0.09, BalanceContext::display(), QLocale().negativeSign() + "0.09"},
+      {BalanceID::shadows, 0.06, BalanceContext::display(), "0.06"},
       {BalanceID::exposure, 0.333, BalanceContext::display(), "0.33"},
-      {BalanceID::saturation, 2.0, BalanceContext::display(), "1.00"},
+      {BalanceID::saturation, 2.0, BalanceContext::display(), "2.00"},
       {BalanceID::highlights, 0.25, BalanceContext::display(), "0.25"},
       {BalanceID::temperature, 0.1, BalanceContext::display(), "0.10"},
       {BalanceID::temperature, 5200, BalanceContext::ciRAW(5000, 0), "5.2K"},
@@ -116,11 +117,24 @@ TEST_F(BalancePanel, ReadOutsShowTheirShareOfTheRangeOrKelvin) {
   EXPECT_EQ(panel->pair(BalanceID::temperature)->valueView()->text(), "0.00");
 }
 
-// One edit row as the grid's panel shows it: contrast, highlights,
-// saturation and shadows as their share of the range's upper bound (so
-// not the stored numbers the develop panel's rows show), each read-out's
-// help naming that scale and the stored number; exposure as stored.
-TEST_F(BalancePanel, OneEditRowReadsAsSharesAndItsHelpNamesTheScale) {
+// One value reads the same in the grid's panel as in the develop panel's
+// rows: an unedited photo's contrast and saturation read their defaults
+// (contrast 1.00) as the rows do, and the edit row of the develop rows'
+// test (BalanceSliderTests) reads 1.05, 0.00 and 1.00 here as there; the
+// help gives each stored number in full where two decimals round it.
+TEST_F(BalancePanel, ReadOutsShowWhatTheDevelopRowsShow) {
+  const BalanceContext contexts[] = {BalanceContext::display(), BalanceContext::libRAW(5000, 2),
+                                     BalanceContext::ciRAW(5500, 4)};
+  for (const BalanceContext& context : contexts) {
+    const BalanceValues unedited = BalanceValues::defaultValue(context);
+    auto panel = make(unedited, context);
+    for (BalanceID id : {BalanceID::contrast, BalanceID::saturation, BalanceID::highlights, BalanceID::shadows}) {
+      SCOPED_TRACE(enumText(id));
+      EXPECT_EQ(panel->pair(id)->valueView()->text(), FloatLabel::shownText(unedited.value(id), 2));
+    }
+    EXPECT_EQ(panel->pair(BalanceID::contrast)->valueView()->text(), "1.00");
+    EXPECT_EQ(panel->pair(BalanceID::shadows)->valueView()->text(), "0.00");
+  }
   const BalanceContext context = BalanceContext::display();
   const BalanceValues row = BalanceValues::make(true, context, 1.05, 0.25, std::nullopt, 1.0, 0.005);
   auto panel = make(row, context);
@@ -131,10 +145,9 @@ TEST_F(BalancePanel, OneEditRowReadsAsSharesAndItsHelpNamesTheScale) {
   };
   const QLocale locale;
   const Case cases[] = {
-      {BalanceID::contrast, "0.52", "Contrast 1.05, shown as its share of the maximum 2"},
-      {BalanceID::shadows, "0.06", "Shadows " + locale.toString(0.005) + ", shown as its share of the maximum " +
-                                       locale.toString(0.09)},
-      {BalanceID::saturation, "0.50", "Saturation 1, shown as its share of the maximum 2"},
+      {BalanceID::contrast, "1.05", "Contrast " + locale.toString(1.05)},
+      {BalanceID::shadows, "0.00", "Shadows " + locale.toString(0.005)},
+      {BalanceID::saturation, "1.00", "Saturation 1"},
       {BalanceID::exposure, "0.25", ""},
   };
   for (const Case& c : cases) {
