@@ -87,7 +87,12 @@ QFileDialog* presentFileOpenPanel(const FileOpenPanelRequest& request, QWidget* 
     }
   }
   if (!request.prompt.empty()) dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
-  if (!request.message.empty()) dialog->setWindowTitle(QString::fromStdString(request.message));
+  // Without a message of its own a folder panel would be titled with the
+  // toolkit's "Find Directory", which asks for nothing the user does.
+  if (!request.message.empty())
+    dialog->setWindowTitle(QString::fromStdString(request.message));
+  else if (request.choosesDirectories)
+    dialog->setWindowTitle(QStringLiteral("Choose Folder"));
   dialog->setDirectory(startDirectory(request));
 
   // Called exactly once: when the dialog finishes, or, failing that, when it

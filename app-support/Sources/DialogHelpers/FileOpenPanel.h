@@ -56,7 +56,8 @@ struct FileOpenPanelRequest {
   // `defaultDirectory`, else home.
   std::optional<URL> directory;
   std::optional<URL> defaultDirectory;
-  // The confirm button's text, and a line above the files; empty: none.
+  // The confirm button's text, and the panel's title; empty: the
+  // platform's button and, for folders, "Choose Folder".
   std::string prompt;
   std::string message;
 };

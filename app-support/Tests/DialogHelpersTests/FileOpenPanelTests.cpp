@@ -170,6 +170,7 @@ TEST(FileOpenPanelTests, AFolderRememberedThatIsGoneOpensAtHome) {
   ASSERT_TRUE(panel);
   EXPECT_EQ(panel->fileMode(), QFileDialog::Directory);
   EXPECT_EQ(panel->directory().absolutePath(), QDir::homePath());
+  EXPECT_EQ(panel->windowTitle(), "Choose Folder") << "a folder panel without a message of its own";
   panel->reject();
 }
 
