@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ApplicationResources/ApplicationResources.h"
@@ -93,10 +95,24 @@ AboutWindow::AboutWindow(AboutTexts texts, std::function<void()> openAcknowledge
     if (open) open();
   });
 
-  setMinimumWidth(300 + 2 * 44);
-  // Sized once from the content; the window cannot be resized.
-  setFixedSize(sizeHint().expandedTo(minimumSize()));
+  // Sized from the content; the window cannot be resized.
+  fitContent();
   if (auto* screen = QApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+}
+
+bool AboutWindow::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // A menu bar put in (or rebuilt) asks for a new layout.
+  if (event->type() == QEvent::LayoutRequest) fitContent();
+  return handled;
+}
+
+void AboutWindow::fitContent() {
+  constexpr int kMinimumWidth = 300 + 2 * 44;
+  QSize size = layout()->totalSizeHint();
+  size.setWidth(std::max(size.width(), kMinimumWidth));
+  if (auto* bar = layout()->menuBar()) size.setWidth(std::max(size.width(), bar->sizeHint().width()));
+  if (size != minimumSize() || size != maximumSize()) setFixedSize(size);
 }
 
 const char* const kAcknowledgementsStyleSheet = R"css(:root { color-scheme: light dark; }

@@ -31,6 +31,15 @@ class AboutWindow : public QWidget {
   Q_OBJECT
  public:
   AboutWindow(AboutTexts texts, std::function<void()> openAcknowledgements, QWidget* parent = nullptr);
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  // Fixed at the content's size, and wide enough for the menu bar the
+  // application gives every window (installed after the window is made),
+  // so none of its menus is pushed into an overflow button.
+  void fitContent();
 };
 
 // The style sheet every acknowledgements page is shown with, and the same

@@ -119,6 +119,39 @@ TEST(AppMenus, EveryWindowGetsTheMenusInOrderWithTheFileItems) {
       });
 }
 
+// The About window is as wide as the menu bar every window gets, so the
+// bar shows each menu, "Help" last, with no overflow button; its lines keep
+// their room below the bar.
+TEST(AppMenus, TheAboutWindowShowsEveryMenuOfItsBar) {
+  shellApplication();
+  withDependencies(
+      [](DependencyValues& v) { v.set<SettingsDatabaseKey>(openSettingsDatabase()); },
+      [] {
+        Store<AppFeature> store(AppFeature::State(), AppFeature{}, [](DependencyValues& v) {
+          v.set<AppClient>(AppClient{});
+        });
+        AboutWindow about({"Pelora", "Version 1.2.3 (456)", "\u00a9 Sorvanel"}, [] {});
+        const QSize alone = about.size();
+        AppMenuBuilder builder(store.view());
+        builder.attach(&about);
+        about.show();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        auto* bar = qobject_cast<QMenuBar*>(about.layout()->menuBar());
+        ASSERT_NE(bar, nullptr);
+        QAction* help = MenuBarMenus::helpMenu(bar)->menuAction();
+        EXPECT_TRUE(bar->actionGeometry(help).isValid());
+        EXPECT_LE(bar->actionGeometry(help).right(), bar->width() - 1) << "Help lies inside the bar";
+        if (auto* overflow = bar->findChild<QWidget*>("qt_menubar_ext_button")) EXPECT_FALSE(overflow->isVisible());
+        EXPECT_GE(about.width(), alone.width());
+        EXPECT_GE(about.height(), alone.height() + bar->height()) << "the lines keep their room below the bar";
+        const QWidget* button = about.findChild<QWidget*>("acknowledgements");
+        ASSERT_NE(button, nullptr);
+        EXPECT_LE(button->geometry().bottom(), about.height() - 1);
+        if (const char* out = std::getenv("PELORA_GRAB_DIR")) about.grab().save(QString(out) + "/about-with-menus.png");
+      });
+}
+
 TEST(AppMenus, ItemsSendTheirApplicationActionsByName) {
   shellApplication();
   std::vector<std::string> sent;
