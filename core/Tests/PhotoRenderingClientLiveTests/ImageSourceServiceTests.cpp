@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kCategory = "ResouresClient.PipelineInputService";
+constexpr std::string_view kCategory = "ResourcesClient.PipelineInputService";
 
 struct TempFolder {
   fs::path path = fs::temp_directory_path() / ("i-s-s-" + std::to_string(::getpid()) + "-" +

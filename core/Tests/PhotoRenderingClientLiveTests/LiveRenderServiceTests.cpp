@@ -199,7 +199,7 @@ TEST(LiveRenderServiceTests, LookupTablesAreLoadedByResolveAndThenServeFulfil) {
     {
       LogCapture capture;
       EXPECT_FALSE(h.client.fulfillForDisplay(1, config));
-      const auto lines = capture.messages("PhotoEditor", "ResouresClient.ResourceService");
+      const auto lines = capture.messages("PhotoEditor", "ResourcesClient.ResourceService");
       ASSERT_EQ(lines.size(), 1u);
       EXPECT_TRUE(lines[0].starts_with("Fulfilling 1/1 ")) << lines[0];
     }

@@ -10,7 +10,7 @@
 namespace pelora {
 namespace {
 
-constexpr std::string_view kPipelineCategory = "ResouresClient.ResourceService";
+constexpr std::string_view kPipelineCategory = "ResourcesClient.ResourceService";
 
 ColorCubeSource sourceOf(const char* bytes) { return ColorCubeSource::sourceData(Data(std::string_view(bytes))); }
 
@@ -72,7 +72,7 @@ TEST(PipelineResourceServiceTests, EqualSourcesLoadOnceAndFulfilFromTheCache) {
   EXPECT_EQ(lines[0], "Fulfilling 1/3 colorCube(" + a.description() + ") failed, returning nil");
   EXPECT_EQ(lines[1], "Resolving 3 requests");
   EXPECT_EQ(lines[2], "Resolving 1/3 colorCube(" + a.description() + ")");
-  EXPECT_EQ(lines[3], "⚠️ Loading LUT " + a.description());
+  EXPECT_EQ(lines[3], "Loading LUT " + a.description());
 
   const auto empty = requestOf({});
   ASSERT_TRUE(service.fulfill(empty, false));

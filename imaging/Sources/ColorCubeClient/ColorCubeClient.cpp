@@ -22,7 +22,7 @@ ParsedColorCube parsedCube(const AdobeLutParser::LUT& lut) {
 ColorCubeClient ColorCubeClient::liveValue() {
   return {.parseColorCube = [](const ColorCubeSource& source) -> ParsedColorCube {
     if (const auto* parsed = source.asParsed()) return *parsed;
-    logger().info("⚠️ Parsing LUT %s", source.description().c_str());
+    logger().info("Parsing LUT %s", source.description().c_str());
     if (const auto* data = source.asSourceData()) return parsedCube(AdobeLutParser::parse(std::span(*data)));
     return parsedCube(AdobeLutParser::parse(*source.asSourceURL()));
   }};

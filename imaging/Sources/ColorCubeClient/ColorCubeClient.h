@@ -12,7 +12,7 @@ namespace pelora {
 
 struct ColorCubeClient {
   // Throws the parser's errors (AdobeLutParser::Errors, SyntaxError) and read
-  // errors (FileError) unchanged. Logs "⚠️ Parsing LUT <source>" before
+  // errors (FileError) unchanged. Logs "Parsing LUT <source>" before
   // parsing bytes or a file; a parsed table is returned without a log.
   std::function<ParsedColorCube(const ColorCubeSource&)> parseColorCube;
 

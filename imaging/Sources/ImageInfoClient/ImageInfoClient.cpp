@@ -30,7 +30,7 @@ ImageMetadata ImageInfoClient::Service::readMetadata(const ImageSourceFile& file
         ImageMetadata metadata = reader.read(url);
         const auto nanoseconds =
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-        logger().info("⚠️ Read %s in %fs", source.description().c_str(), static_cast<double>(nanoseconds) / 1e9);
+        logger().info("Read %s in %fs", source.description().c_str(), static_cast<double>(nanoseconds) / 1e9);
         return metadata;
       },
       [](const ImageMetadata&) { return std::int64_t(0); });

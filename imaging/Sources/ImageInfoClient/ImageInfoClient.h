@@ -2,7 +2,7 @@
 // metadata. The live client reads files with ExifTool (the process-wide
 // stay-open runner) through an `ImageMetadataReader`, keeps every answer in
 // memory under the file's image source (whose version changes with the
-// file), and logs "⚠️ Read <source> in <seconds>s" (category
+// file), and logs "Read <source> in <seconds>s" (category
 // "ImageInfoClient") for each file it reads.
 #pragma once
 

@@ -245,7 +245,7 @@ LensCorrectionsMetadata LensCorrectionsClient::Service::readLensCorrectionsMetad
   }
 
   const double seconds = static_cast<double>(uptimeNanoseconds() - start) / 1e9;
-  logger().info("⚠️ Read lens corrections from %s in %fs", file.source.description().c_str(), seconds);
+  logger().info("Read lens corrections from %s in %fs", file.source.description().c_str(), seconds);
 
   LensCorrectionsMetadata metadata;
   if (!instructions.empty()) metadata.dngOpcodeInstructions = std::move(instructions);

@@ -46,7 +46,7 @@ ImagePtr renderInstructions(const ImagePtr& image, const std::vector<DNGOpcodeIn
   const auto start = std::chrono::steady_clock::now();
   const auto cached = CachedDNGOpcodeRenderer::kernelCache().kernel(KernelDevice::systemDefault());
   auto rendered = cached->renderer.render(image, instructions);
-  logger().info("⚠️ Apply %s in %fs", label, secondsSince(start));
+  logger().info("Apply %s in %fs", label, secondsSince(start));
   return rendered;
 }
 
@@ -90,7 +90,7 @@ ImagePtr correctLensfun(const ImagePtr& image, const UUID& id, const LensCorrect
   options.enableVignetting = vignette;
   options.enableAutoScaling = true;
   auto rendered = cached->renderer.render(image, record->parameters, options);
-  logger().info("⚠️ Apply lensfun in %fs", secondsSince(start));
+  logger().info("Apply lensfun in %fs", secondsSince(start));
   return rendered;
 }
 

@@ -74,7 +74,7 @@ ImagePtr ciImageRead(const std::filesystem::path& path, const ImageSource& sourc
     throw CIImageFailedToInitializeUrlError(failure.what());
   }
   image = orientedImage(image, imageFileOrientation(path));
-  nativeDomainClientLogger().info("⚠️ CIImage read %s in %fs", source.description().c_str(), watch.seconds());
+  nativeDomainClientLogger().info("CIImage read %s in %fs", source.description().c_str(), watch.seconds());
   return image;
 }
 
@@ -88,7 +88,7 @@ FilterRef rawFilterRead(const URL& url, const ImageSource& source) {
     nativeDomainClientLogger().notice("CIRAW read %s failed: %s", source.description().c_str(), failure.c_str());
     throw CIRAWFilterFailedToInitializeUrlError(std::move(failure));
   }
-  nativeDomainClientLogger().info("⚠️ CIRAW read %s in %fs", source.description().c_str(), watch.seconds());
+  nativeDomainClientLogger().info("CIRAW read %s in %fs", source.description().c_str(), watch.seconds());
   return filter;
 }
 
@@ -96,7 +96,7 @@ LibRAWImageRef libRAWRead(const URL& url, const ImageSource& source, bool isHalf
   Stopwatch watch;
   auto image = std::make_shared<LibRAWNativeDomainImage>(
       url.fileSystemPath(), LibRAWNativeDomainImageOptions{isHalfSize, LibRAWDemosaic::custom});
-  nativeDomainClientLogger().info("⚠️ LibRAW read %s in %fs", source.description().c_str(), watch.seconds());
+  nativeDomainClientLogger().info("LibRAW read %s in %fs", source.description().c_str(), watch.seconds());
   return image;
 }
 
@@ -133,7 +133,7 @@ NativeDomainClient liveNativeDomainClient() {
             Stopwatch watch;
             auto image = openDomainImage(*filter, request.values, request.scaleFactor);
             image = orientedImage(image, filter->orientation());
-            nativeDomainClientLogger().info("⚠️ CIRAW data %s in %fs (task local cache: %s)",
+            nativeDomainClientLogger().info("CIRAW data %s in %fs (task local cache: %s)",
                                             request.description().c_str(), watch.seconds(), text(cached));
             return NativeDomainImage::openDomain(ManagedImage(image));
           });
@@ -154,7 +154,7 @@ NativeDomainClient liveNativeDomainClient() {
                            CIRAWDefaultValues::read(filter->defaultSettings(), CIRAWWhiteBalance::temperatureTint)};
           }
           auto metadata = CIRAWMetadata::make(*filter, adjustments);
-          nativeDomainClientLogger().info("⚠️ CIRAW meta %s in %fs (task local cache: %s)",
+          nativeDomainClientLogger().info("CIRAW meta %s in %fs (task local cache: %s)",
                                           file->source.description().c_str(), watch.seconds(), text(cached));
           return metadata;
         });
@@ -172,7 +172,7 @@ NativeDomainClient liveNativeDomainClient() {
           [&](const LibRAWImageRef& image, bool cached) {
             Stopwatch watch;
             auto result = image->makeCIImage(device);
-            nativeDomainClientLogger().info("⚠️ LibRAW data %s in %fs (task local cache: %s)",
+            nativeDomainClientLogger().info("LibRAW data %s in %fs (task local cache: %s)",
                                             request.description().c_str(), watch.seconds(), text(cached));
             return NativeDomainImage::openDomain(ManagedImage(result));
           });
@@ -187,7 +187,7 @@ NativeDomainClient liveNativeDomainClient() {
           // What LibRaw identified on opening: the metadata never unpacks, so
           // a photo's metadata read and its decode unpack the file once.
           auto info = image->identifiedImageInfo();
-          nativeDomainClientLogger().info("⚠️ LibRAW meta %s in %fs (task local cache: %s)",
+          nativeDomainClientLogger().info("LibRAW meta %s in %fs (task local cache: %s)",
                                           file->source.description().c_str(), watch.seconds(), text(cached));
           LibRAWDefaultValues defaults{LibRAWValues::fromImageInfo(info)};
           return LibRAWMetadata(std::move(info), std::move(defaults));

@@ -76,7 +76,7 @@ void NativeDomainImageRequest::hashInto(Hasher& h) const {
 
 NativeDomainImage NativeDomainRenderer::render() const {
   const NativeDomainImageRequest request(params);
-  logger().debug("⚠️ NativeDomainRenderer read image %s", request.description().c_str());
+  logger().debug("NativeDomainRenderer read image %s", request.description().c_str());
   const auto start = Clock::now();
   const auto client = dependency<NativeDomainClient>();
   const NativeDomainImage decoded = std::visit(
@@ -91,7 +91,7 @@ NativeDomainImage NativeDomainRenderer::render() const {
         }
       },
       request.value());
-  logger().info("⚠️ NativeDomainRenderer read image in %fs", seconds(start, Clock::now()));
+  logger().info("NativeDomainRenderer read image in %fs", seconds(start, Clock::now()));
   return applyCorrections(decoded.ciImage());
 }
 
@@ -129,11 +129,11 @@ NativeDomainImage NativeDomainRenderer::applyCorrections(const ImagePtr& input) 
   const auto end = Clock::now();
 
   const double width = input->extent().width, height = input->extent().height;
-  logger().debug("⚠️ NativeDomainRenderer render denoise in %fs - (%f %f)", seconds(denoiseStart, denoiseEnd), width,
+  logger().debug("NativeDomainRenderer render denoise in %fs - (%f %f)", seconds(denoiseStart, denoiseEnd), width,
                  height);
-  logger().debug("⚠️ NativeDomainRenderer render lens in %fs - (%f %f)", seconds(lensStart, lensEnd), width, height);
-  logger().debug("⚠️ NativeDomainRenderer render warp in %fs - (%f %f)", seconds(warpStart, warpEnd), width, height);
-  logger().debug("⚠️ NativeDomainRenderer render ALL in %fs - (%f %f)", seconds(start, end), width, height);
+  logger().debug("NativeDomainRenderer render lens in %fs - (%f %f)", seconds(lensStart, lensEnd), width, height);
+  logger().debug("NativeDomainRenderer render warp in %fs - (%f %f)", seconds(warpStart, warpEnd), width, height);
+  logger().debug("NativeDomainRenderer render ALL in %fs - (%f %f)", seconds(start, end), width, height);
   return result;
 }
 

@@ -184,7 +184,7 @@ TEST(ColorCubeClient, ResolvesEachSourceAndLogsParses) {
   EXPECT_EQ(fromBytes.cubeDimension, 1);
   EXPECT_EQ(fromBytes.cubeData.size(), 16u);
   EXPECT_EQ(capture.messages("PhotoEditor", "ColorCubeClient"),
-            (std::vector<std::string>{"⚠️ Parsing LUT (" + std::to_string(text.size()) + " bytes)"}));
+            (std::vector<std::string>{"Parsing LUT (" + std::to_string(text.size()) + " bytes)"}));
 
   testing::TemporaryDirectory folder;
   const auto path = folder.path() / "Film.cube";

@@ -101,7 +101,7 @@ TEST_F(ImageInfoClientTest, LogsTheTimeOfEachSuccessfulReadOnly) {
   EXPECT_EQ(exiftool->commands, 2);
   const auto lines = capture.messages("PhotoEditor", "ImageInfoClient");
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(lines[0].starts_with("⚠️ Read \"a.jpg\" in ")) << lines[0];
+  EXPECT_TRUE(lines[0].starts_with("Read \"a.jpg\" in ")) << lines[0];
   EXPECT_TRUE(lines[0].ends_with("s")) << lines[0];
 }
 

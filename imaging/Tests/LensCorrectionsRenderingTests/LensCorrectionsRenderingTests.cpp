@@ -153,7 +153,7 @@ TEST(LensCorrectionsRendering, LensfunRecordsRenderWithTheSwitchesAndLogTheirTim
                                               .enableAutoScaling = true}));
   const auto lines = applyLines(capture);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].rfind("⚠️ Apply lensfun in ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind("Apply lensfun in ", 0), 0u) << lines[0];
   EXPECT_TRUE(CachedLensfunRenderer::kernelCache().contains(KernelDevice::systemDefault()));
 }
 
@@ -173,7 +173,7 @@ TEST(LensCorrectionsRendering, DNGRenderersAreMadeOnceAndOnlyWhenThereIsWork) {
   EXPECT_EQ(cache.kernel(KernelDevice::systemDefault()), first);
   const auto lines = applyLines(capture);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].rfind("⚠️ Apply dng opcodes in ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind("Apply dng opcodes in ", 0), 0u) << lines[0];
 }
 
 }  // namespace

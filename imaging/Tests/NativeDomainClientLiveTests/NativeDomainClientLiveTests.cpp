@@ -160,13 +160,13 @@ TEST(NativeDomainClientLiveTests, OneCacheReadsTheFilterOnce) {
   const auto count = [&](std::string_view prefix) {
     return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
   };
-  EXPECT_EQ(count("⚠️ CIRAW read \"a.dng\" in "), 1);
-  const auto meta = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("⚠️ CIRAW meta"); });
-  const auto data = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("⚠️ CIRAW data"); });
+  EXPECT_EQ(count("CIRAW read \"a.dng\" in "), 1);
+  const auto meta = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("CIRAW meta"); });
+  const auto data = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("CIRAW data"); });
   ASSERT_NE(meta, lines.end());
   ASSERT_NE(data, lines.end());
   EXPECT_TRUE(meta->ends_with("(task local cache: false)")) << *meta;
-  EXPECT_TRUE(data->starts_with("⚠️ CIRAW data \"a.dng\" @ 100.00% in ")) << *data;
+  EXPECT_TRUE(data->starts_with("CIRAW data \"a.dng\" @ 100.00% in ")) << *data;
   EXPECT_TRUE(data->ends_with("(task local cache: true)")) << *data;
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "🗑️ Task Local Cache dropping ciRAW \"a.dng\"");
@@ -196,7 +196,7 @@ TEST(NativeDomainClientLiveTests, ExtendedAccessBindsOneCacheAndNestedCachesStan
   const auto lines = clientLines(capture);
   std::vector<std::string> summary;
   for (const auto& line : lines) {
-    if (line.starts_with("⚠️ CIRAW read")) summary.push_back("read");
+    if (line.starts_with("CIRAW read")) summary.push_back("read");
     if (line.find("task local cache: true") != std::string::npos) summary.push_back("cached");
     if (line.starts_with("🗑️")) summary.push_back("drop");
   }
@@ -211,7 +211,7 @@ TEST(NativeDomainClientLiveTests, WithoutACacheEveryOperationReads) {
   client.openCIRAWMeta(file);
   client.openCIRAWData({file->source, {}, 1});
   const auto lines = clientLines(capture);
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("⚠️ CIRAW read"); }), 2);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("CIRAW read"); }), 2);
   for (const auto& line : lines)
     if (line.find("task local cache") != std::string::npos) EXPECT_TRUE(line.ends_with("false)")) << line;
 }
@@ -260,9 +260,9 @@ TEST(NativeDomainClientLiveTests, AHalfSizeEntryDoesNotServeAFullSizeRequest) {
     return std::shared_ptr<void>();
   });
   const auto lines = clientLines(capture);
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("⚠️ LibRAW read"); }), 2);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("LibRAW read"); }), 2);
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](auto& l) {
-    return l.starts_with("⚠️ LibRAW data \"a.dng\" @ 50% in ") && l.ends_with("(task local cache: true)");
+    return l.starts_with("LibRAW data \"a.dng\" @ 50% in ") && l.ends_with("(task local cache: true)");
   }));
 }
 

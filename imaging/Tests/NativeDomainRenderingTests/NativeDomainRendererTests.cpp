@@ -151,8 +151,8 @@ TEST(NativeDomainRendererTests, RenderLogs) {
   withClient(fakeClient(), [] { NativeDomainRenderer(parameters(PipelineInputType::usingCIRAW())).render(); });
   const auto lines = capture.messages("PhotoEditor", "NativeDomainRendering");
   ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[0], "⚠️ NativeDomainRenderer read image Native Open Domain w/ CIRAWFilter \"IMG_7.dng\" @ 100.00%");
-  EXPECT_TRUE(lines[1].starts_with("⚠️ NativeDomainRenderer read image in "));
+  EXPECT_EQ(lines[0], "NativeDomainRenderer read image Native Open Domain w/ CIRAWFilter \"IMG_7.dng\" @ 100.00%");
+  EXPECT_TRUE(lines[1].starts_with("NativeDomainRenderer read image in "));
   for (std::size_t i = 2; i < 6; ++i) EXPECT_TRUE(lines[i].ends_with(" - (60.000000 40.000000)")) << lines[i];
 }
 
@@ -163,7 +163,7 @@ TEST(NativeDomainRendererTests, AFailedDecodeLogsTheReadAndRethrows) {
   });
   const auto lines = capture.messages("PhotoEditor", "NativeDomainRendering");
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "⚠️ NativeDomainRenderer read image Native Open Domain w/ LibRAW \"IMG_7.dng\"");
+  EXPECT_EQ(lines[0], "NativeDomainRenderer read image Native Open Domain w/ LibRAW \"IMG_7.dng\"");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace pelora {
 namespace {
 
 const Logger& imageSourceLog() {
-  static const Logger kLogger("ResouresClient.PipelineInputService");
+  static const Logger kLogger("ResourcesClient.PipelineInputService");
   return kLogger;
 }
 
@@ -122,7 +122,7 @@ ImageSourceFileRef fileFromOpenEvents(AsyncStream<ImageSourceEvent> stream, cons
 }
 
 std::optional<PhotoRenderingInfoResponse> ImageSourceService::fetchInfo(const ImageSourceReference& reference) const {
-  imageSourceLog().info("⚠️ PipelineRenderInput %s", reference.description().c_str());
+  imageSourceLog().info("PipelineRenderInput %s", reference.description().c_str());
   const auto file = openImageSource(reference);
   if (!file) return std::nullopt;
   const CameraSupportResponse support = cameraSupportClient.getCameraSupport(*file);

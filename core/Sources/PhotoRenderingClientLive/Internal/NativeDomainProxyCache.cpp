@@ -229,7 +229,7 @@ NativeDomainImage NativeDomainProxyCache::fillProxy(const NativeDomainProxyReadM
   const auto t3 = Clock::now();
   // Posted before the cache stores the image, so it precedes any eviction.
   tier.delegate->added(image);
-  proxyCacheLog().debug("⚠️ NativeDomainProxyCache fill %s proxy %s baked %s — proxy: %fs build: %fs bake: %fs total: %fs",
+  proxyCacheLog().debug("NativeDomainProxyCache fill %s proxy %s baked %s — proxy: %fs build: %fs bake: %fs total: %fs",
                  disk.description().c_str(), hit ? "hit" : "generate", tier.bakes ? "true" : "false",
                  seconds(t1 - start), seconds(t2 - t1), seconds(t3 - t2), seconds(t3 - start));
   return image;

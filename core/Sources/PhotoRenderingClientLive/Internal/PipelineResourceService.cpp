@@ -8,7 +8,7 @@ namespace pelora {
 namespace {
 
 const Logger& pipelineResourceLog() {
-  static const Logger kLogger("ResouresClient.ResourceService");
+  static const Logger kLogger("ResourcesClient.ResourceService");
   return kLogger;
 }
 
@@ -77,7 +77,7 @@ ResourcePack PipelineResourceService::resourcePack(const RenderConfig& config) c
 }
 
 LUTInput PipelineResourceService::loadLutInput(const ColorCubeSource& source) const {
-  pipelineResourceLog().info("⚠️ Loading LUT %s", source.description().c_str());
+  pipelineResourceLog().info("Loading LUT %s", source.description().c_str());
   const ColorCubeSource toParse = pipelineResourcesProviderClient.getColorCubeSource(source);
   ParsedColorCube parsed = colorCubeClient.parseColorCube(toParse);
   return LUTInput{std::move(parsed.cubeData), parsed.cubeDimension};
