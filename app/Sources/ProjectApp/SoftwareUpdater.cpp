@@ -122,6 +122,8 @@ std::string fetchUpdateFeed(const std::string& url) {
   curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorText);
   auto code = curl_easy_perform(curl.get());
   if (code == CURLE_WRITE_ERROR) throw std::runtime_error("the feed is too large");
+  if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT)
+    throw UpdateServerUnreachable(errorText[0] ? errorText : curl_easy_strerror(code));
   if (code != CURLE_OK) throw std::runtime_error(errorText[0] ? errorText : curl_easy_strerror(code));
   return body;
 }
@@ -169,7 +171,10 @@ void UpdateController::check(bool userInitiated) {
     try {
       update = newestUpdate(parseUpdateFeed(fetchUpdateFeed(url)), running);
     } catch (const std::exception& error) {
-      updaterLogger().error("Update check failed: %s", error.what());
+      if (dynamic_cast<const UpdateServerUnreachable*>(&error))
+        updaterLogger().notice("No update check: the update server cannot be reached (%s)", error.what());
+      else
+        updaterLogger().error("Update check failed: %s", error.what());
       if (userInitiated) {
         mainQueue->enqueue([presenter, reason = std::string(error.what())] { presenter->checkFailed(reason); });
       }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,8 +36,16 @@ std::vector<UpdateRelease> parseUpdateFeed(std::string_view xml);
 // after a pre-release still counts as newer.
 std::optional<UpdateRelease> newestUpdate(const std::vector<UpdateRelease>& releases, const ReleaseTag& running);
 
+// The update server cannot be reached: no network, no name service, or
+// nothing listening. Being offline is a normal state, not a failure.
+struct UpdateServerUnreachable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // The text at `url` (https, or file for a local feed), at most 1 MiB.
-// Throws std::runtime_error with a readable reason when it cannot be read.
+// Throws UpdateServerUnreachable when its host cannot be resolved or
+// connected to, and std::runtime_error with a readable reason when it
+// cannot be read otherwise.
 std::string fetchUpdateFeed(const std::string& url);
 
 // Answers the feed URL for the current distribution environment's channel:
@@ -59,7 +68,9 @@ struct UpdatePresenter {
 
 // Checks the feed: on request, saying what it found; or in the background at
 // most once a day (the time of the last check kept in `lastCheckFile`),
-// speaking only when a newer release exists.
+// speaking only when a newer release exists. An unreachable server is one
+// notice in the log (an error for any other failure); a check asked for
+// says it failed either way.
 class UpdateController {
  public:
   UpdateController(std::shared_ptr<UpdateFeedDelegate> delegate, std::filesystem::path lastCheckFile,

@@ -119,6 +119,42 @@ TEST_F(SoftwareUpdaterTest, AFailedCheckIsReported) {
   EXPECT_EQ(told, std::vector<std::string>{"failed"});
 }
 
+// Offline (here: nothing listens where the feed would be) a start logs one
+// notice and no error, and tells the user nothing; a check asked for says
+// it failed. Another failure is still an error.
+TEST_F(SoftwareUpdaterTest, AnUnreachableServerIsANoticeNotAnError) {
+  updater = std::make_shared<SoftwareUpdater>(SoftwareUpdaterConfiguration{
+      "https://127.0.0.1:1", folder.path() / "state" / "last-update-check",
+      UpdatePresenter{.offerUpdate = [this](const UpdateRelease&) { told.push_back("offer"); },
+                      .upToDate = [this] { told.push_back("up to date"); },
+                      .checkFailed = [this](const std::string&) { told.push_back("failed"); }}});
+  const auto levels = [](const LogCapture& log) {
+    std::vector<std::string> lines;
+    for (const auto& record : log.records())
+      if (record.category == "Updater" && record.level >= LogLevel::notice)
+        lines.push_back(std::string(record.level == LogLevel::notice ? "notice" : "error") + " " +
+                        record.message.substr(0, record.message.find(" (")));
+    return lines;
+  };
+  {
+    LogCapture log;
+    run("42", 0, &SoftwareUpdater::startUpdater);
+    EXPECT_EQ(levels(log), (std::vector<std::string>{"notice No update check: the update server cannot be reached"}));
+    EXPECT_TRUE(told.empty());
+  }
+  run("42", 0, &SoftwareUpdater::checkForUpdates);
+  EXPECT_EQ(told, std::vector<std::string>{"failed"});
+
+  fs::remove(folder.path() / "appcast-dev.xml");
+  SetUp();
+  told.clear();
+  fs::remove(folder.path() / "appcast-dev.xml");
+  LogCapture log;
+  run("42", 0, &SoftwareUpdater::startUpdater);
+  ASSERT_EQ(levels(log).size(), 1u);
+  EXPECT_EQ(levels(log)[0].rfind("error Update check failed: ", 0), 0u) << levels(log)[0];
+}
+
 TEST_F(SoftwareUpdaterTest, StartingChecksQuietlyAtMostOnceADay) {
   run("43", 0, &SoftwareUpdater::startUpdater);
   auto delegate = updater->delegate();
