@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QTest>
+#include <cstdio>
+#include <set>
 #include <fstream>
 
 #include "DialogHelpers/FileOpenPanel.h"
@@ -172,6 +176,47 @@ TEST(FileOpenPanelTests, AFolderRememberedThatIsGoneOpensAtHome) {
   EXPECT_EQ(panel->directory().absolutePath(), QDir::homePath());
   EXPECT_EQ(panel->windowTitle(), "Choose Folder") << "a folder panel without a message of its own";
   panel->reject();
+}
+
+// Every file of a large folder can be chosen at once: the answer is the
+// selection itself, not the names the panel's name field can hold (some two
+// thousand of a camera's, its text being bounded).
+TEST(FileOpenPanelTests, AllFilesOfALargeFolderChosenAtOnceAreAnswered) {
+  auto asked = request("test:many");
+  asked.choosesFilesAndDirectories = true;
+  asked.allowsMultipleSelection = true;
+  Fixture f(std::move(asked));
+  constexpr int kCount = 3000;
+  char name[32];
+  for (int i = 1; i <= kCount; ++i) {
+    std::snprintf(name, sizeof name, "IMG_%05d.JPG", i);
+    std::ofstream(f.folder.path() / name);
+  }
+  QFileDialog* panel = f.show();
+  ASSERT_TRUE(panel);
+  panel->setDirectory(QString::fromStdString(f.folder.path().string()));
+  auto* files = panel->findChild<QAbstractItemView*>("treeView");
+  ASSERT_TRUE(files);
+  const auto listed = [&] { return files->model()->rowCount(files->rootIndex()); };
+  for (int i = 0; i < 3000 && listed() < kCount; ++i) QTest::qWait(10);
+  ASSERT_EQ(listed(), kCount);
+  panel->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+  // The photographer clicks the first file and selects them all.
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualRect(files->model()->index(0, 0, files->rootIndex())).center());
+  ASSERT_EQ(QApplication::focusWidget(), files);
+  QTest::keyClick(files, Qt::Key_A, Qt::ControlModifier);
+  auto* nameField = panel->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_TRUE(nameField);
+  EXPECT_LT(nameField->text().count(QLatin1Char('"')) / 2, kCount) << "the name field holds only some of the names";
+  QTest::keyClick(files, Qt::Key_Return);
+  auto received = f.received();
+  ASSERT_EQ(received.size(), std::size_t(kCount + 2));
+  EXPECT_EQ(std::vector<std::string>(received.begin(), received.begin() + 2), (std::vector<std::string>{"shown", "closed"}));
+  const std::set<std::string> chosen(received.begin() + 2, received.end());
+  EXPECT_EQ(chosen.size(), std::size_t(kCount));
+  EXPECT_TRUE(chosen.contains("IMG_00001.JPG"));
+  EXPECT_TRUE(chosen.contains("IMG_03000.JPG"));
 }
 
 TEST(FileOpenPanelTests, WithdrawingThePresentationClosesThePanelWithoutAnAnswer) {
