@@ -134,8 +134,10 @@ DocumentController::Opened AppDocumentController::openDocumentWithContentsOfURL(
     auto target = currentProjectDocument();
     if (!target) throw NoProjectForLookError();
     logger().info("openDocument - look into the front project: %s", url.fileSystemPath().c_str());
-    target->requestLookImport({url});
+    // The window comes forward first: an alert about the look, shown over
+    // it, must not end up behind it.
     if (display) target->showWindows();
+    target->requestLookImport({url});
     return {target, true};
   }
   if (kind == OpenURLRouter::URLKind::importable) {
