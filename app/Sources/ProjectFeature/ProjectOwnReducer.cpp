@@ -72,13 +72,14 @@ Effect<Action> moveSelection(State& state, bool forward) {
     return Action(ProjectFeature::primary{std::move(a)});
   });
   const char* name = forward ? undoStepNames::selectNext : undoStepNames::selectPrevious;
+  const std::uint64_t move = state.primary->lastSelectionMove;
   auto stored = std::make_shared<std::optional<std::int64_t>>();
   auto [outcome, storing] = AsyncStream<PrimaryFeature::selectionMoveStored>::makeStream();
   // Told once, stored or failed: the area holds the observed primaries back
   // until every move it showed ahead is told.
-  const auto tell = [storing, stored, what = std::string("\"") + name + "\" failed"](std::exception_ptr error) {
+  const auto tell = [storing, stored, move, what = std::string("\"") + name + "\" failed"](std::exception_ptr error) {
     if (error) reportFailure(error, what);
-    storing.yield(PrimaryFeature::selectionMoveStored{error ? std::nullopt : *stored, error != nullptr});
+    storing.yield(PrimaryFeature::selectionMoveStored{error ? std::nullopt : *stored, error != nullptr, move});
     storing.finish();
   };
   try {

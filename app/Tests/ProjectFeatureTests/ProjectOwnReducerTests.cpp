@@ -135,18 +135,23 @@ TEST_F(ProjectReducer, RapidStageArrowsSendOneMovePerWindow) {
   // The window's observed rows arrive with the first press; from then on
   // every received action must be asserted, so an extra move would fail.
   // Each move tells the area once it is stored; the writer is waited for.
-  const F::Action stored = F::primary{PrimaryFeature::Action(PrimaryFeature::selectionMoveStored{})};
+  const auto stored = [](std::uint64_t move) {
+    return F::Action(F::primary{PrimaryFeature::Action(PrimaryFeature::selectionMoveStored{.move = move})});
+  };
   const auto written = [&] { project.database.write([](Connection&) {}); };
   store->send(right);
   store->receive(F::selectNextCommand{});
   written();
-  store->receive(stored);
+  store->receive(stored(1));
   store->setExhaustivity(Exhaustivity::on);
   for (int press = 0; press < 4; ++press) store->send(right);
   store->advance(std::chrono::milliseconds(50));
-  store->receive(F::selectNextCommand{}, [](F::State& s) { ++s.primary->unstoredSelectionMoves; });
+  store->receive(F::selectNextCommand{}, [](F::State& s) {
+    ++s.primary->unstoredSelectionMoves;
+    ++s.primary->lastSelectionMove;
+  });
   written();
-  store->receive(stored, [](F::State& s) { --s.primary->unstoredSelectionMoves; });
+  store->receive(stored(2), [](F::State& s) { --s.primary->unstoredSelectionMoves; });
   store->advance(std::chrono::milliseconds(200));
   store->finish();
 }
@@ -199,6 +204,49 @@ TEST_F(ProjectReducer, ArrowsShowTheirPhotoBeforeTheMoveIsStored) {
   store->send(F::selectPreviousCommand{});
   EXPECT_EQ(shown.get(), ids[0]);
   EXPECT_FALSE(store->state().primary->selectionAhead);
+  store->skipReceivedActions();
+}
+
+// The writes of two moves land in the order asked, but their answers may
+// reach the area the other way round: the photo followed is the newer
+// move's all the same.
+TEST_F(ProjectReducer, TheNewestMoveIsFollowedWhicheverAnswerComesLast) {
+  auto root = project.folder("file:///media/Disk/");
+  std::vector<std::int64_t> ids;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) ids.push_back(project.photo({project.file(root, name)}));
+  project.show(ids, {ids[0]}, ids[0]);
+  navSession.withLock([](NavSession& s) { s.setMode(ProjectMode::develop); });
+  auto store = makeStore();
+  Shared<std::optional<std::int64_t>> shown = store->state().primary->currentItemId;
+  shown.withLock([&](std::optional<std::int64_t>& id) { id = ids[0]; });
+
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  project.database.asyncWrite([released](Connection&) { released.wait(); });
+  store->send(F::selectNextCommand{});
+  store->send(F::selectNextCommand{});
+  ASSERT_EQ(shown.get(), ids[2]);
+  // The answers as they would come reversed: the newer move's first.
+  const auto answer = [&](std::int64_t primary, std::uint64_t move) {
+    store->send(F::primary{PrimaryFeature::Action(PrimaryFeature::selectionMoveStored{primary, false, move})});
+  };
+  answer(ids[2], 2);
+  EXPECT_EQ(shown.get(), ids[2]);
+  answer(ids[1], 1);
+  EXPECT_EQ(store->state().primary->unstoredSelectionMoves, 0);
+  EXPECT_FALSE(store->state().primary->selectionAhead);
+  EXPECT_EQ(shown.get(), ids[2]);
+
+  // The real answers, arriving after all, change nothing.
+  release.set_value();
+  project.database.write([](Connection&) {});
+  const std::function<bool(const F::Action&)> moveStored = [](const F::Action& a) {
+    const auto* primary = std::get_if<F::primary>(&a);
+    return primary && std::holds_alternative<PrimaryFeature::selectionMoveStored>(*primary->action);
+  };
+  for (int move = 0; move < 2; ++move) store->receive(moveStored);
+  EXPECT_EQ(shown.get(), ids[2]);
+  EXPECT_FALSE(store->state().primary->newestStoredPrimary);
   store->skipReceivedActions();
 }
 

@@ -154,6 +154,12 @@ struct PrimaryFeature::State {
   // moves queued and not yet stored. Left out of the dumps.
   std::optional<MultiSelection<std::int64_t>> selectionAhead;
   int unstoredSelectionMoves = 0;
+  // The number of the newest move queued, and what its write stored once
+  // it is told: the writes land in the order asked, but their answers may
+  // reach the area in another, and the photo followed at the end is the
+  // newest move's, whichever answer comes last.
+  std::uint64_t lastSelectionMove = 0;
+  std::optional<std::optional<std::int64_t>> newestStoredPrimary;
   // Follows `navSession`: `selected` in the grid, `primary` elsewhere.
   SharedReader<WorkingSetScope> workingSetScope = SharedReader<WorkingSetScope>::constant(WorkingSetScope::selected);
   // Kept for the export selector, which reads it.
@@ -394,7 +400,9 @@ struct PrimaryFeature::primarySelectionChanged {
 struct PrimaryFeature::selectionMoveStored {
   std::optional<std::int64_t> primaryId;
   bool failed = false;
-  PELORA_CASE(selectionMoveStored, "selectionMoveStored", primaryId, failed)
+  // The move's number (`State::lastSelectionMove` when it was queued).
+  std::uint64_t move = 0;
+  PELORA_CASE(selectionMoveStored, "selectionMoveStored", primaryId, failed, move)
 };
 struct PrimaryFeature::primarySelectionChangedDebounce {
   std::int64_t id = 0;

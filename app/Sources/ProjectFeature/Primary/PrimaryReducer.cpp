@@ -107,11 +107,16 @@ Effect<Action> primarySelectionChanged(const State& state, std::optional<std::in
 
 Effect<Action> selectionMoveStored(State& state, const F::selectionMoveStored& stored) {
   if (state.unstoredSelectionMoves > 0) --state.unstoredSelectionMoves;
-  if (state.unstoredSelectionMoves > 0 || !state.selectionAhead) return {};
+  // A failed newest move leaves the primary the observation has.
+  if (stored.move == state.lastSelectionMove)
+    state.newestStoredPrimary = stored.failed ? state.workingSet.get().primaryId : stored.primaryId;
+  if (state.unstoredSelectionMoves > 0) return {};
+  const auto newest = std::exchange(state.newestStoredPrimary, std::nullopt);
+  if (!state.selectionAhead) return {};
   state.selectionAhead.reset();
   // Shown again even when it is the photo on show: the next photo is then
   // prepared from the working set as it is now.
-  return showNow(state, stored.failed ? state.workingSet.get().primaryId : stored.primaryId);
+  return showNow(state, newest ? *newest : state.workingSet.get().primaryId);
 }
 
 Effect<Action> modeChanged(const State& state, ProjectMode newMode) {
@@ -458,6 +463,7 @@ Effect<PrimaryFeature::Action> PrimaryFeature::reduce(State& state, const Action
 
 Effect<PrimaryFeature::Action> PrimaryFeature::showSelectionMoveAhead(State& state, bool forward) {
   ++state.unstoredSelectionMoves;
+  ++state.lastSelectionMove;
   if (!lightboxShown(state) && mode(state) == ProjectMode::grid) return {};
   const WorkingSet::Value value = state.workingSet.get();
   MultiSelection<std::int64_t> selection = state.selectionAhead ? *state.selectionAhead : selectionOf(value);
