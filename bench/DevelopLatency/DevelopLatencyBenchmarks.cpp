@@ -13,8 +13,12 @@
 //               of the settled picture's frame behind the last step, and
 //               whether a frame ever showed an older picture than one
 //               already painted;
-//   look        the project's looks by their keys in turn with the base
-//               look's (Ctrl+1, Ctrl+0, Ctrl+2, Ctrl+0, ...);
+//   look        every look of the project on its own, by its key in turn
+//               with the base look's (Ctrl+1, Ctrl+0, Ctrl+1, Ctrl+0, ...,
+//               Ctrl+2, ...): the nine with keys by theirs, each of the
+//               others given the ninth key first from its row's menu; a
+//               line per look, one for the base look's presses, and one
+//               for every look press together;
 //   next photo  Right onto the photo: its first frame, and its full one (the
 //               first paint of the picture shown once nothing is drawn for
 //               half a second; repaints of it do not count).
@@ -33,6 +37,8 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QMenu>
+#include <QPointer>
 #include <QMainWindow>
 #include <QTest>
 
@@ -52,6 +58,7 @@
 #include "DetailEditorFeature/EditList/RowLayerViewTypes.h"
 #include "DevelopLatencyPaths.h"
 #include "DetailEditorFeature/ExpandableRows.h"
+#include "DetailEditorFeature/LookListItemView.h"
 #include "EditorControls/ResettableSliderWidget.h"
 #include "EditorPanelsFeature/BalanceSlider.h"
 #include "EditorPanelsFeature/Editors/BalanceEditorView.h"
@@ -130,7 +137,7 @@ struct Figures {
 };
 
 void report(const char* what, const Figures& figures, const Figures& engine, const std::string& goal, bool met) {
-  std::fprintf(figuresOut, "  %-22s median %7.1f ms  p95 %7.1f ms  (n %zu)  engine re-render median %6.1f ms  goal %s: %s\n", what,
+  std::fprintf(figuresOut, "  %-30s median %7.1f ms  p95 %7.1f ms  (n %zu)  engine re-render median %6.1f ms  goal %s: %s\n", what,
               figures.median(), figures.p95(), figures.values.size(), engine.median(), goal.c_str(),
               met ? "met" : "NOT MET");
 }
@@ -511,15 +518,71 @@ bool sitting(const std::string& which, bool loaded) {
                        lag.median(), against, lagGoal, lag.median() <= lagGoal ? "met" : "NOT MET",
                        ordered ? "never" : "YES", dragEngine.median());
 
-          // (c) Look keys: each look of a shortcut, then the base look.
-          Timed look;
-          const int lookKeys[] = {Qt::Key_1, Qt::Key_0, Qt::Key_2, Qt::Key_0, Qt::Key_3, Qt::Key_0, Qt::Key_4, Qt::Key_0};
-          for (int key : lookKeys) timeKey(look, key, Qt::ControlModifier);
-          report("look key", look.latency, look.engine, keyGoal, keysMet(look.latency));
-          if (look.slowest >= 0)
+          // (c) Look keys: every look of the project on its own, by its key
+          // and then the base look's (Ctrl+0), three times. The nine looks
+          // with keys of their own use them; each of the others is first
+          // given the ninth key from its row's "Set Shortcut" menu, as a
+          // photographer would, and keeps it until the next one takes it.
+          Timed anyLook, base;
+          const auto projectLooks = project.read([](Connection& c) {
+            return c.fetchAll<std::tuple<std::int64_t, std::optional<std::string>, std::optional<std::int64_t>>>(
+                "SELECT id, name, CAST(shortcut AS INTEGER) FROM projectLooks ORDER BY position");
+          });
+          const auto shortcutOf = [&](std::int64_t id) {
+            return project.read([&](Connection& c) {
+              return c.fetchOne<std::optional<std::int64_t>>("SELECT CAST(shortcut AS INTEGER) FROM projectLooks WHERE id = ?", id)
+                  .value_or(std::nullopt);
+            });
+          };
+          const auto giveNinthKey = [&](std::int64_t id) -> bool {
+            LookListItemView* row = nullptr;
+            for (auto* candidate : window->findChildren<LookListItemView*>())
+              if (candidate->item().lookId == id) row = candidate;
+            if (!row) return false;
+            // The menu is the row's child, and the row may go with the list
+            // it was in once the key is given.
+            QPointer<QMenu> menu(row->makeContextMenu());
+            QAction* nine = nullptr;
+            for (QAction* entry : menu->actions())
+              if (entry->menu() && entry->text() == "Set Shortcut")
+                for (QAction* key : entry->menu()->actions())
+                  if (key->text() == "9") nine = key;
+            if (!nine) return false;
+            nine->trigger();
+            if (menu) menu->deleteLater();
+            if (!eventually([&] { return shortcutOf(id) == 9; }, 10s)) return false;
+            watch.settle();
+            return true;
+          };
+          for (const auto& [id, lookName, shortcut] : projectLooks) {
+            std::optional<std::int64_t> key = shortcut;
+            if (!key || *key < 1 || *key > 9) {
+              if (!giveNinthKey(id)) return fail("a look could not be given the ninth key");
+              key = 9;
+            }
+            Timed one;
+            for (int i = 0; i < 3; ++i) {
+              timeKey(one, Qt::Key_0 + static_cast<int>(*key), Qt::ControlModifier);
+              timeKey(base, Qt::Key_0, Qt::ControlModifier);
+            }
+            for (double v : one.latency.values) anyLook.latency.add(v);
+            for (double v : one.engine.values) anyLook.engine.add(v);
+            anyLook.unchanged += one.unchanged;
+            if (one.slowest > anyLook.slowest) {
+              anyLook.slowest = one.slowest;
+              anyLook.slowestHandled = one.slowestHandled;
+              anyLook.slowestWritten = one.slowestWritten;
+            }
+            const std::string what = "look " + lookName.value_or("Untitled") + " (Ctrl+" + std::to_string(*key) + ")";
+            report(what.c_str(), one.latency, one.engine, keyGoal, keysMet(one.latency));
+            unchangedNote(what.c_str(), one.unchanged);
+          }
+          report("base look (Ctrl+0)", base.latency, base.engine, keyGoal, keysMet(base.latency));
+          unchangedNote("base look (Ctrl+0)", base.unchanged);
+          report("every look key", anyLook.latency, anyLook.engine, keyGoal, keysMet(anyLook.latency));
+          if (anyLook.slowest >= 0)
             std::fprintf(figuresOut, "  %-22s key handled %.1f ms, new picture's generator %.1f ms, painted %.1f ms\n",
-                         "  the slowest press", look.slowestHandled, look.slowestWritten, look.slowest);
-          unchangedNote("look key", look.unchanged);
+                         "  the slowest press", anyLook.slowestHandled, anyLook.slowestWritten, anyLook.slowest);
 
           // (d) Right onto the photo, from its neighbour on the left (or,
           // when it is the first, Left back from the one on its right).
