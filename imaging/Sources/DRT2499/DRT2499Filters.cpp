@@ -181,14 +181,14 @@ Factories makeFactories() {
                 [](const KernelArguments& a) { return HuevsHue{seven(a, 0)}; }, &rows::huevsHue);
   for (std::size_t i = 0; i < kLookKernels.size(); ++i) {
     const auto look = static_cast<DRT2499IntermediateSplitToneInput>(i);
-    f[std::string(kLookKernels[i])] = kernel(std::string(kLookKernels[i]), {}, [look](const KernelArguments&) {
-      return [&p = lookParameters(look)](RGB c) { return applyLook(p, c); };
-    });
+    f[std::string(kLookKernels[i])] = rowKernel(
+        std::string(kLookKernels[i]), {}, [look](const KernelArguments&) { return lookParameters(look); },
+        [](const LookParameters& p, const PlanarRow& row) { rows::look(p, row); });
   }
-  f["drt_2499_intermediate_white_balance"] =
-      kernel("drt_2499_intermediate_white_balance", numbers(2), [](const KernelArguments& a) {
-        return [t = number(a, 0), u = number(a, 1)](RGB c) { return whiteBalance(t, u, c); };
-      });
+  f["drt_2499_intermediate_white_balance"] = rowKernel(
+      "drt_2499_intermediate_white_balance", numbers(2),
+      [](const KernelArguments& a) { return std::pair{number(a, 0), number(a, 1)}; },
+      [](const std::pair<float, float>& f, const PlanarRow& row) { rows::whiteBalance(f.first, f.second, row); });
   for (std::size_t i = 0; i < kInputKernels.size(); ++i) {
     const auto space = static_cast<LUTInputColorSpace>(i);
     f[std::string(kInputKernels[i])] =

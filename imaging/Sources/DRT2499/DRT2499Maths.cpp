@@ -345,15 +345,21 @@ RGB HuevsHue::operator()(RGB c) const {
   return fromOpponent(o);
 }
 
+bool LookParameters::tones() const { return shadows != RGB{0, 0, 0} || highlights != RGB{0, 0, 0}; }
+
 RGB applyLook(const LookParameters& look, RGB c) {
   const float e = kWhiteCode;
-  for (float& v : c) v = kMidGreyCode + (v - kMidGreyCode) * look.contrast;
+  if (look.contrast != 1)
+    for (float& v : c) v = kMidGreyCode + (v - kMidGreyCode) * look.contrast;
   const float l = luminance(c);
-  c = saturate(c, l, look.saturation);
-  const float x = std::isnan(l) ? 0.0f : clamp01(l / e);
-  const float h = x * x * (3 - 2 * x);
-  for (int i = 0; i < 3; ++i) c[i] += look.shadows[i] * (1 - h) + look.highlights[i] * h;
-  for (float& v : c) v = look.blackLift + v * (1 - look.blackLift / e);
+  if (look.saturation != 1) c = saturate(c, l, look.saturation);
+  if (look.tones()) {
+    const float x = std::isnan(l) ? 0.0f : clamp01(l / e);
+    const float h = x * x * (3 - 2 * x);
+    for (int i = 0; i < 3; ++i) c[i] += look.shadows[i] * (1 - h) + look.highlights[i] * h;
+  }
+  if (look.blackLift != 0)
+    for (float& v : c) v = look.blackLift + v * (1 - look.blackLift / e);
   return c;
 }
 

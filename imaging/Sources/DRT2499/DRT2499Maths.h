@@ -267,10 +267,14 @@ struct HuevsHue {
 //   split toning: with h = smoothstep of L/E over 0…1, v += shadows·(1 − h)
 //     + highlights·h (vectors of code shifts)
 //   black lift b: v = b + v·(1 − b/E)   (code E keeps its level)
+// with L and h taken after the contrast; each step is skipped at its neutral
+// value (contrast 1, saturation 1, no shifts, lift 0), so the default
+// parameters are the identity.
 struct LookParameters {
   float contrast = 1, saturation = 1;
   RGB shadows{0, 0, 0}, highlights{0, 0, 0};
   float blackLift = 0;
+  bool tones() const;  // a shift differs from 0
 };
 RGB applyLook(const LookParameters& look, RGB c);
 

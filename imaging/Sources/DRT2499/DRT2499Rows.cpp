@@ -637,8 +637,15 @@ void CurveValues(const std::array<float, 7>& values, const std::array<float, 7>&
     const auto inRange = hn::And(hn::Ge(hue, hn::Zero(d)), hn::Lt(hue, S(d, 360.0f)));
     if (hn::AllTrue(d, inRange)) {
       hn::StoreU(HueCurveV<kStraight>(d, values, straight, hue), d, degrees + i);
-    } else {  // NaN or a wrapped angle (rare): the scalar function folds them
-      for (size_t j = i; j < i + N; ++j) degrees[j] = scalar(degrees[j]);
+    } else {
+      // NaN or a wrapped angle (rare): the scalar function folds those
+      // lanes; the others take the vector's values, as they would beside
+      // any neighbours.
+      HWY_ALIGN float angles[hn::MaxLanes(d)];
+      hn::Store(hue, d, angles);
+      hn::StoreU(HueCurveV<kStraight>(d, values, straight, hn::IfThenElseZero(inRange, hue)), d, degrees + i);
+      for (size_t j = 0; j < N; ++j)
+        if (!(angles[j] >= 0 && angles[j] < 360)) degrees[i + j] = scalar(angles[j]);
     }
   }
   for (; i < count; ++i) degrees[i] = scalar(degrees[i]);
@@ -715,6 +722,48 @@ void HuevsHueRow(const HuevsHue& f, const PlanarRow& row) {
   });
 }
 
+// ------------------------------------------------------------ looks and white balance
+
+void LookRow(const LookParameters& look, const PlanarRow& row) {
+  const float e = kWhiteCode;
+  const float keep = 1 - look.blackLift / e;  // as the per-pixel function computes it
+  const bool stretches = look.contrast != 1, saturates = look.saturation != 1, tones = look.tones(),
+             lifts = look.blackLift != 0;
+  if (!stretches && !saturates && !tones && !lifts) return;
+  FloatPass(row, [&](DF d, RGBV c, size_t) {
+    if (stretches) {
+      const VF grey = S(d, kMidGreyCode), contrast = S(d, look.contrast);
+      const auto stretch = [&](VF v) { return hn::Add(grey, hn::Mul(hn::Sub(v, grey), contrast)); };
+      c = {stretch(c.r), stretch(c.g), stretch(c.b)};
+    }
+    if (saturates || tones) {
+      const VF l = Luminance(d, c);
+      if (saturates) c = Saturate(d, c, l, look.saturation);
+      if (tones) {
+        const VF x = hn::IfThenZeroElse(hn::IsNaN(l), Clamp01(d, hn::Div(l, S(d, e))));
+        const VF h = hn::Mul(hn::Mul(x, x), hn::Sub(S(d, 3.0f), hn::Mul(S(d, 2.0f), x)));
+        const VF low = hn::Sub(S(d, 1.0f), h);
+        const auto tone = [&](VF v, int i) {
+          return hn::Add(v, hn::Add(hn::Mul(S(d, look.shadows[i]), low), hn::Mul(S(d, look.highlights[i]), h)));
+        };
+        c = {tone(c.r, 0), tone(c.g, 1), tone(c.b, 2)};
+      }
+    }
+    if (lifts) {
+      const auto lift = [&](VF v) { return hn::Add(S(d, look.blackLift), hn::Mul(v, S(d, keep))); };
+      c = {lift(c.r), lift(c.g), lift(c.b)};
+    }
+    return c;
+  });
+}
+
+void WhiteBalanceRow(float temperature, float tint, const PlanarRow& row) {
+  const float t = 0.5f * kC * temperature, u = 0.5f * kC * tint;
+  FloatPass(row, [&](DF d, RGBV c, size_t) {
+    return RGBV{hn::Add(c.r, S(d, t)), hn::Sub(c.g, S(d, u)), hn::Sub(c.b, S(d, t))};
+  });
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace pelora::drt2499
 HWY_AFTER_NAMESPACE();
@@ -739,6 +788,8 @@ HWY_EXPORT(HuevsLuminanceRow);
 HWY_EXPORT(HuevsSaturationRow);
 HWY_EXPORT(HuevsHueRow);
 HWY_EXPORT(HueCurveValues);
+HWY_EXPORT(LookRow);
+HWY_EXPORT(WhiteBalanceRow);
 
 void encode(float* values, std::size_t count) { HWY_DYNAMIC_DISPATCH(Encode)(values, count); }
 void decode(float* values, std::size_t count) { HWY_DYNAMIC_DISPATCH(Decode)(values, count); }
@@ -774,6 +825,10 @@ void huevsSaturation(const HuevsSaturation& f, const PlanarRow& row) {
   HWY_DYNAMIC_DISPATCH(HuevsSaturationRow)(f, row);
 }
 void huevsHue(const HuevsHue& f, const PlanarRow& row) { HWY_DYNAMIC_DISPATCH(HuevsHueRow)(f, row); }
+void look(const LookParameters& look, const PlanarRow& row) { HWY_DYNAMIC_DISPATCH(LookRow)(look, row); }
+void whiteBalance(float temperature, float tint, const PlanarRow& row) {
+  HWY_DYNAMIC_DISPATCH(WhiteBalanceRow)(temperature, tint, row);
+}
 void hueCurve(const std::array<float, 7>& values, float* degrees, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(HueCurveValues)(values, degrees, count);
 }

@@ -67,6 +67,12 @@ void huevsLuminance(const HuevsLuminance& f, const PlanarRow& row);
 void huevsSaturation(const HuevsSaturation& f, const PlanarRow& row);
 void huevsHue(const HuevsHue& f, const PlanarRow& row);
 
+// A look (applyLook) and the intermediate white balance over a row, in the
+// per-pixel functions' order of operations (a multiply and an add may be
+// fused: within a few units in the last place of them).
+void look(const LookParameters& look, const PlanarRow& row);
+void whiteBalance(float temperature, float tint, const PlanarRow& row);
+
 // In place over `count` angles in degrees (any count): each becomes
 // hueCurve(values, angle), to within 2⁻²¹ of the largest of 1 and the
 // values' magnitudes (a multiply-add may be fused).

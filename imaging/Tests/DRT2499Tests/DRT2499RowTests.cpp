@@ -17,6 +17,7 @@
 
 #include <hwy/targets.h>
 
+#include "DRT2499/DRT2499Filters.h"
 #include "DRT2499/DRT2499Rows.h"
 
 namespace pelora {
@@ -90,7 +91,7 @@ std::vector<Case> cases() {
   const HuevsSaturation saturation{1.2f, {1.1f, 0.8f, 1.3f, 1, 0.5f, 1.6f, 0.9f}};
   const HuevsHue hue{{0.2f, -0.3f, 0.5f, 0, -0.6f, 0.4f, 1}};
   const HuevsHue steepHue{{1, -1, 1, -0.2f, 1, -1, 0.5f}};  // spans that must be straightened or pooled
-  return {
+  std::vector<Case> all{
       {"encode", &linearToIntermediate, &rows::linearToIntermediate, -0.01f, 1000, true},
       {"decode", &intermediateToLinear, &rows::intermediateToLinear, -0.2f, 1.6f, false},
       {"scene", scene, [=](const PlanarRow& r) { rows::sceneToIntermediate(scene, r); }, -0.1f, 20, true},
@@ -106,7 +107,20 @@ std::vector<Case> cases() {
        false},
       {"huevsHue", hue, [=](const PlanarRow& r) { rows::huevsHue(hue, r); }, -0.2f, 1.6f, false},
       {"huevsHueSteep", steepHue, [=](const PlanarRow& r) { rows::huevsHue(steepHue, r); }, -0.2f, 1.6f, false},
+      {"whiteBalance", [](RGB c) { return whiteBalance(0.3f, -0.7f, c); },
+       [](const PlanarRow& r) { rows::whiteBalance(0.3f, -0.7f, r); }, -0.2f, 1.6f, false},
   };
+  // The twelve looks, and one with every step at once.
+  for (int i = 0; i < 12; ++i) {
+    const auto look = static_cast<DRT2499IntermediateSplitToneInput>(i);
+    const LookParameters p = lookParameters(look);
+    all.push_back({std::string(kernelName(look)), [p](RGB c) { return applyLook(p, c); },
+                   [p](const PlanarRow& r) { rows::look(p, r); }, -0.2f, 1.6f, false});
+  }
+  const LookParameters strong{1.6f, 1.4f, {-0.03f, 0.02f, 0.05f}, {0.04f, -0.01f, -0.05f}, 0.05f};
+  all.push_back({"strong look", [strong](RGB c) { return applyLook(strong, c); },
+                 [strong](const PlanarRow& r) { rows::look(strong, r); }, -0.5f, 4, true});
+  return all;
 }
 
 TEST(DRT2499Rows, MatchThePerPixelFunctionsWithinTolerance) {
@@ -132,6 +146,35 @@ TEST(DRT2499Rows, MatchThePerPixelFunctionsWithinTolerance) {
       }
     }
     RecordProperty(c.name, std::to_string(worst));
+  }
+}
+
+// A pixel's result does not depend on where it falls in a row or on the
+// row's length: every row function gives the same bits for the colours
+// moved along by a few places, and for them cut into rows of one vector.
+TEST(DRT2499Rows, PixelsComeOutAlikeWhereverTheyFallInARow) {
+  for (const Case& c : cases()) {
+    const auto colours = spread(c.lo, c.hi, c.sceneMagnitudes);
+    Planes whole(colours);
+    c.rows(whole.row());
+    constexpr std::size_t kShift = 5;
+    std::vector<RGB> moved(kShift, RGB{0.3f, 0.2f, 0.1f});
+    moved.insert(moved.end(), colours.begin(), colours.end());
+    Planes shifted(moved);
+    c.rows(shifted.row());
+    for (std::size_t start = 0; start < colours.size(); start += kRowPadding) {
+      const std::size_t end = std::min(colours.size(), start + kRowPadding);
+      Planes piece(std::vector<RGB>(colours.begin() + static_cast<std::ptrdiff_t>(start),
+                                    colours.begin() + static_cast<std::ptrdiff_t>(end)));
+      c.rows(piece.row());
+      for (std::size_t i = start; i < end; ++i)
+        for (int k = 0; k < 3; ++k) {
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(shifted.at(i + kShift)[k]), std::bit_cast<std::uint32_t>(whole.at(i)[k]))
+              << c.name << " moved, colour " << i << " channel " << k;
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(piece.at(i - start)[k]), std::bit_cast<std::uint32_t>(whole.at(i)[k]))
+              << c.name << " cut, colour " << i << " channel " << k;
+        }
+    }
   }
 }
 
@@ -385,6 +428,13 @@ TEST(DRT2499Rows, NeutralSettingsLeaveEveryBit) {
       [](const PlanarRow& r) { rows::intermediateGrading(IntermediateGrading(0, 1, 1, 1, 0.7f, 1, 0, 0, 0), r); },
       [](const PlanarRow& r) { rows::intermediateCurves(IntermediateCurves(1, 0, 1, 0, 0, 0, 0, 0, 1, 1), r); },
       [](const PlanarRow& r) { rows::huevsHue(HuevsHue{}, r); },
+      [](const PlanarRow& r) { rows::look(LookParameters{}, r); },
+      [](const PlanarRow& r) {  // the per-pixel look too
+        for (std::size_t i = 0; i < r.count; ++i) {
+          const RGB c = applyLook(LookParameters{}, {r.r[i], r.g[i], r.b[i]});
+          r.r[i] = c[0], r.g[i] = c[1], r.b[i] = c[2];
+        }
+      },
       [](const PlanarRow& r) {  // the per-pixel form too
         for (std::size_t i = 0; i < r.count; ++i) {
           const RGB c = HuevsHue{}({r.r[i], r.g[i], r.b[i]});
