@@ -629,6 +629,14 @@ class Render {
   void materialise(const Image& node, const PixelRect& region);
   void reduce(const ReductionImage& node);
 
+  // A run of colour kernels over `inner`: the kernels from `top` down (top
+  // first) and the node below them, through the nodes that pass the run's
+  // pixels on unchanged.
+  struct ColorRun {
+    std::vector<const ColorKernelImage*> chain;
+    const Image* base;
+  };
+  ColorRun colorRun(const ColorKernelImage& top, const PixelRect& inner) const;
   void evaluateColorChain(const ColorKernelImage& top, const TileView& destination, RowSink* sink = nullptr) const;
   std::shared_ptr<const CodeTable> codeTable(const ColorKernelImage& top,
                                              const std::vector<const ColorKernelImage*>& chain,
@@ -1237,10 +1245,7 @@ void Render::evaluateRows(const Image& node, const TileView& destination, RowSin
     sink.interleaved(destination.rect.x, y, destination.row(y), width);
 }
 
-void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& destination, RowSink* sink) const {
-  const PixelRect inner = destination.rect.intersection(top.pixelBounds());
-  clearOutside(destination, inner);
-  if (inner.isEmpty()) return;
+Render::ColorRun Render::colorRun(const ColorKernelImage& top, const PixelRect& inner) const {
   // Fuse the run of colour kernels below this one that cover the same pixels.
   // Crops, clamps and intermediates that are not kept pass these pixels on
   // unchanged, so the run goes on through them: a pass back into premultiplied
@@ -1285,12 +1290,22 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
     }
     return node;
   };
-  std::vector<const ColorKernelImage*> chain{&top};
-  const Image* base = passOn(top.inputs()[0].get());
-  while (base->kind() == Image::Kind::colorKernel && base->pixelBounds().contains(inner) && !stored_.count(base)) {
-    chain.push_back(static_cast<const ColorKernelImage*>(base));
-    base = passOn(base->inputs()[0].get());
+  ColorRun run{{&top}, passOn(top.inputs()[0].get())};
+  while (run.base->kind() == Image::Kind::colorKernel && run.base->pixelBounds().contains(inner) &&
+         !stored_.count(run.base)) {
+    run.chain.push_back(static_cast<const ColorKernelImage*>(run.base));
+    run.base = passOn(run.base->inputs()[0].get());
   }
+  return run;
+}
+
+void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& destination, RowSink* sink) const {
+  const PixelRect inner = destination.rect.intersection(top.pixelBounds());
+  clearOutside(destination, inner);
+  if (inner.isEmpty()) return;
+  ColorRun run = colorRun(top, inner);
+  const std::vector<const ColorKernelImage*>& chain = run.chain;
+  const Image* base = run.base;
   const TileView region = subview(destination, inner);
   // A source that is cheap to read row by row is read just before its row
   // is processed, while the row is still in the L1 cache.
@@ -1431,11 +1446,39 @@ void Render::evaluateComposite(const CompositeKernelImage& node, const TileView&
   clearOutside(destination, inner);
   if (inner.isEmpty()) return;
   const std::size_t count = node.inputs().size();
+  // Inputs that are runs of colour kernels over one node (a look blended
+  // over the picture it was made from) compute that node once: each run
+  // then goes on from its pixels, row by row, straight into the
+  // composite's planes.
+  std::vector<ColorRun> runs(count);
+  bool shared = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Image& input = *node.inputs()[i];
+    if (input.kind() == Image::Kind::colorKernel && !stored_.count(&input) && input.pixelBounds().contains(inner)) {
+      runs[i] = colorRun(static_cast<const ColorKernelImage&>(input), inner);
+    } else {
+      runs[i] = {{}, &input};
+    }
+    for (std::size_t j = 0; j < i; ++j) shared = shared || runs[j].base == runs[i].base;
+  }
+  if (!shared) {
+    for (ColorRun& run : runs) run = {{}, nullptr};
+  }
   std::vector<TileBuffer> inputs;
   inputs.reserve(count);
-  for (const ImagePtr& input : node.inputs()) {
+  std::vector<std::size_t> bufferOf(count);
+  std::vector<const Image*> evaluated;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Image* source = shared ? runs[i].base : node.inputs()[i].get();
+    const auto found = std::find(evaluated.begin(), evaluated.end(), source);
+    if (shared && found != evaluated.end()) {
+      bufferOf[i] = static_cast<std::size_t>(found - evaluated.begin());
+      continue;
+    }
+    bufferOf[i] = inputs.size();
+    evaluated.push_back(source);
     inputs.emplace_back(inner);
-    evaluate(*input, inputs.back().view());
+    evaluate(*source, inputs.back().view());
   }
   const auto width = static_cast<std::size_t>(inner.width);
   std::vector<std::unique_ptr<PlanarScratch>> scratch;
@@ -1443,8 +1486,52 @@ void Render::evaluateComposite(const CompositeKernelImage& node, const TileView&
   std::vector<PlanarRow> padded(count);
   for (std::size_t i = 0; i < count; ++i) padded[i] = scratch[i]->row(paddedPixels(inner.width));
   const PlanarRow output = scratch[count]->row(paddedPixels(inner.width));
+  // A run whose lower part is another input's whole run (the look over the
+  // picture it blends with) goes on from that input's unpremultiplied
+  // planes: runs are computed shortest first, and `from[i]` is the input
+  // whose planes run i starts from, `above[i]` how many of its kernels are
+  // left to run on them.
+  std::vector<std::size_t> order(count), from(count, count), above(count, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    order[i] = i;
+    above[i] = runs[i].chain.size();
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return runs[a].chain.size() < runs[b].chain.size(); });
+  for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t j = 0; j < count && !runs[i].chain.empty(); ++j) {
+      if (j == i || runs[j].chain.empty() || runs[j].chain.size() >= runs[i].chain.size()) continue;
+      const auto at = std::find(runs[i].chain.begin(), runs[i].chain.end(), runs[j].chain.front());
+      const auto position = static_cast<std::size_t>(at - runs[i].chain.begin());
+      if (at != runs[i].chain.end() && runs[i].chain.size() - position == runs[j].chain.size() && position < above[i]) {
+        from[i] = j;
+        above[i] = position;
+      }
+    }
+  const std::size_t planeBytes = width * sizeof(float);
   for (std::int64_t y = inner.y; y < inner.maxY(); ++y) {
-    for (std::size_t i = 0; i < count; ++i) rows::deinterleave(inputs[i].view().row(y), scratch[i]->row(width));
+    for (const std::size_t i : order) {
+      const float* pixels = inputs[bufferOf[i]].view().row(y);
+      if (runs[i].chain.empty()) {
+        rows::deinterleave(pixels, scratch[i]->row(width));
+        continue;
+      }
+      // As the run would compute it on its own: unpremultiplied, through
+      // its kernels bottom up (premultiplied again below).
+      const PlanarRow planes = scratch[i]->row(width);
+      if (from[i] < count) {
+        const PlanarRow start = scratch[from[i]]->row(width);
+        std::memcpy(planes.r, start.r, planeBytes);
+        std::memcpy(planes.g, start.g, planeBytes);
+        std::memcpy(planes.b, start.b, planeBytes);
+        std::memcpy(planes.a, start.a, planeBytes);
+      } else {
+        rows::unpremultiplyToPlanar(pixels, planes);
+      }
+      for (std::size_t k = above[i]; k-- > 0;) runKernel(*runs[i].chain[k], padded[i]);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+      if (!runs[i].chain.empty()) rows::premultiply(scratch[i]->row(width));
     node.row(padded, output);
     rows::interleave(scratch[count]->row(width), destination.pixel(inner.x, y));
   }

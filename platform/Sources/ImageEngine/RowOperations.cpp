@@ -275,6 +275,24 @@ void Interleave(const float* HWY_RESTRICT r, const float* HWY_RESTRICT g, const 
   }
 }
 
+void Premultiply(float* HWY_RESTRICT r, float* HWY_RESTRICT g, float* HWY_RESTRICT b, const float* HWY_RESTRICT a,
+                 size_t count) {
+  const DF d;
+  const size_t N = hn::Lanes(d);
+  size_t i = 0;
+  for (; i + N <= count; i += N) {
+    const VF va = hn::Load(d, a + i);
+    hn::Store(hn::Mul(hn::Load(d, r + i), va), d, r + i);
+    hn::Store(hn::Mul(hn::Load(d, g + i), va), d, g + i);
+    hn::Store(hn::Mul(hn::Load(d, b + i), va), d, b + i);
+  }
+  for (; i < count; ++i) {
+    r[i] *= a[i];
+    g[i] *= a[i];
+    b[i] *= a[i];
+  }
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace pelora
 HWY_AFTER_NAMESPACE();
@@ -292,6 +310,7 @@ HWY_EXPORT(ApplyColorMatrix3);
 HWY_EXPORT(ApplyColorMatrixDiagonal);
 HWY_EXPORT(Deinterleave);
 HWY_EXPORT(Interleave);
+HWY_EXPORT(Premultiply);
 
 namespace rows {
 
@@ -336,6 +355,7 @@ void unpremultiplyToPlanar(const float* rgba, const PlanarRow& row) {
 void premultiplyFromPlanar(const PlanarRow& row, float* rgba) {
   HWY_DYNAMIC_DISPATCH(Interleave)(row.r, row.g, row.b, row.a, rgba, row.count, true);
 }
+void premultiply(const PlanarRow& row) { HWY_DYNAMIC_DISPATCH(Premultiply)(row.r, row.g, row.b, row.a, row.count); }
 
 }  // namespace rows
 }  // namespace pelora

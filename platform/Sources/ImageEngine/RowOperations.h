@@ -42,5 +42,8 @@ void interleave(const PlanarRow& row, float* rgba);
 // premultiplying on the way out.
 void unpremultiplyToPlanar(const float* rgba, const PlanarRow& row);
 void premultiplyFromPlanar(const PlanarRow& row, float* rgba);
+// Planar colour multiplied by alpha in place, as premultiplyFromPlanar
+// multiplies it (exactly `row.count` pixels).
+void premultiply(const PlanarRow& row);
 
 }  // namespace pelora::rows

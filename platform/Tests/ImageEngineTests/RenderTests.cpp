@@ -99,6 +99,65 @@ TEST(Render, AnIntermediateReadTwiceIsComputedOnceForTheRender) {
   EXPECT_GT(computed, 300 * 200);
 }
 
+// A composite of colour runs over one node (a look laid over the picture it
+// was made from, at a partial opacity) computes that node once per tile, and
+// each run goes on from it: the bits are those of compositing the two runs
+// rendered on their own. The base is a general kernel, so both ways read it
+// as premultiplied floats.
+TEST(Render, ACompositeOfRunsOverOneNodeComputesTheNodeOnce) {
+  static std::atomic<std::int64_t> computed{0};
+  static const auto counting = KernelRegistry::shared().add(GeneralKernel::make(
+      "countingCopyForCompositeTests", 1, {}, [](const KernelArguments&) {
+        GeneralKernel::Processor processor;
+        processor.regionOfInterest = [](std::size_t, const Rect& output) { return output; };
+        processor.process = [](const TileView& out, std::span<const ConstTileView> in) {
+          computed += out.rect.width * out.rect.height;
+          for (std::int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
+            float* row = out.row(y);
+            for (std::int64_t x = out.rect.x; x < out.rect.maxX(); ++x, row += 4) {
+              const PixelF p = in[0].read(x, y);
+              row[0] = p.r, row[1] = p.g, row[2] = p.b, row[3] = p.a;
+            }
+          }
+        };
+        return processor;
+      }));
+  const auto& registry = KernelRegistry::shared();
+  const ImagePtr noise = noiseImage(300, 200, 5);  // partly transparent
+  const ImagePtr base = counting->apply(noise->extent(), {noise}, {});
+  const ImagePtr picture = registry.colorKernel("gammaAdjust")->apply(base, {0.8});
+  std::vector<double> toning(20, 0.0);
+  toning[0] = 0.9, toning[1] = 0.1, toning[5] = 1.1, toning[10] = 0.8, toning[15] = 0.6, toning[16] = 0.02;
+  const ImagePtr look = registry.colorKernel("colorMatrix")->apply(registry.colorKernel("gammaAdjust")->apply(picture, {1.3}), {toning});
+  ImageContext::Options options = threads(4);
+  options.cacheIntermediates = false;
+  const ImageContext context(options);
+  const Rect bounds = noise->extent();
+  const auto render = [&](const ImagePtr& image) {
+    computed = 0;
+    return renderPixels(context, image, bounds);
+  };
+  // Each input alone, then composited from float bitmaps of their pixels.
+  const ImagePtr lookAlone = floatImage(300, 200, render(look));
+  const ImagePtr pictureAlone = floatImage(300, 200, render(picture));
+  const auto expected = render(lookAlone->composited(pictureAlone));
+  // Both orders of the inputs, and a composite of the picture over itself.
+  for (const auto& [image, reference] :
+       {std::pair{look->composited(picture), expected},
+        std::pair{picture->composited(look), render(pictureAlone->composited(lookAlone))},
+        std::pair{picture->composited(picture), render(pictureAlone->composited(pictureAlone))}}) {
+    const auto got = render(image);
+    EXPECT_EQ(computed, 300 * 200);
+    ASSERT_EQ(got.size(), reference.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i].r), std::bit_cast<std::uint32_t>(reference[i].r)) << i;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i].g), std::bit_cast<std::uint32_t>(reference[i].g)) << i;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i].b), std::bit_cast<std::uint32_t>(reference[i].b)) << i;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i].a), std::bit_cast<std::uint32_t>(reference[i].a)) << i;
+    }
+  }
+}
+
 // Whatever the threads a render gets, and at background priority (in an
 // arena of its own, on every worker or on a few), the bits are the same.
 TEST(Render, OneThreadAndEightThreadsGiveIdenticalBits) {
