@@ -191,26 +191,22 @@ Factories makeFactories() {
       [](const std::pair<float, float>& f, const PlanarRow& row) { rows::whiteBalance(f.first, f.second, row); });
   for (std::size_t i = 0; i < kInputKernels.size(); ++i) {
     const auto space = static_cast<LUTInputColorSpace>(i);
-    f[std::string(kInputKernels[i])] =
-        kernel(std::string(kInputKernels[i]), {K::integer}, [space](const KernelArguments& a) {
-          return [&m = lut::inputMatrix(space), map = a.integer(0) != 0](RGB c) {
-            return lut::inputColorSpace(m, map, c);
-          };
-        });
+    f[std::string(kInputKernels[i])] = rowKernel(
+        std::string(kInputKernels[i]), {K::integer},
+        [space](const KernelArguments& a) { return std::pair{lut::inputMatrix(space), a.integer(0) != 0}; },
+        [](const std::pair<Matrix3, bool>& f, const PlanarRow& row) { rows::lutInputColorSpace(f.first, f.second, row); });
   }
   for (std::size_t i = 0; i < kShaperKernels.size(); ++i) {
     const auto shaper = static_cast<LUTInputShaper>(i);
-    f[std::string(kShaperKernels[i])] = kernel(std::string(kShaperKernels[i]), {}, [shaper](const KernelArguments&) {
-      return [shaper](RGB c) {
-        return RGB{lut::shape(shaper, c[0]), lut::shape(shaper, c[1]), lut::shape(shaper, c[2])};
-      };
-    });
+    f[std::string(kShaperKernels[i])] = rowKernel(
+        std::string(kShaperKernels[i]), {}, [shaper](const KernelArguments&) { return shaper; },
+        [](LUTInputShaper shaper, const PlanarRow& row) { rows::lutInputShaper(shaper, row); });
   }
   for (std::size_t i = 0; i < kOutputKernels.size(); ++i) {
     const auto space = static_cast<LUTOutputColorSpace>(i);
-    f[std::string(kOutputKernels[i])] = kernel(std::string(kOutputKernels[i]), {}, [space](const KernelArguments&) {
-      return [space](RGB c) { return lut::outputColorSpace(space, c); };
-    });
+    f[std::string(kOutputKernels[i])] = rowKernel(
+        std::string(kOutputKernels[i]), {}, [space](const KernelArguments&) { return space; },
+        [](LUTOutputColorSpace space, const PlanarRow& row) { rows::lutOutputColorSpace(space, row); });
   }
   return f;
 }

@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "DRT2499/DRT2499Rows.h"
+#include "DRT2499/LUTColorSpaceMaths.h"
 #include "ImageEngine/FastLog2Exp2-inl.h"
+#include "ImageEngine/RowOperations.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace pelora::drt2499 {
@@ -764,6 +766,107 @@ void WhiteBalanceRow(float temperature, float tint, const PlanarRow& row) {
   });
 }
 
+// ------------------------------------------------------------ lookup-table stages
+
+void LUTInputColorSpaceRow(const Matrix3& m, bool gamutMapping, const PlanarRow& row) {
+  FloatPass(row, [&](DF d, RGBV c, size_t) {
+    c = Apply(d, m, c);
+    if (!gamutMapping) return c;
+    // compressTowardGrey, lane by lane.
+    const VF top = hn::Max(hn::Max(c.r, c.g), c.b);
+    const auto usable = hn::And(hn::Gt(top, hn::Zero(d)), hn::IsFinite(top));
+    const auto compress = [&](VF v) {
+      const VF distance = hn::Div(hn::Sub(top, v), top);
+      const VF x = hn::Sub(distance, S(d, 0.8f));
+      const VF eased = hn::Add(S(d, 0.8f), hn::Div(hn::Mul(S(d, 0.2f), x), hn::Add(x, S(d, 0.2f))));
+      const VF compressed = hn::IfThenElse(hn::IsInf(distance), S(d, 1.0f), eased);
+      const auto far = hn::And(usable, hn::Gt(distance, S(d, 0.8f)));
+      return hn::IfThenElse(far, hn::Sub(top, hn::Mul(compressed, top)), v);
+    };
+    return RGBV{compress(c.r), compress(c.g), compress(c.b)};
+  });
+}
+
+// log10 and log2 of max(x, FLT_MIN), as the per-pixel shapers take them.
+HWY_INLINE VF SafeLog10(DF d, VF x) { return hn::Log10(d, hn::Max(x, S(d, FLT_MIN))); }
+HWY_INLINE VF SafeLog2(DF d, VF x) { return hn::Log2(d, hn::Max(x, S(d, FLT_MIN))); }
+
+template <class Op>
+HWY_INLINE void PlanesPass(const PlanarRow& row, Op op) {
+  for (float* plane : {row.r, row.g, row.b}) FloatValuesPass(plane, row.count, op);
+}
+
+void LUTInputShaperRow(int which, const PlanarRow& row) {
+  // a·log10(b·x + c) + d where `log` holds (x compared with the cut), else
+  // e·x + f; NaN lanes take the linear segment, as the comparisons send them.
+  const auto logAffine = [&](float cut, bool inclusive, float a, float b, float c, float dd, float e, float f) {
+    PlanesPass(row, [=](DF d, VF x) {
+      const auto log = inclusive ? hn::Ge(x, S(d, cut)) : hn::Gt(x, S(d, cut));
+      const VF high = hn::Add(hn::Mul(S(d, a), SafeLog10(d, hn::Add(hn::Mul(S(d, b), x), S(d, c)))), S(d, dd));
+      const VF low = hn::Add(hn::Mul(S(d, e), x), S(d, f));
+      return hn::IfThenElse(log, high, low);
+    });
+  };
+  switch (static_cast<LUTInputShaper>(which)) {
+    case LUTInputShaper::arriLogC3:
+      return logAffine(0.010591f, false, 0.247190f, 5.555556f, 0.052272f, 0.385537f, 5.367655f, 0.092809f);
+    case LUTInputShaper::arriLogC4: {
+      const double a = (262144.0 - 16) / 117.45, b = (1023.0 - 95) / 1023, c = 95.0 / 1023;
+      const double s = (7 * std::log(2.0) * std::exp2(7 - 14 * c / b)) / (a * b);
+      const double t = (std::exp2(14 * (-c / b) + 6) - 64) / a;
+      return PlanesPass(row, [=](DF d, VF x) {
+        const VF high = hn::Add(hn::Mul(hn::Div(hn::Sub(SafeLog2(d, hn::Add(hn::Mul(S(d, static_cast<float>(a)), x), S(d, 64.0f))),
+                                                        S(d, 6.0f)),
+                                                S(d, 14.0f)),
+                                        S(d, static_cast<float>(b))),
+                                S(d, static_cast<float>(c)));
+        const VF low = hn::Div(hn::Sub(x, S(d, static_cast<float>(t))), S(d, static_cast<float>(s)));
+        return hn::IfThenElse(hn::Ge(x, S(d, static_cast<float>(t))), high, low);
+      });
+    }
+    case LUTInputShaper::clog2:
+      return PlanesPass(row, [](DF d, VF x) {
+        const VF level = SafeLog10(d, hn::Add(hn::Div(hn::Mul(S(d, 87.09937546f), hn::Abs(x)), S(d, 0.9f)), S(d, 1.0f)));
+        return hn::Add(hn::CopySign(hn::Mul(S(d, 0.24136077f), level), x), S(d, 0.092864125f));
+      });
+    case LUTInputShaper::davinciIntermediate: return EncodePlanes(row);
+    case LUTInputShaper::slog3:
+      return PlanesPass(row, [](DF d, VF x) {
+        const VF high = hn::Div(hn::Add(S(d, 420.0f), hn::Mul(S(d, 261.5f), SafeLog10(d, hn::Div(hn::Add(x, S(d, 0.01f)), S(d, 0.19f))))),
+                                S(d, 1023.0f));
+        const VF low = hn::Div(hn::Add(hn::Div(hn::Mul(x, S(d, 171.2102946929f - 95)), S(d, 0.01125f)), S(d, 95.0f)),
+                               S(d, 1023.0f));
+        return hn::IfThenElse(hn::Ge(x, S(d, 0.01125f)), high, low);
+      });
+    case LUTInputShaper::flog:
+      return logAffine(0.00089f, true, 0.344676f, 0.555556f, 0.009468f, 0.790453f, 8.735631f, 0.092864f);
+    case LUTInputShaper::flog2:
+      return logAffine(0.000889f, true, 0.245281f, 5.555556f, 0.064829f, 0.384316f, 8.799461f, 0.092864f);
+    case LUTInputShaper::panasonicVlog:
+      return logAffine(0.01f, true, 0.241514f, 1.0f, 0.00873f, 0.598206f, 5.6f, 0.125f);
+    case LUTInputShaper::applelog:
+      return PlanesPass(row, [](DF d, VF x) {
+        const VF high = hn::Add(hn::Mul(S(d, 0.08550479f), SafeLog2(d, hn::Add(x, S(d, 0.00964052f)))), S(d, 0.69336945f));
+        const VF shifted = hn::Add(x, S(d, 0.05641088f));
+        const VF toe = hn::Mul(hn::Mul(S(d, 47.28711236f), shifted), shifted);
+        const VF low = hn::IfThenElseZero(hn::Ge(x, S(d, -0.05641088f)), toe);
+        return hn::IfThenElse(hn::Ge(x, S(d, 0.01f)), high, low);
+      });
+    case LUTInputShaper::redlog3g10:
+      return PlanesPass(row, [](DF d, VF x) {
+        const VF y = hn::Add(x, S(d, 0.01f));
+        const VF high = hn::Mul(S(d, 0.224282f), SafeLog10(d, hn::Add(hn::Mul(S(d, 155.975327f), y), S(d, 1.0f))));
+        return hn::IfThenElse(hn::Lt(y, hn::Zero(d)), hn::Mul(S(d, 15.1927f), y), high);
+      });
+    case LUTInputShaper::acescct:
+      return PlanesPass(row, [](DF d, VF x) {
+        const VF low = hn::Add(hn::Mul(S(d, 10.5402377416545f), x), S(d, 0.0729055341958355f));
+        const VF high = hn::Div(hn::Add(SafeLog2(d, x), S(d, 9.72f)), S(d, 17.52f));
+        return hn::IfThenElse(hn::Le(x, S(d, 0.0078125f)), low, high);
+      });
+  }
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace pelora::drt2499
 HWY_AFTER_NAMESPACE();
@@ -790,6 +893,8 @@ HWY_EXPORT(HuevsHueRow);
 HWY_EXPORT(HueCurveValues);
 HWY_EXPORT(LookRow);
 HWY_EXPORT(WhiteBalanceRow);
+HWY_EXPORT(LUTInputColorSpaceRow);
+HWY_EXPORT(LUTInputShaperRow);
 
 void encode(float* values, std::size_t count) { HWY_DYNAMIC_DISPATCH(Encode)(values, count); }
 void decode(float* values, std::size_t count) { HWY_DYNAMIC_DISPATCH(Decode)(values, count); }
@@ -828,6 +933,29 @@ void huevsHue(const HuevsHue& f, const PlanarRow& row) { HWY_DYNAMIC_DISPATCH(Hu
 void look(const LookParameters& look, const PlanarRow& row) { HWY_DYNAMIC_DISPATCH(LookRow)(look, row); }
 void whiteBalance(float temperature, float tint, const PlanarRow& row) {
   HWY_DYNAMIC_DISPATCH(WhiteBalanceRow)(temperature, tint, row);
+}
+void lutInputColorSpace(const Matrix3& m, bool gamutMapping, const PlanarRow& row) {
+  HWY_DYNAMIC_DISPATCH(LUTInputColorSpaceRow)(m, gamutMapping, row);
+}
+void lutInputShaper(LUTInputShaper shaper, const PlanarRow& row) {
+  HWY_DYNAMIC_DISPATCH(LUTInputShaperRow)(static_cast<int>(shaper), row);
+}
+void lutOutputColorSpace(LUTOutputColorSpace space, const PlanarRow& row) {
+  const auto planes = [&](TransferFunction curve, float gamma) {
+    for (float* plane : {row.r, row.g, row.b}) pelora::rows::decodeTransfer(curve, gamma, plane, row.count);
+  };
+  switch (space) {
+    case LUTOutputColorSpace::displaySRGB:
+    case LUTOutputColorSpace::picewiseSRGB: return planes(TransferFunction::sRGB, 1);
+    case LUTOutputColorSpace::bt1886: return planes(TransferFunction::gamma, 2.4f);
+    case LUTOutputColorSpace::rec709A: return planes(TransferFunction::gamma, 1.961f);
+    case LUTOutputColorSpace::appleP3D65:
+      planes(TransferFunction::sRGB, 1);
+      return pelora::rows::applyMatrix3(row, lut::p3ToRec709Rows());
+    case LUTOutputColorSpace::power22P3D65:
+      planes(TransferFunction::gamma, 2.2f);
+      return pelora::rows::applyMatrix3(row, lut::p3ToRec709Rows());
+  }
 }
 void hueCurve(const std::array<float, 7>& values, float* degrees, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(HueCurveValues)(values, degrees, count);

@@ -31,6 +31,7 @@
 #include <cstddef>
 
 #include "DRT2499/DRT2499Maths.h"
+#include "DRT2499/LUTConfigurations.h"
 #include "ImageEngine/Kernel.h"
 
 namespace pelora::drt2499::rows {
@@ -72,6 +73,15 @@ void huevsHue(const HuevsHue& f, const PlanarRow& row);
 // fused: within a few units in the last place of them).
 void look(const LookParameters& look, const PlanarRow& row);
 void whiteBalance(float temperature, float tint, const PlanarRow& row);
+
+// The lookup-table formation's colour-space stages (LUTColorSpaceMaths.h)
+// over a row: the input matrix and its compression toward grey, the
+// shapers' logarithms and the outputs' curves in vector maths, within a few
+// parts in 10⁶ of the per-pixel functions (the curves through the engine's
+// transfer rows).
+void lutInputColorSpace(const Matrix3& m, bool gamutMapping, const PlanarRow& row);
+void lutInputShaper(LUTInputShaper shaper, const PlanarRow& row);
+void lutOutputColorSpace(LUTOutputColorSpace space, const PlanarRow& row);
 
 // In place over `count` angles in degrees (any count): each becomes
 // hueCurve(values, angle), to within 2⁻²¹ of the largest of 1 and the

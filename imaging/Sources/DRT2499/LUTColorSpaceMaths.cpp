@@ -165,8 +165,24 @@ float shape(LUTInputShaper shaper, float x) {
   return x;
 }
 
+namespace {
+const Matrix3& p3ToRec709Matrix() {
+  static const Matrix3 matrix = toMatrix(multiply(inverse(npm(kRec709)), npm(kP3D65)));
+  return matrix;
+}
+}  // namespace
+
+const std::array<float, 9>& p3ToRec709Rows() {
+  static const std::array<float, 9> rows = [] {
+    const Matrix3& m = p3ToRec709Matrix();
+    return std::array<float, 9>{m.q[0][0], m.q[0][1], m.q[0][2], m.q[1][0], m.q[1][1], m.q[1][2],
+                                m.q[2][0], m.q[2][1], m.q[2][2]};
+  }();
+  return rows;
+}
+
 RGB outputColorSpace(LUTOutputColorSpace space, RGB c) {
-  static const Matrix3 p3ToRec709 = toMatrix(multiply(inverse(npm(kRec709)), npm(kP3D65)));
+  const Matrix3& p3ToRec709 = p3ToRec709Matrix();
   switch (space) {
     case LUTOutputColorSpace::displaySRGB:
     case LUTOutputColorSpace::picewiseSRGB:

@@ -43,6 +43,8 @@
 // Curves are mirrored for negative values.
 #pragma once
 
+#include <array>
+
 #include "DRT2499/DRT2499Maths.h"
 #include "DRT2499/LUTConfigurations.h"
 
@@ -54,5 +56,7 @@ drt2499::RGB inputColorSpace(const drt2499::Matrix3& m, bool gamutMapping, drt24
 
 float shape(LUTInputShaper shaper, float x);
 drt2499::RGB outputColorSpace(LUTOutputColorSpace space, drt2499::RGB c);
+// The P3-D65 to Rec. 709 matrix of the P3 outputs, row-major.
+const std::array<float, 9>& p3ToRec709Rows();
 
 }  // namespace pelora::lut

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <numbers>
 #include <random>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "DRT2499/DRT2499Filters.h"
 #include "DRT2499/DRT2499Rows.h"
+#include "DRT2499/LUTColorSpaceMaths.h"
 
 namespace pelora {
 namespace {
@@ -35,6 +37,18 @@ using namespace drt2499;
 // result.
 constexpr float kTolerance = 8e-6f;
 
+// Rows as the engine hands them over: every plane 64-byte aligned.
+template <class T>
+struct Aligned64 {
+  using value_type = T;
+  Aligned64() = default;
+  template <class U>
+  Aligned64(const Aligned64<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{64})); }
+  void deallocate(T* p, std::size_t) { ::operator delete(p, std::align_val_t{64}); }
+  bool operator==(const Aligned64&) const = default;
+};
+
 struct Planes {
   explicit Planes(const std::vector<RGB>& colours)
       : count((colours.size() + kRowPadding - 1) / kRowPadding * kRowPadding), data(4 * count, 0.0f) {
@@ -45,7 +59,7 @@ struct Planes {
   PlanarRow row() { return {data.data(), data.data() + count, data.data() + 2 * count, data.data() + 3 * count, count}; }
   RGB at(std::size_t i) const { return {data[i], data[count + i], data[2 * count + i]}; }
   std::size_t count;
-  std::vector<float> data;
+  std::vector<float, Aligned64<float>> data;
 };
 
 // Colours spread over `lo`…`hi` per channel, with greys, zeros and, for
@@ -116,6 +130,26 @@ std::vector<Case> cases() {
     const LookParameters p = lookParameters(look);
     all.push_back({std::string(kernelName(look)), [p](RGB c) { return applyLook(p, c); },
                    [p](const PlanarRow& r) { rows::look(p, r); }, -0.2f, 1.6f, false});
+  }
+  // The lookup-table formation's stages.
+  for (int i = 0; i < 11; ++i)
+    for (bool mapping : {false, true}) {
+      const auto space = static_cast<LUTInputColorSpace>(i);
+      const Matrix3& m = lut::inputMatrix(space);
+      all.push_back({std::string(kernelName(space)) + (mapping ? " mapped" : ""),
+                     [&m, mapping](RGB c) { return lut::inputColorSpace(m, mapping, c); },
+                     [&m, mapping](const PlanarRow& r) { rows::lutInputColorSpace(m, mapping, r); }, -0.5f, 4, true});
+    }
+  for (int i = 0; i < 11; ++i) {
+    const auto shaper = static_cast<LUTInputShaper>(i);
+    all.push_back({std::string(kernelName(shaper)),
+                   [shaper](RGB c) { return RGB{lut::shape(shaper, c[0]), lut::shape(shaper, c[1]), lut::shape(shaper, c[2])}; },
+                   [shaper](const PlanarRow& r) { rows::lutInputShaper(shaper, r); }, -0.1f, 20, true});
+  }
+  for (int i = 0; i < 6; ++i) {
+    const auto space = static_cast<LUTOutputColorSpace>(i);
+    all.push_back({std::string(kernelName(space)), [space](RGB c) { return lut::outputColorSpace(space, c); },
+                   [space](const PlanarRow& r) { rows::lutOutputColorSpace(space, r); }, -0.2f, 1.2f, false});
   }
   const LookParameters strong{1.6f, 1.4f, {-0.03f, 0.02f, 0.05f}, {0.04f, -0.01f, -0.05f}, 0.05f};
   all.push_back({"strong look", [strong](RGB c) { return applyLook(strong, c); },
@@ -444,7 +478,7 @@ TEST(DRT2499Rows, NeutralSettingsLeaveEveryBit) {
   };
   for (std::size_t s = 0; s < std::size(neutral); ++s) {
     Planes planes(colours);
-    const std::vector<float> before = planes.data;
+    const auto before = planes.data;
     neutral[s](planes.row());
     EXPECT_EQ(std::memcmp(before.data(), planes.data.data(), before.size() * sizeof(float)), 0) << "stage " << s;
   }
