@@ -11,6 +11,7 @@
 
 #include "ImageEngine/BuiltinFilters.h"
 #include "ImageEngine/ImageContext.h"
+#include "EffectKernels/GrainRows.h"
 #include "EffectKernels/Sharpen.h"
 
 namespace pelora {
@@ -63,6 +64,7 @@ class Envelope {
     const float f = t - static_cast<float>(i);
     return table_[i] + (table_[i + 1] - table_[i]) * f;
   }
+  const float* data() const { return table_.data(); }
 
  private:
   std::vector<float> table_;
@@ -273,32 +275,11 @@ CompositeKernelRef makeGrainCompositeKernel() {
         const float g[3] = {amount * static_cast<float>(gains[0]), amount * static_cast<float>(gains[1]),
                             amount * static_cast<float>(gains[2])};
         auto envelope = std::make_shared<const Envelope>(static_cast<float>(std::exp2(a.number(2))));
+        const grainrows::Composite composite{envelope->data(), Envelope::kSteps, {g[0], g[1], g[2]}, colorGrain};
         return CompositeKernel::RowFunction(
-            [gains0 = g[0], gains1 = g[1], gains2 = g[2], colour = colorGrain, envelope](
-                std::span<const PlanarRow> in, const PlanarRow& out) {
-          // Locals the pixel stores cannot alias.
-          const float g0 = gains0, g1 = gains1, g2 = gains2, colorGrain = colour;
-          const Envelope& shape = *envelope;
-          const PlanarRow& x = in[0];
-          const PlanarRow& n = in[1];
-          for (std::size_t i = 0; i < out.count; ++i) {
-            const float alpha = x.a[i];
-            float r = x.r[i], gg = x.g[i], b = x.b[i];
-            if (alpha > 0) {
-              float Y = (0.2126f * r + 0.7152f * gg + 0.0722f * b) / alpha;
-              Y = Y > 0 ? (Y < 1 ? Y : 1) : 0;  // NaN reads as 0
-              const float m = shape(Y) * alpha;
-              const float mono = n.g[i];
-              r += g0 * m * (mono + colorGrain * (n.r[i] - mono));
-              gg += g1 * m * mono;
-              b += g2 * m * (mono + colorGrain * (n.b[i] - mono));
-            }
-            out.r[i] = r;
-            out.g[i] = gg;
-            out.b[i] = b;
-            out.a[i] = alpha;
-          }
-        });
+            [composite, envelope](std::span<const PlanarRow> in, const PlanarRow& out) {
+              grainrows::composite(composite, in[0], in[1], out);
+            });
       });
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "ImageEngine/BuiltinFilters.h"
@@ -186,6 +188,75 @@ TEST(Grain, KeysCompareColourSpacesAndExtents) {
   const GrainTextureCacheKey zero{0.25, 0.0, Rect{0, 0, 10, 10}, nullptr};
   EXPECT_EQ(negativeZero, zero);
   EXPECT_EQ(std::hash<GrainTextureCacheKey>{}(negativeZero), std::hash<GrainTextureCacheKey>{}(zero));
+}
+
+// The composite's vector rows against the per-pixel arithmetic of its
+// contract (the envelope tabulated as the kernel tabulates it): within a few
+// units in the last place for every mix of colour, alpha and texture, clear
+// and NaN pixels left as they are, and zero gains adding exactly nothing.
+TEST(Grain, CompositeRowsMatchThePerPixelArithmetic) {
+  constexpr int kSteps = 4096;
+  constexpr std::size_t kCount = 4096;
+  std::mt19937 random(14);
+  std::uniform_real_distribution<float> colour(-0.2f, 1.4f), texture(-1, 1), unit(0, 1);
+  const auto planes = [](std::vector<float>& storage) {
+    storage.assign(4 * kCount, 0);
+    float* p = storage.data();
+    return PlanarRow{p, p + kCount, p + 2 * kCount, p + 3 * kCount, kCount};
+  };
+  std::vector<float> xs, ns, outs;
+  const PlanarRow x = planes(xs), n = planes(ns), out = planes(outs);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const float a = i % 7 == 0 ? 0.0f : i % 5 == 0 ? unit(random) : 1.0f;
+    x.r[i] = colour(random) * a, x.g[i] = colour(random) * a, x.b[i] = colour(random) * a, x.a[i] = a;
+    n.r[i] = texture(random), n.g[i] = texture(random), n.b[i] = texture(random), n.a[i] = 1;
+  }
+  x.g[3] = std::nanf("");
+  struct Setting {
+    double colorGrain, gainRed, gainBase, shadowContrast;
+  };
+  for (const Setting& setting : {Setting{0, 1, 1, -0.5}, Setting{0.4, 1.3, 3, 0.7}, Setting{1.5, 0.2, 6, -1},
+                                 Setting{0.7, 1, 0, 0}}) {
+    const auto row = makeGrainCompositeKernel()->prepare(
+        {setting.colorGrain, std::vector<double>{setting.gainRed, 0.8, 1.1, setting.gainBase}, setting.shadowContrast});
+    const PlanarRow inputs[] = {x, n};
+    row(inputs, out);
+    const double exponent = static_cast<float>(std::exp2(setting.shadowContrast));
+    std::vector<float> table(kSteps + 2);
+    for (int i = 0; i <= kSteps; ++i) {
+      const double shaped = i == 0 ? 0.0 : std::pow(static_cast<double>(i) / kSteps, exponent);
+      table[static_cast<std::size_t>(i)] = static_cast<float>(4 * shaped * (1 - shaped));
+    }
+    table[kSteps + 1] = table[kSteps];
+    const float amount = static_cast<float>(0.1 * setting.gainBase);
+    const float g[3] = {amount * static_cast<float>(setting.gainRed), amount * 0.8f, amount * 1.1f};
+    const float k = static_cast<float>(std::clamp(setting.colorGrain, 0.0, 1.0));
+    for (std::size_t i = 0; i < kCount; ++i) {
+      float expected[4] = {x.r[i], x.g[i], x.b[i], x.a[i]};
+      if (x.a[i] > 0) {
+        float Y = (0.2126f * x.r[i] + 0.7152f * x.g[i] + 0.0722f * x.b[i]) / x.a[i];
+        Y = Y > 0 ? (Y < 1 ? Y : 1) : 0;
+        const float t = Y * kSteps;
+        const auto at = static_cast<std::size_t>(t);
+        const float m = (table[at] + (table[at + 1] - table[at]) * (t - static_cast<float>(at))) * x.a[i];
+        const float mono = n.g[i];
+        expected[0] += g[0] * m * (mono + k * (n.r[i] - mono));
+        expected[1] += g[1] * m * mono;
+        expected[2] += g[2] * m * (mono + k * (n.b[i] - mono));
+      }
+      const float got[4] = {out.r[i], out.g[i], out.b[i], out.a[i]};
+      for (int c = 0; c < 4; ++c) {
+        if (std::isnan(expected[c])) {
+          ASSERT_TRUE(std::isnan(got[c])) << i;
+        } else if (setting.gainBase == 0 || x.a[i] <= 0 || c == 3) {
+          ASSERT_EQ(got[c], expected[c]) << "pixel " << i << " channel " << c;
+        } else {
+          ASSERT_NEAR(got[c], expected[c], 4e-7f * std::max(1.0f, std::fabs(expected[c])))
+              << "pixel " << i << " channel " << c;
+        }
+      }
+    }
+  }
 }
 
 TEST(Grain, RendersAlikeForAnyThreadCountAndTile) {
