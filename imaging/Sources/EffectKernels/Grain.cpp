@@ -118,9 +118,10 @@ GrainPlan GrainPlan::make(const GrainInput& input, double width, double height) 
 
 // ---------------------------------------------------------------- cache
 
-GrainTextureCache::GrainTextureCache(std::size_t countLimit)
-    : cache_({}, [countLimit](SimpleCache<Key, Entry>::Storage& storage) {
+GrainTextureCache::GrainTextureCache(std::size_t countLimit, std::size_t byteLimit)
+    : cache_({}, [countLimit, byteLimit](SimpleCache<Key, Entry>::Storage& storage) {
         storage.setCountLimit(countLimit);
+        storage.setTotalCostLimit(static_cast<std::int64_t>(byteLimit));
         storage.setName("GrainTextureCache");
       }) {}
 
@@ -129,16 +130,16 @@ ImagePtr GrainTextureCache::image(const Key& key) {
   return entry ? entry->image : nullptr;
 }
 
-ImagePtr GrainTextureCache::store(const ImagePtr& image, const Key& key) {
+ImagePtr GrainTextureCache::store(const ImagePtr& image, const Key& key, bool exactHalves) {
   ImagePtr stored;
   try {
-    // The generator rounds every value to a half float, so half-float
-    // storage keeps the texture exactly: cached and fresh renders agree.
-    stored = materialized(image, PixelFormat::rgbah);
+    stored = materialized(image, exactHalves ? PixelFormat::rgbah : PixelFormat::rgbaf);
   } catch (const RenderError&) {
     return image;
   }
-  cache_.setValue(Entry{stored}, key);
+  const Rect extent = key.extent.integral();
+  const double bytes = extent.width * extent.height * (exactHalves ? 8.0 : 16.0);
+  cache_.setValue(Entry{stored}, key, static_cast<std::int64_t>(std::min(bytes, 9e18)));
   return stored;
 }
 
@@ -163,16 +164,19 @@ ImagePtr CIGrainFilter::outputImage() const {
   std::shared_ptr<GrainTextureCache> cache;
   if (const auto context = RenderContext::current()) cache = context->get<GrainCacheKey>();
   const GrainTextureCacheKey key{plan.seedFraction, c.scale, E, inputImage->colorSpace()};
+  // The cache keeps the texture as the composite reads it: softened and
+  // re-sharpened where the image is large enough, since those steps depend
+  // on nothing but the texture.
   ImagePtr texture = cache ? cache->image(key) : nullptr;
   if (!texture) {
     texture = toolGeneralKernel("grain_generate")->apply(E, {}, {plan.inverseK, plan.seedFraction, plan.sizeTerm});
-    if (cache) texture = cache->store(texture, key);
-  }
-  if (plan.convolves) {
-    constexpr std::array<double, 9> soften{1.0 / 16, 1.0 / 8, 1.0 / 16, 1.0 / 8, 1.0 / 4,
-                                           1.0 / 8,  1.0 / 16, 1.0 / 8, 1.0 / 16};
-    constexpr std::array<double, 9> sharpen{0, -1, 0, -1, 5, -1, 0, -1, 0};
-    texture = convolved3x3(convolved3x3(texture->clampedToExtent(), soften, 0), sharpen, 0)->croppedTo(E);
+    if (plan.convolves) {
+      constexpr std::array<double, 9> soften{1.0 / 16, 1.0 / 8, 1.0 / 16, 1.0 / 8, 1.0 / 4,
+                                             1.0 / 8,  1.0 / 16, 1.0 / 8, 1.0 / 16};
+      constexpr std::array<double, 9> sharpen{0, -1, 0, -1, 5, -1, 0, -1, 0};
+      texture = convolved3x3(convolved3x3(texture->clampedToExtent(), soften, 0), sharpen, 0)->croppedTo(E);
+    }
+    if (cache) texture = cache->store(texture, key, !plan.convolves);
   }
   const double b = plan.strength;
   return toolCompositeKernel("grain_composite")

@@ -101,9 +101,11 @@ struct std::hash<pelora::GrainTextureCacheKey> {
 
 namespace pelora {
 
-// Rendered grain textures, at most `countLimit` of them (least recently used
-// go first). Safe for concurrent use: two renders that miss one key both
-// generate and store, and the later store wins.
+// Rendered grain textures as the composite reads them (softened and
+// re-sharpened where the extent calls for it), at most `countLimit` of them
+// and `byteLimit` bytes of pixels (least recently used go first). Safe for
+// concurrent use: two renders that miss one key both generate and store,
+// and the later store wins.
 class GrainTextureCache : public RenderContextValue {
  public:
   using Key = GrainTextureCacheKey;
@@ -113,14 +115,16 @@ class GrainTextureCache : public RenderContextValue {
     ImagePtr image;
   };
 
-  explicit GrainTextureCache(std::size_t countLimit);
+  static constexpr std::size_t defaultByteLimit = std::size_t{256} << 20;
+  explicit GrainTextureCache(std::size_t countLimit, std::size_t byteLimit = defaultByteLimit);
 
   // The cached texture for `key`, or null.
   ImagePtr image(const Key& key);
-  // Renders `image` into storage that keeps every value the generator makes
-  // (half floats), caches it under `key` and answers the stored image. When
-  // the pixels cannot be stored, answers `image` and caches nothing.
-  ImagePtr store(const ImagePtr& image, const Key& key);
+  // Renders `image` into storage that keeps every value it has (half floats
+  // when `exactHalves` says its values are halves, as the generator's are;
+  // floats otherwise), caches it under `key` and answers the stored image.
+  // When the pixels cannot be stored, answers `image` and caches nothing.
+  ImagePtr store(const ImagePtr& image, const Key& key, bool exactHalves = true);
   void removeAll() override;
   std::size_t count();
 

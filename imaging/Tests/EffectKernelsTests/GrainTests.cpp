@@ -163,6 +163,31 @@ TEST(Grain, CachedTexturesAreReusedAndRenderLikeFreshOnes) {
   EXPECT_EQ(cache->count(), 0u);
 }
 
+// Above 1080 pixels the cache keeps the texture softened and re-sharpened,
+// as the composite reads it, in floats: a render that finds it does not run
+// the two convolutions again, and gives the bits of an uncached render.
+TEST(Grain, LargeTexturesAreCachedConvolved) {
+  const ImagePtr image = ramp(1200, 1100);
+  const GrainInput input{.seed = 0.5, .scale = 0.3, .colorGrain = 0.5};
+  const auto fresh = grainPixels(input.apply(image), image->extent());
+  const auto cache = std::make_shared<GrainTextureCache>(2);
+  RenderContext context;
+  context.set<GrainCacheKey>(cache);
+  RenderContext::withValue(context, [&] {
+    const ImagePtr output = input.apply(image);
+    const ImagePtr stored = cache->image({0.5, 0.3, image->extent(), nullptr});
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(textureOf(output), stored);
+    EXPECT_EQ(textureOf(GrainInput{.seed = 2.5, .scale = 0.3, .gains = {1, 2, 1, 1}}.apply(image)), stored);
+    EXPECT_EQ(grainPixels(output, image->extent()), fresh);
+  });
+  // The limit on bytes holds as well as the count: this one texture is over it.
+  const auto small = std::make_shared<GrainTextureCache>(2, 1200 * 1100 * 16 - 1);
+  context.set<GrainCacheKey>(small);
+  RenderContext::withValue(context, [&] { input.apply(image); });
+  EXPECT_EQ(small->count(), 0u);
+}
+
 TEST(Grain, AContextWithoutTheCacheReportsAndRendersUncached) {
   const ImagePtr image = ramp(64, 64);
   const auto fresh = grainPixels(GrainInput{}.apply(image), image->extent());
