@@ -246,10 +246,12 @@ bool fail(const char* what) {
 struct Goals {
   double keyMedian, keyP95, dragFPS, dragLag, nextFirst, nextFull;
 };
-constexpr Goals quietGoals{35, 80, 30, 40, 50, 300};
+// The drag's last frame has its goal at the median and 50 ms at the p95.
+constexpr Goals quietGoals{35, 80, 30, 33, 50, 300};
+constexpr double kDragLagP95 = 50;
 // Under load only the p95 of keys and looks and the next photo's first
 // frame have goals; the others are shown against the quiet ones.
-constexpr Goals loadedGoals{NAN, 100, NAN, NAN, 150, NAN};
+constexpr Goals loadedGoals{NAN, 50, NAN, NAN, 150, NAN};
 
 std::string goalText(const char* what, double value, const char* unit = " ms") {
   if (std::isnan(value)) return "";
@@ -512,11 +514,11 @@ bool sitting(const std::string& which, bool loaded) {
           const double lagGoal = std::isnan(goals.dragLag) ? quietGoals.dragLag : goals.dragLag;
           const char* against = std::isnan(goals.dragFPS) ? "the quiet goal" : "goal";
           std::fprintf(figuresOut,
-                       "  %-22s frames/s median %5.1f (%s >= %.0f: %s); last frame lag median %6.1f ms (%s <= %.0f: %s); "
-                       "older after newer: %s; engine re-render median %6.1f ms\n",
+                       "  %-22s frames/s median %5.1f (%s >= %.0f: %s); last frame lag median %6.1f ms (%s <= %.0f: %s), "
+                       "p95 %6.1f ms (<= %.0f: %s); older after newer: %s; engine re-render median %6.1f ms\n",
                        "30-step drag", fps.median(), against, fpsGoal, fps.median() >= fpsGoal ? "met" : "NOT MET",
-                       lag.median(), against, lagGoal, lag.median() <= lagGoal ? "met" : "NOT MET",
-                       ordered ? "never" : "YES", dragEngine.median());
+                       lag.median(), against, lagGoal, lag.median() <= lagGoal ? "met" : "NOT MET", lag.p95(), kDragLagP95,
+                       lag.p95() <= kDragLagP95 ? "met" : "NOT MET", ordered ? "never" : "YES", dragEngine.median());
 
           // (c) Look keys: every look of the project on its own, by its key
           // and then the base look's (Ctrl+0), three times. The nine looks
@@ -574,6 +576,11 @@ bool sitting(const std::string& which, bool loaded) {
               anyLook.slowestWritten = one.slowestWritten;
             }
             const std::string what = "look " + lookName.value_or("Untitled") + " (Ctrl+" + std::to_string(*key) + ")";
+            if (one.latency.values.empty()) {
+              // A look whose picture is the base look's (the neutral one).
+              std::fprintf(figuresOut, "  %-30s shows the base look's picture: no press changed a pixel\n", what.c_str());
+              continue;
+            }
             report(what.c_str(), one.latency, one.engine, keyGoal, keysMet(one.latency));
             unchangedNote(what.c_str(), one.unchanged);
           }
