@@ -20,8 +20,8 @@ void CompositeRow(const Composite& c, const PlanarRow& x, const PlanarRow& n, co
   const V colour = hn::Set(d, c.colorGrain), steps = hn::Set(d, static_cast<float>(c.steps));
   const V one = hn::Set(d, 1.0f);
   for (size_t i = 0; i < out.count; i += N) {
-    const V alpha = hn::Load(d, x.a + i);
-    V r = hn::Load(d, x.r + i), g = hn::Load(d, x.g + i), b = hn::Load(d, x.b + i);
+    const V alpha = hn::LoadU(d, x.a + i);
+    V r = hn::LoadU(d, x.r + i), g = hn::LoadU(d, x.g + i), b = hn::LoadU(d, x.b + i);
     const auto covered = hn::Gt(alpha, hn::Zero(d));
     V Y = hn::Div(hn::Add(hn::Add(hn::Mul(hn::Set(d, 0.2126f), r), hn::Mul(hn::Set(d, 0.7152f), g)),
                           hn::Mul(hn::Set(d, 0.0722f), b)),
@@ -34,16 +34,16 @@ void CompositeRow(const Composite& c, const PlanarRow& x, const PlanarRow& n, co
     const V low = hn::GatherIndex(d, c.envelope, index);
     const V high = hn::GatherIndex(d, c.envelope + 1, index);
     const V m = hn::Mul(hn::Add(low, hn::Mul(hn::Sub(high, low), f)), alpha);
-    const V mono = hn::Load(d, n.g + i);
-    const V dr = hn::Add(mono, hn::Mul(colour, hn::Sub(hn::Load(d, n.r + i), mono)));
-    const V db = hn::Add(mono, hn::Mul(colour, hn::Sub(hn::Load(d, n.b + i), mono)));
+    const V mono = hn::LoadU(d, n.g + i);
+    const V dr = hn::Add(mono, hn::Mul(colour, hn::Sub(hn::LoadU(d, n.r + i), mono)));
+    const V db = hn::Add(mono, hn::Mul(colour, hn::Sub(hn::LoadU(d, n.b + i), mono)));
     r = hn::IfThenElse(covered, hn::Add(r, hn::Mul(hn::Mul(g0, m), dr)), r);
     g = hn::IfThenElse(covered, hn::Add(g, hn::Mul(hn::Mul(g1, m), mono)), g);
     b = hn::IfThenElse(covered, hn::Add(b, hn::Mul(hn::Mul(g2, m), db)), b);
-    hn::Store(r, d, out.r + i);
-    hn::Store(g, d, out.g + i);
-    hn::Store(b, d, out.b + i);
-    hn::Store(alpha, d, out.a + i);
+    hn::StoreU(r, d, out.r + i);
+    hn::StoreU(g, d, out.g + i);
+    hn::StoreU(b, d, out.b + i);
+    hn::StoreU(alpha, d, out.a + i);
   }
 }
 
