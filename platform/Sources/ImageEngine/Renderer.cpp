@@ -825,11 +825,12 @@ void Render::prepare(const Image& root, const PixelRect& bounds) {
 
 void Render::materialise(const Image& node, const PixelRect& region) {
   if (node.kind() == Image::Kind::intermediate) {
-    // Stored in the context's working format, kept for later renders or
-    // for this one alone (in floats its readers see exactly what computing
-    // them tile by tile would have given them).
+    // Kept for later renders: stored in the context's working format. For
+    // this render alone: in floats, so its readers see exactly what
+    // computing them tile by tile would have given them (sharing one is a
+    // saving, never a change of pixels).
     const bool kept = keptInCache(node);
-    const bool half = settings_.halfIntermediates;
+    const bool half = kept && settings_.halfIntermediates;
     const std::size_t bytes = static_cast<std::size_t>(paddedPixels(region.width)) * 4 * region.height * (half ? 2 : 4);
     const std::size_t budget = kept ? settings_.cache->budget() : kRenderOnlyIntermediateBytes;
     if (bytes > budget) {

@@ -80,8 +80,12 @@ TEST(Render, AnIntermediateReadTwiceIsComputedOnceForTheRender) {
   const ImagePtr noise = noiseImage(300, 200, 3);
   const ImagePtr copy = counting->apply(noise->extent(), {noise}, {});
   const auto blurredOver = [](const ImagePtr& x) { return gaussianBlurred(x, 3)->croppedTo(x->extent())->composited(x); };
+  // In floats whatever the working format: half floats would round what
+  // the readers see.
+  for (const PixelFormat format : {PixelFormat::rgbaf, PixelFormat::rgbah}) {
   ImageContext::Options options = threads(4);
   options.cacheIntermediates = false;
+  options.workingFormat = format;
   const ImageContext context(options);
   const auto render = [&](const ImagePtr& image) {
     computed = 0;
@@ -97,6 +101,7 @@ TEST(Render, AnIntermediateReadTwiceIsComputedOnceForTheRender) {
   // Read once, it passes through.
   render(gaussianBlurred(copy->insertingIntermediate(false), 3));
   EXPECT_GT(computed, 300 * 200);
+  }
 }
 
 // A composite of colour runs over one node (a look laid over the picture it
