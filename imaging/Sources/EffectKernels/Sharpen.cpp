@@ -29,10 +29,13 @@ ImagePtr CISharpenFilter::outputImage() const {
   if (!(c.power > 0) || !hasUsableExtent(inputImage)) return inputImage;
   const Rect E = inputImage->extent();
   const double sigma = c.blurSigma(E.width, E.height);
-  const ImagePtr blurred = toolBlur(inputImage, sigma, BlurDownscaleDecision(E.width, E.height, sigma));
-  const ImagePtr sharpened =
-      toolCompositeKernel("sharpen")->apply(E, {blurred, inputImage}, {c.power, c.offset * 0.1});
-  return mixed(inputImage, sharpened, c.amount);
+  // The blur, the sharpening and the mix all read the input: one
+  // intermediate computes it once per render for the three of them.
+  if (c.amount == 1) return inputImage;  // the mix would take the input alone
+  const ImagePtr input = inputImage->insertingIntermediate(false);
+  const ImagePtr blurred = toolBlur(input, sigma, BlurDownscaleDecision(E.width, E.height, sigma));
+  const ImagePtr sharpened = toolCompositeKernel("sharpen")->apply(E, {blurred, input}, {c.power, c.offset * 0.1});
+  return mixed(input, sharpened, c.amount);
 }
 
 CompositeKernelRef makeSharpenKernel() {
