@@ -37,6 +37,29 @@ ImageContext::Options threads(int count) {
   return options;
 }
 
+// A general kernel that copies its input and counts the pixels it computes
+// in `computedPixels`.
+std::atomic<std::int64_t> computedPixels{0};
+const GeneralKernelRef& countingCopy() {
+  static const GeneralKernelRef kernel = KernelRegistry::shared().add(GeneralKernel::make(
+      "countingCopyForRenderTests", 1, {}, [](const KernelArguments&) {
+        GeneralKernel::Processor processor;
+        processor.regionOfInterest = [](std::size_t, const Rect& output) { return output; };
+        processor.process = [](const TileView& out, std::span<const ConstTileView> in) {
+          computedPixels += out.rect.width * out.rect.height;
+          for (std::int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
+            float* row = out.row(y);
+            for (std::int64_t x = out.rect.x; x < out.rect.maxX(); ++x, row += 4) {
+              const PixelF p = in[0].read(x, y);
+              row[0] = p.r, row[1] = p.g, row[2] = p.b, row[3] = p.a;
+            }
+          }
+        };
+        return processor;
+      }));
+  return kernel;
+}
+
 // A graph that exercises every kind of node, with several tiles.
 ImagePtr everyKindOfNode() {
   const ImagePtr noise = noiseImage(700, 530, 7);
@@ -60,23 +83,8 @@ ImagePtr everyKindOfNode() {
 // it, and they read exactly the pixels computing it for each would give;
 // one read once passes through.
 TEST(Render, AnIntermediateReadTwiceIsComputedOnceForTheRender) {
-  static std::atomic<std::int64_t> computed{0};
-  static const auto counting = KernelRegistry::shared().add(GeneralKernel::make(
-      "countingCopyForRenderTests", 1, {}, [](const KernelArguments&) {
-        GeneralKernel::Processor processor;
-        processor.regionOfInterest = [](std::size_t, const Rect& output) { return output; };
-        processor.process = [](const TileView& out, std::span<const ConstTileView> in) {
-          computed += out.rect.width * out.rect.height;
-          for (std::int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
-            float* row = out.row(y);
-            for (std::int64_t x = out.rect.x; x < out.rect.maxX(); ++x, row += 4) {
-              const PixelF p = in[0].read(x, y);
-              row[0] = p.r, row[1] = p.g, row[2] = p.b, row[3] = p.a;
-            }
-          }
-        };
-        return processor;
-      }));
+  auto& computed = computedPixels;
+  const GeneralKernelRef& counting = countingCopy();
   const ImagePtr noise = noiseImage(300, 200, 3);
   const ImagePtr copy = counting->apply(noise->extent(), {noise}, {});
   const auto blurredOver = [](const ImagePtr& x) { return gaussianBlurred(x, 3)->croppedTo(x->extent())->composited(x); };
@@ -110,23 +118,8 @@ TEST(Render, AnIntermediateReadTwiceIsComputedOnceForTheRender) {
 // rendered on their own. The base is a general kernel, so both ways read it
 // as premultiplied floats.
 TEST(Render, ACompositeOfRunsOverOneNodeComputesTheNodeOnce) {
-  static std::atomic<std::int64_t> computed{0};
-  static const auto counting = KernelRegistry::shared().add(GeneralKernel::make(
-      "countingCopyForCompositeTests", 1, {}, [](const KernelArguments&) {
-        GeneralKernel::Processor processor;
-        processor.regionOfInterest = [](std::size_t, const Rect& output) { return output; };
-        processor.process = [](const TileView& out, std::span<const ConstTileView> in) {
-          computed += out.rect.width * out.rect.height;
-          for (std::int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
-            float* row = out.row(y);
-            for (std::int64_t x = out.rect.x; x < out.rect.maxX(); ++x, row += 4) {
-              const PixelF p = in[0].read(x, y);
-              row[0] = p.r, row[1] = p.g, row[2] = p.b, row[3] = p.a;
-            }
-          }
-        };
-        return processor;
-      }));
+  auto& computed = computedPixels;
+  const GeneralKernelRef& counting = countingCopy();
   const auto& registry = KernelRegistry::shared();
   const ImagePtr noise = noiseImage(300, 200, 5);  // partly transparent
   const ImagePtr base = counting->apply(noise->extent(), {noise}, {});
