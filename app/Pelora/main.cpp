@@ -7,6 +7,7 @@
 #include <new>
 
 #include "ImageEngine/ProcessMemory.h"
+#include "ParallelLoops/ParallelLoops.h"
 #include "ProjectApp/Application.h"
 #include "ProjectApp/LaunchArguments.h"
 #include "ProjectApp/ProcessExit.h"
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
   // Held from the start so that oneTBB's worker threads can be joined once
   // the application is gone, instead of racing with the runtime's teardown.
   oneapi::tbb::task_scheduler_handle workers{oneapi::tbb::attach{}};
+  // Before any parallel work: oneTBB's workers come from threads reserved
+  // now, and it asks for no more than were reserved, so that a worker the
+  // system refuses to start cannot end the program.
+  pelora::prepareParallelWorkers();
   const int status = pelora::runPeloraApplication(argc, argv, [](pelora::AppDelegate&) {
     // From the quit on (the Quit command or a termination signal), the way
     // out has a minute whatever runs: closing the windows and documents
