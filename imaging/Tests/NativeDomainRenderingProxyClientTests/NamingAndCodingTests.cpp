@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Concurrency/SystemRefusal.h"
 #include "Concurrency/Threads.h"
 #include "Dependencies/Dependencies.h"
 #include "FileCaching/FileCacheKey.h"
@@ -22,6 +23,7 @@
 #include "Logging/Logger.h"
 #include "NativeDomainRenderingProxyClient/BitmapDiskCache.h"
 #include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
+#include "TestSupport/PidsLimit.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -287,6 +289,74 @@ TEST(ProxyCoding, WriterErrorsNameThePath) {
     EXPECT_EQ(error.description, "CGImageDestinationCreateWithURL failed with url: /nonexistent-folder/x.heic");
   }
   EXPECT_THROW(Heif10BitWriter().write(rampBitmap(8, 8), url), HeifEncodingError);
+}
+
+// x265 waits for ever for a thread the system refused it, libde265 too: an
+// encode whose threads are refused fails with the system's refusal, writes
+// nothing, and succeeds when tried again; so does a decode.
+TEST(ProxyCoding, AProxyWhoseCodecThreadsAreRefusedFailsWithTheRefusalAndIsWrittenWhenTriedAgain) {
+  testing::TemporaryDirectory temporary;
+  const auto path = temporary.path() / "proxy.heic";
+  const URL url = URL::fileURL(path.string(), false);
+  const Bitmap bitmap = rampBitmap(64, 48);
+  ExpectedIssues refusal("refused to start another thread");
+  {
+    RefusedThreadStarts refused(1);
+    EXPECT_THROW(Heif10BitWriter().write(bitmap, url), SystemRefusalError);
+    EXPECT_EQ(refused.refused(), 1);
+  }
+  EXPECT_FALSE(fs::exists(path));
+  Heif10BitWriter().write(bitmap, url);
+  ASSERT_TRUE(fs::exists(path));
+  {
+    RefusedThreadStarts refused(1);
+    EXPECT_THROW(Heif8BitReaderWriter().read(url), SystemRefusalError);
+  }
+  ASSERT_TRUE(Heif8BitReaderWriter().read(url));
+  EXPECT_EQ(refusal.matched(), 2);
+}
+
+// The same in a copy of the test process held to the tasks it has: with
+// room for the encoder's own threads alone a proxy is written and read (x265
+// and libde265 start none beyond those reserved for them); with none, the
+// write and the read fail at once with the refusal instead of waiting for
+// ever; once the limit is lifted they succeed.
+TEST(ProxyCoding, UnderALimitOnProcessesAProxyIsWrittenWithItsReservedThreadsOrFailsAtOnce) {
+  std::string whyNot;
+  if (!testing::PidsLimit::available(whyNot)) GTEST_SKIP() << whyNot;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  testing::TemporaryDirectory temporary;
+  const auto folder = temporary.path();
+  EXPECT_EXIT(
+      {
+        ::alarm(120);  // a hang fails the test
+        setIssueHandler([](const Issue&) {});  // the refusals are reported; they are expected here
+        const Bitmap bitmap = rampBitmap(64, 48);
+        const URL first = URL::fileURL((folder / "first.heic").string(), false);
+        const URL second = URL::fileURL((folder / "second.heic").string(), false);
+        std::string reason;
+        const auto limit = testing::PidsLimit::hold(kProxyEncoderFrameThreads + kProxyEncoderPoolThreads, reason);
+        if (!limit) std::_Exit(3);
+        Heif10BitWriter().write(bitmap, first);
+        if (!Heif8BitReaderWriter().read(first)) std::_Exit(4);
+        limit->limit(0);
+        try {
+          Heif10BitWriter().write(bitmap, second);
+          std::_Exit(5);
+        } catch (const SystemRefusalError&) {
+        }
+        try {
+          Heif8BitReaderWriter().read(first);
+          std::_Exit(6);
+        } catch (const SystemRefusalError&) {
+        }
+        limit->lift();
+        Heif10BitWriter().write(bitmap, second);
+        if (!Heif8BitReaderWriter().read(second)) std::_Exit(7);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  testing::PidsLimit::removeGroupsOfChildren();
 }
 
 TEST(ProxyCoding, RendererGivesSRGBBitmapsOfTheExtent) {

@@ -19,6 +19,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "Concurrency/ReservedThreads.h"
+#include "Concurrency/SystemRefusal.h"
 #include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/ImageFileKind.h"
 #include "Logging/Logger.h"
@@ -26,6 +28,9 @@
 namespace pelora {
 
 namespace {
+
+// The worker threads libheif (1.15) starts for its HEVC decoder, libde265.
+constexpr int kHEVCDecoderThreads = 1;
 
 const Logger& logger() {
   static const Logger value("ImageFile");
@@ -733,8 +738,17 @@ ImagePtr readHEIF(const std::filesystem::path& path) {
                     bytesPerPixel(formatFor(alpha ? 4 : 3, deep)));
   const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                   : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+  // libheif's HEVC decoder starts a worker thread of its own and, were the
+  // system to refuse it, would wait for it for ever: it is started
+  // beforehand, where a refusal is an error the read can be tried again for.
+  const auto decoderThreads = ThreadReserve::make();
+  if (decoderThreads->add(kHEVCDecoderThreads) < kHEVCDecoderThreads)
+    throw SystemRefusalError(EAGAIN, "The system refused to start the HEIF decoder's thread for now");
   heif_image* rawImage = nullptr;
-  checkHEIF(heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, nullptr));
+  {
+    const ThreadReserve::Scope scope(decoderThreads);
+    checkHEIF(heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, nullptr));
+  }
   std::unique_ptr<heif_image, void (*)(const heif_image*)> image(rawImage, heif_image_release);
   int stride = 0;
   const std::uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
@@ -845,6 +859,10 @@ ImagePtr readImageFileOrThrow(const std::filesystem::path& path) {
   } catch (const ImageAllocationError& failure) {
     logger().notice("%s: %s", path.filename().c_str(), failure.what());
     throw;
+  } catch (const SystemRefusalError& failure) {
+    // Not the file's fault: the read may be tried again.
+    logger().notice("%s: %s", path.filename().c_str(), failure.what());
+    throw;
   } catch (const std::bad_alloc&) {
     // An allocation of the libraries' own, below the size checks.
     const ImageAllocationError failure(ImageAllocationError::Reason::allocationFailed, 0, 0, 0, 0, 0);
@@ -890,6 +908,8 @@ ImagePtr readImageFile(const std::filesystem::path& path) {
     return nullptr;  // logged with its reason
   } catch (const ImageAllocationError&) {
     return nullptr;  // logged with its size
+  } catch (const SystemRefusalError&) {
+    return nullptr;  // logged with the refusal
   }
 }
 

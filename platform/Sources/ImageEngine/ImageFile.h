@@ -38,7 +38,10 @@ ImagePtr readImageFile(const std::filesystem::path& path);
 
 // The same, but a failure throws, so that a caller can tell why the file did
 // not open: ImageAllocationError naming the size of an image over the decode
-// limit or whose pixels cannot be allocated, ImageFileError for the rest.
+// limit or whose pixels cannot be allocated, SystemRefusalError
+// (Concurrency/SystemRefusal.h) when the system refused the decoder the
+// thread it starts (the file may well read a moment later), ImageFileError
+// for the rest.
 ImagePtr readImageFileOrThrow(const std::filesystem::path& path);
 
 }  // namespace pelora
