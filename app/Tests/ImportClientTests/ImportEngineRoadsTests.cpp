@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "Concurrency/Executor.h"
+#include "Concurrency/SystemRefusal.h"
 #include "Database/Observation.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
@@ -46,6 +48,7 @@
 #include "ProjectModel/Browsing/ExtractedMetadata.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectModel/ImportBatch.h"
+#include "TestSupport/PidsLimit.h"
 #include "TestSupport/TestSupport.h"
 #include "VolumeClient/VolumeClient.h"
 
@@ -1114,5 +1117,102 @@ TEST_F(TwoProcessesTest, AddingOneFolderToOneProjectAtOnceMakesEachFileOnePhoto)
   }
   EXPECT_EQ(imported, 30) << "the two batches together wrote each file once";
 }
+// The engine with a stay-open runner of its own, over the installed
+// ExifTool and the live clock, which starts its processes within the test.
+class ImportEngineRefusalsTest : public ImportEngineRoadsTest {
+ protected:
+  void setUpDependencies(DependencyValues& values) override {
+    ImportEngineRoadsTest::setUpDependencies(values);
+    values.set<ImageInfoClient>(ImageInfoClient::make(std::make_shared<ImageInfoClient::Service>(
+        ImageMetadataReader(MetadataReader(std::make_shared<ExifToolMetadataBackend>(runner))))));
+  }
+  std::vector<std::string> unreadableMessages(const LogCapture& log) const {
+    std::vector<std::string> unreadable;
+    for (const auto& message : log.messages("PhotoEditor", "Importing"))
+      if (message.find("unreadable") != std::string::npos) unreadable.push_back(message);
+    return unreadable;
+  }
+
+  std::shared_ptr<ExifToolStayOpen> runner =
+      std::make_shared<ExifToolStayOpen>(ExifToolScript(), std::chrono::seconds(60), defaultExifToolCommandTimeLimit,
+                                         ContinuousClockKey::liveValue(), ExifToolStayOpen::sharedProcesses());
+};
+
+// The system refuses to start ExifTool for a while: the reads wait it out,
+// and no photo is reported unreadable for it.
+TEST_F(ImportEngineRefusalsTest, ExifToolStartsRefusedForAWhileLeaveNoPhotoUnreadable) {
+  const fs::path folder = scratch.path / "Card";
+  testing::writeImportFolder(folder, {.jpegs = 20});
+  LogCapture log;
+  const auto batch = folderBatch(folder);
+  RefusedProcessStarts refused(5);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch) << ": " << batchError(batch);
+  EXPECT_EQ(refused.refused(), 5);
+  EXPECT_EQ(itemsWithStatus("processed"), 20);
+  EXPECT_EQ(unreadableMessages(log), std::vector<std::string>{});
+}
+
+// An import of 200 photos in a copy of the test process that the system
+// twice lets start no thread or process for a while, as under a limit on
+// processes the program's own work has reached: as the import starts, and
+// again once photos are being processed (their proxies' encoders want
+// threads of their own). Nothing ends the process, nothing hangs, and once
+// the limit is lifted every photo is imported and processed, none
+// unreadable, none failed.
+TEST_F(ImportEngineRefusalsTest, AnImportUnderALimitOnProcessesImportsEveryPhotoOnceTheLimitIsLifted) {
+  std::string whyNot;
+  if (!testing::PidsLimit::available(whyNot)) GTEST_SKIP() << whyNot;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::alarm(400);  // a hang fails the test
+        setIssueHandler([](const Issue&) {});  // the refusals are reported; here they are expected
+        const fs::path folder = scratch.path / "Card";
+        testing::writeImportFolder(folder, {.jpegs = 200, .folders = 2, .jpegWidth = 640, .jpegHeight = 480});
+        LogCapture log;
+        const auto batch = folderBatch(folder);
+        totals->open(4);
+        std::string reason;
+        const auto limit = testing::PidsLimit::hold(0, reason);
+        if (!limit) std::_Exit(3);
+        // Held for four seconds at least, until the limit has refused more
+        // starts than `before`.
+        const auto holdLimit = [&](int before, int code) {
+          const auto from = std::chrono::steady_clock::now();
+          while ((limit->refusals() <= before || std::chrono::steady_clock::now() < from + 4s) &&
+                 std::chrono::steady_clock::now() < from + 60s)
+            std::this_thread::sleep_for(10ms);
+          if (limit->refusals() == before) std::_Exit(code);
+          limit->lift();
+        };
+        start();
+        holdLimit(0, 4);
+        if (!waitFor([](Connection& c) {
+              return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status = 'processed'")
+                         .value_or(0) >= 20;
+            }))
+          std::_Exit(5);
+        const int refusedAtTheStart = limit->refusals();
+        limit->limit(0);
+        holdLimit(refusedAtTheStart, 6);
+        if (!itemsReach("status = 'processed'", 200)) {
+          std::fprintf(stderr, "processed %lld, failed %lld, processing %lld, not started %lld\n",
+                       static_cast<long long>(itemsWithStatus("processed")),
+                       static_cast<long long>(itemsWithStatus("processingFailed")),
+                       static_cast<long long>(itemsWithStatus("processing")),
+                       static_cast<long long>(itemsWithStatus("notStarted")));
+          std::_Exit(7);
+        }
+        if (!batchReaches(batch, "completed")) std::_Exit(8);
+        if (!unreadableMessages(log).empty()) std::_Exit(9);
+        if (itemsWhere("status <> 'processed'") != 0) std::_Exit(10);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  testing::PidsLimit::removeGroupsOfChildren();
+}
+
 }  // namespace
 }  // namespace pelora

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/SystemRefusal.h"
 #include "ImportClient/Service/ObservedStreams.h"
 #include "ImportClient/Service/ProcessingQueue.h"
 #include "Database/Connection.h"
@@ -167,7 +168,17 @@ void ImageProcessingQueue::idle() const {
 }
 
 std::optional<ImageProcessor::Output> ImageProcessingQueue::process(const ImageProcessor::Input& input) const {
-  return processor.process(input);
+  try {
+    return processor.process(input);
+  } catch (const SystemRefusalError& refusal) {
+    // Not the photo's failure: the item goes back to `notStarted` with the
+    // next claim, which the retry makes a while later if nothing else does.
+    processingLogger().notice("Item %lld waits to be processed again: %s", static_cast<long long>(input.importItemId),
+                              refusal.what());
+    unstored->withValue([&](auto& items) { items.insert(input.importItemId); });
+    retry->refused();
+    return std::nullopt;
+  }
 }
 
 std::optional<WatchedFolderImage> ImageProcessingQueue::record(const ImageProcessor::Output& output,
@@ -271,6 +282,8 @@ std::optional<ImageMetadata> ItemReImporter::readMetadata(const Item& item) cons
     return imageInfoClient.readMetadata(*source);
   } catch (const CancellationError&) {
     throw;
+  } catch (const SystemRefusalError&) {
+    throw;  // the system's moment, not the file's
   } catch (const std::exception& error) {
     processingLogger().notice("Re-import could not read item %lld: %s", static_cast<long long>(item.id), error.what());
     return std::nullopt;

@@ -68,7 +68,8 @@ struct ImageProcessingQueue {
   // `notStarted` items in ascending image id, marking them `processing`, in
   // one write (none when it fails) that first sets the unstored items (and,
   // when the start's reset was refused, every interrupted item) back to
-  // `notStarted`; `process` is the processor's; `handOver`
+  // `notStarted`; `process` is the processor's (an item the system refused
+  // a thread or a process for goes back with the unstored ones); `handOver`
   // stores one output through the batched writer and waits for its flush.
   std::vector<ImageProcessor::Input> take(std::int64_t count) const;
   std::optional<ImageProcessor::Output> process(const ImageProcessor::Input& input) const;
@@ -111,7 +112,8 @@ struct ItemReImporter {
   // write, only while the item is still finished and available). A failed
   // read of a file is logged ("Re-import could not read item %ld: %s") and
   // counted unreadable; so is an update that fails (reported as a runtime
-  // issue unless cancelled) or matches no row. Throws the read's error, and
+  // issue unless cancelled) or matches no row. Throws the read's error, a
+  // SystemRefusalError of a metadata read (the file is not at fault), and
   // CancellationError at the next item once the calling task is cancelled.
   ReImportOutcome reImport(const std::set<std::int64_t>& importItemIds) const;
 
