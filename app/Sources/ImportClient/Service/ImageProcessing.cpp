@@ -107,6 +107,13 @@ std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count
   std::vector<ImageProcessor::Input> inputs;
   std::set<std::int64_t> returned;
   unstored->withValue([&](const auto& items) { returned = items; });
+  std::set<std::int64_t> due;
+  const auto now = clock->now();
+  refused->withValue([&](const auto& items) {
+    for (const auto& [itemId, when] : items)
+      if (now - when >= WriteRetry::pause) due.insert(itemId);
+  });
+  returned.insert(due.begin(), due.end());
   // Nothing of this run is in work before its first claim, so every
   // `processing` item is an interrupted one then.
   const bool resetting = resetLeft->load();
@@ -148,11 +155,20 @@ std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count
     });
     if (resetting) resetLeft->store(false);
     if (!inputs.empty()) claimedSinceIdle->store(true);
-    if (!returned.empty()) {
-      unstored->withValue([&](auto& items) {
-        for (const auto itemId : returned) items.erase(itemId);
+    if (!due.empty()) {
+      refused->withValue([&](auto& items) {
+        for (const auto itemId : due) items.erase(itemId);
       });
-      processingLogger().notice("%zu items whose outcome could not be stored are processed again", returned.size());
+      processingLogger().notice("%zu items the system refused a thread or a process for are processed again",
+                                due.size());
+    }
+    if (!returned.empty()) {
+      std::size_t unstoredCount = 0;
+      unstored->withValue([&](auto& items) {
+        for (const auto itemId : returned) unstoredCount += items.erase(itemId);
+      });
+      if (unstoredCount > 0)
+        processingLogger().notice("%zu items whose outcome could not be stored are processed again", unstoredCount);
     }
   } catch (const CancellationError&) {
   } catch (...) {
@@ -175,7 +191,7 @@ std::optional<ImageProcessor::Output> ImageProcessingQueue::process(const ImageP
     // next claim, which the retry makes a while later if nothing else does.
     processingLogger().notice("Item %lld waits to be processed again: %s", static_cast<long long>(input.importItemId),
                               refusal.what());
-    unstored->withValue([&](auto& items) { items.insert(input.importItemId); });
+    refused->withValue([&](auto& items) { items.insert_or_assign(input.importItemId, clock->now()); });
     retry->refused();
     return std::nullopt;
   }
