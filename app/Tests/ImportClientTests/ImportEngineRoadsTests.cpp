@@ -1156,9 +1156,9 @@ TEST_F(ImportEngineRefusalsTest, ExifToolStartsRefusedForAWhileLeaveNoPhotoUnrea
 
 // An import of 200 photos in a copy of the test process that the system
 // twice lets start no thread or process for a while, as under a limit on
-// processes the program's own work has reached: as the import starts, and
-// again once photos are being processed (their proxies' encoders want
-// threads of their own). Nothing ends the process, nothing hangs, and once
+// processes the program's own work has reached: as the photos are added,
+// and again as they are processed (their proxies' encoders want threads of
+// their own). Nothing ends the process, nothing hangs, and once
 // the limit is lifted every photo is imported and processed, none
 // unreadable, none failed.
 TEST_F(ImportEngineRefusalsTest, AnImportUnderALimitOnProcessesImportsEveryPhotoOnceTheLimitIsLifted) {
@@ -1173,7 +1173,6 @@ TEST_F(ImportEngineRefusalsTest, AnImportUnderALimitOnProcessesImportsEveryPhoto
         testing::writeImportFolder(folder, {.jpegs = 200, .folders = 2, .jpegWidth = 640, .jpegHeight = 480});
         LogCapture log;
         const auto batch = folderBatch(folder);
-        totals->open(4);
         std::string reason;
         const auto limit = testing::PidsLimit::hold(0, reason);
         if (!limit) std::_Exit(3);
@@ -1187,16 +1186,15 @@ TEST_F(ImportEngineRefusalsTest, AnImportUnderALimitOnProcessesImportsEveryPhoto
           if (limit->refusals() == before) std::_Exit(code);
           limit->lift();
         };
+        // Adding the photos (processing waits for the decode totals).
         start();
         holdLimit(0, 4);
-        if (!waitFor([](Connection& c) {
-              return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status = 'processed'")
-                         .value_or(0) >= 20;
-            }))
-          std::_Exit(5);
-        const int refusedAtTheStart = limit->refusals();
+        if (!itemsReach("1", 200)) std::_Exit(5);
+        // Processing them.
+        const int refusedWhileAdding = limit->refusals();
         limit->limit(0);
-        holdLimit(refusedAtTheStart, 6);
+        totals->open(4);
+        holdLimit(refusedWhileAdding, 6);
         if (!itemsReach("status = 'processed'", 200)) {
           std::fprintf(stderr, "processed %lld, failed %lld, processing %lld, not started %lld\n",
                        static_cast<long long>(itemsWithStatus("processed")),

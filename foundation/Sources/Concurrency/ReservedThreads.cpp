@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -141,10 +144,29 @@ struct ReservedThreadStart {
     return true;
   }
 
+  // A start of a library that cannot take a refusal, which its reserve
+  // could not serve: the system's, waited for while it refuses (for ten
+  // minutes at most), taking a reserved thread should one come meanwhile.
+  static int createWaitingOutRefusals(ThreadReserve& reserve, pthread_t* thread, const pthread_attr_t* attributes,
+                                      void* (*routine)(void*), void* argument) {
+    const Create create = systemCreate();
+    if (create == nullptr) return EAGAIN;
+    long pauseNanoseconds = 1'000'000;
+    for (long waited = 0;; waited += pauseNanoseconds) {
+      const int error = create(thread, attributes, routine, argument);
+      if (error != EAGAIN || waited > 600'000'000'000L) return error;
+      const timespec pause{0, pauseNanoseconds};
+      ::nanosleep(&pause, nullptr);
+      pauseNanoseconds = std::min(2 * pauseNanoseconds, 100'000'000L);
+      if (reserve.available() > 0 && hand(reserve, thread, attributes, routine, argument)) return 0;
+    }
+  }
+
   static int create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*), void* argument) {
     // A library's own reserve first: its starts may come from any thread.
     if (const auto reserve = reserveOfLibrary(reinterpret_cast<void*>(routine))) {
       if (hand(*reserve, thread, attributes, routine, argument)) return 0;
+      return createWaitingOutRefusals(*reserve, thread, attributes, routine, argument);
     } else if (ThreadReserve* scoped = scopedReserve) {
       if (hand(*scoped, thread, attributes, routine, argument)) return 0;
     }

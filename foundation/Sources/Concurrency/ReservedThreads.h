@@ -63,8 +63,10 @@ class ThreadReserve {
 
   // From now on, starts whose routine lies in a loaded library whose file
   // name holds `library` (such as "libtbb.so") take `reserve`'s threads,
-  // whichever thread makes them. One reserve per library; a later call
-  // replaces the earlier.
+  // whichever thread makes them. Such a library cannot take a refusal: a
+  // start its reserve cannot serve goes to the system and, while the system
+  // refuses it, waits (ten minutes at most) rather than fail. One reserve per
+  // library; a later call replaces the earlier.
   static void serveLibrary(const std::string& library, std::shared_ptr<ThreadReserve> reserve);
 
   // Private, through `make`.

@@ -30,13 +30,18 @@ const Logger& loopsLogger() {
   return instance;
 }
 
+// Threads reserved beyond oneTBB's limit: should its scheduler ever start a
+// worker more than its limit lets it use, that start is served too.
+constexpr int kSpareWorkers = 2;
+
 // oneTBB's reserve and the limit that keeps it within it. Never destroyed:
 // loops may run while the statics go.
 struct Workers {
   std::mutex mutex;
   std::shared_ptr<ThreadReserve> reserve;
   oneapi::tbb::global_control* limit = nullptr;
-  int granted = 0;
+  int reserved = 0;  // every thread ever reserved, taken or waiting
+  int granted = 0;   // the workers oneTBB may use
   int wanted = 0;
   std::chrono::steady_clock::time_point nextTry{};
   std::atomic<bool> prepared{false};
@@ -53,20 +58,23 @@ Workers& workers() {
 // counts every thread ever reserved: oneTBB never starts more distinct
 // workers than its limit allows. Under `workers.mutex`.
 void fill(Workers& w) {
-  const int added = w.reserve->add(w.wanted - w.granted);
+  const int added = w.reserve->add(w.wanted + kSpareWorkers - w.reserved);
   w.nextTry = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  if (added == 0 && w.limit != nullptr) return;
-  w.granted += added;
+  w.reserved += added;
+  if (w.reserved >= w.wanted + kSpareWorkers) w.full.store(true, std::memory_order_release);
+  const int granted = std::min(w.reserved, w.wanted);
+  if (granted == w.granted && w.limit != nullptr) return;
+  const bool wasShort = w.limit != nullptr;
+  w.granted = granted;
   // The lower of two limits holds: the new one is made before the old goes.
   auto* limit = new oneapi::tbb::global_control(oneapi::tbb::global_control::max_allowed_parallelism,
                                                 static_cast<std::size_t>(1 + w.granted));
   delete std::exchange(w.limit, limit);
-  if (w.granted >= w.wanted) {
-    w.full.store(true, std::memory_order_release);
-    if (added < w.wanted) loopsLogger().notice("oneTBB has all its %d workers again", w.wanted);
-  } else {
+  if (w.granted < w.wanted) {
     loopsLogger().notice("The system started %d of oneTBB's %d workers; loops run on fewer until it starts the rest",
                          w.granted, w.wanted);
+  } else if (wasShort) {
+    loopsLogger().notice("oneTBB has all its %d workers again", w.wanted);
   }
 }
 

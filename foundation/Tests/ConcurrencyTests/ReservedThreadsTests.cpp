@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +18,7 @@
 
 #include "Concurrency/Threads.h"
 #include "IssueReporting/IssueReporting.h"
+#include "TestSupport/PidsLimit.h"
 
 namespace pelora {
 namespace {
@@ -119,6 +121,48 @@ TEST(ReservedThreads, ThreadsNeverHandedAStartEndWithTheirReserve) {
     EXPECT_GE(threadsOfProcess(), before + 5);
   }
   EXPECT_LE(threadsOfProcess(), before);
+}
+
+// A library that cannot take a refusal (here: this executable, whose
+// routine the starts run) has its starts served by its reserve; one the
+// reserve cannot serve goes to the system, and, in a copy of the test
+// process the system lets start no thread for a while, waits for it instead
+// of failing.
+TEST(ReservedThreads, AServedLibrarysStartBeyondItsReserveWaitsForTheSystemRatherThanFail) {
+  std::string whyNot;
+  if (!testing::PidsLimit::available(whyNot)) GTEST_SKIP() << whyNot;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::alarm(120);  // a hang fails the test
+        setIssueHandler([](const Issue&) {});
+        const auto reserve = ThreadReserve::make();
+        if (reserve->add(1) != 1) std::_Exit(3);
+        ThreadReserve::serveLibrary("ConcurrencyTests", reserve);
+        std::string reason;
+        auto limit = testing::PidsLimit::hold(0, reason);
+        if (!limit) std::_Exit(4);
+        pthread_t first{};
+        pthread_t second{};
+        if (::pthread_create(&first, nullptr, &answerSeven, nullptr) != 0) std::_Exit(5);  // the reserved one
+        ::pthread_join(first, nullptr);
+        // The reserved thread has ended, which leaves room for this one.
+        std::atomic<bool> lifted{false};
+        std::thread lifter([&] {
+          while (limit->refusals() == 0) std::this_thread::yield();
+          limit->lift();
+          lifted = true;
+        });
+        // Refused by the system, and lifted a moment after it began to wait.
+        if (::pthread_create(&second, nullptr, &answerSeven, nullptr) != 0) std::_Exit(6);
+        ::pthread_join(second, nullptr);
+        lifter.join();
+        if (!lifted || reserve->missed() != 1) std::_Exit(7);
+        ThreadReserve::serveLibrary("ConcurrencyTests", nullptr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  testing::PidsLimit::removeGroupsOfChildren();
 }
 
 }  // namespace
