@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
   // the application is gone, instead of racing with the runtime's teardown.
   oneapi::tbb::task_scheduler_handle workers{oneapi::tbb::attach{}};
   // Before any parallel work: oneTBB's workers come from threads reserved
-  // now, and it asks for no more than were reserved, so that a worker the
-  // system refuses to start cannot end the program.
+  // for it (at its first loop), and it asks for no more than were reserved,
+  // so that a worker the system refuses to start cannot end the program.
   pelora::prepareParallelWorkers();
   const int status = pelora::runPeloraApplication(argc, argv, [](pelora::AppDelegate&) {
     // From the quit on (the Quit command or a termination signal), the way

@@ -42,6 +42,7 @@
 #include "NativeDomainClient/DecodeLimiterClient.h"
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
 #include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
+#include "ParallelLoops/ParallelLoops.h"
 #include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
 #include "PhotoRenderingClient/ImageRenderingMetadata.h"
 #include "PipelineModel/PipelineDocument.h"
@@ -1173,6 +1174,7 @@ TEST_F(ImportEngineRefusalsTest, AnImportUnderALimitOnProcessesImportsEveryPhoto
         testing::writeImportFolder(folder, {.jpegs = 200, .folders = 2, .jpegWidth = 640, .jpegHeight = 480});
         LogCapture log;
         const auto batch = folderBatch(folder);
+        reserveParallelWorkers();  // as the first loop would, before the limit
         std::string reason;
         const auto limit = testing::PidsLimit::hold(0, reason);
         if (!limit) std::_Exit(3);

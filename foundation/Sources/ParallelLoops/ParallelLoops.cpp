@@ -43,6 +43,7 @@ struct Workers {
   int reserved = 0;  // every thread ever reserved, taken or waiting
   int granted = 0;   // the workers oneTBB may use
   int wanted = 0;
+  bool filled = false;  // the limit was raised from 1 once already
   std::chrono::steady_clock::time_point nextTry{};
   std::atomic<bool> prepared{false};
   std::atomic<bool> full{false};
@@ -51,6 +52,18 @@ struct Workers {
 Workers& workers() {
   static auto* instance = new Workers;
   return *instance;
+}
+
+// Under `workers.mutex`.
+void prepare(Workers& w) {
+  if (w.prepared.load(std::memory_order_relaxed)) return;
+  w.wanted = std::max(0, oneapi::tbb::info::default_concurrency() - 1);
+  w.reserve = ThreadReserve::make(
+      oneapi::tbb::global_control::active_value(oneapi::tbb::global_control::thread_stack_size));
+  ThreadReserve::serveLibrary("libtbb.so", w.reserve);
+  // No worker until the reserve holds some.
+  w.limit = new oneapi::tbb::global_control(oneapi::tbb::global_control::max_allowed_parallelism, 1);
+  w.prepared.store(true, std::memory_order_release);
 }
 
 // Reserves what is missing and lets oneTBB use what the reserve holds. A
@@ -64,7 +77,8 @@ void fill(Workers& w) {
   if (w.reserved >= w.wanted + kSpareWorkers) w.full.store(true, std::memory_order_release);
   const int granted = std::min(w.reserved, w.wanted);
   if (granted == w.granted && w.limit != nullptr) return;
-  const bool wasShort = w.limit != nullptr;
+  const bool wasShort = w.filled;
+  w.filled = true;
   w.granted = granted;
   // The lower of two limits holds: the new one is made before the old goes.
   auto* limit = new oneapi::tbb::global_control(oneapi::tbb::global_control::max_allowed_parallelism,
@@ -81,12 +95,10 @@ void fill(Workers& w) {
 void keepWorkersGrowing() {
   Workers& w = workers();
   if (w.full.load(std::memory_order_acquire)) return;
-  if (!w.prepared.load(std::memory_order_acquire)) {
-    prepareParallelWorkers();
-    return;
-  }
   std::unique_lock lock(w.mutex, std::try_to_lock);
-  if (!lock || std::chrono::steady_clock::now() < w.nextTry) return;
+  if (!lock) return;
+  prepare(w);
+  if (std::chrono::steady_clock::now() < w.nextTry) return;
   fill(w);
 }
 
@@ -193,16 +205,14 @@ void runLoop(Claims& claims, bool isolated) {
 void prepareParallelWorkers() {
   Workers& w = workers();
   std::lock_guard lock(w.mutex);
-  if (w.prepared.load(std::memory_order_relaxed)) {
-    if (!w.full.load(std::memory_order_relaxed)) fill(w);
-    return;
-  }
-  w.wanted = std::max(0, oneapi::tbb::info::default_concurrency() - 1);
-  w.reserve = ThreadReserve::make(
-      oneapi::tbb::global_control::active_value(oneapi::tbb::global_control::thread_stack_size));
-  ThreadReserve::serveLibrary("libtbb.so", w.reserve);
-  w.prepared.store(true, std::memory_order_release);
-  fill(w);
+  prepare(w);
+}
+
+void reserveParallelWorkers() {
+  Workers& w = workers();
+  std::lock_guard lock(w.mutex);
+  prepare(w);
+  if (!w.full.load(std::memory_order_relaxed)) fill(w);
 }
 
 ParallelWorkers parallelWorkers() {

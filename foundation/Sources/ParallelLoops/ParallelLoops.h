@@ -17,11 +17,15 @@
 
 namespace pelora {
 
-// Gives oneTBB its reserve of workers and the limit that keeps it within
-// it. Called at the start of the process, before any parallel work (the
-// application's and the tests' mains do). Until the reserve is full, each
-// loop tries to fill it again, at most once a second.
+// Holds oneTBB to no worker of its own until the reserve holds some, and
+// serves its worker starts from the reserve. Called at the start of the
+// process, before any parallel work (the application's and the tests' mains
+// do). The first loop fills the reserve (so a process that runs none holds
+// no workers); until it is full, each loop tries to fill it again, at most
+// once a second.
 void prepareParallelWorkers();
+// Fills the reserve now, for a process about to be short of threads.
+void reserveParallelWorkers();
 
 // The workers oneTBB may use now (each a reserved thread), those it would
 // use were none refused (one a hardware thread, less the caller), and the

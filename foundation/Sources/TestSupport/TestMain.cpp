@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   // library destructors.
   oneapi::tbb::task_scheduler_handle workers{oneapi::tbb::attach{}};
   // Before any parallel work: oneTBB's workers come from threads reserved
-  // now, so that a test the system refuses threads to cannot end the run.
+  // for it, so that a test the system refuses threads to cannot end the run.
   pelora::prepareParallelWorkers();
   ::testing::InitGoogleTest(&argc, argv);
   pelora::setIssueHandler([](const pelora::Issue& issue) {

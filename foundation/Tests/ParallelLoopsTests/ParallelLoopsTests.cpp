@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "TestSupport/PidsLimit.h"
 
@@ -114,6 +115,7 @@ TEST(ParallelLoops, ABodysErrorIsRethrownAfterTheRangesBegunHaveEnded) {
 }
 
 TEST(ParallelLoops, OneTBBsWorkersAreTheReservedThreads) {
+  parallelFor(2, [](std::size_t) {});  // the first loop fills the reserve
   const ParallelWorkers workers = parallelWorkers();
   EXPECT_EQ(workers.wanted, static_cast<int>(std::thread::hardware_concurrency()) - 1);
   EXPECT_EQ(workers.granted, workers.wanted);
@@ -150,6 +152,7 @@ TEST(ParallelLoops, AProcessThatMayStartNoThreadRunsItsLoopsOnTheReservedWorkers
   EXPECT_EXIT(
       {
         ::alarm(120);  // a hang fails the test
+        reserveParallelWorkers();  // as the first loop would
         std::string reason;
         const auto limit = testing::PidsLimit::hold(0, reason);
         if (!limit) std::_Exit(3);
@@ -168,6 +171,54 @@ TEST(ParallelLoops, AProcessThatMayStartNoThreadRunsItsLoopsOnTheReservedWorkers
         if (wrong != 0) std::_Exit(4);
         // Not the calling thread alone: the workers ran their share.
         if (std::thread::hardware_concurrency() > 1 && threads.size() < 2) std::_Exit(5);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  testing::PidsLimit::removeGroupsOfChildren();
+}
+
+// A copy of the test process whose first loop comes while the system lets
+// it start no thread: oneTBB gets no worker, the loops run on the calling
+// thread (every index once), and once threads can start again a later loop
+// reserves the workers, which then share the work.
+TEST(ParallelLoops, AProcessShortOfThreadsAtItsFirstLoopRunsItOnTheCallingThreadAndGetsItsWorkersLater) {
+  std::string whyNot;
+  if (!testing::PidsLimit::available(whyNot)) GTEST_SKIP() << whyNot;
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one hardware thread: no workers";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::alarm(120);  // a hang fails the test
+        setIssueHandler([](const Issue&) {});  // the refusal is reported; here it is expected
+        std::string reason;
+        const auto limit = testing::PidsLimit::hold(0, reason);
+        if (!limit) std::_Exit(3);
+        Coverage first(50000);
+        parallelForRanges(first.count, 16, first.body(16));
+        if (first.notOnce() != 0) std::_Exit(4);
+        if (parallelWorkers().granted != 0 || first.threads.size() != 1) std::_Exit(5);
+        limit->lift();
+        // A loop a second after the refusal tries again.
+        for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+             parallelWorkers().granted < parallelWorkers().wanted && std::chrono::steady_clock::now() < deadline;)
+          parallelFor(2, [](std::size_t) { std::this_thread::yield(); });
+        if (parallelWorkers().granted != parallelWorkers().wanted) std::_Exit(6);
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        parallelFor(64, [&](std::size_t) {
+          {
+            const std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+          }
+          for (const auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+            {
+              const std::lock_guard lock(mutex);
+              if (threads.size() >= 2) return;
+            }
+            std::this_thread::yield();
+          }
+        });
+        if (threads.size() < 2) std::_Exit(7);
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "");
