@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "Concurrency/ReservedThreads.h"
 #include "ImageEngine/ProcessMemory.h"
 #include "ParallelLoops/ParallelLoops.h"
 #include "ProjectApp/Application.h"
@@ -27,6 +28,11 @@ int main(int argc, char** argv) {
   // for it (at its first loop), and it asks for no more than were reserved,
   // so that a worker the system refuses to start cannot end the program.
   pelora::prepareParallelWorkers();
+  // Qt loses the work it queued for a thread the system refused (a painting
+  // that waits for it never ends), GLib ends the program: their thread
+  // starts wait out a refusal instead.
+  pelora::ThreadReserve::waitOutRefusalsOf("libQt6Core.so");
+  pelora::ThreadReserve::waitOutRefusalsOf("libglib-2.0.so");
   const int status = pelora::runPeloraApplication(argc, argv, [](pelora::AppDelegate&) {
     // From the quit on (the Quit command or a termination signal), the way
     // out has a minute whatever runs: closing the windows and documents

@@ -259,6 +259,8 @@ void ThreadReserve::serveLibrary(const std::string& library, std::shared_ptr<Thr
   anyServed.store(true, std::memory_order_release);
 }
 
+void ThreadReserve::waitOutRefusalsOf(const std::string& library) { serveLibrary(library, make()); }
+
 }  // namespace pelora
 
 // Every thread start of the executable and of the libraries it loads comes

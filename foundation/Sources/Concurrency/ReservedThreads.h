@@ -68,6 +68,11 @@ class ThreadReserve {
   // refuses it, waits (ten minutes at most) rather than fail. One reserve per
   // library; a later call replaces the earlier.
   static void serveLibrary(const std::string& library, std::shared_ptr<ThreadReserve> reserve);
+  // The same without threads of its own: the starts of a library that
+  // handles a refusal badly (Qt's thread pools lose the work queued for a
+  // thread that did not start, and a painting that waits for it never ends;
+  // GLib ends the program) wait while the system refuses them.
+  static void waitOutRefusalsOf(const std::string& library);
 
   // Private, through `make`.
   explicit ThreadReserve(std::size_t stackBytes);

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <thread>
 
+#include "Concurrency/ReservedThreads.h"
 #include "Concurrency/TaskPool.h"
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Store.h"
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
   // Before any parallel work: oneTBB's workers come from threads reserved
   // for it, so that a test the system refuses threads to cannot end the run.
   pelora::prepareParallelWorkers();
+  // As in the application: Qt and GLib handle a refused thread badly.
+  pelora::ThreadReserve::waitOutRefusalsOf("libQt6Core.so");
+  pelora::ThreadReserve::waitOutRefusalsOf("libglib-2.0.so");
   ::testing::InitGoogleTest(&argc, argv);
   pelora::setIssueHandler([](const pelora::Issue& issue) {
     ADD_FAILURE_AT(issue.file.c_str(), static_cast<int>(issue.line)) << "Unexpected runtime issue: " << issue.message;
