@@ -8,10 +8,15 @@
 #include <iterator>
 #include <sstream>
 
+#include "Concurrency/SystemRefusal.h"
+#include "Concurrency/Threads.h"
 #include "ExifTool/ExifToolError.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ExportClient/ExportClient.h"
 #include "ExportClient/Internal/ExportBatchRun.h"
+#include "ExportClient/Internal/ImageEncoding.h"
+#include "ImageEngine/Bitmap.h"
+#include "IssueReporting/IssueReporting.h"
 #include "ExportClientTests/ExportTestSupport.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "TestSupport/TestSupport.h"
@@ -142,6 +147,21 @@ TEST_F(ImageWriterTest, EncodesEachFormatWithItsOptions) {
     EXPECT_EQ(intTag(tags, "ImageHeight"), 48);
     EXPECT_EQ(textTag(tags, "Software"), "Pelora");
   }
+}
+
+// x265 waits for ever for a thread the system refused it: a HEIF export
+// whose encoder threads are refused fails with the system's refusal at
+// once, and encodes when tried again.
+TEST(HEIFEncoding, AnEncodeWhoseThreadsTheSystemRefusesFailsWithTheRefusalAndSucceedsWhenTriedAgain) {
+  Bitmap bitmap(PixelFormat::rgba8, 64, 48);
+  ExpectedIssues refusal("refused to start another thread");
+  {
+    RefusedThreadStarts refused(1);
+    EXPECT_THROW(encodeHEIC(bitmap.view(), 0.8, {}, {}, ""), SystemRefusalError);
+    EXPECT_EQ(refused.refused(), 1);
+  }
+  EXPECT_FALSE(encodeHEIC(bitmap.view(), 0.8, {}, {}, "").empty());
+  EXPECT_EQ(refusal.matched(), 1);
 }
 
 // The source's EXIF version stays when it is 0231 or later (its tags may
