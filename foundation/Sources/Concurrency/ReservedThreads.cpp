@@ -23,11 +23,7 @@ using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void
 
 // The C library's thread start (or a sanitizer's, which stands before it).
 Create systemCreate() {
-  static const Create create = [] {
-    void* found = ::dlvsym(RTLD_NEXT, "pthread_create", "GLIBC_2.34");
-    if (found == nullptr) found = ::dlsym(RTLD_NEXT, "pthread_create");
-    return reinterpret_cast<Create>(found);
-  }();
+  static const Create create = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
   return create;
 }
 

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "TestSupport/TestSupport.h"
+
 namespace pelora::testing {
 
 namespace {
@@ -43,15 +45,6 @@ std::string ownGroup() {
       if (controller == "pids") return line.substr(second + 1);
   }
   return "";
-}
-
-int threadsOfProcess() {
-  int count = 0;
-  std::error_code error;
-  for (auto it = fs::directory_iterator("/proc/self/task", error); !error && it != fs::directory_iterator();
-       it.increment(error))
-    ++count;
-  return count;
 }
 
 std::string groupPrefix(pid_t parent) { return "pelora-test-" + std::to_string(parent) + "-"; }
@@ -110,7 +103,7 @@ void PidsLimit::limit(int headroom) {
   // Before the move the group holds nothing yet: the process's threads count.
   const std::string current = readLine(fs::path(group_) / "pids.current");
   int held = current.empty() ? 0 : std::stoi(current);
-  if (held == 0) held = threadsOfProcess();
+  if (held == 0) held = static_cast<int>(processThreadCount());
   writeText(fs::path(group_) / "pids.max", std::to_string(std::max(1, held + headroom)));
 }
 

@@ -19,15 +19,10 @@
 #include "Concurrency/Threads.h"
 #include "IssueReporting/IssueReporting.h"
 #include "TestSupport/PidsLimit.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
-
-std::size_t threadsOfProcess() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-  return count;
-}
 
 void* answerSeven(void*) { return reinterpret_cast<void*>(std::intptr_t{7}); }
 
@@ -114,13 +109,13 @@ TEST(ReservedThreads, ARefusedThreadEndsTheReservingAndIsReportedOnce) {
 }
 
 TEST(ReservedThreads, ThreadsNeverHandedAStartEndWithTheirReserve) {
-  const std::size_t before = threadsOfProcess();
+  const std::size_t before = testing::processThreadCount();
   {
     const auto reserve = ThreadReserve::make();
     ASSERT_EQ(reserve->add(5), 5);
-    EXPECT_GE(threadsOfProcess(), before + 5);
+    EXPECT_GE(testing::processThreadCount(), before + 5);
   }
-  EXPECT_LE(threadsOfProcess(), before);
+  EXPECT_LE(testing::processThreadCount(), before);
 }
 
 // A library that cannot take a refusal (here: this executable, whose

@@ -55,6 +55,27 @@ struct Coverage {
   }
 };
 
+// The threads that ran a loop whose every index waits (ten seconds at most)
+// until two threads have taken one: a worker must come for it to end early.
+std::size_t threadsOfALoopThatWaitsForTwo() {
+  std::mutex mutex;
+  std::set<std::thread::id> threads;
+  parallelFor(64, [&](std::size_t) {
+    {
+      const std::lock_guard lock(mutex);
+      threads.insert(std::this_thread::get_id());
+    }
+    for (const auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+      {
+        const std::lock_guard lock(mutex);
+        if (threads.size() >= 2) return;
+      }
+      std::this_thread::yield();
+    }
+  });
+  return threads.size();
+}
+
 TEST(ParallelLoops, EveryIndexRunsExactlyOnceInWholeChunks) {
   struct Case {
     std::size_t count;
@@ -122,22 +143,7 @@ TEST(ParallelLoops, OneTBBsWorkersAreTheReservedThreads) {
   if (workers.wanted < 1) GTEST_SKIP() << "one hardware thread: no workers";
   // Each chunk waits until two threads have taken one, so a worker must
   // come; it is one of the reserve's, oneTBB starting none of its own.
-  std::mutex mutex;
-  std::set<std::thread::id> threads;
-  parallelFor(64, [&](std::size_t) {
-    {
-      const std::lock_guard lock(mutex);
-      threads.insert(std::this_thread::get_id());
-    }
-    for (const auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
-      {
-        const std::lock_guard lock(mutex);
-        if (threads.size() >= 2) return;
-      }
-      std::this_thread::yield();
-    }
-  });
-  EXPECT_GE(threads.size(), 2u);
+  EXPECT_GE(threadsOfALoopThatWaitsForTwo(), 2u);
   EXPECT_EQ(parallelWorkers().unserved, 0);
 }
 
@@ -203,22 +209,7 @@ TEST(ParallelLoops, AProcessShortOfThreadsAtItsFirstLoopRunsItOnTheCallingThread
              parallelWorkers().granted < parallelWorkers().wanted && std::chrono::steady_clock::now() < deadline;)
           parallelFor(2, [](std::size_t) { std::this_thread::yield(); });
         if (parallelWorkers().granted != parallelWorkers().wanted) std::_Exit(6);
-        std::mutex mutex;
-        std::set<std::thread::id> threads;
-        parallelFor(64, [&](std::size_t) {
-          {
-            const std::lock_guard lock(mutex);
-            threads.insert(std::this_thread::get_id());
-          }
-          for (const auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
-            {
-              const std::lock_guard lock(mutex);
-              if (threads.size() >= 2) return;
-            }
-            std::this_thread::yield();
-          }
-        });
-        if (threads.size() < 2) std::_Exit(7);
+        if (threadsOfALoopThatWaitsForTwo() < 2) std::_Exit(7);
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "");
