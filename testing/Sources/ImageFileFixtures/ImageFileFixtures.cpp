@@ -161,6 +161,7 @@ void writeTIFF(const std::filesystem::path& path, const TIFFFixture& fixture) {
   }
   if (!fixture.make.empty()) TIFFSetField(t, TIFFTAG_MAKE, fixture.make.c_str());
   if (!fixture.model.empty()) TIFFSetField(t, TIFFTAG_MODEL, fixture.model.c_str());
+  if (fixture.orientation != 0) TIFFSetField(t, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(fixture.orientation));
   const std::size_t pixelBytes = bytes * perPlane;
   if (fixture.tileSize > 0) {
     const auto tile = static_cast<std::size_t>(fixture.tileSize);

@@ -54,6 +54,8 @@ struct TIFFFixture {
   bool bigTIFF = false;
   // The camera tags of the first directory; empty writes none.
   std::string make{}, model{};
+  // The Orientation tag (1...8) of the first directory; 0 writes none.
+  int orientation = 0;
   std::vector<double> samples{};
   std::vector<std::uint8_t> icc{};
 };
@@ -118,6 +120,17 @@ struct HEICFixture {
   std::array<std::array<int, 3>, 4> shownQuadrants(int orientation) const;
 };
 void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture);
+
+// The colours of four quadrants (top left, top right, bottom left, bottom
+// right) as a picture stored with them shows under the EXIF orientation
+// `orientation` (1...8), in the same order.
+std::array<std::array<int, 3>, 4> shownQuadrants(const std::array<std::array<std::uint8_t, 3>, 4>& quadrants,
+                                                 int orientation);
+
+// The samples (RGB, 0...1) of a `width` × `height` picture of four flat
+// quadrants of those colours (0...255), for a TIFFFixture or PNGFixture.
+std::vector<double> quadrantSamples(int width, int height,
+                                    const std::array<std::array<std::uint8_t, 3>, 4>& quadrants);
 
 // The sRGB colours (0...255, rounded) at the centres of the four quadrants of
 // the image's extent: top left, top right, bottom left, bottom right.
