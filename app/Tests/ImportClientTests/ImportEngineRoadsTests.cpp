@@ -523,6 +523,28 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
   // A lossy DNG (JPEG tiles) cut after 200 kB.
   testing::writeLossyDNG(whole / "lossy.dng", {.width = 512, .height = 512, .tileSize = 256});
   cut(whole / "lossy.dng", "lossy.dng", 200'000);
+  // Bytes of a whole PNG and JPEG changed: the PNG's image data checksum,
+  // the JPEG's frame (12-bit samples of the extended process, the lossless
+  // process) and a quantisation table's number (of 4 at most).
+  // Each byte is set at its distance from the first `marker`.
+  const auto changed = [&](const fs::path& from, const char* name, std::string_view marker,
+                           std::initializer_list<std::pair<std::ptrdiff_t, char>> bytes) {
+    std::ifstream in(from, std::ios::binary);
+    std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto at = data.find(marker);
+    ASSERT_NE(at, std::string::npos) << name;
+    for (const auto& [distance, byte] : bytes) {
+      char& target = data[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + distance)];
+      ASSERT_NE(target, byte) << name;
+      target = byte;
+    }
+    std::ofstream(folder / name, std::ios::binary) << data;
+  };
+  // The last byte of the image data's checksum stands before IEND's length.
+  changed(whole / "IMG.PNG", "crc.png", "IEND", {{-5, '\x5A'}});
+  changed(whole / "IMG.JPG", "twelve.jpg", "\xFF\xC0", {{1, '\xC1'}, {4, '\x0C'}});
+  changed(whole / "IMG.JPG", "lossless.jpg", "\xFF\xC0", {{1, '\xC3'}});
+  changed(whole / "IMG.JPG", "table.jpg", "\xFF\xDB", {{4, '\x05'}});
 
   std::map<std::string, std::string> reasons = {
       {"cut.jpg", "the JPEG file ends before its image data does"},
@@ -548,6 +570,10 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
       {"lossy.dng", "the RAW file ends before its image data does"},
       {"cut.png", "the PNG file ends before its image data does"},
       {"noise.tif", "the TIFF image data is damaged"},
+      {"crc.png", "the PNG image data is damaged"},
+      {"twelve.jpg", "the JPEG image is of a kind Pelora does not read (12-bit)"},
+      {"lossless.jpg", "the JPEG image is of a kind Pelora does not read (lossless)"},
+      {"table.jpg", "the JPEG file is damaged"},
       {"cut.dng", "the RAW file ends before its image data does"},
   };
   // Real camera files holding their metadata only, where there are some.
