@@ -457,6 +457,11 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
   std::string lossless = jpeg;
   lossless[frame + 1] = '\xC3';
   writeBytes(at("lossless.jpg"), lossless);
+  // Four inks, as prepress software writes them.
+  testing::JPEGFixture inks;
+  inks.width = inks.height = 16;
+  inks.cmyk = true;
+  testing::writeJPEG(at("inks.jpg"), inks);
   // A quantisation table numbered 5, of 4 tables at most.
   std::string table = jpeg;
   const auto quantisation = table.find("\xFF\xDB");
@@ -558,6 +563,7 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
       {at("twelve.jpg"), "the JPEG image is of a kind Pelora does not read (12-bit)"},
       {at("lossless.jpg"), "the JPEG image is of a kind Pelora does not read (lossless)"},
       {at("table.jpg"), "the JPEG file is damaged"},
+      {at("inks.jpg"), "the JPEG image is of a kind Pelora does not read (CMYK)"},
       {at("garbled.tif"), "the TIFF image data is damaged"},
       {at("cut.tif"), "the TIFF file ends before its image data does"},
       {at("cut-big.tif"), "the TIFF file ends before its image data does"},

@@ -96,6 +96,8 @@ struct JPEGFixture {
   // An ICC profile embedded in APP2 markers, as cameras and phones embed
   // theirs; empty writes none.
   std::vector<std::uint8_t> icc{};
+  // The flat colour as four CMYK inks instead of RGB (no scene).
+  bool cmyk = false;
 };
 void writeJPEG(const std::filesystem::path& path, const JPEGFixture& fixture);
 
