@@ -41,6 +41,8 @@ struct PickerGridFeature {
   using Photo = typename Source::Photo;
   using Id = std::decay_t<decltype(std::declval<const Photo&>().id())>;
 
+  static Filter openFilter() { return Source::openFilter(); }
+
   struct State : Source::template Fields<State> {
     std::optional<Scope> scope;  // none: nothing chosen, nothing shown
     Filter filter = Source::openFilter();
