@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "CatalogPicker/Shared/PickerSourceFeatureDefinitions.h"
 #include "Concurrency/AsyncStream.h"
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Reducer.h"
@@ -14,7 +15,6 @@ namespace {
 
 using LightroomPickerAction = LightroomPickerFeature::Action;
 using LightroomPickerDelegate = LightroomPickerFeature::Delegate;
-using LightroomPickerAlert = AlertState<LightroomPickerFeature::AlertAction>;
 
 std::string describeLightroomPickerError(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
@@ -23,12 +23,6 @@ void waitUntilCancelled() {
   auto [stream, continuation] = AsyncStream<int>::makeStream();
   while (stream.next()) {
   }
-}
-
-Effect<LightroomPickerAction> sendLightroomPickerDelegate(LightroomPickerDelegate message) { return Effect<LightroomPickerAction>::send(LightroomPickerFeature::delegate{std::move(message)}); }
-
-Effect<LightroomPickerAction> sendLightroomScope(const LightroomPickerFeature::State& state) {
-  return Effect<LightroomPickerAction>::send(LightroomPickerFeature::grid{LightroomGridFeature::scopeChanged{state.sidebar.scope()}});
 }
 
 // Opens the catalog, reads its contents, and holds the open until the
@@ -57,17 +51,6 @@ Effect<LightroomPickerAction> openPickedCatalog(const LightroomPickerFeature::St
   });
 }
 
-Effect<LightroomPickerAction> reduceLightroomGrid(LightroomPickerFeature::State& state, const LightroomGridFeature::Action& action) {
-  if (const auto* changed = std::get_if<LightroomGridFeature::filterChanged>(&action)) {
-    state.position.withLock([&](LightroomPickerPosition& position) { position.filter = changed->filter; });
-  } else if (const auto* changed = std::get_if<LightroomGridFeature::sortChanged>(&action)) {
-    state.position.withLock([&](LightroomPickerPosition& position) { position.sort = changed->sort; });
-  } else if (const auto* loaded = std::get_if<LightroomGridFeature::photosLoaded>(&action)) {
-    if (const std::string* error = loaded->error()) state.alert = LightroomPickerAlert{LightroomPickerFeature::photosAlertTitle, *error, {}};
-  }
-  return {};
-}
-
 Effect<LightroomPickerAction> reduceLightroomPickerOwn(LightroomPickerFeature::State& state, const LightroomPickerAction& action) {
   return std::visit(
       [&](const auto& a) -> Effect<LightroomPickerAction> {
@@ -76,31 +59,18 @@ Effect<LightroomPickerAction> reduceLightroomPickerOwn(LightroomPickerFeature::S
           return openPickedCatalog(state);
         } else if constexpr (std::is_same_v<T, LightroomPickerFeature::contentsLoaded>) {
           if (const std::string* error = a.error()) {
-            state.alert = LightroomPickerAlert{LightroomPickerFeature::catalogAlertTitle, *error, {{"Close", ButtonRole::none, LightroomPickerFeature::AlertAction::closeButtonTapped}}};
+            state.alert = closingPickerAlert(LightroomPickerFeature::catalogAlertTitle, *error);
             return {};
           }
-          auto kept = state.sidebar.selection;
-          state.sidebar = LightroomSidebarFeature::State(std::get<LightroomCatalogContents>(a.result));
-          state.sidebar.selection = std::move(kept);
+          pickerSource::replaceSidebar(state, LightroomSidebarFeature::State(std::get<LightroomCatalogContents>(a.result)));
           // A remembered row the catalog no longer has shows everything; the
           // position keeps it until the photographer chooses anew.
           if (!state.sidebar.scope()) state.sidebar.selection = LightroomSidebarItem::all();
-          return sendLightroomScope(state);
-        } else if constexpr (std::is_same_v<T, LightroomPickerFeature::sidebar>) {
-          state.position.withLock([&](LightroomPickerPosition& position) { position.selection = state.sidebar.selection; });
-          return sendLightroomScope(state);
-        } else if constexpr (std::is_same_v<T, LightroomPickerFeature::grid>) {
-          return reduceLightroomGrid(state, a.action);
+          return pickerSource::sendScope<LightroomPickerFeature>(state);
         } else if constexpr (std::is_same_v<T, LightroomPickerFeature::addButtonTapped>) {
-          return sendLightroomPickerDelegate({LightroomPickerDelegate::didAdd{state.grid.selectedPhotoFiles()}});
-        } else if constexpr (std::is_same_v<T, LightroomPickerFeature::cancelButtonTapped>) {
-          return sendLightroomPickerDelegate({LightroomPickerDelegate::didCancel{}});
-        } else if constexpr (std::is_same_v<T, LightroomPickerFeature::alert>) {
-          const LightroomPickerFeature::AlertAction* chosen = a.action.presentedAction();
-          if (chosen && *chosen == LightroomPickerFeature::AlertAction::closeButtonTapped) return sendLightroomPickerDelegate({LightroomPickerDelegate::didCancel{}});
-          return {};
+          return pickerSource::sendDelegate<LightroomPickerFeature>({LightroomPickerDelegate::didAdd{state.grid.selectedPhotoFiles()}});
         } else {
-          return {};
+          return pickerSource::reduceSharedCase<LightroomPickerFeature>(state, a);
         }
       },
       static_cast<const LightroomPickerAction::variant&>(action));
@@ -118,13 +88,7 @@ PELORA_ACTION_DEFINITION(LightroomPickerFeature)
 PELORA_STATE_DEFINITION(LightroomPickerFeature)
 
 std::string LightroomPickerFeature::positionKey(const AbsoluteURL& catalog) {
-  std::string key = "CatalogPickerLightroom:";
-  const URL url = catalog.fileURL();
-  for (char c : url.encodedPath()) {
-    if (c == '.') key += "%2E";
-    else key += c;
-  }
-  return key;
+  return pickerPositionKey("CatalogPickerLightroom:", catalog.fileURL());
 }
 
 LightroomPickerPosition LightroomPickerFeature::defaultPosition() {
@@ -142,10 +106,7 @@ std::string LightroomPickerFeature::defaultName(const AbsoluteURL& catalog) {
 LightroomPickerFeature::State::State(LightroomCatalog::Mapping catalog, std::optional<std::string> name)
     : catalog(std::move(catalog)), grid(this->catalog), position(LightroomPickerFeature::position(this->catalog.url)) {
   this->name = name ? std::move(*name) : defaultName(this->catalog.url);
-  const LightroomPickerPosition remembered = position.get();
-  sidebar.selection = remembered.selection;
-  grid.filter = remembered.filter;
-  grid.sort = remembered.sort;
+  pickerSource::restorePosition(*this);
 }
 
 Effect<LightroomPickerAction> LightroomPickerFeature::reduce(State& state, const LightroomPickerAction& action) const {
