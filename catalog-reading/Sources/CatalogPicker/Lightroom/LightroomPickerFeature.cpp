@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "CatalogPicker/Shared/PickerSourceFeatureDefinitions.h"
-#include "Concurrency/AsyncStream.h"
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Reducer.h"
 #include "IssueReporting/ErrorDescription.h"
@@ -18,36 +17,22 @@ using LightroomPickerDelegate = LightroomPickerFeature::Delegate;
 
 std::string describeLightroomPickerError(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
-// Returns once the running task is cancelled (or throws its cancellation).
-void waitUntilCancelled() {
-  auto [stream, continuation] = AsyncStream<int>::makeStream();
-  while (stream.next()) {
-  }
-}
-
 // Opens the catalog, reads its contents, and holds the open until the
-// picker's effects are cancelled; a successful open is closed exactly once.
+// picker's effects are cancelled.
 Effect<LightroomPickerAction> openPickedCatalog(const LightroomPickerFeature::State& state) {
   return Effect<LightroomPickerAction>::run([client = dependency<LightroomCatalogClient>(), catalog = state.catalog](Send<LightroomPickerAction> send) {
-    try {
-      client.open(catalog.url);
-    } catch (...) {
-      send(LightroomPickerFeature::contentsLoaded{describeLightroomPickerError(std::current_exception())});
-      return;
-    }
-    struct Closing {
-      const LightroomCatalogClient& client;
-      const AbsoluteURL& url;
-      ~Closing() { client.close(url); }
-    } closing{client, catalog.url};
-    LightroomPickerFeature::contentsLoaded loaded;
-    try {
-      loaded.result = client.contents(catalog);
-    } catch (...) {
-      loaded.result = describeLightroomPickerError(std::current_exception());
-    }
-    send(std::move(loaded));
-    waitUntilCancelled();
+    holdCatalogOpen(
+        client, catalog.url,
+        [&](std::exception_ptr error) { send(LightroomPickerFeature::contentsLoaded{describeLightroomPickerError(error)}); },
+        [&] {
+          LightroomPickerFeature::contentsLoaded loaded;
+          try {
+            loaded.result = client.contents(catalog);
+          } catch (...) {
+            loaded.result = describeLightroomPickerError(std::current_exception());
+          }
+          send(std::move(loaded));
+        });
   });
 }
 
