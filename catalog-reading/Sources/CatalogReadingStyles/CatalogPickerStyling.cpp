@@ -151,8 +151,10 @@ void drawPhotoFrame(QPainter& p) {
 
 void drawPhoto(QPainter& p) { drawPhotoFrame(p); }
 
-void drawPhotoBadgeExclamationmarkFill(QPainter& p) {
-  drawPhotoFrame(p);
+// The badge of the ".badge.exclamationmark" symbols at the bottom-right
+// corner: a filled disc, cut clear of what lies under it, with an
+// exclamation mark cut out of it.
+void drawExclamationmarkBadge(QPainter& p) {
   const QPointF centre(12, 11.8);
   symbolCut(p, symbolCircle(centre, 4.4));
   symbolFill(p);
@@ -162,6 +164,11 @@ void drawPhotoBadgeExclamationmarkFill(QPainter& p) {
   mark.addRoundedRect(QRectF(centre.x() - 0.6, centre.y() - 2.3, 1.2, 2.9), 0.6, 0.6);
   mark.addEllipse(QPointF(centre.x(), centre.y() + 1.6), 0.7, 0.7);
   symbolCut(p, mark);
+}
+
+void drawPhotoBadgeExclamationmarkFill(QPainter& p) {
+  drawPhotoFrame(p);
+  drawExclamationmarkBadge(p);
 }
 
 // Three lines, each shorter than the one above: a filter.
@@ -238,15 +245,7 @@ void drawCalendar(QPainter& p) {
 
 void drawCalendarBadgeExclamationmark(QPainter& p) {
   drawCalendarSheet(p);
-  const QPointF centre(12, 11.8);
-  symbolCut(p, symbolCircle(centre, 4.4));
-  symbolFill(p);
-  p.setPen(Qt::NoPen);
-  p.drawPath(symbolCircle(centre, 3.5));
-  QPainterPath mark;
-  mark.addRoundedRect(QRectF(centre.x() - 0.6, centre.y() - 2.3, 1.2, 2.9), 0.6, 0.6);
-  mark.addEllipse(QPointF(centre.x(), centre.y() + 1.6), 0.7, 0.7);
-  symbolCut(p, mark);
+  drawExclamationmarkBadge(p);
 }
 
 void drawFolderOutline(QPainter& p) {
