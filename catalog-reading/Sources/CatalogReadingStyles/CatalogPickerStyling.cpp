@@ -57,9 +57,8 @@ QFont catalogPickerHeadlineFont() { return systemFont(13, QFont::DemiBold); }
 
 namespace {
 
-void drawFolderFill(QPainter& p) {
-  symbolFill(p);
-  p.setPen(Qt::NoPen);
+// A folder with its tab at the top left, filled or outlined.
+QPainterPath folderPath() {
   QPainterPath path;
   path.moveTo(1.5, 4);
   path.quadTo(1.5, 2.75, 2.75, 2.75);
@@ -73,7 +72,13 @@ void drawFolderFill(QPainter& p) {
   path.lineTo(2.75, 13.25);
   path.quadTo(1.5, 13.25, 1.5, 12);
   path.closeSubpath();
-  p.drawPath(path);
+  return path;
+}
+
+void drawFolderFill(QPainter& p) {
+  symbolFill(p);
+  p.setPen(Qt::NoPen);
+  p.drawPath(folderPath());
 }
 
 void drawLSquareFill(QPainter& p) {
@@ -249,20 +254,7 @@ void drawCalendarBadgeExclamationmark(QPainter& p) {
 }
 
 void drawFolderOutline(QPainter& p) {
-  QPainterPath path;
-  path.moveTo(1.5, 4);
-  path.quadTo(1.5, 2.75, 2.75, 2.75);
-  path.lineTo(5.75, 2.75);
-  path.quadTo(6.4, 2.75, 6.9, 3.3);
-  path.lineTo(7.6, 4.1);
-  path.lineTo(13.25, 4.1);
-  path.quadTo(14.5, 4.1, 14.5, 5.35);
-  path.lineTo(14.5, 12);
-  path.quadTo(14.5, 13.25, 13.25, 13.25);
-  path.lineTo(2.75, 13.25);
-  path.quadTo(1.5, 13.25, 1.5, 12);
-  path.closeSubpath();
-  p.drawPath(path);
+  p.drawPath(folderPath());
   p.drawLine(QPointF(1.5, 6.2), QPointF(14.5, 6.2));
 }
 
