@@ -12,9 +12,15 @@
 #include <new>
 #include <vector>
 
+#include "ImageEngine/ProcessMemory.h"
+
 namespace pelora {
 
 namespace {
+
+// The allocator is set up as the engine wants it as soon as the engine is
+// loaded, whatever its host does (ProcessMemory.h).
+[[maybe_unused]] const bool allocatorConfigured = (configureProcessAllocator(), true);
 
 // Blocks are whole huge pages, aligned to them, so the kernel can back them
 // with huge pages where it has them.

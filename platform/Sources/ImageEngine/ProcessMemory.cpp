@@ -15,11 +15,16 @@
 namespace pelora {
 
 void configureProcessAllocator() {
+  static const bool configured = [] {
 #if defined(__GLIBC__)
-  const int arenas = std::clamp(static_cast<int>(std::thread::hardware_concurrency() / 2), 2, 8);
-  ::mallopt(M_ARENA_MAX, arenas);
-  ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(PixelMemory::pooledMinimum));
+    const int arenas = std::clamp(static_cast<int>(std::thread::hardware_concurrency() / 2), 2, 8);
+    ::mallopt(M_ARENA_MAX, arenas);
+    ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(PixelMemory::pooledMinimum));
+    ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 #endif
+    return true;
+  }();
+  (void)configured;
 }
 
 void releaseFreedMemory() {

@@ -2,8 +2,14 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "ImageEngine/Bitmap.h"
 #include "ImageEngine/PixelMemory.h"
@@ -113,10 +119,20 @@ TEST_F(PixelMemoryTest, ReleasingFreedMemoryGivesBackTheKeptAndPooledBlocks) {
   EXPECT_EQ(PixelMemory::statistics().keptLimit, PixelMemory::defaultKeptLimit);
 }
 
-// A large block freed once no longer draws blocks of its size into the
-// arenas: each is mapped on its own and unmapped when freed.
-TEST(ProcessAllocator, LargeBlocksAreMappedOnTheirOwnEveryTime) {
-  configureProcessAllocator();
+// The allocator is set up as the engine wants it without its host asking
+// (nothing in this program calls configureProcessAllocator): glibc's
+// defaults would, after a large block was freed, serve later blocks of its
+// size from the arenas and keep them there, keep up to twice that size free
+// at the end of a heap, and give every thread an arena of its own.
+struct ProcessAllocator : ::testing::Test {
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitized builds allocate through the sanitizer";
+#endif
+  }
+};
+
+TEST_F(ProcessAllocator, LargeBlocksAreMappedOnTheirOwnEveryTimeWithoutTheHostSettingItUp) {
   const auto mapped = [] { return ::mallinfo2().hblkhd; };
   const std::size_t before = mapped();
   for (int round = 0; round < 3; ++round) {
@@ -127,6 +143,65 @@ TEST(ProcessAllocator, LargeBlocksAreMappedOnTheirOwnEveryTime) {
     std::free(block);
     EXPECT_EQ(mapped(), before) << "round " << round;
   }
+}
+
+TEST_F(ProcessAllocator, AHeapGivesBackTheFreeSpaceAtItsEndAfterALargeBlockWasFreed) {
+  // A large block, mapped and freed (glibc's defaults would raise the
+  // heap's trim threshold to twice its size).
+  void* large = std::malloc(8 * kMB);
+  ASSERT_NE(large, nullptr);
+  std::memset(large, 1, 8 * kMB);
+  std::free(large);
+  // This thread's heap grows by 8 MiB of blocks below the mapping size and
+  // shrinks again when they are freed, newest first.
+  std::vector<void*> blocks;
+  for (int i = 0; i < 64; ++i) {
+    blocks.push_back(std::malloc(128 << 10));
+    ASSERT_NE(blocks.back(), nullptr);
+    std::memset(blocks.back(), 1, 128 << 10);
+  }
+  while (!blocks.empty()) {
+    std::free(blocks.back());
+    blocks.pop_back();
+  }
+  // What the main heap keeps free at its end.
+  EXPECT_LT(::mallinfo2().keepcost, 1 * kMB);
+}
+
+// Threads that allocate at once share the bounded arenas.
+TEST_F(ProcessAllocator, ThreadsShareABoundedNumberOfArenas) {
+  const int bound = std::clamp(static_cast<int>(std::thread::hardware_concurrency() / 2), 2, 8);
+  const auto arenas = [] {
+    char* text = nullptr;
+    std::size_t length = 0;
+    FILE* stream = ::open_memstream(&text, &length);
+    ::malloc_info(0, stream);
+    std::fclose(stream);
+    int count = 0;
+    for (const char* p = text; (p = std::strstr(p, "<heap nr=")) != nullptr; ++p) ++count;
+    std::free(text);
+    return count;
+  };
+  std::mutex mutex;
+  std::condition_variable all;
+  int allocated = 0;
+  const int threads = 3 * bound + 4;
+  {
+    std::vector<std::jthread> allocating;
+    for (int t = 0; t < threads; ++t)
+      allocating.emplace_back([&] {
+        void* block = std::malloc(1000);
+        std::unique_lock lock(mutex);
+        ++allocated;
+        all.notify_all();
+        // Every thread holds its block until all have one.
+        all.wait_for(lock, std::chrono::seconds(30), [&] { return allocated == threads; });
+        lock.unlock();
+        std::free(block);
+      });
+  }
+  ASSERT_EQ(allocated, threads);
+  EXPECT_LE(arenas(), bound);
 }
 
 }  // namespace
