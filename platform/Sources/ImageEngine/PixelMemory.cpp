@@ -86,6 +86,7 @@ class Pool {
   // freed longest ago to make room.
   void give(std::byte* base, std::size_t capacity) {
     std::vector<std::pair<std::byte*, std::size_t>> released;
+    bool kept = false;
     {
       const std::lock_guard lock(mutex_);
       if (capacity > limit_) {
@@ -94,9 +95,11 @@ class Pool {
         makeRoom(limit_ - capacity, released);
         kept_.emplace(capacity, Kept{base, ++clock_});
         keptBytes_ += capacity;
+        kept = true;
       }
     }
     for (const auto& [block, size] : released) unmapBlock(block, size);
+    noteFreedMemoryWork(kept);
   }
 
   void setLimit(std::size_t bytes) {
@@ -157,6 +160,7 @@ std::shared_ptr<std::byte[]> PixelMemory::allocate(std::size_t bytes, bool zeroe
   }
   std::size_t capacity = 0;
   std::byte* base = pool().take(bytes, capacity);
+  noteFreedMemoryWork(false);
   if (base != nullptr) {
     if (zeroed) zero(base, bytes);
   } else {

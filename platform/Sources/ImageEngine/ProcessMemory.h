@@ -21,19 +21,55 @@
 // tool or a test that hosts it gets it as the application does; calls after
 // the first change nothing.
 //
-// `releaseFreedMemory`, when a burst of work has ended (an import, a cache
-// emptied): the kept pixel blocks, the pooled scratch blocks, tbbmalloc's
-// caches and the free pages of every malloc arena go back to the system.
-// Work that follows maps and faults its memory afresh.
+// `releaseFreedMemory`: the kept pixel blocks, the pooled scratch blocks,
+// tbbmalloc's caches and the free pages of every malloc arenas go back to
+// the system, before it returns. Work that follows maps and faults its
+// memory afresh.
 //
-// `trimFreedHeap`: only the free pages of malloc's arenas; cheap enough to
-// follow each photo of a long run.
+// Giving back without stopping the world: `malloc_trim` holds each arena's
+// lock while it walks that arena, so a thread that allocates meanwhile waits,
+// and trims from many threads at once queue on the same locks one after
+// another. Releases are therefore made on one thread of their own, one at a
+// time: `releaseFreedMemorySoon` and `trimFreedHeapSoon` ask for one and
+// return at once; what is asked while a release waits is merged into it,
+// so a burst of requests costs one release. The thread is started for the
+// work and ends when nothing is asked.
+//
+// When the work goes idle: the pixel and scratch pools tell the releaser of
+// every block they hand out or keep; once they have kept a block and then
+// neither handed out nor kept one for the idle delay (30 s unless set), the
+// releaser gives everything back (`releaseFreedMemory`). A photographer at
+// work keeps the blocks between renders; what a finished import, a
+// regeneration or a grid's thumbnails leave goes back a little later.
 #pragma once
+
+#include <chrono>
 
 namespace pelora {
 
 void configureProcessAllocator();
+
 void releaseFreedMemory();
-void trimFreedHeap();
+
+void releaseFreedMemorySoon();
+void trimFreedHeapSoon();
+
+// Called by the engine's pools: a block was handed out (`kept` false) or
+// kept for reuse (`kept` true).
+void noteFreedMemoryWork(bool kept);
+
+// The quiet time after which kept blocks go back (30 s by default).
+void setIdleReleaseDelay(std::chrono::milliseconds delay);
+
+// For tests and benchmarks: waits until every release asked for so far has
+// run, at most `timeout`; answers whether they did. A release waiting for
+// the work to go idle is not waited for.
+bool waitForFreedMemoryReleases(std::chrono::milliseconds timeout);
+
+struct FreedMemoryReleaseStatistics {
+  unsigned long long releases = 0;  // full releases run
+  unsigned long long trims = 0;     // trims run, those of full releases included
+};
+FreedMemoryReleaseStatistics freedMemoryReleaseStatistics();
 
 }  // namespace pelora

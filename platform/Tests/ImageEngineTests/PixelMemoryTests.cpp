@@ -204,5 +204,83 @@ TEST_F(ProcessAllocator, ThreadsShareABoundedNumberOfArenas) {
   EXPECT_LE(arenas(), bound);
 }
 
+// Each test starts with nothing asked of the releaser and leaves its idle
+// delay as it found it.
+struct FreedMemoryReleaseTest : PixelMemoryTest {
+  void SetUp() override {
+    PixelMemoryTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(waitForFreedMemoryReleases(std::chrono::seconds(30)));
+  }
+  void TearDown() override {
+    setIdleReleaseDelay(std::chrono::seconds(30));
+    PixelMemoryTest::TearDown();
+  }
+  // Waits at most `guard` for `done`.
+  template <class F>
+  static bool eventually(F done, std::chrono::milliseconds guard = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + guard;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+};
+
+TEST_F(FreedMemoryReleaseTest, BlocksKeptAfterTheWorkGoBackOnceItHasBeenIdleForTheDelay) {
+  setIdleReleaseDelay(std::chrono::milliseconds(100));
+  { const auto plane = PixelMemory::allocate(24 * kMB, false); }
+  engine::freeScratch(engine::allocateScratch(2 * kMB));
+  const auto releasesBefore = freedMemoryReleaseStatistics().releases;
+  EXPECT_TRUE(eventually([] { return PixelMemory::statistics().keptBytes == 0 && engine::pooledScratchBytes() == 0; }));
+  EXPECT_GT(freedMemoryReleaseStatistics().releases, releasesBefore);
+  // The bound stays: a plane freed afterwards is kept again.
+  { const auto plane = PixelMemory::allocate(24 * kMB, false); }
+  EXPECT_EQ(PixelMemory::statistics().keptLimit, PixelMemory::defaultKeptLimit);
+}
+
+TEST_F(FreedMemoryReleaseTest, KeptBlocksStayWhileTheWorkGoesOn) {
+  setIdleReleaseDelay(std::chrono::seconds(2));
+  const auto before = PixelMemory::statistics();
+  const auto releasesBefore = freedMemoryReleaseStatistics().releases;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < until) {
+    { const auto plane = PixelMemory::allocate(24 * kMB, false); }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // One block mapped, then handed out again each time.
+  EXPECT_EQ(PixelMemory::statistics().mappings, before.mappings + 1);
+  EXPECT_EQ(freedMemoryReleaseStatistics().releases, releasesBefore);
+  EXPECT_EQ(PixelMemory::statistics().keptBytes, 24 * kMB);
+}
+
+TEST_F(FreedMemoryReleaseTest, AReleaseAskedForGivesEverythingBack) {
+  { const auto plane = PixelMemory::allocate(24 * kMB, false); }
+  engine::freeScratch(engine::allocateScratch(2 * kMB));
+  releaseFreedMemorySoon();
+  ASSERT_TRUE(waitForFreedMemoryReleases(std::chrono::seconds(20)));
+  EXPECT_EQ(PixelMemory::statistics().keptBytes, 0u);
+  EXPECT_EQ(engine::pooledScratchBytes(), 0u);
+}
+
+// Requests from many threads at once are merged into a few trims instead of
+// one trim each queuing on the allocator's locks.
+TEST_F(FreedMemoryReleaseTest, TrimsAskedForAtOnceAreMerged) {
+  const auto trimsBefore = freedMemoryReleaseStatistics().trims;
+  constexpr int kThreads = 32, kRequests = 20;
+  {
+    std::vector<std::jthread> asking;
+    for (int t = 0; t < kThreads; ++t)
+      asking.emplace_back([] {
+        for (int r = 0; r < kRequests; ++r) trimFreedHeapSoon();
+      });
+  }
+  ASSERT_TRUE(waitForFreedMemoryReleases(std::chrono::seconds(20)));
+  const auto trims = freedMemoryReleaseStatistics().trims - trimsBefore;
+  EXPECT_GE(trims, 1u);
+  EXPECT_LT(trims, static_cast<unsigned long long>(kThreads * kRequests) / 4);
+}
+
 }  // namespace
 }  // namespace pelora

@@ -180,7 +180,7 @@ std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count
 
 void ImageProcessingQueue::idle() const {
   if (!claimedSinceIdle->exchange(false)) return;
-  releaseFreedMemory();
+  releaseFreedMemorySoon();
 }
 
 std::optional<ImageProcessor::Output> ImageProcessingQueue::process(const ImageProcessor::Input& input) const {

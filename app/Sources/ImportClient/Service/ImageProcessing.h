@@ -88,8 +88,8 @@ struct ImageProcessingQueue {
   void handOver(ImageProcessor::Output output) const;
   // The queue ran dry: when it had processed items since it last did, the
   // memory their decodes, renders and proxy encodes freed goes back to the
-  // system (releaseFreedMemory), so that what an import held does not stay
-  // with the process once it has ended.
+  // system (releaseFreedMemorySoon, on the releaser's thread), so that what
+  // an import held does not stay with the process once it has ended.
   void idle() const;
 
   // The unit of work of one output on the flush's connection: nothing for an
