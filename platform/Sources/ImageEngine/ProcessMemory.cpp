@@ -40,13 +40,21 @@ void trimFreedHeap() {
 }
 
 // The one thread that gives memory back, started when there is something to
-// do and ended when there is nothing left.
+// do and ended when there is nothing left. Requests are numbered; a request
+// is done once a release or trim it asked for has run after it was made.
 class Releaser {
  public:
   void ask(bool full) {
     const std::lock_guard lock(mutex_);
-    (full ? releaseAsked_ : trimAsked_) = true;
-    ++asked_;
+    const std::uint64_t ticket = ++asked_;
+    if (full) {
+      if (firstPendingRelease_ == 0) {
+        firstPendingRelease_ = ticket;
+        releaseAskedAt_ = nowNanoseconds();
+      }
+    } else if (firstPendingTrim_ == 0) {
+      firstPendingTrim_ = ticket;
+    }
     wake();
   }
 
@@ -73,6 +81,15 @@ class Releaser {
   }
 
  private:
+  // What a release asked for waits for: the pools quiet for this long after
+  // the request, so that what the work that asked frees in its last moments
+  // (its final encodes and writes) goes back with it.
+  static constexpr std::chrono::milliseconds kSettling{5000};
+
+  static Clock::time_point at(std::int64_t nanoseconds) {
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nanoseconds)));
+  }
+
   // Under `mutex_`. A refused thread leaves the work asked for: the next
   // request tries again.
   void wake() {
@@ -86,10 +103,18 @@ class Releaser {
   void loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      if (releaseAsked_ || trimAsked_) {
-        const bool full = releaseAsked_;
-        releaseAsked_ = trimAsked_ = false;
-        const std::uint64_t ticket = asked_;
+      const auto now = Clock::now();
+      const auto releaseDue =
+          at(std::max(releaseAskedAt_, lastWork_.load(std::memory_order_relaxed))) + kSettling;
+      const bool releaseNow = firstPendingRelease_ != 0 && now >= releaseDue;
+      const auto idleDue = at(lastWork_.load(std::memory_order_relaxed)) + idleDelay_;
+      const bool idleNow = idlePending_.load(std::memory_order_relaxed) && now >= idleDue;
+      if (firstPendingTrim_ != 0 || releaseNow || idleNow) {
+        const bool full = releaseNow || idleNow;
+        const std::uint64_t pickedUp = asked_;
+        firstPendingTrim_ = 0;
+        if (releaseNow) firstPendingRelease_ = 0;
+        if (idleNow) idlePending_.store(false, std::memory_order_relaxed);
         const std::int64_t began = nowNanoseconds();
         lock.unlock();
         if (full) {
@@ -102,19 +127,17 @@ class Releaser {
         // after it began.
         if (full && lastWork_.load(std::memory_order_relaxed) < began)
           idlePending_.store(false, std::memory_order_relaxed);
-        done_ = std::max(done_, ticket);
+        std::uint64_t firstPending = std::min(firstPendingTrim_ ? firstPendingTrim_ : UINT64_MAX,
+                                              firstPendingRelease_ ? firstPendingRelease_ : UINT64_MAX);
+        done_ = std::max(done_, firstPending == UINT64_MAX ? pickedUp : firstPending - 1);
         finished_.notify_all();
         continue;
       }
-      if (idlePending_.load(std::memory_order_relaxed)) {
-        const auto due = Clock::time_point(std::chrono::nanoseconds(lastWork_.load(std::memory_order_relaxed))) +
-                         idleDelay_;
-        if (Clock::now() >= due) {
-          idlePending_.store(false, std::memory_order_relaxed);
-          releaseAsked_ = true;
-        } else {
-          changed_.wait_until(lock, due);
-        }
+      if (firstPendingRelease_ != 0 || idlePending_.load(std::memory_order_relaxed)) {
+        auto until = Clock::time_point::max();
+        if (firstPendingRelease_ != 0) until = std::min(until, releaseDue);
+        if (idlePending_.load(std::memory_order_relaxed)) until = std::min(until, idleDue);
+        changed_.wait_until(lock, until);
         continue;
       }
       running_ = false;
@@ -125,8 +148,9 @@ class Releaser {
   std::mutex mutex_;
   std::condition_variable changed_, finished_;
   bool running_ = false;
-  bool releaseAsked_ = false, trimAsked_ = false;
   std::uint64_t asked_ = 0, done_ = 0;
+  std::uint64_t firstPendingTrim_ = 0, firstPendingRelease_ = 0;  // 0: none pending
+  std::int64_t releaseAskedAt_ = 0;
   std::chrono::milliseconds idleDelay_{30'000};
   std::atomic<bool> idlePending_{false};
   std::atomic<std::int64_t> lastWork_{0};

@@ -32,8 +32,10 @@
 // another. Releases are therefore made on one thread of their own, one at a
 // time: `releaseFreedMemorySoon` and `trimFreedHeapSoon` ask for one and
 // return at once; what is asked while a release waits is merged into it,
-// so a burst of requests costs one release. The thread is started for the
-// work and ends when nothing is asked.
+// so a burst of requests costs one release. A full release waits until the
+// pools have seen no work for a second after it was asked for, so that what
+// the work that asked frees in its last moments goes back with it. The
+// thread is started for the work and ends when nothing is asked.
 //
 // When the work goes idle: the pixel and scratch pools tell the releaser of
 // every block they hand out or keep; once they have kept a block and then
