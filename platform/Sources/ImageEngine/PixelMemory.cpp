@@ -77,6 +77,7 @@ class Pool {
     capacity = it->first;
     std::byte* base = it->second.base;
     keptBytes_ -= capacity;
+    inUseBytes_ += capacity;
     kept_.erase(it);
     ++reuses_;
     return base;
@@ -89,6 +90,7 @@ class Pool {
     bool kept = false;
     {
       const std::lock_guard lock(mutex_);
+      inUseBytes_ -= capacity;
       if (capacity > limit_) {
         released.emplace_back(base, capacity);
       } else {
@@ -100,6 +102,12 @@ class Pool {
     }
     for (const auto& [block, size] : released) unmapBlock(block, size);
     noteFreedMemoryWork(kept);
+  }
+
+  // A block of `capacity` bytes newly mapped for a bitmap.
+  void mapped(std::size_t capacity) {
+    const std::lock_guard lock(mutex_);
+    inUseBytes_ += capacity;
   }
 
   void setLimit(std::size_t bytes) {
@@ -114,7 +122,7 @@ class Pool {
 
   PixelMemory::Statistics statistics() const {
     const std::lock_guard lock(mutex_);
-    return {keptBytes_, limit_, reuses_, mappings_};
+    return {inUseBytes_, keptBytes_, limit_, reuses_, mappings_};
   }
 
  private:
@@ -137,7 +145,7 @@ class Pool {
 
   mutable std::mutex mutex_;
   std::multimap<std::size_t, Kept> kept_;  // by capacity
-  std::size_t keptBytes_ = 0;
+  std::size_t inUseBytes_ = 0, keptBytes_ = 0;
   std::size_t limit_ = PixelMemory::defaultKeptLimit;
   std::uint64_t clock_ = 0, reuses_ = 0, mappings_ = 0;
 };
@@ -167,6 +175,7 @@ std::shared_ptr<std::byte[]> PixelMemory::allocate(std::size_t bytes, bool zeroe
     // Fresh anonymous pages read as zero: nothing to clear.
     capacity = roundedUp(bytes, kHugePage);
     base = mapBlock(capacity);
+    pool().mapped(capacity);
   }
   return std::shared_ptr<std::byte[]>(base, [capacity](std::byte* p) { pool().give(p, capacity); });
 }

@@ -40,12 +40,15 @@ TEST_F(PixelMemoryTest, AFreedPlaneIsHandedOutAgain) {
     const auto plane = PixelMemory::allocate(24 * kMB, false);
     first = plane.get();
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % 64, 0u);
+    EXPECT_EQ(PixelMemory::statistics().inUseBytes, before.inUseBytes + 24 * kMB);
   }
+  EXPECT_EQ(PixelMemory::statistics().inUseBytes, before.inUseBytes);
   EXPECT_EQ(PixelMemory::statistics().keptBytes, 24 * kMB);
   // A little smaller fits the kept block; nothing new is mapped.
   const auto again = PixelMemory::allocate(22 * kMB, false);
   EXPECT_EQ(again.get(), first);
   const auto after = PixelMemory::statistics();
+  EXPECT_EQ(after.inUseBytes, before.inUseBytes + 24 * kMB);
   EXPECT_EQ(after.reuses, before.reuses + 1);
   EXPECT_EQ(after.mappings, before.mappings + 1);
   EXPECT_EQ(after.keptBytes, 0u);
