@@ -6,7 +6,7 @@
 //   Frozen<std::vector<std::int64_t>> ids = fetchAll<std::int64_t>(c, query);  // made once
 //   State copy = state;                    // shares the ids
 //   copy.ids == state.ids;                 // true at once: the same value
-//   for (std::int64_t id : *ids) ...       // read through * and ->
+//   for (std::int64_t id : ids) ...        // read as the container, or through * and ->
 //
 // It behaves as the value it holds: equality compares values (at once when
 // both share one), hashing, coding, dumps and diffs are the value's own. A
@@ -48,6 +48,21 @@ class Frozen {
   const T* operator->() const { return value_.get(); }
   const T& get() const { return *value_; }
   operator const T&() const { return *value_; }  // NOLINT: read as the value
+
+  // A container's reading members, so that a frozen container reads as the
+  // container does (size, empty, iteration, indexing).
+  auto begin() const { return value_->begin(); }
+  auto end() const { return value_->end(); }
+  auto rbegin() const { return value_->rbegin(); }
+  auto rend() const { return value_->rend(); }
+  auto size() const { return value_->size(); }
+  bool empty() const { return value_->empty(); }
+  template <class U = T>
+  decltype(auto) operator[](typename U::size_type index) const {
+    return (*value_)[index];
+  }
+  decltype(auto) front() const { return value_->front(); }
+  decltype(auto) back() const { return value_->back(); }
 
   // Whether both hold the very same value (not merely an equal one).
   bool isSameValue(const Frozen& other) const { return value_ == other.value_; }
