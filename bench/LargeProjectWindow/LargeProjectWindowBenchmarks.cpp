@@ -18,9 +18,11 @@
 //   The sequence runs in two sittings: "run-making" in a fresh home, while
 //   the proxy regenerator makes the proxies of every photo, and "run" with
 //   the proxies made. Making 100,000 proxies takes hours here, so "run"
-//   stands for a home that holds them all: the regenerator's request for
-//   each photo is answered at once, as a photo whose proxies are on disk
-//   is (the regenerator still reads every page of photos).
+//   stands for a home that holds them all: a sitting "warm" before it runs
+//   the same steps in that home, which makes the proxies of every photo the
+//   steps show, and in both the regenerator's request for each photo is
+//   answered at once, as a photo whose proxies are on disk is (the
+//   regenerator still reads every page of photos).
 //   reopen  the project (as in every sitting) as a window that selected all
 //           its photos leaves it:
 //           the first click on a photo, Ctrl+A and Ctrl+Shift+A, each until
@@ -93,6 +95,8 @@ constexpr const char* kPackage = "PELORA_LARGE_WINDOW_PACKAGE";
 constexpr const char* kQuitStamp = "PELORA_LARGE_WINDOW_QUIT_STAMP";
 // Set: the proxies count as made (see "run" above).
 constexpr const char* kProxiesMade = "PELORA_LARGE_WINDOW_PROXIES_MADE";
+// A home kept from one sitting to the next; a fresh one when unset.
+constexpr const char* kHome = "PELORA_LARGE_WINDOW_HOME";
 constexpr std::int64_t kPhotos = 100000;
 // What "All" shows: every photo but the rejected ones (read on opening).
 std::int64_t shownByAll = 0;
@@ -529,7 +533,7 @@ bool quitSitting(Window& w, const std::string& point) {
 bool sitting(const std::string& which, const fs::path& package) {
   LiveByDefault liveByDefault;
   PhotographerHome temporary;
-  sittingHome = temporary.path();
+  sittingHome = std::getenv(kHome) ? fs::path(std::getenv(kHome)) : temporary.path();
   setSittingHome(sittingHome);
   static char name[] = "Pelora";
   static std::string path;
@@ -566,7 +570,20 @@ bool sitting(const std::string& which, const fs::path& package) {
         ok = quitSitting(w, quitPoint);
         return;  // the application quits by the key
       }
-      if (which == "run" || which == "run-making") ok = runSitting(w, project);
+      if (which == "warm") {
+        // The steps once, then until the proxies of what they showed are written.
+        figuresOut = std::fopen("/dev/null", "w");
+        ok = runSitting(w, project);
+        std::int64_t files = filesBelow(sittingHome);
+        for (auto steady = Clock::now(); Clock::now() - steady < 10s;) {
+          idle(2s);
+          const std::int64_t now = filesBelow(sittingHome);
+          if (now != files) steady = Clock::now();
+          files = now;
+        }
+      } else if (which == "run" || which == "run-making") {
+        ok = runSitting(w, project);
+      }
       else ok = reopenSitting(w, project);
       w.document.reset();
       QApplication::quit();
@@ -596,13 +613,14 @@ double measureAnchor(const fs::path& package) {
 // Runs one sitting in a child process; answers its exit status, and in
 // `elapsedMs` the time from the quit stamp (when it wrote one) to its end.
 int runChild(const char* self, const std::string& which, const fs::path& package, const fs::path& stamp,
-             bool proxiesMade, std::optional<double>* elapsedMs) {
+             bool proxiesMade, const std::optional<fs::path>& home, std::optional<double>* elapsedMs) {
   std::error_code error;
   fs::remove(stamp, error);
   std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen", std::string(kSitting) + "=" + which,
                                           std::string(kPackage) + "=" + package.string(),
                                           std::string(kQuitStamp) + "=" + stamp.string()};
   if (proxiesMade) environment.push_back(std::string(kProxiesMade) + "=1");
+  if (home) environment.push_back(std::string(kHome) + "=" + home->string());
   const pid_t pid = bench::spawnSelf(self, bench::environmentWith(std::move(environment)));
   if (pid < 0) return -1;
   // A quit that never ends is ended after a minute.
@@ -647,11 +665,17 @@ int main(int, char**) {
   const fs::path root = fs::path(PELORA_BENCH_CACHE) / "LargeProject";
   const char* only = std::getenv("PELORA_LARGE_WINDOW_ONLY");
   int failures = 0;
-  const std::vector<std::string> sittings = {"run-making", "run",         "reopen",     "quit-idle",
-                                             "quit-filter", "quit-rating", "quit-idle-made"};
+  // "warm", "run" and "quit-idle-made" share a home that keeps its proxies.
+  const std::vector<std::string> sittings = {"run-making", "warm",        "run",        "reopen",
+                                             "quit-idle",  "quit-filter", "quit-rating", "quit-idle-made"};
+  const fs::path madeHome = root / "MadeHome";
+  std::error_code removed;
+  fs::remove_all(madeHome, removed);
   for (const std::string& which : sittings) {
-    if (only && which != only) continue;
-    const bool proxiesMade = which == "run" || which == "quit-idle-made";
+    const bool proxiesMade = which == "warm" || which == "run" || which == "quit-idle-made";
+    // The made home's sittings need the proxies "warm" makes.
+    if (only && which != only && !(which == "warm" && (std::string(only) == "run" || std::string(only) == "quit-idle-made")))
+      continue;
     pelora::testing::LargeProjectOptions options;
     options.photos = pelora::kPhotos;
     // As the second run found it: every photo selected.
@@ -668,8 +692,9 @@ int main(int, char**) {
     std::printf("== %s (anchor: the 100,000 ids read once, %.1f ms)\n", which.c_str(), pelora::anchorMs);
     std::fflush(stdout);
     std::optional<double> quitMs;
-    const int status =
-        pelora::runChild("/proc/self/exe", which, made.package, root / "quit-stamp", proxiesMade, &quitMs);
+    if (proxiesMade) fs::create_directories(madeHome / "tmp");
+    const int status = pelora::runChild("/proc/self/exe", which, made.package, root / "quit-stamp", proxiesMade,
+                                        proxiesMade ? std::optional<fs::path>(madeHome) : std::nullopt, &quitMs);
     if (which.rfind("quit-", 0) == 0) {
       const bool met = status == 0 && quitMs && *quitMs <= 2000;
       std::printf("  Ctrl+Q %s: the process ended %.1f ms after the key (status %d)  goal <= 2000 ms: %s\n",
@@ -683,5 +708,6 @@ int main(int, char**) {
     std::error_code error;
     fs::remove_all(made.package, error);
   }
+  fs::remove_all(madeHome, removed);
   return failures ? 1 : 0;
 }
