@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <condition_variable>
@@ -24,6 +25,7 @@
 
 #include "Concurrency/Executor.h"
 #include "Concurrency/SystemRefusal.h"
+#include "Database/JSONColumn.h"
 #include "Database/Observation.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
@@ -687,6 +689,111 @@ TEST_F(ImportEngineRoadsTest, PortraitHEICsAreStoredWithTheirUprightSize) {
     EXPECT_EQ(metadata.pixelSize, PixelSize(64, 48));
     EXPECT_EQ(metadata.orientation, photo.orientation);
   }
+}
+
+// HEIC portraits imported while their decode turned them twice hold the
+// sideways size of that decode, and those turned only by their container a
+// metadata reading that missed the turn: the engine's next run reads them
+// again, their edits kept, and stores what they give now. One stored as it
+// is read now is left alone.
+TEST_F(ImportEngineRoadsTest, PortraitHEICsStoredTurnedTwiceAreReadAgainByTheNextRun) {
+  const fs::path folder = scratch.path / "Phone";
+  fs::create_directories(folder);
+  struct Photo {
+    const char* name;
+    int container, exif;
+    ImageOrientation orientation;
+    bool sidewaysDecode, metadataMissedTheTurn;
+  };
+  const Photo photos[] = {{"IMG_0001.HEIC", 6, 6, ImageOrientation::right, true, false},
+                          {"IMG_0002.HEIC", 8, 8, ImageOrientation::left, true, false},
+                          {"IMG_0003.HEIC", 6, 0, ImageOrientation::right, false, true},
+                          {"IMG_0004.HEIC", 1, 6, ImageOrientation::right, false, false}};
+  for (const Photo& photo : photos)
+    testing::writeHEIC(folder / photo.name, {.width = 64, .height = 48, .containerOrientation = photo.container,
+                                             .exifOrientation = photo.exif});
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  ASSERT_EQ(itemsWithStatus("processed"), 4);
+  stop();
+
+  using Stored = std::tuple<std::int64_t, std::string, std::string, std::string>;
+  const auto stored = [&](const Photo& photo) {
+    return database.read([&](Connection& c) {
+      return *c.fetchOne<Stored>(
+          "SELECT id, pipelineDocument, pipelineImageMetadata, extractedMetadata FROM importItems "
+          "WHERE relativeUrl LIKE '%' || ?",
+          std::string(photo.name));
+    });
+  };
+  // As a project imported before holds them; every edit with a crop turned.
+  std::vector<Stored> before;
+  for (const Photo& photo : photos) before.push_back(stored(photo));
+  database.write([&](Connection& c) {
+    for (std::size_t i = 0; i < std::size(photos); ++i) {
+      const Photo& photo = photos[i];
+      auto [id, document, rendering, extracted] = before[i];
+      if (photo.sidewaysDecode) {
+        auto pipeline = decodeJSON<PipelineDocument>(document);
+        for (auto& option : pipeline.options) option.orientedNativeSize = PixelSize(64, 48);
+        auto metadata = decodeJSON<ImageRenderingMetadata>(rendering);
+        metadata.ciImage->orientedNativeSize = PixelSize(64, 48);
+        c.execute("UPDATE importItems SET pipelineDocument = ?, pipelineImageMetadata = ? WHERE id = ?",
+                  encodeColumnJSON(pipeline), encodeColumnJSON(metadata), id);
+      }
+      if (photo.metadataMissedTheTurn) {
+        auto metadata = decodeJSON<ExtractedMetadata>(extracted);
+        metadata.imageMetadata.orientation = ImageOrientation::up;
+        metadata.imageMetadata.orientedPixelSize = PixelSize(64, 48);
+        c.execute("UPDATE importItems SET extractedMetadata = ? WHERE id = ?", encodeColumnJSON(metadata), id);
+      }
+    }
+    c.execute("UPDATE projectEdits SET cropRotation = 0.25");
+  });
+
+  LogCapture log;
+  start();
+  ASSERT_TRUE(waitFor([&](Connection& c) {
+    if (c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status = 'processed'").value_or(0) != 4)
+      return false;
+    for (const auto& document : c.fetchAll<std::string>("SELECT pipelineDocument FROM importItems"))
+      if (decodeJSON<PipelineDocument>(document).options.at(0).orientedNativeSize != PixelSize(48, 64)) return false;
+    return true;
+  }));
+  for (const Photo& photo : photos) {
+    SCOPED_TRACE(photo.name);
+    const auto [id, document, rendering, extracted] = stored(photo);
+    const auto information = decodeJSON<ImageRenderingMetadata>(rendering);
+    EXPECT_EQ(information.ciImage->orientedNativeSize, PixelSize(48, 64));
+    const ImageMetadata metadata = decodeJSON<ExtractedMetadata>(extracted).imageMetadata;
+    EXPECT_EQ(metadata.orientedPixelSize, PixelSize(48, 64));
+    EXPECT_EQ(metadata.orientation, photo.orientation);
+    // And it shows upright, as its file says.
+    const RenderConfig config{
+        .pipelineDescriptor = PipelineDescriptor::displayDomain(),
+        .source = ImageSourceReference::fromFileURL(URL::fileURL((folder / photo.name).string())),
+        .config = information.renderingConfig(std::nullopt),
+        .edits = EffectiveValue<Edits>(Edits::defaultValue(), true, true)};
+    inContext([&] {
+      const auto response = renderer.resolveForDisplay(1, config);
+      ASSERT_TRUE(response);
+      EXPECT_EQ(response->ciImage->extent().width, 48);
+      const testing::HEICFixture heic{.width = 64, .height = 48};
+      const auto colours = testing::quadrantColours(response->ciImage);
+      EXPECT_LE(testing::largestDifference(colours, heic.shownQuadrants(photo.container == 1 ? photo.exif
+                                                                                           : photo.container)),
+                16)
+          << ::testing::PrintToString(colours);
+    });
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM projectEdits"), 4) << "no edit added";
+  EXPECT_EQ(count("SELECT count(*) FROM projectEdits WHERE status = 'current' AND cropRotation = 0.25"), 4);
+  const auto lines = log.messages("PhotoEditor", "Importing");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       std::string("3 HEIF photos whose information was read turned twice are read again")),
+            1);
 }
 
 // Everything the import reads of a file through ExifTool (its metadata,
