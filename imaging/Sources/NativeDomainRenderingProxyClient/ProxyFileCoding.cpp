@@ -217,9 +217,11 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
   // x265 starts a pool of a thread per core and several frame encoders for
   // every image it encodes; a still proxy has one frame and a few dozen rows
   // of blocks to spread, and several proxies are encoded at once.
+  const int poolThreads = proxyEncoderPoolThreads(bitmap.width(), bitmap.height());
   heif_encoder_set_parameter_string(encoder.get(), "x265:frame-threads",
                                     std::to_string(kProxyEncoderFrameThreads).c_str());
-  heif_encoder_set_parameter_string(encoder.get(), "x265:pools", std::to_string(kProxyEncoderPoolThreads).c_str());
+  heif_encoder_set_parameter_string(encoder.get(), "x265:pools",
+                                    poolThreads > 0 ? std::to_string(poolThreads).c_str() : "none");
   heif_encoder_set_parameter_string(encoder.get(), "x265:sao", kProxyEncoderSAO);
   heif_encoder_set_parameter_string(encoder.get(), "x265:limit-sao", kProxyEncoderLimitSAO);
   if (bitmap.width() >= kProxyEncoderMinimumBlock && bitmap.height() >= kProxyEncoderMinimumBlock) {
@@ -236,8 +238,8 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
   options->output_nclx_profile = nclx.get();
   // The encoder's threads, started where a refusal can be answered.
   const auto threads = ThreadReserve::make();
-  constexpr int kEncoderThreads = kProxyEncoderFrameThreads + kProxyEncoderPoolThreads;
-  if (threads->add(kEncoderThreads) < kEncoderThreads)
+  const int encoderThreads = kProxyEncoderFrameThreads + poolThreads;
+  if (threads->add(encoderThreads) < encoderThreads)
     throw SystemRefusalError(EAGAIN, "The system refused to start the proxy encoder's threads for now");
   heif_error encoded;
   {
@@ -270,6 +272,11 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
 }
 
 }  // namespace
+
+int proxyEncoderPoolThreads(int width, int height) {
+  const std::int64_t pixels = static_cast<std::int64_t>(std::max(width, 0)) * std::max(height, 0);
+  return pixels >= kProxyEncoderPoolMinimumPixels ? kProxyEncoderPoolThreads : 0;
+}
 
 ImagePtr Heif8BitReaderWriter::read(const URL& url) const {
   // A file that does not decode reads as missing; a decoder the system
