@@ -8,7 +8,6 @@
 
 #include "Concurrency/ReservedThreads.h"
 #include "ExifTool/ExifToolStayOpen.h"
-#include "ImageEngine/ProcessMemory.h"
 #include "ParallelLoops/ParallelLoops.h"
 #include "ProjectApp/Application.h"
 #include "ProjectApp/LaunchArguments.h"
@@ -19,9 +18,6 @@ int main(int argc, char** argv) {
   // Help and version need no display, start nothing and log nothing.
   if (auto answered = pelora::answerProgramOptions({argv + (argc > 0 ? 1 : 0), argv + argc}, stdout))
     return *answered;
-  // Before any thread allocates: the arenas its threads would make are
-  // bounded, and large blocks go back to the system when freed.
-  pelora::configureProcessAllocator();
   // Held from the start so that oneTBB's worker threads can be joined once
   // the application is gone, instead of racing with the runtime's teardown.
   oneapi::tbb::task_scheduler_handle workers{oneapi::tbb::attach{}};

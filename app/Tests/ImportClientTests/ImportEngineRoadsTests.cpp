@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <condition_variable>
@@ -24,6 +25,7 @@
 
 #include "Concurrency/Executor.h"
 #include "Concurrency/SystemRefusal.h"
+#include "Database/JSONColumn.h"
 #include "Database/Observation.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
@@ -643,41 +645,49 @@ TEST_F(ImportEngineRoadsTest, AReImportedFileGetsNewProxiesInPlaceOfTheOldOnes) 
   for (const auto& stale : before) EXPECT_FALSE(after.contains(stale)) << stale << " is still served";
 }
 
-// Phones' portrait HEICs record their turn in the container and again in
-// EXIF: the import stores their upright size, in the rendering information
-// the grid reads and in the metadata read through ExifTool, with the
-// container's turn as their orientation. One turned only by its EXIF is
-// stored upright too.
-TEST_F(ImportEngineRoadsTest, PortraitHEICsAreStoredWithTheirUprightSize) {
-  const fs::path folder = scratch.path / "Phone";
-  fs::create_directories(folder);
-  struct Photo {
-    const char* name;
-    int container, exif;
-    ImageOrientation orientation;
-  };
-  const Photo photos[] = {{"IMG_0001.HEIC", 6, 6, ImageOrientation::right},
-                          {"IMG_0002.HEIC", 8, 8, ImageOrientation::left},
-                          {"IMG_0003.HEIC", 6, 0, ImageOrientation::right},
-                          {"IMG_0004.HEIC", 1, 6, ImageOrientation::right}};
-  for (const Photo& photo : photos)
-    testing::writeHEIC(folder / photo.name, {.width = 64, .height = 48, .containerOrientation = photo.container,
-                                             .exifOrientation = photo.exif});
-  const auto batch = folderBatch(folder);
-  totals->open(4);
-  start();
-  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
-  ASSERT_EQ(itemsWithStatus("processed"), 4);
-  for (const Photo& photo : photos) {
-    SCOPED_TRACE(photo.name);
-    const auto stored = database.read([&](Connection& c) {
-      return c.fetchOne<std::tuple<std::string, std::string, std::string>>(
-          "SELECT pipelineDocument, pipelineImageMetadata, extractedMetadata FROM importItems "
-          "WHERE relativeUrl LIKE '%' || ?",
-          std::string(photo.name));
+// Phones' portrait HEICs of 64 × 48 stored pixels, turned by their
+// container, by their EXIF Orientation or by both, and how they are shown.
+struct PortraitHEIC {
+  const char* name;
+  int container, exif;
+  ImageOrientation orientation;
+  int shown() const { return container == 1 ? exif : container; }
+};
+constexpr PortraitHEIC kPortraitHEICs[] = {{"IMG_0001.HEIC", 6, 6, ImageOrientation::right},
+                                           {"IMG_0002.HEIC", 8, 8, ImageOrientation::left},
+                                           {"IMG_0003.HEIC", 6, 0, ImageOrientation::right},
+                                           {"IMG_0004.HEIC", 1, 6, ImageOrientation::right}};
+
+class PortraitHEICsTest : public ImportEngineRoadsTest {
+ protected:
+  // Imports every portrait from `folder`.
+  void importPortraits() {
+    fs::create_directories(folder);
+    for (const PortraitHEIC& photo : kPortraitHEICs)
+      testing::writeHEIC(folder / photo.name, {.width = 64, .height = 48, .containerOrientation = photo.container,
+                                               .exifOrientation = photo.exif});
+    const auto batch = folderBatch(folder);
+    totals->open(4);
+    start();
+    ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+    ASSERT_EQ(itemsWithStatus("processed"), 4);
+  }
+  // The item's id, pipeline document, rendering information and extracted
+  // metadata as stored.
+  using Stored = std::tuple<std::int64_t, std::string, std::string, std::string>;
+  Stored stored(const PortraitHEIC& photo) {
+    return database.read([&](Connection& c) {
+      return c.fetchOne<Stored>(
+                  "SELECT id, pipelineDocument, pipelineImageMetadata, extractedMetadata FROM importItems "
+                  "WHERE relativeUrl LIKE '%' || ?",
+                  std::string(photo.name))
+          .value();
     });
-    ASSERT_TRUE(stored);
-    const auto& [document, rendering, extracted] = *stored;
+  }
+  // Whether the photo's stored information gives it upright, as it shows now.
+  void expectStoredUpright(const PortraitHEIC& photo) {
+    SCOPED_TRACE(photo.name);
+    const auto [id, document, rendering, extracted] = stored(photo);
     const auto option = decodeJSON<PipelineDocument>(document).currentOption();
     ASSERT_TRUE(option);
     EXPECT_EQ(option->orientedNativeSize, PixelSize(48, 64));
@@ -687,6 +697,88 @@ TEST_F(ImportEngineRoadsTest, PortraitHEICsAreStoredWithTheirUprightSize) {
     EXPECT_EQ(metadata.pixelSize, PixelSize(64, 48));
     EXPECT_EQ(metadata.orientation, photo.orientation);
   }
+
+  const fs::path folder = scratch.path / "Phone";
+};
+
+// Phones' portrait HEICs record their turn in the container and again in
+// EXIF: the import stores their upright size, in the rendering information
+// the grid reads and in the metadata read through ExifTool, with the
+// container's turn as their orientation. One turned only by its EXIF is
+// stored upright too.
+TEST_F(PortraitHEICsTest, PortraitHEICsAreStoredWithTheirUprightSize) {
+  importPortraits();
+  ASSERT_FALSE(HasFatalFailure());
+  for (const PortraitHEIC& photo : kPortraitHEICs) expectStoredUpright(photo);
+}
+
+// HEIC portraits imported while their decode turned them twice hold the
+// sideways size of that decode, and those turned only by their container a
+// metadata reading that missed the turn: the engine's next run reads them
+// again, their edits kept, and stores what they give now; they show upright.
+TEST_F(PortraitHEICsTest, PortraitHEICsStoredTurnedTwiceAreReadAgainByTheNextRun) {
+  importPortraits();
+  ASSERT_FALSE(HasFatalFailure());
+  stop();
+
+  // As a project imported before holds them (the one turned by its EXIF
+  // alone was read right); every edit with a crop turned.
+  std::vector<Stored> before;
+  for (const PortraitHEIC& photo : kPortraitHEICs) before.push_back(stored(photo));
+  database.write([&](Connection& c) {
+    for (std::size_t i = 0; i < std::size(kPortraitHEICs); ++i) {
+      const PortraitHEIC& photo = kPortraitHEICs[i];
+      auto [id, document, rendering, extracted] = before[i];
+      if (photo.container != 1 && photo.exif != 0) {  // decoded sideways
+        auto pipeline = decodeJSON<PipelineDocument>(document);
+        for (auto& option : pipeline.options) option.orientedNativeSize = PixelSize(64, 48);
+        auto metadata = decodeJSON<ImageRenderingMetadata>(rendering);
+        metadata.ciImage->orientedNativeSize = PixelSize(64, 48);
+        c.execute("UPDATE importItems SET pipelineDocument = ?, pipelineImageMetadata = ? WHERE id = ?",
+                  encodeColumnJSON(pipeline), encodeColumnJSON(metadata), id);
+      }
+      if (photo.container != 1 && photo.exif == 0) {  // its metadata missed the turn
+        auto metadata = decodeJSON<ExtractedMetadata>(extracted);
+        metadata.imageMetadata.orientation = ImageOrientation::up;
+        metadata.imageMetadata.orientedPixelSize = PixelSize(64, 48);
+        c.execute("UPDATE importItems SET extractedMetadata = ? WHERE id = ?", encodeColumnJSON(metadata), id);
+      }
+    }
+    c.execute("UPDATE projectEdits SET cropRotation = 0.25");
+  });
+
+  LogCapture log;
+  start();
+  ASSERT_TRUE(waitFor([&](Connection& c) {
+    if (c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status = 'processed'").value_or(0) != 4)
+      return false;
+    for (const auto& document : c.fetchAll<std::string>("SELECT pipelineDocument FROM importItems"))
+      if (decodeJSON<PipelineDocument>(document).options.at(0).orientedNativeSize != PixelSize(48, 64)) return false;
+    return true;
+  }));
+  for (const PortraitHEIC& photo : kPortraitHEICs) {
+    expectStoredUpright(photo);
+    SCOPED_TRACE(photo.name);
+    const RenderConfig config{
+        .pipelineDescriptor = PipelineDescriptor::displayDomain(),
+        .source = ImageSourceReference::fromFileURL(URL::fileURL((folder / photo.name).string())),
+        .config = decodeJSON<ImageRenderingMetadata>(std::get<2>(stored(photo))).renderingConfig(std::nullopt),
+        .edits = EffectiveValue<Edits>(Edits::defaultValue(), true, true)};
+    inContext([&] {
+      const auto response = renderer.resolveForDisplay(1, config);
+      ASSERT_TRUE(response);
+      EXPECT_EQ(response->ciImage->extent().width, 48);
+      const auto colours = testing::quadrantColours(response->ciImage);
+      EXPECT_LE(testing::largestDifference(colours, testing::HEICFixture{}.shownQuadrants(photo.shown())), 16)
+          << ::testing::PrintToString(colours);
+    });
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM projectEdits"), 4) << "no edit added";
+  EXPECT_EQ(count("SELECT count(*) FROM projectEdits WHERE status = 'current' AND cropRotation = 0.25"), 4);
+  const auto lines = log.messages("PhotoEditor", "Importing");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       std::string("3 HEIF photos whose information was read turned twice are read again")),
+            1);
 }
 
 // Everything the import reads of a file through ExifTool (its metadata,

@@ -54,6 +54,7 @@ struct LiveHarness {
     std::vector<NativeDomainDiskProxyWriteRequest> writes;
     bool failWrites = false;
     bool refuseWrites = false;  // as an encoder whose threads the system refused
+    bool missing = false;       // no proxy exists before one is written
   };
   std::shared_ptr<Disk> disk = std::make_shared<Disk>();
 
@@ -86,6 +87,7 @@ struct LiveHarness {
     proxies.readFile = [disk = disk](const NativeDomainDiskProxyReadRequest& request) -> std::optional<NativeDomainImage> {
       std::lock_guard lock(disk->lock);
       ++disk->reads;
+      if (disk->missing && disk->writes.empty()) return std::nullopt;
       const ImagePtr image = Image::constant({0.4f, 0.4f, 0.4f, 1})->croppedTo({7, 5, kWidth, kHeight});
       return NativeDomainImage(image, request.pipelineInputType);
     };
@@ -332,6 +334,25 @@ TEST(LiveRenderServiceTests, AnImportWhoseProxiesTheSystemRefusesKeepsItsInforma
                                               std::nullopt, std::nullopt});
     ASSERT_EQ(h.disk->writes.size(), 1u);
     EXPECT_EQ(h.disk->writes[0].sizes, std::vector<ImageSize>{ImageSize::native()});
+  });
+}
+
+// A display whose missing proxy the system refused to write fails with the
+// system's refusal, for its caller to ask again, and keeps nothing: asked
+// again once threads start, it is made.
+TEST(LiveRenderServiceTests, ADisplayWhoseProxyTheSystemRefusedFailsWithTheRefusalAndIsMadeWhenAskedAgain) {
+  LiveHarness h;
+  h.disk->missing = true;
+  h.disk->refuseWrites = true;
+  const RenderConfig config = h.display();
+  h.run([&] {
+    EXPECT_THROW(h.client.resolveForDisplay(1, config), SystemRefusalError);
+    EXPECT_TRUE(h.disk->writes.empty());
+    h.disk->refuseWrites = false;
+    const auto resolved = h.client.resolveForDisplay(1, config);
+    ASSERT_TRUE(resolved);
+    expectAtOrigin(*resolved, kWidth, kHeight);
+    EXPECT_EQ(h.disk->writes.size(), 1u);
   });
 }
 

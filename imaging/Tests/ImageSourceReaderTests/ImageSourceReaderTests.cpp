@@ -324,5 +324,27 @@ TEST(ImageSourceReaderTests, TIFFsAndBigTIFFsAreTurnedByTheirOrientation) {
   }
 }
 
+// The TIFF layouts that libtiff's RGBA reader serves (palettes, grey of
+// few bits, YCbCr as JPEG, CMYK) are thumbnailed as their Orientation says,
+// turned once.
+TEST(ImageSourceReaderTests, TIFFsOfTheRGBAReaderAreTurnedOnce) {
+  testing::TemporaryDirectory directory;
+  for (auto& tiff : testing::rgbaReaderQuadrantTIFFs()) {
+    for (const int orientation : {1, 3, 6, 8}) {
+      SCOPED_TRACE(::testing::Message() << tiff.layout << ", orientation " << orientation);
+      tiff.fixture.orientation = orientation;
+      const auto path = directory.path() / "turned.tif";
+      testing::writeTIFF(path, tiff.fixture);
+      EXPECT_EQ(imageFileOrientation(path), orientation);
+      const auto thumbnail = fileThumbnail(fileURL(path), 32);
+      ASSERT_TRUE(thumbnail);
+      EXPECT_EQ(thumbnail->extent(), orientation >= 5 ? (Rect{0, 0, 24, 32}) : (Rect{0, 0, 32, 24}));
+      const auto colours = testing::quadrantColours(thumbnail);
+      EXPECT_LE(testing::largestDifference(colours, testing::shownQuadrants(tiff.quadrants, orientation)), 16)
+          << ::testing::PrintToString(colours);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pelora

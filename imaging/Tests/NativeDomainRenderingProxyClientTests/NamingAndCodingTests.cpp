@@ -75,6 +75,48 @@ TEST(ProxyNaming, RequestKeyTextsOfTheThreeInputTypes) {
   EXPECT_EQ(slash.fileCacheKey(), fileCacheKey(std::string(R"({"request":"a\/b","size":"native"})")));
 }
 
+// The proxies of sources whose decode came to give another picture (HEIF
+// and TIFF in the display domain) carry the decode's revision in their key,
+// so that proxies made before are never served again; every other source
+// keeps the names it always had.
+TEST(ProxyNaming, SourcesWhoseDecodeChangedAreNamedWithItsRevision) {
+  struct Case {
+    const char* path;
+    PipelineInputType input;
+    bool revised;
+  };
+  const Case cases[] = {
+      {"/p/a.HEIC", PipelineInputType::displayDomainInput(), true},
+      {"/p/a.heif", PipelineInputType::displayDomainInput(), true},
+      {"/p/a.avif", PipelineInputType::displayDomainInput(), true},
+      {"/p/a.tif", PipelineInputType::displayDomainInput(), true},
+      {"/p/a.tiff", PipelineInputType::displayDomainInput(), true},
+      {"/p/a.jpg", PipelineInputType::displayDomainInput(), false},
+      {"/p/a.png", PipelineInputType::displayDomainInput(), false},
+      {"/p/a.dng", PipelineInputType::displayDomainInput(), false},
+      {"/p/a.dng", PipelineInputType::usingLibRAW(), false},
+      {"/p/a.tif", PipelineInputType::usingLibRAW(), false},
+      {"/p/a", PipelineInputType::displayDomainInput(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.path << (c.input.isDisplayDomain() ? "" : ", LibRaw"));
+    const NativeDomainDiskProxyReadRequest request{
+        c.input, ImageSource::fromFileURL(URL::fileURL(c.path, false), "abc"), ImageSize::native()};
+    const std::string r = nativeDomainRequestKeyText(request.pipelineInputType, request.source);
+    EXPECT_EQ(proxyDecodeRevision(request.pipelineInputType, request.source),
+              c.revised ? std::optional<std::int64_t>(2) : std::nullopt);
+    EXPECT_EQ(request.fileCacheKey(),
+              fileCacheKey(c.revised ? R"({"decodeRevision":2,"request":")" + r + R"(","size":"native"})"
+                                     : R"({"request":")" + r + R"(","size":"native"})"));
+  }
+  // The photo library's HEIF assets too.
+  const ImageSource asset = ImageSource::photosAsset({PhotosAssetLocalIdentifier{"ID/L0/001"}, UTType::heic()});
+  EXPECT_EQ(proxyDecodeRevision(PipelineInputType::displayDomainInput(), asset), 2);
+  // The worked example's names stay as they were.
+  EXPECT_EQ(requestWithKeyText("abc", ImageSize::native()).fileCacheKey(),
+            "63155fde0469dc79b5ffeaff82daac91f07ae75d25293c3b7a6136a4498a2ff6");
+}
+
 TEST(ProxyClientTestValue, EverySlotIsUnimplemented) {
   const auto client = NativeDomainRenderingProxyClient::testValue();
   const auto request = requestWithKeyText("abc", ImageSize::native());

@@ -641,7 +641,10 @@ std::string tiffOpenFailure(const std::filesystem::path& path) {
 }
 
 // Palettes, YCbCr, CMYK and low bit depths through libtiff's 8-bit RGBA
-// reader, which gives premultiplied alpha, top row first.
+// reader, which gives premultiplied alpha, the rows as they are stored.
+// That reader flips the picture by the file's Orientation towards the one
+// asked for; asked for the file's own, it flips nothing, and the
+// orientation is applied once, where every decode applies it.
 ImagePtr readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& icc,
                          std::uint64_t fileSize) {
   char unsupported[1024] = {};
@@ -653,7 +656,9 @@ ImagePtr readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, 
   Bitmap bitmap(PixelFormat::rgba8, static_cast<int>(width), static_cast<int>(height));
   auto raster = allocateImage(width, height, sizeof(std::uint32_t),
                               [&] { return std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height); });
-  if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+  if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), orientation, 0))
     throw ImageFileError(tiffDataFailure(tiff, fileSize));
   for (std::uint32_t y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<std::uint8_t*>(bitmap.mutableView().row(static_cast<int>(y)));

@@ -19,6 +19,7 @@
 #include "ImageEngine/Half.h"
 #include "ImageEngine/ImageNodes.h"
 #include "ImageEngine/PixelConversion.h"
+#include "ImageEngine/ProcessMemory.h"
 #include "ImageEngine/Resampling.h"
 #include "ImageEngine/RowOperations.h"
 #include "IssueReporting/IssueReporting.h"
@@ -114,6 +115,7 @@ void* allocateScratch(std::size_t bytes) {
   bytes = std::max<std::size_t>(bytes, 64);
   const bool pooled = bytes >= kPooledMinimum && bytes <= kPooledMaximum;
   std::byte* block = pooled ? scratchPool().take(bytes) : nullptr;
+  if (pooled) noteFreedMemoryWork(false);
   if (block == nullptr) {
     // Pooled blocks are whole megabytes, so nearby sizes fit each other.
     const std::size_t capacity = pooled ? (bytes + kPooledMinimum - 1) / kPooledMinimum * kPooledMinimum : bytes;
@@ -130,7 +132,10 @@ void freeScratch(void* memory) {
   std::byte* block = static_cast<std::byte*>(memory) - kHeader;
   std::size_t capacity = 0;
   std::memcpy(&capacity, block, sizeof capacity);
-  if (capacity != 0 && scratchPool().keep(block, capacity)) return;
+  if (capacity != 0 && scratchPool().keep(block, capacity)) {
+    noteFreedMemoryWork(true);
+    return;
+  }
   scalable_aligned_free(block);
 }
 

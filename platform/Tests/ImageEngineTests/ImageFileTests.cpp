@@ -631,5 +631,26 @@ TEST(ImageFile, BigTIFFsRead) {
   }
 }
 
+// The layouts libtiff's RGBA reader serves come as their pixels are stored,
+// whatever the file's Orientation says: turning the picture is left to the
+// one place that applies the orientation.
+TEST(ImageFile, TIFFsOfTheRGBAReaderComeAsStoredWhateverTheirOrientation) {
+  testing::TemporaryDirectory directory;
+  for (auto& tiff : testing::rgbaReaderQuadrantTIFFs()) {
+    for (const int orientation : {0, 1, 2, 3, 4, 5, 6, 7, 8}) {
+      SCOPED_TRACE(::testing::Message() << tiff.layout << ", orientation " << orientation);
+      tiff.fixture.orientation = orientation;
+      const auto path = directory.path() / "stored.tif";
+      testing::writeTIFF(path, tiff.fixture);
+      const ImagePtr read = readImageFileOrThrow(path);
+      ASSERT_TRUE(read);
+      EXPECT_EQ(read->extent(), (Rect{0, 0, 64, 48}));
+      const auto colours = testing::quadrantColours(read);
+      EXPECT_LE(testing::largestDifference(colours, testing::shownQuadrants(tiff.quadrants, 1)), 12)
+          << ::testing::PrintToString(colours);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pelora

@@ -183,7 +183,7 @@ void ImageProcessingQueue::idle() const {
   // stored now rather than at the end of the writer's interval.
   if (writes) writes->hurry();
   if (!claimedSinceIdle->exchange(false)) return;
-  releaseFreedMemory();
+  releaseFreedMemorySoon();
 }
 
 std::optional<ImageProcessor::Output> ImageProcessingQueue::process(const ImageProcessor::Input& input) const {

@@ -89,9 +89,9 @@ struct ImageProcessingQueue {
   // The queue ran dry: the writer stores the outcomes it holds at once
   // (hurry) instead of at the end of its interval; and when the queue had
   // processed items since it last ran dry, the memory their decodes, renders
-  // and proxy encodes freed goes back to the system (releaseFreedMemory), so
-  // that what an import held does not stay with the process once it has
-  // ended.
+  // and proxy encodes freed goes back to the system (releaseFreedMemorySoon,
+  // on the releaser's thread), so that what an import held does not stay
+  // with the process once it has ended.
   void idle() const;
 
   // The unit of work of one output on the flush's connection: nothing for an
