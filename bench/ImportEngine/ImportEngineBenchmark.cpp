@@ -12,7 +12,8 @@
 // processes at once as the processing queue's limit. Prints every time and
 // the ratios; goals (i) ≤ 1.5 × (b), (ii) ≤ 2 × (c). Also printed: the
 // processor seconds the import took (iii), in this process and in its
-// ExifTool children, which tell where a figure above its goal goes.
+// ExifTool children, and the commands it asked of ExifTool, which tell
+// where a figure above its goal goes.
 //
 // The generated folders are kept in the build tree and written again only
 // when missing. PELORA_IMPORT_BENCH_IMAGES (default 200) sets the number of
@@ -45,6 +46,7 @@
 #include "Database/Observation.h"
 #include "ImageEngine/ProcessMemory.h"
 #include "Dependencies/Dependencies.h"
+#include "ExifTool/ExifToolStayOpen.h"
 #include "ImportClient/ImportClient.h"
 #include "ImportEngineFixtures/ImportEngineFixtures.h"
 #include "Logging/Logger.h"
@@ -163,6 +165,7 @@ void ImportEngine(benchmark::State& state) {
 
   double finishedSeconds = 0, processedSeconds = 0, copySeconds = 0, exifToolSeconds = 0, decodeSeconds = 0;
   double processorOurs = 0, processorExifTool = 0;
+  std::uint64_t exifToolCommands = 0;
   std::int64_t processed = 0;
   for (auto _ : state) {
     ScratchFolder scratch;
@@ -179,6 +182,7 @@ void ImportEngine(benchmark::State& state) {
     const ImportClient client = ImportClient::forProject(database, 1, 1, kSlotsAboveDecodes);
 
     const double oursBefore = processorSeconds(), exifToolBefore = childrenProcessorSeconds();
+    const std::uint64_t commandsBefore = ExifToolStayOpen::shared()->commandsRun();
     const auto start = std::chrono::steady_clock::now();
     bench::insertFolderBatch(database, root);
     auto events = engine.run(client);
@@ -195,6 +199,7 @@ void ImportEngine(benchmark::State& state) {
     state.SetIterationTime(processedSeconds);
     processorOurs = processorSeconds() - oursBefore;
     processorExifTool = childrenProcessorSeconds() - exifToolBefore;
+    exifToolCommands = ExifToolStayOpen::shared()->commandsRun() - commandsBefore;
     processed = database.read([](Connection& c) {
       return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status = 'processed'").value_or(0);
     });
@@ -225,6 +230,7 @@ void ImportEngine(benchmark::State& state) {
   state.counters["c_decode_s"] = decodeSeconds;
   state.counters["iii_cpu_s"] = processorOurs;
   state.counters["iii_exiftool_cpu_s"] = processorExifTool;
+  state.counters["iii_exiftool_commands"] = static_cast<double>(exifToolCommands);
   state.counters["i_over_b_goal_1.5"] = finishedSeconds / exifToolSeconds;
   state.counters["ii_over_c_goal_2"] = processedSeconds / decodeSeconds;
   state.counters["i_over_a"] = finishedSeconds / copySeconds;
