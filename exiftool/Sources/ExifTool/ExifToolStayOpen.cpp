@@ -281,20 +281,37 @@ std::string ExifToolStayOpen::execute(const std::vector<std::string>& arguments)
   for (const auto& argument : arguments) checkArgument(argument);
   commandsRun_.fetch_add(1, std::memory_order_relaxed);
   return actor_.run([&] {
-    const std::size_t lane = takeLane();
+    std::size_t lane = takeLane();
     if (idleTask_) {
       idleTask_->cancel();
       idleTask_.reset();
     }
-    try {
-      auto text = runOnceMore(lanes_[lane], arguments);
-      finishCommand(lane);
-      return text;
-    } catch (...) {
-      finishCommand(lane);
-      throw;
+    for (;;) {
+      try {
+        auto text = runOnceMore(lanes_[lane], arguments);
+        finishCommand(lane);
+        return text;
+      } catch (const LaneRefused&) {
+        // The system gives this lane no process now, but another lane has
+        // one: the command waits for that one instead of for the system.
+        lanes_[lane].inFlight = false;
+        lane = takeRunningLane();
+      } catch (...) {
+        finishCommand(lane);
+        throw;
+      }
     }
   });
+}
+
+std::size_t ExifToolStayOpen::takeRunningLane() {
+  for (std::size_t at = 0; at < lanes_.size(); ++at) {
+    if (!lanes_[at].inFlight && lanes_[at].process) {
+      lanes_[at].inFlight = true;
+      return at;
+    }
+  }
+  return waitForTurn();
 }
 
 std::string ExifToolStayOpen::runOnceMore(Lane& lane, const std::vector<std::string>& arguments) {
@@ -420,6 +437,12 @@ void ExifToolStayOpen::startProcessWhenAllowed(Lane& lane) {
       refusedSince_.reset();
       return;
     } catch (const SystemRefusalError& refusal) {
+      if (std::any_of(lanes_.begin(), lanes_.end(), [&](const Lane& other) {
+            return &other != &lane && other.process && other.process->isRunning();
+          })) {
+        stayOpenLogger().info("%s; the command goes to an ExifTool that runs", refusal.what());
+        throw LaneRefused();
+      }
       const auto now = clock_->now().time_since_epoch();
       if (!refusedSince_) {
         refusedSince_ = now;

@@ -128,8 +128,14 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   // stream that command reads from.
   void release();
 
+  // Thrown by a lane's start that the system refuses while another lane has
+  // a process that runs: the command takes that process's next turn.
+  struct LaneRefused {};
+
   // Steps of `actor_`.
   std::size_t takeLane();
+  // A lane whose process is there: an idle one, else the next handed on.
+  std::size_t takeRunningLane();
   std::size_t waitForTurn();
   void cancelWaiter(std::uint64_t id);
   void finishCommand(std::size_t lane);
