@@ -112,6 +112,13 @@ ImageSourceFileRef openAsset(const ImageSource& source, const PhotosAssetSource&
 
 AsyncStream<ImageSourceEvent> ImageSourceReader::open(const ImageSource& source) const {
   auto [stream, continuation] = AsyncStream<ImageSourceEvent>::makeStream();
+  if (const auto* f = source.file()) {
+    // A file is there to read already: answered at once, with no task that
+    // would hold the reader up while the pool waits for a thread.
+    continuation.yield({ImageSourceEvent::Opened{std::make_shared<const ImageSourceFile>(source, f->url)}});
+    continuation.finish();
+    return std::move(stream);
+  }
   const bool networkAllowed = isNetworkAccessAllowed;
   Task<void> task([source, continuation, networkAllowed] {
     try {

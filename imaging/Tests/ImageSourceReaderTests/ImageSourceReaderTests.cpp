@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
+#include <optional>
+#include <thread>
 #include <latch>
 #include <sys/stat.h>
 #include <utime.h>
@@ -8,6 +11,8 @@
 #include "Concurrency/Blocking.h"
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/TaskPool.h"
+#include "Concurrency/Threads.h"
 #include "Dependencies/Dependencies.h"
 #include "ImageEngine/ImageContext.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
@@ -68,6 +73,45 @@ TEST(ImageSourceReaderTests, OpeningAFileYieldsOneOpenedEvent) {
   ASSERT_TRUE(events[0].opened());
   EXPECT_EQ(events[0].opened()->file->url, fileURL(path));
   EXPECT_FALSE(events[0].opened()->file->temporaryDirectory);
+}
+
+// A file is opened without a thread of the pool: with every one of them
+// held and the system refusing more, the file's stream still answers, where
+// a reader waiting for a queued task would wait for good.
+TEST(ImageSourceReaderTests, AFileOpensWhileThePoolHasNoThreadToGive) {
+  testing::TemporaryDirectory directory;
+  const auto path = directory.path() / "photo.jpg";
+  std::ofstream(path) << "x";
+  const auto source = ImageSource::fromFileURL(fileURL(path), "v");
+  auto& pool = TaskPool::shared();
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  std::vector<Task<void>> holders;
+  ExpectedIssues refusal("refused to start another thread");
+  std::promise<std::optional<ImageSourceEvent>> answer;
+  auto answered = answer.get_future();
+  std::thread reader;
+  bool inTime = false;
+  {
+    RefusedThreadStarts refused(1 << 30);
+    const std::size_t count = pool.statistics().threads + 2 * pool.targetConcurrency();
+    for (std::size_t i = 0; i < count; ++i) holders.emplace_back([released] { released.wait(); });
+    ASSERT_TRUE(refused.waitUntilRefused(1, std::chrono::minutes(1)));
+    reader = std::thread([&] {
+      auto stream = ImageSourceReader{}.open(source);
+      answer.set_value(stream.next());
+    });
+    inTime = answered.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  }
+  // With threads again, the held work gets one.
+  release.set_value();
+  Task<void>([] {}).wait();
+  reader.join();
+  for (auto& holder : holders) holder.wait();
+  ASSERT_TRUE(inTime) << "the stream waited for a thread";
+  const auto first = answered.get();
+  ASSERT_TRUE(first && first->opened());
+  EXPECT_EQ(first->opened()->file->url, fileURL(path));
 }
 
 // A photo library of one asset holding a JPEG and a RAW alternate: progress
