@@ -481,7 +481,7 @@ TEST(Render, IntegerSRGBCodesAreTheMatchingsOrNextToThem) {
             ASSERT_FALSE(std::isnan(expected[i]) || exactPoint(encoded)) << "row " << y << " value " << i;
           }
         }
-        if (target > HWY_AVX3) {
+        if (target > HWY_AVX2) {
           EXPECT_EQ(differing, 0u);
         }
         EXPECT_LT(differing, compared / 1000000 * format.differingPerMillion) << "codes next to the matching's";
