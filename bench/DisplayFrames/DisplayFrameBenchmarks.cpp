@@ -1,25 +1,32 @@
 // The engine's side of a frame in develop, without the window: the 24 MP
 // DNG of the develop latency sitting (6000 × 4000, its writer's colour
-// waves) through the live render service and its disk proxies, placed to fit
-// the sitting's display (1600 × 981 device pixels at ratio 1, 3200 × 1962 at
-// ratio 2) and drawn as the display's drawer draws a new picture (the
-// display image fulfilled from memory, then its resampled tiles rendered and
-// placed into an RGBA8 frame).
+// waves) through the live render service and its disk proxies, placed as
+// the sitting shows it (900 × 600 points in the canvas beside the panels,
+// centred in a display of 1600 × 981 points: 0.15 device pixels per photo
+// pixel at device pixel ratio 1, 0.3 at ratio 2, both from the proxy of
+// 1024 pixels on the short edge) or, as `fill`, fitting the whole display
+// (from the proxy of 2560), and drawn as the display's drawer draws a new
+// picture (the display image fulfilled from memory, then its resampled
+// tiles rendered and placed into an RGBA8 frame).
 //
-//   BM_DragFrame/<ratio>       one step of an exposure drag: the next value
+// Each runs at the sitting's placement at ratios 1 and 2 (fill:0) and
+// fitting the display at ratio 2 (fill:1).
+//   BM_DragFrame               one step of an exposure drag: the next value
 //                              (steps of 1/30 stop, back and forth), its
 //                              display image and its frame.
-//   BM_LookFrame/<look>/<ratio> the frame of a project's default look (the
+//   BM_LookFrame/<look>        the frame of a project's default look (the
 //                              base look's edit with the look's formation and
 //                              graph), pressed in turn with the base look's
 //                              frame, as a photographer tries looks.
-//   BM_ProxyCopyAnchor/<ratio> the anchor: a copy, spread over every core, of
+//   BM_GrainLooksInTurn        two looks with grain textures of their own
+//                              (Chronostasis, Solaris) pressed in turn.
+//   BM_ProxyCopyAnchor         the anchor: a copy, spread over every core, of
 //                              the bytes of the proxy a frame renders from.
 // Each frame line prints xAnchor, its time over the anchor's (the copy is
 // what a frame cannot do without: read its proxy once); a look's line also
 // prints xBase, its time over the base look's frames of the same run.
 //
-//   BM_FixedSequence/ratio:<r>/looks:<0 or 1>
+//   BM_FixedSequence/ratio:<r>/looks:<0 or 1>/fill:<0 or 1>
 //                              a fixed sequence on one thread, for counting
 //                              instructions: 4 drag steps (looks:0), or
 //                              every look pressed once with the base look
@@ -82,6 +89,8 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 // The sitting's display, in device pixels, at device pixel ratio 1 and 2.
 Size displaySize(int ratio) { return ratio == 2 ? Size{3200, 1962} : Size{1600, 981}; }
+// Device pixels per photo pixel where the sitting shows the photo.
+double sittingScale(int ratio) { return 0.15 * ratio; }
 
 fs::path photoFile() {
   testing::DNGDescription d;
@@ -117,7 +126,8 @@ const std::vector<NamedLook>& defaultLooks() {
 // build folder, and one display's drawer state.
 class Display {
  public:
-  explicit Display(int ratio) : size_(displaySize(ratio)) {
+  // `fill`: the photo fills the display instead of the sitting's canvas.
+  Display(int ratio, bool fill) : size_(displaySize(ratio)) {
     DependencyValues& v = values_;
     v.set<NativeDomainClient>(liveNativeDomainClient());
     v.set<NativeDomainTaskLocalCacheClient>(liveNativeDomainTaskLocalCacheClient());
@@ -145,8 +155,9 @@ class Display {
       native_ = Size{6000, 4000};
     });
     frame_ = Bitmap(PixelFormat::rgba8, static_cast<int>(size_.width), static_cast<int>(size_.height));
-    // Zoomed to fit, centred.
-    placement_.outputScale = std::min(size_.width / native_.width, size_.height / native_.height);
+    // Centred, at the sitting's scale or fitting the display.
+    placement_.outputScale =
+        fill ? std::min(size_.width / native_.width, size_.height / native_.height) : sittingScale(ratio);
     placement_.outputSize = size_;
     placement_.outputOffset = Size{std::floor((size_.width - placement_.outputScale * native_.width) / 2),
                                    std::floor((size_.height - placement_.outputScale * native_.height) / 2)};
@@ -213,24 +224,40 @@ class Display {
   DisplayImageTiles tiles_{displayImageRenderContext(), std::size_t{64} << 20};
 };
 
-Display& display(int ratio) {
-  static std::unique_ptr<Display> displays[3];
-  auto& made = displays[ratio == 2 ? 2 : 1];
-  if (!made) made = std::make_unique<Display>(ratio);
+Display& display(int ratio, bool fill = false) {
+  static std::unique_ptr<Display> displays[2][3];
+  auto& made = displays[fill ? 1 : 0][ratio == 2 ? 2 : 1];
+  if (!made) made = std::make_unique<Display>(ratio, fill);
   return *made;
 }
 
-// Anchors and base frames of this run, by ratio.
-double anchorSeconds[3] = {0, 0, 0};
-double baseSeconds[3] = {0, 0, 0};
+// Anchors and base frames of this run, by ratio and placement.
+double anchorSeconds[6] = {};
+double baseSeconds[6] = {};
+int slot(int ratio, bool fill) { return ratio + (fill ? 3 : 0); }
+
+// The display of a benchmark's arguments: ratio, then 1 to fill the display.
+struct Sitting {
+  int ratio;
+  bool fill;
+  int index;
+  explicit Sitting(const benchmark::State& state)
+      : ratio(static_cast<int>(state.range(0))), fill(state.range(1) == 1), index(slot(ratio, fill)) {}
+  Display& display() const { return pelora::display(ratio, fill); }
+};
+
+// The sitting's placements at both ratios, and the whole display at ratio 2.
+void placements(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"ratio", "fill"})->Args({1, 0})->Args({2, 0})->Args({2, 1});
+}
 
 void BM_ProxyCopyAnchor(benchmark::State& state) {
-  const int ratio = static_cast<int>(state.range(0));
-  const std::size_t bytes = display(ratio).proxyBytes();
+  const Sitting sitting(state);
+  const std::size_t bytes = sitting.display().proxyBytes();
   std::vector<std::uint8_t> from(bytes, 1), to(bytes, 0);
   constexpr std::size_t kChunk = std::size_t{256} << 10;
   const std::size_t chunks = (bytes + kChunk - 1) / kChunk;
-  anchorSeconds[ratio] = bench::secondsPerIteration(state, [&] {
+  anchorSeconds[sitting.index] = bench::secondsPerIteration(state, [&] {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, chunks), [&](const tbb::blocked_range<std::size_t>& range) {
       for (std::size_t c = range.begin(); c != range.end(); ++c) {
         const std::size_t offset = c * kChunk;
@@ -240,11 +267,11 @@ void BM_ProxyCopyAnchor(benchmark::State& state) {
     benchmark::ClobberMemory();
   });
 }
-BENCHMARK(BM_ProxyCopyAnchor)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProxyCopyAnchor)->Apply(placements)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DragFrame(benchmark::State& state) {
-  const int ratio = static_cast<int>(state.range(0));
-  Display& d = display(ratio);
+  const Sitting sitting(state);
+  Display& d = sitting.display();
   d.frame(d.edits(0));
   int step = 0;
   const double seconds = bench::secondsPerIteration(state, [&] {
@@ -252,24 +279,24 @@ void BM_DragFrame(benchmark::State& state) {
     const int at = step++ % 60;
     d.frame(d.edits((at < 30 ? at : 60 - at) / 30.0));
   });
-  bench::reportRatio(state, seconds, anchorSeconds[ratio]);
+  bench::reportRatio(state, seconds, anchorSeconds[sitting.index]);
 }
-BENCHMARK(BM_DragFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DragFrame)->Apply(placements)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BaseFrame(benchmark::State& state) {
-  const int ratio = static_cast<int>(state.range(0));
-  Display& d = display(ratio);
+  const Sitting sitting(state);
+  Display& d = sitting.display();
   const Edits first = d.edits(0), second = d.edits(1.0 / 30);
   d.frame(first);
   int press = 0;
-  baseSeconds[ratio] = bench::secondsPerIteration(state, [&] { d.frame(press++ % 2 ? first : second); });
-  bench::reportRatio(state, baseSeconds[ratio], anchorSeconds[ratio]);
+  baseSeconds[sitting.index] = bench::secondsPerIteration(state, [&] { d.frame(press++ % 2 ? first : second); });
+  bench::reportRatio(state, baseSeconds[sitting.index], anchorSeconds[sitting.index]);
 }
-BENCHMARK(BM_BaseFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BaseFrame)->Apply(placements)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void lookFrame(benchmark::State& state, std::size_t index) {
-  const int ratio = static_cast<int>(state.range(0));
-  Display& d = display(ratio);
+  const Sitting sitting(state);
+  Display& d = sitting.display();
   const Edits look = d.edits(0, &defaultLooks()[index].look), base = d.edits(0);
   // Resolved once (its table read and parsed), as after its first press.
   d.frame(look);
@@ -284,21 +311,40 @@ void lookFrame(benchmark::State& state, std::size_t index) {
     state.ResumeTiming();
   }
   const double seconds = total / static_cast<double>(state.iterations());
-  bench::reportRatio(state, seconds, anchorSeconds[ratio]);
-  bench::reportRatio(state, seconds, baseSeconds[ratio], "xBase");
+  bench::reportRatio(state, seconds, anchorSeconds[sitting.index]);
+  bench::reportRatio(state, seconds, baseSeconds[sitting.index], "xBase");
 }
 
 [[maybe_unused]] const int registered = [] {
   for (std::size_t i = 0; i < defaultLooks().size(); ++i) {
     benchmark::RegisterBenchmark(("BM_LookFrame/" + defaultLooks()[i].name).c_str(),
                                  [i](benchmark::State& state) { lookFrame(state, i); })
-        ->Arg(1)
-        ->Arg(2)
+        ->Apply(placements)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
   return 0;
 }();
+
+// Two looks with grain of their own pressed in turn, as a photographer
+// tries looks: each press finds its texture kept, or makes it again.
+void BM_GrainLooksInTurn(benchmark::State& state) {
+  const Sitting sitting(state);
+  Display& d = sitting.display();
+  std::vector<Edits> looks;
+  for (const NamedLook& look : defaultLooks())
+    if (look.name == "Chronostasis" || look.name == "Solaris") looks.push_back(d.edits(0, &look.look));
+  if (looks.size() != 2) {
+    state.SkipWithError("the project's looks hold no Chronostasis and Solaris");
+    return;
+  }
+  for (const Edits& look : looks) d.frame(look);
+  std::size_t press = 0;
+  const double seconds = bench::secondsPerIteration(state, [&] { d.frame(looks[press++ % 2]); });
+  bench::reportRatio(state, seconds, anchorSeconds[sitting.index]);
+  bench::reportRatio(state, seconds, baseSeconds[sitting.index], "xBase");
+}
+BENCHMARK(BM_GrainLooksInTurn)->Apply(placements)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The sequence's drag steps and look presses; its first frame is resolved
 // before and left out.
@@ -307,7 +353,7 @@ constexpr int kSequenceSteps = 4;
 void BM_FixedSequence(benchmark::State& state) {
   const int ratio = static_cast<int>(state.range(0));
   const bool looks = state.range(1) == 1;
-  Display& d = display(ratio);
+  Display& d = display(ratio, state.range(2) == 1);
   const tbb::global_control oneThread(tbb::global_control::max_allowed_parallelism, 1);
   std::vector<Edits> pressed;
   if (looks)
@@ -335,11 +381,13 @@ void BM_FixedSequence(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FixedSequence)
-    ->ArgNames({"ratio", "looks"})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Args({1, 1})
-    ->Args({2, 1})
+    ->ArgNames({"ratio", "looks", "fill"})
+    ->Args({1, 0, 0})
+    ->Args({2, 0, 0})
+    ->Args({2, 0, 1})
+    ->Args({1, 1, 0})
+    ->Args({2, 1, 0})
+    ->Args({2, 1, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
