@@ -163,7 +163,7 @@ void FrameView::presentFrame(Bitmap pixels, std::optional<Rect> picture) {
   } else {
     update();
   }
-  if (!previous.isEmpty()) drawer_->recycleFrame(std::move(previous));
+  if (!previous.isEmpty()) drawer_->recycleFrame(std::move(previous), before);
 }
 
 void FrameView::resizeEvent(QResizeEvent* event) {
