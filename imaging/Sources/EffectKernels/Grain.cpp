@@ -147,6 +147,15 @@ void GrainTextureCache::removeAll() { cache_.removeAll(); }
 
 std::size_t GrainTextureCache::count() { return cache_.storage().count(); }
 
+std::size_t GrainTextureCache::bytes() { return static_cast<std::size_t>(cache_.storage().totalCost()); }
+
+std::size_t GrainTextureCache::byteLimit() const { return static_cast<std::size_t>(cache_.totalCostLimit()); }
+
+void GrainTextureCache::setByteLimit(std::size_t bytes) {
+  // The storage reads a bound of 0 as none.
+  cache_.setTotalCostLimit(static_cast<std::int64_t>(std::clamp<std::size_t>(bytes, 1, INT64_MAX)));
+}
+
 // ---------------------------------------------------------------- filter
 
 ImagePtr GrainInput::apply(const ImagePtr& image) const { return applyToolFilter<CIGrainFilter>(*this, image); }
