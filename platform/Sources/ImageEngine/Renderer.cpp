@@ -21,6 +21,7 @@
 #include "ImageEngine/Half.h"
 #include "ImageEngine/ImageNodes.h"
 #include "ImageEngine/PixelConversion.h"
+#include "ImageEngine/PixelMemory.h"
 #include "ImageEngine/Resampling.h"
 #include "ImageEngine/RowOperations.h"
 #include "IssueReporting/IssueReporting.h"
@@ -226,10 +227,18 @@ PlanarScratch::PlanarScratch(std::size_t pixels) : capacity_(paddedPixels(static
 
 StoredPixels::StoredPixels(const PixelRect& rect_, bool half_) : rect(rect_), half(half_) {
   stride = paddedPixels(rect.width) * 4;
-  data = allocateScratch(stride * static_cast<std::size_t>(rect.height) * (half ? 2 : 4));
+  const std::size_t bytes = stride * static_cast<std::size_t>(rect.height) * (half ? 2 : 4);
+  if (bytes >= PixelMemory::pooledMinimum) {
+    block = PixelMemory::allocate(bytes, false);
+    data = block.get();
+  } else {
+    data = allocateScratch(bytes);
+  }
 }
 
-StoredPixels::~StoredPixels() { freeScratch(data); }
+StoredPixels::~StoredPixels() {
+  if (!block) freeScratch(data);
+}
 
 std::size_t StoredPixels::byteCount() const { return stride * static_cast<std::size_t>(rect.height) * (half ? 2 : 4); }
 
@@ -429,9 +438,12 @@ struct TileShape {
 };
 
 constexpr std::int64_t kTileSize = 256;
-// The most bytes an intermediate stored for one render alone may take;
-// a larger one is computed for each of its readers instead.
-constexpr std::size_t kRenderOnlyIntermediateBytes = std::size_t{128} << 20;
+// The most bytes an intermediate stored for one render alone may take: room
+// for the floats of a display's picture from the 2560 proxies (3840 × 2560,
+// 150 MiB), which a glow or a sharpening reads around every pixel and its
+// composite once more; a larger one is computed for each of its readers
+// instead.
+constexpr std::size_t kRenderOnlyIntermediateBytes = std::size_t{256} << 20;
 // Graphs without neighbourhood reads gain nothing from square tiles: short,
 // wide tiles of 16K pixels keep a tile in the L2 cache between passes.
 constexpr TileShape kPointwiseTile{1024, 16};

@@ -110,6 +110,15 @@ TEST(Render, AnIntermediateReadTwiceIsComputedOnceForTheRender) {
   render(gaussianBlurred(copy->insertingIntermediate(false), 3));
   EXPECT_GT(computed, 300 * 200);
   }
+  // One as large as a display's picture from the 2560 proxies (150 MiB of
+  // floats) is still computed once.
+  const ImagePtr large = counting->apply(Rect{0, 0, 3840, 2560}, {Image::constant({0.25f, 0.5f, 0.75f, 1})}, {})
+                             ->insertingIntermediate(false);
+  ImageContext::Options options = threads(4);
+  options.cacheIntermediates = false;
+  computed = 0;
+  ImageContext(options).createBitmap(blurredOver(large), large->extent(), PixelFormat::rgba8);
+  EXPECT_EQ(computed, 3840 * 2560);
 }
 
 // A composite of colour runs over one node (a look laid over the picture it
