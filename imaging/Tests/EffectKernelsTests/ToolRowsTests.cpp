@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+#include <hwy/targets.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "EffectKernels/Glow.h"
+#include "EffectKernels/Sharpen.h"
+#include "EffectKernels/ToolRows.h"
+#include "ToolTestSupport.h"
+
+namespace pelora {
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Planes of `count` pixels (a padded row), random over −0.5…2 with NaN, the
+// infinities, −0 and huge values among them.
+struct Planes {
+  explicit Planes(std::uint32_t seed) : values(4 * kCount) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> value(-0.5f, 2);
+    const float special[] = {kNaN, kInf, -kInf, -0.0f, 0, 1e30f, -1e30f, 1e-40f};
+    for (std::size_t i = 0; i < values.size(); ++i)
+      values[i] = i % 7 == 3 ? special[(i / 7) % std::size(special)] : value(random);
+  }
+  static constexpr std::size_t kCount = 1040;
+  PlanarRow row() { return {values.data(), values.data() + kCount, values.data() + 2 * kCount, values.data() + 3 * kCount, kCount}; }
+  float at(int plane, std::size_t i) const { return values[plane * kCount + i]; }
+  std::vector<float> values;
+};
+
+// Each value of `out` against `expected(plane, i)`, bit for bit.
+template <class Expected>
+void expectBits(const Planes& out, Expected expected, const std::string& what) {
+  for (int plane = 0; plane < 4; ++plane)
+    for (std::size_t i = 0; i < Planes::kCount; ++i)
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(out.at(plane, i)), std::bit_cast<std::uint32_t>(expected(plane, i)))
+          << what << ", plane " << plane << ", pixel " << i << ": " << out.at(plane, i) << " for " << expected(plane, i);
+}
+
+// The composites' vector rows against their per-pixel formulas, on every
+// SIMD target: the same bits, for a table of settings (zero strengths and
+// threshold among them), specials included.
+TEST(ToolRows, CompositesGiveThePerPixelFormulasBitsOnEveryTarget) {
+  Planes x(1), other(2);
+  struct Setting {
+    float s[3];
+    bool clip;
+    float power, threshold;
+  };
+  const Setting settings[] = {{{0.376f, 0.4f, 0.504f}, true, 0.8f, 0.05f},
+                              {{0, 0, 0}, false, 2.5f, 0},
+                              {{1, 0.28f, 0.17f}, false, 0.1f, 1e-6f},
+                              {{-0.5f, 2, 1e-3f}, true, 0, 0.5f}};
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    const std::string name = hwy::TargetName(target);
+    for (const Setting& c : settings) {
+      Planes out(3);
+      toolrows::diffusion(c.s, x.row(), other.row(), out.row());
+      expectBits(out, [&](int p, std::size_t i) {
+        return p == 3 ? x.at(3, i) : x.at(p, i) + c.s[p] * (other.at(p, i) - x.at(p, i));
+      }, name + " diffusion");
+
+      toolrows::halation(c.s, c.clip, x.row(), other.row(), out.row());
+      expectBits(out, [&](int p, std::size_t i) {
+        float d = 0.2126f * (other.at(0, i) - x.at(0, i)) + 0.7152f * (other.at(1, i) - x.at(1, i)) +
+                  0.0722f * (other.at(2, i) - x.at(2, i));
+        if (c.clip) d = std::max(d, 0.0f);
+        return p == 3 ? x.at(3, i) : x.at(p, i) + c.s[p] * d;
+      }, name + " halation");
+
+      toolrows::sharpen(c.power, c.threshold, other.row(), x.row(), out.row());
+      expectBits(out, [&](int p, std::size_t i) {
+        const float xv = x.at(p, i), d = xv - other.at(p, i), m = std::abs(d);
+        if (p == 3) return xv;
+        return m + c.threshold > 0 ? xv + c.power * d * m / (m + c.threshold) : xv;
+      }, name + " sharpen");
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
+// The tools over a picture: one thread and six, and a part rendered on its
+// own, give the same bits; the tools' off settings give the input itself.
+TEST(ToolRows, ToolsGiveTheSameBitsWhateverTheThreadsAndTiles) {
+  Bitmap bitmap(PixelFormat::rgbaf, 700, 450);
+  std::mt19937 random(9);
+  std::uniform_real_distribution<float> value(0, 1.5f);
+  for (int y = 0; y < bitmap.height(); ++y) {
+    auto* row = reinterpret_cast<float*>(bitmap.mutableView().row(y));
+    for (int x = 0; x < bitmap.width(); ++x) {
+      for (int c = 0; c < 3; ++c) row[4 * x + c] = value(random);
+      row[4 * x + 3] = 1;
+    }
+  }
+  const ImagePtr photo = Image::make(std::move(bitmap), nullptr);
+  struct Tool {
+    const char* name;
+    ImagePtr image;
+  };
+  const Tool tools[] = {
+      {"diffusion", DiffusionInput{.amount = 0.7, .radius = 1.3}.apply(photo)},
+      {"halation", HalationInput{.amount = 0.9, .size = 2, .clipNegative = false}.apply(photo)},
+      {"sharpen", SharpenInput{.amount = 0.2, .size = 0.4, .power = 1.5, .offset = 0.3}.apply(photo)},
+  };
+  const Rect whole = photo->extent(), part{137, 61, 251, 190};
+  for (const Tool& tool : tools) {
+    SCOPED_TRACE(tool.name);
+    const auto one = testing::renderPixels(tool.image, whole, 1);
+    const auto six = testing::renderPixels(tool.image, whole, 6);
+    ASSERT_EQ(one.size(), six.size());
+    EXPECT_EQ(std::memcmp(one.data(), six.data(), one.size() * sizeof(PixelF)), 0);
+    const auto piece = testing::renderPixels(tool.image, part, 6);
+    for (int row = 0; row < static_cast<int>(part.height); ++row) {
+      const std::size_t from = static_cast<std::size_t>(whole.maxY() - part.maxY() + row) * 700 + 137;
+      ASSERT_EQ(std::memcmp(&piece[static_cast<std::size_t>(row) * 251], &one[from], 251 * sizeof(PixelF)), 0) << "row " << row;
+    }
+  }
+  EXPECT_EQ(DiffusionInput{.amount = 0}.apply(photo), photo);
+  EXPECT_EQ(HalationInput{.amount = 0}.apply(photo), photo);
+  EXPECT_EQ(SharpenInput{.power = 0}.apply(photo), photo);
+}
+
+}  // namespace
+}  // namespace pelora
