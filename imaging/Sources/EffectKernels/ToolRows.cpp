@@ -6,6 +6,9 @@
 
 #include <hwy/highway.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "EffectKernels/ToolRows.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -70,6 +73,58 @@ void SharpenRow(float power, float threshold, const PlanarRow& blurred, const Pl
   }
 }
 
+void VignetteWeights(const VignetteCircle& c, double dy, std::int64_t x, size_t count, float* HWY_RESTRICT k) {
+#if HWY_TARGET == HWY_SCALAR
+  const hn::ScalableTag<double> dd;
+#else
+  // Doubles as wide as the floats of a vector of four.
+  const hn::CappedTag<double, 4> dd;
+#endif
+  const hn::Rebind<float, decltype(dd)> df;
+  const hn::Rebind<int32_t, decltype(dd)> di;
+  using VD = hn::Vec<decltype(dd)>;
+  const size_t N = hn::Lanes(dd);
+  const VD zero = hn::Zero(dd);
+  const VD centre = hn::Set(dd, c.centreX), unit = hn::Set(dd, c.inverseUnit), half = hn::Set(dd, 0.5);
+  const VD cosR = hn::Set(dd, c.cosR), sinR = hn::Set(dd, c.sinR);
+  const VD sinDy = hn::Mul(sinR, hn::Set(dd, dy)), cosDy = hn::Mul(cosR, hn::Set(dd, dy));
+  const VD cornerX = hn::Set(dd, c.cornerX), cornerY = hn::Set(dd, c.cornerY);
+  const VD weightX = hn::Set(dd, c.weightX), weightY = hn::Set(dd, c.weightY), rho = hn::Set(dd, c.rho);
+  const VD low = hn::Set(dd, c.low), scale = hn::Set(dd, c.scale), steps = hn::Set(dd, static_cast<double>(c.steps));
+  HWY_ALIGN double offsets[hn::MaxLanes(dd)];
+  for (size_t lane = 0; lane < N; ++lane) offsets[lane] = static_cast<double>(lane);
+  const VD lanes = hn::Load(dd, offsets);
+  HWY_ALIGN float last[hn::MaxLanes(df)];
+  for (size_t i = 0; i < count; i += N) {
+    const VD px = hn::Add(hn::Set(dd, static_cast<double>(x + static_cast<std::int64_t>(i))), lanes);
+    const VD dx = hn::Mul(hn::Sub(hn::Add(px, half), centre), unit);
+    const VD ux = hn::Abs(hn::Sub(hn::Mul(cosR, dx), sinDy));
+    const VD uy = hn::Abs(hn::Add(hn::Mul(sinR, dx), cosDy));
+    const VD qx = hn::Sub(ux, cornerX), qy = hn::Sub(uy, cornerY);
+    // std::max(q, 0), std::max(qx, qy) and std::min(m, 0) as the kernel
+    // takes them: NaN stays NaN.
+    const VD ox = hn::IfThenElse(hn::Lt(qx, zero), zero, qx);
+    const VD oy = hn::IfThenElse(hn::Lt(qy, zero), zero, qy);
+    const VD larger = hn::IfThenElse(hn::Lt(qx, qy), qy, qx);
+    const VD inner = hn::IfThenElse(hn::Lt(zero, larger), zero, larger);
+    const VD root = hn::Sqrt(hn::Add(hn::Mul(hn::Mul(ox, ox), weightX), hn::Mul(hn::Mul(oy, oy), weightY)));
+    const VD distance = hn::Sub(hn::Add(inner, root), rho);
+    VD t = hn::Mul(hn::Sub(distance, low), scale);
+    t = hn::IfThenElse(hn::Gt(t, zero), hn::IfThenElse(hn::Lt(t, steps), t, steps), zero);
+    const auto index = hn::DemoteTo(di, t);  // t ≥ 0: truncation is the floor
+    const auto f = hn::DemoteTo(df, hn::Sub(t, hn::PromoteTo(dd, index)));
+    const auto v0 = hn::GatherIndex(df, c.values, index);
+    const auto v1 = hn::GatherIndex(df, c.values + 1, index);
+    const auto weight = hn::Add(v0, hn::Mul(hn::Sub(v1, v0), f));
+    if (i + N <= count) {
+      hn::StoreU(weight, df, k + i);
+    } else {
+      hn::Store(weight, df, last);
+      std::memcpy(k + i, last, (count - i) * sizeof(float));
+    }
+  }
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace pelora::toolrows
 HWY_AFTER_NAMESPACE();
@@ -80,6 +135,7 @@ namespace pelora::toolrows {
 HWY_EXPORT(DiffusionRow);
 HWY_EXPORT(HalationRow);
 HWY_EXPORT(SharpenRow);
+HWY_EXPORT(VignetteWeights);
 
 void diffusion(const float strengths[3], const PlanarRow& x, const PlanarRow& glow, const PlanarRow& out) {
   HWY_DYNAMIC_DISPATCH(DiffusionRow)(strengths, x, glow, out);
@@ -89,6 +145,9 @@ void halation(const float strengths[3], bool clip, const PlanarRow& x, const Pla
 }
 void sharpen(float power, float threshold, const PlanarRow& blurred, const PlanarRow& x, const PlanarRow& out) {
   HWY_DYNAMIC_DISPATCH(SharpenRow)(power, threshold, blurred, x, out);
+}
+void vignetteWeights(const VignetteCircle& c, double dy, std::int64_t x, std::size_t count, float* k) {
+  HWY_DYNAMIC_DISPATCH(VignetteWeights)(c, dy, x, count, k);
 }
 
 }  // namespace pelora::toolrows

@@ -14,6 +14,7 @@
 #include "EffectKernels/Glow.h"
 #include "EffectKernels/Sharpen.h"
 #include "EffectKernels/ToolRows.h"
+#include "EffectKernels/Vignette.h"
 #include "ToolTestSupport.h"
 
 namespace pelora {
@@ -90,6 +91,62 @@ TEST(ToolRows, CompositesGiveThePerPixelFormulasBitsOnEveryTarget) {
   hwy::SetSupportedTargetsForTest(0);
 }
 
+// The circular vignette's weights on vectors against the kernel's formula
+// for one pixel, on every SIMD target: the same bits, for a table of shapes
+// (turned, squeezed, its corner inside and beyond the picture), rows above,
+// through and below the centre, pixels left of the picture's edge among them.
+TEST(ToolRows, VignetteWeightsGiveTheKernelsBitsOnEveryTarget) {
+  constexpr int kSteps = 1024;
+  std::vector<float> values(kSteps + 2);
+  std::mt19937 random(4);
+  std::uniform_real_distribution<float> value(0, 1);
+  for (float& v : values) v = value(random);
+  values[kSteps + 1] = values[kSteps];
+  const auto kernel = [&](const toolrows::VignetteCircle& c, double dy, std::int64_t x) {
+    const double dx = (static_cast<double>(x) + 0.5 - c.centreX) * c.inverseUnit;
+    const double ux = std::abs(c.cosR * dx - c.sinR * dy), uy = std::abs(c.sinR * dx + c.cosR * dy);
+    const double qx = ux - c.cornerX, qy = uy - c.cornerY;
+    const double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
+    const double d = std::min(std::max(qx, qy), 0.0) + std::sqrt(ox * ox * c.weightX + oy * oy * c.weightY) - c.rho;
+    double t = (d - c.low) * c.scale;
+    t = t > 0 ? (t < kSteps ? t : kSteps) : 0;
+    const auto i = static_cast<int>(t);
+    const auto f = static_cast<float>(t - i);
+    return values[i] + (values[i + 1] - values[i]) * f;
+  };
+  struct Shape {
+    double rotation, weightX, cornerX, cornerY, rho;
+  };
+  const Shape shapes[] = {{0, 1, 0.1, 0.05, 0.12}, {0.3, 1 / 2.5, 0.4, 0.2, 0.3}, {-1.2, 1, -0.2, 0.9, 0}};
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const Shape& shape : shapes) {
+      toolrows::VignetteCircle c;
+      c.centreX = 503.5;
+      c.inverseUnit = 1 / 700.0;
+      c.cosR = std::cos(-shape.rotation);
+      c.sinR = std::sin(-shape.rotation);
+      c.cornerX = shape.cornerX;
+      c.cornerY = shape.cornerY;
+      c.weightX = shape.weightX;
+      c.rho = shape.rho;
+      c.values = values.data();
+      c.low = -0.4;
+      c.scale = kSteps / 1.3;
+      c.steps = kSteps;
+      for (const double dy : {-0.6, -0.001, 0.0, 0.37, 0.9}) {
+        constexpr std::int64_t kFrom = -5, kCount = 1011;
+        std::vector<float> k(kCount);
+        toolrows::vignetteWeights(c, dy, kFrom, k.size(), k.data());
+        for (std::int64_t i = 0; i < kCount; ++i)
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(k[i]), std::bit_cast<std::uint32_t>(kernel(c, dy, kFrom + i)))
+              << hwy::TargetName(target) << ", rotation " << shape.rotation << ", dy " << dy << ", x " << kFrom + i;
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
 // The tools over a picture: one thread and six, and a part rendered on its
 // own, give the same bits; the tools' off settings give the input itself.
 TEST(ToolRows, ToolsGiveTheSameBitsWhateverTheThreadsAndTiles) {
@@ -112,6 +169,9 @@ TEST(ToolRows, ToolsGiveTheSameBitsWhateverTheThreadsAndTiles) {
       {"diffusion", DiffusionInput{.amount = 0.7, .radius = 1.3}.apply(photo)},
       {"halation", HalationInput{.amount = 0.9, .size = 2, .clipNegative = false}.apply(photo)},
       {"sharpen", SharpenInput{.amount = 0.2, .size = 0.4, .power = 1.5, .offset = 0.3}.apply(photo)},
+      {"vignette", VignetteInput{.mode = VignetteCircular{0.3}, .cropRotation = 0.2, .exposure = -1.1, .size = 0.5,
+                                 .softness = 0.7, .temperature = 0.2}
+                       .apply(photo)},
   };
   const Rect whole = photo->extent(), part{137, 61, 251, 190};
   for (const Tool& tool : tools) {
@@ -129,6 +189,7 @@ TEST(ToolRows, ToolsGiveTheSameBitsWhateverTheThreadsAndTiles) {
   EXPECT_EQ(DiffusionInput{.amount = 0}.apply(photo), photo);
   EXPECT_EQ(HalationInput{.amount = 0}.apply(photo), photo);
   EXPECT_EQ(SharpenInput{.power = 0}.apply(photo), photo);
+  EXPECT_EQ(VignetteInput{}.applyIfNeeded(photo), photo);
 }
 
 }  // namespace
