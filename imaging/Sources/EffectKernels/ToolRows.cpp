@@ -125,6 +125,57 @@ void VignetteWeights(const VignetteCircle& c, double dy, std::int64_t x, size_t 
   }
 }
 
+// The nearest half float of |v| ≤ 1 as a float: below 2⁻¹⁴ steps of 2⁻²⁴,
+// above the significand cut to 10 bits, rounding to even.
+template <class DF>
+HWY_INLINE hn::Vec<DF> RoundedToHalf(DF d, hn::Vec<DF> v) {
+  const hn::RebindToUnsigned<DF> du;
+  const auto scale = hn::Set(d, 16777216.0f);
+  const auto small = hn::Div(hn::Round(hn::Mul(v, scale)), scale);
+  auto bits = hn::BitCast(du, v);
+  bits = hn::Add(bits, hn::Add(hn::Set(du, 0x0fffu), hn::And(hn::ShiftRight<13>(bits), hn::Set(du, 1u))));
+  const auto normal = hn::BitCast(d, hn::And(bits, hn::Set(du, ~0x1fffu)));
+  return hn::IfThenElse(hn::Lt(hn::Abs(v), hn::Set(d, 6.103515625e-05f)), small, normal);
+}
+
+void GrainRow(const float* low, const float* high, size_t stride, const int32_t* cells, const float* eased, float sy,
+              float* HWY_RESTRICT rgba, size_t count) {
+  const D d;
+  const hn::RebindToSigned<D> di;
+  const size_t N = hn::Lanes(d);
+  const V ySpan = hn::Set(d, sy), one = hn::Set(d, 1.0f);
+  // The last pixels fill a vector from copies of their columns, written out
+  // in part.
+  HWY_ALIGN int32_t tailCells[hn::MaxLanes(d)] = {};
+  HWY_ALIGN float tailEased[hn::MaxLanes(d)] = {};
+  HWY_ALIGN float tail[4 * hn::MaxLanes(d)];
+  for (size_t i = 0; i < count; i += N) {
+    const bool whole = i + N <= count;
+    if (!whole) {
+      std::memcpy(tailCells, cells + i, (count - i) * sizeof(int32_t));
+      std::memcpy(tailEased, eased + i, (count - i) * sizeof(float));
+    }
+    const auto n = whole ? hn::LoadU(di, cells + i) : hn::Load(di, tailCells);
+    const V sx = whole ? hn::LoadU(d, eased + i) : hn::Load(d, tailEased);
+    V channels[3];
+    for (size_t c = 0; c < 3; ++c) {
+      const float* l = low + c * stride;
+      const float* h = high + c * stride;
+      const V l0 = hn::GatherIndex(d, l, n), l1 = hn::GatherIndex(d, l + 1, n);
+      const V h0 = hn::GatherIndex(d, h, n), h1 = hn::GatherIndex(d, h + 1, n);
+      const V bottom = hn::Add(l0, hn::Mul(hn::Sub(l1, l0), sx));
+      const V top = hn::Add(h0, hn::Mul(hn::Sub(h1, h0), sx));
+      channels[c] = RoundedToHalf(d, hn::Add(bottom, hn::Mul(hn::Sub(top, bottom), ySpan)));
+    }
+    if (whole) {
+      hn::StoreInterleaved4(channels[0], channels[1], channels[2], one, d, rgba + 4 * i);
+    } else {
+      hn::StoreInterleaved4(channels[0], channels[1], channels[2], one, d, tail);
+      std::memcpy(rgba + 4 * i, tail, 4 * (count - i) * sizeof(float));
+    }
+  }
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace pelora::toolrows
 HWY_AFTER_NAMESPACE();
@@ -136,6 +187,7 @@ HWY_EXPORT(DiffusionRow);
 HWY_EXPORT(HalationRow);
 HWY_EXPORT(SharpenRow);
 HWY_EXPORT(VignetteWeights);
+HWY_EXPORT(GrainRow);
 
 void diffusion(const float strengths[3], const PlanarRow& x, const PlanarRow& glow, const PlanarRow& out) {
   HWY_DYNAMIC_DISPATCH(DiffusionRow)(strengths, x, glow, out);
@@ -148,6 +200,10 @@ void sharpen(float power, float threshold, const PlanarRow& blurred, const Plana
 }
 void vignetteWeights(const VignetteCircle& c, double dy, std::int64_t x, std::size_t count, float* k) {
   HWY_DYNAMIC_DISPATCH(VignetteWeights)(c, dy, x, count, k);
+}
+void grainRow(const float* low, const float* high, std::size_t stride, const std::int32_t* cells, const float* eased,
+              float sy, float* rgba, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(GrainRow)(low, high, stride, cells, eased, sy, rgba, count);
 }
 
 }  // namespace pelora::toolrows

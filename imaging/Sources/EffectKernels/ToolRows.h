@@ -1,10 +1,13 @@
 // The composites of the glow tools and of the sharpen tool over planar rows
-// (see Glow.h and Sharpen.h for their arithmetic) and the circular
-// vignette's weights (Vignette.h), vectorised with Highway and dispatched at
-// run time. Each lane runs the per-pixel operations in
+// (see Glow.h and Sharpen.h for their arithmetic), the circular vignette's
+// weights (Vignette.h) and the grain generator's pixels (Grain.h),
+// vectorised with Highway and dispatched at run time. Each lane runs the per-pixel operations in
 // their order, without fused multiply-adds, so a row gets the bits of the
 // plain loop, whatever the target and wherever a pixel falls in the row.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
 
 #include "ImageEngine/Kernel.h"
 
@@ -35,5 +38,14 @@ struct VignetteCircle {
 };
 // k for the pixels x, x + 1, …, x + count − 1 of the row whose dy is given.
 void vignetteWeights(const VignetteCircle& c, double dy, std::int64_t x, std::size_t count, float* k);
+
+// One row of the grain generator's pixels, as interleaved RGBA: pixel i of
+// channel c blends the lattice values of the rows below (`low`) and above
+// (`high`) at cells n = cells[i] and n + 1 (channel c's values start at
+// c · stride), bottom = low[n] + (low[n + 1] − low[n])·eased[i] and the same
+// for top, then bottom + (top − bottom)·sy rounded to the nearest half float
+// (ties to even; below 2⁻¹⁴ in steps of 2⁻²⁴); alpha 1.
+void grainRow(const float* low, const float* high, std::size_t stride, const std::int32_t* cells, const float* eased,
+              float sy, float* rgba, std::size_t count);
 
 }  // namespace pelora::toolrows

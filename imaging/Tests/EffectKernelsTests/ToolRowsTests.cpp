@@ -147,6 +147,54 @@ TEST(ToolRows, VignetteWeightsGiveTheKernelsBitsOnEveryTarget) {
   hwy::SetSupportedTargetsForTest(0);
 }
 
+// The grain generator's vector rows against the per-pixel blend and
+// rounding to half floats, on every SIMD target: the same bits, for rows of
+// a length no vector width divides, eased fractions and row weights at 0, 1
+// and between, values that round up, down, to even, and below 2⁻¹⁴.
+TEST(ToolRows, GrainRowsGiveThePerPixelBitsOnEveryTarget) {
+  const auto roundedToHalf = [](float value) {
+    if (std::abs(value) < 6.103515625e-05f) return std::nearbyint(value * 16777216.0f) / 16777216.0f;
+    std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    bits += 0x0fffu + ((bits >> 13) & 1u);
+    return std::bit_cast<float>(bits & ~0x1fffu);
+  };
+  std::mt19937 random(12);
+  std::uniform_real_distribution<float> lattice(-1, 1), fraction(0, 1);
+  constexpr std::size_t kCells = 300, kCount = 257;
+  std::vector<float> low(3 * kCells), high(3 * kCells);
+  for (std::size_t i = 0; i < low.size(); ++i) {
+    low[i] = i % 11 == 0 ? 3e-5f * lattice(random) : lattice(random);
+    high[i] = i % 13 == 0 ? std::ldexp(1.0f + 0x1000 / 8388608.0f, -3) : lattice(random);
+  }
+  std::vector<std::int32_t> cells(kCount);
+  std::vector<float> eased(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    cells[i] = static_cast<std::int32_t>((i * 7) / 6);
+    eased[i] = i % 9 == 0 ? 0.0f : i % 9 == 1 ? 1.0f : fraction(random);
+  }
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const float sy : {0.0f, 0.37f, 1.0f}) {
+      std::vector<float> rgba(4 * kCount + 4, -7.0f);
+      toolrows::grainRow(low.data(), high.data(), kCells, cells.data(), eased.data(), sy, rgba.data(), kCount);
+      for (std::size_t i = 0; i < kCount; ++i) {
+        for (std::size_t c = 0; c < 3; ++c) {
+          const float* l = low.data() + c * kCells + cells[i];
+          const float* h = high.data() + c * kCells + cells[i];
+          const float bottom = l[0] + (l[1] - l[0]) * eased[i];
+          const float top = h[0] + (h[1] - h[0]) * eased[i];
+          const float expected = roundedToHalf(bottom + (top - bottom) * sy);
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(rgba[4 * i + c]), std::bit_cast<std::uint32_t>(expected))
+              << hwy::TargetName(target) << ", sy " << sy << ", pixel " << i << " channel " << c;
+        }
+        ASSERT_EQ(rgba[4 * i + 3], 1.0f);
+      }
+      EXPECT_EQ(rgba[4 * kCount], -7.0f) << "written past the row";
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
 // The tools over a picture: one thread and six, and a part rendered on its
 // own, give the same bits; the tools' off settings give the input itself.
 TEST(ToolRows, ToolsGiveTheSameBitsWhateverTheThreadsAndTiles) {
