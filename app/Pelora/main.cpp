@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "ImageEngine/ProcessMemory.h"
+#include "Concurrency/ReservedThreads.h"
+#include "ParallelLoops/ParallelLoops.h"
 #include "ProjectApp/Application.h"
 #include "ProjectApp/LaunchArguments.h"
 #include "ProjectApp/ProcessExit.h"
@@ -16,12 +17,18 @@ int main(int argc, char** argv) {
   // Help and version need no display, start nothing and log nothing.
   if (auto answered = pelora::answerProgramOptions({argv + (argc > 0 ? 1 : 0), argv + argc}, stdout))
     return *answered;
-  // Before any thread allocates: the arenas its threads would make are
-  // bounded, and large blocks go back to the system when freed.
-  pelora::configureProcessAllocator();
   // Held from the start so that oneTBB's worker threads can be joined once
   // the application is gone, instead of racing with the runtime's teardown.
   oneapi::tbb::task_scheduler_handle workers{oneapi::tbb::attach{}};
+  // Before any parallel work: oneTBB's workers come from threads reserved
+  // for it (at its first loop), and it asks for no more than were reserved,
+  // so that a worker the system refuses to start cannot end the program.
+  pelora::prepareParallelWorkers();
+  // Qt loses the work it queued for a thread the system refused (a painting
+  // that waits for it never ends), GLib ends the program: their thread
+  // starts wait out a refusal instead.
+  pelora::ThreadReserve::waitOutRefusalsOf("libQt6Core.so");
+  pelora::ThreadReserve::waitOutRefusalsOf("libglib-2.0.so");
   const int status = pelora::runPeloraApplication(argc, argv, [](pelora::AppDelegate&) {
     // From the quit on (the Quit command or a termination signal), the way
     // out has a minute whatever runs: closing the windows and documents

@@ -1,71 +1,71 @@
-// What importing 1,000 photos holds in memory while it runs and keeps after
-// it has ended, in two layouts: the card (500 DNGs of 3000 × 2000 photosites
-// and 500 JPEGs of 3000 × 2000 pixels in 4 folders) and 1,000 small JPEGs
-// (320 × 240) in 4 folders. Each layout is imported twice in one process,
-// each time as one `files` batch over a fresh project, a fresh proxy folder
-// and a fresh set of hard links to the generated files, by a live import
-// client set up as a project window sets it up (live metadata reader, live
+// What the process keeps of memory after each of five card imports in a row,
+// hosted as the application hosts the import engine: one project, its engine
+// running from the first import to the last (live metadata reader, live
 // render service writing its disk proxies with the memory budget's cache
-// limits, this machine's default decode total plus 2 processing slots).
+// limits, this machine's default decode total plus 2 processing slots), each
+// card a folder of its own handed to it as one `files` batch.
 //
-// Printed for each import: the resident memory before it started, its peak
-// (the kernel's high-water mark from the start of the import to 10 s after
-// its end), the resident memory 10 s after every item was processed with the
-// engine still running, after the engine's run ended, and after the render
-// service's memory caches were cleared; beside them the process's starting
-// size and the anchor, the memory budget in force on this machine. Goals:
-// peak within the budget; 10 s after an import at most 300 MB above the
-// process's starting size; the second import's after-figure at most 10 %
-// above the first's. The allocator's own account (bytes in use and free
-// bytes held by malloc's arenas, their number, pixel blocks kept for reuse)
-// is printed beside the after-figures, to tell held data from held free
-// memory.
+// Each run is a process of its own, started for it, so that the allocator's
+// set-up is the only difference between the two allocator runs: 0, as the
+// application's `main` sets it up before anything else; 1, glibc's defaults,
+// as a tool or a test that hosts the engine leaves it.
 //
-// PELORA_IMPORT_MEMORY_PHOTOS (default 1000) sets the number of photos of
-// each layout, half DNGs and half JPEGs in the card. The generated folders
-// are shared with the import engine benchmark and written when missing (in a
-// child process, so the writing leaves nothing in this one).
+// Printed for each import i: the resident memory 10 s after its last item
+// was processed (after_MB_i), and the process's resident memory before the
+// first import (start_MB, the anchor). Goals: every after-figure at most
+// 300 MB above the start (after_above_start_MB_goal_300, the largest), and
+// the fifth at most 10 % above the first (after_5_over_1_goal_1.1).
+// Beside them, where the resident memory lies after the first and after the
+// fifth (_1, _5), read from /proc/self/smaps: the anonymous mappings of malloc's main heap and of its
+// other arenas, the engine's pixel blocks (in use and kept for reuse), the
+// rest of the anonymous memory, and file-backed pages; and malloc's own
+// account of bytes in use and free bytes it holds; and the time of the
+// first and the fifth import.
+//
+// PELORA_IMPORT_MEMORY_PHOTOS (default 100) sets the photos of a card, half
+// DNGs of 3000 × 2000 photosites and half JPEGs of 3000 × 2000 pixels (a
+// small-JPEG card has as many 320 × 240 JPEGs). The generated folders are
+// shared with the import engine benchmark and written when missing; each
+// card is a copy of them in a scratch folder beside them (some 600 MB a card
+// while the run lasts).
+// PELORA_IMPORT_MEMORY_LOG keeps the runs' log on their standard error.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
-#include <condition_variable>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <memory>
-#include <mutex>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "CacheBudgetClient/CacheBudgets.h"
-#include "CacheBudgetClient/CacheBudgetsObserver.h"
 #include "BenchSupport/CommitWait.h"
 #include "BenchSupport/LiveImport.h"
 #include "BenchSupport/ProcessStatus.h"
 #include "BenchSupport/Shell.h"
-#include "Concurrency/Executor.h"
+#include "BenchSupport/Sitting.h"
+#include "CacheBudgetClient/CacheBudgets.h"
+#include "CacheBudgetClient/CacheBudgetsObserver.h"
 #include "Database/Database.h"
-#include "Database/Observation.h"
-#include "Dependencies/Dependencies.h"
 #include "ImageEngine/PixelMemory.h"
 #include "ImageEngine/ProcessMemory.h"
 #include "ImportClient/ImportClient.h"
 #include "ImportEngineFixtures/ImportEngineFixtures.h"
 #include "Logging/Logger.h"
-#include "NativeDomainClient/DecodeLimiterClient.h"
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
-#include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
-#include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
-#include "ProjectModel/ImportBatch.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 
 namespace {
@@ -74,15 +74,18 @@ using namespace pelora;
 namespace fs = std::filesystem;
 
 constexpr double MB = 1e6;
+constexpr int kImports = 5;
 constexpr std::int64_t kSlotsAboveDecodes = 2;  // as a project window runs its engine
 constexpr auto kSettle = std::chrono::seconds(10);
+constexpr const char* kRunVariable = "PELORA_IMPORT_MEMORY_RUN";
 
 int photos() {
   const char* text = std::getenv("PELORA_IMPORT_MEMORY_PHOTOS");
-  return text ? std::max(2, std::atoi(text)) : 1000;
+  return text ? std::max(2, std::atoi(text)) : 100;
 }
 
 enum Layout : int { card = 0, smallJPEGs = 1 };
+enum Allocator : int { asTheApplication = 0, glibcDefaults = 1 };
 
 testing::ImportFolderLayout layout(Layout kind) {
   const int count = photos();
@@ -92,39 +95,30 @@ testing::ImportFolderLayout layout(Layout kind) {
   return {.dngs = 0, .jpegs = count, .folders = 4, .jpegWidth = 320, .jpegHeight = 240};
 }
 
-// The generated folder (named as the import engine benchmark names it),
-// written by a child process when missing.
+// The generated folder (named as the import engine benchmark names it).
+fs::path corpusFolder(const testing::ImportFolderLayout& shape) {
+  return fs::path(PELORA_BENCH_CACHE) / ("import-corpus-" + std::to_string(shape.dngs) + "-" +
+                                         std::to_string(shape.jpegs) + "-" + std::to_string(shape.folders) + "-" +
+                                         std::to_string(shape.jpegWidth));
+}
+
+// Written once, by the benchmark's own process before it starts a run.
 fs::path corpus(const testing::ImportFolderLayout& shape) {
-  const std::string name = "import-corpus-" + std::to_string(shape.dngs) + "-" + std::to_string(shape.jpegs) + "-" +
-                           std::to_string(shape.folders) + "-" + std::to_string(shape.jpegWidth);
-  const fs::path root = fs::path(PELORA_BENCH_CACHE) / name;
+  const fs::path root = corpusFolder(shape);
   const fs::path done = root / ".complete";
   if (fs::exists(done)) return root;
-  const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("no child process to write the photos");
-  if (child == 0) {
-    int code = 0;
-    try {
-      fs::remove_all(root);
-      testing::writeImportFolder(root, shape);
-      std::ofstream(done) << "written\n";
-    } catch (...) {
-      code = 1;
-    }
-    std::_Exit(code);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !fs::exists(done))
-    throw std::runtime_error("the photos could not be written");
+  fs::remove_all(root);
+  testing::writeImportFolder(root, shape);
+  std::ofstream(done) << "written\n";
   return root;
 }
 
+// Beside the generated folders, in the build tree.
 struct ScratchFolder {
   fs::path path;
   ScratchFolder() {
-    char pattern[] = "/tmp/import-memory-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) throw std::runtime_error("no scratch folder");
+    std::string pattern = (fs::path(PELORA_BENCH_CACHE) / "import-memory-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("no scratch folder");
     path = pattern;
   }
   ~ScratchFolder() {
@@ -136,161 +130,255 @@ struct ScratchFolder {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
   }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
 };
 
-using bench::run;
-using bench::shellQuoted;
+double residentMB() { return bench::statusField("VmRSS") * 1024 / MB; }
 
-// One size field of /proc/self/status, as bytes.
-std::int64_t statusBytes(const char* name) { return bench::statusField(name) * 1024; }
-std::int64_t residentBytes() { return statusBytes("VmRSS"); }
-std::int64_t peakResidentBytes() { return statusBytes("VmHWM"); }
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-// What malloc holds: bytes handed out, free bytes its arenas keep, and the
-// number of arenas.
-struct HeapFigures {
-  double inUseMB = 0, freeHeldMB = 0;
-  int arenas = 0;
+// Where the resident memory lies, from /proc/self/smaps. glibc makes the
+// heaps of its arenas other than the main one as reservations of 64 MiB
+// aligned to 64 MiB, readable and writable from their start as far as they
+// are in use, the rest inaccessible: an anonymous mapping that starts on such
+// a boundary and ends on one, or where an inaccessible mapping takes over up
+// to one, is an arena's heap.
+struct Residence {
+  double mainHeapMB = 0, arenasMB = 0, otherAnonymousMB = 0, filesMB = 0;
+  double pixelInUseMB = 0, pixelKeptMB = 0;  // within otherAnonymousMB
+  double mallocInUseMB = 0, mallocFreeHeldMB = 0;
 };
-HeapFigures heapFigures() {
+
+Residence residence() {
+  constexpr std::uintptr_t kArenaHeap = std::uintptr_t{64} << 20;
+  struct Mapping {
+    std::uintptr_t start = 0, end = 0;
+    std::string permissions, name;
+    std::int64_t residentBytes = 0;
+  };
+  std::vector<Mapping> mappings;
+  std::ifstream smaps("/proc/self/smaps");
+  for (std::string line; std::getline(smaps, line);) {
+    if (line.rfind("Rss:", 0) == 0 && !mappings.empty()) {
+      mappings.back().residentBytes = std::strtoll(line.c_str() + 4, nullptr, 10) * 1024;
+      continue;
+    }
+    const auto dash = line.find('-');
+    const auto space = line.find(' ');
+    if (dash == std::string::npos || space == std::string::npos || dash > space ||
+        line.find_first_not_of("0123456789abcdef") != dash)
+      continue;
+    Mapping mapping;
+    mapping.start = std::stoull(line.substr(0, dash), nullptr, 16);
+    mapping.end = std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16);
+    std::istringstream fields(line.substr(space + 1));
+    std::string offset, device, inode;
+    fields >> mapping.permissions >> offset >> device >> inode;
+    std::getline(fields >> std::ws, mapping.name);
+    mappings.push_back(std::move(mapping));
+  }
+  Residence where;
+  for (std::size_t i = 0; i < mappings.size(); ++i) {
+    const Mapping& m = mappings[i];
+    const double mb = m.residentBytes / MB;
+    if (m.name == "[heap]") {
+      where.mainHeapMB += mb;
+    } else if (!m.name.empty() && m.name.front() == '/') {
+      where.filesMB += mb;
+    } else if (m.name.empty()) {
+      const bool alignedStart = m.start % kArenaHeap == 0;
+      const bool reservationEnds =
+          m.end % kArenaHeap == 0 || (i + 1 < mappings.size() && mappings[i + 1].start == m.end &&
+                                      mappings[i + 1].permissions.rfind("---", 0) == 0 &&
+                                      mappings[i + 1].end % kArenaHeap == 0);
+      (alignedStart && reservationEnds ? where.arenasMB : where.otherAnonymousMB) += mb;
+    }
+  }
+  const PixelMemory::Statistics pixels = PixelMemory::statistics();
+  where.pixelInUseMB = pixels.inUseBytes / MB;
+  where.pixelKeptMB = pixels.keptBytes / MB;
   const struct mallinfo2 info = ::mallinfo2();
-  HeapFigures figures{static_cast<double>(info.uordblks + info.hblkhd) / MB, static_cast<double>(info.fordblks) / MB};
-  char* text = nullptr;
-  std::size_t length = 0;
-  if (FILE* stream = ::open_memstream(&text, &length)) {
-    ::malloc_info(0, stream);
-    std::fclose(stream);
-    for (const char* p = text; (p = std::strstr(p, "<heap nr=")) != nullptr; ++p) ++figures.arenas;
-    std::free(text);
-  }
-  return figures;
+  where.mallocInUseMB = static_cast<double>(info.uordblks + info.hblkhd) / MB;
+  where.mallocFreeHeldMB = static_cast<double>(info.fordblks) / MB;
+  return where;
 }
 
-using bench::waitFor;
+// ------------------------------------------------------------------ one run
 
-struct ImportFigures {
-  double startMB = 0, peakMB = 0, afterMB = 0, stoppedMB = 0, clearedMB = 0, seconds = 0;
-  std::int64_t processed = 0;
-  HeapFigures heap;
-  double pixelKeptMB = 0;
-};
-
-ImportFigures importInto(const ScratchFolder& scratch, const fs::path& generated, std::int64_t memoryBudget,
-                         std::int64_t decodeTotal) {
-  ImportFigures figures;
-  fs::create_directories(scratch.path / "proxies");
-  // Files of their own names: nothing the program read of the first import
-  // (the metadata reader's answers, the proxies) serves the second.
-  const fs::path root = scratch.path / "card";
-  run("cp -al " + shellQuoted(generated) + " " + shellQuoted(root));
-  auto database = Database::openPool((scratch.path / "project.peloradb").string(), projectDatabaseConfiguration());
-  prepareProjectDatabase(database);
-  database.write([&](Connection& c) { c.execute("INSERT INTO projects (id, name) VALUES (1, 'Bench')"); });
-
-  const bench::LiveImportDependencies engine(scratch.path / "proxies", decodeTotal);
-  const PhotoRenderingClient& renderer = engine.renderer();
-  // The split the cache-budget observer gives the render service's tiers.
-  const std::int64_t quarter = memoryBudget / 4;
-  renderer.setCacheLimits({.working1k = quarter, .larger = memoryBudget - 2 * quarter});
-  const ImportClient client =
-      ImportClient::forProject(database, 1, std::numeric_limits<std::int64_t>::max(), kSlotsAboveDecodes);
-
-  figures.startMB = residentBytes() / MB;
-  resetPeakResident();
-  const auto start = std::chrono::steady_clock::now();
-  bench::insertFolderBatch(database, root);
-  auto events = engine.run(client);
-  while (auto event = events.next())
-    if (std::holds_alternative<ImportEvent::Finished>(event->value)) break;
-  // The batch has ended: every item it added is waited for (a file the
-  // adding could not read has none).
-  waitFor(database, [](Connection& c) {
-    return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status IN ('notStarted', 'processing')")
-               .value_or(1) == 0;
-  });
-  figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  figures.processed = database.read([](Connection& c) {
-    return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status = 'processed'").value_or(0);
-  });
-
-  // The engine stays up, as it does while the project is open.
-  std::this_thread::sleep_for(kSettle);
-  figures.afterMB = residentBytes() / MB;
-  figures.peakMB = peakResidentBytes() / MB;
-  figures.heap = heapFigures();
-  figures.pixelKeptMB = PixelMemory::statistics().keptBytes / MB;
-  events.cancel();
-  while (events.next()) {
-  }
-  figures.stoppedMB = residentBytes() / MB;
-  renderer.clearCache();
-  figures.clearedMB = residentBytes() / MB;
-  return figures;
-}
-
-// The project, its engine and render service are gone before their folder.
-ImportFigures importOnce(const fs::path& generated, std::int64_t memoryBudget, std::int64_t decodeTotal) {
-  ScratchFolder scratch;
-  return importInto(scratch, generated, memoryBudget, decodeTotal);
-}
-
-// The resident size of the process before its first import.
-double processStartMB() {
-  static const double figure = residentBytes() / MB;
-  return figure;
-}
-
-void ImportMemory(benchmark::State& state) {
-  // As the application sets it up before anything else.
-  static const bool configured = (configureProcessAllocator(), true);
-  (void)configured;
+// Five cards, one after another, into one project; figures as `name=value`
+// lines on `out`.
+void importFiveCards(Layout kind, std::FILE* out) {
   setMinimumLogLevel(LogLevel::error);
-  const auto shape = layout(static_cast<Layout>(state.range(0)));
-  const fs::path generated = corpus(shape);
   registerNativeDomainLiveValues();
+  const auto shape = layout(kind);
+  const fs::path generated = corpus(shape);
   const std::int64_t physical = systemPhysicalMemoryBytes();
   const std::int64_t budget = MemoryCacheBudgeter{physical}.budget(std::nullopt).currentValue;
   const std::int64_t decodes = ConcurrencyBudgeter{physical}.budget(std::nullopt).currentValue;
-  const std::int64_t expected = shape.dngs + shape.jpegs;
-  const double processStart = processStartMB();
+  const std::int64_t perCard = shape.dngs + shape.jpegs;
 
-  ImportFigures first, second;
-  for (auto _ : state) {
-    first = importOnce(generated, budget, decodes);
-    second = importOnce(generated, budget, decodes);
-    state.SetIterationTime(first.seconds + second.seconds);
+  ScratchFolder scratch;
+  fs::create_directories(scratch.path / "proxies");
+  {
+    auto database = Database::openPool((scratch.path / "project.peloradb").string(), projectDatabaseConfiguration());
+    prepareProjectDatabase(database);
+    database.write([&](Connection& c) { c.execute("INSERT INTO projects (id, name) VALUES (1, 'Bench')"); });
+    const bench::LiveImportDependencies engine(scratch.path / "proxies", decodes);
+    // The split the cache-budget observer gives the render service's tiers.
+    const std::int64_t quarter = budget / 4;
+    engine.renderer().setCacheLimits({.working1k = quarter, .larger = budget - 2 * quarter});
+    const ImportClient client =
+        ImportClient::forProject(database, 1, std::numeric_limits<std::int64_t>::max(), kSlotsAboveDecodes);
+
+    std::fprintf(out, "start_MB=%f\nbudget_MB=%f\nphotos=%" PRId64 "\n", residentMB(), budget / MB, perCard);
+    auto events = engine.run(client);
+    for (int i = 1; i <= kImports; ++i) {
+      // A card of its own, files of their own (the program knows a file by
+      // its device and inode): nothing the program read of one (the
+      // metadata reader's answers, the proxies) serves the next.
+      const fs::path folder = scratch.path / ("card" + std::to_string(i));
+      bench::run("cp -r " + bench::shellQuoted(generated) + " " + bench::shellQuoted(folder));
+      fs::remove(folder / ".complete");
+      const auto start = std::chrono::steady_clock::now();
+      bench::insertFolderBatch(database, folder);
+      while (auto event = events.next())
+        if (std::holds_alternative<ImportEvent::Finished>(event->value)) break;
+      // The batch has ended: every item it added is waited for.
+      bench::waitFor(database, [](Connection& c) {
+        return c.fetchOne<std::int64_t>(
+                       "SELECT count(*) FROM importItems WHERE status IN ('notStarted', 'processing')")
+                   .value_or(1) == 0;
+      });
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const std::int64_t processed = database.read([](Connection& c) {
+        return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status = 'processed'").value_or(0);
+      });
+      std::this_thread::sleep_for(kSettle);  // the engine stays up, as while the project is open
+      std::fprintf(out, "after_MB_%d=%f\nimport_s_%d=%f\nprocessed_%d=%" PRId64 "\n", i, residentMB(), i, seconds, i,
+                   processed - (i - 1) * perCard);
+      const Residence where = residence();
+      std::fprintf(out,
+                   "main_heap_MB_%d=%f\narenas_MB_%d=%f\nother_anonymous_MB_%d=%f\npixel_in_use_MB_%d=%f\n"
+                   "pixel_kept_MB_%d=%f\nfiles_MB_%d=%f\nmalloc_in_use_MB_%d=%f\nmalloc_free_held_MB_%d=%f\n",
+                   i, where.mainHeapMB, i, where.arenasMB, i, where.otherAnonymousMB, i, where.pixelInUseMB, i,
+                   where.pixelKeptMB, i, where.filesMB, i, where.mallocInUseMB, i, where.mallocFreeHeldMB);
+      std::fflush(out);
+    }
+    events.cancel();
+    while (events.next()) {
+    }
   }
-  const double budgetMB = budget / MB;
-  state.counters["photos"] = static_cast<double>(expected);
-  state.counters["processed_1"] = static_cast<double>(first.processed);
-  state.counters["processed_2"] = static_cast<double>(second.processed);
-  state.counters["import_s_1"] = first.seconds;
-  state.counters["import_s_2"] = second.seconds;
-  state.counters["anchor_budget_MB"] = budgetMB;
-  state.counters["process_start_MB"] = processStart;
-  state.counters["start_MB_1"] = first.startMB;
-  state.counters["start_MB_2"] = second.startMB;
-  state.counters["peak_MB_1"] = first.peakMB;
-  state.counters["peak_MB_2"] = second.peakMB;
-  state.counters["after10s_MB_1"] = first.afterMB;
-  state.counters["after10s_MB_2"] = second.afterMB;
-  state.counters["stopped_MB_2"] = second.stoppedMB;
-  state.counters["cleared_MB_2"] = second.clearedMB;
-  state.counters["heap_in_use_MB"] = second.heap.inUseMB;
-  state.counters["heap_free_held_MB"] = second.heap.freeHeldMB;
-  state.counters["heap_arenas"] = second.heap.arenas;
-  state.counters["pixel_blocks_kept_MB"] = second.pixelKeptMB;
-  // Goals: ≤ 1, ≤ 300 and ≤ 1.1.
-  state.counters["peak_over_budget_goal_1"] = std::max(first.peakMB, second.peakMB) / budgetMB;
-  state.counters["after_above_start_MB_goal_300"] = std::max(first.afterMB, second.afterMB) - processStart;
-  state.counters["after_2_over_1_goal_1.1"] = second.afterMB / first.afterMB;
+  std::fflush(out);
+}
+
+int runInThisProcess(const char* what) {
+  int kind = 0, allocator = 0;
+  if (std::sscanf(what, "%d,%d", &kind, &allocator) != 2) return 2;
+  // As the application's `main` does before anything else.
+  if (allocator == asTheApplication) configureProcessAllocator();
+  std::FILE* out = bench::figuresApartFromTheLog("PELORA_IMPORT_MEMORY_LOG");
+  try {
+    importFiveCards(static_cast<Layout>(kind), out);
+  } catch (const std::exception& error) {
+    std::fprintf(out, "error=%s\n", error.what());
+    std::fflush(out);
+    return 1;
+  }
+  return 0;
+}
+
+// ------------------------------------------------------------------ the benchmark
+
+// Starts this program again for one run and reads the figures it prints.
+std::map<std::string, std::string> figuresOfARun(Layout kind, Allocator allocator) {
+  int pipe[2];
+  if (::pipe(pipe) != 0) throw std::runtime_error("no pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe[0]);
+  posix_spawn_file_actions_addclose(&actions, pipe[1]);
+  auto environment = bench::environmentWith(
+      {std::string(kRunVariable) + "=" + std::to_string(kind) + "," + std::to_string(allocator)});
+  std::vector<char*> env;
+  for (auto& v : environment) env.push_back(v.data());
+  env.push_back(nullptr);
+  char self[] = "/proc/self/exe";
+  char* argv[] = {self, nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, self, &actions, nullptr, argv, env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe[1]);
+  if (spawned != 0) {
+    ::close(pipe[0]);
+    throw std::runtime_error("the run could not be started");
+  }
+  std::string text;
+  std::array<char, 4096> buffer{};
+  for (ssize_t n; (n = ::read(pipe[0], buffer.data(), buffer.size())) > 0;) text.append(buffer.data(), n);
+  ::close(pipe[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::map<std::string, std::string> figures;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (const auto equals = line.find('='); equals != std::string::npos)
+      figures[line.substr(0, equals)] = line.substr(equals + 1);
+  if (figures.count("error")) throw std::runtime_error("the run failed: " + figures["error"]);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the run ended abnormally");
+  return figures;
+}
+
+void ImportMemory(benchmark::State& state) {
+  const auto kind = static_cast<Layout>(state.range(0));
+  const auto allocator = static_cast<Allocator>(state.range(1));
+  corpus(layout(kind));  // written here, outside the measured process
+  std::map<std::string, std::string> figures;
+  for (auto _ : state) {
+    try {
+      figures = figuresOfARun(kind, allocator);
+    } catch (const std::exception& error) {
+      state.SkipWithError(error.what());
+      return;
+    }
+    double seconds = 0;
+    for (int i = 1; i <= kImports; ++i) seconds += std::stod(figures["import_s_" + std::to_string(i)]);
+    state.SetIterationTime(seconds);
+  }
+  const auto figure = [&](const std::string& name) { return std::stod(figures.at(name)); };
+  const double start = figure("start_MB");
+  double largestAbove = 0;
+  for (int i = 1; i <= kImports; ++i) {
+    const std::string n = std::to_string(i);
+    state.counters["after_MB_" + n] = figure("after_MB_" + n);
+    largestAbove = std::max(largestAbove, figure("after_MB_" + n) - start);
+  }
+  state.counters["import_s_1"] = figure("import_s_1");
+  state.counters["import_s_5"] = figure("import_s_5");
+  state.counters["photos"] = figure("photos");
+  state.counters["processed_5"] = figure("processed_5");
+  state.counters["anchor_start_MB"] = start;
+  state.counters["budget_MB"] = figure("budget_MB");
+  for (const char* name : {"main_heap_MB", "arenas_MB", "other_anonymous_MB", "pixel_in_use_MB", "pixel_kept_MB",
+                           "files_MB", "malloc_in_use_MB", "malloc_free_held_MB"})
+    for (const char* i : {"_1", "_5"}) state.counters[name + std::string(i)] = figure(name + std::string(i));
+  // Goals: ≤ 300 and ≤ 1.1.
+  state.counters["after_above_start_MB_goal_300"] = largestAbove;
+  state.counters["after_5_over_1_goal_1.1"] = figure("after_MB_5") / figure("after_MB_1");
 }
 BENCHMARK(ImportMemory)
-    ->ArgName("layout")  // 0: the card, 500 DNGs and 500 JPEGs; 1: 1,000 small JPEGs
-    ->DenseRange(card, smallJPEGs)
+    ->ArgNames({"layout", "allocator"})  // layout 0: the card, 1: small JPEGs; allocator 0: the application's, 1: glibc's defaults
+    ->ArgsProduct({{card, smallJPEGs}, {asTheApplication, glibcDefaults}})
     ->Unit(benchmark::kSecond)
     ->UseManualTime()
     ->Iterations(1);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* what = std::getenv(kRunVariable)) return runInThisProcess(what);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

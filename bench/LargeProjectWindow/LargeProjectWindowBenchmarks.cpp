@@ -5,19 +5,31 @@
 //   run     the rating filter on (Ctrl+Alt+3) and off (the reset), the
 //           Starred item (Ctrl+Alt+S) and All (Ctrl+Alt+A), a capture-day
 //           filter chosen in its chip and the filters reset
-//           (Ctrl+Alt+Shift+F): until the grid holds the new count and the
-//           toolbar's summary changed; select all (Ctrl+A) and a rating key
-//           on the 100,000 photos: until stored (every selected row, every
-//           rating), and until the photos on screen show it. Each step at
-//           the top of the grid, after scrolling to its end and back, and
-//           once more; medians. Also the threads and memory of the idle
-//           window.
+//           (Ctrl+Alt+Shift+F), a day of the sidebar's dates and All again:
+//           until the grid holds the new count; select all (Ctrl+A), a
+//           rating on the 100,000 photos and one undo (Ctrl+Z): until
+//           stored (every selected row, every rating), and until the photos
+//           on screen show it; Select None (Ctrl+Shift+A) until stored. Each
+//           step at the top of the grid, after scrolling to its end and
+//           back, and once more; medians. Also the longest job the main
+//           thread ran during the steps (an event's handling, or a key's),
+//           the most threads the process held meanwhile, and the threads
+//           and memory of the idle window.
+//   The sequence runs in two sittings: "run-making" in a fresh home, while
+//   the proxy regenerator makes the proxies of every photo, and "run" with
+//   the proxies made. Making 100,000 proxies takes hours here, so "run"
+//   stands for a home that holds them all: a sitting "warm" before it runs
+//   the same steps in that home, which makes the proxies of every photo the
+//   steps show, and in both the regenerator's request for each photo is
+//   answered at once, as a photo whose proxies are on disk is (the
+//   regenerator still reads every page of photos).
 //   reopen  the project (as in every sitting) as a window that selected all
 //           its photos leaves it:
 //           the first click on a photo, Ctrl+A and Ctrl+Shift+A, each until
 //           stored.
 //   quit    Ctrl+Q at idle, right after the rating filter's key and right
-//           after the rating key: from the key to the end of the process.
+//           after the rating key: from the key to the end of the process;
+//           at idle also with the proxies made, as in "run".
 // The anchor, measured in the same run: one read of the 100,000 photos' ids
 // in their order through SQLite, the least any full look at the project
 // costs. Each sitting runs in a child process of its own, since a process
@@ -38,6 +50,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,10 +69,15 @@
 #include "ProjectApp/AppDelegate.h"
 #include "ProjectApp/AppDocumentController.h"
 #include "ProjectApp/Application.h"
+#include "NativeDomainClientLive/NativeDomainClientLive.h"
+#include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
 #include "ProjectFeature/Primary/ManyFeature.h"
 #include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectFeature/ProjectFeature.h"
 #include "ProjectFeatureViews/ProjectView.h"
+#include "ProjectModel/Browsing/SidebarItemID.h"
+#include "SidebarFeature/SidebarFeature.h"
+#include "Concurrency/TaskPool.h"
 #include "ProjectStorageFeature/ProjectStorageFeature.h"
 #include "TestSupport/TestSupport.h"
 
@@ -75,6 +93,10 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kSitting = "PELORA_LARGE_WINDOW_SITTING";
 constexpr const char* kPackage = "PELORA_LARGE_WINDOW_PACKAGE";
 constexpr const char* kQuitStamp = "PELORA_LARGE_WINDOW_QUIT_STAMP";
+// Set: the proxies count as made (see "run" above).
+constexpr const char* kProxiesMade = "PELORA_LARGE_WINDOW_PROXIES_MADE";
+// A home kept from one sitting to the next; a fresh one when unset.
+constexpr const char* kHome = "PELORA_LARGE_WINDOW_HOME";
 constexpr std::int64_t kPhotos = 100000;
 // What "All" shows: every photo but the rejected ones (read on opening).
 std::int64_t shownByAll = 0;
@@ -113,15 +135,51 @@ bool fail(const char* what) {
   return false;
 }
 
+std::int64_t threadCount();
+
+// What the main thread did while the steps ran: its longest job (one turn of
+// the event loop, or a key's delivery) and the step it fell in, and the most
+// threads the process held.
+struct MainThreadWatch {
+  bool recording = false;
+  double longestMs = 0;
+  std::string longestStep;
+  std::string step;
+  std::int64_t mostThreads = 0;
+  Clock::time_point lastThreadSample;
+
+  void job(double ms) {
+    if (!recording || ms <= longestMs) return;
+    longestMs = ms;
+    longestStep = step;
+  }
+  void sampleThreads() {
+    if (!recording || Clock::now() - lastThreadSample < std::chrono::milliseconds(100)) return;
+    lastThreadSample = Clock::now();
+    mostThreads = std::max(mostThreads, threadCount());
+  }
+};
+MainThreadWatch watch;
+
 // Runs the event loop until `done` or the limit; answers the time it took,
 // none at the limit.
 std::optional<double> until(Clock::time_point from, const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = Clock::now() + limit;
   while (!done()) {
     if (Clock::now() > end) return std::nullopt;
+    const auto turn = Clock::now();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    watch.job(msBetween(turn, Clock::now()));
+    watch.sampleThreads();
   }
   return msBetween(from, Clock::now());
+}
+
+// Runs a key's delivery on the main thread as one job of the watch.
+void deliver(const std::function<void()>& act) {
+  const auto start = Clock::now();
+  act();
+  watch.job(msBetween(start, Clock::now()));
 }
 
 void idle(std::chrono::milliseconds span) {
@@ -171,6 +229,10 @@ struct Window {
     document->store().send(ProjectStorageFeature::project{
         ConfiguredProject::editor{PresentationAction<ProjectFeature::Action>::presented(std::move(action))}});
   }
+  // As a click on the item in the sidebar's outline sends it.
+  void chooseSidebarItem(SidebarItemID item) const {
+    send(ProjectFeature::sidebar{SidebarFeature::Action{SidebarFeature::listSelectionChanged{std::move(item)}}});
+  }
   void chooseCaptureDay(std::optional<ImportItemFactsCaptureDay> day) const {
     using Chip = MetadataFilterFeature::CaptureDateChip;
     std::set<ImportItemFactsCaptureDay> days;
@@ -217,21 +279,50 @@ bool openWindow(Window& out, const fs::path& package) {
 // The ids of the photos whose cells are on screen.
 std::vector<std::int64_t> onScreen(const Window& w) { return w.grid->visibleItemIdsOnScreen(); }
 
+// The files below `folder` (the proxies of a home, mostly).
+std::int64_t filesBelow(const fs::path& folder) {
+  std::int64_t n = 0;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error))
+    if (it->is_regular_file(error)) ++n;
+  return n;
+}
+fs::path sittingHome;
+
+// The ids and ratings of the photos on screen, as their cells show them.
+std::map<std::int64_t, std::int64_t> shownRatings(const Window& w) {
+  std::map<std::int64_t, std::int64_t> shown;
+  for (const std::int64_t id : onScreen(w)) {
+    CollectionCellItem* item = w.grid->item(id);
+    if (!item) return {};
+    const auto& metadata = item->model()->metadataItem.get();
+    if (!metadata) return {};
+    shown[id] = rawValue(metadata->rating);
+  }
+  return shown;
+}
+
 bool runSitting(Window& w, const Database& project) {
   // Settled: nothing left of the opening.
   idle(5s);
-  std::fprintf(figuresOut, "  idle window: %lld threads, %lld MB resident   goal <= 64 threads: %s\n",
+  const std::int64_t proxiesBefore = filesBelow(sittingHome);
+  std::fprintf(figuresOut, "  idle window: %lld threads, %lld MB resident, %lld files in the home\n",
                static_cast<long long>(threadCount()), static_cast<long long>(residentMB()),
-               threadCount() <= 64 ? "met" : "NOT MET");
+               static_cast<long long>(proxiesBefore));
   std::fflush(figuresOut);
 
-  Figures filterOn, filterOff, starred, all, dayOn, dayOff, selectAll, ratingStored, ratingShown;
+  Figures filterOn, filterOff, starred, all, dayOn, dayOff, sidebarDay, sidebarAll, selectAll, ratingStored,
+      ratingShown, undoStored, undoShown, selectNone;
+  watch.recording = true;
   // A step: the key, then until the grid holds a count other than `before`
   // (or exactly `expected`).
-  auto step = [&](Figures& figures, const std::function<void()> act, std::optional<std::int64_t> expected) {
+  auto step = [&](const char* name, Figures& figures, const std::function<void()> act,
+                  std::optional<std::int64_t> expected) {
+    watch.step = name;
     const std::int64_t before = w.gridCount();
     const auto start = Clock::now();
-    act();
+    deliver(act);
     auto ms = until(start, [&] {
       const std::int64_t now = w.gridCount();
       // The summary counts the selection while there is one, and a filter
@@ -242,22 +333,27 @@ bool runSitting(Window& w, const Database& project) {
     else std::fprintf(figuresOut, "    a step did not land within 90 s (grid %lld, summary \"%s\")\n",
                       static_cast<long long>(w.gridCount()), w.summaryText().toStdString().c_str());
     std::fflush(figuresOut);
+    watch.step = "between the steps";
     idle(400ms);
   };
   const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+  const auto day = SidebarItemID::captureDate(CaptureDatePeriod::day(2024, 1, 1));
   for (int round = 0; round < 3; ++round) {
     if (round == 1) w.scrollToEndAndBack();
-    step(filterOn, [&] { w.press(Qt::Key_3, ctrlAlt); }, std::nullopt);
+    step("rating filter on", filterOn, [&] { w.press(Qt::Key_3, ctrlAlt); }, std::nullopt);
     // Ctrl+Alt+0 would filter the photos without stars: the filter goes by
     // the reset.
-    step(filterOff, [&] { w.press(Qt::Key_F, ctrlAlt | Qt::ShiftModifier); }, shownByAll);
+    step("rating filter off", filterOff, [&] { w.press(Qt::Key_F, ctrlAlt | Qt::ShiftModifier); }, shownByAll);
     if (round == 1) w.scrollToEndAndBack();
-    step(starred, [&] { w.press(Qt::Key_S, ctrlAlt); }, std::nullopt);
-    step(all, [&] { w.press(Qt::Key_A, ctrlAlt); }, shownByAll);
+    step("Starred", starred, [&] { w.press(Qt::Key_S, ctrlAlt); }, std::nullopt);
+    step("All", all, [&] { w.press(Qt::Key_A, ctrlAlt); }, shownByAll);
     if (round == 1) w.scrollToEndAndBack();
-    step(dayOn, [&] { w.chooseCaptureDay(ImportItemFactsCaptureDay{2024, 1, 1}); }, std::nullopt);
-    step(dayOff, [&] { w.press(Qt::Key_F, ctrlAlt | Qt::ShiftModifier); }, shownByAll);
+    step("a capture day's filter", dayOn, [&] { w.chooseCaptureDay(ImportItemFactsCaptureDay{2024, 1, 1}); },
+         std::nullopt);
+    step("filters reset", dayOff, [&] { w.press(Qt::Key_F, ctrlAlt | Qt::ShiftModifier); }, shownByAll);
     if (round == 1) w.scrollToEndAndBack();
+    step("a sidebar day", sidebarDay, [&] { w.chooseSidebarItem(day); }, std::nullopt);
+    step("All after the day", sidebarAll, [&] { w.press(Qt::Key_A, ctrlAlt); }, shownByAll);
   }
   // The ratings come after the filters: once every photo holds one, the
   // filters would show them all.
@@ -265,16 +361,23 @@ bool runSitting(Window& w, const Database& project) {
   // steps may have left the focus elsewhere (a field takes Ctrl+A itself).
   w.grid->setFocus(Qt::OtherFocusReason);
   idle(100ms);
+  auto selected = [&] { return countOf(project, "SELECT count(*) FROM itemSelection"); };
+  QAction* undoItem = nullptr;
+  for (QAction* action : w.window->findChildren<QAction*>())
+    if (action->objectName() == QStringLiteral("undo:")) undoItem = action;
+  if (!undoItem) return fail("no Undo item");
   for (int round = 0; round < 3; ++round) {
     if (round == 1) w.scrollToEndAndBack();
     // Select all, stored: from no selection.
     {
-      w.press(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
-      until(Clock::now(), [&] { return countOf(project, "SELECT count(*) FROM itemSelection") == 0; }, 90s);
+      watch.step = "select none before select all";
+      deliver([&] { w.press(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier); });
+      until(Clock::now(), [&] { return selected() == 0; }, 90s);
       idle(300ms);
+      watch.step = "select all";
       const auto start = Clock::now();
-      w.press(Qt::Key_A, Qt::ControlModifier);
-      auto ms = until(start, [&] { return countOf(project, "SELECT count(*) FROM itemSelection") == shownByAll; }, 90s);
+      deliver([&] { w.press(Qt::Key_A, Qt::ControlModifier); });
+      auto ms = until(start, [&] { return selected() == shownByAll; }, 90s);
       if (ms) {
         selectAll.add(*ms);
       } else {
@@ -284,10 +387,13 @@ bool runSitting(Window& w, const Database& project) {
       }
       idle(300ms);
     }
-    // The rating on all of them: stored, then shown on the cells on screen.
+    // The rating on all of them: stored, then shown on the cells on screen;
+    // then its undo, the same way.
     {
       const int stars = 3 + (round == 1) - 2 * (round == 2);
       const std::string rated = "SELECT count(*) FROM projectItems WHERE rating = " + std::to_string(stars);
+      const std::int64_t ratedBefore = countOf(project, rated);
+      const auto shownBefore = shownRatings(w);
       // The rating's menu item takes the key once it is enabled, as a
       // photographer sees it in the Photo menu.
       QAction* item = findMenuAction(w.window->menuBar(), QString(stars, QChar(0x2605)));
@@ -296,41 +402,73 @@ bool runSitting(Window& w, const Database& project) {
       if (!until(selected, [&] { return item->isEnabled(); }, 90s)) return fail("the rating's menu item stayed disabled");
       std::fprintf(figuresOut, "    the rating's menu item enabled %.1f ms after the selection was stored\n",
                    msBetween(selected, Clock::now()));
-      const auto start = Clock::now();
+      watch.step = "the rating";
+      auto start = Clock::now();
       // The item the key stands for: a digit key synthesized in this
       // process does not reach it (a real key press does).
-      item->trigger();
+      deliver([&] { item->trigger(); });
       auto ms = until(start, [&] { return countOf(project, rated) == shownByAll; }, 90s);
       if (ms) ratingStored.add(*ms);
       else fail("the rating was not stored within 90 s");
       auto shown = until(start, [&] {
-        const auto ids = onScreen(w);
-        if (ids.empty()) return false;
-        for (const std::int64_t id : ids) {
-          CollectionCellItem* item = w.grid->item(id);
-          if (!item) return false;
-          const auto& shownItem = item->model()->metadataItem.get();
-          if (!shownItem || rawValue(shownItem->rating) != stars) return false;
-        }
-        return true;
+        const auto now = shownRatings(w);
+        return !now.empty() && std::all_of(now.begin(), now.end(), [&](const auto& cell) { return cell.second == stars; });
       }, 90s);
       if (shown) ratingShown.add(*shown);
+      watch.step = "between the steps";
+      idle(400ms);
+
+      watch.step = "the undo";
+      start = Clock::now();
+      deliver([&] { undoItem->trigger(); });
+      ms = until(start, [&] { return countOf(project, rated) == ratedBefore; }, 90s);
+      if (ms) undoStored.add(*ms);
+      else fail("the undo was not stored within 90 s");
+      shown = until(start, [&] { return shownRatings(w) == shownBefore; }, 90s);
+      if (shown) undoShown.add(*shown);
+      watch.step = "between the steps";
       idle(400ms);
     }
+    // Select None, stored.
+    {
+      watch.step = "Select None";
+      const auto start = Clock::now();
+      deliver([&] { w.press(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier); });
+      auto ms = until(start, [&] { return selected() == 0; }, 90s);
+      if (ms) selectNone.add(*ms);
+      else fail("Select None was not stored within 90 s");
+      watch.step = "between the steps";
+      idle(300ms);
+    }
   }
-  std::fprintf(figuresOut, "  counts: rating filter %lld\n", static_cast<long long>(w.gridCount()));
+  watch.recording = false;
+  const std::int64_t proxiesAfter = filesBelow(sittingHome);
+  std::fprintf(figuresOut, "  counts: rating filter %lld; files in the home %lld before the steps, %lld after\n",
+               static_cast<long long>(w.gridCount()), static_cast<long long>(proxiesBefore),
+               static_cast<long long>(proxiesAfter));
   report("rating filter on (Ctrl+Alt+3)", filterOn, 1000);
   report("rating filter off (the reset)", filterOff, 1000);
   report("Starred (Ctrl+Alt+S)", starred, 1000);
   report("All (Ctrl+Alt+A)", all, 1000);
   report("a capture day's filter", dayOn, 1000);
   report("filters reset (Ctrl+Alt+Shift+F)", dayOff, 1000);
-  report("select all, stored", selectAll, 2000);
+  report("a day of the sidebar's dates", sidebarDay, 1000);
+  report("All after the day", sidebarAll, 1000);
+  report("select all, stored", selectAll, 1000);
   report("a rating on 100,000, stored", ratingStored, 2000);
   report("a rating on 100,000, shown", ratingShown, 3000);
+  report("its undo (Ctrl+Z), stored", undoStored, 2000);
+  report("its undo (Ctrl+Z), shown", undoShown, 3000);
+  report("Select None (Ctrl+Shift+A), stored", selectNone, 1000);
+  std::fprintf(figuresOut, "  longest main-thread job during the steps: %.1f ms (%s)   goal <= 100 ms: %s\n",
+               watch.longestMs, watch.longestStep.c_str(), watch.longestMs <= 100 ? "met" : "NOT MET");
+  const std::int64_t ceiling = static_cast<std::int64_t>(TaskPool::shared().ceiling());
+  std::fprintf(figuresOut, "  most threads during the steps: %lld (the pool's ceiling %lld)\n",
+               static_cast<long long>(watch.mostThreads), static_cast<long long>(ceiling));
   idle(2s);
+  const std::int64_t idleThreads = threadCount();
   std::fprintf(figuresOut, "  idle window after the steps: %lld threads, %lld MB resident\n",
-               static_cast<long long>(threadCount()), static_cast<long long>(residentMB()));
+               static_cast<long long>(idleThreads), static_cast<long long>(residentMB()));
   return true;
 }
 
@@ -395,14 +533,28 @@ bool quitSitting(Window& w, const std::string& point) {
 bool sitting(const std::string& which, const fs::path& package) {
   LiveByDefault liveByDefault;
   PhotographerHome temporary;
-  setSittingHome(temporary.path());
+  sittingHome = std::getenv(kHome) ? fs::path(std::getenv(kHome)) : temporary.path();
+  setSittingHome(sittingHome);
   static char name[] = "Pelora";
   static std::string path;
   path = package.string();
   static char* argv[] = {name, path.data(), nullptr};
   const bool quits = which.rfind("quit-", 0) == 0;
+  const std::string quitPoint = quits ? which.substr(5, which.find("-made") == std::string::npos ? std::string::npos
+                                                                                               : which.find("-made") - 5)
+                                      : std::string();
   bool ok = false;
   withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::live); }, [&] {
+    DependencyValues values;
+    if (std::getenv(kProxiesMade)) {
+      // One render service for the process, as the application's own, but
+      // for the regenerator's requests, which find the proxies made.
+      registerNativeDomainLiveValues();
+      PhotoRenderingClient client = livePhotoRenderingClient();
+      client.generateNativeDomainDiskProxies = [](const GenerateNativeDomainDiskProxiesRequest&) {};
+      values.set<PhotoRenderingClient>(std::move(client));
+    }
+    return withDependencies(std::move(values), [&] {
     return runPeloraApplication(2, argv, [&](AppDelegate&) {
       ModalDriver modals;
       Window w;
@@ -415,12 +567,27 @@ bool sitting(const std::string& which, const fs::path& package) {
                    msBetween(opening, Clock::now()) / 1000);
       const Database project = Database::openSingle((package / "Project.sqlite").string());
       if (quits) {
-        ok = quitSitting(w, which.substr(5));
+        ok = quitSitting(w, quitPoint);
         return;  // the application quits by the key
       }
-      ok = which == "run" ? runSitting(w, project) : reopenSitting(w, project);
+      if (which == "warm") {
+        // The steps once, then until the proxies of what they showed are written.
+        figuresOut = std::fopen("/dev/null", "w");
+        ok = runSitting(w, project);
+        std::int64_t files = filesBelow(sittingHome);
+        for (auto steady = Clock::now(); Clock::now() - steady < 10s;) {
+          idle(2s);
+          const std::int64_t now = filesBelow(sittingHome);
+          if (now != files) steady = Clock::now();
+          files = now;
+        }
+      } else if (which == "run" || which == "run-making") {
+        ok = runSitting(w, project);
+      }
+      else ok = reopenSitting(w, project);
       w.document.reset();
       QApplication::quit();
+    });
     });
   });
   return ok;
@@ -446,13 +613,15 @@ double measureAnchor(const fs::path& package) {
 // Runs one sitting in a child process; answers its exit status, and in
 // `elapsedMs` the time from the quit stamp (when it wrote one) to its end.
 int runChild(const char* self, const std::string& which, const fs::path& package, const fs::path& stamp,
-             std::optional<double>* elapsedMs) {
+             bool proxiesMade, const std::optional<fs::path>& home, std::optional<double>* elapsedMs) {
   std::error_code error;
   fs::remove(stamp, error);
-  const pid_t pid = bench::spawnSelf(
-      self, bench::environmentWith({"QT_QPA_PLATFORM=offscreen", std::string(kSitting) + "=" + which,
-                                    std::string(kPackage) + "=" + package.string(),
-                                    std::string(kQuitStamp) + "=" + stamp.string()}));
+  std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen", std::string(kSitting) + "=" + which,
+                                          std::string(kPackage) + "=" + package.string(),
+                                          std::string(kQuitStamp) + "=" + stamp.string()};
+  if (proxiesMade) environment.push_back(std::string(kProxiesMade) + "=1");
+  if (home) environment.push_back(std::string(kHome) + "=" + home->string());
+  const pid_t pid = bench::spawnSelf(self, bench::environmentWith(std::move(environment)));
   if (pid < 0) return -1;
   // A quit that never ends is ended after a minute.
   int status = 0;
@@ -496,9 +665,17 @@ int main(int, char**) {
   const fs::path root = fs::path(PELORA_BENCH_CACHE) / "LargeProject";
   const char* only = std::getenv("PELORA_LARGE_WINDOW_ONLY");
   int failures = 0;
-  const std::vector<std::string> sittings = {"run", "reopen", "quit-idle", "quit-filter", "quit-rating"};
+  // "warm", "run" and "quit-idle-made" share a home that keeps its proxies.
+  const std::vector<std::string> sittings = {"run-making", "warm",        "run",        "reopen",
+                                             "quit-idle",  "quit-filter", "quit-rating", "quit-idle-made"};
+  const fs::path madeHome = root / "MadeHome";
+  std::error_code removed;
+  fs::remove_all(madeHome, removed);
   for (const std::string& which : sittings) {
-    if (only && which != only) continue;
+    const bool proxiesMade = which == "warm" || which == "run" || which == "quit-idle-made";
+    // The made home's sittings need the proxies "warm" makes.
+    if (only && which != only && !(which == "warm" && (std::string(only) == "run" || std::string(only) == "quit-idle-made")))
+      continue;
     pelora::testing::LargeProjectOptions options;
     options.photos = pelora::kPhotos;
     // As the second run found it: every photo selected.
@@ -515,7 +692,9 @@ int main(int, char**) {
     std::printf("== %s (anchor: the 100,000 ids read once, %.1f ms)\n", which.c_str(), pelora::anchorMs);
     std::fflush(stdout);
     std::optional<double> quitMs;
-    const int status = pelora::runChild("/proc/self/exe", which, made.package, root / "quit-stamp", &quitMs);
+    if (proxiesMade) fs::create_directories(madeHome / "tmp");
+    const int status = pelora::runChild("/proc/self/exe", which, made.package, root / "quit-stamp", proxiesMade,
+                                        proxiesMade ? std::optional<fs::path>(madeHome) : std::nullopt, &quitMs);
     if (which.rfind("quit-", 0) == 0) {
       const bool met = status == 0 && quitMs && *quitMs <= 2000;
       std::printf("  Ctrl+Q %s: the process ended %.1f ms after the key (status %d)  goal <= 2000 ms: %s\n",
@@ -529,5 +708,6 @@ int main(int, char**) {
     std::error_code error;
     fs::remove_all(made.package, error);
   }
+  fs::remove_all(madeHome, removed);
   return failures ? 1 : 0;
 }

@@ -51,7 +51,7 @@ void FetchFiftyThousandStarredPhotos(benchmark::State& state) {
   });
   const WorkingSetRequest request{.projectId = 1};
   const ProjectFilterQuery query = *request.fetch(*c).query;
-  if (!query.grouping || request.fetch(*c).filteredIds.size() != photos) {
+  if (!query.grouping || request.fetch(*c).filteredIds->size() != photos) {
     state.SkipWithError("the fixture does not show every photo grouped by rating");
     return;
   }

@@ -205,8 +205,10 @@ ProcessingUsage CacheBudgetsObserver::processingUsage() const {
 void CacheBudgetsObserver::clearMemoryCaches() const {
   dependencies_.get<PhotoRenderingClient>().clearCache();
   dependencies_.get<PassiveDisplayImageCacheClient>().clearCache();
-  // What the caches held would otherwise stay with the allocator.
-  releaseFreedMemory();
+  // What the caches held would otherwise stay with the allocator. Given
+  // back on the releaser's thread: the caller may be the one that answers
+  // the photographer.
+  releaseFreedMemorySoon();
 }
 
 void CacheBudgetsObserver::clearDiskCache() const {

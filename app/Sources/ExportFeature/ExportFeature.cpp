@@ -2,67 +2,15 @@
 
 #include <utility>
 
-#include "Concurrency/Cancellation.h"
 #include "Database/Connection.h"
 #include "Database/DefaultDatabase.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "ExportFeature/ExportItems.h"
 #include "FeatureStore/Reducer.h"
-#include "IssueReporting/ErrorDescription.h"
-#include "IssueReporting/IssueReporting.h"
 #include "SettingsModel/SettingsDatabase.h"
 
 namespace pelora {
-
-namespace exportScope {
-
-WorkingSetIds exportIds(WorkingSetScope scope, const WorkingSet::Value& workingSet) {
-  // An export never takes the whole working set.
-  if (scope == WorkingSetScope::all) return {};
-  return workingSet.ids(scope);
-}
-
-std::optional<ExportConfiguration> currentConfiguration(const std::optional<Project>& project,
-                                                        const std::vector<ExportConfiguration>& configurations) {
-  if (!project || !project->currentExportPresetId) return std::nullopt;
-  for (const auto& configuration : configurations)
-    if (configuration.exportPreset.id.rawValue == *project->currentExportPresetId) return configuration;
-  return std::nullopt;
-}
-
-std::optional<RootURL> defaultExportsRoot(const std::optional<ProjectLocation>& openedProject) {
-  if (!openedProject) return std::nullopt;
-  return openedProject->exportsURL();
-}
-
-std::optional<URL> exportDirectoryURL(const std::optional<ExportConfiguration>& configuration,
-                                      const std::optional<ProjectLocation>& openedProject) {
-  if (!configuration) return std::nullopt;
-  return configuration->rootURL(defaultExportsRoot(openedProject));
-}
-
-std::optional<Project> fetchProject(Connection& connection, std::int64_t projectId) {
-  return Select<Project>::all().where(R"("id" = ?)", projectId).limit(1).fetchOne(connection);
-}
-
-void writeCurrentPreset(std::int64_t projectId, const std::optional<UUID>& presetId) {
-  try {
-    dependency<DefaultDatabaseKey>().write([&](Connection& connection) {
-      if (presetId) {
-        connection.execute(R"(UPDATE "projects" SET "currentExportPresetId" = ? WHERE "id" = ?)",
-                           presetId->lowercaseString(), projectId);
-      } else {
-        connection.execute(R"(UPDATE "projects" SET "currentExportPresetId" = NULL WHERE "id" = ?)", projectId);
-      }
-    });
-  } catch (const CancellationError&) {
-  } catch (...) {
-    reportIssue("The current export preset could not be saved: " + describeError(std::current_exception()));
-  }
-}
-
-}  // namespace exportScope
 
 namespace {
 
@@ -78,14 +26,14 @@ std::optional<std::string> exportProjectName(const ExportFeature::State& state) 
 // session. A preset without a configuration here, or no photo read, ends it
 // silently; a failed read ends it with its error (a runtime issue).
 Effect<ExportFeatureAction> runPresetExport(UUID presetId, URL directory, WorkingSetIds ids,
-                                             std::optional<std::string> name) {
+                                            std::optional<std::string> name) {
   return Effect<ExportFeatureAction>::run([presetId, directory = std::move(directory), ids = std::move(ids),
                                            name = std::move(name)](Send<ExportFeatureAction> send) {
     const auto configuration = dependency<SettingsDatabaseKey>().read([&](Connection& connection) {
       return ExportConfigurationRequest(ExportPreset::ID(presetId)).fetch(connection);
     });
-    const ExportInputs inputs =
-        dependency<DefaultDatabaseKey>().read([&](Connection& connection) { return readExportInputs(connection, ids); });
+    const ExportInputs inputs = dependency<DefaultDatabaseKey>().read(
+        [&](Connection& connection) { return readExportInputs(connection, ids); });
     if (inputs.photos.empty() || !configuration) return;
     send(ExportFeature::addSession{ExportBatchRequest{.baseUrl = directory,
                                                       .settings = exportSettings(configuration->exportPreset),
@@ -156,15 +104,7 @@ Effect<ExportFeatureAction> reduceExportFeature(ExportFeature::State& state, con
 
 ExportFeature::State::State(std::int64_t projectId, SharedReader<std::optional<ProjectLocation>> openedProject,
                             SharedReader<WorkingSetScope> workingSetScope)
-    : projectId(projectId),
-      openedProject(std::move(openedProject)),
-      workingSetScope(std::move(workingSetScope)),
-      project(std::nullopt,
-              FetchRequest<std::optional<Project>>(
-                  [projectId](Connection& connection) { return exportScope::fetchProject(connection, projectId); }),
-              dependency<DefaultDatabaseKey>()),
-      workingSet(WorkingSet::Value::empty, FetchRequest<WorkingSet::Value>(WorkingSet{}),
-                 dependency<DefaultDatabaseKey>()) {}
+    : ExportScopeState(projectId, std::move(openedProject), std::move(workingSetScope)) {}
 
 std::vector<ExportPreset> ExportFeature::State::presets() const {
   std::vector<ExportPreset> presets;
@@ -173,23 +113,6 @@ std::vector<ExportPreset> ExportFeature::State::presets() const {
     for (const auto& configuration : list) presets.push_back(configuration.exportPreset);
   });
   return presets;
-}
-
-std::optional<ExportConfiguration> ExportFeature::State::currentConfiguration() const {
-  return exportScope::currentConfiguration(project.get(), configurations.get());
-}
-
-WorkingSetIds ExportFeature::State::exportIds() const {
-  const WorkingSetScope scope = workingSetScope.get();
-  return workingSet.read([&](const WorkingSet::Value& value) { return exportScope::exportIds(scope, value); });
-}
-
-std::optional<URL> ExportFeature::State::exportDirectoryURL() const {
-  return exportScope::exportDirectoryURL(currentConfiguration(), openedProject.get());
-}
-
-bool ExportFeature::State::canExportSelected() const {
-  return currentConfiguration() && exportDirectoryURL() && !exportIds().empty();
 }
 
 Effect<ExportFeature::Action> ExportFeature::reduce(State& state, const Action& action) const {

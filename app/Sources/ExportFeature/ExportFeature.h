@@ -18,6 +18,7 @@
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "ExportFeature/ExportFeatureFwd.h"
+#include "ExportFeature/ExportScope.h"
 #include "FeatureStore/Presentation.h"
 #include "FeatureStore/Reducer.h"
 #include "ProjectModel/Project.h"
@@ -30,9 +31,6 @@
 #include "URL/URL.h"
 
 namespace pelora {
-
-// Compiled once, in ProjectModel's SharedViewSettings.cpp.
-PELORA_SHARED_EXTERN(WorkingSetScope)
 
 // One status of a batch's stream, or the error that ended the run. Two
 // failures are equal when their descriptions are.
@@ -134,44 +132,8 @@ struct ExportSessionsFeature {
   Effect<Action> reduce(State& state, const Action& action) const;
 };
 
-// What the export feature and the export selector both derive from the
-// observed values.
-namespace exportScope {
-
-// The photos an export takes: `selected` the selection in its order,
-// `primary` the primary photo alone, `all` none.
-WorkingSetIds exportIds(WorkingSetScope scope, const WorkingSet::Value& workingSet);
-// The configuration whose preset is the project's current one; none without
-// a project row, without a current preset or when it names no listed one.
-std::optional<ExportConfiguration> currentConfiguration(const std::optional<Project>& project,
-                                                        const std::vector<ExportConfiguration>& configurations);
-// The project's default export folder, when it has one.
-std::optional<RootURL> defaultExportsRoot(const std::optional<ProjectLocation>& openedProject);
-// The binding of the preset's root, else its registered root, else the
-// project's default export folder, else none.
-std::optional<URL> exportDirectoryURL(const std::optional<ExportConfiguration>& configuration,
-                                      const std::optional<ProjectLocation>& openedProject);
-
-// The row of the project with that id, if any.
-std::optional<Project> fetchProject(Connection& connection, std::int64_t projectId);
-// Makes the preset (or none) the project's current one, in one write of the
-// default database; a failed write is reported as a runtime issue (a
-// cancelled one is ignored) and changes nothing.
-void writeCurrentPreset(std::int64_t projectId, const std::optional<UUID>& presetId);
-
-}  // namespace exportScope
-
-struct ExportFeature::State {
-  std::int64_t projectId = 0;
+struct ExportFeature::State : ExportScopeState {
   ExportSessionsFeature::State sessions;
-  SharedReader<std::optional<ProjectLocation>> openedProject =
-      SharedReader<std::optional<ProjectLocation>>::constant(std::nullopt);
-  SharedReader<WorkingSetScope> workingSetScope = SharedReader<WorkingSetScope>::constant(WorkingSetScope::selected);
-  // The project's row, observed from creation on.
-  SharedFetch<std::optional<Project>> project{std::optional<Project>()};
-  // This machine's presets; empty until `task` loads them.
-  SharedFetch<std::vector<ExportConfiguration>> configurations{std::vector<ExportConfiguration>()};
-  SharedFetch<WorkingSet::Value> workingSet{WorkingSet::Value::empty};
 
   State();
   // No export sessions yet; observes the project row and the working set
@@ -188,10 +150,6 @@ struct ExportFeature::State {
 
   // Recomputed on every read.
   std::vector<ExportPreset> presets() const;
-  std::optional<ExportConfiguration> currentConfiguration() const;
-  WorkingSetIds exportIds() const;
-  std::optional<URL> exportDirectoryURL() const;
-  bool canExportSelected() const;
 
   PELORA_STATE(State, projectId, sessions, openedProject, workingSetScope, project, configurations, workingSet)
 };
@@ -246,8 +204,8 @@ struct ExportFeature::task {
   PELORA_EMPTY_CASE(task, "task")
 };
 
-struct ExportFeature::Action : std::variant<addSession, exportPresetSelected, sessions, startExports, delegate, exportSelectedComand,
-                             exportSettingsButtonTapped, task> {
+struct ExportFeature::Action : std::variant<addSession, exportPresetSelected, sessions, startExports, delegate,
+                                            exportSelectedComand, exportSettingsButtonTapped, task> {
   PELORA_ACTION(Action)
 };
 

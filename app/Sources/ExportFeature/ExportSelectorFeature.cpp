@@ -7,7 +7,6 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "ExportClient/ExportClient.h"
-#include "ExportFeature/ExportFeature.h"
 #include "FeatureStore/Reducer.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "RevealInFileManager/RevealInFileManager.h"
@@ -81,39 +80,14 @@ Effect<ExportSelectorAction> reduceExportSelector(ExportSelectorFeature::State& 
 
 ExportSelectorFeature::State::State(std::int64_t projectId, SharedReader<std::optional<ProjectLocation>> openedProject,
                                     SharedReader<WorkingSetScope> workingSetScope)
-    : projectId(projectId),
-      openedProject(std::move(openedProject)),
-      workingSetScope(std::move(workingSetScope)),
-      project(std::nullopt,
-              FetchRequest<std::optional<Project>>(
-                  [projectId](Connection& connection) { return exportScope::fetchProject(connection, projectId); }),
-              dependency<DefaultDatabaseKey>()),
-      workingSet(WorkingSet::Value::empty, FetchRequest<WorkingSet::Value>(WorkingSet{}),
-                 dependency<DefaultDatabaseKey>()) {}
+    : ExportScopeState(projectId, std::move(openedProject), std::move(workingSetScope)) {}
 
-std::int64_t ExportSelectorFeature::State::exportCount() const {
-  const WorkingSetScope scope = workingSetScope.get();
-  return workingSet.read([&](const WorkingSet::Value& value) {
-    return static_cast<std::int64_t>(exportScope::exportIds(scope, value).size());
-  });
-}
-
-std::optional<ExportConfiguration> ExportSelectorFeature::State::currentConfiguration() const {
-  return exportScope::currentConfiguration(project.get(), configurations.get());
-}
+std::int64_t ExportSelectorFeature::State::exportCount() const { return static_cast<std::int64_t>(exportIds().size()); }
 
 std::optional<ExportPreset> ExportSelectorFeature::State::currentPreset() const {
   auto configuration = currentConfiguration();
   if (!configuration) return std::nullopt;
   return std::move(configuration->exportPreset);
-}
-
-std::optional<URL> ExportSelectorFeature::State::exportDirectoryURL() const {
-  return exportScope::exportDirectoryURL(currentConfiguration(), openedProject.get());
-}
-
-bool ExportSelectorFeature::State::canExportSelected() const {
-  return currentPreset() && exportDirectoryURL() && exportCount() != 0;
 }
 
 std::optional<UUID> ExportSelectorFeature::State::currentExportPresetId() const {

@@ -14,32 +14,12 @@
 #include "Coding/UUID.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
+#include "ExportFeature/ExportScope.h"
 #include "ExportFeature/ExportSelectorFeatureFwd.h"
-#include "ProjectModel/Project.h"
-#include "ProjectModel/WorkingSet/WorkingSet.h"
-#include "ProjectModel/WorkingSet/WorkingSetItem.h"
-#include "ProjectStorage/ProjectLayout.h"
-#include "SettingsModel/ExportConfiguration.h"
-#include "SharedFetch/SharedFetch.h"
-#include "SharedState/Shared.h"
-#include "URL/URL.h"
 
 namespace pelora {
 
-// Compiled once, in ProjectModel's SharedViewSettings.cpp.
-PELORA_SHARED_EXTERN(WorkingSetScope)
-
-struct ExportSelectorFeature::State {
-  std::int64_t projectId = 0;
-  SharedReader<std::optional<ProjectLocation>> openedProject =
-      SharedReader<std::optional<ProjectLocation>>::constant(std::nullopt);
-  SharedReader<WorkingSetScope> workingSetScope = SharedReader<WorkingSetScope>::constant(WorkingSetScope::selected);
-  // The project's row, observed from creation on.
-  SharedFetch<std::optional<Project>> project{std::optional<Project>()};
-  // This machine's presets; empty until `task` loads them.
-  SharedFetch<std::vector<ExportConfiguration>> configurations{std::vector<ExportConfiguration>()};
-  SharedFetch<WorkingSet::Value> workingSet{WorkingSet::Value::empty};
-
+struct ExportSelectorFeature::State : ExportScopeState {
   State();
   // Observes the project row and the working set on the default database.
   State(std::int64_t projectId, SharedReader<std::optional<ProjectLocation>> openedProject,
@@ -55,10 +35,7 @@ struct ExportSelectorFeature::State {
 
   // Recomputed on every read.
   std::int64_t exportCount() const;
-  std::optional<ExportConfiguration> currentConfiguration() const;
   std::optional<ExportPreset> currentPreset() const;
-  std::optional<URL> exportDirectoryURL() const;
-  bool canExportSelected() const;
   // The project row's current preset id, stale or not.
   std::optional<UUID> currentExportPresetId() const;
 
@@ -112,8 +89,9 @@ struct ExportSelectorFeature::task {
   PELORA_EMPTY_CASE(task, "task")
 };
 
-struct ExportSelectorFeature::Action : std::variant<delegate, exportPresetSelected, exportButtonTapped, exportSettingsButtonTapped,
-                             newPresetButtonTapped, revealInFileManagerButtonTapped, task> {
+struct ExportSelectorFeature::Action
+    : std::variant<delegate, exportPresetSelected, exportButtonTapped, exportSettingsButtonTapped,
+                   newPresetButtonTapped, revealInFileManagerButtonTapped, task> {
   PELORA_ACTION(Action)
 };
 

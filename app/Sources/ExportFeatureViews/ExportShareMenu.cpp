@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "ImageEngine/Bitmap.h"
+#include "TemporaryFolders/TemporaryFolders.h"
 
 namespace pelora {
 
@@ -97,8 +98,24 @@ QVariant ExportShareMimeData::retrieveData(const QString& mimeType, QMetaType) c
   }
 }
 
+namespace {
+
+// The window's temporary folder, listed for the bounded ways out of the
+// process, which run no destructor (TemporaryFolders.h).
+std::shared_ptr<QTemporaryDir> listedTemporaryFolder() {
+  auto* folder = new QTemporaryDir();
+  const std::string path = folder->isValid() ? folder->path().toStdString() : std::string();
+  if (!path.empty()) noteTemporaryFolder(path);
+  return std::shared_ptr<QTemporaryDir>(folder, [path](QTemporaryDir* made) {
+    if (!path.empty()) forgetTemporaryFolder(path);
+    delete made;
+  });
+}
+
+}  // namespace
+
 ExportShareMenu::ExportShareMenu(ExportShareDelegate* delegate, QWidget* parent)
-    : QMenu(parent), delegate_(delegate), folder_(std::make_shared<QTemporaryDir>()) {
+    : QMenu(parent), delegate_(delegate), folder_(listedTemporaryFolder()) {
   setObjectName(QStringLiteral("shareMenu"));
   connect(this, &QMenu::aboutToShow, this, [this] { refresh(); });
   // Asked for its items only when it opens.

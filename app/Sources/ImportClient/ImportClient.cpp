@@ -20,6 +20,7 @@
 #include "ImportClient/Service/ImageProcessing.h"
 #include "ImportClient/Service/ImportBatchAdder.h"
 #include "ImportClient/Service/ImportBatchQueue.h"
+#include "ImportClient/Service/TurnedHEIFItems.h"
 #include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/ImportBatch.h"
 
@@ -70,18 +71,20 @@ struct LiveImportClient : std::enable_shared_from_this<LiveImportClient> {
           });
       ImageProcessingQueue processing{projectId, concurrency.processingSlotsAboveDecodes, arrivalFolders,
                                       continuation, writes};
+      const ItemReImporter reImporter;
       auto running = std::make_shared<RunningBatches>();
       auto queue = std::make_shared<ImportBatchQueue>(projectId, concurrency.maxAddingBatches, continuation,
                                                       ImportBatchAdder(arrivalFolders, continuation), running);
       const UUID runId = UUIDGenerator::liveValue()();
       currentRun.setValue(Run{runId, running});
       auto previous = lastRunTask.value();
-      Task<void> task([previous, queue, processing, continuation] {
+      Task<void> task([previous, queue, processing, reImporter, continuation] {
         if (previous) previous->wait();
         if (!isCancelled()) {
           TaskGroup<void> group;
           group.addTask([queue] { queue->run(); });
           group.addTask([processing] { processing.run(); });
+          group.addTask([reImporter] { readTurnedHEIFItemsAgain(reImporter); });
           try {
             group.waitForAll();
           } catch (...) {

@@ -178,7 +178,9 @@ struct ImportClient {
 
   // The live client of one project. `run` starts an engine run: the batch
   // queue and the processing queue side by side, reporting into the
-  // returned stream; ending the stream cancels the run, and a later run
+  // returned stream, and once the re-reading of the HEIF photos whose
+  // information was read turned twice (TurnedHEIFItems.h); ending the stream
+  // cancels the run, and a later run
   // starts working only once the previous run's task has ended. `cancel`
   // stops a batch of the current run (waiting for its adding to end), then
   // pauses its watched folder, drops its unprocessed items and ends it;

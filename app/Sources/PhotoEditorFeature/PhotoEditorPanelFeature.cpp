@@ -36,7 +36,9 @@ F::State::State(std::int64_t projectId, Shared<NavSession> navSession, SharedRea
       scopeIsExpanded(pelora::scopeIsExpanded()) {}
 
 bool F::State::canStepLooks() const {
-  return targetedItemsCount.get() > 0 && looks.get().allItems().size() > 1;
+  // Counted in place: the menus ask at every notification of the window's store.
+  return targetedItemsCount.get() > 0 &&
+         looks.read([](const LooksList::Value& list) { return list.items.size() + list.shortcuts.size() > 1; });
 }
 
 namespace {

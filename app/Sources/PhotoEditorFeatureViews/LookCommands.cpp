@@ -27,9 +27,13 @@ void PhotoEditorPanelCommand::send(PhotoEditorPanelFeature::Action action) const
 }
 
 QString SetLookCommand::title() const {
+  // Read in place: the menus ask at every notification of the window's store.
   if (store) {
-    const LooksList::Value looks = store->state().looks.get();
-    if (const LookListItem* look = item(looks.shortcuts, lookShortcut)) return QString::fromStdString(look->name());
+    auto name = store->state().looks.read([&](const LooksList::Value& looks) -> std::optional<std::string> {
+      if (const LookListItem* look = item(looks.shortcuts, lookShortcut)) return look->name();
+      return std::nullopt;
+    });
+    if (name) return QString::fromStdString(*name);
   }
   return QStringLiteral("Look ") + lookKeyLabel(lookShortcut, numberRowMode());
 }
@@ -40,8 +44,8 @@ AppShortcut SetLookCommand::shortcut() const {
 
 bool SetLookCommand::isEnabled() const {
   if (!targetsPhotos()) return false;
-  const LooksList::Value looks = store->state().looks.get();
-  return item(looks.shortcuts, lookShortcut) != nullptr;
+  return store->state().looks.read(
+      [&](const LooksList::Value& looks) { return item(looks.shortcuts, lookShortcut) != nullptr; });
 }
 
 void SetLookCommand::perform() { send(PhotoEditorPanelFeature::setLookCommand{lookShortcut}); }

@@ -12,6 +12,7 @@
 #include "ExifTool/ExifToolStayOpen.h"
 #include "FeatureStore/Store.h"
 #include "Logging/Logger.h"
+#include "TemporaryFolders/TemporaryFolders.h"
 
 namespace pelora {
 
@@ -27,6 +28,9 @@ volatile std::sig_atomic_t deadlineStatus = EXIT_FAILURE;
 void deadlinePassed(int) {
   static const char message[] = "Pelora: the way out did not end in time; the process ends now\n";
   [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message, sizeof message - 1);
+  // No destructor runs past this point: what the process made in the
+  // temporary folder goes now.
+  removeTemporaryFoldersNow();
   ::_exit(deadlineStatus);
 }
 
@@ -94,6 +98,7 @@ ExitSteps liveExitSteps(std::chrono::milliseconds bound, std::chrono::seconds te
       .endNow =
           [](int status) {
             std::fflush(nullptr);
+            removeTemporaryFoldersNow();
             std::_Exit(status);
           },
   };

@@ -8,7 +8,9 @@
 // did not, nothing that could wait for the work still running follows (not
 // oneTBB's finalisation, which waits for its workers, nor the statics,
 // which that work reads): the process ends at once. What the databases
-// committed is on disk either way. A termination signal quits through the
+// committed is on disk either way. A process ended at once, or by a
+// deadline, first removes the temporary folders it listed
+// (TemporaryFolders.h), which no destructor will. A termination signal quits through the
 // event loop like the Quit command, so it takes this same way.
 #pragma once
 

@@ -10,6 +10,10 @@ namespace pelora {
 
 // Kept apart from the toolkit's headers, whose keyword macros clash with the
 // stack's member names.
-void installProjectUndoStack(DependencyValues& values) { installDefaultUndoStack(values); }
+void installProjectUndoStack(DependencyValues& values) {
+  // A window's undo and redo queue their replays behind the writes of the keys
+  // before them: the key that asked never waits for the writer.
+  installDefaultUndoStack(values, nullptr, /*queuesReplays=*/true);
+}
 
 }  // namespace pelora

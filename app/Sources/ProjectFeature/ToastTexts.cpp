@@ -87,7 +87,7 @@ ToastContent reImporting(const ToastEvent::ReImportOutcome& o) {
 }
 
 ToastContent projectItem(const ToastEvent::ProjectItem& item) {
-  const auto n = static_cast<std::int64_t>(item.ids.size());
+  const auto n = static_cast<std::int64_t>(item.ids->size());
   return std::visit(
       [n](const auto& e) -> ToastContent {
         using E = std::decay_t<decltype(e)>;

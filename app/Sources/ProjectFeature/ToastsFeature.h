@@ -18,6 +18,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "Coding/Frozen.h"
 #include "Coding/IdentifiedArray.h"
 #include "Coding/UUID.h"
 #include "FeatureStore/Action.h"
@@ -41,8 +42,9 @@ struct ToastItem {
       UUID id;
       PELORA_UNLABELLED_CASE(Locating, "locating", id)
     };
+    // The event's own ids, shared with it.
     struct ProjectItems {
-      std::set<std::int64_t> ids;
+      Frozen<std::set<std::int64_t>> ids;
       PELORA_UNLABELLED_CASE(ProjectItems, "projectItems", ids)
     };
     struct UndoRedo {

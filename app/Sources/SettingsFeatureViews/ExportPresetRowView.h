@@ -1,49 +1,47 @@
-// The page of one export preset: its "Remove" button in the page's bar and
-// the preset's editor in a form, once the page has built it. A preset whose
-// settings do not read shows a line saying so, and no editor.
+// The export presets pane as a presets pane (PresetListView.h): what its
+// list and pages show of an export preset, and the page of one preset, which
+// also says when the preset's settings do not read (and then shows no
+// editor).
 #pragma once
 
-#include <QWidget>
+#include <QIcon>
+#include <QString>
+#include <optional>
 
-#include "Concurrency/ObservationToken.h"
-#include "FeatureStore/Store.h"
 #include "SettingsFeature/ExportPresetListFeature.h"
+#include "SettingsFeatureViews/PresetListView.h"
 
 class QLabel;
-class QPushButton;
-class QVBoxLayout;
 
 namespace pelora {
 
+class ExportPresetRowView;
 class ExportPresetView;
 
-class ExportPresetRowView final : public QWidget {
- public:
-  using View = StoreView<ExportPresetRowFeature::State, ExportPresetRowFeature::Action>;
-  using ListView = StoreView<ExportPresetListFeature::State, ExportPresetListFeature::Action>;
-  ExportPresetRowView(View store, ListView listStore, QWidget* parent = nullptr);
+struct ExportPresets : PresetKind<ExportPresetListFeature, ExportPresetRowFeature, ExportPresetListPath,
+                                  ListedExportPreset, ExportPresetRowView, ExportPresetView> {
+  static constexpr const char* listName = "ExportPresetListView";
+  static constexpr const char* pageName = "ExportPresetRowView";
+  static PresetPaneTexts texts();
+  static const ExportPreset& presetOf(const ListedExportPreset& listed) { return listed.preset; }
+  // "square.and.arrow.up".
+  static QIcon symbol();
+  // The format's summary, the default format's for a preset without one;
+  // "Unreadable settings" for a preset whose settings do not read.
+  static std::optional<QString> summary(const ListedExportPreset& listed);
+  static ExportPresetRowFeature::State page(const ListedExportPreset& listed);
+};
 
-  // "Remove <name>", the name as stored now.
-  QPushButton* removeButton() const { return remove_; }
-  // The editor, once built.
-  ExportPresetView* editor() const { return editor_; }
+extern template class PresetPageView<ExportPresets>;
+
+class ExportPresetRowView final : public PresetPageView<ExportPresets> {
+ public:
+  ExportPresetRowView(View store, ListView listStore, QWidget* parent = nullptr);
   // "This preset’s settings can’t be read.", for such a preset.
   QLabel* unreadableNote() const { return unreadable_; }
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
-  void showEditor(bool present);
-
-  View store_;
-  ListView list_;
-  QPushButton* remove_;
-  QWidget* form_;
-  QVBoxLayout* formLayout_;
   QLabel* unreadable_;
-  ExportPresetView* editor_ = nullptr;
-  ObservationToken tokens_[2];
 };
 
 }  // namespace pelora

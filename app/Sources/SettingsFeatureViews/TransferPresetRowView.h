@@ -1,44 +1,37 @@
-// The page of one transfer preset: its "Remove" button in the page's bar
-// and the preset's editor in a form, once the page has built it.
+// The transfer presets pane as a presets pane (PresetListView.h): what its
+// list and pages show of a transfer preset, and the page of one preset.
 #pragma once
 
-#include <QWidget>
+#include <QIcon>
+#include <QString>
+#include <optional>
 
-#include "Concurrency/ObservationToken.h"
-#include "FeatureStore/Store.h"
 #include "SettingsFeature/TransferPresetListFeature.h"
-
-class QPushButton;
-class QVBoxLayout;
+#include "SettingsFeatureViews/PresetListView.h"
 
 namespace pelora {
 
+class TransferPresetRowView;
 class TransferPresetView;
 
-class TransferPresetRowView final : public QWidget {
+struct TransferPresets : PresetKind<TransferPresetListFeature, TransferPresetRowFeature, TransferPresetListPath,
+                                    TransferPreset, TransferPresetRowView, TransferPresetView> {
+  static constexpr const char* listName = "TransferPresetListView";
+  static constexpr const char* pageName = "TransferPresetRowView";
+  static PresetPaneTexts texts();
+  static const TransferPreset& presetOf(const TransferPreset& preset) { return preset; }
+  // "folder".
+  static QIcon symbol();
+  // None: a row shows the name alone.
+  static std::optional<QString> summary(const TransferPreset&) { return std::nullopt; }
+  static TransferPresetRowFeature::State page(const TransferPreset& preset);
+};
+
+extern template class PresetPageView<TransferPresets>;
+
+class TransferPresetRowView final : public PresetPageView<TransferPresets> {
  public:
-  using View = StoreView<TransferPresetRowFeature::State, TransferPresetRowFeature::Action>;
-  using ListView = StoreView<TransferPresetListFeature::State, TransferPresetListFeature::Action>;
-  TransferPresetRowView(View store, ListView listStore, QWidget* parent = nullptr);
-
-  // "Remove <name>", the name as listed now, else as the page opened it.
-  QPushButton* removeButton() const { return remove_; }
-  // The editor, once built.
-  TransferPresetView* editor() const { return editor_; }
-
- protected:
-  void showEvent(QShowEvent* event) override;
-
- private:
-  void showEditor(bool present);
-
-  View store_;
-  ListView list_;
-  QPushButton* remove_;
-  QWidget* form_;
-  QVBoxLayout* formLayout_;
-  TransferPresetView* editor_ = nullptr;
-  ObservationToken tokens_[2];
+  using PresetPageView::PresetPageView;
 };
 
 }  // namespace pelora

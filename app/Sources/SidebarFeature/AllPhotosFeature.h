@@ -6,41 +6,21 @@
 #include <cstdint>
 #include <optional>
 #include <variant>
-#include <vector>
 
 #include "Coding/Coding.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
-#include "ProjectDragAndDrop/DropActions.h"
-#include "ProjectDragAndDrop/ProjectDragAndDrop.h"
-#include "ProjectModel/Browsing/NavConfig.h"
-#include "SharedFetch/SharedFetch.h"
-#include "SharedState/Shared.h"
+#include "SidebarFeature/LibraryRows.h"
 
 namespace pelora {
-
-class Connection;
 
 struct AllPhotosFeature {
   // The photos of a project that are not rejected (unrated and starred ones
   // included).
-  struct Counts {
-    using Value = std::int64_t;
-    std::int64_t projectId = 0;
-    std::int64_t fetch(Connection& connection) const;
-    bool operator==(const Counts&) const = default;
-    template <class Hasher>
-    void hashInto(Hasher& hasher) const {
-      hasher.combine(projectId);
-    }
-  };
+  using Counts = RejectionCount<false>;
 
-  struct State {
-    std::int64_t projectId = 0;
+  struct State : LibraryRowState {
     SharedFetch<std::int64_t> count{0};
-    SharedFetch<NavConfig> navConfig{NavConfig()};
-    // The window's announcement of a hovering drop; read, never written here.
-    Shared<std::optional<TargetedDropAction>> targetedDropAction{std::optional<TargetedDropAction>()};
 
     State();
     // Observes the count and the project's navigation settings on the
@@ -78,11 +58,9 @@ struct AllPhotosFeature {
     PELORA_ACTION(Action)
   };
 
+  // A drop of photos keeps them (ratingDrops::keep); hovering announces
+  // nothing, and files are not this row's.
   Effect<Action> reduce(State& state, const Action& action) const;
 };
-
-// Sets the rating of the listed photos that are rejected to unrated, in one
-// statement; the others keep theirs. Runs inside the caller's write.
-void keepRejectedPhotos(Connection& connection, const std::vector<std::int64_t>& itemIds);
 
 }  // namespace pelora

@@ -1,38 +1,20 @@
 #include "SidebarFeature/RejectedFeature.h"
 
-#include "Database/Connection.h"
 #include "Database/DefaultDatabase.h"
-#include "SidebarFeature/ReducerWrites.h"
 #include "SidebarFeature/SectionFetches.h"
 
 namespace pelora {
 
-std::int64_t RejectedFeature::Counts::fetch(Connection& connection) const {
-  return connection
-      .fetchOne<std::optional<std::int64_t>>(
-          R"(SELECT count(*) FROM "projectItems" WHERE "projectId" = ? AND "rating" = -1)", projectId)
-      .value_or(std::nullopt)
-      .value_or(0);
-}
-
 RejectedFeature::State::State(std::int64_t projectId, Shared<std::optional<TargetedDropAction>> targetedDropAction)
-    : projectId(projectId),
+    : LibraryRowState(projectId, std::move(targetedDropAction)),
       count(0, Counts{projectId}, dependency<DefaultDatabaseKey>()),
-      navConfig(sectionFetches::navConfig()),
-      project(sectionFetches::project(projectId)),
-      targetedDropAction(std::move(targetedDropAction)) {}
+      project(sectionFetches::project(projectId)) {}
 
 Effect<RejectedFeature::Action> RejectedFeature::reduce(State& state, const Action& action) const {
   const auto& destination = std::get<dropDestination>(action).destination;
-  const auto& drop = std::get<ProjectItemsDropDestination::projectItems>(destination.value).action;
-  if (const auto* hover = std::get_if<ProjectItemsDropAction::IsTargeted>(&drop.value)) {
-    updateTargetedDropAction(state.targetedDropAction, hover->value,
-                             TargetedDropAction::projectItems(ProjectItemDropAction::setToRejected()));
-    return Effect<Action>::none();
-  }
-  const auto ids = ratingDrops::itemIds(std::get<ProjectItemsDropAction::Drop>(drop.value).values);
-  sidebarWrites::undoableWrite("Add to Rejected",
-                               [&](Connection& connection) { ratingDrops::reject(connection, ids); });
+  ratingDrops::onRow(std::get<ProjectItemsDropDestination::projectItems>(destination.value).action,
+                     state.targetedDropAction, TargetedDropAction::projectItems(ProjectItemDropAction::setToRejected()),
+                     "Add to Rejected", &ratingDrops::reject);
   return Effect<Action>::none();
 }
 

@@ -9,37 +9,18 @@
 #include "Coding/Coding.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
-#include "ProjectDragAndDrop/DropActions.h"
-#include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/Project.h"
-#include "SharedFetch/SharedFetch.h"
-#include "SharedState/Shared.h"
-#include "SidebarFeature/StarredFeature.h"
+#include "SidebarFeature/LibraryRows.h"
 
 namespace pelora {
 
-class Connection;
-
 struct RejectedFeature {
   // The project's rejected photos.
-  struct Counts {
-    using Value = std::int64_t;
-    std::int64_t projectId = 0;
-    std::int64_t fetch(Connection& connection) const;
-    bool operator==(const Counts&) const = default;
-    template <class Hasher>
-    void hashInto(Hasher& hasher) const {
-      hasher.combine(projectId);
-    }
-  };
+  using Counts = RejectionCount<true>;
 
-  struct State {
-    std::int64_t projectId = 0;
+  struct State : LibraryRowState {
     SharedFetch<std::int64_t> count{0};
-    SharedFetch<NavConfig> navConfig{NavConfig()};
     SharedFetch<std::optional<Project>> project{std::optional<Project>()};
-    // The window's announcement of what a hovering drop would do.
-    Shared<std::optional<TargetedDropAction>> targetedDropAction{std::optional<TargetedDropAction>()};
 
     State();
     // Observes the count, the navigation and the project row on the default
@@ -66,8 +47,7 @@ struct RejectedFeature {
   };
 
   // Hovering announces "set to rejected"; a drop rejects the photos as one
-  // named step, synchronously. A failed write is reported and changes
-  // nothing.
+  // named step (ratingDrops::onRow).
   Effect<Action> reduce(State& state, const Action& action) const;
 };
 

@@ -7,32 +7,17 @@
 #include <map>
 #include <optional>
 #include <variant>
-#include <vector>
 
 #include "Coding/Coding.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
-#include "ProjectDragAndDrop/DropActions.h"
-#include "ProjectDragAndDrop/ProjectDragAndDrop.h"
-#include "ProjectModel/Browsing/NavConfig.h"
 #include "ProjectModel/Browsing/Ratings.h"
 #include "ProjectModel/Project.h"
-#include "SharedFetch/SharedFetch.h"
-#include "SharedState/Shared.h"
+#include "SidebarFeature/LibraryRows.h"
 
 namespace pelora {
 
 class Connection;
-
-// Photos dropped on a library row (Starred, a rating, Rejected).
-struct ProjectItemsDropDestination {
-  struct projectItems {
-    ProjectItemsDropAction action;
-    bool operator==(const projectItems&) const = default;
-  };
-  std::variant<projectItems> value;
-  bool operator==(const ProjectItemsDropDestination&) const = default;
-};
 
 // The starred photos and the photos of each star rating; a rating without
 // photos has no entry.
@@ -41,24 +26,6 @@ struct RatingCounts {
   std::map<Rating, std::int64_t> byRating;
   bool operator==(const RatingCounts&) const = default;
 };
-
-namespace ratingDrops {
-
-// The ids of every dropped payload, one after another, repeats kept.
-std::vector<std::int64_t> itemIds(const std::vector<DraggedProjectItems>& dropped);
-
-// One statement each, run inside the caller's write; the ids are bound as
-// one JSON array, so the number of ids is not limited. Ids of no photo are
-// skipped.
-// Unrated and rejected photos become one-star photos; starred ones keep
-// their rating.
-void addToStarred(Connection& connection, const std::vector<std::int64_t>& itemIds);
-// Every listed photo gets `rating`, whatever it had.
-void setRating(Connection& connection, const std::vector<std::int64_t>& itemIds, Rating rating);
-// Every listed photo becomes rejected.
-void reject(Connection& connection, const std::vector<std::int64_t>& itemIds);
-
-}  // namespace ratingDrops
 
 struct StarredFeature {
   using RatingCounts = pelora::RatingCounts;
@@ -75,13 +42,9 @@ struct StarredFeature {
     }
   };
 
-  struct State {
-    std::int64_t projectId = 0;
+  struct State : LibraryRowState {
     SharedFetch<RatingCounts> counts{RatingCounts()};
-    SharedFetch<NavConfig> navConfig{NavConfig()};
     SharedFetch<std::optional<Project>> project{std::optional<Project>()};
-    // The window's announcement of what a hovering drop would do.
-    Shared<std::optional<TargetedDropAction>> targetedDropAction{std::optional<TargetedDropAction>()};
 
     State();
     // Observes the counts, the navigation and the project row on the default
@@ -113,8 +76,8 @@ struct StarredFeature {
   };
 
   // Hovering any of the rows announces "set to starred"; a drop on Starred
-  // is the step "Add to Starred", on a rating row "Set ★…". Writes
-  // synchronously; a failed write is reported and changes nothing.
+  // is the step "Add to Starred", on a rating row "Set ★…"
+  // (ratingDrops::onRow).
   Effect<Action> reduce(State& state, const Action& action) const;
 };
 

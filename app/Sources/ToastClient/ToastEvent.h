@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "Coding/Coding.h"
+#include "Coding/Frozen.h"
 #include "Coding/Hashing.h"
 #include "EditingComponents/EditingScope.h"
 #include "ProjectModel/Browsing/Ratings.h"
@@ -225,9 +226,10 @@ struct ToastEvent {
     LocateOutcome outcome;
     PELORA_UNLABELLED_CASE(Locating, "locating", outcome)
   };
-  // The number of items is the size of the set.
+  // The number of items is the size of the set. Shared, not copied, by the
+  // copies of the event and of the toast that shows it.
   struct ProjectItem {
-    std::set<std::int64_t> ids;
+    Frozen<std::set<std::int64_t>> ids;
     ProjectItemEvent event;
     static constexpr std::string_view caseName = "projectItem";
     // A template, like PELORA_FIELDS, so that only the units that code, hash

@@ -150,6 +150,85 @@ TEST_F(LayerEditorsTest, ACommitMadeBeforeAReloadToAnotherPhotoWritesNothing) {
   s->skipInFlightEffects();
 }
 
+// An undo queued behind the input lands after the photographer's next
+// touch: the reading of the photo it brings (older than the edits just
+// made) arrives while those edits wait for their write. They are kept on
+// top of it: a value only the reading changed is taken from it, one the
+// photographer changed is theirs, and the write goes through.
+TEST_F(LayerEditorsTest, EditsMadeWhileAnEarlierWritesReadingIsOnItsWayAreWrittenOverIt) {
+  auto s = store();
+  tracker.withLock([](InteractionTracker& t) { t.begin(InteractionID::slider("exposure")); });
+  s->send(setBalance(withExposure(photo, 0.9)));
+  const F::WorkingCopy pending = s->state().editors.workingCopy.get();
+  // The reading of an earlier write: another contrast, the exposure as it was.
+  ResolvedPhoto earlier = photo;
+  earlier.balanceComponent.values->contrast.value = 1.4;
+  item.set(earlier);
+  s->send(Host::reload{});
+  EXPECT_TRUE(s->state().editors.hasUncommittedEdits());
+  const CommittedEdits carried = s->state().editors.currentEdits.get();
+  ASSERT_TRUE(carried.balance);
+  EXPECT_DOUBLE_EQ(carried.balance->exposure.value, 0.9);
+  EXPECT_DOUBLE_EQ(carried.balance->contrast.value, 1.4);
+  // A commit asked for the edits as they were before writes nothing; the
+  // end of the drag writes them as they are now.
+  s->send(Host::editors{F::commitIfNeeded{pending.edits, pending.reload}});
+  EXPECT_FALSE(manager->canUndo());
+  tracker.withLock([](InteractionTracker& t) { t.end(InteractionID::slider("exposure")); });
+  s->skipReceivedActions();
+  EXPECT_EQ(manager->undoActionName(), "Adjust Balance");
+  EXPECT_NEAR(number("balanceExposure").value_or(-1), 0.9, 1e-9);
+  EXPECT_NEAR(number("balanceContrast").value_or(-1), 1.4, 1e-9);
+  EXPECT_FALSE(s->state().editors.hasUncommittedEdits());
+  s->skipInFlightEffects();
+}
+
+// Carried unchanged over a reading that changed nothing they did not, a
+// commit asked for before it still holds.
+TEST_F(LayerEditorsTest, EditsAReadingLeavesAsTheyWereKeepTheirCommit) {
+  auto s = store();
+  tracker.withLock([](InteractionTracker& t) { t.begin(InteractionID::slider("exposure")); });
+  s->send(setBalance(withExposure(photo, 0.9)));
+  const F::WorkingCopy pending = s->state().editors.workingCopy.get();
+  // The exposure of an earlier write, which the drag has changed since.
+  item.set([&] {
+    ResolvedPhoto earlier = photo;
+    earlier.balanceComponent.values->exposure.value = 0.3;
+    return earlier;
+  }());
+  s->send(Host::reload{});
+  EXPECT_EQ(s->state().editors.workingCopy.get(), pending);
+  s->send(Host::editors{F::commitIfNeeded{pending.edits, pending.reload}});
+  EXPECT_EQ(manager->undoActionName(), "Adjust Balance");
+  EXPECT_NEAR(number("balanceExposure").value_or(-1), 0.9, 1e-9);
+  tracker.withLock([](InteractionTracker& t) { t.end(InteractionID::slider("exposure")); });
+  s->skipReceivedActions();
+  s->skipInFlightEffects();
+}
+
+TEST(CommittedEditsRebase, EachSideKeepsWhatOnlyItChanged) {
+  const ResolvedPhoto photo = photoWith(1, PipelineInputType::usingCIRAW());
+  const CommittedEdits base = CommittedEdits::of(photo);
+  CommittedEdits mine = base, theirs = base;
+  mine.balance->exposure.value = 0.9;
+  theirs.balance->contrast.value = 1.4;
+  // Neither side changed: the other reading; none of them changed: these edits.
+  EXPECT_EQ(base.rebased(base, theirs), theirs);
+  EXPECT_EQ(mine.rebased(base, base), mine);
+  const CommittedEdits both = mine.rebased(base, theirs);
+  EXPECT_DOUBLE_EQ(both.balance->exposure.value, 0.9);
+  EXPECT_DOUBLE_EQ(both.balance->contrast.value, 1.4);
+  // One value both changed: these edits'. A graph's nodes both changed (one
+  // side took the node away): the other reading's.
+  theirs.balance->exposure.value = 0.3;
+  EXPECT_DOUBLE_EQ(mine.rebased(base, theirs).balance->exposure.value, 0.9);
+  ASSERT_TRUE(base.intermediate && !base.intermediate->postLookGraph.nodes.empty());
+  CommittedEdits switchedOff = base, taken = base;
+  switchedOff.intermediate->postLookGraph.nodes[0].isEnabled = false;
+  taken.intermediate->postLookGraph.nodes.clear();
+  EXPECT_TRUE(switchedOff.rebased(base, taken).intermediate->postLookGraph.nodes.empty());
+}
+
 TEST_F(LayerEditorsTest, APhotoWithoutAnEditRowKeepsItsEditsPending) {
   item.set(photoWith(std::nullopt, PipelineInputType::usingCIRAW()));
   auto s = store();

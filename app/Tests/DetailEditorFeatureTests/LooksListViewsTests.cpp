@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <filesystem>
@@ -37,6 +38,7 @@
 #include "FeatureStore/Store.h"
 #include "IssueReporting/IssueReporting.h"
 #include "PeloraStyles/StyleEnvironment.h"
+#include "TemporaryFolders/TemporaryFolders.h"
 #include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 #include "ViewTesting.h"
@@ -290,6 +292,72 @@ TEST(DraggedLook, ADragCarriesTheDocumentItsFileAndTheInternalLook) {
   EXPECT_EQ(suggestedLookFileName(second), std::nullopt);
   for (const auto& url : {urls[0], b->urls()[0]})
     std::filesystem::remove_all(std::filesystem::path(url.toLocalFile().toStdString()).parent_path());
+}
+
+// A drag's file goes once its drag has ended, or with its data; a file that
+// another application took stays until quit. The process's folder of look
+// drags is listed for the bounded ways out meanwhile.
+TEST(DraggedLook, ADragsFileGoesWhenTheDragEndsOrAtQuitWhenAnotherApplicationTookIt) {
+  application();
+  namespace fs = std::filesystem;
+  removeLookDragFiles();
+  const int listed = temporaryFoldersListed();
+  enum class End { here, elsewhere, dataDestroyed };
+  for (const End end : {End::here, End::elsewhere, End::dataDestroyed}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    std::unique_ptr<QMimeData> data(makeDraggedLookData(4, document("Film")));
+    std::unique_ptr<QMimeData> other(makeDraggedLookData(5, document("Film")));
+    const fs::path file = data->urls()[0].toLocalFile().toStdString();
+    const fs::path otherFile = other->urls()[0].toLocalFile().toStdString();
+    const fs::path folder = file.parent_path().parent_path();
+    ASSERT_TRUE(fs::is_regular_file(file));
+    EXPECT_NE(file, otherFile) << "two looks of one name";
+    EXPECT_EQ(otherFile.parent_path().parent_path(), folder);
+    EXPECT_EQ(folder.parent_path(), fs::temp_directory_path());
+    EXPECT_EQ(temporaryFoldersListed(), listed + 1) << "the folder of look drags, once";
+
+    if (end == End::dataDestroyed) data.reset();
+    else endLookDrag(data.get(), end == End::elsewhere);
+    EXPECT_EQ(fs::exists(file), end == End::elsewhere);
+    EXPECT_EQ(fs::exists(file.parent_path()), end == End::elsewhere);
+    if (data) {
+      EXPECT_EQ(data->urls().isEmpty(), end != End::elsewhere) << "no file once it is gone";
+      data.reset();
+    }
+    EXPECT_EQ(fs::exists(file), end == End::elsewhere) << "kept past its data";
+    EXPECT_TRUE(fs::exists(otherFile)) << "another drag's file stays";
+
+    removeLookDragFiles();  // as at quit
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(temporaryFoldersListed(), listed);
+  }
+}
+
+// Quitting the application removes the files of look drags.
+TEST(DraggedLook, QuittingRemovesTheFilesOfLookDrags) {
+  application();
+  namespace fs = std::filesystem;
+  std::unique_ptr<QMimeData> data(makeDraggedLookData(4, document("Film")));
+  const fs::path file = data->urls()[0].toLocalFile().toStdString();
+  endLookDrag(data.get(), true);
+  ASSERT_TRUE(fs::exists(file));
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  QCoreApplication::exec();
+  EXPECT_FALSE(fs::exists(file.parent_path().parent_path()));
+}
+
+// The bounded ways out of the process, which run no destructor, remove the
+// files of look drags too.
+TEST(DraggedLook, TheBoundedWaysOutRemoveTheFilesOfLookDrags) {
+  application();
+  namespace fs = std::filesystem;
+  std::unique_ptr<QMimeData> data(makeDraggedLookData(4, document("Film")));
+  const fs::path file = data->urls()[0].toLocalFile().toStdString();
+  endLookDrag(data.get(), true);
+  ASSERT_TRUE(fs::exists(file));
+  removeTemporaryFoldersNow();
+  EXPECT_FALSE(fs::exists(file.parent_path().parent_path()));
+  removeLookDragFiles();
 }
 
 TEST(DraggedLook, DropsTakeDocumentsAsDataOrLookFilesAndSkipWhatDoesNotRead) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "Concurrency/SystemRefusal.h"
 #include "ImportClient/Service/ImageProcessing.h"
 #include "IssueReporting/IssueReporting.h"
 #include "ImportTestSupport.h"
@@ -168,6 +171,45 @@ TEST_F(ImageProcessingQueueTest, ClaimsRefusedByAFullDiskAreTriedAgainWithoutAno
   advance(WriteRetry::pause);
   advance(500ms);  // the outcomes' flush
   EXPECT_EQ(count("SELECT count(*) FROM importItems WHERE status = 'processed'"), 3);
+  running.cancel();
+  running.value();
+}
+
+// A render service that the system refuses a thread or a process the first
+// `refusals` times it is asked for a photo's information.
+class ImageProcessingRefusalTest : public ImageProcessingQueueTest {
+ protected:
+  void setUpDependencies(DependencyValues& values) override {
+    ImageProcessingQueueTest::setUpDependencies(values);
+    PhotoRenderingClient rendering;
+    rendering.performImport = [refusals = refusals](const ImageSourceReference&) -> PhotoRenderingClient::Info {
+      if (refusals->fetch_sub(1) > 0) throw SystemRefusalError(EAGAIN, "The system refused to start ExifTool for now");
+      return PhotoRenderingClient::Info(PhotoRenderingInfoResponse::sampleDisplayDomain());
+    };
+    values.set<PhotoRenderingClient>(rendering);
+  }
+  std::shared_ptr<std::atomic<int>> refusals = std::make_shared<std::atomic<int>>(2);
+};
+
+// The refusal is no outcome of the photo's: the item is not failed, waits a
+// retry's pause (not asked again at once, over and over), and is processed
+// once the system lets it.
+TEST_F(ImageProcessingRefusalTest, AnItemTheSystemRefusedIsProcessedAgainAPauseLaterInsteadOfFailing) {
+  photo(1);
+  auto running = inContext([&] {
+    auto q = ImageProcessingQueue{1, 2, arrivals, std::nullopt,
+                                  BatchedWriter<std::optional<WatchedFolderImage>>::make(500ms, [](auto) {})};
+    return Task<void>([q] { q.run(); });
+  });
+  advance(100ms);
+  EXPECT_EQ(refusals->load(), 1) << "refused once, and not asked again before the pause";
+  EXPECT_EQ(status(1), "processing|");
+  advance(WriteRetry::pause);
+  EXPECT_EQ(refusals->load(), 0);
+  EXPECT_EQ(status(1), "processing|");
+  advance(WriteRetry::pause);
+  advance(500ms);  // the outcome's flush
+  EXPECT_EQ(status(1), "processed|");
   running.cancel();
   running.value();
 }

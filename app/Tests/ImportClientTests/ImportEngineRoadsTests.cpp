@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <cstdlib>
@@ -22,6 +24,8 @@
 #include <vector>
 
 #include "Concurrency/Executor.h"
+#include "Concurrency/SystemRefusal.h"
+#include "Database/JSONColumn.h"
 #include "Database/Observation.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
@@ -40,12 +44,14 @@
 #include "NativeDomainClient/DecodeLimiterClient.h"
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
 #include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
+#include "ParallelLoops/ParallelLoops.h"
 #include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
 #include "PhotoRenderingClient/ImageRenderingMetadata.h"
 #include "PipelineModel/PipelineDocument.h"
 #include "ProjectModel/Browsing/ExtractedMetadata.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectModel/ImportBatch.h"
+#include "TestSupport/PidsLimit.h"
 #include "TestSupport/TestSupport.h"
 #include "VolumeClient/VolumeClient.h"
 
@@ -519,6 +525,28 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
   // A lossy DNG (JPEG tiles) cut after 200 kB.
   testing::writeLossyDNG(whole / "lossy.dng", {.width = 512, .height = 512, .tileSize = 256});
   cut(whole / "lossy.dng", "lossy.dng", 200'000);
+  // Bytes of a whole PNG and JPEG changed: the PNG's image data checksum,
+  // the JPEG's frame (12-bit samples of the extended process, the lossless
+  // process) and a quantisation table's number (of 4 at most).
+  // Each byte is set at its distance from the first `marker`.
+  const auto changed = [&](const fs::path& from, const char* name, std::string_view marker,
+                           std::initializer_list<std::pair<std::ptrdiff_t, char>> bytes) {
+    std::ifstream in(from, std::ios::binary);
+    std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto at = data.find(marker);
+    ASSERT_NE(at, std::string::npos) << name;
+    for (const auto& [distance, byte] : bytes) {
+      char& target = data[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + distance)];
+      ASSERT_NE(target, byte) << name;
+      target = byte;
+    }
+    std::ofstream(folder / name, std::ios::binary) << data;
+  };
+  // The last byte of the image data's checksum stands before IEND's length.
+  changed(whole / "IMG.PNG", "crc.png", "IEND", {{-5, '\x5A'}});
+  changed(whole / "IMG.JPG", "twelve.jpg", "\xFF\xC0", {{1, '\xC1'}, {4, '\x0C'}});
+  changed(whole / "IMG.JPG", "lossless.jpg", "\xFF\xC0", {{1, '\xC3'}});
+  changed(whole / "IMG.JPG", "table.jpg", "\xFF\xDB", {{4, '\x05'}});
 
   std::map<std::string, std::string> reasons = {
       {"cut.jpg", "the JPEG file ends before its image data does"},
@@ -544,6 +572,10 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
       {"lossy.dng", "the RAW file ends before its image data does"},
       {"cut.png", "the PNG file ends before its image data does"},
       {"noise.tif", "the TIFF image data is damaged"},
+      {"crc.png", "the PNG image data is damaged"},
+      {"twelve.jpg", "the JPEG image is of a kind Pelora does not read (12-bit)"},
+      {"lossless.jpg", "the JPEG image is of a kind Pelora does not read (lossless)"},
+      {"table.jpg", "the JPEG file is damaged"},
       {"cut.dng", "the RAW file ends before its image data does"},
   };
   // Real camera files holding their metadata only, where there are some.
@@ -613,41 +645,49 @@ TEST_F(ImportEngineRoadsTest, AReImportedFileGetsNewProxiesInPlaceOfTheOldOnes) 
   for (const auto& stale : before) EXPECT_FALSE(after.contains(stale)) << stale << " is still served";
 }
 
-// Phones' portrait HEICs record their turn in the container and again in
-// EXIF: the import stores their upright size, in the rendering information
-// the grid reads and in the metadata read through ExifTool, with the
-// container's turn as their orientation. One turned only by its EXIF is
-// stored upright too.
-TEST_F(ImportEngineRoadsTest, PortraitHEICsAreStoredWithTheirUprightSize) {
-  const fs::path folder = scratch.path / "Phone";
-  fs::create_directories(folder);
-  struct Photo {
-    const char* name;
-    int container, exif;
-    ImageOrientation orientation;
-  };
-  const Photo photos[] = {{"IMG_0001.HEIC", 6, 6, ImageOrientation::right},
-                          {"IMG_0002.HEIC", 8, 8, ImageOrientation::left},
-                          {"IMG_0003.HEIC", 6, 0, ImageOrientation::right},
-                          {"IMG_0004.HEIC", 1, 6, ImageOrientation::right}};
-  for (const Photo& photo : photos)
-    testing::writeHEIC(folder / photo.name, {.width = 64, .height = 48, .containerOrientation = photo.container,
-                                             .exifOrientation = photo.exif});
-  const auto batch = folderBatch(folder);
-  totals->open(4);
-  start();
-  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
-  ASSERT_EQ(itemsWithStatus("processed"), 4);
-  for (const Photo& photo : photos) {
-    SCOPED_TRACE(photo.name);
-    const auto stored = database.read([&](Connection& c) {
-      return c.fetchOne<std::tuple<std::string, std::string, std::string>>(
-          "SELECT pipelineDocument, pipelineImageMetadata, extractedMetadata FROM importItems "
-          "WHERE relativeUrl LIKE '%' || ?",
-          std::string(photo.name));
+// Phones' portrait HEICs of 64 × 48 stored pixels, turned by their
+// container, by their EXIF Orientation or by both, and how they are shown.
+struct PortraitHEIC {
+  const char* name;
+  int container, exif;
+  ImageOrientation orientation;
+  int shown() const { return container == 1 ? exif : container; }
+};
+constexpr PortraitHEIC kPortraitHEICs[] = {{"IMG_0001.HEIC", 6, 6, ImageOrientation::right},
+                                           {"IMG_0002.HEIC", 8, 8, ImageOrientation::left},
+                                           {"IMG_0003.HEIC", 6, 0, ImageOrientation::right},
+                                           {"IMG_0004.HEIC", 1, 6, ImageOrientation::right}};
+
+class PortraitHEICsTest : public ImportEngineRoadsTest {
+ protected:
+  // Imports every portrait from `folder`.
+  void importPortraits() {
+    fs::create_directories(folder);
+    for (const PortraitHEIC& photo : kPortraitHEICs)
+      testing::writeHEIC(folder / photo.name, {.width = 64, .height = 48, .containerOrientation = photo.container,
+                                               .exifOrientation = photo.exif});
+    const auto batch = folderBatch(folder);
+    totals->open(4);
+    start();
+    ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+    ASSERT_EQ(itemsWithStatus("processed"), 4);
+  }
+  // The item's id, pipeline document, rendering information and extracted
+  // metadata as stored.
+  using Stored = std::tuple<std::int64_t, std::string, std::string, std::string>;
+  Stored stored(const PortraitHEIC& photo) {
+    return database.read([&](Connection& c) {
+      return c.fetchOne<Stored>(
+                  "SELECT id, pipelineDocument, pipelineImageMetadata, extractedMetadata FROM importItems "
+                  "WHERE relativeUrl LIKE '%' || ?",
+                  std::string(photo.name))
+          .value();
     });
-    ASSERT_TRUE(stored);
-    const auto& [document, rendering, extracted] = *stored;
+  }
+  // Whether the photo's stored information gives it upright, as it shows now.
+  void expectStoredUpright(const PortraitHEIC& photo) {
+    SCOPED_TRACE(photo.name);
+    const auto [id, document, rendering, extracted] = stored(photo);
     const auto option = decodeJSON<PipelineDocument>(document).currentOption();
     ASSERT_TRUE(option);
     EXPECT_EQ(option->orientedNativeSize, PixelSize(48, 64));
@@ -657,6 +697,88 @@ TEST_F(ImportEngineRoadsTest, PortraitHEICsAreStoredWithTheirUprightSize) {
     EXPECT_EQ(metadata.pixelSize, PixelSize(64, 48));
     EXPECT_EQ(metadata.orientation, photo.orientation);
   }
+
+  const fs::path folder = scratch.path / "Phone";
+};
+
+// Phones' portrait HEICs record their turn in the container and again in
+// EXIF: the import stores their upright size, in the rendering information
+// the grid reads and in the metadata read through ExifTool, with the
+// container's turn as their orientation. One turned only by its EXIF is
+// stored upright too.
+TEST_F(PortraitHEICsTest, PortraitHEICsAreStoredWithTheirUprightSize) {
+  importPortraits();
+  ASSERT_FALSE(HasFatalFailure());
+  for (const PortraitHEIC& photo : kPortraitHEICs) expectStoredUpright(photo);
+}
+
+// HEIC portraits imported while their decode turned them twice hold the
+// sideways size of that decode, and those turned only by their container a
+// metadata reading that missed the turn: the engine's next run reads them
+// again, their edits kept, and stores what they give now; they show upright.
+TEST_F(PortraitHEICsTest, PortraitHEICsStoredTurnedTwiceAreReadAgainByTheNextRun) {
+  importPortraits();
+  ASSERT_FALSE(HasFatalFailure());
+  stop();
+
+  // As a project imported before holds them (the one turned by its EXIF
+  // alone was read right); every edit with a crop turned.
+  std::vector<Stored> before;
+  for (const PortraitHEIC& photo : kPortraitHEICs) before.push_back(stored(photo));
+  database.write([&](Connection& c) {
+    for (std::size_t i = 0; i < std::size(kPortraitHEICs); ++i) {
+      const PortraitHEIC& photo = kPortraitHEICs[i];
+      auto [id, document, rendering, extracted] = before[i];
+      if (photo.container != 1 && photo.exif != 0) {  // decoded sideways
+        auto pipeline = decodeJSON<PipelineDocument>(document);
+        for (auto& option : pipeline.options) option.orientedNativeSize = PixelSize(64, 48);
+        auto metadata = decodeJSON<ImageRenderingMetadata>(rendering);
+        metadata.ciImage->orientedNativeSize = PixelSize(64, 48);
+        c.execute("UPDATE importItems SET pipelineDocument = ?, pipelineImageMetadata = ? WHERE id = ?",
+                  encodeColumnJSON(pipeline), encodeColumnJSON(metadata), id);
+      }
+      if (photo.container != 1 && photo.exif == 0) {  // its metadata missed the turn
+        auto metadata = decodeJSON<ExtractedMetadata>(extracted);
+        metadata.imageMetadata.orientation = ImageOrientation::up;
+        metadata.imageMetadata.orientedPixelSize = PixelSize(64, 48);
+        c.execute("UPDATE importItems SET extractedMetadata = ? WHERE id = ?", encodeColumnJSON(metadata), id);
+      }
+    }
+    c.execute("UPDATE projectEdits SET cropRotation = 0.25");
+  });
+
+  LogCapture log;
+  start();
+  ASSERT_TRUE(waitFor([&](Connection& c) {
+    if (c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status = 'processed'").value_or(0) != 4)
+      return false;
+    for (const auto& document : c.fetchAll<std::string>("SELECT pipelineDocument FROM importItems"))
+      if (decodeJSON<PipelineDocument>(document).options.at(0).orientedNativeSize != PixelSize(48, 64)) return false;
+    return true;
+  }));
+  for (const PortraitHEIC& photo : kPortraitHEICs) {
+    expectStoredUpright(photo);
+    SCOPED_TRACE(photo.name);
+    const RenderConfig config{
+        .pipelineDescriptor = PipelineDescriptor::displayDomain(),
+        .source = ImageSourceReference::fromFileURL(URL::fileURL((folder / photo.name).string())),
+        .config = decodeJSON<ImageRenderingMetadata>(std::get<2>(stored(photo))).renderingConfig(std::nullopt),
+        .edits = EffectiveValue<Edits>(Edits::defaultValue(), true, true)};
+    inContext([&] {
+      const auto response = renderer.resolveForDisplay(1, config);
+      ASSERT_TRUE(response);
+      EXPECT_EQ(response->ciImage->extent().width, 48);
+      const auto colours = testing::quadrantColours(response->ciImage);
+      EXPECT_LE(testing::largestDifference(colours, testing::HEICFixture{}.shownQuadrants(photo.shown())), 16)
+          << ::testing::PrintToString(colours);
+    });
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM projectEdits"), 4) << "no edit added";
+  EXPECT_EQ(count("SELECT count(*) FROM projectEdits WHERE status = 'current' AND cropRotation = 0.25"), 4);
+  const auto lines = log.messages("PhotoEditor", "Importing");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       std::string("3 HEIF photos whose information was read turned twice are read again")),
+            1);
 }
 
 // Everything the import reads of a file through ExifTool (its metadata,
@@ -1114,5 +1236,101 @@ TEST_F(TwoProcessesTest, AddingOneFolderToOneProjectAtOnceMakesEachFileOnePhoto)
   }
   EXPECT_EQ(imported, 30) << "the two batches together wrote each file once";
 }
+// The engine with a stay-open runner of its own, over the installed
+// ExifTool and the live clock, which starts its processes within the test.
+class ImportEngineRefusalsTest : public ImportEngineRoadsTest {
+ protected:
+  void setUpDependencies(DependencyValues& values) override {
+    ImportEngineRoadsTest::setUpDependencies(values);
+    values.set<ImageInfoClient>(ImageInfoClient::make(std::make_shared<ImageInfoClient::Service>(
+        ImageMetadataReader(MetadataReader(std::make_shared<ExifToolMetadataBackend>(runner))))));
+  }
+  std::vector<std::string> unreadableMessages(const LogCapture& log) const {
+    std::vector<std::string> unreadable;
+    for (const auto& message : log.messages("PhotoEditor", "Importing"))
+      if (message.find("unreadable") != std::string::npos) unreadable.push_back(message);
+    return unreadable;
+  }
+
+  std::shared_ptr<ExifToolStayOpen> runner =
+      std::make_shared<ExifToolStayOpen>(ExifToolScript(), std::chrono::seconds(60), defaultExifToolCommandTimeLimit,
+                                         ContinuousClockKey::liveValue(), ExifToolStayOpen::sharedProcesses());
+};
+
+// The system refuses to start ExifTool for a while: the reads wait it out,
+// and no photo is reported unreadable for it.
+TEST_F(ImportEngineRefusalsTest, ExifToolStartsRefusedForAWhileLeaveNoPhotoUnreadable) {
+  const fs::path folder = scratch.path / "Card";
+  testing::writeImportFolder(folder, {.jpegs = 20});
+  LogCapture log;
+  const auto batch = folderBatch(folder);
+  RefusedProcessStarts refused(5);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch) << ": " << batchError(batch);
+  EXPECT_EQ(refused.refused(), 5);
+  EXPECT_EQ(itemsWithStatus("processed"), 20);
+  EXPECT_EQ(unreadableMessages(log), std::vector<std::string>{});
+}
+
+// An import of 200 photos in a copy of the test process that the system
+// twice lets start no thread or process for a while, as under a limit on
+// processes the program's own work has reached: as the photos are added,
+// and again as they are processed (their proxies' encoders want threads of
+// their own). Nothing ends the process, nothing hangs, and once
+// the limit is lifted every photo is imported and processed, none
+// unreadable, none failed.
+TEST_F(ImportEngineRefusalsTest, AnImportUnderALimitOnProcessesImportsEveryPhotoOnceTheLimitIsLifted) {
+  std::string whyNot;
+  if (!testing::PidsLimit::available(whyNot)) GTEST_SKIP() << whyNot;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::alarm(400);  // a hang fails the test
+        setIssueHandler([](const Issue&) {});  // the refusals are reported; here they are expected
+        const fs::path folder = scratch.path / "Card";
+        testing::writeImportFolder(folder, {.jpegs = 200, .folders = 2, .jpegWidth = 640, .jpegHeight = 480});
+        LogCapture log;
+        const auto batch = folderBatch(folder);
+        reserveParallelWorkers();  // as the first loop would, before the limit
+        std::string reason;
+        const auto limit = testing::PidsLimit::hold(0, reason);
+        if (!limit) std::_Exit(3);
+        // Held for four seconds at least, until the limit has refused more
+        // starts than `before`.
+        const auto holdLimit = [&](int before, int code) {
+          const auto from = std::chrono::steady_clock::now();
+          while ((limit->refusals() <= before || std::chrono::steady_clock::now() < from + 4s) &&
+                 std::chrono::steady_clock::now() < from + 60s)
+            std::this_thread::sleep_for(10ms);
+          if (limit->refusals() == before) std::_Exit(code);
+          limit->lift();
+        };
+        // Adding the photos (processing waits for the decode totals).
+        start();
+        holdLimit(0, 4);
+        if (!itemsReach("1", 200)) std::_Exit(5);
+        // Processing them.
+        const int refusedWhileAdding = limit->refusals();
+        limit->limit(0);
+        totals->open(4);
+        holdLimit(refusedWhileAdding, 6);
+        if (!itemsReach("status = 'processed'", 200)) {
+          std::fprintf(stderr, "processed %lld, failed %lld, processing %lld, not started %lld\n",
+                       static_cast<long long>(itemsWithStatus("processed")),
+                       static_cast<long long>(itemsWithStatus("processingFailed")),
+                       static_cast<long long>(itemsWithStatus("processing")),
+                       static_cast<long long>(itemsWithStatus("notStarted")));
+          std::_Exit(7);
+        }
+        if (!batchReaches(batch, "completed")) std::_Exit(8);
+        if (!unreadableMessages(log).empty()) std::_Exit(9);
+        if (itemsWhere("status <> 'processed'") != 0) std::_Exit(10);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  testing::PidsLimit::removeGroupsOfChildren();
+}
+
 }  // namespace
 }  // namespace pelora

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,6 +19,7 @@
 #include "ImportClient/Service/ImportBatchAdder.h"
 #include "ImportClient/Sources/ScannedFiles.h"
 #include "ImportTestSupport.h"
+#include "Concurrency/SystemRefusal.h"
 #include "Logging/Logger.h"
 #include "TestSupport/TestSupport.h"
 #include "UniformTypes/UTType.h"
@@ -294,6 +297,52 @@ TEST_F(ScannedFilesTest, TheBatchAdderScansAFilesRequestThroughTheScannedFiles) 
   auto outcome = inContext([&] { return ImportBatchAdder(arrivals, events.continuation).add(id); });
   EXPECT_EQ(outcome, ImportBatchOutcome::completed(ImportBatchFinish::reported({3, 0, 0}))) << "three images";
   EXPECT_EQ(photos(), (Photos{{"B.JPG"}, {"A.DNG", "A.JPG"}})) << "each file relative to its own folder";
+}
+
+// Metadata reads of "B.JPG" the system refused ExifTool for, for longer than
+// the reader waits.
+class ScannedFilesRefusedReadTest : public ScannedFilesTest {
+ protected:
+  void setUpDependencies(DependencyValues& values) override {
+    ScannedFilesTest::setUpDependencies(values);
+    ImageInfoClient client = values.get<ImageInfoClient>();
+    client.readMetadata = [read = client.readMetadata](const ImageSourceFile& file) {
+      if (file.url.lastPathComponent() == "B.JPG")
+        throw SystemRefusalError(EAGAIN, "The system refused to start /usr/bin/perl for now");
+      return read(file);
+    };
+    values.set<ImageInfoClient>(client);
+  }
+};
+
+// The file is not at fault: it is not counted unreadable, the files before
+// it are kept, and a batch that found nothing else fails with the system's
+// refusal (importing again takes the rest up).
+TEST_F(ScannedFilesRefusedReadTest, AReadTheSystemRefusedIsNoUnreadableFileAndTheBatchFailsWithTheRefusal) {
+  file("A.JPG");
+  file("B.JPG");
+  file("C.JPG");
+  EXPECT_THROW(scan({ScanEvent::found(file("A.JPG")), ScanEvent::found(file("B.JPG")), ScanEvent::found(file("C.JPG"))}),
+               SystemRefusalError);
+  EXPECT_EQ(photos(), (Photos{{"A.JPG"}}));
+  for (const auto& line : logs.messages("PhotoEditor", "Importing"))
+    EXPECT_EQ(line.find("unreadable"), std::string::npos) << line;
+
+  // A batch of that file alone ends with the refusal as its error.
+  file("Later/B.JPG");
+  const auto request = ImportRequest(
+      FilesImportRequest{{URL::fileURL((root / "Later").string(), true)}, {ContentType(UTType::image())}});
+  const auto id = database.write([&](Connection& c) {
+    return insert(c, ImportBatch::Draft{.projectId = 1, .status = ImportBatchStatus::importing, .request = request});
+  });
+  auto events = AsyncStream<ImportEvent>::makeStream();
+  try {
+    inContext([&] { return ImportBatchAdder(arrivals, events.continuation).add(id); });
+    ADD_FAILURE() << "the batch did not fail";
+  } catch (const SystemRefusalError& refusal) {
+    EXPECT_EQ(std::string(refusal.what()),
+              "The system refused to start /usr/bin/perl for now: Resource temporarily unavailable");
+  }
 }
 
 // Reads that wait: the read of "A.JPG" goes on only once the read of

@@ -19,11 +19,17 @@
 #include <tuple>
 #include <vector>
 
+#include <QThreadPool>
+#include <atomic>
+#include <thread>
+
+#include "Concurrency/ReservedThreads.h"
 #include "Database/Connection.h"
 #include "Database/Database.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ProjectApp/ProcessExit.h"
 #include "RecentUpdateCheck.h"
+#include "TestSupport/PidsLimit.h"
 #include "TestSupport/TestSupport.h"
 
 namespace {
@@ -310,6 +316,39 @@ TEST(ProcessExitDeathTest, AQuitRightAfterExifToolReadFilesFindsThePoolQuietWith
         std::_Exit(status == 0 && exifTool->processCount() == 0 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Qt's thread pool loses the work it queued for a thread the system
+// refused to start (a painting of the raster engine that waits for such work
+// never ends). The application's start makes Qt's thread starts wait out a
+// refusal: in a copy of the test process that may start no thread for a
+// while, the pool's work runs once the system lets it.
+TEST(ApplicationStartDeathTest, QtsThreadStartsWaitOutARefusalSoThatTheirWorkRuns) {
+  std::string whyNot;
+  if (!pelora::testing::PidsLimit::available(whyNot)) GTEST_SKIP() << whyNot;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::alarm(120);  // a hang fails the test
+        pelora::ThreadReserve::waitOutRefusalsOf("libQt6Core.so");  // as the application's main does
+        QThreadPool pool;
+        std::atomic<bool> ran{false};
+        std::string reason;
+        const auto limit = pelora::testing::PidsLimit::hold(1, reason);
+        if (!limit) std::_Exit(3);
+        // Started within the limit's room, it lifts the limit once a start
+        // was refused.
+        std::thread lifter([&] {
+          while (limit->refusals() == 0) std::this_thread::yield();
+          limit->lift();
+        });
+        pool.start([&] { ran = true; });
+        const bool done = pool.waitForDone(60000);
+        lifter.join();
+        std::_Exit(done && ran ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
+  pelora::testing::PidsLimit::removeGroupsOfChildren();
 }
 
 }  // namespace

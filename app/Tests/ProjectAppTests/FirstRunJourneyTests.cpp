@@ -45,13 +45,14 @@ std::string readFile(const fs::path& path) {
 
 // Runs the executable with its folders inside `home`, the driver working
 // through `steps`.
-AppRun runApplication(const fs::path& home, const std::vector<std::string>& steps, const std::string& arguments = "") {
+AppRun runApplication(const fs::path& home, const std::vector<std::string>& steps, const std::string& arguments = "",
+                      const std::string& environment = "") {
   fs::create_directories(home / "run");
   fs::permissions(home / "run", fs::perms::owner_all);
   const fs::path stepsFile = home / "driver-steps.txt";
   journey::writeDriverSteps(stepsFile, steps);
   const fs::path output = home / "application-output.txt";
-  std::string command = "env";
+  std::string command = "env " + environment;
   for (const auto& entry : journey::driverEnvironment(PELORA_DRIVER_PLUGINS, stepsFile)) command += " '" + entry + "'";
   command += " HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CONFIG_HOME='" +
              (home / "config").string() + "' XDG_STATE_HOME='" + (home / "state").string() + "' XDG_CACHE_HOME='" +
@@ -258,6 +259,28 @@ TEST(FirstRunJourneyQuit, ATerminationSignalEndsTheProcessWhileTheMainThreadIsBu
   EXPECT_EQ(run.exitCode(), EXIT_FAILURE) << describe(run);
   EXPECT_NE(run.output.find("did not end in time"), std::string::npos) << describe(run);
   EXPECT_EQ(run.output.find("Application terminated"), std::string::npos) << describe(run);
+}
+
+// The same with a project window open, which keeps a folder of its own in
+// the temporary folder: the process ends past every destructor, and still
+// leaves nothing there.
+TEST(FirstRunJourneyQuit, AProcessEndedByTheSignalsDeadlineLeavesNothingInTheTemporaryFolder) {
+  testing::TemporaryDirectory temporary;
+  const fs::path home = temporary.path();
+  const fs::path temporaryFolder = home / "tmp";
+  fs::create_directories(temporaryFolder);
+  journey::RefusingServer lensServer;
+  writeNewInstallationPreferences(home, lensServer.address() + "/lensfun");
+  std::vector<std::string> steps = journey::refusedLensDownloadSteps();
+  steps.insert(steps.end(), {"click skipButton", "show createProjectButton", "click createProjectButton",
+                             "show ProjectView", "wait 500", "terminate-busy 60000"});
+  const AppRun run = runApplication(home, steps, "", "TMPDIR='" + temporaryFolder.string() + "'");
+  ASSERT_TRUE(run.finished()) << describe(run);
+  EXPECT_EQ(run.exitCode(), EXIT_FAILURE) << describe(run);
+  EXPECT_NE(run.output.find("did not end in time"), std::string::npos) << describe(run);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(temporaryFolder)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{}) << describe(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(FinishedStepButtons, FirstRunJourney,

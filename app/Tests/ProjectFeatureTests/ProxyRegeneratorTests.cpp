@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 
@@ -13,6 +14,7 @@
 #include "Concurrency/ConcurrencyLimiter.h"
 #include "Concurrency/Task.h"
 #include "Coding/Coding.h"
+#include "ImageEngine/ProcessMemory.h"
 #include "Logging/Logger.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
 #include "ProjectFeature/Internal/ProxyRegenerator.h"
@@ -260,6 +262,26 @@ TEST_F(ProxyRegeneration, GenerationsStartOnlyOnceTheyHoldADecodeSlot) {
   EXPECT_EQ(heldTheirSlot, 20);
   EXPECT_EQ(limiter->usage(), (DecodeLimiterUsage{0, 0})) << "every slot given back";
   EXPECT_TRUE(starts(logged().back(), "Proxy regeneration covered 20 items in ")) << logged().back();
+}
+
+// The allocator's free pages go back once a window of generations has
+// ended, in one trim on the releaser's thread, and what the run left kept
+// goes back when it ends: a trim after each generation queued on the
+// allocator's locks with the other generations', and held up every thread
+// that allocates.
+TEST_F(ProxyRegeneration, FreedMemoryGoesBackOncePerWindowAndWhenTheRunEnds) {
+  ASSERT_TRUE(waitForFreedMemoryReleases(std::chrono::seconds(30)));
+  stored(120);
+  const auto before = freedMemoryReleaseStatistics();
+  regenerator(10).run(1);
+  ASSERT_TRUE(waitForFreedMemoryReleases(std::chrono::seconds(30)));
+  const auto after = freedMemoryReleaseStatistics();
+  EXPECT_EQ(renderer.shared->calls, 120);
+  // At most one trim for each of the 12 windows and the run's closing
+  // release (with its own trim), and one more in case the engine's idle
+  // release fell into the run.
+  EXPECT_LE(after.trims - before.trims, 12u + 2u);
+  EXPECT_GE(after.releases - before.releases, 1u);
 }
 
 TEST_F(ProxyRegeneration, AMalformedDocumentEndsTheRunAtItsPage) {

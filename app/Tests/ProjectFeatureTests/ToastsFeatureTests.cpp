@@ -148,6 +148,32 @@ TEST_F(Toasts, TheSamePhotosReplaceTheirToastInPlaceAndOneMorePhotoAddsAToast) {
   store.receive(F::toastExpired{ab});
 }
 
+// A rating on every photo of a large project: the toast, the last id and
+// every copy of the stack's state (a view's, each time the store notifies it)
+// share the event's ids instead of copying them.
+TEST_F(Toasts, AToastAndTheCopiesOfTheStateShareTheIdsOfItsEvent) {
+  std::set<std::int64_t> many;
+  for (std::int64_t id = 1; id <= 100000; ++id) many.insert(id);
+  const ToastEvent event = rated(many);
+  const auto& eventIds = std::get<ToastEvent::ProjectItem>(event.value).ids;
+  const ID id{ID::ProjectItems{many}};
+  store.send(F::toastEventReceived{event}, [&](F::State& s) {
+    s.stack.append({id, event});
+    s.lastID = id;
+  });
+  const F::State copy = store.state();
+  const auto& item = copy.stack[0];
+  EXPECT_TRUE(std::get<ID::ProjectItems>(item.id.value).ids.isSameValue(eventIds));
+  EXPECT_TRUE(std::get<ToastEvent::ProjectItem>(item.event.value).ids.isSameValue(eventIds));
+  EXPECT_TRUE(std::get<ID::ProjectItems>(copy.lastID->value).ids.isSameValue(eventIds));
+  EXPECT_EQ(copy, store.state());
+  store.advance(1s);
+  store.receive(F::toastExpired{id}, [&](F::State& s) {
+    s.stack.clear();
+    s.lastID.reset();
+  });
+}
+
 TEST_F(Toasts, ImportsAndReImportsNeverReplaceEachOther) {
   auto task = store.send(F::task{});
   const auto importEvent = ToastEvent::importing(ToastEvent::ImportOutcome::imported(5, 0));

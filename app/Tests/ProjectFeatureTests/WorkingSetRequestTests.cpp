@@ -63,7 +63,7 @@ TEST_F(WorkingSetRequestTest, WithoutAProjectRowTheDefaultConfigurationApplies) 
   EXPECT_EQ(value.query->grouping, std::nullopt);
   EXPECT_EQ(value.query->projectId, 1);
   EXPECT_EQ(value.filteredIds, (Ids{early, late}));
-  EXPECT_TRUE(value.ratings.empty());
+  EXPECT_TRUE(value.ratings->empty());
   EXPECT_EQ(value.unfilteredCount, 2);
   EXPECT_EQ(value.filteredCount(), 2);
 }
@@ -79,15 +79,15 @@ TEST_F(WorkingSetRequestTest, OnlyStarredReadsRatingsOnePerShownPhoto) {
   sidebar(SidebarItemID{SidebarItemID::Starred{}});
   auto value = fetch();
   EXPECT_EQ(value.query->grouping, WorkingSetGrouping::byRating);
-  EXPECT_EQ(value.filteredIds.size(), 2u);
+  EXPECT_EQ(value.filteredIds->size(), 2u);
   EXPECT_EQ(value.ratings, (std::map<std::int64_t, XMPRating>{{a, XMPRating::five}, {b, XMPRating::two}}));
 
   for (const auto& item : {SidebarItemID::allPhotos(), SidebarItemID::group(1), SidebarItemID::rating(Rating::five)}) {
     sidebar(item);
     value = fetch();
     EXPECT_EQ(value.query->grouping, std::nullopt) << encodeJSON(item);
-    EXPECT_FALSE(value.filteredIds.empty()) << encodeJSON(item);
-    EXPECT_TRUE(value.ratings.empty()) << encodeJSON(item);
+    EXPECT_FALSE(value.filteredIds->empty()) << encodeJSON(item);
+    EXPECT_TRUE(value.ratings->empty()) << encodeJSON(item);
   }
   sidebar(SidebarItemID::allPhotos());
   EXPECT_EQ(fetch().filteredIds, (Ids{a, b, none}));
@@ -103,7 +103,7 @@ TEST_F(WorkingSetRequestTest, FiltersNarrowTheIdsButNotTheUnfilteredCount) {
 
   c->execute("UPDATE projects SET ratingFilter = ?", encodeJSON(RatingFilter::exactly(Rating::five)));
   auto value = fetch();
-  EXPECT_TRUE(value.filteredIds.empty());
+  EXPECT_TRUE(value.filteredIds->empty());
   EXPECT_EQ(value.unfilteredCount, 3);
 
   c->execute("UPDATE projects SET isFilteringDisabled = 1");
@@ -132,21 +132,26 @@ TEST_F(WorkingSetRequestTest, AFailingStatementFailsTheFetch) {
 
 TEST(WorkingSetRequestValue, EqualityAndHashingCoverTheFourFields) {
   const ProjectFilterQuery query{.projectId = 1, .grouping = WorkingSetGrouping::byRating};
-  Value a{query, {1, 2}, {}, 4};
-  a.ratings.emplace(1, XMPRating::two);
-  a.ratings.emplace(2, XMPRating::five);
-  Value b{query, {1, 2}, {}, 4};
-  b.ratings.emplace(2, XMPRating::five);
-  b.ratings.emplace(1, XMPRating::two);
+  using Ratings = std::map<std::int64_t, XMPRating>;
+  Ratings ratings;
+  ratings.emplace(1, XMPRating::two);
+  ratings.emplace(2, XMPRating::five);
+  Ratings sameRatings;
+  sameRatings.emplace(2, XMPRating::five);
+  sameRatings.emplace(1, XMPRating::two);
+  // Equal values held apart compare as equal as those a copy shares.
+  Value a{query, std::vector<std::int64_t>{1, 2}, ratings, 4};
+  Value b{query, std::vector<std::int64_t>{1, 2}, sameRatings, 4};
   EXPECT_EQ(a, b);
   EXPECT_EQ(hashValue(a), hashValue(b));
 
   auto reordered = a;
-  reordered.filteredIds = {2, 1};
+  reordered.filteredIds = std::vector<std::int64_t>{2, 1};
   auto recounted = a;
   recounted.unfilteredCount = 5;
   auto rerated = a;
-  rerated.ratings[2] = XMPRating::four;
+  ratings[2] = XMPRating::four;
+  rerated.ratings = ratings;
   auto requeried = a;
   requeried.query->sortInvert = true;
   auto unqueried = a;

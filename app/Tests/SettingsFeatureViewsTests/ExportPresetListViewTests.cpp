@@ -240,6 +240,7 @@ TEST_F(ExportPresetListViewTest, RowsShowNamesVerbatimWithTheirFormats) {
   ASSERT_EQ(view->rows()[0]->contextMenu()->actions().size(), 1);
   EXPECT_EQ(view->rows()[0]->contextMenu()->actions()[0]->text(), "Remove Broken");
   EXPECT_FALSE(view->rows()[0]->contextMenu()->actions()[0]->icon().isNull());
+  EXPECT_EQ(view->rows()[0]->contextMenu()->actions()[0]->property("entryRole").toString(), "destructive");
   for (auto* row : view->rows()) {
     auto* symbol = row->findChild<QLabel*>(QStringLiteral("presetSymbol"));
     ASSERT_NE(symbol, nullptr);

@@ -57,9 +57,8 @@ QFont catalogPickerHeadlineFont() { return systemFont(13, QFont::DemiBold); }
 
 namespace {
 
-void drawFolderFill(QPainter& p) {
-  symbolFill(p);
-  p.setPen(Qt::NoPen);
+// A folder with its tab at the top left, filled or outlined.
+QPainterPath folderPath() {
   QPainterPath path;
   path.moveTo(1.5, 4);
   path.quadTo(1.5, 2.75, 2.75, 2.75);
@@ -73,7 +72,13 @@ void drawFolderFill(QPainter& p) {
   path.lineTo(2.75, 13.25);
   path.quadTo(1.5, 13.25, 1.5, 12);
   path.closeSubpath();
-  p.drawPath(path);
+  return path;
+}
+
+void drawFolderFill(QPainter& p) {
+  symbolFill(p);
+  p.setPen(Qt::NoPen);
+  p.drawPath(folderPath());
 }
 
 void drawLSquareFill(QPainter& p) {
@@ -151,8 +156,10 @@ void drawPhotoFrame(QPainter& p) {
 
 void drawPhoto(QPainter& p) { drawPhotoFrame(p); }
 
-void drawPhotoBadgeExclamationmarkFill(QPainter& p) {
-  drawPhotoFrame(p);
+// The badge of the ".badge.exclamationmark" symbols at the bottom-right
+// corner: a filled disc, cut clear of what lies under it, with an
+// exclamation mark cut out of it.
+void drawExclamationmarkBadge(QPainter& p) {
   const QPointF centre(12, 11.8);
   symbolCut(p, symbolCircle(centre, 4.4));
   symbolFill(p);
@@ -162,6 +169,11 @@ void drawPhotoBadgeExclamationmarkFill(QPainter& p) {
   mark.addRoundedRect(QRectF(centre.x() - 0.6, centre.y() - 2.3, 1.2, 2.9), 0.6, 0.6);
   mark.addEllipse(QPointF(centre.x(), centre.y() + 1.6), 0.7, 0.7);
   symbolCut(p, mark);
+}
+
+void drawPhotoBadgeExclamationmarkFill(QPainter& p) {
+  drawPhotoFrame(p);
+  drawExclamationmarkBadge(p);
 }
 
 // Three lines, each shorter than the one above: a filter.
@@ -238,32 +250,11 @@ void drawCalendar(QPainter& p) {
 
 void drawCalendarBadgeExclamationmark(QPainter& p) {
   drawCalendarSheet(p);
-  const QPointF centre(12, 11.8);
-  symbolCut(p, symbolCircle(centre, 4.4));
-  symbolFill(p);
-  p.setPen(Qt::NoPen);
-  p.drawPath(symbolCircle(centre, 3.5));
-  QPainterPath mark;
-  mark.addRoundedRect(QRectF(centre.x() - 0.6, centre.y() - 2.3, 1.2, 2.9), 0.6, 0.6);
-  mark.addEllipse(QPointF(centre.x(), centre.y() + 1.6), 0.7, 0.7);
-  symbolCut(p, mark);
+  drawExclamationmarkBadge(p);
 }
 
 void drawFolderOutline(QPainter& p) {
-  QPainterPath path;
-  path.moveTo(1.5, 4);
-  path.quadTo(1.5, 2.75, 2.75, 2.75);
-  path.lineTo(5.75, 2.75);
-  path.quadTo(6.4, 2.75, 6.9, 3.3);
-  path.lineTo(7.6, 4.1);
-  path.lineTo(13.25, 4.1);
-  path.quadTo(14.5, 4.1, 14.5, 5.35);
-  path.lineTo(14.5, 12);
-  path.quadTo(14.5, 13.25, 13.25, 13.25);
-  path.lineTo(2.75, 13.25);
-  path.quadTo(1.5, 13.25, 1.5, 12);
-  path.closeSubpath();
-  p.drawPath(path);
+  p.drawPath(folderPath());
   p.drawLine(QPointF(1.5, 6.2), QPointF(14.5, 6.2));
 }
 

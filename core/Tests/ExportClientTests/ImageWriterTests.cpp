@@ -8,10 +8,15 @@
 #include <iterator>
 #include <sstream>
 
+#include "Concurrency/SystemRefusal.h"
+#include "Concurrency/Threads.h"
 #include "ExifTool/ExifToolError.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ExportClient/ExportClient.h"
 #include "ExportClient/Internal/ExportBatchRun.h"
+#include "ExportClient/Internal/ImageEncoding.h"
+#include "ImageEngine/Bitmap.h"
+#include "IssueReporting/IssueReporting.h"
 #include "ExportClientTests/ExportTestSupport.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "TestSupport/TestSupport.h"
@@ -144,6 +149,21 @@ TEST_F(ImageWriterTest, EncodesEachFormatWithItsOptions) {
   }
 }
 
+// x265 waits for ever for a thread the system refused it: a HEIF export
+// whose encoder threads are refused fails with the system's refusal at
+// once, and encodes when tried again.
+TEST(HEIFEncoding, AnEncodeWhoseThreadsTheSystemRefusesFailsWithTheRefusalAndSucceedsWhenTriedAgain) {
+  Bitmap bitmap(PixelFormat::rgba8, 64, 48);
+  ExpectedIssues refusal("refused to start another thread");
+  {
+    RefusedThreadStarts refused(1);
+    EXPECT_THROW(encodeHEIC(bitmap.view(), 0.8, {}, {}, ""), SystemRefusalError);
+    EXPECT_EQ(refused.refused(), 1);
+  }
+  EXPECT_FALSE(encodeHEIC(bitmap.view(), 0.8, {}, {}, "").empty());
+  EXPECT_EQ(refusal.matched(), 1);
+}
+
 // The source's EXIF version stays when it is 0231 or later (its tags may
 // need it: CompositeImage needs 0232); an older one becomes 0231.
 TEST_F(ImageWriterTest, TheSourcesExifVersionStaysFrom0231On) {
@@ -232,6 +252,77 @@ TEST_F(ImageWriterTest, TextTagsKeepTheirTextHoweverMuchItLooksLikeANumber) {
     ASSERT_NE(iso, exif.end());
     EXPECT_EQ(iso->typeId(), Exiv2::unsignedShort);
     EXPECT_EQ(iso->toString(), "400");
+  }
+}
+
+// The texts of a tag as ExifTool prints them: each item of a list (a text,
+// or a number's printed text), or the one value.
+std::vector<std::string> textsOf(const ExifToolDictionary& tags, const char* name) {
+  auto found = tags.find(name);
+  if (found == tags.end()) return {};
+  const auto textOf = [](const ExifToolValue& value) {
+    return value.string ? *value.string : value.numberText.value_or("<no text>");
+  };
+  if (!found->second.list) return {textOf(found->second)};
+  std::vector<std::string> texts;
+  for (const auto& item : *found->second.list) texts.push_back(textOf(item));
+  return texts;
+}
+
+// Every keyword and by-line of the source is written, in order, each as
+// the source holds it (ExifTool prints "12" bare, as a number): one IPTC
+// dataset each in JPEG, TIFF and PNG files, and the XMP subject bag and
+// creator list of a HEIF.
+TEST_F(ImageWriterTest, EveryKeywordIsWrittenInOrderAsTheSourceHoldsIt) {
+  using Texts = std::vector<std::string>;
+  const struct {
+    const char* name;
+    Texts keywords, bylines;
+  } sources[] = {{"several", {"0001", "Sea", "12"}, {"007", "Ann"}}, {"single", {"0001"}, {"12"}}};
+  const F::DataFormat formats[] = {F::JPGFormat{0.9}, F::TIFFFormat{ExportPixelFormat::rgba8, TIFFCompressionMethod::lzw},
+                                   F::PNGFormat{}, F::HEIFFormat{0.8}};
+  for (const auto& source : sources) {
+    const fs::path original = folder.path() / (std::string(source.name) + ".jpg");
+    JPEGFixture jpeg;
+    jpeg.width = 16;
+    jpeg.height = 16;
+    writeJPEG(original, jpeg);
+    {
+      auto image = Exiv2::ImageFactory::open(original.string());
+      image->readMetadata();
+      Exiv2::IptcData iptc;
+      for (const auto& [key, texts] : {std::pair{"Iptc.Application2.Keywords", source.keywords},
+                                       std::pair{"Iptc.Application2.Byline", source.bylines}}) {
+        for (const auto& text : texts) {
+          Exiv2::StringValue value(text);
+          ASSERT_EQ(iptc.add(Exiv2::IptcKey(key), &value), 0);
+        }
+      }
+      image->setIptcData(iptc);
+      image->writeMetadata();
+    }
+    renders.sourceFiles["a.jpg"] = original;
+    for (const auto& dataFormat : formats) {
+      SCOPED_TRACE(std::string(source.name) + " to " + fileExtension(dataFormat));
+      const auto written = write({.dataFormat = dataFormat}, {60, 40}, "keywords." + fileExtension(dataFormat));
+      const auto tags = readTags(written, {"-Keywords", "-By-line", "-Subject", "-Creator"});
+      if (std::holds_alternative<F::HEIFFormat>(dataFormat)) {
+        EXPECT_EQ(textsOf(tags, "Subject"), source.keywords);
+        EXPECT_EQ(textsOf(tags, "Creator"), source.bylines);
+        continue;
+      }
+      EXPECT_EQ(textsOf(tags, "Keywords"), source.keywords);
+      EXPECT_EQ(textsOf(tags, "By-line"), source.bylines);
+      auto image = Exiv2::ImageFactory::open(written.string());
+      image->readMetadata();
+      for (const auto& [key, texts] : {std::pair{"Iptc.Application2.Keywords", source.keywords},
+                                       std::pair{"Iptc.Application2.Byline", source.bylines}}) {
+        Texts datasets;
+        for (const auto& datum : image->iptcData())
+          if (datum.key() == key) datasets.push_back(datum.toString());
+        EXPECT_EQ(datasets, texts) << key;
+      }
+    }
   }
 }
 

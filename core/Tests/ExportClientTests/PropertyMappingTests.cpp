@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include "ExportClient/Internal/ImageWriterService.h"
 #include "ExportClient/Internal/MetadataWriting.h"
@@ -88,7 +91,10 @@ TEST(PropertyMapping, ConvertsEachValueOrDropsIt) {
 // the looks of its value: ExifTool gives the text "016" a number form too,
 // and prints the text "1e3" as a number.
 TEST(PropertyMapping, ATextTagTakesItsTextAndANumberTagItsNumber) {
-  const auto json = [](const char* value) { return ExifToolValue::fromJSON(nlohmann::json::parse(value), value); };
+  const auto json = [](const char* value) {
+    const std::string_view printed[] = {value};
+    return ExifToolValue::fromJSON(nlohmann::json::parse(value), printed);
+  };
   struct Case {
     const char* tag;
     ExifToolValue value;
@@ -116,6 +122,49 @@ TEST(PropertyMapping, ATextTagTakesItsTextAndANumberTagItsNumber) {
     ASSERT_TRUE(written) << c.tag;
     EXPECT_EQ(*written, c.written) << c.tag;
   }
+}
+
+// ExifTool prints a tag of several values as a list, number-like items
+// bare: a repeatable IPTC dataset takes the list, each item's text exactly;
+// a tag that holds one value takes no list.
+TEST(PropertyMapping, ARepeatableTextTagTakesAListOfItsItemsTexts) {
+  // The value as ExifTool printed it, with the texts of its numbers.
+  const auto json = [](const char* value, std::vector<std::string_view> printed) {
+    return ExifToolValue::fromJSON(nlohmann::json::parse(value), printed);
+  };
+  using Texts = std::vector<std::string>;
+  struct Case {
+    const char* tag;
+    ExifToolValue value;
+    S section;
+    const char* key;
+    std::optional<PropertyValue> written;
+  } cases[] = {
+      {"Keywords", json(R"(["0001", "Sea", 12])", {"12"}), S::iptc, "Iptc.Application2.Keywords",
+       Texts{"0001", "Sea", "12"}},
+      {"Keywords", json(R"([1.50, "Sea", -0, 1e3])", {"1.50", "-0", "1e3"}), S::iptc, "Iptc.Application2.Keywords",
+       Texts{"1.50", "Sea", "-0", "1e3"}},
+      {"By-line", json(R"(["007", "Ann"])", {}), S::iptc, "Iptc.Application2.Byline", Texts{"007", "Ann"}},
+      {"By-lineTitle", json(R"(["Editor"])", {}), S::iptc, "Iptc.Application2.BylineTitle", Texts{"Editor"}},
+      // Items without text (bytes, a list, a structure) are left out.
+      {"Keywords", json(R"(["Sea", "base64:AAEC", [1], {"a": 2}, 3])", {"1", "2", "3"}), S::iptc,
+       "Iptc.Application2.Keywords", Texts{"Sea", "3"}},
+      {"Keywords", json(R"([[1], "base64:AAEC"])", {"1"}), S::iptc, "Iptc.Application2.Keywords", std::nullopt},
+      {"Keywords", json("[]", {}), S::iptc, "Iptc.Application2.Keywords", std::nullopt},
+      {"City", json(R"(["Oslo", "Bergen"])", {}), S::iptc, "Iptc.Application2.City", std::nullopt},
+      {"Make", json(R"(["Canon", "Nikon"])", {}), S::tiff, "Exif.Image.Make", std::nullopt},
+      {"ISO", json("[100, 200]", {"100", "200"}), S::exif, "Exif.Photo.ISOSpeedRatings", std::nullopt},
+      {"FNumber", json("[2.8, 4]", {"2.8", "4"}), S::exif, "Exif.Photo.FNumber", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const auto properties = PropertyMapping::properties({{c.tag, c.value}});
+    const PropertyValue* written = properties.find(c.section, c.key);
+    EXPECT_EQ(written ? std::optional(*written) : std::nullopt, c.written);
+  }
+  for (const char* tag : {"Keywords", "By-line", "By-lineTitle"}) EXPECT_TRUE(PropertyMapping::table().at(tag).repeatable);
+  for (const char* tag : {"Caption-Abstract", "City", "Credit", "Headline", "Source", "CopyrightNotice", "Make"})
+    EXPECT_FALSE(PropertyMapping::table().at(tag).repeatable) << tag;
 }
 
 TEST(PropertyMapping, TheExportAddsItsOwnPropertiesInTheZone) {
@@ -169,6 +218,17 @@ TEST(PropertyMapping, AnExifBlockHoldsEveryTagInItsOwnType) {
   EXPECT_TRUE(xmpPacketOfIPTC(properties).empty());
   properties.sections[S::iptc] = {{"Iptc.Application2.Caption", std::string("Harbour at dawn")}};
   EXPECT_NE(xmpPacketOfIPTC(properties).find("Harbour at dawn"), std::string::npos);
+  // Keywords become the subject bag, in their order.
+  properties.sections[S::iptc] = {{"Iptc.Application2.Keywords", std::vector<std::string>{"0001", "Sea", "12"}}};
+  const std::string packet = xmpPacketOfIPTC(properties);
+  const auto subject = packet.find("<dc:subject>");
+  ASSERT_NE(subject, std::string::npos) << packet;
+  std::size_t at = subject;
+  for (const char* keyword : {"0001", "Sea", "12"}) {
+    at = packet.find("<rdf:li>" + std::string(keyword) + "</rdf:li>", at);
+    ASSERT_NE(at, std::string::npos) << keyword << "\n" << packet;
+  }
+  EXPECT_LT(at, packet.find("</dc:subject>"));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 
 #include "Coding/JSON.h"
+#include "Concurrency/SystemRefusal.h"
 #include "Concurrency/Task.h"
 #include "Coding/JSONDocument.h"
 #include "Dependencies/Dependencies.h"
@@ -50,6 +53,8 @@ struct LiveHarness {
     int reads = 0;
     std::vector<NativeDomainDiskProxyWriteRequest> writes;
     bool failWrites = false;
+    bool refuseWrites = false;  // as an encoder whose threads the system refused
+    bool missing = false;       // no proxy exists before one is written
   };
   std::shared_ptr<Disk> disk = std::make_shared<Disk>();
 
@@ -82,12 +87,14 @@ struct LiveHarness {
     proxies.readFile = [disk = disk](const NativeDomainDiskProxyReadRequest& request) -> std::optional<NativeDomainImage> {
       std::lock_guard lock(disk->lock);
       ++disk->reads;
+      if (disk->missing && disk->writes.empty()) return std::nullopt;
       const ImagePtr image = Image::constant({0.4f, 0.4f, 0.4f, 1})->croppedTo({7, 5, kWidth, kHeight});
       return NativeDomainImage(image, request.pipelineInputType);
     };
     proxies.writeFiles = [disk = disk](const NativeDomainDiskProxyWriteRequest& request) {
       std::lock_guard lock(disk->lock);
       if (disk->failWrites) throw std::runtime_error("disk full");
+      if (disk->refuseWrites) throw SystemRefusalError(EAGAIN, "The system refused to start the encoder's threads");
       disk->writes.push_back(request);
     };
     values.set<NativeDomainRenderingProxyClient>(proxies);
@@ -352,6 +359,50 @@ TEST(LiveRenderServiceTests, PerformImportWritesTheLadderOnlyForACurrentPipeline
 
     fs::remove(h.photo);
     EXPECT_FALSE(h.client.performImport(ImageSourceReference::fromFileURL(URL::fileURL(h.photo.string() + "x"))));
+  });
+}
+
+TEST(LiveRenderServiceTests, AnImportWhoseProxiesTheSystemRefusesKeepsItsInformationAndTheProxiesComeLater) {
+  // The photo is not at fault when the system refuses the proxy encoder
+  // its threads: the import gives its information, and the proxies are
+  // written when next asked for (a display's read of a missing proxy asks,
+  // as the proxy cache's tests show).
+  LiveHarness h;
+  h.run([&] {
+    h.disk->refuseWrites = true;
+    LogCapture log;
+    const auto imported = h.client.performImport(h.reference());
+    ASSERT_TRUE(imported);
+    EXPECT_TRUE(imported->pipelineDocument.current);
+    EXPECT_TRUE(h.disk->writes.empty());
+    const auto lines = log.messages("PhotoEditor", "PhotoRenderingClient");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("The proxies of \"photo.jpg\" wait: The system refused"), std::string::npos) << lines[0];
+
+    h.disk->refuseWrites = false;
+    h.client.generateNativeDomainDiskProxies({h.reference(), PipelineInputType::displayDomainInput(), imported->metadata,
+                                              std::nullopt, std::nullopt});
+    ASSERT_EQ(h.disk->writes.size(), 1u);
+    EXPECT_EQ(h.disk->writes[0].sizes, std::vector<ImageSize>{ImageSize::native()});
+  });
+}
+
+// A display whose missing proxy the system refused to write fails with the
+// system's refusal, for its caller to ask again, and keeps nothing: asked
+// again once threads start, it is made.
+TEST(LiveRenderServiceTests, ADisplayWhoseProxyTheSystemRefusedFailsWithTheRefusalAndIsMadeWhenAskedAgain) {
+  LiveHarness h;
+  h.disk->missing = true;
+  h.disk->refuseWrites = true;
+  const RenderConfig config = h.display();
+  h.run([&] {
+    EXPECT_THROW(h.client.resolveForDisplay(1, config), SystemRefusalError);
+    EXPECT_TRUE(h.disk->writes.empty());
+    h.disk->refuseWrites = false;
+    const auto resolved = h.client.resolveForDisplay(1, config);
+    ASSERT_TRUE(resolved);
+    expectAtOrigin(*resolved, kWidth, kHeight);
+    EXPECT_EQ(h.disk->writes.size(), 1u);
   });
 }
 

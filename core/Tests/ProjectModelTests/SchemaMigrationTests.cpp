@@ -1,8 +1,11 @@
 // The schema migrations: the layout they produce, and what each one that
 // moves data does to the rows of an older layout.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -452,6 +455,124 @@ TEST(SchemaMigrations, RecordTheirIdentifiersInOrderAndRunOnce) {
   EXPECT_TRUE(migrator.hasBeenSuperseded(*c));
   EXPECT_TRUE(migrator.hasCompletedMigrations(*c));
   EXPECT_EQ(migrator.appliedIdentifiers(*c), migrator.identifiers());
+}
+
+// Every statement a migration runs, as the text it was prepared from (no
+// bound values), digested with 64-bit FNV-1a.
+struct StatementDigest {
+  std::uint64_t value = 14695981039346656037ull;
+  int statements = 0;
+  static int trace(unsigned, void* context, void*, void* sql) {
+    auto* digest = static_cast<StatementDigest*>(context);
+    for (const char* c = static_cast<const char*>(sql); *c; ++c) {
+      digest->value ^= static_cast<unsigned char>(*c);
+      digest->value *= 1099511628211ull;
+    }
+    digest->value ^= 0xff;  // between statements
+    digest->value *= 1099511628211ull;
+    ++digest->statements;
+    return 0;
+  }
+};
+
+// A released migration never changes: databases in the field were made by
+// exactly its statements. Each one is run on its own, after a project row
+// whose id is not 1 (so that the steps that move a project's rows run),
+// and what it ran is compared with what it ran when it was released.
+TEST(SchemaMigrations, RunExactlyTheStatementsTheyWereReleasedWith) {
+  struct Released {
+    const char* identifier;
+    int statements;
+    std::uint64_t digest;
+  };
+  const std::vector<Released> released = {
+      {"Create projects", 11, 0x1728ec9d811a4933ull},
+      {"Create imports", 13, 0x46933d2e47aaa7e2ull},
+      {"Create importItems", 13, 0xe4c869d232d91054ull},
+      {"Create looks", 11, 0x86a6167ac1937b91ull},
+      {"Create projectItems", 17, 0xf8bbbff2754c4bdcull},
+      {"Create builtin Looks", 10, 0xf4a52d308660ff42ull},
+      {"v2", 11, 0x360a5a2d8ada552dull},
+      {"v3 create importedLuts", 11, 0x3757b1a15903f6a8ull},
+      {"v4 add looks.editVersion", 11, 0xa76f6e17a9a6ba15ull},
+      {"v5 drop projectItems.orientedPixelSize", 11, 0xde7e65af0d31203eull},
+      {"v6 drop createdAt and updatedAt", 22, 0xa7886b74f1fb12aaull},
+      {"v7 create adjustmentVersions", 19, 0x3e84b81d9ef651e1ull},
+      {"v8 add balance", 20, 0x2e40723217125ba9ull},
+      {"v9 add pipelineImageMetadata", 11, 0xef5c1217b9e4e2b2ull},
+      {"v10 add initial indices", 18, 0x172432b3833b6d46ull},
+      {"v11 add crop settings to adjustmentVersions", 15, 0xb9af658e34ab4464ull},
+      {"v12 add projectGroups", 13, 0xec165559df10cd53ull},
+      {"v13 add imports defaultProjectGroupId", 11, 0xb9ebc44b432a486eull},
+      {"v14 add imports defaultPick", 11, 0xcf6abe6b6c6cf70aull},
+      {"v15 add projectExports", 13, 0xf5de0059557906e8ull},
+      {"v16 add lookSlots", 10, 0xf4a52d308660ff42ull},
+      {"v17 add pipelineFormationType to looks", 12, 0x6229ded275cf94dfull},
+      {"v18 projectLooks", 13, 0xb72799c7a2098df6ull},
+      {"v19 projectEdits", 16, 0x5a3317863ac2f9c2ull},
+      {"v20 add projectItems dataVersion", 12, 0xd87bcf70643c474eull},
+      {"v21 add balanceIsEnabled", 11, 0x55829022874c94e5ull},
+      {"v22 add lensCorrections", 12, 0x27f747f6bc0cb104ull},
+      {"v23 add availableColorMatrices", 11, 0x02ee0f7eb5d3635eull},
+      {"v24 modify rating to xmp spec", 19, 0x89a7360dcdae5fffull},
+      {"v25 remove import thumbnails", 12, 0x636fb8e9caf95ef5ull},
+      {"v26 remap looks 6-0", 14, 0xbe3380eaafd7de43ull},
+      {"v27 create projectDatabaseHistory", 11, 0x6d7b3097593bc6baull},
+      {"v28 add cropOrientation", 11, 0x3dc332f78670de45ull},
+      {"v29 add projects.currentExportPresetId", 11, 0x5f800e4ffcfd03eeull},
+      {"v30 migrate projectExports into projectGroups", 16, 0x22c2df61bb8be532ull},
+      {"v31 add perspective", 14, 0xf98ae86ab4374d88ull},
+      {"v31 move file-derived state to ImportItem", 34, 0x6283c371f1685ea6ull},
+      {"v32 add per-batch rootUrl + bookmark, per-item relativeUrl", 16, 0x1ab6cb4625c06c6full},
+      {"v33 rebuild projects with uuid + createdAt + id check", 19, 0xc1464745ecd1b81eull},
+      {"v34 add projects cover image", 11, 0x9ec0163ec3e36bc7ull},
+      {"v35 add imports kind + skippedDuplicateCount", 12, 0x5280fc60012b577full},
+      {"v36 add cropIsAutoCrop", 11, 0x1a9a4735583d261full},
+      {"v37 rename Contrast to Grading", 13, 0xb9b24ef3da727568ull},
+      {"v38 clear invalid look shortcut 0", 11, 0x38a418977f622855ull},
+      {"v39 projectImages", 33, 0x70dcd644201f0e2bull},
+      {"v40 fix shortcut type", 14, 0xa71a7028d67924ecull},
+      {"v41 add projectGroups origin", 11, 0x5796b861fee11dccull},
+      {"v41 add imports didCreateGroup", 11, 0xa9d850ceaed857f9ull},
+      {"v42 fold itemContext into projects", 25, 0x9088f758afd35da2ull},
+      {"v43 add projectGroups isTargetGroup", 12, 0xcfa6c3fb1117f00eull},
+      {"v44 add importItems originalDateTimeOffset", 11, 0x778823dd413d3c84ull},
+      {"v45 add importFolders", 19, 0x2233269fd59302c8ull},
+      {"v46 add importItems Photos asset identifiers", 12, 0x3f4aa51e5cfc83f8ull},
+      {"v47 add lrcatCollections", 17, 0x1f1fef1b23471bfaull},
+      {"v48 index importItems assetLocalIdentifier", 11, 0xb388b45a664595f7ull},
+      {"v49 add importFolders watch", 11, 0x60f3b3ab9b4bc3a8ull},
+      {"v50 create importItemFacts", 16, 0x674a38b465cf9506ull},
+      {"v51 add projects fact filters", 13, 0x91865e0fcf595706ull},
+      {"v52 add projects date and group filters", 12, 0xaad633cd6189f88bull},
+      {"v53 index projectGroupsItems projectItemId", 11, 0xc82dbf5f1e7a30ceull},
+      {"v54 index itemSelection position", 11, 0x3da8d51e466f13f4ull},
+      {"v55 index importItems file location", 11, 0x05bc6abc82f98b95ull},
+  };
+  const auto& identifiers = projectDatabaseMigrator().identifiers();
+  auto c = openProjectConnection();
+  // The rows of the migrations the list above does not hold yet, to add to
+  // it once they are released.
+  std::string unreleased;
+  for (std::size_t count = 1; count <= identifiers.size(); ++count) {
+    StatementDigest digest;
+    sqlite3_trace_v2(c->handle(), SQLITE_TRACE_STMT, &StatementDigest::trace, &digest);
+    migrate(*c, count);
+    sqlite3_trace_v2(c->handle(), 0, nullptr, nullptr);
+    if (count == 1) c->execute("INSERT INTO projects (id, createdAt, updatedAt, name) VALUES (7, 0, 0, 'Trip')");
+    const std::string& identifier = identifiers[count - 1];
+    if (count > released.size()) {
+      char row[160];
+      std::snprintf(row, sizeof row, "      {\"%s\", %d, 0x%016llxull},\n", identifier.c_str(), digest.statements,
+                    static_cast<unsigned long long>(digest.value));
+      unreleased += row;
+      continue;
+    }
+    EXPECT_EQ(identifier, released[count - 1].identifier);
+    EXPECT_EQ(digest.statements, released[count - 1].statements) << identifier;
+    EXPECT_EQ(digest.value, released[count - 1].digest) << identifier << " runs other statements than it did";
+  }
+  EXPECT_EQ(released.size(), identifiers.size()) << unreleased;
 }
 
 TEST(SchemaMigrations, AMigrationFailingTheForeignKeyCheckLeavesNoChange) {

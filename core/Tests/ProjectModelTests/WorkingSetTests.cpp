@@ -351,6 +351,21 @@ TEST_F(WorkingSetTest, ScopesRestrictTheWorkingSetAndOtherTables) {
   EXPECT_TRUE(WorkingSet::Value(p, {}).ids(WorkingSetScope::primary).empty());
 }
 
+// What menus and views read at every notification of a window's store: a
+// copy of the working set or of its selection shares their ids.
+TEST(WorkingSetValues, CopiesShareTheIdsOfTheWorkingSetAndTheSelection) {
+  Ids all(100000);
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::int64_t>(i) + 1;
+  const WorkingSet::Value value(all, all);
+  const WorkingSet::Value copy = value;
+  EXPECT_TRUE(copy.allIds.isSameValue(value.allIds));
+  EXPECT_TRUE(copy.selectedIds.isSameValue(value.selectedIds));
+  EXPECT_EQ(copy.primaryId, 1);
+  const WorkingSetSelectionValue selection = value.selection();
+  EXPECT_TRUE(selection.selectedIds.isSameValue(value.selectedIds));
+  EXPECT_EQ(selection, WorkingSetSelectionValue(all, 1));  // equal values held apart
+}
+
 // -- Work of the selection writes ----------------------------------------------
 
 // The virtual-machine instructions (triggers included) and the rows changed

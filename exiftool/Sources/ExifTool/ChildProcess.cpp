@@ -14,6 +14,9 @@
 #include <system_error>
 #include <thread>
 
+#include "Concurrency/SystemRefusal.h"
+#include "Concurrency/Threads.h"
+
 namespace pelora {
 
 namespace {
@@ -23,12 +26,19 @@ void closeDescriptor(int& fd) {
   fd = -1;
 }
 
+// A failure of the system's to start the child: a refusal for the moment
+// (no process, descriptor or memory to spare) is a SystemRefusalError.
+[[noreturn]] void throwStartFailure(int code, const std::string& what) {
+  if (isMomentaryRefusal(code)) throw SystemRefusalError(code, "The system refused " + what + " for now");
+  throw std::system_error(code, std::generic_category(), what);
+}
+
 struct Pipe {
   int read = -1;
   int write = -1;
   Pipe() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+    if (::pipe2(fds, O_CLOEXEC) != 0) throwStartFailure(errno, "a pipe to a child process");
     read = fds[0];
     write = fds[1];
   }
@@ -66,8 +76,9 @@ class Launcher {
   }
 
  private:
+  // A refused thread fails the start at hand; the next start tries again.
   Launcher() {
-    std::thread([this] {
+    const bool started = startDetachedThread([this] {
       for (;;) {
         std::function<void()> job;
         {
@@ -78,7 +89,8 @@ class Launcher {
         }
         job();
       }
-    }).detach();
+    });
+    if (!started) throw SystemRefusalError(EAGAIN, "The system refused the thread that starts child processes for now");
   }
 
   std::mutex mutex_;
@@ -90,10 +102,12 @@ class Launcher {
 
 std::shared_ptr<ChildProcess> ChildProcess::launch(const std::string& executable,
                                                    const std::vector<std::string>& arguments, bool withInput) {
+  if (detail::takeProcessStartRefusal())
+    throw SystemRefusalError(EAGAIN, "The system refused to start " + executable + " for now");
   std::shared_ptr<ChildProcess> child(new ChildProcess());
   Pipe input, output, error, status;
   const int nullInput = withInput ? -1 : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (!withInput && nullInput < 0) throw std::system_error(errno, std::generic_category(), "/dev/null");
+  if (!withInput && nullInput < 0) throwStartFailure(errno, "/dev/null to a child process");
 
   // Everything the child needs is made before the fork: between fork and exec
   // it may only make async-signal-safe calls.
@@ -128,7 +142,7 @@ std::shared_ptr<ChildProcess> ChildProcess::launch(const std::string& executable
     if (pid < 0) forkError = errno;
   });
   if (nullInput >= 0) ::close(nullInput);
-  if (pid < 0) throw std::system_error(forkError, std::generic_category(), "fork");
+  if (pid < 0) throwStartFailure(forkError, "to start " + executable);
 
   // The status pipe closes on exec; a number on it is exec's error.
   closeDescriptor(status.write);

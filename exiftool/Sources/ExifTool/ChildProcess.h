@@ -32,7 +32,9 @@ class ChildProcess {
   // Starts `executable` with `arguments` (not counting argv[0], which is the
   // executable). With `withInput` the child's standard input is a pipe of
   // ours; otherwise it reads /dev/null. Throws std::system_error when the
-  // child cannot be started (the executable missing included).
+  // child cannot be started (the executable missing included), a
+  // SystemRefusalError (Concurrency/SystemRefusal.h) when the system refused
+  // it a process, a thread, descriptors or memory for the moment.
   static std::shared_ptr<ChildProcess> launch(const std::string& executable,
                                               const std::vector<std::string>& arguments, bool withInput);
 

@@ -16,8 +16,10 @@ class ExifToolBackend {
   // Runs one ExifTool command with `arguments` (the interpreter and the
   // script are the runner's business) and answers what ExifTool printed on
   // standard output. Blocks the calling thread; throws `ExifToolError`,
-  // `CancellationError` when the current task is cancelled, or
-  // `std::invalid_argument` for an argument the runner cannot pass intact.
+  // `CancellationError` when the current task is cancelled,
+  // `std::invalid_argument` for an argument the runner cannot pass intact,
+  // or `SystemRefusalError` when the system refused to start ExifTool for
+  // longer than `exifToolStartRefusalBound`.
   // File paths passed here should be absolute, so none reads as an option.
   virtual std::string execute(const std::vector<std::string>& arguments) = 0;
 
@@ -28,5 +30,13 @@ class ExifToolBackend {
 
 // The default limit on one command; a hung child is killed after it.
 inline constexpr std::chrono::seconds defaultExifToolCommandTimeLimit{30};
+
+// How long the runners wait out the system's refusal to start ExifTool (no
+// process, thread or descriptor to spare for the moment, as under a limit on
+// processes that the program's own work has reached) before a command fails
+// with that refusal: starts are tried again after pauses that double from
+// 50 ms to 2 s. Once a stretch of refusals has lasted this long, each command
+// tries once until a start succeeds again.
+inline constexpr std::chrono::minutes exifToolStartRefusalBound{2};
 
 }  // namespace pelora

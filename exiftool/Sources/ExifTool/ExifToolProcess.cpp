@@ -2,12 +2,15 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <stdexcept>
 
 #include "Clocks/Clock.h"
 #include "Coding/UTF8.h"
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/SystemRefusal.h"
 #include "Concurrency/Task.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
@@ -44,6 +47,10 @@ std::string ExifToolProcess::execute(const std::vector<std::string>& arguments) 
     if (argument.find('\0') != std::string::npos)
       throw std::invalid_argument("an ExifTool argument cannot hold a NUL character");
   }
+  // A start the system refuses is its moment, not the file's: it is tried
+  // again after pauses (see `exifToolStartRefusalBound`).
+  std::optional<Clock::Instant> refusedSince;
+  auto pause = std::chrono::nanoseconds(std::chrono::milliseconds(50));
   for (int attempt = 0;; ++attempt) {
     checkCancellation();
     try {
@@ -52,6 +59,18 @@ std::string ExifToolProcess::execute(const std::vector<std::string>& arguments) 
       if (error.errorCase() != ExifToolError::Case::standardOutputIsEmpty || attempt == 2) throw;
       processLogger().error("ExifTool failed with standardOutputIsEmpty, retrying (%ld left): %s", 2L - attempt,
                      joinedArguments(arguments).c_str());
+    } catch (const SystemRefusalError& refusal) {
+      const auto now = clock_->now();
+      if (!refusedSince) {
+        refusedSince = now;
+        processLogger().notice("%s; starting ExifTool is tried again for up to %lld s", refusal.what(),
+                               static_cast<long long>(std::chrono::seconds(exifToolStartRefusalBound).count()));
+      }
+      const auto left = exifToolStartRefusalBound - (now - *refusedSince);
+      if (left <= std::chrono::nanoseconds::zero()) throw;
+      clock_->sleep(std::min(pause, std::chrono::duration_cast<std::chrono::nanoseconds>(left)));
+      pause = std::min<std::chrono::nanoseconds>(2 * pause, std::chrono::seconds(2));
+      --attempt;  // a refused start was no try of the command
     }
   }
 }

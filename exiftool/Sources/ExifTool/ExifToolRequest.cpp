@@ -142,14 +142,14 @@ std::vector<std::string_view> numberTokens(std::string_view json) {
   return tokens;
 }
 
-// The printed text of each number that is a value of the first object of
-// the output's list, by its key: the parser's number events come in the
-// order of the tokens.
+// The printed texts of the numbers within each value of the first object
+// of the output's list (a number, or the numbers of a list), in order, by
+// its key: the parser's number events come in the order of the tokens.
 class PrintedNumbers : public nlohmann::json_sax<nlohmann::json> {
  public:
   explicit PrintedNumbers(std::string_view json) : tokens_(numberTokens(json)) {}
 
-  std::map<std::string, std::string_view, std::less<>> byKey;
+  std::map<std::string, std::vector<std::string_view>, std::less<>> byKey;
 
   bool null() override { return true; }
   bool boolean(bool) override { return true; }
@@ -163,7 +163,10 @@ class PrintedNumbers : public nlohmann::json_sax<nlohmann::json> {
     return true;
   }
   bool key(string_t& key) override {
-    if (depth_ == 2) key_ = key;
+    if (depth_ == 2 && objects_ == 1) {
+      key_ = key;
+      byKey.insert_or_assign(key_, std::vector<std::string_view>{});  // a repeated key's last value counts
+    }
     return true;
   }
   bool end_object() override {
@@ -184,7 +187,7 @@ class PrintedNumbers : public nlohmann::json_sax<nlohmann::json> {
   bool number() {
     if (next_ == tokens_.size()) return false;
     const std::string_view token = tokens_[next_++];
-    if (depth_ == 2 && objects_ == 1) byKey.insert_or_assign(key_, token);
+    if (depth_ >= 2 && objects_ == 1) byKey[key_].push_back(token);
     return true;
   }
 
@@ -211,10 +214,10 @@ ExifToolDictionary readDictionary(ExifToolBackend& backend, std::vector<std::str
   nlohmann::json::sax_parse(text, &printed);
   ExifToolDictionary result;
   for (const auto& [key, value] : object.items()) {
-    const auto number = printed.byKey.find(key);
-    result.insert_or_assign(key, ExifToolValue::fromJSON(value, number == printed.byKey.end()
-                                                                    ? std::nullopt
-                                                                    : std::optional(number->second)));
+    const auto numbers = printed.byKey.find(key);
+    result.insert_or_assign(key, ExifToolValue::fromJSON(value, numbers == printed.byKey.end()
+                                                                    ? std::span<const std::string_view>()
+                                                                    : std::span<const std::string_view>(numbers->second)));
   }
   return result;
 }

@@ -92,7 +92,8 @@ class ExifToolAnswerCache {
 void readAlongExifToolRequest(const ExifToolRequest& request, std::function<bool(std::string_view)> applies);
 
 // Runs `arguments` plus "-json" and answers the one object of the output,
-// each number with the text it was printed with (`numberText`).
+// each number with the text it was printed with (`numberText`), the
+// numbers of a list too.
 // Throws ExifToolError::jsonOutputExpectedOneDict for a list of another
 // length, DecodingError for output that is not such JSON, and whatever the
 // backend throws.

@@ -17,6 +17,8 @@
 #include "Clocks/Clock.h"
 #include "Coding/UTF8.h"
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/SystemRefusal.h"
+#include "Concurrency/Threads.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "ExifTool/ChildProcess.h"
@@ -314,7 +316,7 @@ std::string ExifToolStayOpen::runCommand(Lane& lane, const std::vector<std::stri
     stayOpenLogger().error("stay_open process (pid %d) has exited; starting a new one", lane.process->pid());
     releaseIsolated(lane);
   }
-  if (!lane.process) startProcess(lane);
+  if (!lane.process) startProcessWhenAllowed(lane);
 
   const std::string number = std::to_string(++lane.commandNumber);
   std::string command;
@@ -384,14 +386,44 @@ std::string ExifToolStayOpen::readUntilReady(Lane& lane, const std::string& mark
   return trimmed(buffer);
 }
 
+void ExifToolStayOpen::startProcessWhenAllowed(Lane& lane) {
+  // A refusal is the system's moment, not the file's: the start is tried
+  // again, as a command whose child died is sent again.
+  auto pause = std::chrono::nanoseconds(std::chrono::milliseconds(50));
+  for (;;) {
+    try {
+      startProcess(lane);
+      if (refusedSince_) stayOpenLogger().notice("stay_open process started after the system's refusal");
+      refusedSince_.reset();
+      return;
+    } catch (const SystemRefusalError& refusal) {
+      const auto now = clock_->now().time_since_epoch();
+      if (!refusedSince_) {
+        refusedSince_ = now;
+        stayOpenLogger().notice("%s; starting ExifTool is tried again for up to %lld s", refusal.what(),
+                                static_cast<long long>(std::chrono::seconds(exifToolStartRefusalBound).count()));
+      }
+      const auto left = exifToolStartRefusalBound - (now - *refusedSince_);
+      if (left <= std::chrono::nanoseconds::zero()) {
+        stayOpenLogger().error("ExifTool could not be started: %s", refusal.what());
+        throw;
+      }
+      clock_->sleep(std::min(pause, std::chrono::duration_cast<std::chrono::nanoseconds>(left)));
+      pause = std::min<std::chrono::nanoseconds>(2 * pause, std::chrono::seconds(2));
+    }
+  }
+}
+
 void ExifToolStayOpen::startProcess(Lane& lane) {
   auto arguments = script_.perlArguments();
   for (const char* argument : {"-stay_open", "True", "-@", "-"}) arguments.emplace_back(argument);
   auto process = ChildProcess::launch(perlExecutable, arguments, /*withInput=*/true);
 
   auto [stream, continuation] = AsyncStream<std::string>::makeStream();
-  // The readers own their descriptors' process until its pipes end.
-  std::thread([process, continuation = continuation] {
+  // The readers own their descriptors' process until its pipes end. A
+  // reader the system refuses ends the child (the last owner kills it), and
+  // the start is refused as a whole.
+  const bool reading = startDetachedThread([process, continuation = continuation] {
     char bytes[65536];
     for (;;) {
       const ssize_t got = ::read(process->outputDescriptor(), bytes, sizeof bytes);
@@ -400,17 +432,27 @@ void ExifToolStayOpen::startProcess(Lane& lane) {
       continuation.yield(std::string(bytes, static_cast<std::size_t>(got)));
     }
     continuation.finish();
-  }).detach();
-  std::thread([process] {
-    char bytes[65536];
-    for (;;) {
-      const ssize_t got = ::read(process->errorDescriptor(), bytes, sizeof bytes);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      const std::string_view text(bytes, static_cast<std::size_t>(got));
-      if (isWellFormedUTF8(text)) stayOpenLogger().error("stay_open stderr: %.*s", static_cast<int>(text.size()), text.data());
-    }
-  }).detach();
+  });
+  if (!reading) {
+    continuation.finish();
+    throw SystemRefusalError(EAGAIN, "The system refused the thread that reads ExifTool for now");
+  }
+  if (!startDetachedThread([process] {
+        char bytes[65536];
+        for (;;) {
+          const ssize_t got = ::read(process->errorDescriptor(), bytes, sizeof bytes);
+          if (got < 0 && errno == EINTR) continue;
+          if (got <= 0) break;
+          const std::string_view text(bytes, static_cast<std::size_t>(got));
+          if (isWellFormedUTF8(text))
+            stayOpenLogger().error("stay_open stderr: %.*s", static_cast<int>(text.size()), text.data());
+        }
+      })) {
+    // The output reader ends once the child, killed here, closes its pipes.
+    process->signal(SIGKILL);
+    continuation.finish();
+    throw SystemRefusalError(EAGAIN, "The system refused the thread that reads ExifTool for now");
+  }
 
   stayOpenLogger().info("stay_open process started (pid %d)", process->pid());
   AtExitTerminator::shared().add(process);

@@ -128,6 +128,9 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   void releaseAllIsolated();
   void releaseIsolated(Lane& lane);
   void startProcess(Lane& lane);
+  // Starts the lane's process, waiting out the system's refusals (see
+  // `exifToolStartRefusalBound`).
+  void startProcessWhenAllowed(Lane& lane);
   std::string runOnceMore(Lane& lane, const std::vector<std::string>& arguments);
   std::string runCommand(Lane& lane, const std::vector<std::string>& arguments);
   std::string readUntilReady(Lane& lane, const std::string& marker);
@@ -146,6 +149,8 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   std::atomic<std::uint64_t> commandsRun_{0};
   std::uint64_t idleGeneration_ = 0;
   bool quitting_ = false;  // set by `quit`: each process goes with its command
+  // When the system began refusing to start ExifTool, while it does.
+  std::optional<std::chrono::nanoseconds> refusedSince_;
 };
 
 }  // namespace pelora

@@ -30,9 +30,23 @@ std::optional<double> numberInText(std::string_view text) {
   return value;
 }
 
-ExifToolValue ExifToolValue::fromJSON(const nlohmann::json& value, std::optional<std::string_view> printed) {
+namespace {
+
+// How many numbers a JSON value holds, at any depth.
+std::size_t numberCount(const nlohmann::json& value) {
+  if (value.is_number()) return 1;
+  std::size_t count = 0;
+  if (value.is_structured())
+    for (const auto& item : value) count += numberCount(item);
+  return count;
+}
+
+// Decodes `value`, taking the printed texts of its numbers from `printed`
+// from `next` on, in the order the output printed them.
+ExifToolValue decoded(const nlohmann::json& value, std::span<const std::string_view> printed, std::size_t& next) {
   ExifToolValue result;
-  if (value.is_number() && printed) result.numberText = std::string(*printed);
+  if (value.is_number() && next < printed.size()) result.numberText = std::string(printed[next]);
+  if (value.is_number()) ++next;
   if (value.is_number_integer()) {
     const auto integer = value.is_number_unsigned() ? std::optional<std::uint64_t>(value.get<std::uint64_t>())
                                                     : std::nullopt;
@@ -59,8 +73,24 @@ ExifToolValue ExifToolValue::fromJSON(const nlohmann::json& value, std::optional
       const auto number = numberInText(removingAll(removingAll(text, " mm"), " m"));
       if (number && std::isfinite(*number)) result.doubleValue = number;
     }
+  } else if (value.is_array()) {
+    std::vector<ExifToolValue> items;
+    items.reserve(value.size());
+    for (const auto& item : value) items.push_back(decoded(item, printed, next));
+    result.list = std::move(items);
+  } else if (value.is_object()) {
+    // Its numbers were printed in an order the parsed object no longer
+    // keeps: they are passed over.
+    next += numberCount(value);
   }
   return result;
+}
+
+}  // namespace
+
+ExifToolValue ExifToolValue::fromJSON(const nlohmann::json& value, std::span<const std::string_view> printed) {
+  std::size_t next = 0;
+  return decoded(value, printed, next);
 }
 
 }  // namespace pelora

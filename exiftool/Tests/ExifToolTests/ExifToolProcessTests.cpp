@@ -6,6 +6,7 @@
 
 #include "Clocks/Clock.h"
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/SystemRefusal.h"
 #include "Concurrency/Task.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
@@ -68,6 +69,23 @@ TEST(ExifToolProcess, FailuresCarryTheirStatusAndStandardError) {
     ExifToolProcess runner(fake.script());
     EXPECT_EQ(processErrorOf(runner, {}), c.expected) << c.script;
   }
+}
+
+// A one-shot run the system refuses to start is tried again after a pause,
+// and is no try of the command.
+TEST(ExifToolProcess, AStartTheSystemRefusesIsTriedAgain) {
+  FakeExifTool fake(R"(print "ran\n";)");
+  auto clock = std::dynamic_pointer_cast<TestClock>(dependency<ContinuousClockKey>());
+  ASSERT_TRUE(clock);
+  ExifToolProcess runner(fake.script());
+  RefusedProcessStarts refused(4);
+  Task<std::string> command([&] { return runner.execute({"a.jpg"}); });
+  for (int pause = 0; pause < 4; ++pause) {
+    clock->waitForSleepers(1);
+    clock->advance(std::chrono::seconds(2));
+  }
+  EXPECT_EQ(command.value(), "ran\n");
+  EXPECT_EQ(refused.refused(), 4);
 }
 
 TEST(ExifToolProcess, WhiteSpaceOutputIsNotEmpty) {

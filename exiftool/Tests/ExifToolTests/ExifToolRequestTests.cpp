@@ -124,7 +124,7 @@ TEST(ExifToolRequest, NumbersKeepTheTextTheyWerePrintedWith) {
   ScriptedBackend backend;
   backend.outputs = {R"([{"SourceFile": "/a -1.jpg", "Quote": "say \"7\" \\", "Artist": -0, "List": [1, 2.50],
                          "Description": 1e3, "Struct": {"Inner": 3}, "FNumber": 1.50, "Big": 1E+03,
-                         "Count": 12, "SubSecTime": "016"}])"};
+                         "Keywords": ["0001", 12, "Sea", 1.50, [-0]], "Count": 12, "SubSecTime": "016"}])"};
   const auto values = readDictionary(backend, {});
   const struct {
     const char* key;
@@ -140,6 +140,17 @@ TEST(ExifToolRequest, NumbersKeepTheTextTheyWerePrintedWith) {
   EXPECT_EQ(values.at("Artist").intValue, 0);
   EXPECT_EQ(values.at("SubSecTime").string, "016");
   EXPECT_EQ(values.at("Count").string, std::nullopt);
+  // A list's numbers keep theirs, item by item.
+  const auto& keywords = values.at("Keywords").list;
+  ASSERT_TRUE(keywords);
+  ASSERT_EQ(keywords->size(), 5u);
+  EXPECT_EQ((*keywords)[0].string, "0001");
+  EXPECT_EQ((*keywords)[1].numberText, "12");
+  EXPECT_EQ((*keywords)[2].string, "Sea");
+  EXPECT_EQ((*keywords)[3].numberText, "1.50");
+  EXPECT_EQ((*keywords)[4].list->at(0).numberText, "-0");
+  EXPECT_EQ(values.at("List").list->at(0).numberText, "1");
+  EXPECT_EQ(values.at("List").list->at(1).numberText, "2.50");
 }
 
 TEST(ExifToolRequest, CaptureDatesTakeTheOffsetThenTheFallbackThenTheUserZone) {

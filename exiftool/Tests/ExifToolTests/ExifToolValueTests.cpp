@@ -39,15 +39,47 @@ TEST(ExifToolValue, DecodesEveryFormAReaderMayWant) {
       {"true", {}},
       {"false", {}},
       {"null", {}},
-      {"[1, 2]", {}},
       {R"({"a": 1})", {}},
+      // A tag of several values: its items, each decoded as one value is.
+      {"[1, 2.5]", {.list = std::vector<ExifToolValue>{{.doubleValue = 1.0, .intValue = 1},
+                                                        {.doubleValue = 2.5, .intValue = 2}}}},
+      {R"(["0001", "Sea", 12])", {.list = std::vector<ExifToolValue>{{.doubleValue = 1.0, .string = "0001"},
+                                                                      {.string = "Sea"},
+                                                                      {.doubleValue = 12.0, .intValue = 12}}}},
+      {R"([["a"], {"b": 1}, null, "base64:AAEC"])",
+       {.list = std::vector<ExifToolValue>{{.list = std::vector<ExifToolValue>{{.string = "a"}}},
+                                           {},
+                                           {},
+                                           {.data = Data{0, 1, 2}}}}},
+      {"[]", {.list = std::vector<ExifToolValue>{}}},
   };
   for (const auto& c : cases) EXPECT_EQ(decoded(c.json), c.expected) << c.json;
 }
 
 TEST(ExifToolValue, Base64TextThatIsNotBase64FailsToDecode) {
-  for (const char* json : {R"("base64:AA EC")", R"("base64:AAE")", R"("base64:AA\nEC")"})
+  for (const char* json : {R"("base64:AA EC")", R"("base64:AAE")", R"("base64:AA\nEC")", R"(["a", "base64:AAE"])"})
     EXPECT_THROW(decoded(json), DecodingError) << json;
+}
+
+// The printed texts of a value's numbers are taken in the order printed: a
+// list's items each keep their own; the numbers of a structure, whose keys
+// the parsed value no longer keeps in that order, are passed over.
+TEST(ExifToolValue, NumbersKeepTheTextsTheyWerePrintedWithInAList) {
+  const std::string_view printed[] = {"1", "7", "8", "2.50", "-0", "1e3"};
+  const auto value = ExifToolValue::fromJSON(nlohmann::json::parse(R"([1, {"b": 7, "a": 8}, 2.50, [-0], 1e3])"),
+                                             printed);
+  ASSERT_TRUE(value.list);
+  ASSERT_EQ(value.list->size(), 5u);
+  EXPECT_EQ(value.numberText, std::nullopt);
+  EXPECT_EQ((*value.list)[0].numberText, "1");
+  EXPECT_EQ((*value.list)[1], ExifToolValue{});
+  EXPECT_EQ((*value.list)[2].numberText, "2.50");
+  ASSERT_TRUE((*value.list)[3].list);
+  EXPECT_EQ((*value.list)[3].list->at(0).numberText, "-0");
+  EXPECT_EQ((*value.list)[4].numberText, "1e3");
+  EXPECT_EQ((*value.list)[4].doubleValue, 1000.0);
+  // Without the texts, the numbers are all there is.
+  EXPECT_EQ(ExifToolValue::fromJSON(nlohmann::json::parse("[1.50]")).list->at(0).numberText, std::nullopt);
 }
 
 TEST(ExifToolValue, NumbersInTextReadInTheCLocaleWhateverTheProcessLocale) {

@@ -4,11 +4,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "Concurrency/Blocking.h"
+#include "Concurrency/SystemRefusal.h"
 #include "Concurrency/TaskLocal.h"
 #include "Concurrency/TaskPool.h"
+#include "Concurrency/Threads.h"
 #include "Database/Observation.h"
 #include "Database/detail/DatabaseImpl.h"
 #include "IssueReporting/ErrorDescription.h"
@@ -43,13 +48,32 @@ bool isInMemoryPath(const std::string& path) {
 
 std::shared_ptr<WorkerThreads> WorkerThreads::start(const std::string& name, int threadCount) {
   std::shared_ptr<WorkerThreads> workers(new WorkerThreads());
-  std::lock_guard lock(workers->mutex_);
+  std::unique_lock lock(workers->mutex_);
   for (int i = 0; i < threadCount; ++i) {
-    workers->threads_.emplace_back([self = workers, name] {
+    // A database does nothing without its threads: a refusal of the
+    // system's is waited out for a while (pauses of 10 ms growing to 1 s,
+    // half a minute in all) before the opening fails with it.
+    std::thread thread;
+    auto pause = std::chrono::milliseconds(10);
+    std::chrono::milliseconds waited{0};
+    while (!startThread(thread, [self = workers, name] {
       pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
       self->loop();
-    });
-    workers->threadIDs_.push_back(workers->threads_.back().get_id());
+    })) {
+      if (waited >= std::chrono::seconds(30)) {
+        // The threads started end with no job; none is joined.
+        workers->stopping_ = true;
+        for (auto& started : workers->threads_) started.detach();
+        lock.unlock();
+        workers->condition_.notify_all();
+        throw SystemRefusalError(EAGAIN, "The system refused to start a database's thread for now");
+      }
+      std::this_thread::sleep_for(pause);
+      waited += pause;
+      pause = std::min(2 * pause, std::chrono::milliseconds(1000));
+    }
+    workers->threadIDs_.push_back(thread.get_id());
+    workers->threads_.push_back(std::move(thread));
   }
   return workers;
 }

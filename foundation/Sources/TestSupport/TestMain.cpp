@@ -18,10 +18,12 @@
 #include <string_view>
 #include <thread>
 
+#include "Concurrency/ReservedThreads.h"
 #include "Concurrency/TaskPool.h"
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Store.h"
 #include "IssueReporting/IssueReporting.h"
+#include "ParallelLoops/ParallelLoops.h"
 #include "TestSupport/TestSupport.h"
 
 namespace {
@@ -72,6 +74,12 @@ int main(int argc, char** argv) {
   // exit: a worker still running while the runtime tears down races with
   // library destructors.
   oneapi::tbb::task_scheduler_handle workers{oneapi::tbb::attach{}};
+  // Before any parallel work: oneTBB's workers come from threads reserved
+  // for it, so that a test the system refuses threads to cannot end the run.
+  pelora::prepareParallelWorkers();
+  // As in the application: Qt and GLib handle a refused thread badly.
+  pelora::ThreadReserve::waitOutRefusalsOf("libQt6Core.so");
+  pelora::ThreadReserve::waitOutRefusalsOf("libglib-2.0.so");
   ::testing::InitGoogleTest(&argc, argv);
   pelora::setIssueHandler([](const pelora::Issue& issue) {
     ADD_FAILURE_AT(issue.file.c_str(), static_cast<int>(issue.line)) << "Unexpected runtime issue: " << issue.message;

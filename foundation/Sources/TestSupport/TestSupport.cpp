@@ -128,4 +128,13 @@ ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
     ::unsetenv(name_.c_str());
 }
 
+std::size_t processThreadCount() {
+  std::size_t count = 0;
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error))
+    ++count;
+  return count;
+}
+
 }  // namespace pelora::testing

@@ -1,6 +1,7 @@
 // Helpers shared by the tests of every module.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ void removeTestRunDirectory();
 // The folder widget grabs of tests are written to: $PELORA_TEST_GRABS when
 // it names one, else nothing, and tests then write no picture at all.
 std::optional<std::filesystem::path> testGrabsDirectory();
+
+// The threads of this process now, as the kernel counts them.
+std::size_t processThreadCount();
 
 // A fresh, empty directory removed when the object dies.
 class TemporaryDirectory {

@@ -6,9 +6,11 @@
 
 #include <future>
 #include <latch>
+#include <optional>
 #include <thread>
 
 #include "Concurrency/TaskLocal.h"
+#include "Concurrency/Threads.h"
 #include "IssueReporting/IssueReporting.h"
 #include "TestSupport/TestSupport.h"
 
@@ -327,6 +329,21 @@ TEST_F(DatabaseTest, OpeningFailuresAreDatabaseErrors) {
   DatabaseConfiguration failing;
   failing.prepareConnection = [](Connection& c) { c.execute("PRAGMA no_such_thing = bad(1)"); };
   EXPECT_THROW(Database::openPool(file("other.sqlite"), failing), DatabaseError);
+}
+
+// The system refuses a database's thread for a moment as it opens: the
+// opening waits it out, reports the refusal once, and the database works.
+TEST_F(DatabaseTest, ADatabaseWhoseThreadTheSystemRefusesForAMomentOpensOnceItCan) {
+  ExpectedIssues refusal("refused to start another thread");
+  std::optional<Database> database;
+  {
+    RefusedThreadStarts refused(3);
+    database.emplace(pool());
+    EXPECT_EQ(refused.refused(), 3);
+  }
+  database->write([](Connection& c) { c.execute("INSERT INTO t VALUES (1)"); });
+  EXPECT_EQ(count(*database), 1);
+  EXPECT_EQ(refusal.matched(), 1);
 }
 
 // A pool commits without flushing the log to the device (1 is NORMAL);

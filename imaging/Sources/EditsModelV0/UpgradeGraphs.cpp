@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "Coding/Macros.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "EditsModelV0/UpgradeInputs.h"
 #include "EditsModelV0/UpgradeLeaves.h"
@@ -15,60 +16,37 @@ namespace {
 
 using G = IntermediateGraph;
 
+// The leaves that keep their names: each listed leaf of the version-0
+// values `v` into the current tool `out`'s control of the same name.
+#define PELORA_V0_LEAF(unused, leaf) upgradeLeaf(out.leaf, v.leaf)
+#define PELORA_V0_LEAVES(...) (PELORA_PP_FOR_EACH(PELORA_V0_LEAF, _, __VA_ARGS__))
+
 pelora::Border upgradeBorder(const G::Border& border) {
   pelora::Border out = pelora::Border::defaultValue();
   const auto& v = border.values;
-  upgradeLeaf(out.aspectRatio, v.aspectRatio);
-  upgradeLeaf(out.blur, v.blur);
-  upgradeLeaf(out.exposure, v.exposure);
-  upgradeLeaf(out.radius, v.radius);
-  upgradeLeaf(out.temperature, v.temperature);
-  upgradeLeaf(out.tint, v.tint);
-  upgradeLeaf(out.thickness, v.thickness);
+  PELORA_V0_LEAVES(aspectRatio, blur, exposure, radius, temperature, tint, thickness);
   return out;
 }
 
 pelora::Diffusion upgradeDiffusion(const G::Diffusion& diffusion) {
   pelora::Diffusion out = pelora::Diffusion::defaultValue();
   const auto& v = diffusion.values;
-  upgradeLeaf(out.amount, v.amount);
-  upgradeLeaf(out.radius, v.radius);
-  upgradeLeaf(out.red, v.red);
-  upgradeLeaf(out.green, v.green);
-  upgradeLeaf(out.blue, v.blue);
+  PELORA_V0_LEAVES(amount, radius, red, green, blue);
   return out;
 }
 
 pelora::FilmResponse upgradeFilmResponse(const G::FilmResponse& film) {
   pelora::FilmResponse out = pelora::FilmResponse::defaultValue();
   const auto& v = film.values;
-  upgradeLeaf(out.baseCurve, v.baseCurve);
-  upgradeLeaf(out.baseCurveMix, v.baseCurveMix);
-  upgradeLeaf(out.contrast, v.contrast);
-  upgradeLeaf(out.displayBlackTarget, v.displayBlackTarget);
-  upgradeLeaf(out.displayWhiteTarget, v.displayWhiteTarget);
-  upgradeLeaf(out.highMix, v.highMix);
-  upgradeLeaf(out.saturation, v.saturation);
-  upgradeLeaf(out.shadowMix, v.shadowMix);
-  upgradeLeaf(out.temperature, v.temperature);
-  upgradeLeaf(out.temperatureSkew, v.temperatureSkew);
-  upgradeLeaf(out.tint, v.tint);
-  upgradeLeaf(out.tintSkew, v.tintSkew);
+  PELORA_V0_LEAVES(baseCurve, baseCurveMix, contrast, displayBlackTarget, displayWhiteTarget, highMix, saturation,
+                   shadowMix, temperature, temperatureSkew, tint, tintSkew);
   return out;
 }
 
 pelora::Contrast upgradeGrading(const G::Grading& grading) {
   pelora::Contrast out = pelora::Contrast::defaultValue();
   const auto& v = grading.values;
-  upgradeLeaf(out.contrastAmount, v.contrastAmount);
-  upgradeLeaf(out.contrastPivot, v.contrastPivot);
-  upgradeLeaf(out.shadow, v.shadow);
-  upgradeLeaf(out.highlight, v.highlight);
-  upgradeLeaf(out.gain, v.gain);
-  upgradeLeaf(out.lift, v.lift);
-  upgradeLeaf(out.offset, v.offset);
-  upgradeLeaf(out.power, v.power);
-  upgradeLeaf(out.saturation, v.saturation);
+  PELORA_V0_LEAVES(contrastAmount, contrastPivot, shadow, highlight, gain, lift, offset, power, saturation);
   return out;
 }
 
@@ -86,8 +64,7 @@ pelora::Grain upgradeGrain(const G::Grain& grain) {
   upgradeLeaf(out.gains.green, v.gain.green);
   upgradeLeaf(out.gains.blue, v.gain.blue);
   upgradeLeaf(out.preGrainBlur, v.blur);
-  upgradeLeaf(out.size, v.size);
-  upgradeLeaf(out.tonalBias, v.tonalBias);
+  PELORA_V0_LEAVES(size, tonalBias);
   return out;
 }
 
@@ -113,21 +90,14 @@ pelora::ColorControls upgradeHueVs(const G::HueVs& hueVs) {
 pelora::Halation upgradeHalation(const G::Halation& halation) {
   pelora::Halation out = pelora::Halation::defaultValue();  // `clipNegative` stays the default's
   const auto& v = halation.values;
-  upgradeLeaf(out.amount, v.amount);
-  upgradeLeaf(out.size, v.size);
-  upgradeLeaf(out.red, v.red);
-  upgradeLeaf(out.green, v.green);
-  upgradeLeaf(out.blue, v.blue);
+  PELORA_V0_LEAVES(amount, size, red, green, blue);
   return out;
 }
 
 pelora::Sharpen upgradeSharpen(const G::Sharpen& sharpen) {
   pelora::Sharpen out = pelora::Sharpen::defaultValue();
   const auto& v = sharpen.values;
-  upgradeLeaf(out.amount, v.amount);
-  upgradeLeaf(out.size, v.size);
-  upgradeLeaf(out.power, v.power);
-  upgradeLeaf(out.offset, v.offset);
+  PELORA_V0_LEAVES(amount, size, power, offset);
   return out;
 }
 
@@ -148,12 +118,12 @@ pelora::Vignette upgradeVignette(const G::Vignette& vignette) {
     out.mode.value = pelora::Vignette::Mode::print(mode);
   }
   out.mode.isEnabled = vignette.branch;
-  upgradeLeaf(out.size, v.size);
-  upgradeLeaf(out.softness, v.softness);
-  upgradeLeaf(out.temperature, v.temperature);
-  upgradeLeaf(out.tint, v.tint);
+  PELORA_V0_LEAVES(size, softness, temperature, tint);
   return out;
 }
+
+#undef PELORA_V0_LEAVES
+#undef PELORA_V0_LEAF
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // File thumbnails and orientation through exiv2 (embedded previews, EXIF)
 // and the engine's file readers; embedded JPEG previews decode with
-// libjpeg-turbo.
+// libjpeg-turbo. A TIFF that exiv2 does not open (a BigTIFF) takes its
+// orientation from the metadata backend's reading of it.
 #include <turbojpeg.h>
 
 #include <exiv2/exiv2.hpp>
@@ -18,9 +19,11 @@
 #include "ImageEngine/ColorProfile.h"
 #include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/ImageFile.h"
+#include "ImageEngine/ImageFileKind.h"
 #include "ImageEngine/Orientation.h"
 #include "ImageIOMetadataBackend/Exiv2Setup.h"
 #include "ImageIOMetadataBackend/HEIFOrientation.h"
+#include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
 #include "ImageSourceReader/ImageSourceReader.h"
 
 namespace pelora {
@@ -48,6 +51,24 @@ int orientationOf(const Exiv2::Image& image) {
   if (it == exif.end() || it->count() == 0) return 1;
   const long value = it->toLong();
   return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+}
+
+// The orientation of a file exiv2 did not open: a TIFF's (a BigTIFF's) as
+// the metadata backend reads it, 1 for any other file or without one.
+int orientationWithoutExiv2(const std::filesystem::path& path) {
+  if (readableImageKind(path) != "TIFF") return 1;
+  try {
+    const auto properties = copyImageIOProperties(URL::fileURL(path.string(), false));
+    const auto value = imageIOInteger(properties.primary, ImageIOProperty::orientation);
+    return value && *value >= 1 && *value <= 8 ? static_cast<int>(*value) : 1;
+  } catch (const std::exception&) {
+    return 1;
+  }
+}
+
+// The file's orientation, by exiv2's reading of it when it opened the file.
+int orientationOf(const std::filesystem::path& path, const Exiv2::Image* metadata) {
+  return metadata != nullptr ? orientationOf(*metadata) : orientationWithoutExiv2(path);
 }
 
 ImagePtr decodeJPEG(const unsigned char* data, std::size_t size) {
@@ -152,13 +173,13 @@ ImagePtr scaledToFit(const ImagePtr& image, int maxPixelSize) {
 int imageFileOrientation(const std::filesystem::path& path) {
   if (const auto heif = heifOrientationAfterDecoding(path)) return *heif;
   const auto image = openMetadata(path);
-  return image.get() ? orientationOf(*image) : 1;
+  return orientationOf(path, image.get());
 }
 
 ImagePtr fileThumbnail(const URL& url, int maxPixelSize) {
   const std::filesystem::path path = url.fileSystemPath();
   const auto metadata = openMetadata(path);
-  const int orientation = metadata.get() ? orientationOf(*metadata) : 1;
+  const int orientation = orientationOf(path, metadata.get());
   if (metadata.get()) {
     try {
       Exiv2::PreviewManager previews(*metadata);

@@ -1,9 +1,6 @@
 #include "LibRAW/DirectUnpack.h"
 
 #include <arpa/inet.h>
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +10,7 @@
 #include <system_error>
 
 #include "ImageEngine/PixelMemory.h"
+#include "ParallelLoops/ParallelLoops.h"
 
 namespace pelora {
 
@@ -115,8 +113,8 @@ std::shared_ptr<std::byte[]> unpackDirectly(libraw_data_t* data, int fd) {
   std::mutex failureLock;
   constexpr int kBandRows = 64;
   const int rows = d.sizes.raw_height;
-  const auto readBands = [&](const tbb::blocked_range<int>& range) {
-    for (int band = range.begin(); band != range.end(); ++band) {
+  const auto readBands = [&](std::size_t firstBand, std::size_t endBand) {
+    for (int band = static_cast<int>(firstBand); band != static_cast<int>(endBand); ++band) {
       const int y0 = band * kBandRows, y1 = std::min(rows, y0 + kBandRows);
       auto* target = reinterpret_cast<char*>(image + std::size_t(y0) * rowSamples);
       std::size_t left = std::size_t(y1 - y0) * rowSamples * 2;
@@ -142,8 +140,7 @@ std::shared_ptr<std::byte[]> unpackDirectly(libraw_data_t* data, int fd) {
   };
   // Isolated: the caller holds the image's lock, and a thread waiting here
   // must not take up other work that may want it.
-  tbb::this_task_arena::isolate(
-      [&] { tbb::parallel_for(tbb::blocked_range<int>(0, (rows + kBandRows - 1) / kBandRows), readBands); });
+  parallelForRanges(static_cast<std::size_t>((rows + kBandRows - 1) / kBandRows), 1, readBands, /*isolated=*/true);
   if (failure) throw std::system_error(failure, "Reading the raw image failed");
 
   // What LibRaw's unpack does after its decoder.

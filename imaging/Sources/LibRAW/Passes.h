@@ -1,12 +1,12 @@
 // How the module's passes are scheduled over threads.
 #pragma once
 
-#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
 
 #include "LibRAW/ComputeDevice.h"
+#include "ParallelLoops/ParallelLoops.h"
 
 namespace pelora {
 
@@ -18,15 +18,11 @@ void runTiles(int width, int height, int tileWidth, int tileHeight, const Comput
   const int columns = (width + tileWidth - 1) / tileWidth;
   const int rows = (height + tileHeight - 1) / tileHeight;
   const auto run = [&] {
-    tbb::parallel_for(
-        tbb::blocked_range<int>(0, columns * rows, 1),
-        [&](const tbb::blocked_range<int>& range) {
-          for (int tile = range.begin(); tile != range.end(); ++tile) {
-            const int x0 = (tile % columns) * tileWidth, y0 = (tile / columns) * tileHeight;
-            body(x0, std::min(width, x0 + tileWidth), y0, std::min(height, y0 + tileHeight));
-          }
-        },
-        tbb::simple_partitioner());
+    parallelFor(static_cast<std::size_t>(columns * rows), [&](std::size_t index) {
+      const int tile = static_cast<int>(index);
+      const int x0 = (tile % columns) * tileWidth, y0 = (tile / columns) * tileHeight;
+      body(x0, std::min(width, x0 + tileWidth), y0, std::min(height, y0 + tileHeight));
+    });
   };
   if (device.threadCount > 0) {
     tbb::task_arena arena(device.threadCount);

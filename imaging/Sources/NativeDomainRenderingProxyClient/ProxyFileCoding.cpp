@@ -1,8 +1,6 @@
 #include "NativeDomainRenderingProxyClient/ProxyFileCoding.h"
 
 #include <libheif/heif.h>
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -14,10 +12,14 @@
 #include <exception>
 
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/ReservedThreads.h"
+#include "Concurrency/SystemRefusal.h"
 #include "Concurrency/Threads.h"
 #include "ImageEngine/ColorProfile.h"
+#include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/ImageContext.h"
 #include "ImageEngine/ImageFile.h"
+#include "ParallelLoops/ParallelLoops.h"
 
 namespace pelora {
 
@@ -150,8 +152,8 @@ void writePlanes(const Bitmap& bitmap, int depth, heif_image* image) {
   runOnThreadOfItsOwn([&] {
     tbb::task_arena arena(tbb::task_arena::automatic, 1, tbb::task_arena::priority::low);
     arena.execute([&] {
-      tbb::parallel_for(tbb::blocked_range<int>(0, pairs, kPairsPerBand), [&](const tbb::blocked_range<int>& band) {
-        writePlanes<Sample>(bitmap, depth, image, band.begin(), band.end());
+      parallelForRanges(static_cast<std::size_t>(pairs), kPairsPerBand, [&](std::size_t first, std::size_t end) {
+        writePlanes<Sample>(bitmap, depth, image, static_cast<int>(first), static_cast<int>(end));
       });
     });
   });
@@ -215,8 +217,9 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
   // x265 starts a pool of a thread per core and several frame encoders for
   // every image it encodes; a still proxy has one frame and a few dozen rows
   // of blocks to spread, and several proxies are encoded at once.
-  heif_encoder_set_parameter_string(encoder.get(), "x265:frame-threads", "1");
-  heif_encoder_set_parameter_string(encoder.get(), "x265:pools", "4");
+  heif_encoder_set_parameter_string(encoder.get(), "x265:frame-threads",
+                                    std::to_string(kProxyEncoderFrameThreads).c_str());
+  heif_encoder_set_parameter_string(encoder.get(), "x265:pools", std::to_string(kProxyEncoderPoolThreads).c_str());
   heif_encoder_set_parameter_string(encoder.get(), "x265:sao", kProxyEncoderSAO);
   heif_encoder_set_parameter_string(encoder.get(), "x265:limit-sao", kProxyEncoderLimitSAO);
   if (bitmap.width() >= kProxyEncoderMinimumBlock && bitmap.height() >= kProxyEncoderMinimumBlock) {
@@ -231,10 +234,17 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
   // old system readers); proxies need it to say "sRGB".
   options->macOS_compatibility_workaround_no_nclx_profile = 0;
   options->output_nclx_profile = nclx.get();
-  if (auto error = heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), nullptr);
-      error.code != heif_error_Ok) {
-    return EncodeFailure{Stage::finish, error.message};
+  // The encoder's threads, started where a refusal can be answered.
+  const auto threads = ThreadReserve::make();
+  constexpr int kEncoderThreads = kProxyEncoderFrameThreads + kProxyEncoderPoolThreads;
+  if (threads->add(kEncoderThreads) < kEncoderThreads)
+    throw SystemRefusalError(EAGAIN, "The system refused to start the proxy encoder's threads for now");
+  heif_error encoded;
+  {
+    const ThreadReserve::Scope encoderThreads(threads);
+    encoded = heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), nullptr);
   }
+  if (encoded.code != heif_error_Ok) return EncodeFailure{Stage::finish, encoded.message};
   // libheif's own file writing does not report a failed write (a missing
   // folder, a full disk), so the bytes are written and checked here.
   std::vector<std::uint8_t> bytes;
@@ -261,7 +271,17 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
 
 }  // namespace
 
-ImagePtr Heif8BitReaderWriter::read(const URL& url) const { return readImageFile(url.fileSystemPath()); }
+ImagePtr Heif8BitReaderWriter::read(const URL& url) const {
+  // A file that does not decode reads as missing; a decoder the system
+  // refused its thread says so, and the proxy is read again later.
+  try {
+    return readImageFileOrThrow(url.fileSystemPath());
+  } catch (const ImageFileError&) {
+    return nullptr;
+  } catch (const ImageAllocationError&) {
+    return nullptr;
+  }
+}
 
 void Heif8BitReaderWriter::write(const Bitmap& bitmap, const URL& url) const {
   const auto path = url.fileSystemPath();

@@ -22,7 +22,8 @@ class FileReader {
   virtual ~FileReader() = default;
   virtual const UTType& contentType() const = 0;
   // The image of the file, decoded at once; null when the file cannot be
-  // opened as an image.
+  // opened as an image. Throws SystemRefusalError when the system refused
+  // the decoder a thread for now (the file is not at fault).
   virtual ImagePtr read(const URL& url) const = 0;
   // For log lines.
   virtual std::string typeName() const = 0;
@@ -79,6 +80,14 @@ inline constexpr int kProxyEncoderMinimumBlock = 32;
 inline constexpr const char* kProxyEncoderRateDistortion = "1";
 // Lossy quality of proxy files, 0...100 (0.8 of the range).
 inline constexpr int kProxyEncoderQuality = 80;
+// The encoder's threads: one frame encoder (a still proxy has one frame) and
+// a pool of four for its rows of blocks, several proxies being encoded at
+// once. x265 starts them as it opens and waits for ever for one the system
+// refused, so they are started beforehand, where a refusal fails the encode
+// with a SystemRefusalError (Concurrency/SystemRefusal.h): the proxy is
+// written when it is next needed.
+inline constexpr int kProxyEncoderFrameThreads = 1;
+inline constexpr int kProxyEncoderPoolThreads = 4;
 
 // Reads HEIF through the engine's reader (8- to 16-bit files, ICC or NCLX
 // colour), and writes 8-bit HEIC. The live cache only reads with it.

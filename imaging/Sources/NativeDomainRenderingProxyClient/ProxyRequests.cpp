@@ -21,8 +21,19 @@ std::string nativeDomainRequestKeyText(const PipelineInputType& inputType, const
   return NativeDomainImageRequest(parameters).fileCacheKey();
 }
 
+std::optional<std::int64_t> proxyDecodeRevision(const PipelineInputType& inputType, const ImageSource& source) {
+  if (!inputType.isDisplayDomain()) return std::nullopt;
+  const auto type = source.contentType();
+  if (!type) return std::nullopt;
+  static const UTType heif("public.heif-standard");
+  if (type->conforms(heif) || type->conforms(UTType::tiff())) return 2;
+  return std::nullopt;
+}
+
 NativeDomainDiskProxyReadRequest::CacheKey NativeDomainDiskProxyReadRequest::cacheKey() const {
-  return {.size = size.description(), .request = nativeDomainRequestKeyText(pipelineInputType, source)};
+  return {.size = size.description(),
+          .request = nativeDomainRequestKeyText(pipelineInputType, source),
+          .decodeRevision = proxyDecodeRevision(pipelineInputType, source)};
 }
 
 std::string NativeDomainDiskProxyReadRequest::fileCacheKey() const {

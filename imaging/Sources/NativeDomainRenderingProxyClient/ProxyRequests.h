@@ -3,7 +3,9 @@
 // so files written by one run are found by the next; see `BitmapDiskCache`.
 #pragma once
 
+#include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,16 +21,33 @@ namespace pelora {
 // identity joined with their default decoder values and full scale.
 std::string nativeDomainRequestKeyText(const PipelineInputType& inputType, const ImageSource& source);
 
+// The revision of the decode a proxy of the source is made from, for the
+// sources whose decode came to give another picture than before; none for
+// every other source. A proxy made before such a change holds the earlier
+// picture, and under its old name it would be served for ever: the revision
+// in the key names the proxies of those sources anew, so they are made
+// again from the present decode, while every other source keeps the names
+// it always had. The files of the earlier names leave through cleanup.
+//   2 (display-domain HEIF and TIFF files and assets): a HEIF's container
+//     turn is applied once, not again by the EXIF Orientation that repeats
+//     it; a TIFF that libtiff's RGBA reader decodes (a palette, YCbCr, CMYK,
+//     grey of few bits) is no longer flipped by that reader before its
+//     Orientation turns it.
+std::optional<std::int64_t> proxyDecodeRevision(const PipelineInputType& inputType, const ImageSource& source);
+
 struct NativeDomainDiskProxyReadRequest {
   PipelineInputType pipelineInputType;
   ImageSource source;
   ImageSize size;
 
-  // The record whose JSON names the file: {"request":R,"size":S}.
+  // The record whose JSON names the file: {"request":R,"size":S}, and for a
+  // source whose decode has changed what it gives (see
+  // `proxyDecodeRevision`) {"decodeRevision":N,"request":R,"size":S}.
   struct CacheKey {
     std::string size;
     std::string request;
-    PELORA_RECORD(CacheKey, size, request)
+    std::optional<std::int64_t> decodeRevision;  // left out when absent
+    PELORA_RECORD(CacheKey, size, request, decodeRevision)
   };
 
   CacheKey cacheKey() const;

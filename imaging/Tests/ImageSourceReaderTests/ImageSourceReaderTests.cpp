@@ -294,5 +294,57 @@ TEST(ImageSourceReaderTests, HEIFThumbnailsAreTurnedOnce) {
   }
 }
 
+// A TIFF's Orientation turns its thumbnail upright, a BigTIFF's too, which
+// exiv2 does not open (the metadata backend reads it with libtiff).
+TEST(ImageSourceReaderTests, TIFFsAndBigTIFFsAreTurnedByTheirOrientation) {
+  testing::TemporaryDirectory directory;
+  const std::array<std::array<std::uint8_t, 3>, 4> quadrants = {
+      {{{220, 40, 40}}, {{40, 200, 40}}, {{40, 60, 220}}, {{230, 230, 230}}}};
+  for (const bool big : {false, true}) {
+    for (const int orientation : {6, 8, 3, 0}) {
+      SCOPED_TRACE(::testing::Message() << (big ? "BigTIFF" : "TIFF") << ", orientation " << orientation);
+      testing::TIFFFixture tiff;
+      tiff.width = 64;
+      tiff.height = 48;
+      tiff.rowsPerStrip = 16;
+      tiff.bigTIFF = big;
+      tiff.orientation = orientation;
+      tiff.samples = testing::quadrantSamples(64, 48, quadrants);
+      const auto path = directory.path() / "turned.tif";
+      testing::writeTIFF(path, tiff);
+      const int shown = orientation == 0 ? 1 : orientation;
+      EXPECT_EQ(imageFileOrientation(path), shown);
+      const auto thumbnail = fileThumbnail(fileURL(path), 32);
+      ASSERT_TRUE(thumbnail);
+      EXPECT_EQ(thumbnail->extent(), shown >= 5 ? (Rect{0, 0, 24, 32}) : (Rect{0, 0, 32, 24}));
+      const auto colours = testing::quadrantColours(thumbnail);
+      EXPECT_LE(testing::largestDifference(colours, testing::shownQuadrants(quadrants, shown)), 12)
+          << ::testing::PrintToString(colours);
+    }
+  }
+}
+
+// The TIFF layouts that libtiff's RGBA reader serves (palettes, grey of
+// few bits, YCbCr as JPEG, CMYK) are thumbnailed as their Orientation says,
+// turned once.
+TEST(ImageSourceReaderTests, TIFFsOfTheRGBAReaderAreTurnedOnce) {
+  testing::TemporaryDirectory directory;
+  for (auto& tiff : testing::rgbaReaderQuadrantTIFFs()) {
+    for (const int orientation : {1, 3, 6, 8}) {
+      SCOPED_TRACE(::testing::Message() << tiff.layout << ", orientation " << orientation);
+      tiff.fixture.orientation = orientation;
+      const auto path = directory.path() / "turned.tif";
+      testing::writeTIFF(path, tiff.fixture);
+      EXPECT_EQ(imageFileOrientation(path), orientation);
+      const auto thumbnail = fileThumbnail(fileURL(path), 32);
+      ASSERT_TRUE(thumbnail);
+      EXPECT_EQ(thumbnail->extent(), orientation >= 5 ? (Rect{0, 0, 24, 32}) : (Rect{0, 0, 32, 24}));
+      const auto colours = testing::quadrantColours(thumbnail);
+      EXPECT_LE(testing::largestDifference(colours, testing::shownQuadrants(tiff.quadrants, orientation)), 16)
+          << ::testing::PrintToString(colours);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pelora

@@ -100,6 +100,56 @@ TEST(NativeDomainClientLiveTests, DisplayImagesAreReadUpright) {
   EXPECT_EQ(image.ciImage()->extent(), (Rect{0, 0, 30, 40}));
 }
 
+// A BigTIFF, which exiv2 does not open, is read upright by its Orientation
+// as a classic TIFF is.
+TEST(NativeDomainClientLiveTests, TIFFsAndBigTIFFsAreReadUpright) {
+  Fixture fixture;
+  const auto client = liveNativeDomainClient();
+  const std::array<std::array<std::uint8_t, 3>, 4> quadrants = {
+      {{{220, 40, 40}}, {{40, 200, 40}}, {{40, 60, 220}}, {{230, 230, 230}}}};
+  for (const bool big : {false, true}) {
+    SCOPED_TRACE(big ? "BigTIFF" : "TIFF");
+    testing::TIFFFixture tiff;
+    tiff.width = 64;
+    tiff.height = 48;
+    tiff.rowsPerStrip = 16;
+    tiff.bigTIFF = big;
+    tiff.orientation = 6;
+    tiff.samples = testing::quadrantSamples(64, 48, quadrants);
+    const auto path = fixture.directory.path() / (big ? "big.tif" : "classic.tif");
+    testing::writeTIFF(path, tiff);
+    EXPECT_EQ(client.openCIImageMeta(opened(path)).orientedNativeSize, (CGSize{48, 64}));
+    const auto image = client.openCIImageData({imageSourceFromFileURL(URL::fileURL(path.string(), false))});
+    EXPECT_EQ(image.ciImage()->extent(), (Rect{0, 0, 48, 64}));
+    const auto colours = testing::quadrantColours(image.ciImage());
+    EXPECT_LE(testing::largestDifference(colours, testing::shownQuadrants(quadrants, 6)), 12)
+        << ::testing::PrintToString(colours);
+  }
+}
+
+// The TIFF layouts that libtiff's RGBA reader serves (palettes, grey of
+// few bits, YCbCr as JPEG, CMYK) are read as their Orientation says, turned
+// once.
+TEST(NativeDomainClientLiveTests, TIFFsOfTheRGBAReaderAreReadTurnedOnce) {
+  Fixture fixture;
+  const auto client = liveNativeDomainClient();
+  for (auto& tiff : testing::rgbaReaderQuadrantTIFFs()) {
+    for (const int orientation : {1, 3, 6, 8}) {
+      SCOPED_TRACE(::testing::Message() << tiff.layout << ", orientation " << orientation);
+      tiff.fixture.orientation = orientation;
+      const auto path = fixture.directory.path() / "turned.tif";
+      testing::writeTIFF(path, tiff.fixture);
+      const CGSize upright = orientation >= 5 ? CGSize{48, 64} : CGSize{64, 48};
+      EXPECT_EQ(client.openCIImageMeta(opened(path)).orientedNativeSize, upright);
+      const auto image = client.openCIImageData({imageSourceFromFileURL(URL::fileURL(path.string(), false))});
+      EXPECT_EQ(image.ciImage()->extent(), (Rect{0, 0, upright.width, upright.height}));
+      const auto colours = testing::quadrantColours(image.ciImage());
+      EXPECT_LE(testing::largestDifference(colours, testing::shownQuadrants(tiff.quadrants, orientation)), 12)
+          << ::testing::PrintToString(colours);
+    }
+  }
+}
+
 // A HEIC turned by its container comes upright from libheif; its EXIF
 // Orientation, which repeats the turn, is not applied again. One whose
 // container does not turn it is turned by its EXIF Orientation.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Concurrency/SystemRefusal.h"
 #include "Concurrency/Threads.h"
 #include "Dependencies/Dependencies.h"
 #include "FileCaching/FileCacheKey.h"
@@ -22,6 +23,7 @@
 #include "Logging/Logger.h"
 #include "NativeDomainRenderingProxyClient/BitmapDiskCache.h"
 #include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
+#include "TestSupport/PidsLimit.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -71,6 +73,48 @@ TEST(ProxyNaming, RequestKeyTextsOfTheThreeInputTypes) {
   // A slash in a source identity is escaped in the key JSON.
   NativeDomainDiskProxyReadRequest slash = requestWithKeyText("a/b", ImageSize::native());
   EXPECT_EQ(slash.fileCacheKey(), fileCacheKey(std::string(R"({"request":"a\/b","size":"native"})")));
+}
+
+// The proxies of sources whose decode came to give another picture (HEIF
+// and TIFF in the display domain) carry the decode's revision in their key,
+// so that proxies made before are never served again; every other source
+// keeps the names it always had.
+TEST(ProxyNaming, SourcesWhoseDecodeChangedAreNamedWithItsRevision) {
+  struct Case {
+    const char* path;
+    PipelineInputType input;
+    bool revised;
+  };
+  const Case cases[] = {
+      {"/p/a.HEIC", PipelineInputType::displayDomainInput(), true},
+      {"/p/a.heif", PipelineInputType::displayDomainInput(), true},
+      {"/p/a.avif", PipelineInputType::displayDomainInput(), true},
+      {"/p/a.tif", PipelineInputType::displayDomainInput(), true},
+      {"/p/a.tiff", PipelineInputType::displayDomainInput(), true},
+      {"/p/a.jpg", PipelineInputType::displayDomainInput(), false},
+      {"/p/a.png", PipelineInputType::displayDomainInput(), false},
+      {"/p/a.dng", PipelineInputType::displayDomainInput(), false},
+      {"/p/a.dng", PipelineInputType::usingLibRAW(), false},
+      {"/p/a.tif", PipelineInputType::usingLibRAW(), false},
+      {"/p/a", PipelineInputType::displayDomainInput(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.path << (c.input.isDisplayDomain() ? "" : ", LibRaw"));
+    const NativeDomainDiskProxyReadRequest request{
+        c.input, ImageSource::fromFileURL(URL::fileURL(c.path, false), "abc"), ImageSize::native()};
+    const std::string r = nativeDomainRequestKeyText(request.pipelineInputType, request.source);
+    EXPECT_EQ(proxyDecodeRevision(request.pipelineInputType, request.source),
+              c.revised ? std::optional<std::int64_t>(2) : std::nullopt);
+    EXPECT_EQ(request.fileCacheKey(),
+              fileCacheKey(c.revised ? R"({"decodeRevision":2,"request":")" + r + R"(","size":"native"})"
+                                     : R"({"request":")" + r + R"(","size":"native"})"));
+  }
+  // The photo library's HEIF assets too.
+  const ImageSource asset = ImageSource::photosAsset({PhotosAssetLocalIdentifier{"ID/L0/001"}, UTType::heic()});
+  EXPECT_EQ(proxyDecodeRevision(PipelineInputType::displayDomainInput(), asset), 2);
+  // The worked example's names stay as they were.
+  EXPECT_EQ(requestWithKeyText("abc", ImageSize::native()).fileCacheKey(),
+            "63155fde0469dc79b5ffeaff82daac91f07ae75d25293c3b7a6136a4498a2ff6");
 }
 
 TEST(ProxyClientTestValue, EverySlotIsUnimplemented) {
@@ -287,6 +331,74 @@ TEST(ProxyCoding, WriterErrorsNameThePath) {
     EXPECT_EQ(error.description, "CGImageDestinationCreateWithURL failed with url: /nonexistent-folder/x.heic");
   }
   EXPECT_THROW(Heif10BitWriter().write(rampBitmap(8, 8), url), HeifEncodingError);
+}
+
+// x265 waits for ever for a thread the system refused it, libde265 too: an
+// encode whose threads are refused fails with the system's refusal, writes
+// nothing, and succeeds when tried again; so does a decode.
+TEST(ProxyCoding, AProxyWhoseCodecThreadsAreRefusedFailsWithTheRefusalAndIsWrittenWhenTriedAgain) {
+  testing::TemporaryDirectory temporary;
+  const auto path = temporary.path() / "proxy.heic";
+  const URL url = URL::fileURL(path.string(), false);
+  const Bitmap bitmap = rampBitmap(64, 48);
+  ExpectedIssues refusal("refused to start another thread");
+  {
+    RefusedThreadStarts refused(1);
+    EXPECT_THROW(Heif10BitWriter().write(bitmap, url), SystemRefusalError);
+    EXPECT_EQ(refused.refused(), 1);
+  }
+  EXPECT_FALSE(fs::exists(path));
+  Heif10BitWriter().write(bitmap, url);
+  ASSERT_TRUE(fs::exists(path));
+  {
+    RefusedThreadStarts refused(1);
+    EXPECT_THROW(Heif8BitReaderWriter().read(url), SystemRefusalError);
+  }
+  ASSERT_TRUE(Heif8BitReaderWriter().read(url));
+  EXPECT_EQ(refusal.matched(), 2);
+}
+
+// The same in a copy of the test process held to the tasks it has: with
+// room for the encoder's own threads alone a proxy is written and read (x265
+// and libde265 start none beyond those reserved for them); with none, the
+// write and the read fail at once with the refusal instead of waiting for
+// ever; once the limit is lifted they succeed.
+TEST(ProxyCoding, UnderALimitOnProcessesAProxyIsWrittenWithItsReservedThreadsOrFailsAtOnce) {
+  std::string whyNot;
+  if (!testing::PidsLimit::available(whyNot)) GTEST_SKIP() << whyNot;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  testing::TemporaryDirectory temporary;
+  const auto folder = temporary.path();
+  EXPECT_EXIT(
+      {
+        ::alarm(120);  // a hang fails the test
+        setIssueHandler([](const Issue&) {});  // the refusals are reported; they are expected here
+        const Bitmap bitmap = rampBitmap(64, 48);
+        const URL first = URL::fileURL((folder / "first.heic").string(), false);
+        const URL second = URL::fileURL((folder / "second.heic").string(), false);
+        std::string reason;
+        const auto limit = testing::PidsLimit::hold(kProxyEncoderFrameThreads + kProxyEncoderPoolThreads, reason);
+        if (!limit) std::_Exit(3);
+        Heif10BitWriter().write(bitmap, first);
+        if (!Heif8BitReaderWriter().read(first)) std::_Exit(4);
+        limit->limit(0);
+        try {
+          Heif10BitWriter().write(bitmap, second);
+          std::_Exit(5);
+        } catch (const SystemRefusalError&) {
+        }
+        try {
+          Heif8BitReaderWriter().read(first);
+          std::_Exit(6);
+        } catch (const SystemRefusalError&) {
+        }
+        limit->lift();
+        Heif10BitWriter().write(bitmap, second);
+        if (!Heif8BitReaderWriter().read(second)) std::_Exit(7);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  testing::PidsLimit::removeGroupsOfChildren();
 }
 
 TEST(ProxyCoding, RendererGivesSRGBBitmapsOfTheExtent) {

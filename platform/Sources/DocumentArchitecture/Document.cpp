@@ -78,10 +78,7 @@ bool WindowController::setFrameUsingName(const std::string& name) {
   return true;
 }
 
-void WindowController::removeFrameUsingName(const std::string& name) {
-  // A frame without area is not kept: saving one forgets the name.
-  frames_.save(storedName(name), WindowFrame{});
-}
+void WindowController::removeFrameUsingName(const std::string& name) { frames_.remove(storedName(name)); }
 
 void WindowController::saveFrame() {
   if (!window_ || frameName_.empty() || !window_->isVisible()) return;

@@ -43,6 +43,8 @@ class WindowController : public QObject {
   const std::string& frameAutosaveName() const { return frameName_; }
   void setFrameAutosaveName(std::string name);
   bool setFrameUsingName(const std::string& name);
+  // Forgets the frame saved under `name` (a project window's old path once
+  // its folder has a new name).
   void removeFrameUsingName(const std::string& name);
 
  protected:

@@ -7,13 +7,12 @@
 #include <numeric>
 #include <span>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include "ImageEngine/BuiltinFilters.h"
 #include "ImageEngine/GaussianRows.h"
 #include "ImageEngine/Kernel.h"
 #include "ImageEngine/TileBuffer.h"
+#include "ParallelLoops/ParallelLoops.h"
 
 namespace pelora {
 
@@ -63,8 +62,9 @@ void forBands(std::int64_t count, bool parallel, const Body& body) {
     body(std::int64_t{0}, count);
     return;
   }
-  tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, count, 8),
-                    [&](const tbb::blocked_range<std::int64_t>& band) { body(band.begin(), band.end()); });
+  parallelForRanges(static_cast<std::size_t>(count), 8, [&](std::size_t begin, std::size_t end) {
+    body(static_cast<std::int64_t>(begin), static_cast<std::int64_t>(end));
+  });
 }
 
 // Scratch floats, uninitialised (fresh zeroed pages would cost more than the

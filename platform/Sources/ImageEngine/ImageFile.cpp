@@ -19,6 +19,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "Concurrency/ReservedThreads.h"
+#include "Concurrency/SystemRefusal.h"
 #include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/ImageFileKind.h"
 #include "Logging/Logger.h"
@@ -26,6 +28,9 @@
 namespace pelora {
 
 namespace {
+
+// The worker threads libheif (1.15) starts for its HEVC decoder, libde265.
+constexpr int kHEVCDecoderThreads = 1;
 
 const Logger& logger() {
   static const Logger value("ImageFile");
@@ -210,6 +215,7 @@ std::string unreadableKindReason(const std::string& kind) {
 // lives here: the jump skips the destructors of locals made after setjmp.
 struct PNGState {
   jmp_buf jump;
+  std::string name;     // the file's name, for the log
   std::string failure;  // libpng's message
   Bitmap bitmap;
   std::vector<png_bytep> rows;
@@ -218,16 +224,42 @@ struct PNGState {
   bool alpha = false;
 };
 
+// libpng's messages name its chunks and zlib's internals: they go to the
+// log with the file's name; the failure says what is wrong in our words.
 void pngError(png_structp png, png_const_charp message) {
   auto* state = static_cast<PNGState*>(png_get_error_ptr(png));
   state->failure = message != nullptr ? message : "";
+  logger().info("%s: libpng: %s", state->name.c_str(), state->failure.c_str());
   longjmp(state->jump, 1);
 }
-void pngWarning(png_structp, png_const_charp) {}
+void pngWarning(png_structp png, png_const_charp message) {
+  const auto* state = static_cast<const PNGState*>(png_get_error_ptr(png));
+  logger().info("%s: libpng: %s", state->name.c_str(), message != nullptr ? message : "");
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// Why libpng failed, from its message: the file ends early (its reader then
+// says no more than "Read Error"), the compressed or filtered image data is
+// damaged (libpng names the chunk it failed on first, "IDAT: CRC error",
+// and zlib's words follow), the image is of a kind or size not read, or the
+// file is damaged elsewhere. Memory that libpng cannot have is no fault of
+// the file's: that throws std::bad_alloc.
+std::string pngFailureReason(std::string_view message) {
+  if (message == "Read Error") return "the PNG file ends before its image data does";
+  if (contains(message, "memory") || contains(message, "Memory")) throw std::bad_alloc();
+  if (message.starts_with("IDAT:") || contains(message, "image data") || contains(message, "compressed data") ||
+      contains(message, "in IDAT") || contains(message, "filter value") || contains(message, "row filter"))
+    return "the PNG image data is damaged";
+  if (contains(message, "exceeds user limit")) return "the PNG image is too large";
+  if (contains(message, "unknown critical chunk")) return "the PNG image is of a kind Pelora does not read";
+  return "the PNG file is damaged";
+}
 
 ImagePtr readPNG(const std::filesystem::path& path) {
   File file = openForReading(path);
   const auto state = std::make_unique<PNGState>();
+  state->name = path.filename().string();
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state.get(), pngError, pngWarning);
   if (png == nullptr) throw std::bad_alloc();
   png_infop info = png_create_info_struct(png);
@@ -237,9 +269,7 @@ ImagePtr readPNG(const std::filesystem::path& path) {
   }
   if (setjmp(state->jump)) {
     png_destroy_read_struct(&png, &info, nullptr);
-    // libpng's reader says no more than "Read Error" when the file ends.
-    if (state->failure == "Read Error") state->failure = "the PNG file ends before its image data does";
-    throw ImageFileError(state->failure.empty() ? "libpng could not decode the PNG file" : state->failure);
+    throw ImageFileError(pngFailureReason(state->failure));
   }
   png_init_io(png, file.get());
   png_read_info(png, info);
@@ -290,28 +320,87 @@ ImagePtr readPNG(const std::filesystem::path& path) {
 struct JPEGState {
   jpeg_error_mgr manager;  // first: libjpeg hands it to the callbacks
   jmp_buf jump;
-  char failure[JMSG_LENGTH_MAX] = {};  // libjpeg's message
-  bool endedEarly = false;             // libjpeg met the end of the file
+  std::string name;     // the file's name, for the log
+  int failure = 0;      // libjpeg's code of the error
+  int parameter = 0;    // and its first number (a precision, a marker)
+  bool endedEarly = false;  // libjpeg met the end of the file
+  int warningsLogged = 0;
 };
+
+// libjpeg's messages speak of its markers, tables and scans: they go to the
+// log with the file's name; the failure says what is wrong in our words.
+void logJPEGMessage(j_common_ptr info) {
+  char text[JMSG_LENGTH_MAX] = {};
+  (*info->err->format_message)(info, text);
+  logger().info("%s: libjpeg: %s", reinterpret_cast<JPEGState*>(info->err)->name.c_str(), text);
+}
 
 void jpegError(j_common_ptr info) {
   auto* state = reinterpret_cast<JPEGState*>(info->err);
-  (*info->err->format_message)(info, state->failure);
+  state->failure = info->err->msg_code;
+  state->parameter = info->err->msg_parm.i[0];
+  logJPEGMessage(info);
   longjmp(state->jump, 1);
 }
 
 // Warnings are not failures (a file cut inside its image data decodes, its
 // missing rows grey); the end of the file met early is kept, as the cause of
-// an error that follows it.
+// an error that follows it. A damaged file may warn at every marker: the
+// log takes the first few.
 void jpegMessage(j_common_ptr info, int level) {
   if (level >= 0) return;
+  auto* state = reinterpret_cast<JPEGState*>(info->err);
   ++info->err->num_warnings;
-  if (info->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<JPEGState*>(info->err)->endedEarly = true;
+  if (info->err->msg_code == JWRN_JPEG_EOF) state->endedEarly = true;
+  if (state->warningsLogged < 8) {
+    ++state->warningsLogged;
+    logJPEGMessage(info);
+  }
+}
+
+constexpr const char* kJPEGKindReason = "the JPEG image is of a kind Pelora does not read";
+
+// Why libjpeg failed, from its error: the file ends early, the image is of
+// a kind or size it does not decode, the disk failed, or the file is
+// damaged. Memory that libjpeg cannot have is no fault of the file's: that
+// throws std::bad_alloc.
+std::string jpegFailureReason(const JPEGState& state) {
+  if (state.endedEarly) return "the JPEG file ends before its image data does";
+  switch (state.failure) {
+    case JERR_OUT_OF_MEMORY:
+      throw std::bad_alloc();
+    case JERR_INPUT_EOF:
+      return "the JPEG file ends before its image data does";
+    case JERR_INPUT_EMPTY:
+      return "the file is empty";
+    case JERR_FILE_READ:
+      return std::strerror(EIO);
+    case JERR_IMAGE_TOO_BIG:
+      return "the JPEG image is too large";
+    // Samples of 12 bits are a kind of JPEG (the extended process) this
+    // build of libjpeg does not decode; no other precision is one of a
+    // process it knows.
+    case JERR_BAD_PRECISION:
+      return state.parameter == 12 ? std::string(kJPEGKindReason) + " (12-bit)" : "the JPEG file is damaged";
+    // The frame's marker names the process: lossless (SOF3, SOF11) or
+    // hierarchical (SOF5...7, SOF13...15).
+    case JERR_SOF_UNSUPPORTED:
+      if (state.parameter == 0xC3 || state.parameter == 0xCB) return std::string(kJPEGKindReason) + " (lossless)";
+      if ((state.parameter >= 0xC5 && state.parameter <= 0xC7) || (state.parameter >= 0xCD && state.parameter <= 0xCF))
+        return std::string(kJPEGKindReason) + " (hierarchical)";
+      return kJPEGKindReason;
+    case JERR_ARITH_NOTIMPL:
+    case JERR_NOT_COMPILED:
+      return kJPEGKindReason;
+    default:
+      return "the JPEG file is damaged";
+  }
 }
 
 ImagePtr readJPEG(const std::filesystem::path& path) {
   File file = openForReading(path);
   const auto state = std::make_unique<JPEGState>();
+  state->name = path.filename().string();
   const auto info = std::make_unique<jpeg_decompress_struct>();
   const auto bitmap = std::make_unique<Bitmap>();
   const auto icc = std::make_unique<std::vector<std::uint8_t>>();
@@ -320,8 +409,7 @@ ImagePtr readJPEG(const std::filesystem::path& path) {
   state->manager.emit_message = jpegMessage;
   if (setjmp(state->jump)) {
     jpeg_destroy_decompress(info.get());
-    if (state->endedEarly) throw ImageFileError("the JPEG file ends before its image data does");
-    throw ImageFileError(state->failure);
+    throw ImageFileError(jpegFailureReason(*state));
   }
   jpeg_create_decompress(info.get());
   jpeg_stdio_src(info.get(), file.get());
@@ -329,7 +417,7 @@ ImagePtr readJPEG(const std::filesystem::path& path) {
   jpeg_read_header(info.get(), TRUE);
   if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) {
     jpeg_destroy_decompress(info.get());
-    throw ImageFileError("CMYK JPEG files are not supported");
+    throw ImageFileError(std::string(kJPEGKindReason) + " (CMYK)");
   }
   const bool gray = info->jpeg_color_space == JCS_GRAYSCALE;
   info->out_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
@@ -553,7 +641,10 @@ std::string tiffOpenFailure(const std::filesystem::path& path) {
 }
 
 // Palettes, YCbCr, CMYK and low bit depths through libtiff's 8-bit RGBA
-// reader, which gives premultiplied alpha, top row first.
+// reader, which gives premultiplied alpha, the rows as they are stored.
+// That reader flips the picture by the file's Orientation towards the one
+// asked for; asked for the file's own, it flips nothing, and the
+// orientation is applied once, where every decode applies it.
 ImagePtr readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& icc,
                          std::uint64_t fileSize) {
   char unsupported[1024] = {};
@@ -565,7 +656,9 @@ ImagePtr readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, 
   Bitmap bitmap(PixelFormat::rgba8, static_cast<int>(width), static_cast<int>(height));
   auto raster = allocateImage(width, height, sizeof(std::uint32_t),
                               [&] { return std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height); });
-  if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+  if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), orientation, 0))
     throw ImageFileError(tiffDataFailure(tiff, fileSize));
   for (std::uint32_t y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<std::uint8_t*>(bitmap.mutableView().row(static_cast<int>(y)));
@@ -733,8 +826,17 @@ ImagePtr readHEIF(const std::filesystem::path& path) {
                     bytesPerPixel(formatFor(alpha ? 4 : 3, deep)));
   const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                   : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+  // libheif's HEVC decoder starts a worker thread of its own and, were the
+  // system to refuse it, would wait for it for ever: it is started
+  // beforehand, where a refusal is an error the read can be tried again for.
+  const auto decoderThreads = ThreadReserve::make();
+  if (decoderThreads->add(kHEVCDecoderThreads) < kHEVCDecoderThreads)
+    throw SystemRefusalError(EAGAIN, "The system refused to start the HEIF decoder's thread for now");
   heif_image* rawImage = nullptr;
-  checkHEIF(heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, nullptr));
+  {
+    const ThreadReserve::Scope scope(decoderThreads);
+    checkHEIF(heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, nullptr));
+  }
   std::unique_ptr<heif_image, void (*)(const heif_image*)> image(rawImage, heif_image_release);
   int stride = 0;
   const std::uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
@@ -845,6 +947,10 @@ ImagePtr readImageFileOrThrow(const std::filesystem::path& path) {
   } catch (const ImageAllocationError& failure) {
     logger().notice("%s: %s", path.filename().c_str(), failure.what());
     throw;
+  } catch (const SystemRefusalError& failure) {
+    // Not the file's fault: the read may be tried again.
+    logger().notice("%s: %s", path.filename().c_str(), failure.what());
+    throw;
   } catch (const std::bad_alloc&) {
     // An allocation of the libraries' own, below the size checks.
     const ImageAllocationError failure(ImageAllocationError::Reason::allocationFailed, 0, 0, 0, 0, 0);
@@ -890,6 +996,8 @@ ImagePtr readImageFile(const std::filesystem::path& path) {
     return nullptr;  // logged with its reason
   } catch (const ImageAllocationError&) {
     return nullptr;  // logged with its size
+  } catch (const SystemRefusalError&) {
+    return nullptr;  // logged with the refusal
   }
 }
 

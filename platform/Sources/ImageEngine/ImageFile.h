@@ -23,13 +23,13 @@
 namespace pelora {
 
 // A file that is no image the readers can decode. `what()` is the reason in
-// a short English phrase without a final period: for PNG and JPEG files the
-// decoding library's own where one failed ("Not a JPEG file: starts with
-// 0x6e 0x6f", "IDAT: CRC error"), else ours ("the file is not a PNG, JPEG,
-// TIFF or HEIF image", "the JPEG file ends before its image data does",
-// "the TIFF image data is damaged", "the file is a BMP image, a kind Pelora
-// does not read"). The messages of libtiff and libheif, which name the file
-// by its path and speak of their own internals, only go to the log.
+// a short English phrase of ours without a final period ("the file is not a
+// PNG, JPEG, TIFF or HEIF image", "the JPEG file ends before its image data
+// does", "the PNG image data is damaged", "the JPEG image is of a kind
+// Pelora does not read (12-bit)", "the TIFF image data is damaged", "the
+// file is a BMP image, a kind Pelora does not read"). The messages of
+// libpng, libjpeg, libtiff and libheif, which speak of their own internals
+// (and name the file by its path), only go to the log, with the file's name.
 struct ImageFileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -38,7 +38,10 @@ ImagePtr readImageFile(const std::filesystem::path& path);
 
 // The same, but a failure throws, so that a caller can tell why the file did
 // not open: ImageAllocationError naming the size of an image over the decode
-// limit or whose pixels cannot be allocated, ImageFileError for the rest.
+// limit or whose pixels cannot be allocated, SystemRefusalError
+// (Concurrency/SystemRefusal.h) when the system refused the decoder the
+// thread it starts (the file may well read a moment later), ImageFileError
+// for the rest.
 ImagePtr readImageFileOrThrow(const std::filesystem::path& path);
 
 }  // namespace pelora

@@ -12,9 +12,15 @@
 #include <new>
 #include <vector>
 
+#include "ImageEngine/ProcessMemory.h"
+
 namespace pelora {
 
 namespace {
+
+// The allocator is set up as the engine wants it as soon as the engine is
+// loaded, whatever its host does (ProcessMemory.h).
+[[maybe_unused]] const bool allocatorConfigured = (configureProcessAllocator(), true);
 
 // Blocks are whole huge pages, aligned to them, so the kernel can back them
 // with huge pages where it has them.
@@ -71,6 +77,7 @@ class Pool {
     capacity = it->first;
     std::byte* base = it->second.base;
     keptBytes_ -= capacity;
+    inUseBytes_ += capacity;
     kept_.erase(it);
     ++reuses_;
     return base;
@@ -80,17 +87,27 @@ class Pool {
   // freed longest ago to make room.
   void give(std::byte* base, std::size_t capacity) {
     std::vector<std::pair<std::byte*, std::size_t>> released;
+    bool kept = false;
     {
       const std::lock_guard lock(mutex_);
+      inUseBytes_ -= capacity;
       if (capacity > limit_) {
         released.emplace_back(base, capacity);
       } else {
         makeRoom(limit_ - capacity, released);
         kept_.emplace(capacity, Kept{base, ++clock_});
         keptBytes_ += capacity;
+        kept = true;
       }
     }
     for (const auto& [block, size] : released) unmapBlock(block, size);
+    noteFreedMemoryWork(kept);
+  }
+
+  // A block of `capacity` bytes newly mapped for a bitmap.
+  void mapped(std::size_t capacity) {
+    const std::lock_guard lock(mutex_);
+    inUseBytes_ += capacity;
   }
 
   void setLimit(std::size_t bytes) {
@@ -105,7 +122,7 @@ class Pool {
 
   PixelMemory::Statistics statistics() const {
     const std::lock_guard lock(mutex_);
-    return {keptBytes_, limit_, reuses_, mappings_};
+    return {inUseBytes_, keptBytes_, limit_, reuses_, mappings_};
   }
 
  private:
@@ -128,7 +145,7 @@ class Pool {
 
   mutable std::mutex mutex_;
   std::multimap<std::size_t, Kept> kept_;  // by capacity
-  std::size_t keptBytes_ = 0;
+  std::size_t inUseBytes_ = 0, keptBytes_ = 0;
   std::size_t limit_ = PixelMemory::defaultKeptLimit;
   std::uint64_t clock_ = 0, reuses_ = 0, mappings_ = 0;
 };
@@ -151,12 +168,14 @@ std::shared_ptr<std::byte[]> PixelMemory::allocate(std::size_t bytes, bool zeroe
   }
   std::size_t capacity = 0;
   std::byte* base = pool().take(bytes, capacity);
+  noteFreedMemoryWork(false);
   if (base != nullptr) {
     if (zeroed) zero(base, bytes);
   } else {
     // Fresh anonymous pages read as zero: nothing to clear.
     capacity = roundedUp(bytes, kHugePage);
     base = mapBlock(capacity);
+    pool().mapped(capacity);
   }
   return std::shared_ptr<std::byte[]>(base, [capacity](std::byte* p) { pool().give(p, capacity); });
 }

@@ -36,6 +36,7 @@ struct PixelMemory {
   static std::shared_ptr<std::byte[]> allocate(std::size_t bytes, bool zeroed);
 
   struct Statistics {
+    std::size_t inUseBytes = 0;  // in blocks bitmaps use
     std::size_t keptBytes = 0;   // in blocks no bitmap uses
     std::size_t keptLimit = 0;
     std::uint64_t reuses = 0;    // allocations served by a kept block

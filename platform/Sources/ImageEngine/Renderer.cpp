@@ -1,8 +1,6 @@
 #include "ImageEngine/Renderer.h"
 
-#include <tbb/blocked_range.h>
 #include <tbb/collaborative_call_once.h>
-#include <tbb/parallel_for.h>
 #include <tbb/scalable_allocator.h>
 
 #include <algorithm>
@@ -22,61 +20,14 @@
 #include "ImageEngine/ImageNodes.h"
 #include "ImageEngine/PixelConversion.h"
 #include "ImageEngine/PixelMemory.h"
+#include "ImageEngine/ProcessMemory.h"
 #include "ImageEngine/Resampling.h"
 #include "ImageEngine/RowOperations.h"
 #include "IssueReporting/IssueReporting.h"
+#include "ParallelLoops/ParallelLoops.h"
 
-#if defined(__SANITIZE_THREAD__)
-#include <tbb/task_arena.h>
-
-#include <exception>
-#include <thread>
-#endif
 
 namespace pelora::engine {
-
-// ---------------------------------------------------------------- parallel loops
-
-namespace {
-
-#if defined(__SANITIZE_THREAD__)
-// oneTBB is not built with ThreadSanitizer, which therefore cannot see how its
-// scheduler orders work handed between threads and would report races inside
-// every parallel loop. Sanitized builds spread the iterations over plain
-// threads instead (as many as oneTBB would use), so races between tiles are
-// still found.
-void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body) {
-  const auto threads = std::min<std::size_t>(count, std::max(1, tbb::this_task_arena::max_concurrency()));
-  std::atomic<std::size_t> next{0};
-  std::mutex errorLock;
-  std::exception_ptr error;
-  const auto work = [&] {
-    for (std::size_t index; (index = next.fetch_add(1)) < count;) {
-      try {
-        body(index);
-      } catch (...) {
-        const std::lock_guard lock(errorLock);
-        if (!error) error = std::current_exception();
-        next = count;
-      }
-    }
-  };
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
-    work();
-  }
-  if (error) std::rethrow_exception(error);
-}
-#else
-void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body) {
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1), [&](const tbb::blocked_range<std::size_t>& range) {
-    for (std::size_t index = range.begin(); index != range.end(); ++index) body(index);
-  });
-}
-#endif
-
-}  // namespace
 
 // ---------------------------------------------------------------- scratch memory
 
@@ -165,6 +116,7 @@ void* allocateScratch(std::size_t bytes) {
   bytes = std::max<std::size_t>(bytes, 64);
   const bool pooled = bytes >= kPooledMinimum && bytes <= kPooledMaximum;
   std::byte* block = pooled ? scratchPool().take(bytes) : nullptr;
+  if (pooled) noteFreedMemoryWork(false);
   if (block == nullptr) {
     // Pooled blocks are whole megabytes, so nearby sizes fit each other.
     const std::size_t capacity = pooled ? (bytes + kPooledMinimum - 1) / kPooledMinimum * kPooledMinimum : bytes;
@@ -181,7 +133,10 @@ void freeScratch(void* memory) {
   std::byte* block = static_cast<std::byte*>(memory) - kHeader;
   std::size_t capacity = 0;
   std::memcpy(&capacity, block, sizeof capacity);
-  if (capacity != 0 && scratchPool().keep(block, capacity)) return;
+  if (capacity != 0 && scratchPool().keep(block, capacity)) {
+    noteFreedMemoryWork(true);
+    return;
+  }
   scalable_aligned_free(block);
 }
 
@@ -361,9 +316,8 @@ void buildCodeTable(CodeTable* table, const std::vector<const ColorKernelImage*>
   const std::size_t pixelBytes = bytesPerPixel(format);
   constexpr std::size_t kChunk = 4096;
   std::atomic<bool> alphaKept{true};
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, (codes + kChunk - 1) / kChunk, 1),
-                    [&](const tbb::blocked_range<std::size_t>& range) {
-    for (std::size_t chunk = range.begin(); chunk != range.end(); ++chunk) {
+  parallelForRanges((codes + kChunk - 1) / kChunk, 1, [&](std::size_t firstChunk, std::size_t endChunk) {
+    for (std::size_t chunk = firstChunk; chunk != endChunk; ++chunk) {
       const std::size_t first = chunk * kChunk;
       const std::size_t count = std::min(kChunk, codes - first);
       // A source row of opaque grey pixels, one per code.

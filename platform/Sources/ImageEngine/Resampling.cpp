@@ -2,8 +2,6 @@
 #define HWY_TARGET_INCLUDE "ImageEngine/Resampling.cpp"
 #include <hwy/foreach_target.h>  // must precede highway.h
 
-#include <tbb/parallel_for.h>
-
 #include <hwy/highway.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 
 #include "ImageEngine/Resampling.h"
 #include "ImageEngine/TileBuffer.h"
+#include "ParallelLoops/ParallelLoops.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace pelora {
@@ -270,8 +269,8 @@ AxisWeights axisWeights(ResamplingFilter filter, double scale, double offset, st
   };
   constexpr std::int64_t kChunk = 256;
   if (outputCount > 2 * kChunk) {
-    tbb::parallel_for(std::int64_t{0}, (outputCount + kChunk - 1) / kChunk, [&](std::int64_t chunk) {
-      outputs(chunk * kChunk, std::min(outputCount, (chunk + 1) * kChunk));
+    parallelForRanges(static_cast<std::size_t>(outputCount), kChunk, [&](std::size_t from, std::size_t to) {
+      outputs(static_cast<std::int64_t>(from), static_cast<std::int64_t>(to));
     });
   } else {
     outputs(0, outputCount);

@@ -55,6 +55,25 @@ SavedFrames readFrames(const std::filesystem::path& file) {
   return saved;
 }
 
+// Writes `saved`'s frames in place of the file.
+bool writeFrames(const std::filesystem::path& file, const SavedFrames& saved) {
+  std::ostringstream text;
+  for (const auto& [name, f] : saved.frames) {
+    text << name << ' ' << f.x << ' ' << f.y << ' ' << f.width << ' ' << f.height << '\n';
+  }
+  try {
+    std::error_code ignored;
+    std::filesystem::create_directories(file.parent_path(), ignored);
+    // Only this store writes the file, a frame a line: anything else in it
+    // is damage, kept aside rather than lost; the frames it held go on.
+    if (saved.damaged) keepDamagedFileAside(file, "it holds lines that are no window frame");
+    writeFileAtomically(file, text.str());
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
 bool isSavableName(std::string_view name) {
   if (name.empty()) return false;
   for (unsigned char c : name) {
@@ -78,23 +97,15 @@ std::optional<WindowFrame> WindowFrameStore::frame(std::string_view name) const 
 
 bool WindowFrameStore::save(std::string_view name, const WindowFrame& frame) const {
   if (!isSavableName(name) || frame.width <= 0 || frame.height <= 0) return false;
-  auto [frames, damaged] = readFrames(file_);
-  frames[std::string(name)] = frame;
-  std::ostringstream text;
-  for (const auto& [saved, f] : frames) {
-    text << saved << ' ' << f.x << ' ' << f.y << ' ' << f.width << ' ' << f.height << '\n';
-  }
-  try {
-    std::error_code ignored;
-    std::filesystem::create_directories(file_.parent_path(), ignored);
-    // Only this store writes the file, a frame a line: anything else in it
-    // is damage, kept aside rather than lost; the frames it held go on.
-    if (damaged) keepDamagedFileAside(file_, "it holds lines that are no window frame");
-    writeFileAtomically(file_, text.str());
-  } catch (const std::exception&) {
-    return false;
-  }
-  return true;
+  auto saved = readFrames(file_);
+  saved.frames[std::string(name)] = frame;
+  return writeFrames(file_, saved);
+}
+
+bool WindowFrameStore::remove(std::string_view name) const {
+  auto saved = readFrames(file_);
+  if (saved.frames.erase(std::string(name)) == 0) return true;
+  return writeFrames(file_, saved);
 }
 
 }  // namespace pelora

@@ -29,6 +29,10 @@ class WindowFrameStore {
   // Saves `frame` under `name` (a name without blanks; other names and
   // frames without area are not saved). Answers whether it was written.
   bool save(std::string_view name, const WindowFrame& frame) const;
+  // Forgets the frame saved under `name`, so a window of that name opens at
+  // its default frame. Answers whether the file holds no frame of that name
+  // afterwards (a file that holds none is left as it is).
+  bool remove(std::string_view name) const;
 
  private:
   std::filesystem::path file_;

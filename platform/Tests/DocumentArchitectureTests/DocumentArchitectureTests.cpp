@@ -4,7 +4,9 @@
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include "DocumentArchitecture/Document.h"
 #include "DocumentArchitecture/DocumentController.h"
 #include "DocumentArchitecture/RecentDocuments.h"
 #include "TestSupport/SpecialFiles.h"
@@ -184,6 +186,28 @@ TEST(DocumentController, TellsPackagesFromFoldersAndFilesByTheirContent) {
   EXPECT_EQ(type("Plain"), "public.folder");
   EXPECT_EQ(type("a.jpg"), "public.jpeg");
   EXPECT_THROW(type("missing"), std::runtime_error);
+}
+
+// A window that takes a new autosave name, as a project window does when
+// its folder is renamed, forgets the frame of its old one: the frames file
+// keeps only the new name.
+TEST(WindowController, ARemovedFrameIsForgotten) {
+  application();
+  testing::TemporaryDirectory temporary;
+  const auto file = temporary.path() / "window-frames";
+  auto* window = new QWidget;
+  window->setGeometry(40, 50, 320, 240);
+  window->show();
+  WindowController controller(window, WindowFrameStore(file));
+  controller.setFrameAutosaveName("Project /photos/Trip");
+  ASSERT_TRUE(WindowFrameStore(file).frame("Project%20/photos/Trip"));
+  controller.removeFrameUsingName("Project /photos/Trip");
+  EXPECT_EQ(WindowFrameStore(file).frame("Project%20/photos/Trip"), std::nullopt);
+  controller.setFrameAutosaveName("Project /photos/Journey");
+  std::ifstream saved(file);
+  const std::string text{std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(text.starts_with("Project%20/photos/Journey ")) << text;
+  EXPECT_EQ(text.find("Trip"), std::string::npos) << text;
 }
 
 TEST(Document, EditedMarkFollowsChangeCounting) {

@@ -4,6 +4,7 @@
 
 #include <QColorSpace>
 #include <QImage>
+#include <QImageWriter>
 #include <cmath>
 #include <fstream>
 #include <variant>
@@ -12,6 +13,7 @@
 #include "ImageEngine/Half.h"
 #include "ImageEngine/ImageFile.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
+#include "Logging/Logger.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -380,10 +382,21 @@ void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The CRC-32 of PNG chunks (ISO 3309), over a chunk's type and data.
+std::uint32_t pngCRC(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : bytes) {
+    crc ^= static_cast<std::uint8_t>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
 // Files that are no image the readers decode give nothing, or, read to
-// throw, the reason: libpng's or libjpeg's own where one failed, ours for
-// TIFF and HEIF files and for what the file is instead of an image; never
-// the file's path nor a library's names for its internals.
+// throw, the reason in our words, for every kind (libpng's, libjpeg's,
+// libtiff's and libheif's only go to the log) and for what the file is
+// instead of an image; never the file's path nor a library's names for its
+// internals.
 TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
   testing::TemporaryDirectory directory;
   const auto at = [&](const char* name) { return directory.path() / name; };
@@ -396,12 +409,33 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
   const std::string png = fileBytes(at("PNG"));
   const std::string jpeg = fileBytes(at("JPG"));
   writeBytes(at("cut.png"), png.substr(0, 60));
+  const auto data = png.find("IDAT");
+  ASSERT_NE(data, std::string::npos);
+  writeBytes(at("cut-data.png"), png.substr(0, data + 20));
+  const std::size_t length = (std::size_t{static_cast<std::uint8_t>(png[data - 4])} << 24) |
+                             (std::size_t{static_cast<std::uint8_t>(png[data - 3])} << 16) |
+                             (std::size_t{static_cast<std::uint8_t>(png[data - 2])} << 8) |
+                             std::size_t{static_cast<std::uint8_t>(png[data - 1])};
   // The image data's checksum no longer matches.
   std::string damaged = png;
-  const auto data = damaged.find("IDAT");
-  ASSERT_NE(data, std::string::npos);
-  damaged[data + 6] = static_cast<char>(damaged[data + 6] ^ 0x55);
+  damaged[data + 4 + length] = static_cast<char>(damaged[data + 4 + length] ^ 0x55);
   writeBytes(at("damaged.png"), damaged);
+  // The image data damaged, its checksum made to match (zlib finds it), and
+  // damaged inside its compressed blocks.
+  {
+    std::string deflated = png;
+    deflated[data + 4] = '\x0F';  // zlib's header: no deflate stream
+    const std::uint32_t crc = pngCRC(std::string_view(deflated).substr(data, 4 + length));
+    for (int i = 0; i < 4; ++i) deflated[data + 4 + length + i] = static_cast<char>(crc >> (24 - 8 * i));
+    writeBytes(at("deflate.png"), deflated);
+    std::string blocks = png;
+    blocks[data + 6] = static_cast<char>(blocks[data + 6] ^ 0x55);
+    writeBytes(at("blocks.png"), blocks);
+  }
+  // The header's checksum no longer matches.
+  std::string header = png;
+  header[29] = static_cast<char>(header[29] ^ 0x55);
+  writeBytes(at("header.png"), header);
   writeBytes(at("cut.jpg"), jpeg.substr(0, 100));
   // Well-known kinds no reader here decodes, by their signatures.
   writeBytes(at("a.jxl"), std::string("\xFF\x0A\xFA\x7F\x01\x90\x08\x06\x01\x00\x48\x01", 12));
@@ -414,6 +448,39 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
   ASSERT_NE(frame, std::string::npos);
   precision[frame + 4] = 9;
   writeBytes(at("precision.jpg"), precision);
+  // The extended process with 12-bit samples, which this libjpeg does not
+  // decode, and the lossless process, which it does not know.
+  std::string twelve = jpeg;
+  twelve[frame + 1] = '\xC1';
+  twelve[frame + 4] = 12;
+  writeBytes(at("twelve.jpg"), twelve);
+  std::string lossless = jpeg;
+  lossless[frame + 1] = '\xC3';
+  writeBytes(at("lossless.jpg"), lossless);
+  // Four inks, as prepress software writes them.
+  testing::JPEGFixture inks;
+  inks.width = inks.height = 16;
+  inks.cmyk = true;
+  testing::writeJPEG(at("inks.jpg"), inks);
+  // A quantisation table numbered 5, of 4 tables at most.
+  std::string table = jpeg;
+  const auto quantisation = table.find("\xFF\xDB");
+  ASSERT_NE(quantisation, std::string::npos);
+  table[quantisation + 4] = 5;
+  writeBytes(at("table.jpg"), table);
+  // A progressive JPEG cut before its first scan, and one cut inside its
+  // scans: that one decodes with the detail it holds.
+  {
+    QImageWriter writer(QString::fromStdString(at("progressive.jpg").string()), "JPEG");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(image));
+  }
+  const std::string progressive = fileBytes(at("progressive.jpg"));
+  const auto scan = progressive.find("\xFF\xDA");
+  ASSERT_NE(scan, std::string::npos);
+  ASSERT_NE(progressive.find("\xFF\xC2"), std::string::npos);
+  writeBytes(at("progressive-header.jpg"), progressive.substr(0, scan));
+  writeBytes(at("progressive-scans.jpg"), progressive.substr(0, scan + (progressive.size() - scan) / 2));
   // A planar, compressed TIFF whose strips are garbage.
   testing::TIFFFixture fixture;
   fixture.width = fixture.height = 32;
@@ -476,7 +543,7 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
 
   struct Case {
     std::filesystem::path path;
-    std::string reason;  // the start of it
+    std::string reason;
   };
   const Case cases[] = {
       {at("missing.png"), "No such file or directory"},
@@ -485,9 +552,18 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
       {at("notes.png"), "the file holds text, not an image"},
       {at("notes.heic"), "the file holds text, not an image"},
       {at("cut.png"), "the PNG file ends before its image data does"},
-      {at("damaged.png"), "IDAT: "},  // zlib's words for the damage follow
+      {at("cut-data.png"), "the PNG file ends before its image data does"},
+      {at("damaged.png"), "the PNG image data is damaged"},
+      {at("deflate.png"), "the PNG image data is damaged"},
+      {at("blocks.png"), "the PNG image data is damaged"},
+      {at("header.png"), "the PNG file is damaged"},
       {at("cut.jpg"), "the JPEG file ends before its image data does"},
-      {at("precision.jpg"), "Unsupported JPEG data precision 9"},
+      {at("progressive-header.jpg"), "the JPEG file ends before its image data does"},
+      {at("precision.jpg"), "the JPEG file is damaged"},
+      {at("twelve.jpg"), "the JPEG image is of a kind Pelora does not read (12-bit)"},
+      {at("lossless.jpg"), "the JPEG image is of a kind Pelora does not read (lossless)"},
+      {at("table.jpg"), "the JPEG file is damaged"},
+      {at("inks.jpg"), "the JPEG image is of a kind Pelora does not read (CMYK)"},
       {at("garbled.tif"), "the TIFF image data is damaged"},
       {at("cut.tif"), "the TIFF file ends before its image data does"},
       {at("cut-big.tif"), "the TIFF file ends before its image data does"},
@@ -505,6 +581,7 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
       {at("movie.heic"), "the file is a QuickTime movie, a kind Pelora does not read"},
       {at("phone.heic"), "the file is a 3GPP video, a kind Pelora does not read"},
   };
+  LogCapture log;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.filename().string());
     EXPECT_EQ(readImageFile(c.path), nullptr);
@@ -512,13 +589,16 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
       readImageFileOrThrow(c.path);
       ADD_FAILURE() << "read";
     } catch (const ImageFileError& error) {
-      const std::string reason = error.what();
-      EXPECT_TRUE(reason.starts_with(c.reason)) << reason;
-      EXPECT_EQ(reason.find(directory.path().string()), std::string::npos) << reason;
+      EXPECT_EQ(error.what(), c.reason);
     }
   }
-  // The whole files read.
-  for (const char* name : {"whole.tif", "whole-big.tif", "whole.heic"})
+  // The libraries' own words go to the log, with the file's name only.
+  const auto lines = log.messages("PhotoEditor", "ImageFile");
+  for (const char* line : {"damaged.png: libpng: IDAT: CRC error", "twelve.jpg: libjpeg: Unsupported JPEG data precision 12"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  for (const auto& line : lines) EXPECT_EQ(line.find(directory.path().string()), std::string::npos) << line;
+  // The whole files read, and the JPEG cut inside its scans.
+  for (const char* name : {"whole.tif", "whole-big.tif", "whole.heic", "progressive.jpg", "progressive-scans.jpg"})
     EXPECT_TRUE(readImageFile(at(name))) << name;
 }
 
@@ -548,6 +628,27 @@ TEST(ImageFile, BigTIFFsRead) {
     // second pixel of its first row.
     EXPECT_NEAR(context.readPixel(read, {1, 1}, grey).r, 0.25, 1e-4);
     EXPECT_NEAR(context.readPixel(read, {2, 0}, grey).r, 0.125, 1e-4);
+  }
+}
+
+// The layouts libtiff's RGBA reader serves come as their pixels are stored,
+// whatever the file's Orientation says: turning the picture is left to the
+// one place that applies the orientation.
+TEST(ImageFile, TIFFsOfTheRGBAReaderComeAsStoredWhateverTheirOrientation) {
+  testing::TemporaryDirectory directory;
+  for (auto& tiff : testing::rgbaReaderQuadrantTIFFs()) {
+    for (const int orientation : {0, 1, 2, 3, 4, 5, 6, 7, 8}) {
+      SCOPED_TRACE(::testing::Message() << tiff.layout << ", orientation " << orientation);
+      tiff.fixture.orientation = orientation;
+      const auto path = directory.path() / "stored.tif";
+      testing::writeTIFF(path, tiff.fixture);
+      const ImagePtr read = readImageFileOrThrow(path);
+      ASSERT_TRUE(read);
+      EXPECT_EQ(read->extent(), (Rect{0, 0, 64, 48}));
+      const auto colours = testing::quadrantColours(read);
+      EXPECT_LE(testing::largestDifference(colours, testing::shownQuadrants(tiff.quadrants, 1)), 12)
+          << ::testing::PrintToString(colours);
+    }
   }
 }
 

@@ -2,8 +2,14 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "ImageEngine/Bitmap.h"
 #include "ImageEngine/PixelMemory.h"
@@ -34,12 +40,15 @@ TEST_F(PixelMemoryTest, AFreedPlaneIsHandedOutAgain) {
     const auto plane = PixelMemory::allocate(24 * kMB, false);
     first = plane.get();
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % 64, 0u);
+    EXPECT_EQ(PixelMemory::statistics().inUseBytes, before.inUseBytes + 24 * kMB);
   }
+  EXPECT_EQ(PixelMemory::statistics().inUseBytes, before.inUseBytes);
   EXPECT_EQ(PixelMemory::statistics().keptBytes, 24 * kMB);
   // A little smaller fits the kept block; nothing new is mapped.
   const auto again = PixelMemory::allocate(22 * kMB, false);
   EXPECT_EQ(again.get(), first);
   const auto after = PixelMemory::statistics();
+  EXPECT_EQ(after.inUseBytes, before.inUseBytes + 24 * kMB);
   EXPECT_EQ(after.reuses, before.reuses + 1);
   EXPECT_EQ(after.mappings, before.mappings + 1);
   EXPECT_EQ(after.keptBytes, 0u);
@@ -113,10 +122,20 @@ TEST_F(PixelMemoryTest, ReleasingFreedMemoryGivesBackTheKeptAndPooledBlocks) {
   EXPECT_EQ(PixelMemory::statistics().keptLimit, PixelMemory::defaultKeptLimit);
 }
 
-// A large block freed once no longer draws blocks of its size into the
-// arenas: each is mapped on its own and unmapped when freed.
-TEST(ProcessAllocator, LargeBlocksAreMappedOnTheirOwnEveryTime) {
-  configureProcessAllocator();
+// The allocator is set up as the engine wants it without its host asking
+// (nothing in this program calls configureProcessAllocator): glibc's
+// defaults would, after a large block was freed, serve later blocks of its
+// size from the arenas and keep them there, keep up to twice that size free
+// at the end of a heap, and give every thread an arena of its own.
+struct ProcessAllocator : ::testing::Test {
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitized builds allocate through the sanitizer";
+#endif
+  }
+};
+
+TEST_F(ProcessAllocator, LargeBlocksAreMappedOnTheirOwnEveryTimeWithoutTheHostSettingItUp) {
   const auto mapped = [] { return ::mallinfo2().hblkhd; };
   const std::size_t before = mapped();
   for (int round = 0; round < 3; ++round) {
@@ -127,6 +146,143 @@ TEST(ProcessAllocator, LargeBlocksAreMappedOnTheirOwnEveryTime) {
     std::free(block);
     EXPECT_EQ(mapped(), before) << "round " << round;
   }
+}
+
+TEST_F(ProcessAllocator, AHeapGivesBackTheFreeSpaceAtItsEndAfterALargeBlockWasFreed) {
+  // A large block, mapped and freed (glibc's defaults would raise the
+  // heap's trim threshold to twice its size).
+  void* large = std::malloc(8 * kMB);
+  ASSERT_NE(large, nullptr);
+  std::memset(large, 1, 8 * kMB);
+  std::free(large);
+  // This thread's heap grows by 8 MiB of blocks below the mapping size and
+  // shrinks again when they are freed, newest first.
+  std::vector<void*> blocks;
+  for (int i = 0; i < 64; ++i) {
+    blocks.push_back(std::malloc(128 << 10));
+    ASSERT_NE(blocks.back(), nullptr);
+    std::memset(blocks.back(), 1, 128 << 10);
+  }
+  while (!blocks.empty()) {
+    std::free(blocks.back());
+    blocks.pop_back();
+  }
+  // What the main heap keeps free at its end.
+  EXPECT_LT(::mallinfo2().keepcost, 1 * kMB);
+}
+
+// Threads that allocate at once share the bounded arenas.
+TEST_F(ProcessAllocator, ThreadsShareABoundedNumberOfArenas) {
+  const int bound = std::clamp(static_cast<int>(std::thread::hardware_concurrency() / 2), 2, 8);
+  const auto arenas = [] {
+    char* text = nullptr;
+    std::size_t length = 0;
+    FILE* stream = ::open_memstream(&text, &length);
+    ::malloc_info(0, stream);
+    std::fclose(stream);
+    int count = 0;
+    for (const char* p = text; (p = std::strstr(p, "<heap nr=")) != nullptr; ++p) ++count;
+    std::free(text);
+    return count;
+  };
+  std::mutex mutex;
+  std::condition_variable all;
+  int allocated = 0;
+  const int threads = 3 * bound + 4;
+  {
+    std::vector<std::jthread> allocating;
+    for (int t = 0; t < threads; ++t)
+      allocating.emplace_back([&] {
+        void* block = std::malloc(1000);
+        std::unique_lock lock(mutex);
+        ++allocated;
+        all.notify_all();
+        // Every thread holds its block until all have one.
+        all.wait_for(lock, std::chrono::seconds(30), [&] { return allocated == threads; });
+        lock.unlock();
+        std::free(block);
+      });
+  }
+  ASSERT_EQ(allocated, threads);
+  EXPECT_LE(arenas(), bound);
+}
+
+// Each test starts with nothing asked of the releaser and leaves its idle
+// delay as it found it.
+struct FreedMemoryReleaseTest : PixelMemoryTest {
+  void SetUp() override {
+    PixelMemoryTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(waitForFreedMemoryReleases(std::chrono::seconds(30)));
+  }
+  void TearDown() override {
+    setIdleReleaseDelay(std::chrono::seconds(30));
+    PixelMemoryTest::TearDown();
+  }
+  // Waits at most `guard` for `done`.
+  template <class F>
+  static bool eventually(F done, std::chrono::milliseconds guard = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + guard;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+};
+
+TEST_F(FreedMemoryReleaseTest, BlocksKeptAfterTheWorkGoBackOnceItHasBeenIdleForTheDelay) {
+  setIdleReleaseDelay(std::chrono::milliseconds(100));
+  { const auto plane = PixelMemory::allocate(24 * kMB, false); }
+  engine::freeScratch(engine::allocateScratch(2 * kMB));
+  const auto releasesBefore = freedMemoryReleaseStatistics().releases;
+  EXPECT_TRUE(eventually([] { return PixelMemory::statistics().keptBytes == 0 && engine::pooledScratchBytes() == 0; }));
+  EXPECT_GT(freedMemoryReleaseStatistics().releases, releasesBefore);
+  // The bound stays: a plane freed afterwards is kept again.
+  { const auto plane = PixelMemory::allocate(24 * kMB, false); }
+  EXPECT_EQ(PixelMemory::statistics().keptLimit, PixelMemory::defaultKeptLimit);
+}
+
+TEST_F(FreedMemoryReleaseTest, KeptBlocksStayWhileTheWorkGoesOn) {
+  setIdleReleaseDelay(std::chrono::seconds(2));
+  const auto before = PixelMemory::statistics();
+  const auto releasesBefore = freedMemoryReleaseStatistics().releases;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < until) {
+    { const auto plane = PixelMemory::allocate(24 * kMB, false); }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // One block mapped, then handed out again each time.
+  EXPECT_EQ(PixelMemory::statistics().mappings, before.mappings + 1);
+  EXPECT_EQ(freedMemoryReleaseStatistics().releases, releasesBefore);
+  EXPECT_EQ(PixelMemory::statistics().keptBytes, 24 * kMB);
+}
+
+TEST_F(FreedMemoryReleaseTest, AReleaseAskedForGivesEverythingBack) {
+  { const auto plane = PixelMemory::allocate(24 * kMB, false); }
+  engine::freeScratch(engine::allocateScratch(2 * kMB));
+  releaseFreedMemorySoon();
+  ASSERT_TRUE(waitForFreedMemoryReleases(std::chrono::seconds(20)));
+  EXPECT_EQ(PixelMemory::statistics().keptBytes, 0u);
+  EXPECT_EQ(engine::pooledScratchBytes(), 0u);
+}
+
+// Requests from many threads at once are merged into a few trims instead of
+// one trim each queuing on the allocator's locks.
+TEST_F(FreedMemoryReleaseTest, TrimsAskedForAtOnceAreMerged) {
+  const auto trimsBefore = freedMemoryReleaseStatistics().trims;
+  constexpr int kThreads = 32, kRequests = 20;
+  {
+    std::vector<std::jthread> asking;
+    for (int t = 0; t < kThreads; ++t)
+      asking.emplace_back([] {
+        for (int r = 0; r < kRequests; ++r) trimFreedHeapSoon();
+      });
+  }
+  ASSERT_TRUE(waitForFreedMemoryReleases(std::chrono::seconds(20)));
+  const auto trims = freedMemoryReleaseStatistics().trims - trimsBefore;
+  EXPECT_GE(trims, 1u);
+  EXPECT_LT(trims, static_cast<unsigned long long>(kThreads * kRequests) / 4);
 }
 
 }  // namespace

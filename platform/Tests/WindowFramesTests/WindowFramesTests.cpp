@@ -31,6 +31,26 @@ TEST(WindowFrameStore, SavesAndRestoresFramesByName) {
   EXPECT_EQ(reopened.frame("Projects"), (WindowFrame{0, 0, 800, 600}));
 }
 
+// A removed frame is forgotten, in the file too; the others stay. Removing
+// a name the store does not hold writes nothing.
+TEST(WindowFrameStore, RemovingAFrameForgetsItsNameAndKeepsTheOthers) {
+  testing::TemporaryDirectory folder;
+  const auto file = folder.path() / "state" / "window-frames";
+  WindowFrameStore store(file);
+  EXPECT_TRUE(store.remove("Projects"));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  ASSERT_TRUE(store.save("Project%20/a", {1, 2, 800, 600}));
+  ASSERT_TRUE(store.save("Projects", {3, 4, 640, 480}));
+  EXPECT_TRUE(store.remove("Project%20/a"));
+  EXPECT_EQ(WindowFrameStore(file).frame("Project%20/a"), std::nullopt);
+  EXPECT_EQ(WindowFrameStore(file).frame("Projects"), (WindowFrame{3, 4, 640, 480}));
+  EXPECT_EQ(contents(file), "Projects 3 4 640 480\n");
+  EXPECT_TRUE(store.remove("Project%20/a"));
+  EXPECT_EQ(contents(file), "Projects 3 4 640 480\n");
+  EXPECT_TRUE(store.remove("Projects"));
+  EXPECT_EQ(contents(file), "");
+}
+
 TEST(WindowFrameStore, RefusesBadNamesAndIgnoresDamagedLines) {
   testing::TemporaryDirectory folder;
   auto file = folder.path() / "window-frames";

@@ -3,7 +3,9 @@
 #include <memory>
 #include <set>
 
+#include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
 #include "SQLiteUndo/UndoCoordinator.h"
 #include "SQLiteUndo/UndoHistory.h"
 #include "SQLiteUndo/UndoLog.h"
@@ -16,8 +18,35 @@ namespace {
 // The name under which the engine files its triggers as a writer set-up.
 constexpr const char* writerSetUpName = "SQLiteUndo";
 
+const Logger& engineLog() {
+  static const Logger logger("UndoEngine", "SQLiteUndo");
+  return logger;
+}
+
+// The replay queued on the writer, behind every write queued before it (the
+// step it undoes among them, when that step is still on its way). The step
+// of the other side is filed already: a replay that fails takes it off.
+void queueUndoStep(const std::shared_ptr<UndoCoordinator>& coordinator, UndoEvent::Kind kind,
+                   const UndoBarrier& barrier, const UndoStack& stack) {
+  auto affected = std::make_shared<std::optional<AffectedItems>>();
+  coordinator->database().asyncWrite(
+      [barrier, affected](Connection& connection) {
+        *affected = replayBarrier(connection, barrierIDText(barrier.id));
+      },
+      [kind, barrier, stack, affected](std::exception_ptr error) {
+        if (error) {
+          engineLog().error("%s of \"%s\" failed: %s", kind == UndoEvent::Kind::undo ? "Undo" : "Redo",
+                            barrier.name.c_str(), describeError(error).c_str());
+          stack.forgetBarrier(barrier);
+          return;
+        }
+        if (*affected) stack.emit(UndoEvent{kind, barrier.name, std::move(**affected)});
+      });
+}
+
 void performUndoStep(const std::shared_ptr<UndoCoordinator>& coordinator, UndoEvent::Kind kind,
                      const UndoBarrier& barrier, const UndoStack& stack) {
+  if (stack.queuesReplays) return queueUndoStep(coordinator, kind, barrier, stack);
   auto affected = coordinator->database().write(
       [&](Connection& connection) { return replayBarrier(connection, barrierIDText(barrier.id)); });
   if (!affected) return;

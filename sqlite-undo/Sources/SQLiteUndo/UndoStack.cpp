@@ -141,51 +141,83 @@ struct UndoTarget : std::enable_shared_from_this<UndoTarget> {
     return true;
   }
 
-  void registerRedoStep(const UndoBarrier& barrier, const UndoStack::Action& undo, const UndoStack::Action& redo) {
+  // Files the redo step; answers its token (null without a manager).
+  std::shared_ptr<const UUID> registerRedoStep(const UndoBarrier& barrier, const UndoStack::Action& undo,
+                                               const UndoStack::Action& redo) {
     auto current = manager.value().lock();
     if (!current) {
       reportIssue(noManagerIssue);
       logState(LogLevel::error, "redo " + inQuotes(barrier.name) + " — undoManager is nil");
-      return;
+      return nullptr;
     }
     stackLog().debug("Registering redo: %s", barrier.name.c_str());
-    current->registerUndo(tokenOf(barrier.id), [self = shared_from_this(), barrier, undo, redo] {
+    auto token = tokenOf(barrier.id);
+    current->registerUndo(token, [self = shared_from_this(), barrier, undo, redo] {
       self->performRedo(barrier, undo, redo);
     });
+    return token;
+  }
+
+  // Moves the step's name from one list to the other; answers the lists before.
+  UndoStackState move(const std::string& name, std::vector<std::string> UndoStackState::*from,
+                      std::vector<std::string> UndoStackState::*to) {
+    return state.withValue([&](UndoStackState& lists) {
+      UndoStackState before = lists;
+      removeLast(lists.*from, name);
+      (lists.*to).push_back(name);
+      return before;
+    });
+  }
+
+  // Takes back the step just filed for a replay that failed at once, the
+  // lists as they were; the manager is held by this thread, which is undoing
+  // or redoing.
+  void withdraw(const std::shared_ptr<const UUID>& token, UndoStackState before) {
+    state.setValue(std::move(before));
+    if (auto current = token ? manager.value().lock() : nullptr) current->tryRemoveAllActions(token.get());
   }
 
   void performUndo(const UndoBarrier& barrier, const UndoStack::Action& undo, const UndoStack::Action& redo) {
     stackLog().debug("Performing undo: %s", barrier.name.c_str());
+    // The redo goes first: a replay queued on the writer may fail before
+    // this returns, and then takes it off again.
+    UndoStackState before = move(barrier.name, &UndoStackState::undo, &UndoStackState::redo);
+    auto token = registerRedoStep(barrier, undo, redo);
     try {
       undo();
     } catch (...) {
       stackLog().error("Undo failed for \"%s\": %s", barrier.name.c_str(),
                        describeError(std::current_exception()).c_str());
+      withdraw(token, std::move(before));
       return;
     }
-    state.withValue([&](UndoStackState& lists) {
-      removeLast(lists.undo, barrier.name);
-      lists.redo.push_back(barrier.name);
-    });
     logState(LogLevel::info, "undo " + inQuotes(barrier.name));
-    registerRedoStep(barrier, undo, redo);
   }
 
   void performRedo(const UndoBarrier& barrier, const UndoStack::Action& undo, const UndoStack::Action& redo) {
     stackLog().debug("Performing redo: %s", barrier.name.c_str());
+    UndoStackState before = move(barrier.name, &UndoStackState::redo, &UndoStackState::undo);
+    std::shared_ptr<const UUID> token;
+    if (auto current = manager.value().lock()) {
+      stackLog().debug("Registering undo: %s", barrier.name.c_str());
+      token = tokenOf(barrier.id);
+      // Inside the redo in progress: the manager files it as the undo step.
+      current->registerUndo(token, [self = shared_from_this(), barrier, undo, redo] {
+        self->performUndo(barrier, undo, redo);
+      });
+    } else {
+      reportIssue(noManagerIssue);
+      logState(LogLevel::error, "undo " + inQuotes(barrier.name) + " — undoManager is nil");
+    }
     try {
       redo();
     } catch (...) {
       stackLog().error("Redo failed for \"%s\": %s", barrier.name.c_str(),
                        describeError(std::current_exception()).c_str());
+      withdraw(token, std::move(before));
       return;
     }
-    state.withValue([&](UndoStackState& lists) {
-      removeLast(lists.redo, barrier.name);
-      lists.undo.push_back(barrier.name);
-    });
     logState(LogLevel::info, "redo " + inQuotes(barrier.name));
-    registerUndoStep(barrier, undo, redo);
   }
 };
 
@@ -206,7 +238,7 @@ std::string undoStateText(std::string_view label, const UndoStackState& state) {
          "\n  Redo: " + joinedNames(state.redo);
 }
 
-UndoStack UndoStack::live(std::shared_ptr<UndoManager> manager) {
+UndoStack UndoStack::live(std::shared_ptr<UndoManager> manager, bool queuesReplays) {
   auto target = std::make_shared<UndoTarget>();
   target->manager.setValue(manager);
   auto broadcaster = std::make_shared<UndoEventBroadcaster>();
@@ -244,6 +276,7 @@ UndoStack UndoStack::live(std::shared_ptr<UndoManager> manager) {
   };
   stack.events = [broadcaster] { return broadcaster->subscribe(); };
   stack.emit = [broadcaster](UndoEvent event) { broadcaster->emit(event); };
+  stack.queuesReplays = queuesReplays;
   return stack;
 }
 
@@ -268,8 +301,8 @@ UndoStack UndoStack::inMemory() {
   return stack;
 }
 
-void installDefaultUndoStack(DependencyValues& values, std::shared_ptr<UndoManager> manager) {
-  values.set<UndoStack>(UndoStack::live(std::move(manager)));
+void installDefaultUndoStack(DependencyValues& values, std::shared_ptr<UndoManager> manager, bool queuesReplays) {
+  values.set<UndoStack>(UndoStack::live(std::move(manager), queuesReplays));
 }
 
 }  // namespace pelora

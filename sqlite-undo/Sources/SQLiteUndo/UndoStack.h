@@ -7,7 +7,13 @@
 // calling thread; the undo manager is thread-safe and never waits for the
 // main thread, so a worker that the main thread is blocked on can end a
 // barrier. Undo and redo run the engine's replay on the thread that asks the
-// manager to undo or redo.
+// manager to undo or redo, or, on a stack that queues its replays, queue it
+// on the database writer and return at once.
+//
+// An undo files its redo step before it runs the replay (and a redo its undo
+// step), so a replay that fails later, on the writer, finds the step it must
+// take off again: the step is then gone from both sides, as after a replay
+// that fails at once.
 #pragma once
 
 #include <functional>
@@ -51,9 +57,14 @@ struct UndoStack {
   std::function<AsyncStream<UndoEvent>()> events =
       unimplemented<AsyncStream<UndoEvent>()>("UndoStack.events", AsyncStream<UndoEvent>::finished());
   std::function<void(UndoEvent)> emit = unimplemented<void(UndoEvent)>("UndoStack.emit");
+  // Whether an undo or redo queues its replay behind the writes already
+  // queued and returns at once (a window's stack: the key that asked never
+  // waits for the writer), rather than waiting for it. A queued replay that
+  // fails takes its step off the stack and announces nothing.
+  bool queuesReplays = false;
 
   // A stack registering with `manager` (held weakly).
-  static UndoStack live(std::shared_ptr<UndoManager> manager = nullptr);
+  static UndoStack live(std::shared_ptr<UndoManager> manager = nullptr, bool queuesReplays = false);
   // Takes every step without a manager and never runs the actions.
   static UndoStack inMemory();
 
@@ -64,7 +75,8 @@ struct UndoStack {
 };
 
 // Gives the values a new live stack of their own (one per window's store).
-void installDefaultUndoStack(DependencyValues& values, std::shared_ptr<UndoManager> manager = nullptr);
+void installDefaultUndoStack(DependencyValues& values, std::shared_ptr<UndoManager> manager = nullptr,
+                             bool queuesReplays = false);
 
 // "SQLiteUndo state after <label>\n  Undo: ...\n  Redo: ..." (newest first).
 std::string undoStateText(std::string_view label, const UndoStackState& newestFirst);

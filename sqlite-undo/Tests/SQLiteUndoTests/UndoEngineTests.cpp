@@ -441,6 +441,68 @@ TEST_F(Engine, AnEmptyQueuedStepLeavesTheStackWhileAnUndoHoldsTheManager) {
   EXPECT_EQ(manager->undoMenuItemTitle(), "Undo Rename First");
 }
 
+// A window's stack: its undo and redo queue their replays on the writer and
+// return while it is busy; the replays run in order behind what was queued.
+TEST_F(Engine, AWindowsUndoAndRedoReturnAtOnceTheirReplaysQueuedInOrder) {
+  stack = UndoStack::live(manager, /*queuesReplays=*/true);
+  undoable("Rename First", "UPDATE looks SET name = 'F' WHERE rowid = 1");
+  auto events = stack.events();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  database.asyncWrite([released](Connection&) { released.wait(); });
+  auto asked = std::async(std::launch::async, [&] {
+    manager->undo();
+    manager->redo();
+    manager->undo();
+  });
+  const bool returned = asked.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  if (!returned) release.set_value();
+  ASSERT_TRUE(returned) << "the undo waited for the busy writer";
+  EXPECT_EQ(manager->redoMenuItemTitle(), "Redo Rename First");
+  EXPECT_FALSE(manager->canUndo());
+  release.set_value();
+  asked.wait();
+  database.write([](Connection&) {});  // behind the replays
+  EXPECT_EQ(looks(), "1A1 2B2 ");
+  AffectedItems first{{"looks", 1}};
+  EXPECT_EQ(events.next(), (UndoEvent{UndoEvent::Kind::undo, "Rename First", first}));
+  EXPECT_EQ(events.next(), (UndoEvent{UndoEvent::Kind::redo, "Rename First", first}));
+  EXPECT_EQ(events.next(), (UndoEvent{UndoEvent::Kind::undo, "Rename First", first}));
+  EXPECT_EQ(stack.currentState(), (UndoStackState{{}, {"Rename First"}}));
+  manager->redo();
+  database.write([](Connection&) {});
+  EXPECT_EQ(looks(), "1F1 2B2 ");
+}
+
+// A queued replay that fails on the writer leaves tables and log as they
+// were, takes the step it filed off again and announces nothing.
+TEST_F(Engine, AQueuedUndoThatFailsLeavesNeitherSideAndAnnouncesNothing) {
+  stack = UndoStack::live(manager, /*queuesReplays=*/true);
+  undoable("Delete", "DELETE FROM looks WHERE rowid = 1");
+  write("INSERT INTO looks VALUES ('C', 1)");  // outside any barrier: the undo now collides
+  const auto before = log();
+  auto events = stack.events();
+  std::promise<void> release;
+  database.asyncWrite([released = release.get_future().share()](Connection&) { released.wait(); });
+  auto asked = std::async(std::launch::async, [&] { manager->undo(); });
+  const bool returned = asked.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  if (!returned) release.set_value();
+  ASSERT_TRUE(returned) << "the undo waited for the busy writer";
+  EXPECT_TRUE(manager->canRedo());  // filed before the replay runs
+  release.set_value();
+  database.write([](Connection&) {});
+  EXPECT_EQ(looks(), "2B2 3C1 ");
+  EXPECT_EQ(log(), before);
+  EXPECT_FALSE(manager->canRedo());
+  EXPECT_FALSE(manager->canUndo());
+  EXPECT_EQ(stack.currentState(), (UndoStackState{}));
+  auto lines = messages("UndoEngine");
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.starts_with("Undo of \"Delete\" failed: "); }));
+  stack.emit({UndoEvent::Kind::redo, "Marker", {}});
+  EXPECT_EQ(events.next()->name, "Marker");
+}
+
 // A queued step with no window to take it is discarded like any other.
 TEST_F(Engine, AQueuedStepWithoutAnUndoManagerIsDiscarded) {
   manager.reset();

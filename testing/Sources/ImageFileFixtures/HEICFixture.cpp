@@ -60,6 +60,11 @@ void storeUnturnedExtents(const std::filesystem::path& path, std::uint32_t width
 }  // namespace
 
 std::array<std::array<int, 3>, 4> HEICFixture::shownQuadrants(int orientation) const {
+  return testing::shownQuadrants(quadrants, orientation);
+}
+
+std::array<std::array<int, 3>, 4> shownQuadrants(const std::array<std::array<std::uint8_t, 3>, 4>& quadrants,
+                                                 int orientation) {
   // Which stored quadrant (0 top left, 1 top right, 2 bottom left, 3 bottom
   // right) each quadrant of the shown picture holds.
   static constexpr int kShown[8][4] = {
@@ -77,6 +82,17 @@ std::array<std::array<int, 3>, 4> HEICFixture::shownQuadrants(int orientation) c
   for (int i = 0; i < 4; ++i)
     for (int c = 0; c < 3; ++c) shown[i][c] = quadrants[kShown[orientation - 1][i]][c];
   return shown;
+}
+
+std::vector<double> quadrantSamples(int width, int height,
+                                    const std::array<std::array<std::uint8_t, 3>, 4>& quadrants) {
+  std::vector<double> samples;
+  samples.reserve(static_cast<std::size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (const std::uint8_t value : quadrants[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)])
+        samples.push_back(value / 255.0);
+  return samples;
 }
 
 std::array<std::array<int, 3>, 4> quadrantColours(const ImagePtr& image) {

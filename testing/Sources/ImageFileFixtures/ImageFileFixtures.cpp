@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -109,9 +110,135 @@ void encodeSample(const TIFFFixture& fixture, double value, std::uint8_t* out) {
   }
 }
 
+using TIFFPtr = std::unique_ptr<TIFF, void (*)(TIFF*)>;
+
+bool isGrey(const TIFFFixture& fixture) {
+  return fixture.photometric == TIFFFixture::Photometric::minIsBlack ||
+         fixture.photometric == TIFFFixture::Photometric::minIsWhite;
+}
+
+// The file with the tags every layout has: its size, profile, camera and
+// orientation.
+TIFFPtr createTIFF(const std::filesystem::path& path, const TIFFFixture& fixture) {
+  const std::string mode = std::string(fixture.bigEndian ? "wb" : "wl") + (fixture.bigTIFF ? "8" : "");
+  TIFFPtr tiff(TIFFOpen(path.c_str(), mode.c_str()), TIFFClose);
+  if (!tiff) throw std::runtime_error("fixture: cannot create " + path.string());
+  TIFF* t = tiff.get();
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(fixture.width));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(fixture.height));
+  if (!fixture.icc.empty()) {
+    TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(fixture.icc.size()), fixture.icc.data());
+  }
+  if (!fixture.make.empty()) TIFFSetField(t, TIFFTAG_MAKE, fixture.make.c_str());
+  if (!fixture.model.empty()) TIFFSetField(t, TIFFTAG_MODEL, fixture.model.c_str());
+  if (fixture.orientation != 0) TIFFSetField(t, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(fixture.orientation));
+  return tiff;
+}
+
+// Palettes, YCbCr, CMYK and grey of fewer than 8 bits: the layouts that
+// libtiff's RGBA reader serves. In strips, one row at a time.
+void writeRGBAReaderTIFF(const std::filesystem::path& path, const TIFFFixture& fixture) {
+  using P = TIFFFixture::Photometric;
+  const auto width = static_cast<std::size_t>(fixture.width), height = static_cast<std::size_t>(fixture.height);
+  const std::size_t given = isGrey(fixture) ? 1 : 3;
+  checkSampleCount(fixture.samples.size(), width * height * given);
+  if (fixture.extraSamples != 0 || fixture.planar || fixture.tileSize != 0 || fixture.compressed ||
+      fixture.kind != TIFFFixture::Kind::unsignedInteger) {
+    throw std::runtime_error("fixture: this layout is written in strips of integer colour samples alone");
+  }
+  const int bits = fixture.bitsPerSample;
+  const bool eightBitsOnly = fixture.photometric == P::ycbcr || fixture.photometric == P::separated;
+  if (eightBitsOnly ? bits != 8 : (bits != 1 && bits != 2 && bits != 4 && bits != 8)) {
+    throw std::runtime_error("fixture: no such bit depth for this layout");
+  }
+  if (fixture.photometric == P::ycbcr && fixture.rowsPerStrip % 16 != 0) {
+    throw std::runtime_error("fixture: YCbCr strips are a multiple of 16 rows");
+  }
+  // The codes stored for each pixel: an index or a grey level, or 8-bit
+  // samples (the RGB that libtiff turns into YCbCr, or four inks).
+  const std::size_t stored = fixture.photometric == P::ycbcr ? 3 : fixture.photometric == P::separated ? 4 : 1;
+  std::vector<std::uint16_t> codes(width * height * stored);
+  std::vector<std::array<std::uint16_t, 3>> colours;
+  for (std::size_t pixel = 0; pixel < width * height; ++pixel) {
+    const auto rgb = [&](std::size_t c) { return unorm(fixture.samples[pixel * 3 + c], 255); };
+    std::uint16_t* code = codes.data() + pixel * stored;
+    if (fixture.photometric == P::palette) {
+      const std::array<std::uint16_t, 3> colour = {rgb(0), rgb(1), rgb(2)};
+      auto found = std::find(colours.begin(), colours.end(), colour);
+      if (found == colours.end()) {
+        if (colours.size() == (std::size_t{1} << bits)) throw std::runtime_error("fixture: too many palette colours");
+        found = colours.insert(colours.end(), colour);
+      }
+      *code = static_cast<std::uint16_t>(found - colours.begin());
+    } else if (fixture.photometric == P::ycbcr) {
+      for (std::size_t c = 0; c < 3; ++c) code[c] = rgb(c);
+    } else if (fixture.photometric == P::separated) {
+      for (std::size_t c = 0; c < 3; ++c) code[c] = static_cast<std::uint16_t>(255 - rgb(c));
+      code[3] = 0;
+    } else {
+      *code = unorm(fixture.samples[pixel], (1 << bits) - 1);
+    }
+  }
+
+  TIFFPtr tiff = createTIFF(path, fixture);
+  TIFF* t = tiff.get();
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(bits));
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(stored));
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(fixture.rowsPerStrip));
+  switch (fixture.photometric) {
+    case P::palette: {
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+      std::array<std::vector<std::uint16_t>, 3> map;
+      for (std::size_t c = 0; c < 3; ++c) {
+        map[c].assign(std::size_t{1} << bits, 0);
+        for (std::size_t i = 0; i < colours.size(); ++i) map[c][i] = static_cast<std::uint16_t>(colours[i][c] * 257);
+      }
+      TIFFSetField(t, TIFFTAG_COLORMAP, map[0].data(), map[1].data(), map[2].data());
+      break;
+    }
+    case P::ycbcr:
+      // The JPEG codec's own fields exist once the compression is set.
+      TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+      TIFFSetField(t, TIFFTAG_JPEGQUALITY, 95);
+      TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+      break;
+    case P::separated:
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+      TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
+      break;
+    default:
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
+                   fixture.photometric == P::minIsWhite ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+  }
+  std::vector<std::uint8_t> row((width * stored * static_cast<std::size_t>(bits) + 7) / 8);
+  for (std::size_t y = 0; y < height; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (std::size_t i = 0; i < width * stored; ++i) {
+      const std::uint16_t code = codes[y * width * stored + i];
+      if (bits == 8) {
+        row[i] = static_cast<std::uint8_t>(code);
+      } else {
+        const std::size_t bit = i * static_cast<std::size_t>(bits);
+        row[bit / 8] |= static_cast<std::uint8_t>(code << (8 - bits - bit % 8));
+      }
+    }
+    if (TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0) < 0) {
+      throw std::runtime_error("fixture: libtiff refused a row");
+    }
+  }
+}
+
 }  // namespace
 
 void writeTIFF(const std::filesystem::path& path, const TIFFFixture& fixture) {
+  using P = TIFFFixture::Photometric;
+  if (fixture.photometric == P::palette || fixture.photometric == P::ycbcr || fixture.photometric == P::separated ||
+      (isGrey(fixture) && fixture.bitsPerSample < 8)) {
+    writeRGBAReaderTIFF(path, fixture);
+    return;
+  }
   const int colorChannels = fixture.photometric == TIFFFixture::Photometric::rgb ? 3 : 1;
   const int samples = colorChannels + fixture.extraSamples;
   const auto width = static_cast<std::size_t>(fixture.width), height = static_cast<std::size_t>(fixture.height);
@@ -130,12 +257,8 @@ void writeTIFF(const std::filesystem::path& path, const TIFFFixture& fixture) {
     }
   };
 
-  const std::string mode = std::string(fixture.bigEndian ? "wb" : "wl") + (fixture.bigTIFF ? "8" : "");
-  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), mode.c_str()), TIFFClose);
-  if (!tiff) throw std::runtime_error("fixture: cannot create " + path.string());
+  TIFFPtr tiff = createTIFF(path, fixture);
   TIFF* t = tiff.get();
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(fixture.bitsPerSample));
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(samples));
   TIFFSetField(t, TIFFTAG_SAMPLEFORMAT,
@@ -156,11 +279,6 @@ void writeTIFF(const std::filesystem::path& path, const TIFFFixture& fixture) {
     TIFFSetField(t, TIFFTAG_PREDICTOR,
                  fixture.kind == TIFFFixture::Kind::floatingPoint ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL);
   }
-  if (!fixture.icc.empty()) {
-    TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(fixture.icc.size()), fixture.icc.data());
-  }
-  if (!fixture.make.empty()) TIFFSetField(t, TIFFTAG_MAKE, fixture.make.c_str());
-  if (!fixture.model.empty()) TIFFSetField(t, TIFFTAG_MODEL, fixture.model.c_str());
   const std::size_t pixelBytes = bytes * perPlane;
   if (fixture.tileSize > 0) {
     const auto tile = static_cast<std::size_t>(fixture.tileSize);
@@ -195,6 +313,40 @@ void writeTIFF(const std::filesystem::path& path, const TIFFFixture& fixture) {
       }
     }
   }
+}
+
+std::vector<QuadrantTIFF> rgbaReaderQuadrantTIFFs() {
+  using P = TIFFFixture::Photometric;
+  using Quadrants = std::array<std::array<std::uint8_t, 3>, 4>;
+  constexpr int width = 64, height = 48;
+  const Quadrants colours = {{{{220, 40, 40}}, {{40, 200, 40}}, {{40, 60, 220}}, {{230, 230, 230}}}};
+  const Quadrants greys = {{{{0, 0, 0}}, {{85, 85, 85}}, {{170, 170, 170}}, {{255, 255, 255}}}};
+  const Quadrants blackAndWhite = {{{{0, 0, 0}}, {{255, 255, 255}}, {{255, 255, 255}}, {{255, 255, 255}}}};
+  const auto make = [&](std::string layout, P photometric, int bits, const Quadrants& quadrants) {
+    TIFFFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.photometric = photometric;
+    fixture.bitsPerSample = bits;
+    fixture.rowsPerStrip = 16;
+    fixture.samples = quadrantSamples(width, height, quadrants);
+    if (photometric == P::minIsBlack) {
+      // One grey sample a pixel: the quadrants' red.
+      std::vector<double> grey;
+      for (std::size_t i = 0; i < fixture.samples.size(); i += 3) grey.push_back(fixture.samples[i]);
+      fixture.samples = std::move(grey);
+    }
+    return QuadrantTIFF{std::move(layout), std::move(fixture), quadrants};
+  };
+  return {
+      make("palette, 8 bits", P::palette, 8, colours),
+      make("palette, 4 bits", P::palette, 4, colours),
+      make("palette, 1 bit", P::palette, 1, blackAndWhite),
+      make("grey, 4 bits", P::minIsBlack, 4, greys),
+      make("grey, 1 bit", P::minIsBlack, 1, blackAndWhite),
+      make("YCbCr, JPEG", P::ycbcr, 8, colours),
+      make("CMYK", P::separated, 8, colours),
+  };
 }
 
 // ---------------------------------------------------------------- ICC

@@ -34,17 +34,26 @@ void writePNG(const std::filesystem::path& path, const PNGFixture& fixture);
 
 struct TIFFFixture {
   enum class Kind { unsignedInteger, floatingPoint };
-  enum class Photometric { minIsBlack, minIsWhite, rgb };
+  // Grey, RGB, and the layouts only libtiff's RGBA reader serves, whose
+  // samples are given as RGB all the same: a palette (the distinct colours
+  // in order of first appearance, at most 2^bitsPerSample of them), YCbCr
+  // compressed as JPEG (libtiff converting the RGB, 2 × 2 subsampling) and
+  // CMYK inks (c = 1 − r, m = 1 − g, y = 1 − b, no black). Those, and grey
+  // of fewer than 8 bits, are written in strips without extra samples.
+  enum class Photometric { minIsBlack, minIsWhite, rgb, palette, ycbcr, separated };
   int width = 1;
   int height = 1;
-  int bitsPerSample = 8;  // 8 or 16 for integers, 16 (half) or 32 for floats
+  // 8 or 16 for integers, 16 (half) or 32 for floats; grey and palettes may
+  // also take 1, 2 or 4 (packed, first pixel in the high bits); YCbCr and
+  // CMYK 8.
+  int bitsPerSample = 8;
   Kind kind = Kind::unsignedInteger;
   Photometric photometric = Photometric::rgb;
   int extraSamples = 0;  // the first is alpha
   bool associatedAlpha = false;
   bool planar = false;     // one plane per sample
   int tileSize = 0;        // 0: strips
-  int rowsPerStrip = 1;
+  int rowsPerStrip = 1;    // YCbCr: a multiple of 16
   bool bigEndian = false;
   // Deflate with the predictor of the sample kind. libtiff 4.5 writes
   // floating-point predictor data of big-endian files byte-swapped, so the
@@ -54,6 +63,8 @@ struct TIFFFixture {
   bool bigTIFF = false;
   // The camera tags of the first directory; empty writes none.
   std::string make{}, model{};
+  // The Orientation tag (1...8) of the first directory; 0 writes none.
+  int orientation = 0;
   std::vector<double> samples{};
   std::vector<std::uint8_t> icc{};
 };
@@ -94,6 +105,8 @@ struct JPEGFixture {
   // An ICC profile embedded in APP2 markers, as cameras and phones embed
   // theirs; empty writes none.
   std::vector<std::uint8_t> icc{};
+  // The flat colour as four CMYK inks instead of RGB (no scene).
+  bool cmyk = false;
 };
 void writeJPEG(const std::filesystem::path& path, const JPEGFixture& fixture);
 
@@ -118,6 +131,30 @@ struct HEICFixture {
   std::array<std::array<int, 3>, 4> shownQuadrants(int orientation) const;
 };
 void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture);
+
+// The colours of four quadrants (top left, top right, bottom left, bottom
+// right) as a picture stored with them shows under the EXIF orientation
+// `orientation` (1...8), in the same order.
+std::array<std::array<int, 3>, 4> shownQuadrants(const std::array<std::array<std::uint8_t, 3>, 4>& quadrants,
+                                                 int orientation);
+
+// The samples (RGB, 0...1) of a `width` × `height` picture of four flat
+// quadrants of those colours (0...255), for a TIFFFixture or PNGFixture.
+std::vector<double> quadrantSamples(int width, int height,
+                                    const std::array<std::array<std::uint8_t, 3>, 4>& quadrants);
+
+// A TIFF of four flat quadrants in one of the layouts that only libtiff's
+// RGBA reader serves, and the quadrants' colours (sRGB 0...255: top left,
+// top right, bottom left, bottom right) as its stored pixels show them.
+struct QuadrantTIFF {
+  std::string layout;  // "palette, 8 bits", ...
+  TIFFFixture fixture;
+  std::array<std::array<std::uint8_t, 3>, 4> quadrants;
+};
+// Each such layout, 64 × 48 pixels in strips of 16 rows, without an
+// Orientation: palettes of 8, 4 and 1 bits, grey of 4 and 1 bits (1 bit:
+// black top left, white elsewhere), YCbCr as JPEG, CMYK.
+std::vector<QuadrantTIFF> rgbaReaderQuadrantTIFFs();
 
 // The sRGB colours (0...255, rounded) at the centres of the four quadrants of
 // the image's extent: top left, top right, bottom left, bottom right.

@@ -19,11 +19,11 @@ namespace pelora::testing {
 namespace {
 
 std::vector<unsigned char> compressed(const std::vector<unsigned char>& pixels, int width, int height, int quality,
-                                      int subsampling) {
+                                      int subsampling, int pixelFormat = TJPF_RGB) {
   tjhandle handle = tjInitCompress();
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  const int status = tjCompress2(handle, pixels.data(), width, 0, height, TJPF_RGB, &buffer, &size, subsampling,
+  const int status = tjCompress2(handle, pixels.data(), width, 0, height, pixelFormat, &buffer, &size, subsampling,
                                  quality, 0);
   tjDestroy(handle);
   if (status != 0) throw std::runtime_error("libjpeg-turbo refused the fixture");
@@ -40,6 +40,19 @@ std::vector<unsigned char> flatJPEG(int width, int height, std::uint8_t r, std::
     pixels[i + 2] = b;
   }
   return compressed(pixels, width, height, 95, TJSAMP_444);
+}
+
+// Four inks, as prepress software writes them (libjpeg-turbo stores them
+// as YCCK): the flat colour's complements, no black.
+std::vector<unsigned char> inkJPEG(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
+  for (std::size_t i = 0; i < pixels.size(); i += 4) {
+    pixels[i] = static_cast<unsigned char>(255 - r);
+    pixels[i + 1] = static_cast<unsigned char>(255 - g);
+    pixels[i + 2] = static_cast<unsigned char>(255 - b);
+    pixels[i + 3] = 0;
+  }
+  return compressed(pixels, width, height, 95, TJSAMP_444, TJPF_CMYK);
 }
 
 // 4:2:0, as cameras write.
@@ -88,7 +101,9 @@ std::vector<unsigned char> withICCProfile(const std::vector<unsigned char>& jpeg
 }  // namespace
 
 void writeJPEG(const std::filesystem::path& path, const JPEGFixture& f) {
-  auto main = f.scene ? sceneJPEG(f) : flatJPEG(f.width, f.height, f.red, f.green, f.blue);
+  auto main = f.scene ? sceneJPEG(f)
+              : f.cmyk  ? inkJPEG(f.width, f.height, f.red, f.green, f.blue)
+                        : flatJPEG(f.width, f.height, f.red, f.green, f.blue);
   if (!f.icc.empty()) main = withICCProfile(main, f.icc);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(main.data()),
                                               static_cast<std::streamsize>(main.size()));

@@ -172,10 +172,19 @@ void StaticImageViewBase::startTask(const TaskBinding& binding) {
     return;
   }
   setLoading(true);
-  task_ = startPassiveGeneration(image_, targetPixelSize(),
-                                 [view = QPointer<StaticImageViewBase>(this)](std::optional<Bitmap> picture) {
-                                   if (view) view->finishGeneration(std::move(picture));
-                                 });
+  // One the system refused is asked again after a pause, the loading view
+  // showing meanwhile.
+  const QPointer<StaticImageViewBase> view(this);
+  task_ = startPassiveGeneration(
+      image_, targetPixelSize(),
+      [view](std::optional<Bitmap> picture) {
+        if (view) view->finishGeneration(std::move(picture));
+      },
+      [view] {
+        if (!view || !view->binding_) return;
+        const TaskBinding binding = *view->binding_;
+        view->startTask(binding);
+      });
 }
 
 void StaticImageViewBase::cancelTask() {

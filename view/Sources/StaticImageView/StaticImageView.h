@@ -3,8 +3,9 @@
 // while a picture is generated, and the first picture faded in when an
 // initial animation is given. It shows at once what the passive cache holds
 // and generates the rest in a task bound to the cache key: a change of size,
-// device pixel ratio or image restarts it only when the key changes. The
-// previous picture stays while the next one is generated.
+// device pixel ratio or image restarts it only when the key changes, and a
+// generation the system refused a thread or a process is asked again after
+// a pause. The previous picture stays while the next one is generated.
 #pragma once
 
 #include <functional>

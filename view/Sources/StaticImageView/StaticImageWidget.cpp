@@ -57,12 +57,24 @@ void StaticImageWidgetBase::scheduleGeneration() {
   if (generationTask_) generationTask_->cancel();
   currentTaskKey_ = std::move(key);
   // A failed key is not tried again until the key changes or the view's
-  // generation is cancelled: neither outcome forgets it.
+  // generation is cancelled: neither outcome forgets it. One the system
+  // refused is asked again after a pause.
+  const std::weak_ptr<StaticImageWidgetBase> weak = weak_from_this();
   generationTask_ = startPassiveGeneration(
-      image_, pixelSize, [weak = std::weak_ptr<StaticImageWidgetBase>(weak_from_this())](std::optional<Bitmap> picture) {
+      image_, pixelSize,
+      [weak](std::optional<Bitmap> picture) {
         if (!picture) return;
         if (auto view = weak.lock()) view->changeContents(std::move(picture));
+      },
+      [weak] {
+        if (auto view = weak.lock()) view->retryGeneration();
       });
+}
+
+void StaticImageWidgetBase::retryGeneration() {
+  generationTask_.reset();
+  currentTaskKey_.reset();
+  scheduleGeneration();
 }
 
 void StaticImageWidgetBase::cancelGeneration() {

@@ -2,7 +2,8 @@
 // as the photo grid: a plain object a cell owns (no widget per photo). It
 // shows at once what the passive cache holds for its pixel size and
 // generates the rest in a task that ends when the picture is no longer
-// wanted. Used on the main thread only; results come back on the main queue.
+// wanted; a generation the system refused a thread or a process is asked
+// again after a pause. Used on the main thread only; results come back on the main queue.
 //
 // The owner reports what a view system would: the bounds in points, the
 // window's scale (none outside a window, where 2 is assumed), then calls
@@ -72,6 +73,8 @@ class StaticImageWidgetBase : public std::enable_shared_from_this<StaticImageWid
  private:
   void updateDisplay();
   void scheduleGeneration();
+  // The generation the system refused, started anew.
+  void retryGeneration();
   void cancelGeneration();
   void changeContents(std::optional<Bitmap> contents);
   bool hasArea() const { return bounds_.width > 0 && bounds_.height > 0; }

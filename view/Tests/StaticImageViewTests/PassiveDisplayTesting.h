@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 
 #include "Clocks/Scheduler.h"
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/SystemRefusal.h"
 #include "Concurrency/TaskLocal.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
@@ -25,7 +27,8 @@
 namespace pelora {
 
 struct GeneratorProbe {
-  enum class Outcome { picture, nothing, failure };
+  // A refusal fails as the system's refusal to start a thread.
+  enum class Outcome { picture, nothing, failure, refusal };
   std::atomic<int> calls{0};
   std::atomic<Outcome> outcome{Outcome::picture};
   PixelF color{0.9f, 0.2f, 0.1f, 1};
@@ -96,6 +99,7 @@ struct ProbeGenerator {
     switch (probe->outcome.load()) {
       case GeneratorProbe::Outcome::nothing: return std::nullopt;
       case GeneratorProbe::Outcome::failure: throw std::runtime_error("the photo is unreadable");
+      case GeneratorProbe::Outcome::refusal: throw SystemRefusalError(EAGAIN, "The system refused to start a thread");
       case GeneratorProbe::Outcome::picture: break;
     }
     const double width = config.outputSize.width, height = config.outputSize.height;

@@ -6,6 +6,7 @@
 
 #include "IssueReporting/IssueReporting.h"
 #include "PassiveDisplayTesting.h"
+#include "StaticImageView/Internal/PassiveGeneration.h"
 #include "StaticImageView/StaticImageView.h"
 
 namespace pelora {
@@ -144,6 +145,41 @@ TEST(StaticImageView, AFailureIsReportedOnceAndTheLoadingViewStays) {
   EXPECT_TRUE(view.loadingView()->isVisible());
   EXPECT_EQ(view.loadingView()->metaObject()->className(), std::string("QLabel"));
   EXPECT_FALSE(view.cgImage());
+}
+
+// The system's refusal of a thread is no issue: the loading view shows
+// until the picture, asked again after a pause, comes.
+TEST(StaticImageView, AGenerationTheSystemRefusedIsAskedAgainWhileTheLoadingViewShows) {
+  using namespace std::chrono_literals;
+  application();
+  WithPassiveCache cached;
+  const ProbeGenerator generator;
+  generator.probe->outcome = GeneratorProbe::Outcome::refusal;
+  StaticView view(ProbeImage{generator, {400, 300}}, fade);
+  view.resize(100, 100);
+  view.show();
+  ASSERT_TRUE(mainQueue()->waitForPending(20s));
+  mainQueue()->advance();
+  EXPECT_TRUE(view.isLoading());
+  EXPECT_FALSE(view.cgImage());
+
+  generator.probe->outcome = GeneratorProbe::Outcome::picture;
+  mainQueue()->advance(passiveGenerationRetryPause);
+  deliverMainQueue();
+  EXPECT_TRUE(view.cgImage());
+  EXPECT_FALSE(view.isLoading());
+  EXPECT_EQ(generator.probe->calls, 2);
+
+  // Hidden while it waits, it asks nothing more.
+  ProbeGenerator other{.id = "other"};
+  other.probe->outcome = GeneratorProbe::Outcome::refusal;
+  view.setDisplayImage(ProbeImage{other, {400, 300}});
+  ASSERT_TRUE(mainQueue()->waitForPending(20s));
+  mainQueue()->advance();
+  view.hide();
+  mainQueue()->advance(passiveGenerationRetryPause);
+  EXPECT_EQ(other.probe->calls, 1);
+  EXPECT_EQ(mainQueue()->pendingCount(), 0u);
 }
 
 TEST(StaticImageView, WithoutAreaNothingIsRequested) {

@@ -5,6 +5,7 @@
 
 #include "IssueReporting/IssueReporting.h"
 #include "PassiveDisplayTesting.h"
+#include "StaticImageView/Internal/PassiveGeneration.h"
 #include "StaticImageView/StaticImageWidget.h"
 #include "StaticImageView/StaticImageWidgetHost.h"
 
@@ -96,6 +97,63 @@ TEST(StaticImageWidget, AFailedKeyIsNotTriedAgainForAnEqualImage) {
   EXPECT_EQ(generator.probe->calls, 1);
   EXPECT_FALSE(view.hasImage());
   EXPECT_EQ(counted.displayChanges, 0);
+}
+
+// The system's refusal of a thread says nothing of the picture: it is no
+// issue, and the picture is asked again after a pause, while the view still
+// wants it, until one comes.
+TEST(StaticImageWidget, AGenerationTheSystemRefusedIsAskedAgainAfterAPause) {
+  using namespace std::chrono_literals;
+  WithPassiveCache cached;
+  const ProbeGenerator generator;
+  generator.probe->outcome = GeneratorProbe::Outcome::refusal;
+  Counted counted;
+  WidgetView& view = *counted.view;
+  view.setBounds({100, 50});
+  view.setDisplayImage(photo(generator));
+  ASSERT_TRUE(mainQueue()->waitForPending(20s));
+  mainQueue()->advance();
+  EXPECT_EQ(generator.probe->calls, 1);
+  EXPECT_FALSE(view.hasImage());
+
+  // Refused again: asked again a pause later once more.
+  mainQueue()->advance(passiveGenerationRetryPause - 1ms);
+  EXPECT_EQ(generator.probe->calls, 1) << "not before the pause";
+  mainQueue()->advance(1ms);
+  ASSERT_TRUE(mainQueue()->waitForPending(20s));
+  EXPECT_EQ(generator.probe->calls, 2);
+  EXPECT_EQ(view.currentTaskKey(), PassiveDisplayImageCacheKey(std::string("photo"), 0.05));
+
+  // The threads start again.
+  generator.probe->outcome = GeneratorProbe::Outcome::picture;
+  mainQueue()->advance(passiveGenerationRetryPause);
+  deliverMainQueue();
+  ASSERT_TRUE(view.hasImage());
+  EXPECT_EQ(generator.probe->calls, 3);
+  EXPECT_EQ(counted.displayChanges, 1);
+  EXPECT_EQ(mainQueue()->pendingCount(), 0u);
+}
+
+// A view that no longer wants the refused picture does not ask again.
+TEST(StaticImageWidget, ARefusedGenerationIsNotAskedAgainOnceTheViewMovedOn) {
+  using namespace std::chrono_literals;
+  WithPassiveCache cached;
+  const ProbeGenerator generator;
+  generator.probe->outcome = GeneratorProbe::Outcome::refusal;
+  for (const bool gone : {false, true}) {
+    SCOPED_TRACE(gone ? "view freed" : "image taken away");
+    generator.probe->calls = 0;
+    auto view = WidgetView::make();
+    view->setBounds({100, 50});
+    view->setDisplayImage(photo(generator));
+    ASSERT_TRUE(mainQueue()->waitForPending(20s));
+    mainQueue()->advance();
+    if (gone) view.reset();
+    else view->setDisplayImage(std::nullopt);
+    mainQueue()->advance(passiveGenerationRetryPause);
+    EXPECT_EQ(mainQueue()->pendingCount(), 0u);
+    EXPECT_EQ(generator.probe->calls, 1);
+  }
 }
 
 TEST(StaticImageWidget, LeavingTheWindowCancelsAndForgetsTheKey) {

@@ -37,6 +37,7 @@
 #include "DisplayColorMatching/MonitorProfiles.h"
 #include "SharedState/Shared.h"
 #include "TestSupport/AnnouncingServer.h"
+#include "TestSupport/PidsLimit.h"
 #include "TestSupport/TestSupport.h"
 #include "DisplayImage/DisplayImageGenerators.h"
 #include "FeatureStoreQt/ViewOpacity.h"
@@ -144,65 +145,6 @@ TEST(FrameView, SimpleDrawerPaintsBlueInsideAWhiteBorder) {
   EXPECT_EQ(at(50, 75), QColor(Qt::white));
 }
 
-// Holds this process where no thread can start: it moves into a group of its
-// own under the pids controller (cgroup v1) whose limit lies below the
-// threads it has, until `lift`, which lets threads start again, moves it
-// back and removes the group. Plain system calls only, so that a watchdog
-// thread can lift it too.
-class ThreadHold {
- public:
-  // Nothing, with the reason in `whyNot`, where the controller is missing
-  // or this process may not use it.
-  static std::unique_ptr<ThreadHold> begin(std::string& whyNot) {
-    const std::string controller = "/sys/fs/cgroup/pids";
-    std::ifstream groups("/proc/self/cgroup");
-    std::string line, own;
-    while (std::getline(groups, line))
-      if (auto at = line.find(":pids:"); at != std::string::npos) own = line.substr(at + 6);
-    if (own.empty() || ::access((controller + own).c_str(), W_OK) != 0) {
-      whyNot = "no pids controller of cgroup v1 this process may use at " + controller;
-      return nullptr;
-    }
-    auto hold = std::unique_ptr<ThreadHold>(new ThreadHold);
-    hold->original_ = controller + (own == "/" ? "" : own);
-    hold->group_ = hold->original_ + "/pelora-no-threads-" + std::to_string(::getpid());
-    if (::mkdir(hold->group_.c_str(), 0755) != 0) {
-      whyNot = "cannot make the group " + hold->group_ + ": " + std::strerror(errno);
-      return nullptr;
-    }
-    hold->made_ = true;
-    if (!write(hold->group_ + "/cgroup.procs", std::to_string(::getpid())) ||
-        !write(hold->group_ + "/pids.max", "1")) {
-      whyNot = "cannot limit the threads of " + hold->group_ + ": " + std::strerror(errno);
-      return nullptr;
-    }
-    return hold;
-  }
-  ~ThreadHold() { lift(); }
-
-  void lift() {
-    if (!made_) return;
-    made_ = false;
-    write(group_ + "/pids.max", "max");
-    write(original_ + "/cgroup.procs", std::to_string(::getpid()));
-    ::rmdir(group_.c_str());
-  }
-
- private:
-  ThreadHold() = default;
-  static bool write(const std::string& path, const std::string& text) {
-    const int file = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (file < 0) return false;
-    const bool written = ::write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(file);
-    return written;
-  }
-
-  std::string original_;
-  std::string group_;
-  bool made_ = false;
-};
-
 // A frame presented with its picture paints that part alone: around it the
 // frame is clear by its contract, and what lies beneath stays as it is,
 // here even where the frame's own pixels (against the contract) are not
@@ -293,7 +235,7 @@ TEST(FrameView, PaintsALargeFrameAndHandlesKeysWhileNoThreadCanStart) {
   std::mutex mutex;
   std::condition_variable finished;
   bool done = false;
-  ThreadHold* held = nullptr;
+  testing::PidsLimit* held = nullptr;
   std::thread watchdog([&] {
     std::unique_lock lock(mutex);
     if (finished.wait_for(lock, 60s, [&] { return done; })) return;
@@ -310,7 +252,8 @@ TEST(FrameView, PaintsALargeFrameAndHandlesKeysWhileNoThreadCanStart) {
     watchdog.join();
   };
   std::string whyNot;
-  std::unique_ptr<ThreadHold> hold = ThreadHold::begin(whyNot);
+  // No headroom: not one thread more may start.
+  std::unique_ptr<testing::PidsLimit> hold = testing::PidsLimit::hold(0, whyNot);
   if (!hold) {
     stopWatching();
     GTEST_SKIP() << whyNot;

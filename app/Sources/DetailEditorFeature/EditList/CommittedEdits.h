@@ -35,6 +35,16 @@ struct CommittedEdits {
   // have no step: this is never asked for them.
   std::string undoActionName(const CommittedEdits& since) const;
 
+  // These edits, made over `base`, carried onto `theirs`, another reading
+  // of the same edit made since `base`: a three-way merge, value by value
+  // down through the records of each component (an optional present on all
+  // three sides is merged within). Where only one side changed a value from
+  // `base`, that side's value; where both changed a single value (a
+  // number, a switch, a choice), these edits'; where both changed a list
+  // (a graph's nodes), `theirs`. Equal to `theirs` when these edits are
+  // `base`, and to these edits when `theirs` is `base`.
+  CommittedEdits rebased(const CommittedEdits& base, const CommittedEdits& theirs) const;
+
   // Compiled once (CommittedEdits.cpp), as the dumps are: left implicit, the
   // copies, moves, destruction and equality of every component and tool are
   // compiled again in each unit that copies or compares the edits.

@@ -279,7 +279,8 @@ Effect<LayerEditors::Action> reduceLayerEditorsOwn(LayerEditors::State& state, c
 LayerEditors::State::State(SharedReader<std::optional<ResolvedPhoto>> item)
     : isEnabled(EnabledContext::constant(true)),
       editableItem(item),
-      workingCopy(WorkingCopy{CommittedEdits::of(item.get()), 0}),
+      workingCopy(WorkingCopy{CommittedEdits::of(item.get()), 0, item.get() ? std::optional(item.get()->projectItemId) : std::nullopt,
+                              item.get() ? item.get()->projectEditId : std::nullopt}),
       currentEdits(workingCopy.field(&WorkingCopy::edits)),
       referencedLookComponent(item.get() ? item.get()->referencedLookComponent : std::nullopt),
       defaultLookComponent(item.get() ? std::optional(defaultLookPlaceholder()) : std::nullopt),
@@ -296,13 +297,26 @@ bool LayerEditors::State::hasUncommittedEdits() const { return !(currentEdits.ge
 
 void LayerEditors::State::reloadFromEditableItem() {
   const std::optional<ResolvedPhoto> photo = editableItem.get();
-  lastCommitted = CommittedEdits::of(photo);
+  const CommittedEdits stored = CommittedEdits::of(photo);
+  const std::optional<std::int64_t> itemId = photo ? std::optional(photo->projectItemId) : std::nullopt;
+  const std::optional<std::int64_t> editId = photo ? photo->projectEditId : std::nullopt;
   // The edits and the new count in one change: the pipeline never pairs
   // the photo's edits with the count of the reload before.
   workingCopy.withLock([&](WorkingCopy& copy) {
-    copy.edits = lastCommitted;
+    if (editId && copy.itemId == itemId && copy.editId == editId && !(copy.edits == lastCommitted)) {
+      CommittedEdits carried = copy.edits.rebased(lastCommitted, stored);
+      // Unchanged, a commit of them already asked for still holds.
+      if (carried == copy.edits) return;
+      copy.edits = std::move(carried);
+      ++copy.reload;
+      return;
+    }
+    copy.edits = stored;
+    copy.itemId = itemId;
+    copy.editId = editId;
     ++copy.reload;
   });
+  lastCommitted = stored;
   referencedLookComponent.set(photo ? photo->referencedLookComponent : std::nullopt);
   defaultLookComponent.set(photo ? std::optional(defaultLookPlaceholder()) : std::nullopt);
 }

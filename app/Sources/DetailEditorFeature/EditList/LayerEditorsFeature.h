@@ -30,13 +30,16 @@
 
 namespace pelora {
 
-// The working copy with the count of reloads it belongs to: a commit
-// carries the count it was made under, so edits made before a reload
-// (another photo, an undo) are never written over what it brought.
+// The working copy with the count of reloads it belongs to and the photo's
+// item and edit row it was taken from: a commit carries the count it was
+// made under, so edits made before a reload (another photo, an undo) are
+// never written over what it brought.
 struct LayerEditorsFeature::WorkingCopy {
   CommittedEdits edits;
   std::uint64_t reload = 0;
-  PELORA_RECORD(WorkingCopy, edits, reload)
+  std::optional<std::int64_t> itemId;
+  std::optional<std::int64_t> editId;
+  PELORA_RECORD(WorkingCopy, edits, reload, itemId, editId)
 };
 
 struct LayerEditorsFeature::State {
@@ -69,7 +72,13 @@ struct LayerEditorsFeature::State {
   ~State();
 
   // Takes the photo's components again (last committed and working copy),
-  // and its looks; pending edits are discarded.
+  // and its looks. Pending edits (changed since the last write and not
+  // written yet) of another photo or edit row are discarded; those of the
+  // same edit row are carried onto what the photo now reads
+  // (`CommittedEdits::rebased`): the reading is of a write asked before
+  // them (an undo queued behind the input lands after the next touch of a
+  // slider), and what the photographer has just done stays, to be written
+  // over it.
   void reloadFromEditableItem();
   // Brings the panels in step with the rows, in their display order:
   // panels of vanished rows are removed, panels that still fit stay with

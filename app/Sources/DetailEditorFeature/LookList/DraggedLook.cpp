@@ -1,6 +1,7 @@
 #include "DetailEditorFeature/LookList/DraggedLook.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QList>
 #include <QMimeData>
@@ -11,12 +12,14 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
+#include "TemporaryFolders/TemporaryFolders.h"
 #include "UserFiles/UserFiles.h"
 
 namespace pelora {
@@ -25,11 +28,79 @@ namespace {
 
 QString mimeTypeOf(const UTType& type) { return QString::fromStdString(type.preferredMIMEType().value_or("")); }
 
+// The files of look drags. A drag whose receiver asks for a file writes it
+// into a folder of its own (two looks of one name never meet), inside one
+// folder of the process in the temporary folder, made with the first file.
+// That folder is listed for the bounded ways out of the process
+// (TemporaryFolders.h) and removed at quit; a drag's own folder goes when
+// its drag has ended, unless another application took the drop.
+class LookDragFiles {
+ public:
+  static LookDragFiles& shared() {
+    static LookDragFiles files;
+    return files;
+  }
+  ~LookDragFiles() { removeAll(); }
+
+  // A new, empty folder for one drag's file; throws the file system's error.
+  std::filesystem::path makeDragFolder() {
+    std::lock_guard lock(mutex_);
+    if (root_.empty()) {
+      std::filesystem::path root =
+          std::filesystem::temp_directory_path() / ("pelora-looks-" + UUID::random().uuidString());
+      std::filesystem::create_directory(root);
+      noteTemporaryFolder(root.string());
+      root_ = std::move(root);
+      if (auto* application = QCoreApplication::instance(); application && !removedAtQuit_) {
+        removedAtQuit_ = true;
+        QObject::connect(application, &QCoreApplication::aboutToQuit, application, [] { shared().removeAll(); });
+      }
+    }
+    std::filesystem::path folder = root_ / UUID::random().uuidString();
+    std::filesystem::create_directory(folder);
+    return folder;
+  }
+
+  static void removeDragFolder(const std::filesystem::path& folder) noexcept {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  // Every drag's file; the next drag makes a new folder of the process.
+  void removeAll() noexcept {
+    std::lock_guard lock(mutex_);
+    if (root_.empty()) return;
+    removeDragFolder(root_);
+    forgetTemporaryFolder(root_.string());
+    root_.clear();
+  }
+
+ private:
+  LookDragFiles() = default;
+  std::mutex mutex_;
+  std::filesystem::path root_;
+  bool removedAtQuit_ = false;
+};
+
 // The drag's data: the document and the internal payload as set, the
 // text/uri-list made on first request by writing the document's file.
 class DraggedLookMimeData final : public QMimeData {
  public:
   explicit DraggedLookMimeData(LookDocument document) : document_(std::move(document)) {}
+  ~DraggedLookMimeData() override {
+    if (!keptUntilQuit_ && !folder_.empty()) LookDragFiles::removeDragFolder(folder_);
+  }
+
+  // The drag has ended: its file goes now, or at quit when a receiver in
+  // another application may still read it. No file is written after.
+  void endDrag(bool keepUntilQuit) {
+    ended_ = true;
+    keptUntilQuit_ = keepUntilQuit;
+    if (!keepUntilQuit && !folder_.empty()) {
+      LookDragFiles::removeDragFolder(folder_);
+      folder_.clear();
+    }
+  }
 
   QStringList formats() const override {
     QStringList all = QMimeData::formats();
@@ -51,16 +122,16 @@ class DraggedLookMimeData final : public QMimeData {
   }
 
  private:
-  // Written once per drag; empty when it could not be.
+  // Written once per drag; empty when it could not be, and once the drag
+  // has ended unless the file is kept for the receiver.
   QUrl fileURL() const {
+    if (ended_ && !(keptUntilQuit_ && written_)) return QUrl();
     if (written_) return *written_;
     written_ = QUrl();
     try {
-      const std::filesystem::path folder =
-          std::filesystem::temp_directory_path() / ("pelora-look-" + UUID::random().uuidString());
-      std::filesystem::create_directories(folder);
+      folder_ = LookDragFiles::shared().makeDragFolder();
       const auto name = suggestedLookFileName(document_).value_or(UUID::random().uuidString());
-      const std::filesystem::path path = folder / (name + ".peloralook");
+      const std::filesystem::path path = folder_ / (name + ".peloralook");
       QFile file(QString::fromStdString(path.string()));
       const std::string contents = document_.encode();
       if (!file.open(QIODevice::WriteOnly) ||
@@ -76,6 +147,9 @@ class DraggedLookMimeData final : public QMimeData {
 
   LookDocument document_;
   mutable std::optional<QUrl> written_;
+  mutable std::filesystem::path folder_;  // the drag's folder, once written
+  bool ended_ = false;
+  bool keptUntilQuit_ = false;
 };
 
 bool hasLookFileExtension(const std::string& path) {
@@ -148,6 +222,12 @@ QMimeData* makeDraggedLookData(std::int64_t lookId, const LookDocument& document
   }
   return data;
 }
+
+void endLookDrag(QMimeData* data, bool droppedInAnotherApplication) {
+  if (auto* dragged = dynamic_cast<DraggedLookMimeData*>(data)) dragged->endDrag(droppedInAnotherApplication);
+}
+
+void removeLookDragFiles() { LookDragFiles::shared().removeAll(); }
 
 std::vector<DropItemProvider> lookDocumentItems(const DropInfo& info) {
   auto documents = info.itemProviders({lookDocumentType()});

@@ -3,8 +3,9 @@
 //
 // A row's drag carries, in this order: the look document's JSON under the
 // look-document type ("application/x-pelora-look"); a text/uri-list naming a
-// "<name>.peloralook" file (a new UUID without a name) in a fresh temporary
-// folder, written only when a receiver asks for the list; and
+// "<name>.peloralook" file (a new UUID without a name) in a fresh folder of
+// its own inside the process's folder of look drags in the temporary folder,
+// written only when a receiver asks for the list; and
 // {"lookId": <id>, "document": <the document's JSON>} under
 // "co.sorvanel.pelora.internal.draggedLook". The drag start also records the
 // look in the in-memory key "draggedLook", which is what in-application drop
@@ -72,6 +73,18 @@ Shared<std::optional<DraggedLook>> sharedDraggedLook();
 // earlier one) and answers the drag's data, owned by the caller. Main
 // thread.
 QMimeData* makeDraggedLookData(std::int64_t lookId, const LookDocument& document);
+
+// Ends a look drag whose data `makeDraggedLookData` made (any other data is
+// left alone). Its file goes now, unless another application took the drop
+// (`droppedInAnotherApplication`): a receiver may read the file it was
+// handed after the drop, so it stays until the application quits. The
+// process's folder of look drags, which holds every drag's file, is removed
+// at quit and at the bounded ways out (TemporaryFolders.h); a drag's data
+// destroyed before its drag ended takes its file along.
+void endLookDrag(QMimeData* data, bool droppedInAnotherApplication);
+// Removes the process's folder of look drags with every file in it; the
+// application's quit does it.
+void removeLookDragFiles();
 
 // The suggested name of the drag's file: the document's name with path
 // separators replaced; none without a name.

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -157,7 +158,10 @@ void LookRow::mouseMoveEvent(QMouseEvent* event) {
   drag->setMimeData(data);
   drag->setPixmap(grab());
   drag->setHotSpot(event->position().toPoint());
-  drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+  // A drop here may rebuild the rows, this one and its drag with it.
+  const QPointer<QDrag> ended(drag);
+  const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+  if (ended) endLookDrag(ended->mimeData(), action != Qt::IgnoreAction && !ended->target());
 }
 
 void LookRow::mouseReleaseEvent(QMouseEvent* event) {

@@ -25,6 +25,8 @@ namespace pelora {
 
 class ChickletStack;
 class DefaultLookSlotRow;
+template <class Target>
+struct LookListDropState;
 
 class LookShortcutsListView : public QWidget {
  public:
@@ -44,8 +46,6 @@ class LookShortcutsListView : public QWidget {
   // The list's drop target, as its drop events reach it.
   TypedDropDelegate& dropDelegate() const { return *delegate_; }
 
-  struct Tracking;
-
  private:
   void rebuild();
   void showDrop();
@@ -55,7 +55,7 @@ class LookShortcutsListView : public QWidget {
   std::map<LookShortcut, QWidget*> slots_;
   std::vector<LookShortcut> order_;
   DefaultLookSlotRow* base_ = nullptr;
-  std::shared_ptr<Tracking> tracking_;
+  std::shared_ptr<LookListDropState<LookShortcut>> drops_;
   std::shared_ptr<TypedDropDelegate> delegate_;
   ObservationToken observation_;
 };

@@ -12,7 +12,7 @@
 #include "DetailEditorFeature/ChickletRows.h"
 #include "DetailEditorFeature/ExpandableRows.h"
 #include "DetailEditorFeature/LayerTitles.h"
-#include "DetailEditorFeature/LookList/DraggedLook.h"
+#include "DetailEditorFeature/LookList/LookListDrops.h"
 #include "DetailEditorFeature/LookListItemView.h"
 #include "DetailEditorFeature/NumberRowShortcuts.h"
 #include "TypedDrop/DropTarget.h"
@@ -58,25 +58,6 @@ std::vector<LookListItem> shownRows(const LooksListFeature::State& state) {
 
 }  // namespace
 
-// The drop state's types are members of the list's class, not of this
-// file's anonymous namespace: the class is the header's, and this source
-// shares a unit with the other look rows.
-struct LooksOrganizerListView::Tracking {
-  // What hovers the list: a look of this application (from this list or a
-  // slot), or documents from outside (none: the look).
-  struct DragSource {
-    std::optional<std::int64_t> rowLookId;
-  };
-
-  struct CurrentDrop {
-    DragSource source;
-    LooksOrganizerListView::Target target;
-  };
-
-  std::optional<CurrentDrop> currentDrop;
-  bool dropComplete = false;
-};
-
 // --- The header
 
 LookRowsHeaderView::LookRowsHeaderView(LooksListStore store, QWidget* parent)
@@ -119,112 +100,49 @@ void LookRowsHeaderView::contextMenuEvent(QContextMenuEvent* event) {
   menu->popup(event->globalPos());
 }
 
-// --- Drops
-
-namespace {
-
-using OrganizerDragSource = LooksOrganizerListView::Tracking::DragSource;
-using OrganizerDrop = LooksOrganizerListView::Tracking::CurrentDrop;
-
-class LooksOrganizerDropDelegate final : public TypedDropDelegate {
- public:
-  LooksOrganizerDropDelegate(LooksOrganizerListView* list, LooksListStore store,
-                             std::shared_ptr<LooksOrganizerListView::Tracking> tracking, std::function<void()> changed)
-      : list_(list), store_(std::move(store)), tracking_(std::move(tracking)), changed_(std::move(changed)) {}
-
-  std::vector<UTType> contentTypes() const override {
-    return {draggedLookType(), lookDocumentType(), UTType::fileURL()};
-  }
-  bool validateDrop(const DropInfo& info) override { return dragSource(info).has_value(); }
-  void dropEntered(const DropInfo& info) override {
-    tracking_->dropComplete = false;
-    setCurrentDrop(dropUnderPointer(info));
-  }
-  std::optional<DropProposal> dropUpdated(const DropInfo& info) override {
-    if (tracking_->dropComplete) return DropProposal{DropOperation::cancel};
-    setCurrentDrop(dropUnderPointer(info));
-    return DropProposal{DropOperation::move};
-  }
-  void dropExited(const DropInfo&) override {
-    setCurrentDrop(std::nullopt);
-    tracking_->dropComplete = false;
-  }
-  bool performDrop(const DropInfo& info) override {
-    if (!tracking_->currentDrop) return false;
-    const OrganizerDrop drop = *tracking_->currentDrop;
-    tracking_->dropComplete = true;
-    setCurrentDrop(std::nullopt);
-    clearDraggedLook();
-
-    const auto items = store_.state().looksList.get().items;
-    std::int64_t position = std::int64_t(items.size());
-    if (const auto before = drop.target.beforeLookId) {
-      const LookListItem* found = item(items, *before);
-      if (!found) return false;  // the list changed under the drag
-      position = found - items.data();
-    }
-    if (!drop.source.rowLookId) return importDroppedLookDocuments(info, store_, position, std::nullopt);
-    if (const LookListItem* moved = item(items, *drop.source.rowLookId))
-      store_.send(LooksListFeature::move{{std::int64_t(moved - items.data())}, position});
-    else
-      store_.send(LooksListFeature::setPositionFromDrop{*drop.source.rowLookId, position});
-    return true;
-  }
-
- private:
-  std::optional<OrganizerDragSource> dragSource(const DropInfo& info) const {
-    if (auto dragged = inApplicationDraggedLookId(info)) return OrganizerDragSource{dragged};
-    if (hasLookDocuments(info)) return OrganizerDragSource{};
-    return std::nullopt;
-  }
-  // The frames as the rows stand now, in the list's coordinates.
-  std::optional<LooksOrganizerListView::Target> targetAt(double y) const {
-    const auto items = store_.state().looksList.get().items;
-    for (const auto& entry : items) {
-      const QWidget* row = list_->rowOf(entry.lookId);
-      if (!row) continue;
-      const double top = row->mapTo(list_, QPoint(0, 0)).y();
-      if (top <= y && y <= top + row->height()) return LooksOrganizerListView::Target{entry.lookId};
-    }
-    double bottom = 0;
-    for (std::int64_t id : list_->rowIds()) {
-      const QWidget* row = list_->rowOf(id);
-      bottom = std::max(bottom, double(row->mapTo(list_, QPoint(0, 0)).y() + row->height()));
-    }
-    if (y >= bottom) return LooksOrganizerListView::Target{};
-    return std::nullopt;
-  }
-  std::optional<OrganizerDrop> dropUnderPointer(const DropInfo& info) const {
-    auto source = dragSource(info);
-    if (!source) return std::nullopt;
-    auto target = targetAt(info.location().y);
-    if (!target) return std::nullopt;
-    return OrganizerDrop{std::move(*source), *target};
-  }
-  void setCurrentDrop(std::optional<OrganizerDrop> drop) {
-    tracking_->currentDrop = std::move(drop);
-    changed_();
-  }
-
-  LooksOrganizerListView* list_;
-  LooksListStore store_;
-  std::shared_ptr<LooksOrganizerListView::Tracking> tracking_;
-  std::function<void()> changed_;
-};
-
-}  // namespace
-
 // --- The list
 
 LooksOrganizerListView::LooksOrganizerListView(LooksListStore store, QWidget* parent)
-    : QWidget(parent), store_(std::move(store)), tracking_(std::make_shared<Tracking>()) {
+    : QWidget(parent), store_(std::move(store)), drops_(std::make_shared<LookListDropState<Target>>()) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   header_ = new LookRowsHeaderView(store_);
   layout->addWidget(header_);
   layout->addStretch(1);
-  delegate_ = std::make_shared<LooksOrganizerDropDelegate>(this, store_, tracking_, [this] { showDrop(); });
+  // The frames as the rows stand now, in the list's coordinates.
+  auto targetAt = [this](double y) -> std::optional<Target> {
+    const auto items = store_.state().looksList.get().items;
+    for (const auto& entry : items) {
+      const QWidget* row = rowOf(entry.lookId);
+      if (!row) continue;
+      const double top = row->mapTo(this, QPoint(0, 0)).y();
+      if (top <= y && y <= top + row->height()) return Target{entry.lookId};
+    }
+    double bottom = 0;
+    for (std::int64_t id : order_) {
+      const QWidget* row = rowOf(id);
+      bottom = std::max(bottom, double(row->mapTo(this, QPoint(0, 0)).y() + row->height()));
+    }
+    if (y >= bottom) return Target{};
+    return std::nullopt;
+  };
+  auto perform = [store = store_](const LookListDropState<Target>::Drop& drop, const DropInfo& info) {
+    const auto items = store.state().looksList.get().items;
+    std::int64_t position = std::int64_t(items.size());
+    if (const auto before = drop.target.beforeLookId) {
+      const LookListItem* found = item(items, *before);
+      if (!found) return false;  // the list changed under the drag
+      position = found - items.data();
+    }
+    if (!drop.source.lookId) return importDroppedLookDocuments(info, store, position, std::nullopt);
+    if (const LookListItem* moved = item(items, *drop.source.lookId))
+      store.send(LooksListFeature::move{{std::int64_t(moved - items.data())}, position});
+    else
+      store.send(LooksListFeature::setPositionFromDrop{*drop.source.lookId, position});
+    return true;
+  };
+  delegate_ = std::make_shared<LookListDropDelegate<Target>>(drops_, targetAt, perform, [this] { showDrop(); });
   onTypedDrop(this, delegate_);
   observation_ = store_.observe(
       [](const LooksListFeature::State& s) {
@@ -264,11 +182,11 @@ void LooksOrganizerListView::rebuild() {
 }
 
 void LooksOrganizerListView::showDrop() {
-  const auto& drop = tracking_->currentDrop;
+  const auto& drop = drops_->currentDrop;
   for (auto& [id, widget] : rows_) {
     auto* row = static_cast<DraggableLookRowView*>(widget);
     row->divider()->setActive(drop && drop->target.beforeLookId == id);
-    const bool isDragged = drop && drop->source.rowLookId == id;
+    const bool isDragged = drop && drop->source.lookId == id;
     fadeLookRow(row->view(), isDragged ? kDraggedOpacity : 1.0);
   }
   if (appendDivider_) appendDivider_->setActive(drop && !drop->target.beforeLookId);
@@ -292,10 +210,10 @@ DropDivider* LooksOrganizerListView::dividerOf(std::int64_t lookId) const {
 }
 
 std::optional<LooksOrganizerListView::Target> LooksOrganizerListView::currentTarget() const {
-  if (!tracking_->currentDrop) return std::nullopt;
-  return tracking_->currentDrop->target;
+  if (!drops_->currentDrop) return std::nullopt;
+  return drops_->currentDrop->target;
 }
 
-bool LooksOrganizerListView::isDropComplete() const { return tracking_->dropComplete; }
+bool LooksOrganizerListView::isDropComplete() const { return drops_->dropComplete; }
 
 }  // namespace pelora

@@ -30,6 +30,8 @@ namespace pelora {
 
 class ChickletRow;
 class DropDivider;
+template <class Target>
+struct LookListDropState;
 class LookListItemView;
 class ParentRowContent;
 
@@ -74,8 +76,6 @@ class LooksOrganizerListView : public QWidget {
   bool isDropComplete() const;
   TypedDropDelegate& dropDelegate() const { return *delegate_; }
 
-  struct Tracking;
-
  private:
   void rebuild();
   void showDrop();
@@ -87,7 +87,7 @@ class LooksOrganizerListView : public QWidget {
   std::map<std::int64_t, QWidget*> rows_;
   DropDivider* appendDivider_ = nullptr;
   QWidget* landing_ = nullptr;
-  std::shared_ptr<Tracking> tracking_;
+  std::shared_ptr<LookListDropState<Target>> drops_;
   std::shared_ptr<TypedDropDelegate> delegate_;
   ObservationToken observation_;
 };

@@ -40,34 +40,13 @@ struct BorderEditorFeature {
     PELORA_STATE(State, control, context, exposure, temperature, tint, blur, thickness, radius, aspectRatio)
   };
 
-  struct exposure {
-    Slider<Border::Exposure>::Action action;
-    PELORA_CASE(exposure, "exposure", action)
-  };
-  struct temperature {
-    Slider<Border::Temperature>::Action action;
-    PELORA_CASE(temperature, "temperature", action)
-  };
-  struct tint {
-    Slider<Border::Tint>::Action action;
-    PELORA_CASE(tint, "tint", action)
-  };
-  struct blur {
-    Slider<Border::Blur>::Action action;
-    PELORA_CASE(blur, "blur", action)
-  };
-  struct thickness {
-    Slider<Border::Thickness>::Action action;
-    PELORA_CASE(thickness, "thickness", action)
-  };
-  struct radius {
-    Slider<Border::Radius>::Action action;
-    PELORA_CASE(radius, "radius", action)
-  };
-  struct aspectRatio {
-    Slider<Border::AspectRatio>::Action action;
-    PELORA_CASE(aspectRatio, "aspectRatio", action)
-  };
+  PELORA_CONTROL_CASE(exposure, Slider<Border::Exposure>)
+  PELORA_CONTROL_CASE(temperature, Slider<Border::Temperature>)
+  PELORA_CONTROL_CASE(tint, Slider<Border::Tint>)
+  PELORA_CONTROL_CASE(blur, Slider<Border::Blur>)
+  PELORA_CONTROL_CASE(thickness, Slider<Border::Thickness>)
+  PELORA_CONTROL_CASE(radius, Slider<Border::Radius>)
+  PELORA_CONTROL_CASE(aspectRatio, Slider<Border::AspectRatio>)
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;

@@ -63,18 +63,9 @@ struct ColorRangeFeature {
     PELORA_STATE(State, control, name, style, hue, sat, lum, keyPath)
   };
 
-  struct hue {
-    HueSlider::Action action;
-    PELORA_CASE(hue, "hue", action)
-  };
-  struct sat {
-    SatSlider::Action action;
-    PELORA_CASE(sat, "sat", action)
-  };
-  struct lum {
-    LumSlider::Action action;
-    PELORA_CASE(lum, "lum", action)
-  };
+  PELORA_CONTROL_CASE(hue, HueSlider)
+  PELORA_CONTROL_CASE(sat, SatSlider)
+  PELORA_CONTROL_CASE(lum, LumSlider)
   struct Action : std::variant<hue, sat, lum> {
     PELORA_ACTION(Action)
   };
@@ -117,23 +108,14 @@ struct ColorControlsEditorFeature {
     BindingAction<State> action;
     PELORA_CASE(binding, "binding", action)
   };
-  struct baseSat {
-    SatSlider::Action action;
-    PELORA_CASE(baseSat, "baseSat", action)
-  };
-#define PELORA_COLOR_RANGE_CASE(name)        \
-  struct name {                              \
-    ColorRangeFeature::Action action;        \
-    PELORA_CASE(name, #name, action)         \
-  };
-  PELORA_COLOR_RANGE_CASE(red)
-  PELORA_COLOR_RANGE_CASE(skin)
-  PELORA_COLOR_RANGE_CASE(yellow)
-  PELORA_COLOR_RANGE_CASE(green)
-  PELORA_COLOR_RANGE_CASE(cyan)
-  PELORA_COLOR_RANGE_CASE(blue)
-  PELORA_COLOR_RANGE_CASE(magenta)
-#undef PELORA_COLOR_RANGE_CASE
+  PELORA_CONTROL_CASE(baseSat, SatSlider)
+  PELORA_CONTROL_CASE(red, ColorRangeFeature)
+  PELORA_CONTROL_CASE(skin, ColorRangeFeature)
+  PELORA_CONTROL_CASE(yellow, ColorRangeFeature)
+  PELORA_CONTROL_CASE(green, ColorRangeFeature)
+  PELORA_CONTROL_CASE(cyan, ColorRangeFeature)
+  PELORA_CONTROL_CASE(blue, ColorRangeFeature)
+  PELORA_CONTROL_CASE(magenta, ColorRangeFeature)
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;

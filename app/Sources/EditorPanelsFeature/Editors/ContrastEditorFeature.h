@@ -55,42 +55,15 @@ struct ContrastEditorFeature {
                   saturation)
   };
 
-  struct gain {
-    GainSlider::Action action;
-    PELORA_CASE(gain, "gain", action)
-  };
-  struct power {
-    PowerSlider::Action action;
-    PELORA_CASE(power, "power", action)
-  };
-  struct lift {
-    LiftSlider::Action action;
-    PELORA_CASE(lift, "lift", action)
-  };
-  struct offset {
-    OffsetSlider::Action action;
-    PELORA_CASE(offset, "offset", action)
-  };
-  struct shadows {
-    ShadowsSlider::Action action;
-    PELORA_CASE(shadows, "shadows", action)
-  };
-  struct highlight {
-    HighlightSlider::Action action;
-    PELORA_CASE(highlight, "highlight", action)
-  };
-  struct contrast {
-    ContrastSlider::Action action;
-    PELORA_CASE(contrast, "contrast", action)
-  };
-  struct contrastPivot {
-    PivotSlider::Action action;
-    PELORA_CASE(contrastPivot, "contrastPivot", action)
-  };
-  struct saturation {
-    SaturationSlider::Action action;
-    PELORA_CASE(saturation, "saturation", action)
-  };
+  PELORA_CONTROL_CASE(gain, GainSlider)
+  PELORA_CONTROL_CASE(power, PowerSlider)
+  PELORA_CONTROL_CASE(lift, LiftSlider)
+  PELORA_CONTROL_CASE(offset, OffsetSlider)
+  PELORA_CONTROL_CASE(shadows, ShadowsSlider)
+  PELORA_CONTROL_CASE(highlight, HighlightSlider)
+  PELORA_CONTROL_CASE(contrast, ContrastSlider)
+  PELORA_CONTROL_CASE(contrastPivot, PivotSlider)
+  PELORA_CONTROL_CASE(saturation, SaturationSlider)
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;

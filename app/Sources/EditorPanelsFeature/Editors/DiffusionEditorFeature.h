@@ -41,26 +41,11 @@ struct DiffusionEditorFeature {
     PELORA_STATE(State, control, context, strength, radius, hueShiftRed, hueShiftGreen, hueShiftBlue)
   };
 
-  struct strength {
-    Slider<Diffusion::Amount>::Action action;
-    PELORA_CASE(strength, "strength", action)
-  };
-  struct radius {
-    Slider<Diffusion::Radius>::Action action;
-    PELORA_CASE(radius, "radius", action)
-  };
-  struct hueShiftRed {
-    Slider<Diffusion::Red>::Action action;
-    PELORA_CASE(hueShiftRed, "hueShiftRed", action)
-  };
-  struct hueShiftGreen {
-    Slider<Diffusion::Green>::Action action;
-    PELORA_CASE(hueShiftGreen, "hueShiftGreen", action)
-  };
-  struct hueShiftBlue {
-    Slider<Diffusion::Blue>::Action action;
-    PELORA_CASE(hueShiftBlue, "hueShiftBlue", action)
-  };
+  PELORA_CONTROL_CASE(strength, Slider<Diffusion::Amount>)
+  PELORA_CONTROL_CASE(radius, Slider<Diffusion::Radius>)
+  PELORA_CONTROL_CASE(hueShiftRed, Slider<Diffusion::Red>)
+  PELORA_CONTROL_CASE(hueShiftGreen, Slider<Diffusion::Green>)
+  PELORA_CONTROL_CASE(hueShiftBlue, Slider<Diffusion::Blue>)
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;

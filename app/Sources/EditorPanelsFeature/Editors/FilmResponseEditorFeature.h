@@ -62,54 +62,18 @@ struct FilmResponseEditorFeature {
                   baseCurveStrength, desaturate)
   };
 
-  struct contrast {
-    ContrastSlider::Action action;
-    PELORA_CASE(contrast, "contrast", action)
-  };
-  struct highlightPeak {
-    HighlightPeakSlider::Action action;
-    PELORA_CASE(highlightPeak, "highlightPeak", action)
-  };
-  struct shadowLift {
-    ShadowLiftSlider::Action action;
-    PELORA_CASE(shadowLift, "shadowLift", action)
-  };
-  struct splitToningTemp {
-    SplitToningTempSlider::Action action;
-    PELORA_CASE(splitToningTemp, "splitToningTemp", action)
-  };
-  struct splitToningTint {
-    SplitToningTintSlider::Action action;
-    PELORA_CASE(splitToningTint, "splitToningTint", action)
-  };
-  struct splitToningStrength {
-    SplitToningStrengthSlider::Action action;
-    PELORA_CASE(splitToningStrength, "splitToningStrength", action)
-  };
-  struct highlightsTemp {
-    HighlightsTempSlider::Action action;
-    PELORA_CASE(highlightsTemp, "highlightsTemp", action)
-  };
-  struct highlightsTint {
-    HighlightsTintSlider::Action action;
-    PELORA_CASE(highlightsTint, "highlightsTint", action)
-  };
-  struct highlightsStrength {
-    HighlightsStrengthSlider::Action action;
-    PELORA_CASE(highlightsStrength, "highlightsStrength", action)
-  };
-  struct baseCurve {
-    BaseCurvePicker::Action action;
-    PELORA_CASE(baseCurve, "baseCurve", action)
-  };
-  struct baseCurveStrength {
-    BaseCurveStrengthSlider::Action action;
-    PELORA_CASE(baseCurveStrength, "baseCurveStrength", action)
-  };
-  struct desaturate {
-    DesaturateSlider::Action action;
-    PELORA_CASE(desaturate, "desaturate", action)
-  };
+  PELORA_CONTROL_CASE(contrast, ContrastSlider)
+  PELORA_CONTROL_CASE(highlightPeak, HighlightPeakSlider)
+  PELORA_CONTROL_CASE(shadowLift, ShadowLiftSlider)
+  PELORA_CONTROL_CASE(splitToningTemp, SplitToningTempSlider)
+  PELORA_CONTROL_CASE(splitToningTint, SplitToningTintSlider)
+  PELORA_CONTROL_CASE(splitToningStrength, SplitToningStrengthSlider)
+  PELORA_CONTROL_CASE(highlightsTemp, HighlightsTempSlider)
+  PELORA_CONTROL_CASE(highlightsTint, HighlightsTintSlider)
+  PELORA_CONTROL_CASE(highlightsStrength, HighlightsStrengthSlider)
+  PELORA_CONTROL_CASE(baseCurve, BaseCurvePicker)
+  PELORA_CONTROL_CASE(baseCurveStrength, BaseCurveStrengthSlider)
+  PELORA_CONTROL_CASE(desaturate, DesaturateSlider)
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;

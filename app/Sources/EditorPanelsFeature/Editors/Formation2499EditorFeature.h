@@ -84,23 +84,17 @@ struct Formation2499EditorFeature {
                   baseHueRed, baseHueGreen, baseHueBlue, specularHueRed, specularHueGreen, specularHueBlue)
   };
 
-#define PELORA_FORMATION_2499_CASE(name, Slider) \
-  struct name {                                  \
-    Slider::Action action;                       \
-    PELORA_CASE(name, #name, action)             \
-  };
-  PELORA_FORMATION_2499_CASE(saturation, SaturationSlider)
-  PELORA_FORMATION_2499_CASE(desaturationRed, DesaturationRedSlider)
-  PELORA_FORMATION_2499_CASE(desaturationGreen, DesaturationGreenSlider)
-  PELORA_FORMATION_2499_CASE(desaturationBlue, DesaturationBlueSlider)
-  PELORA_FORMATION_2499_CASE(density, DensitySlider)
-  PELORA_FORMATION_2499_CASE(baseHueRed, BaseHueRedSlider)
-  PELORA_FORMATION_2499_CASE(baseHueGreen, BaseHueGreenSlider)
-  PELORA_FORMATION_2499_CASE(baseHueBlue, BaseHueBlueSlider)
-  PELORA_FORMATION_2499_CASE(specularHueRed, SpecularHueRedSlider)
-  PELORA_FORMATION_2499_CASE(specularHueGreen, SpecularHueGreenSlider)
-  PELORA_FORMATION_2499_CASE(specularHueBlue, SpecularHueBlueSlider)
-#undef PELORA_FORMATION_2499_CASE
+  PELORA_CONTROL_CASE(saturation, SaturationSlider)
+  PELORA_CONTROL_CASE(desaturationRed, DesaturationRedSlider)
+  PELORA_CONTROL_CASE(desaturationGreen, DesaturationGreenSlider)
+  PELORA_CONTROL_CASE(desaturationBlue, DesaturationBlueSlider)
+  PELORA_CONTROL_CASE(density, DensitySlider)
+  PELORA_CONTROL_CASE(baseHueRed, BaseHueRedSlider)
+  PELORA_CONTROL_CASE(baseHueGreen, BaseHueGreenSlider)
+  PELORA_CONTROL_CASE(baseHueBlue, BaseHueBlueSlider)
+  PELORA_CONTROL_CASE(specularHueRed, SpecularHueRedSlider)
+  PELORA_CONTROL_CASE(specularHueGreen, SpecularHueGreenSlider)
+  PELORA_CONTROL_CASE(specularHueBlue, SpecularHueBlueSlider)
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;

@@ -154,22 +154,10 @@ struct FormationLUTEditorFeature {
     std::variant<Validated, Failure> result;
     PELORA_CASE(validationResponse, "validationResponse", result)
   };
-  struct inputLog {
-    InputLogPicker::Action action;
-    PELORA_CASE(inputLog, "inputLog", action)
-  };
-  struct inputColorSpace {
-    InputColorSpacePicker::Action action;
-    PELORA_CASE(inputColorSpace, "inputColorSpace", action)
-  };
-  struct inputGamutMapping {
-    InputGamutMappingToggle::Action action;
-    PELORA_CASE(inputGamutMapping, "inputGamutMapping", action)
-  };
-  struct outputColorSpace {
-    OutputColorSpacePicker::Action action;
-    PELORA_CASE(outputColorSpace, "outputColorSpace", action)
-  };
+  PELORA_CONTROL_CASE(inputLog, InputLogPicker)
+  PELORA_CONTROL_CASE(inputColorSpace, InputColorSpacePicker)
+  PELORA_CONTROL_CASE(inputGamutMapping, InputGamutMappingToggle)
+  PELORA_CONTROL_CASE(outputColorSpace, OutputColorSpacePicker)
   using isEnabled = Editor::isEnabled;
   using setValue = Editor::setValue;
   struct chooseLutButtonTapped {

@@ -64,38 +64,14 @@ struct GrainEditorFeature {
                   strengthRed, strengthGreen, strengthBlue, lastPreGrainBlur)
   };
 
-  struct size {
-    Slider<Grain::Size>::Action action;
-    PELORA_CASE(size, "size", action)
-  };
-  struct blendOverall {
-    Slider<Grain::Gains::Base>::Action action;
-    PELORA_CASE(blendOverall, "blendOverall", action)
-  };
-  struct blendTonalBias {
-    Slider<Grain::TonalBias>::Action action;
-    PELORA_CASE(blendTonalBias, "blendTonalBias", action)
-  };
-  struct colorGrain {
-    Slider<Grain::ColorGrain>::Action action;
-    PELORA_CASE(colorGrain, "colorGrain", action)
-  };
-  struct preGrainBlur {
-    Slider<Grain::PreGrainBlur>::Action action;
-    PELORA_CASE(preGrainBlur, "preGrainBlur", action)
-  };
-  struct strengthRed {
-    Slider<Grain::Gains::Red>::Action action;
-    PELORA_CASE(strengthRed, "strengthRed", action)
-  };
-  struct strengthGreen {
-    Slider<Grain::Gains::Green>::Action action;
-    PELORA_CASE(strengthGreen, "strengthGreen", action)
-  };
-  struct strengthBlue {
-    Slider<Grain::Gains::Blue>::Action action;
-    PELORA_CASE(strengthBlue, "strengthBlue", action)
-  };
+  PELORA_CONTROL_CASE(size, Slider<Grain::Size>)
+  PELORA_CONTROL_CASE(blendOverall, Slider<Grain::Gains::Base>)
+  PELORA_CONTROL_CASE(blendTonalBias, Slider<Grain::TonalBias>)
+  PELORA_CONTROL_CASE(colorGrain, Slider<Grain::ColorGrain>)
+  PELORA_CONTROL_CASE(preGrainBlur, Slider<Grain::PreGrainBlur>)
+  PELORA_CONTROL_CASE(strengthRed, Slider<Grain::Gains::Red>)
+  PELORA_CONTROL_CASE(strengthGreen, Slider<Grain::Gains::Green>)
+  PELORA_CONTROL_CASE(strengthBlue, Slider<Grain::Gains::Blue>)
   struct autoSoftenValueChanged {
     bool value;
     PELORA_CASE(autoSoftenValueChanged, "autoSoftenValueChanged", value)

@@ -44,30 +44,12 @@ struct HalationEditorFeature {
     PELORA_STATE(State, control, context, strength, size, clipNegative, hueShiftRed, hueShiftGreen, hueShiftBlue)
   };
 
-  struct strength {
-    Slider<Halation::Amount>::Action action;
-    PELORA_CASE(strength, "strength", action)
-  };
-  struct size {
-    Slider<Halation::Size>::Action action;
-    PELORA_CASE(size, "size", action)
-  };
-  struct clipNegative {
-    ClipNegativeToggle::Action action;
-    PELORA_CASE(clipNegative, "clipNegative", action)
-  };
-  struct hueShiftRed {
-    Slider<Halation::Red>::Action action;
-    PELORA_CASE(hueShiftRed, "hueShiftRed", action)
-  };
-  struct hueShiftGreen {
-    Slider<Halation::Green>::Action action;
-    PELORA_CASE(hueShiftGreen, "hueShiftGreen", action)
-  };
-  struct hueShiftBlue {
-    Slider<Halation::Blue>::Action action;
-    PELORA_CASE(hueShiftBlue, "hueShiftBlue", action)
-  };
+  PELORA_CONTROL_CASE(strength, Slider<Halation::Amount>)
+  PELORA_CONTROL_CASE(size, Slider<Halation::Size>)
+  PELORA_CONTROL_CASE(clipNegative, ClipNegativeToggle)
+  PELORA_CONTROL_CASE(hueShiftRed, Slider<Halation::Red>)
+  PELORA_CONTROL_CASE(hueShiftGreen, Slider<Halation::Green>)
+  PELORA_CONTROL_CASE(hueShiftBlue, Slider<Halation::Blue>)
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;

@@ -80,46 +80,81 @@ Effect<typename F::Action> reduceHeader(typename F::State& state, const typename
   return {};
 }
 
-void writeEnabled(const Shared<EditInputs>& inputs, const Shared<EditLensCorrections>& lens, bool isEnabled) {
-  inputs.withLock([&](EditInputs& i) { i.isEnabled = isEnabled; });
-  lens.withLock([&](EditLensCorrections& l) { l.isEnabled = isEnabled; });
-}
-
-// What an input editor covers: its decoder's settings (`decoder` in the
-// inputs, `covered` in the value), denoise, the input's switch and the lens
-// corrections.
+// The decoder's defaults in EditInputs, with the default lens corrections.
 template <class Value, class Decoder>
-Value readValue(const Shared<EditInputs>& inputs, const Shared<EditLensCorrections>& lens,
-                Decoder EditInputs::*decoder, Decoder Value::*covered) {
+Value defaultInputValue(Decoder EditInputs::*decoder, Decoder Value::*covered) {
+  const EditInputs& inputs = EditInputs::defaultValue();
   Value out;
-  inputs.read([&](const EditInputs& i) {
-    out.*covered = i.*decoder;
-    out.denoise = i.denoise;
-    out.isEnabled = i.isEnabled;
-  });
-  out.lensCorrections = lens.get();
+  out.*covered = inputs.*decoder;
+  out.denoise = inputs.denoise;
+  out.isEnabled = inputs.isEnabled;
+  out.lensCorrections = EditLensCorrections::defaultValue();
   return out;
-}
-
-// The inputs first, then the lens corrections, one locked write each.
-template <class Value, class Decoder>
-void writeValue(const Shared<EditInputs>& inputs, const Shared<EditLensCorrections>& lens,
-                Decoder EditInputs::*decoder, Decoder Value::*covered, const Value& value) {
-  inputs.withLock([&](EditInputs& i) {
-    i.*decoder = value.*covered;
-    i.denoise = value.denoise;
-    i.isEnabled = value.isEnabled;
-  });
-  lens.set(value.lensCorrections);
 }
 
 }  // namespace
 
+template <class Value, auto decoder, auto covered>
+InputEditor<Value, decoder, covered>::State::State(Shared<EditInputs> control_,
+                                                   Shared<EditLensCorrections> lensCorrectionsControl_,
+                                                   const EnabledContext& parent)
+    : control(std::move(control_)),
+      lensCorrectionsControl(std::move(lensCorrectionsControl_)),
+      context(parent.appending(control.field(&EditInputs::isEnabled))) {}
+
+template <class Value, auto decoder, auto covered>
+DenoiseToolFeature::State InputEditor<Value, decoder, covered>::State::denoiseTool() const {
+  return DenoiseToolFeature::State(control.field(&EditInputs::denoise), context);
+}
+
+template <class Value, auto decoder, auto covered>
+LensCorrectionsToolFeature::State InputEditor<Value, decoder, covered>::State::lensCorrectionsTool(
+    Shared<std::optional<LensCorrectionType>> lensCorrectionType,
+    SharedReader<std::optional<LensCorrectionsMetadata>> lensCorrectionsMetadata) const {
+  return LensCorrectionsToolFeature::State(lensCorrectionsControl, std::move(lensCorrectionType),
+                                           std::move(lensCorrectionsMetadata), context);
+}
+
+template <class Value, auto decoder, auto covered>
+Value InputEditor<Value, decoder, covered>::State::value() const {
+  Value out;
+  control.read([&](const EditInputs& i) {
+    out.*covered = i.*decoder;
+    out.denoise = i.denoise;
+    out.isEnabled = i.isEnabled;
+  });
+  out.lensCorrections = lensCorrectionsControl.get();
+  return out;
+}
+
+template <class Value, auto decoder, auto covered>
+void InputEditor<Value, decoder, covered>::State::setValue(const Value& value) {
+  control.withLock([&](EditInputs& i) {
+    i.*decoder = value.*covered;
+    i.denoise = value.denoise;
+    i.isEnabled = value.isEnabled;
+  });
+  lensCorrectionsControl.set(value.lensCorrections);
+}
+
+template <class Value, auto decoder, auto covered>
+void InputEditor<Value, decoder, covered>::State::setEnabled(bool isEnabled) {
+  control.withLock([&](EditInputs& i) { i.isEnabled = isEnabled; });
+  lensCorrectionsControl.withLock([&](EditLensCorrections& l) { l.isEnabled = isEnabled; });
+}
+
+template <class Value, auto decoder, auto covered>
+bool InputEditor<Value, decoder, covered>::State::isModified() const {
+  return !(value() == defaultValue());
+}
+
+template struct InputEditor<InputCIRAWEditorFeature::Value, &EditInputs::openDomainFromCIRAW,
+                            &InputCIRAWEditorFeature::Value::openDomainFromCIRAW>;
+template struct InputEditor<InputLibRAWEditorFeature::Value, &EditInputs::openDomainFromLibRAW,
+                            &InputLibRAWEditorFeature::Value::openDomainFromLibRAW>;
+
 const InputCIRAWEditorFeature::Value& InputCIRAWEditorFeature::Value::defaultValue() {
-  static const Value kDefault = [] {
-    const EditInputs& inputs = EditInputs::defaultValue();
-    return Value{inputs.openDomainFromCIRAW, inputs.denoise, inputs.isEnabled, EditLensCorrections::defaultValue()};
-  }();
+  static const Value kDefault = defaultInputValue(&EditInputs::openDomainFromCIRAW, &Value::openDomainFromCIRAW);
   return kDefault;
 }
 
@@ -128,26 +163,9 @@ InputCIRAWEditorFeature::State::State(Shared<EditInputs> control_,
                                       Shared<EditLensCorrections> lensCorrectionsControl_,
                                       SharedReader<std::optional<LensCorrectionsMetadata>> lensCorrectionsMetadata,
                                       const EnabledContext& parent)
-    : control(std::move(control_)),
-      lensCorrectionsControl(std::move(lensCorrectionsControl_)),
-      context(parent.appending(control.field(&EditInputs::isEnabled))),
-      denoise(control.field(&EditInputs::denoise), context),
-      lensCorrections(lensCorrectionsControl, std::move(lensCorrectionType), std::move(lensCorrectionsMetadata),
-                      context) {}
-
-InputCIRAWEditorFeature::Value InputCIRAWEditorFeature::State::value() const {
-  return readValue(control, lensCorrectionsControl, &EditInputs::openDomainFromCIRAW, &Value::openDomainFromCIRAW);
-}
-
-void InputCIRAWEditorFeature::State::setValue(const Value& value) {
-  writeValue(control, lensCorrectionsControl, &EditInputs::openDomainFromCIRAW, &Value::openDomainFromCIRAW, value);
-}
-
-void InputCIRAWEditorFeature::State::setEnabled(bool isEnabled) {
-  writeEnabled(control, lensCorrectionsControl, isEnabled);
-}
-
-bool InputCIRAWEditorFeature::State::isModified() const { return !(value() == defaultValue()); }
+    : Editor::State(std::move(control_), std::move(lensCorrectionsControl_), parent),
+      denoise(denoiseTool()),
+      lensCorrections(lensCorrectionsTool(std::move(lensCorrectionType), std::move(lensCorrectionsMetadata))) {}
 
 Effect<InputCIRAWEditorFeature::Action> InputCIRAWEditorFeature::reduce(State& state, const Action& action) const {
   using F = InputCIRAWEditorFeature;
@@ -160,10 +178,7 @@ Effect<InputCIRAWEditorFeature::Action> InputCIRAWEditorFeature::reduce(State& s
 }
 
 const InputLibRAWEditorFeature::Value& InputLibRAWEditorFeature::Value::defaultValue() {
-  static const Value kDefault = [] {
-    const EditInputs& inputs = EditInputs::defaultValue();
-    return Value{inputs.openDomainFromLibRAW, inputs.denoise, inputs.isEnabled, EditLensCorrections::defaultValue()};
-  }();
+  static const Value kDefault = defaultInputValue(&EditInputs::openDomainFromLibRAW, &Value::openDomainFromLibRAW);
   return kDefault;
 }
 
@@ -173,28 +188,11 @@ InputLibRAWEditorFeature::State::State(Shared<EditInputs> control_,
                                        Shared<EditLensCorrections> lensCorrectionsControl_,
                                        SharedReader<std::optional<LensCorrectionsMetadata>> lensCorrectionsMetadata,
                                        const EnabledContext& parent)
-    : control(std::move(control_)),
-      lensCorrectionsControl(std::move(lensCorrectionsControl_)),
-      context(parent.appending(control.field(&EditInputs::isEnabled))),
-      denoise(control.field(&EditInputs::denoise), context),
+    : Editor::State(std::move(control_), std::move(lensCorrectionsControl_), parent),
+      denoise(denoiseTool()),
       highlights(control.field(&EditInputs::openDomainFromLibRAW), context),
       colorMatrix(control.field(&EditInputs::openDomainFromLibRAW), std::move(availableMatrices), context),
-      lensCorrections(lensCorrectionsControl, std::move(lensCorrectionType), std::move(lensCorrectionsMetadata),
-                      context) {}
-
-InputLibRAWEditorFeature::Value InputLibRAWEditorFeature::State::value() const {
-  return readValue(control, lensCorrectionsControl, &EditInputs::openDomainFromLibRAW, &Value::openDomainFromLibRAW);
-}
-
-void InputLibRAWEditorFeature::State::setValue(const Value& value) {
-  writeValue(control, lensCorrectionsControl, &EditInputs::openDomainFromLibRAW, &Value::openDomainFromLibRAW, value);
-}
-
-void InputLibRAWEditorFeature::State::setEnabled(bool isEnabled) {
-  writeEnabled(control, lensCorrectionsControl, isEnabled);
-}
-
-bool InputLibRAWEditorFeature::State::isModified() const { return !(value() == defaultValue()); }
+      lensCorrections(lensCorrectionsTool(std::move(lensCorrectionType), std::move(lensCorrectionsMetadata))) {}
 
 Effect<InputLibRAWEditorFeature::Action> InputLibRAWEditorFeature::reduce(State& state, const Action& action) const {
   using F = InputLibRAWEditorFeature;

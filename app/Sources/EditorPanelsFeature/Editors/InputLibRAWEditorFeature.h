@@ -1,44 +1,26 @@
 // The editor of a RAW input decoded by LibRaw: the denoise, highlights and
 // lens corrections groups, the colour-matrix choice (kept and run, though no
-// panel shows it), and the header's switch, reset and audition. The header
-// acts on everything the input covers (all of the LibRaw settings, the
-// exposure, saturation and white balance the balance panel shows and the
-// matrix choice included, denoise, the input's switch and the lens
-// corrections), never on the other decoders' settings. Switching the input
-// on also switches the lens corrections on at their top level.
+// panel shows it), and the header's switch, reset and audition, on the input
+// editors' core (InputEditor.h). The LibRaw settings the header covers
+// include the matrix choice.
 #pragma once
 
 #include <string>
 #include <variant>
 
-#include "EditorPanelsFeature/DenoiseToolFeature.h"
-#include "EditorPanelsFeature/Editors/EditorHeaderActionCases.h"
-#include "EditorPanelsFeature/LensCorrectionsToolFeature.h"
+#include "EditorPanelsFeature/Editors/InputEditor.h"
 #include "EditorPanelsFeature/LibRAWColorMatrixToolFeature.h"
 #include "EditorPanelsFeature/LibRAWHighlightsToolFeature.h"
-#include "EditorPanelsFeature/SharedEditValues.h"
-#include "EditsModel/Edits.h"
 #include "FeatureStore/Action.h"
 
 namespace pelora {
 
 struct InputLibRAWEditorFeature {
-  // Everything the editor covers, as one value.
-  struct Value {
-    InputUsingLibRAW openDomainFromLibRAW;
-    Control<Denoise> denoise;
-    bool isEnabled = true;
-    EditLensCorrections lensCorrections;
+  // Everything the editor covers, as one value: the LibRaw settings, denoise,
+  // the input's switch and the lens corrections.
+  PELORA_INPUT_EDITOR_VALUE(InputUsingLibRAW, openDomainFromLibRAW)
 
-    PELORA_RECORD(Value, openDomainFromLibRAW, denoise, isEnabled, lensCorrections)
-    static const Value& defaultValue();
-  };
-
-  struct State {
-    Shared<EditInputs> control;
-    Shared<EditLensCorrections> lensCorrectionsControl;
-    // The parent's chain followed by the input's switch.
-    EnabledContext context;
+  struct State : Editor::State {
     DenoiseToolFeature::State denoise;
     LibRAWHighlightsToolFeature::State highlights;
     LibRAWColorMatrixToolFeature::State colorMatrix;
@@ -49,19 +31,6 @@ struct InputLibRAWEditorFeature {
           Shared<EditLensCorrections> lensCorrectionsControl,
           SharedReader<std::optional<LensCorrectionsMetadata>> lensCorrectionsMetadata, const EnabledContext& parent);
 
-    // Read afresh from the shared settings each time.
-    Value value() const;
-    // The inputs first, then the lens corrections, one locked write each;
-    // the other decoders' settings are left alone.
-    void setValue(const Value& value);
-    // The whole chain: the parent's flags and the input's switch.
-    bool isEnabled() const { return context.isEnabled(); }
-    // The input's switch and the lens corrections' top-level switch.
-    void setEnabled(bool isEnabled);
-    static const Value& defaultValue() { return Value::defaultValue(); }
-    // Out of line: the comparison covers every record of the value.
-    bool isModified() const;
-
     // Out of line: left implicit, every unit that copies the editor's state
     // compiled the copies of all its controls.
     State(const State&);
@@ -71,14 +40,9 @@ struct InputLibRAWEditorFeature {
     ~State();
 
     PELORA_STATE(State, control, lensCorrectionsControl, context, denoise, highlights, colorMatrix, lensCorrections)
-    // Outside the fields above: see HeaderAuditionHold.
-    HeaderAuditionHold audition;
   };
 
-  struct denoise {
-    DenoiseToolFeature::Action action;
-    PELORA_CASE(denoise, "denoise", action)
-  };
+  using denoise = Editor::denoise;
   struct highlights {
     LibRAWHighlightsToolFeature::Action action;
     PELORA_CASE(highlights, "highlights", action)
@@ -87,20 +51,20 @@ struct InputLibRAWEditorFeature {
     LibRAWColorMatrixToolFeature::Action action;
     PELORA_CASE(colorMatrix, "colorMatrix", action)
   };
-  struct lensCorrections {
-    LensCorrectionsToolFeature::Action action;
-    PELORA_CASE(lensCorrections, "lensCorrections", action)
-  };
-  using isEnabled = EditorHeaderActionCases<Value>::isEnabled;
-  using setValue = EditorHeaderActionCases<Value>::setValue;
-  using resetButtonTapped = EditorHeaderActionCases<Value>::resetButtonTapped;
-  struct Action : std::variant<denoise, highlights, colorMatrix, lensCorrections, isEnabled, setValue, resetButtonTapped> {
+  using lensCorrections = Editor::lensCorrections;
+  using isEnabled = Editor::isEnabled;
+  using setValue = Editor::setValue;
+  using resetButtonTapped = Editor::resetButtonTapped;
+  struct Action
+      : std::variant<denoise, highlights, colorMatrix, lensCorrections, isEnabled, setValue, resetButtonTapped> {
     PELORA_ACTION(Action)
   };
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };
 
+extern template struct InputEditor<InputLibRAWEditorFeature::Value, &EditInputs::openDomainFromLibRAW,
+                                   &InputLibRAWEditorFeature::Value::openDomainFromLibRAW>;
 // Shown by the header's views and tests; compiled with the feature.
 extern template std::string dumpValue<InputLibRAWEditorFeature::Value>(const InputLibRAWEditorFeature::Value&);
 

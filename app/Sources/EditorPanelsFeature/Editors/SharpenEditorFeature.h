@@ -41,22 +41,10 @@ struct SharpenEditorFeature {
     PELORA_STATE(State, control, context, strength, size, power, offset)
   };
 
-  struct strength {
-    StrengthSlider::Action action;
-    PELORA_CASE(strength, "strength", action)
-  };
-  struct size {
-    SizeSlider::Action action;
-    PELORA_CASE(size, "size", action)
-  };
-  struct power {
-    PowerSlider::Action action;
-    PELORA_CASE(power, "power", action)
-  };
-  struct offset {
-    OffsetSlider::Action action;
-    PELORA_CASE(offset, "offset", action)
-  };
+  PELORA_CONTROL_CASE(strength, StrengthSlider)
+  PELORA_CONTROL_CASE(size, SizeSlider)
+  PELORA_CONTROL_CASE(power, PowerSlider)
+  PELORA_CONTROL_CASE(offset, OffsetSlider)
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;

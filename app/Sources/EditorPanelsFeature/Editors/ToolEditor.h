@@ -166,4 +166,13 @@ struct ToolEditor {
   }
 };
 
+// Declares, inside an editor's feature, the action case `name` that carries
+// an action of its child feature `Child` (one of its sliders, toggles,
+// pickers or groups), coded under the case's own name.
+#define PELORA_CONTROL_CASE(name, Child) \
+  struct name {                          \
+    Child::Action action;                \
+    PELORA_CASE(name, #name, action)     \
+  };
+
 }  // namespace pelora

@@ -41,10 +41,7 @@ struct LensModeFeature {
 
     PELORA_STATE(State, control, aspectRatio)
   };
-  struct aspectRatio {
-    Slider::Action action;
-    PELORA_CASE(aspectRatio, "aspectRatio", action)
-  };
+  PELORA_CONTROL_CASE(aspectRatio, Slider)
   struct Action : std::variant<aspectRatio> {
     PELORA_ACTION(Action)
   };
@@ -67,10 +64,7 @@ struct PrintModeFeature {
 
     PELORA_STATE(State, control, cornerRadius)
   };
-  struct cornerRadius {
-    Slider::Action action;
-    PELORA_CASE(cornerRadius, "cornerRadius", action)
-  };
+  PELORA_CONTROL_CASE(cornerRadius, Slider)
   struct Action : std::variant<cornerRadius> {
     PELORA_ACTION(Action)
   };
@@ -80,14 +74,8 @@ struct PrintModeFeature {
 // The chosen style's child: the case the stored mode held when it was built.
 struct VignetteModeFeature {
   using State = std::variant<LensModeFeature::State, PrintModeFeature::State>;
-  struct lens {
-    LensModeFeature::Action action;
-    PELORA_CASE(lens, "lens", action)
-  };
-  struct print {
-    PrintModeFeature::Action action;
-    PELORA_CASE(print, "print", action)
-  };
+  PELORA_CONTROL_CASE(lens, LensModeFeature)
+  PELORA_CONTROL_CASE(print, PrintModeFeature)
   struct Action : std::variant<lens, print> {
     PELORA_ACTION(Action)
   };
@@ -148,30 +136,12 @@ struct VignetteEditorFeature {
     VignetteModeOption value;
     PELORA_CASE(selectionChanged, "selectionChanged", value)
   };
-  struct mode {
-    VignetteModeFeature::Action action;
-    PELORA_CASE(mode, "mode", action)
-  };
-  struct exposure {
-    Slider<Vignette::Exposure>::Action action;
-    PELORA_CASE(exposure, "exposure", action)
-  };
-  struct size {
-    Slider<Vignette::Size>::Action action;
-    PELORA_CASE(size, "size", action)
-  };
-  struct softness {
-    Slider<Vignette::Softness>::Action action;
-    PELORA_CASE(softness, "softness", action)
-  };
-  struct temperature {
-    Slider<Vignette::Temperature>::Action action;
-    PELORA_CASE(temperature, "temperature", action)
-  };
-  struct tint {
-    Slider<Vignette::Tint>::Action action;
-    PELORA_CASE(tint, "tint", action)
-  };
+  PELORA_CONTROL_CASE(mode, VignetteModeFeature)
+  PELORA_CONTROL_CASE(exposure, Slider<Vignette::Exposure>)
+  PELORA_CONTROL_CASE(size, Slider<Vignette::Size>)
+  PELORA_CONTROL_CASE(softness, Slider<Vignette::Softness>)
+  PELORA_CONTROL_CASE(temperature, Slider<Vignette::Temperature>)
+  PELORA_CONTROL_CASE(tint, Slider<Vignette::Tint>)
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;

@@ -36,14 +36,8 @@ struct WhiteBalanceEditorFeature {
     PELORA_STATE(State, control, context, temperature, tint)
   };
 
-  struct temperature {
-    TemperatureSlider::Action action;
-    PELORA_CASE(temperature, "temperature", action)
-  };
-  struct tint {
-    TintSlider::Action action;
-    PELORA_CASE(tint, "tint", action)
-  };
+  PELORA_CONTROL_CASE(temperature, TemperatureSlider)
+  PELORA_CONTROL_CASE(tint, TintSlider)
   using isEnabled = Editor::isEnabled;
   using resetButtonTapped = Editor::resetButtonTapped;
   using setValue = Editor::setValue;

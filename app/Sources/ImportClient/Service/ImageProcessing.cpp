@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/SystemRefusal.h"
 #include "ImportClient/Service/ObservedStreams.h"
 #include "ImportClient/Service/ProcessingQueue.h"
 #include "Database/Connection.h"
@@ -106,6 +107,13 @@ std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count
   std::vector<ImageProcessor::Input> inputs;
   std::set<std::int64_t> returned;
   unstored->withValue([&](const auto& items) { returned = items; });
+  std::set<std::int64_t> due;
+  const auto now = clock->now();
+  refused->withValue([&](const auto& items) {
+    for (const auto& [itemId, when] : items)
+      if (now - when >= WriteRetry::pause) due.insert(itemId);
+  });
+  returned.insert(due.begin(), due.end());
   // Nothing of this run is in work before its first claim, so every
   // `processing` item is an interrupted one then.
   const bool resetting = resetLeft->load();
@@ -147,11 +155,20 @@ std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count
     });
     if (resetting) resetLeft->store(false);
     if (!inputs.empty()) claimedSinceIdle->store(true);
-    if (!returned.empty()) {
-      unstored->withValue([&](auto& items) {
-        for (const auto itemId : returned) items.erase(itemId);
+    if (!due.empty()) {
+      refused->withValue([&](auto& items) {
+        for (const auto itemId : due) items.erase(itemId);
       });
-      processingLogger().notice("%zu items whose outcome could not be stored are processed again", returned.size());
+      processingLogger().notice("%zu items the system refused a thread or a process for are processed again",
+                                due.size());
+    }
+    if (!returned.empty()) {
+      std::size_t unstoredCount = 0;
+      unstored->withValue([&](auto& items) {
+        for (const auto itemId : returned) unstoredCount += items.erase(itemId);
+      });
+      if (unstoredCount > 0)
+        processingLogger().notice("%zu items whose outcome could not be stored are processed again", unstoredCount);
     }
   } catch (const CancellationError&) {
   } catch (...) {
@@ -163,11 +180,21 @@ std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count
 
 void ImageProcessingQueue::idle() const {
   if (!claimedSinceIdle->exchange(false)) return;
-  releaseFreedMemory();
+  releaseFreedMemorySoon();
 }
 
 std::optional<ImageProcessor::Output> ImageProcessingQueue::process(const ImageProcessor::Input& input) const {
-  return processor.process(input);
+  try {
+    return processor.process(input);
+  } catch (const SystemRefusalError& refusal) {
+    // Not the photo's failure: the item goes back to `notStarted` with the
+    // next claim, which the retry makes a while later if nothing else does.
+    processingLogger().notice("Item %lld waits to be processed again: %s", static_cast<long long>(input.importItemId),
+                              refusal.what());
+    refused->withValue([&](auto& items) { items.insert_or_assign(input.importItemId, clock->now()); });
+    retry->refused();
+    return std::nullopt;
+  }
 }
 
 std::optional<WatchedFolderImage> ImageProcessingQueue::record(const ImageProcessor::Output& output,
@@ -271,6 +298,8 @@ std::optional<ImageMetadata> ItemReImporter::readMetadata(const Item& item) cons
     return imageInfoClient.readMetadata(*source);
   } catch (const CancellationError&) {
     throw;
+  } catch (const SystemRefusalError&) {
+    throw;  // the system's moment, not the file's
   } catch (const std::exception& error) {
     processingLogger().notice("Re-import could not read item %lld: %s", static_cast<long long>(item.id), error.what());
     return std::nullopt;

@@ -5,15 +5,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 
 #include "BaseModel/ContentType.h"
+#include "Clocks/Clock.h"
 #include "Concurrency/AsyncStream.h"
 #include "Database/Database.h"
 #include "Database/DefaultDatabase.h"
 #include "DatabaseTables/SQLFragment.h"
+#include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "ImageInfoClient/ImageInfoClient.h"
 #include "Concurrency/LockIsolated.h"
@@ -44,6 +47,13 @@ struct ImageProcessingQueue {
   // `notStarted` with the next claim that the database takes.
   std::shared_ptr<LockIsolated<std::set<std::int64_t>>> unstored =
       std::make_shared<LockIsolated<std::set<std::int64_t>>>();
+  // Items the system refused a thread or a process for while they were
+  // processed, with when: still `processing`, each goes back to `notStarted`
+  // with the first claim once `WriteRetry::pause` has passed (the retry
+  // wakes the queue then), so that a refusal that lasts is not asked again
+  // at once, over and over.
+  std::shared_ptr<LockIsolated<std::map<std::int64_t, Clock::Instant>>> refused =
+      std::make_shared<LockIsolated<std::map<std::int64_t, Clock::Instant>>>();
   // Whether the reset of interrupted items at the start was refused: the
   // first claim the database takes does it first.
   std::shared_ptr<std::atomic<bool>> resetLeft = std::make_shared<std::atomic<bool>>(false);
@@ -56,6 +66,7 @@ struct ImageProcessingQueue {
   ImageProcessor processor;
   Database database = dependency<DefaultDatabaseKey>();
   DecodeLimiterClient decodeLimiter = dependency<DecodeLimiterClient>();
+  std::shared_ptr<Clock> clock = dependency<ContinuousClockKey>();
 
   // Sets interrupted `processing` items back to `notStarted`, then processes
   // until the calling task is cancelled: woken by each decode total (which
@@ -68,15 +79,17 @@ struct ImageProcessingQueue {
   // `notStarted` items in ascending image id, marking them `processing`, in
   // one write (none when it fails) that first sets the unstored items (and,
   // when the start's reset was refused, every interrupted item) back to
-  // `notStarted`; `process` is the processor's; `handOver`
+  // `notStarted` (and the refused items that are due); `process` is the
+  // processor's (an item the system refused a thread or a process for is
+  // noted as refused); `handOver`
   // stores one output through the batched writer and waits for its flush.
   std::vector<ImageProcessor::Input> take(std::int64_t count) const;
   std::optional<ImageProcessor::Output> process(const ImageProcessor::Input& input) const;
   void handOver(ImageProcessor::Output output) const;
   // The queue ran dry: when it had processed items since it last did, the
   // memory their decodes, renders and proxy encodes freed goes back to the
-  // system (releaseFreedMemory), so that what an import held does not stay
-  // with the process once it has ended.
+  // system (releaseFreedMemorySoon, on the releaser's thread), so that what
+  // an import held does not stay with the process once it has ended.
   void idle() const;
 
   // The unit of work of one output on the flush's connection: nothing for an
@@ -111,7 +124,8 @@ struct ItemReImporter {
   // write, only while the item is still finished and available). A failed
   // read of a file is logged ("Re-import could not read item %ld: %s") and
   // counted unreadable; so is an update that fails (reported as a runtime
-  // issue unless cancelled) or matches no row. Throws the read's error, and
+  // issue unless cancelled) or matches no row. Throws the read's error, a
+  // SystemRefusalError of a metadata read (the file is not at fault), and
   // CancellationError at the next item once the calling task is cancelled.
   ReImportOutcome reImport(const std::set<std::int64_t>& importItemIds) const;
 

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/SystemRefusal.h"
 #include "Database/Connection.h"
 #include "Database/JSONColumn.h"
 #include "ExifTool/ExifToolError.h"
@@ -69,6 +70,8 @@ std::optional<ImageProcessor::Output> ImageProcessor::process(const Input& input
   for (int attempt = 1;; ++attempt) {
     try {
       return Output{input.importItemId, input.id, outcome(input)};
+    } catch (const SystemRefusalError&) {
+      throw;
     } catch (const CancellationError&) {
       if (isCancelled()) return std::nullopt;
       return Output{input.importItemId, input.id,

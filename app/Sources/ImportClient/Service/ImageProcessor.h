@@ -87,7 +87,10 @@ struct ImageProcessor {
   // the source is unavailable, else `failed` with the error's text. An
   // ExifTool command that outlived its time limit is asked again, up to
   // `kExifToolAttempts` tries in all, before it counts as such an error. No
-  // output only when the calling task was cancelled.
+  // output only when the calling task was cancelled. A SystemRefusalError
+  // (the system refused a thread or a process for the moment) is no outcome
+  // of the photo's: it is thrown on, for the queue to process the item again
+  // a while later.
   static constexpr int kExifToolAttempts = 3;
   std::optional<Output> process(const Input& input) const;
   // The steps themselves: "no source" without an image source reference;

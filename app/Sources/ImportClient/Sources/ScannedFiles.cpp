@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/SystemRefusal.h"
 #include "Concurrency/Executor.h"
 #include "Concurrency/ObservationToken.h"
 #include "Database/Connection.h"
@@ -228,6 +229,11 @@ void ScannedFiles::addFile(const ImageFileSet::File& file, bool isArrival) {
   try {
     metadata = this->metadata(file);
   } catch (const CancellationError&) {
+    throw;
+  } catch (const SystemRefusalError&) {
+    // The system refused the reader a process or a thread for longer than
+    // the reader waits: the file is not unreadable, the part ends with the
+    // refusal, and importing again takes up the files not added.
     throw;
   } catch (const std::exception& error) {
     writer_->unreadable(key, scanErrorText(error));

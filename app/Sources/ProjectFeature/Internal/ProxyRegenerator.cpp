@@ -1,7 +1,9 @@
 #include "ProjectFeature/Internal/ProxyRegenerator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "Concurrency/Cancellation.h"
@@ -91,6 +93,7 @@ void ProxyRegenerator::run(std::int64_t projectId) const {
   if (windowSize < 1)
     reportIssue("ProxyRegenerator: a window size of " + std::to_string(windowSize) + " is taken as 1");
   const std::int64_t window = effectiveWindowSize();
+  const auto ended = std::make_shared<std::atomic<std::int64_t>>(0);
   try {
     // The group waits for its running generations before it goes, and
     // cancels them first when a page read throws.
@@ -126,14 +129,18 @@ void ProxyRegenerator::run(std::int64_t projectId) const {
             scope->end();
             return covered;
           }
-          group.addTask([self = *this, id = item.id, request = std::move(*request), scope] {
+          group.addTask([self = *this, id = item.id, request = std::move(*request), scope, ended, window] {
             withNativeDomainAccessScope(scope, [&] { self.generate(id, request); });
             // A generation frees some hundred megabytes in pieces spread over
             // the allocator's arenas; free pages left there stay resident, and
             // a run over thousands of photos would end up holding gigabytes
-            // it no longer uses. Handing them back after each photo costs a
-            // few milliseconds of a half-second generation.
-            trimFreedHeap();
+            // it no longer uses. They go back once a window of generations
+            // has ended, in one trim on the releaser's thread: a trim after
+            // each would queue on the allocator's locks with those of the
+            // other generations, and every thread that allocates (the one
+            // that answers the photographer among them) would wait behind
+            // them all.
+            if (ended->fetch_add(1, std::memory_order_relaxed) % window == window - 1) trimFreedHeapSoon();
           });
           ++running;
           ++covered;
@@ -149,6 +156,8 @@ void ProxyRegenerator::run(std::int64_t projectId) const {
   } catch (...) {
     logger().error("Proxy regeneration failed: %s", "unknown error");
   }
+  // The work has ended: what the generations left kept goes back.
+  if (ended->load(std::memory_order_relaxed) > 0) releaseFreedMemorySoon();
 }
 
 }  // namespace pelora

@@ -10,7 +10,7 @@ namespace {
 
 // The number of source images of the shown photo; 0 without a window.
 std::size_t sourceImageCount(const std::optional<ProjectStoreView>& store) {
-  return store ? PrimaryFeature::selectedSourceImages(*store->state().primary).size() : 0;
+  return store ? PrimaryFeature::selectedSourceImageCount(*store->state().primary) : 0;
 }
 
 }  // namespace
@@ -43,11 +43,7 @@ QString MoveToTrashCommand::title() const {
   return sourceImageCount(store) == 1 ? "Move File to Trash" : "Move Files to Trash";
 }
 bool MoveToTrashCommand::isEnabled() const {
-  if (!hasSelection()) return false;
-  const auto images = PrimaryFeature::selectedSourceImages(*store->state().primary);
-  return !images.empty() && std::all_of(images.begin(), images.end(), [](const SourceImage& image) {
-    return image.location == SourceImage::Location::file;
-  });
+  return hasSelection() && PrimaryFeature::selectedSourceImagesAreFiles(*store->state().primary);
 }
 void MoveToTrashCommand::perform() { send(ProjectFeature::moveToTrashCommand{}); }
 

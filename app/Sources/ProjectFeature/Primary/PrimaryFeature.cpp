@@ -1,5 +1,6 @@
 #include "ProjectFeature/Primary/PrimaryFeature.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Database/Connection.h"
@@ -82,6 +83,16 @@ Effect<PrimaryFeature::Destination::Action> PrimaryFeature::Destination::reduce(
 }
 
 std::vector<SourceImage> PrimaryFeature::selectedSourceImages(const State& state) { return state.sourceImages.get(); }
+std::size_t PrimaryFeature::selectedSourceImageCount(const State& state) {
+  return state.sourceImages.read([](const std::vector<SourceImage>& images) { return images.size(); });
+}
+bool PrimaryFeature::selectedSourceImagesAreFiles(const State& state) {
+  return state.sourceImages.read([](const std::vector<SourceImage>& images) {
+    return !images.empty() && std::all_of(images.begin(), images.end(), [](const SourceImage& image) {
+      return image.location == SourceImage::Location::file;
+    });
+  });
+}
 
 PrimaryFeature::State::State() = default;
 PrimaryFeature::State::State(const State&) = default;

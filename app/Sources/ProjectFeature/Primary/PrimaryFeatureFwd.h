@@ -75,6 +75,11 @@ struct PrimaryFeature {
   // The images of the selected photos (empty until loaded), for units that
   // see the area through this header alone.
   static std::vector<SourceImage> selectedSourceImages(const State& state);
+  // Read in place, for what asks at every notification of the window's
+  // store (the menus): how many there are, and whether there is one and
+  // every one is a file.
+  static std::size_t selectedSourceImageCount(const State& state);
+  static bool selectedSourceImagesAreFiles(const State& state);
 
   // Right or Left has just queued its selection move: while the editors or
   // the lightbox show a photo, they show the photo the move gives at once

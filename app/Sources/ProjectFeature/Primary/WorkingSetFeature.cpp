@@ -49,7 +49,7 @@ void logObserved(const Value& value) {
   WorkingSetRequest::logger().debug("Observer: sidebar=%s filter=%s grouping=%s items=%ld of %ld ratings=%ld",
                                     sidebar.c_str(), filter.c_str(), grouping.c_str(),
                                     static_cast<long>(value.filteredCount()), static_cast<long>(value.unfilteredCount),
-                                    static_cast<long>(value.ratings.size()));
+                                    static_cast<long>(value.ratings->size()));
 }
 
 }  // namespace

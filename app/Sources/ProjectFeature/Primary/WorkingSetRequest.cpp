@@ -22,8 +22,10 @@ WorkingSetRequest::Value WorkingSetRequest::fetch(Connection& connection) const 
   value.query = ProjectFilterQuery::fromNavConfig(navConfig, projectId);
   const ProjectFilterQuery& query = *value.query;
   if (query.grouping) {
+    std::map<std::int64_t, XMPRating> ratings;
     for (const auto& [id, rating] : fetchAll<std::tuple<std::int64_t, XMPRating>>(connection, query.idsAndRatingsQuery()))
-      value.ratings.emplace(id, rating);
+      ratings.emplace(id, rating);
+    value.ratings = std::move(ratings);
   }
   value.filteredIds = fetchAll<std::int64_t>(connection, query.sortedIdsQuery());
   value.unfilteredCount = fetchOne<std::int64_t>(connection, query.unfilteredCountQuery()).value_or(0);

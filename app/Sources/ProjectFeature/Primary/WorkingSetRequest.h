@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "Coding/Frozen.h"
 #include "Coding/Hashing.h"
 #include "ProjectModel/Browsing/ProjectFilterQuery.h"
 #include "ProjectModel/Browsing/Ratings.h"
@@ -25,14 +26,16 @@ struct WorkingSetRequest {
   struct Value {
     // The query the value was read for; only `empty` has none.
     std::optional<ProjectFilterQuery> query;
-    // Each once, in the query's order.
-    std::vector<std::int64_t> filteredIds;
+    // Each once, in the query's order. The ids and the ratings are shared by
+    // the copies of a value (each observer and each change stream holds one),
+    // never copied with it.
+    Frozen<std::vector<std::int64_t>> filteredIds;
     // Every shown photo's rating when the query groups by rating; else empty.
-    std::map<std::int64_t, XMPRating> ratings;
+    Frozen<std::map<std::int64_t, XMPRating>> ratings;
     // Photos of the sidebar item with the filters ignored.
     std::int64_t unfilteredCount = 0;
 
-    std::int64_t filteredCount() const { return static_cast<std::int64_t>(filteredIds.size()); }
+    std::int64_t filteredCount() const { return static_cast<std::int64_t>(filteredIds->size()); }
 
     // No query, no ids, no ratings, count 0: what the grid holds until the
     // first fetch.

@@ -18,7 +18,7 @@ WorkingSetView::WorkingSetView(Store store, QWidget* content, QWidget* empty, QW
       store_, this,
       [](const WorkingSetFeature::State& s) {
         return std::pair(s.isLoadingWorkingSet.get(),
-                         s.items.read([](const WorkingSetRequest::Value& v) { return v.filteredIds.empty(); }));
+                         s.items.read([](const WorkingSetRequest::Value& v) { return v.filteredIds->empty(); }));
       },
       [](WorkingSetView* view, const std::pair<bool, bool>& value) { view->apply(value.first, value.second); });
 }

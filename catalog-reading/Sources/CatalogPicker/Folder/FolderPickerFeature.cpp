@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "CatalogPicker/Shared/PickerSourceFeatureDefinitions.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Reducer.h"
@@ -15,7 +16,6 @@ namespace {
 
 using FolderPickerAction = FolderPickerFeature::Action;
 using FolderPickerDelegate = FolderPickerFeature::Delegate;
-using FolderPickerAlert = AlertState<FolderPickerFeature::AlertAction>;
 
 std::string describeFolderPickerError(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
@@ -27,12 +27,6 @@ FolderPickerFeature::contentsLoaded readContents(const FolderCatalogClient& clie
     loaded.result = describeFolderPickerError(std::current_exception());
   }
   return loaded;
-}
-
-Effect<FolderPickerAction> sendFolderPickerDelegate(FolderPickerDelegate message) { return Effect<FolderPickerAction>::send(FolderPickerFeature::delegate{std::move(message)}); }
-
-Effect<FolderPickerAction> sendFolderScope(const FolderPickerFeature::State& state) {
-  return Effect<FolderPickerAction>::send(FolderPickerFeature::grid{FolderGridFeature::scopeChanged{state.sidebar.scope()}});
 }
 
 // The first read of the contents, then the synchronisation with its
@@ -81,23 +75,6 @@ Effect<FolderPickerAction> finalReload(const FolderPickerFeature::State& state) 
       });
 }
 
-FolderPickerAlert folderAlert(std::string message, bool closes) {
-  FolderPickerAlert alert{FolderPickerFeature::folderAlertTitle, std::move(message), {}};
-  if (closes) alert.buttons.push_back({"Close", ButtonRole::none, FolderPickerFeature::AlertAction::closeButtonTapped});
-  return alert;
-}
-
-Effect<FolderPickerAction> reduceFolderGrid(FolderPickerFeature::State& state, const FolderGridFeature::Action& action) {
-  if (const auto* changed = std::get_if<FolderGridFeature::filterChanged>(&action)) {
-    state.position.withLock([&](FolderPickerPosition& position) { position.filter = changed->filter; });
-  } else if (const auto* changed = std::get_if<FolderGridFeature::sortChanged>(&action)) {
-    state.position.withLock([&](FolderPickerPosition& position) { position.sort = changed->sort; });
-  } else if (const auto* loaded = std::get_if<FolderGridFeature::photosLoaded>(&action)) {
-    if (const std::string* error = loaded->error()) state.alert = FolderPickerAlert{FolderPickerFeature::photosAlertTitle, *error, {}};
-  }
-  return {};
-}
-
 Effect<FolderPickerAction> reduceFolderPickerOwn(FolderPickerFeature::State& state, const FolderPickerAction& action) {
   return std::visit(
       [&](const auto& a) -> Effect<FolderPickerAction> {
@@ -108,15 +85,11 @@ Effect<FolderPickerAction> reduceFolderPickerOwn(FolderPickerFeature::State& sta
         } else if constexpr (std::is_same_v<T, FolderPickerFeature::contentsLoaded>) {
           if (const std::string* error = a.error()) {
             state.syncStatus.reset();
-            state.alert = folderAlert(*error, true);
+            state.alert = closingPickerAlert(FolderPickerFeature::folderAlertTitle, *error);
             return {};
           }
-          // The selection stays as it was, whether or not the new trees
-          // still hold its row.
-          auto kept = state.sidebar.selection;
-          state.sidebar = FolderSidebarFeature::State(state.name, std::get<FolderCatalog::Contents>(a.result));
-          state.sidebar.selection = std::move(kept);
-          return sendFolderScope(state);
+          pickerSource::replaceSidebar(state, FolderSidebarFeature::State(state.name, std::get<FolderCatalog::Contents>(a.result)));
+          return pickerSource::sendScope<FolderPickerFeature>(state);
         } else if constexpr (std::is_same_v<T, FolderPickerFeature::syncProgressed>) {
           state.syncStatus = FolderPickerFeature::SyncStatus::reading(a.progress);
           if (state.isReloadThrottled) return {};
@@ -129,25 +102,14 @@ Effect<FolderPickerAction> reduceFolderPickerOwn(FolderPickerFeature::State& sta
           state.syncStatus.reset();
           state.isReloadThrottled = false;
           if (a.error) {
-            state.alert = folderAlert(*a.error, false);
+            state.alert = AlertState<PickerAlertAction>{FolderPickerFeature::folderAlertTitle, *a.error, {}};
             return {};
           }
           return Effect<FolderPickerAction>::merge(Effect<FolderPickerAction>::cancel(FolderPickerFeature::CancelID::reload), finalReload(state));
-        } else if constexpr (std::is_same_v<T, FolderPickerFeature::sidebar>) {
-          state.position.withLock([&](FolderPickerPosition& position) { position.selection = state.sidebar.selection; });
-          return sendFolderScope(state);
-        } else if constexpr (std::is_same_v<T, FolderPickerFeature::grid>) {
-          return reduceFolderGrid(state, a.action);
         } else if constexpr (std::is_same_v<T, FolderPickerFeature::addButtonTapped>) {
-          return sendFolderPickerDelegate({FolderPickerDelegate::didAdd{state.grid.selectedImageURLs()}});
-        } else if constexpr (std::is_same_v<T, FolderPickerFeature::cancelButtonTapped>) {
-          return sendFolderPickerDelegate({FolderPickerDelegate::didCancel{}});
-        } else if constexpr (std::is_same_v<T, FolderPickerFeature::alert>) {
-          const FolderPickerFeature::AlertAction* chosen = a.action.presentedAction();
-          if (chosen && *chosen == FolderPickerFeature::AlertAction::closeButtonTapped) return sendFolderPickerDelegate({FolderPickerDelegate::didCancel{}});
-          return {};
+          return pickerSource::sendDelegate<FolderPickerFeature>({FolderPickerDelegate::didAdd{state.grid.selectedImageURLs()}});
         } else {
-          return {};
+          return pickerSource::reduceSharedCase<FolderPickerFeature>(state, a);
         }
       },
       static_cast<const FolderPickerAction::variant&>(action));
@@ -164,15 +126,7 @@ FolderPickerFeature::State::~State() = default;
 PELORA_ACTION_DEFINITION(FolderPickerFeature)
 PELORA_STATE_DEFINITION(FolderPickerFeature)
 
-std::string FolderPickerFeature::positionKey(const RootURL& root) {
-  std::string key = "CatalogPickerFolder:";
-  const URL url = root.url();
-  for (char c : url.encodedPath()) {
-    if (c == '.') key += "%2E";
-    else key += c;
-  }
-  return key;
-}
+std::string FolderPickerFeature::positionKey(const RootURL& root) { return pickerPositionKey("CatalogPickerFolder:", root.url()); }
 
 FolderPickerPosition FolderPickerFeature::defaultPosition() {
   return {FolderSidebarItem::all(), FolderCatalog::Filter{}, PhotoSort{PhotoSort::Field::captureTime, false}};
@@ -191,10 +145,7 @@ std::string FolderPickerFeature::defaultName(const RootURL& root) {
 FolderPickerFeature::State::State(RootURL root, std::optional<std::string> name)
     : root(std::move(root)), grid(this->root), position(FolderPickerFeature::position(this->root)) {
   this->name = name ? std::move(*name) : defaultName(this->root);
-  const FolderPickerPosition remembered = position.get();
-  sidebar.selection = remembered.selection;
-  grid.filter = remembered.filter;
-  grid.sort = remembered.sort;
+  pickerSource::restorePosition(*this);
 }
 
 std::optional<HeaderProgress> FolderPickerFeature::State::headerProgress() const {

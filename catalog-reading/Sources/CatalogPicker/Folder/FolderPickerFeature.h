@@ -1,7 +1,8 @@
 // Picks photos of one folder source to import. Made from the folder's root
 // and the name the source shows; while it is shown it brings the root's
 // index up to date with the disk and refreshes the sidebar and the grid
-// from the index at most once a second. It ends with `didAdd` and the
+// from the index at most once a second: `task` (the view came on screen)
+// reads the index, then synchronises it. It ends with `didAdd` and the
 // chosen files, or with `didCancel`; it never closes itself.
 #pragma once
 
@@ -13,7 +14,7 @@
 #include "CatalogPicker/Folder/FolderGridFeature.h"
 #include "CatalogPicker/Folder/FolderSidebarFeature.h"
 #include "CatalogPicker/HeaderProgress.h"
-#include "CatalogPicker/PickerPosition.h"
+#include "CatalogPicker/Shared/PickerSourceFeature.h"
 #include "Coding/Coding.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
@@ -26,25 +27,21 @@
 
 namespace pelora {
 
-// Where the photographer left a folder: the sidebar row, the rating filter
-// and the sort.
-using FolderPickerPosition = PickerPosition<FolderSidebarItem, FolderCatalog::Filter>;
-
-struct FolderPickerFeature {
+struct FolderPickerFeature
+    : PickerSourceCases<FolderSidebarFeature, FolderGridFeature, FolderCatalog::Contents, AbsoluteURL> {
   // The preference key of a root's remembered position: "CatalogPickerFolder:"
   // and the root's percent-encoded path (with its trailing "/"), every "."
   // written "%2E".
   static std::string positionKey(const RootURL& root);
   // The remembered position of a root; `all`, no filter, newest first when
   // nothing (or nothing readable) is stored.
-  static Shared<FolderPickerPosition> position(const RootURL& root);
-  static FolderPickerPosition defaultPosition();
+  static Shared<Position> position(const RootURL& root);
+  static Position defaultPosition();
   // The title of a root the source gives no name: its last path component,
   // decoded ("Card 1" for file:///Volumes/Card%201/).
   static std::string defaultName(const RootURL& root);
 
   static constexpr const char* folderAlertTitle = "The folder could not be read.";
-  static constexpr const char* photosAlertTitle = "The photos could not be read.";
 
   // What the running synchronisation does: it has started and reported
   // nothing yet, or it reads files and last reported `progress`.
@@ -63,9 +60,6 @@ struct FolderPickerFeature {
     bool operator==(const SyncStatus&) const = default;
   };
 
-  // The one button an alert may carry: "Close", which ends the picker.
-  enum class AlertAction { closeButtonTapped };
-
   struct State {
     RootURL root;
     std::string name;
@@ -75,7 +69,7 @@ struct FolderPickerFeature {
     // From the start of a throttled reload until its window has passed.
     bool isReloadThrottled = false;
     Presentation<AlertState<AlertAction>> alert;
-    Shared<FolderPickerPosition> position;
+    Shared<Position> position;
 
     // The sidebar and grid start from the remembered position (read once,
     // never written here); the grid has no scope until contents arrive.
@@ -98,28 +92,6 @@ struct FolderPickerFeature {
     PELORA_STATE(State, root, name, sidebar, grid, syncStatus, isReloadThrottled, alert, position)
   };
 
-  struct Delegate {
-    struct didAdd {
-      std::vector<AbsoluteURL> files;
-      PELORA_UNLABELLED_CASE(didAdd, "didAdd", files)
-    };
-    struct didCancel {
-      PELORA_EMPTY_CASE(didCancel, "didCancel")
-    };
-    std::variant<didAdd, didCancel> value;
-    PELORA_SINGLE_VALUE(Delegate, value)
-  };
-
-  // The view came on screen: read the index, then synchronise it.
-  struct task {
-    bool operator==(const task&) const = default;
-  };
-  // The root's contents, or the error's text.
-  struct contentsLoaded {
-    std::variant<FolderCatalog::Contents, std::string> result;
-    const std::string* error() const { return std::get_if<std::string>(&result); }
-    bool operator==(const contentsLoaded&) const = default;
-  };
   // The synchronisation ended: without error, or with the error's text.
   struct synced {
     std::optional<std::string> error;
@@ -131,28 +103,6 @@ struct FolderPickerFeature {
   };
   struct reloadThrottleEnded {
     bool operator==(const reloadThrottleEnded&) const = default;
-  };
-  struct sidebar {
-    FolderSidebarFeature::Action action;
-    bool operator==(const sidebar&) const = default;
-  };
-  struct grid {
-    FolderGridFeature::Action action;
-    bool operator==(const grid&) const = default;
-  };
-  struct addButtonTapped {
-    PELORA_EMPTY_CASE(addButtonTapped, "addButtonTapped")
-  };
-  struct cancelButtonTapped {
-    PELORA_EMPTY_CASE(cancelButtonTapped, "cancelButtonTapped")
-  };
-  struct alert {
-    PresentationAction<AlertAction> action;
-    bool operator==(const alert&) const = default;
-  };
-  struct delegate {
-    Delegate message;
-    PELORA_UNLABELLED_CASE(delegate, "delegate", message)
   };
   struct Action : std::variant<task, contentsLoaded, synced, syncProgressed, reloadThrottleEnded, sidebar, grid,
                                addButtonTapped, cancelButtonTapped, alert, delegate> {
@@ -166,6 +116,8 @@ struct FolderPickerFeature {
   Effect<Action> reduce(State& state, const Action& action) const;
 };
 
-PELORA_ENUM_TEXTS(FolderPickerFeature::AlertAction, {closeButtonTapped, "closeButtonTapped"})
+// Where the photographer left a folder: the sidebar row, the rating filter
+// and the sort.
+using FolderPickerPosition = FolderPickerFeature::Position;
 
 }  // namespace pelora

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "CatalogPicker/Shared/CatalogErrorText.h"
+#include "Concurrency/AsyncStream.h"
 #include "Dependencies/Dependencies.h"
 #include "LightroomCatalog/LightroomCatalogReader.h"
 
@@ -229,6 +230,26 @@ LightroomCatalogClient LightroomCatalogClient::testValue() {
       .open = unimplementedThrowing<void(const AbsoluteURL&)>("LightroomCatalogClient.open"),
       .close = unimplemented<void(const AbsoluteURL&)>("LightroomCatalogClient.close"),
   };
+}
+
+void holdCatalogOpen(const LightroomCatalogClient& client, const AbsoluteURL& catalog,
+                     const std::function<void(std::exception_ptr)>& failed, const std::function<void()>& opened) {
+  try {
+    client.open(catalog);
+  } catch (...) {
+    failed(std::current_exception());
+    return;
+  }
+  struct Closing {
+    const LightroomCatalogClient& client;
+    const AbsoluteURL& url;
+    ~Closing() { client.close(url); }
+  } closing{client, catalog};
+  opened();
+  // Returns once the running task is cancelled (or throws its cancellation).
+  auto [stream, continuation] = AsyncStream<int>::makeStream();
+  while (stream.next()) {
+  }
 }
 
 }  // namespace pelora

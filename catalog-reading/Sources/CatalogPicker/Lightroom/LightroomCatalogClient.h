@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -125,5 +126,12 @@ struct LightroomCatalogClient {
 };
 
 LightroomCatalog::Sort lightroomCatalogSort(const PhotoSort& sort);
+
+// Holds `catalog` open for the running effect that calls it: opens it, runs
+// `opened`, waits until the effect is cancelled, and closes the catalog,
+// exactly once, also when `opened` or the wait throws. An open that throws
+// opened nothing: `failed` gets its error and nothing is closed.
+void holdCatalogOpen(const LightroomCatalogClient& client, const AbsoluteURL& catalog,
+                     const std::function<void(std::exception_ptr)>& failed, const std::function<void()>& opened);
 
 }  // namespace pelora

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "CatalogPicker/Shared/FileManagerClient.h"
-#include "Concurrency/AsyncStream.h"
 #include "Dependencies/Dependencies.h"
 #include "IssueReporting/ErrorDescription.h"
 
@@ -26,25 +25,13 @@ LightroomCatalogMappingFeature::rootsLoaded readRoots(const LightroomCatalogClie
   return loaded;
 }
 
-// Opens the catalog, reads its roots, and holds the open until cancelled;
-// a successful open is closed exactly once.
+// Opens the catalog, reads its roots, and holds the open until cancelled.
 Effect<LightroomCatalogMappingAction> openMappedCatalog(const LightroomCatalogMappingFeature::State& state) {
   return Effect<LightroomCatalogMappingAction>::run([client = dependency<LightroomCatalogClient>(), mapping = state.mapping](Send<LightroomCatalogMappingAction> send) {
-    try {
-      client.open(mapping.url);
-    } catch (...) {
-      send(LightroomCatalogMappingFeature::rootsLoaded{describeMappingError(std::current_exception())});
-      return;
-    }
-    struct Closing {
-      const LightroomCatalogClient& client;
-      const AbsoluteURL& url;
-      ~Closing() { client.close(url); }
-    } closing{client, mapping.url};
-    send(readRoots(client, mapping));
-    auto [stream, continuation] = AsyncStream<int>::makeStream();
-    while (stream.next()) {
-    }
+    holdCatalogOpen(
+        client, mapping.url,
+        [&](std::exception_ptr error) { send(LightroomCatalogMappingFeature::rootsLoaded{describeMappingError(error)}); },
+        [&] { send(readRoots(client, mapping)); });
   });
 }
 

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "Concurrency/AsyncStream.h"
+#include "CatalogPicker/Shared/PickerSourceFeatureDefinitions.h"
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Reducer.h"
 #include "IssueReporting/ErrorDescription.h"
@@ -14,58 +14,26 @@ namespace {
 
 using LightroomPickerAction = LightroomPickerFeature::Action;
 using LightroomPickerDelegate = LightroomPickerFeature::Delegate;
-using LightroomPickerAlert = AlertState<LightroomPickerFeature::AlertAction>;
 
 std::string describeLightroomPickerError(const std::exception_ptr& error) { return describeError(error, "An unknown error occurred."); }
 
-// Returns once the running task is cancelled (or throws its cancellation).
-void waitUntilCancelled() {
-  auto [stream, continuation] = AsyncStream<int>::makeStream();
-  while (stream.next()) {
-  }
-}
-
-Effect<LightroomPickerAction> sendLightroomPickerDelegate(LightroomPickerDelegate message) { return Effect<LightroomPickerAction>::send(LightroomPickerFeature::delegate{std::move(message)}); }
-
-Effect<LightroomPickerAction> sendLightroomScope(const LightroomPickerFeature::State& state) {
-  return Effect<LightroomPickerAction>::send(LightroomPickerFeature::grid{LightroomGridFeature::scopeChanged{state.sidebar.scope()}});
-}
-
 // Opens the catalog, reads its contents, and holds the open until the
-// picker's effects are cancelled; a successful open is closed exactly once.
+// picker's effects are cancelled.
 Effect<LightroomPickerAction> openPickedCatalog(const LightroomPickerFeature::State& state) {
   return Effect<LightroomPickerAction>::run([client = dependency<LightroomCatalogClient>(), catalog = state.catalog](Send<LightroomPickerAction> send) {
-    try {
-      client.open(catalog.url);
-    } catch (...) {
-      send(LightroomPickerFeature::contentsLoaded{describeLightroomPickerError(std::current_exception())});
-      return;
-    }
-    struct Closing {
-      const LightroomCatalogClient& client;
-      const AbsoluteURL& url;
-      ~Closing() { client.close(url); }
-    } closing{client, catalog.url};
-    LightroomPickerFeature::contentsLoaded loaded;
-    try {
-      loaded.result = client.contents(catalog);
-    } catch (...) {
-      loaded.result = describeLightroomPickerError(std::current_exception());
-    }
-    send(std::move(loaded));
-    waitUntilCancelled();
+    holdCatalogOpen(
+        client, catalog.url,
+        [&](std::exception_ptr error) { send(LightroomPickerFeature::contentsLoaded{describeLightroomPickerError(error)}); },
+        [&] {
+          LightroomPickerFeature::contentsLoaded loaded;
+          try {
+            loaded.result = client.contents(catalog);
+          } catch (...) {
+            loaded.result = describeLightroomPickerError(std::current_exception());
+          }
+          send(std::move(loaded));
+        });
   });
-}
-
-Effect<LightroomPickerAction> reduceLightroomGrid(LightroomPickerFeature::State& state, const LightroomGridFeature::Action& action) {
-  if (const auto* changed = std::get_if<LightroomGridFeature::filterChanged>(&action)) {
-    state.position.withLock([&](LightroomPickerPosition& position) { position.filter = changed->filter; });
-  } else if (const auto* changed = std::get_if<LightroomGridFeature::sortChanged>(&action)) {
-    state.position.withLock([&](LightroomPickerPosition& position) { position.sort = changed->sort; });
-  } else if (const auto* loaded = std::get_if<LightroomGridFeature::photosLoaded>(&action)) {
-    if (const std::string* error = loaded->error()) state.alert = LightroomPickerAlert{LightroomPickerFeature::photosAlertTitle, *error, {}};
-  }
-  return {};
 }
 
 Effect<LightroomPickerAction> reduceLightroomPickerOwn(LightroomPickerFeature::State& state, const LightroomPickerAction& action) {
@@ -76,31 +44,18 @@ Effect<LightroomPickerAction> reduceLightroomPickerOwn(LightroomPickerFeature::S
           return openPickedCatalog(state);
         } else if constexpr (std::is_same_v<T, LightroomPickerFeature::contentsLoaded>) {
           if (const std::string* error = a.error()) {
-            state.alert = LightroomPickerAlert{LightroomPickerFeature::catalogAlertTitle, *error, {{"Close", ButtonRole::none, LightroomPickerFeature::AlertAction::closeButtonTapped}}};
+            state.alert = closingPickerAlert(LightroomPickerFeature::catalogAlertTitle, *error);
             return {};
           }
-          auto kept = state.sidebar.selection;
-          state.sidebar = LightroomSidebarFeature::State(std::get<LightroomCatalogContents>(a.result));
-          state.sidebar.selection = std::move(kept);
+          pickerSource::replaceSidebar(state, LightroomSidebarFeature::State(std::get<LightroomCatalogContents>(a.result)));
           // A remembered row the catalog no longer has shows everything; the
           // position keeps it until the photographer chooses anew.
           if (!state.sidebar.scope()) state.sidebar.selection = LightroomSidebarItem::all();
-          return sendLightroomScope(state);
-        } else if constexpr (std::is_same_v<T, LightroomPickerFeature::sidebar>) {
-          state.position.withLock([&](LightroomPickerPosition& position) { position.selection = state.sidebar.selection; });
-          return sendLightroomScope(state);
-        } else if constexpr (std::is_same_v<T, LightroomPickerFeature::grid>) {
-          return reduceLightroomGrid(state, a.action);
+          return pickerSource::sendScope<LightroomPickerFeature>(state);
         } else if constexpr (std::is_same_v<T, LightroomPickerFeature::addButtonTapped>) {
-          return sendLightroomPickerDelegate({LightroomPickerDelegate::didAdd{state.grid.selectedPhotoFiles()}});
-        } else if constexpr (std::is_same_v<T, LightroomPickerFeature::cancelButtonTapped>) {
-          return sendLightroomPickerDelegate({LightroomPickerDelegate::didCancel{}});
-        } else if constexpr (std::is_same_v<T, LightroomPickerFeature::alert>) {
-          const LightroomPickerFeature::AlertAction* chosen = a.action.presentedAction();
-          if (chosen && *chosen == LightroomPickerFeature::AlertAction::closeButtonTapped) return sendLightroomPickerDelegate({LightroomPickerDelegate::didCancel{}});
-          return {};
+          return pickerSource::sendDelegate<LightroomPickerFeature>({LightroomPickerDelegate::didAdd{state.grid.selectedPhotoFiles()}});
         } else {
-          return {};
+          return pickerSource::reduceSharedCase<LightroomPickerFeature>(state, a);
         }
       },
       static_cast<const LightroomPickerAction::variant&>(action));
@@ -118,13 +73,7 @@ PELORA_ACTION_DEFINITION(LightroomPickerFeature)
 PELORA_STATE_DEFINITION(LightroomPickerFeature)
 
 std::string LightroomPickerFeature::positionKey(const AbsoluteURL& catalog) {
-  std::string key = "CatalogPickerLightroom:";
-  const URL url = catalog.fileURL();
-  for (char c : url.encodedPath()) {
-    if (c == '.') key += "%2E";
-    else key += c;
-  }
-  return key;
+  return pickerPositionKey("CatalogPickerLightroom:", catalog.fileURL());
 }
 
 LightroomPickerPosition LightroomPickerFeature::defaultPosition() {
@@ -142,10 +91,7 @@ std::string LightroomPickerFeature::defaultName(const AbsoluteURL& catalog) {
 LightroomPickerFeature::State::State(LightroomCatalog::Mapping catalog, std::optional<std::string> name)
     : catalog(std::move(catalog)), grid(this->catalog), position(LightroomPickerFeature::position(this->catalog.url)) {
   this->name = name ? std::move(*name) : defaultName(this->catalog.url);
-  const LightroomPickerPosition remembered = position.get();
-  sidebar.selection = remembered.selection;
-  grid.filter = remembered.filter;
-  grid.sort = remembered.sort;
+  pickerSource::restorePosition(*this);
 }
 
 Effect<LightroomPickerAction> LightroomPickerFeature::reduce(State& state, const LightroomPickerAction& action) const {

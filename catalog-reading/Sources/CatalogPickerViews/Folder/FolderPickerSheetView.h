@@ -1,29 +1,18 @@
-// The folder source's sheet: the folder picker, resizable from 800 × 600
-// and opening at 1100 × 800. Escape cancels and Return adds.
+// The folder source's sheet (PickerSourceView.h): the folder picker.
 #pragma once
 
-#include <QWidget>
-
 #include "CatalogPicker/Folder/FolderPickerFeature.h"
-#include "FeatureStore/Store.h"
-
-class QPushButton;
+#include "CatalogPickerViews/PickerSourceView.h"
 
 namespace pelora {
 
 class FolderPickerView;
 
-class FolderPickerSheetView final : public QWidget {
+extern template class PickerSheetView<FolderPickerFeature, FolderPickerView>;
+
+class FolderPickerSheetView final : public PickerSheetView<FolderPickerFeature, FolderPickerView> {
  public:
-  using Store = StoreView<FolderPickerFeature::State, FolderPickerFeature::Action>;
   explicit FolderPickerSheetView(Store store, QWidget* parent = nullptr);
-
-  FolderPickerView* picker() const { return picker_; }
-  QPushButton* addButton() const;
-  QPushButton* cancelButton() const;
-
- private:
-  FolderPickerView* picker_;
 };
 
 }  // namespace pelora

@@ -2,29 +2,14 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QEvent>
 #include <QMenu>
-#include <QResizeEvent>
-#include <QStackedWidget>
 
 #include <set>
-#include <tuple>
 
 #include "CatalogPicker/Lightroom/LightroomSidebarFeature.h"
+#include "CatalogPickerViews/PickerGridViewDefinitions.h"
 
 namespace pelora {
-
-namespace {
-
-
-// What the content shows: a new value redraws it.
-auto shownLightroomGrid(const LightroomGridFeature::State& s) {
-  return std::make_tuple(s.photos, s.shownSelection(), s.isFiltered(),
-                         PhotoGridAppearance{PhotoGridOptionsFeature::laidOutColumns(s.options.columns.get()),
-                                             s.options.isSquare.get()});
-}
-
-}  // namespace
 
 namespace {
 
@@ -101,77 +86,6 @@ void LightroomFilterMenu::setFilter(const LightroomCatalog::Filter& filter) {
   }
 }
 
-LightroomGridView::LightroomGridView(LightroomGridStore store, QWidget* parent)
-    : QWidget(parent), store_(std::move(store)), content_(new QStackedWidget(this)) {
-  grid_ = std::make_unique<PickerPhotoGrid<LightroomPickerPhoto>>(content_);
-  empty_ = new NoPhotosView(content_);
-  content_->addWidget(grid_->widget());
-  content_->addWidget(empty_);
-  header_ = new PhotosHeader(this);
-  filter_ = new LightroomFilterMenu(header_);
-  sort_ = new SortMenu(header_);
-  options_ = new ViewOptionsMenu(store_.scope(&LightroomGridFeature::State::options, &LightroomGridFeature::options::action), header_);
-  header_->addMenu(filter_);
-  header_->addMenu(sort_);
-  header_->addMenu(options_);
-  header_->installEventFilter(this);
-  header_->raise();
-
-  grid_->selectionChanged = [this](const std::vector<std::int64_t>& ids) {
-    store_.send(LightroomGridFeature::selectionChanged{std::set<std::int64_t>(ids.begin(), ids.end())});
-  };
-  grid_->deselectAll = [this] { store_.send(LightroomGridFeature::deselectAll{}); };
-  empty_->clearFilter = [this] { store_.send(LightroomGridFeature::filterChanged{openLightroomFilter()}); };
-  filter_->filterChanged = [this](const LightroomCatalog::Filter& filter) { store_.send(LightroomGridFeature::filterChanged{filter}); };
-  sort_->sortChanged = [this](const PhotoSort& sort) { store_.send(LightroomGridFeature::sortChanged{sort}); };
-
-  bindings_.observe(store_, this, shownLightroomGrid, [this](LightroomGridView*, const auto&) { display(store_.state()); });
-  bindings_.observe(store_, this, [](const LightroomGridFeature::State& s) { return s.filter; },
-                    [this](LightroomGridView*, const LightroomCatalog::Filter& filter) { filter_->setFilter(filter); });
-  bindings_.observe(store_, this, [](const LightroomGridFeature::State& s) { return s.sort; },
-                    [this](LightroomGridView*, const PhotoSort& sort) { sort_->setSort(sort); });
-}
-
-bool LightroomGridView::showsGrid() const { return content_->currentWidget() == grid_->widget(); }
-
-void LightroomGridView::setTitle(const std::string& title) { header_->setTitle(title); }
-
-void LightroomGridView::setBottomInset(qreal inset) {
-  if (inset == bottomInset_) return;
-  bottomInset_ = inset;
-  display(store_.state());
-}
-
-void LightroomGridView::display(const LightroomGridFeature::State& state) {
-  if (state.photos.empty()) {
-    empty_->setFiltered(state.isFiltered());
-    content_->setCurrentWidget(empty_);
-  } else {
-    content_->setCurrentWidget(grid_->widget());
-  }
-  const PhotoGridAppearance appearance{PhotoGridOptionsFeature::laidOutColumns(state.options.columns.get()),
-                                       state.options.isSquare.get()};
-  grid_->update(state.photos, state.shownSelection(), appearance, headerHeight_, bottomInset_);
-}
-
-void LightroomGridView::layoutHeader() {
-  header_->setGeometry(0, 0, width(), header_->sizeHint().height());
-  const qreal height = header_->height();
-  if (height != headerHeight_) {
-    headerHeight_ = height;
-    if (store_.isAvailable()) display(store_.state());
-  }
-}
-
-void LightroomGridView::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  content_->setGeometry(rect());
-  layoutHeader();
-}
-
-bool LightroomGridView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == header_ && event->type() == QEvent::LayoutRequest) layoutHeader();
-  return QWidget::eventFilter(watched, event);
-}
+template class PickerGridView<LightroomGridFeature, LightroomFilterMenu>;
 
 }  // namespace pelora

@@ -1,26 +1,17 @@
-// The Lightroom picker's content column: the photo grid (or, without
-// photos, the empty view) with the header lying over its top edge: the
-// title and the filter, sort and view-options menus. The grid's content
-// starts below the header and scrolls under it.
+// The Lightroom picker's content column (PickerGridView.h): its header
+// shows the flag, rating and colour-label filter, and never a progress.
 #pragma once
 
-#include <QWidget>
-
-#include <memory>
-#include <optional>
-#include <string>
+#include <functional>
+#include <vector>
 
 #include "CatalogPicker/Lightroom/LightroomGridFeature.h"
 #include "CatalogPickerViews/PickerComponents.h"
-#include "CatalogPickerViews/ViewOptionsMenu.h"
-#include "FeatureStore/Store.h"
-#include "FeatureStoreQt/WidgetBindings.h"
+#include "CatalogPickerViews/PickerGridView.h"
 
-class QStackedWidget;
+class QAction;
 
 namespace pelora {
-
-using LightroomGridStore = StoreView<LightroomGridFeature::State, LightroomGridFeature::Action>;
 
 // "Filter" with three pickers, each changing its part of the filter only:
 // "Flag" ("Any Flag", "Picked", "Unflagged", "Rejected"), the rating picker
@@ -43,41 +34,11 @@ class LightroomFilterMenu final : public FilterMenu {
   std::vector<QAction*> colorLabelEntries_;
 };
 
-class LightroomGridView final : public QWidget {
+extern template class PickerGridView<LightroomGridFeature, LightroomFilterMenu>;
+
+class LightroomGridView final : public PickerGridView<LightroomGridFeature, LightroomFilterMenu> {
  public:
-  explicit LightroomGridView(LightroomGridStore store, QWidget* parent = nullptr);
-
-  void setTitle(const std::string& title);
-  // The room left below the grid's content (for the action bar over it).
-  void setBottomInset(qreal inset);
-
-  PhotosHeader* header() const { return header_; }
-  PhotoGrid* grid() const { return grid_->widget(); }
-  NoPhotosView* emptyView() const { return empty_; }
-  LightroomFilterMenu* filterMenu() const { return filter_; }
-  SortMenu* sortMenu() const { return sort_; }
-  ViewOptionsMenu* viewOptionsMenu() const { return options_; }
-  bool showsGrid() const;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  void display(const LightroomGridFeature::State& state);
-  void layoutHeader();
-
-  LightroomGridStore store_;
-  QStackedWidget* content_;
-  std::unique_ptr<PickerPhotoGrid<LightroomPickerPhoto>> grid_;
-  NoPhotosView* empty_;
-  PhotosHeader* header_;
-  LightroomFilterMenu* filter_;
-  SortMenu* sort_;
-  ViewOptionsMenu* options_;
-  qreal headerHeight_ = 0;
-  qreal bottomInset_ = 0;
-  WidgetBindings bindings_;
+  using PickerGridView::PickerGridView;
 };
 
 }  // namespace pelora

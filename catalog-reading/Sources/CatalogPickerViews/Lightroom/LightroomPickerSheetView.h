@@ -1,29 +1,19 @@
-// The Lightroom Classic source's sheet: the Lightroom picker, resizable
-// from 800 × 600 and opening at 1100 × 800. Escape cancels and Return adds.
+// The Lightroom Classic source's sheet (PickerSourceView.h): the Lightroom
+// picker.
 #pragma once
 
-#include <QWidget>
-
 #include "CatalogPicker/Lightroom/LightroomPickerFeature.h"
-#include "FeatureStore/Store.h"
-
-class QPushButton;
+#include "CatalogPickerViews/PickerSourceView.h"
 
 namespace pelora {
 
 class LightroomPickerView;
 
-class LightroomPickerSheetView final : public QWidget {
+extern template class PickerSheetView<LightroomPickerFeature, LightroomPickerView>;
+
+class LightroomPickerSheetView final : public PickerSheetView<LightroomPickerFeature, LightroomPickerView> {
  public:
-  using Store = StoreView<LightroomPickerFeature::State, LightroomPickerFeature::Action>;
   explicit LightroomPickerSheetView(Store store, QWidget* parent = nullptr);
-
-  LightroomPickerView* picker() const { return picker_; }
-  QPushButton* addButton() const;
-  QPushButton* cancelButton() const;
-
- private:
-  LightroomPickerView* picker_;
 };
 
 }  // namespace pelora

@@ -1,15 +1,7 @@
 #include "CatalogPickerViews/Lightroom/LightroomSidebarView.h"
 
-#include <QItemSelectionModel>
-#include <QScrollBar>
-#include <QStandardItemModel>
-#include <QTreeView>
-#include <QVBoxLayout>
+#include <QStandardItem>
 
-#include <functional>
-#include <tuple>
-
-#include "CatalogPickerViews/DateTreeSection.h"
 #include "CatalogReadingStyles/CatalogPickerStyling.h"
 
 namespace pelora {
@@ -18,7 +10,7 @@ namespace {
 
 using Kind = LightroomCatalog::Collection::Kind;
 
-QVariant collectionTagOf(const LightroomSidebarItem& item) { return QString::fromStdString(encodeJSON(item)); }
+QVariant collectionTagOf(const LightroomSidebarItem& item) { return LightroomSidebarView::tagOf(item); }
 QString sidebarText(const std::string& text) { return QString::fromStdString(text); }
 
 std::string sidebarRootTitle(const LightroomCatalog::Root& root) {
@@ -54,8 +46,53 @@ QStandardItem* counted(QStandardItem* row, std::int64_t count) {
   return row;
 }
 
-auto shownLightroomSidebar(const LightroomSidebarFeature::State& s) {
-  return std::make_tuple(s.roots, s.collections, s.years, s.photoCounts, s.undatedPhotoCount);
+void appendLightroomSections(SidebarSections& sections, const LightroomSidebarFeature::State& state) {
+  const QColor warning = qColor(catalogPickerStyles(sections.view()).warning);
+  sections.addRow(counted(makeSidebarRow(QStringLiteral("All Photographs"), "photo", state.totalPhotoCount(),
+                                         collectionTagOf(LightroomSidebarItem::all())),
+                          state.totalPhotoCount()));
+  if (!state.roots.empty()) {
+    QStandardItem* folders = sections.addClosableSection(QStringLiteral("Folders"));
+    for (const auto& location : state.roots) {
+      const auto counted_ = state.photoCounts.roots.find(location.root.id);
+      const std::int64_t count = counted_ == state.photoCounts.roots.end() ? 0 : counted_->second;
+      QStandardItem* row = counted(makeSidebarRow(sidebarText(sidebarRootTitle(location.root)),
+                                                  location.isAvailable ? "folder" : "exclamationmark.triangle", count,
+                                                  collectionTagOf(LightroomSidebarItem::root(location.root.id))),
+                                   count);
+      if (!location.isAvailable) row->setData(warning, Qt::ForegroundRole);
+      row->setToolTip(sidebarText(location.location.path()));
+      folders->appendRow(row);
+    }
+  }
+  QStandardItem* collections = sections.addClosableSection(QStringLiteral("Collections"));
+  for (const auto& node : state.collections) collections->appendRow(collectionRow(node));
+  if (const auto flags = state.flagCounts(); !flags.empty()) {
+    QStandardItem* section = sections.addSection(QStringLiteral("Flags"));
+    for (const auto& [flag, count] : flags) {
+      const bool picked = flag == LightroomCatalog::Flag::picked;
+      section->appendRow(counted(makeSidebarRow(picked ? QStringLiteral("Picked") : QStringLiteral("Rejected"),
+                                                picked ? "flag.fill" : "flag.slash", count,
+                                                collectionTagOf(LightroomSidebarItem::flag(flag))),
+                                 count));
+    }
+  }
+  if (const auto ratings = state.ratingCounts(); !ratings.empty()) {
+    QStandardItem* section = sections.addSection(QStringLiteral("Ratings"));
+    for (const auto& [rating, count] : ratings)
+      section->appendRow(counted(
+          makeSidebarRow(QString(int(rating), QChar(0x2605)), "star", count, collectionTagOf(LightroomSidebarItem::rating(rating))),
+          count));
+  }
+  if (const auto labels = state.colorLabelCounts(); !labels.empty()) {
+    QStandardItem* section = sections.addSection(QStringLiteral("Colors"));
+    for (const auto& [label, count] : labels) {
+      QStandardItem* row =
+          counted(makeSidebarRow(sidebarText(label), "circle.fill", count, collectionTagOf(LightroomSidebarItem::colorLabel(label))), count);
+      row->setData(lightroomColorLabelColor(label), Qt::ForegroundRole);
+      section->appendRow(row);
+    }
+  }
 }
 
 }  // namespace
@@ -73,162 +110,9 @@ QColor lightroomColorLabelColor(const std::string& label) {
   return QColor(142, 142, 147);
 }
 
-LightroomSidebarView::LightroomSidebarView(LightroomSidebarStore store, QWidget* parent)
-    : QWidget(parent), store_(std::move(store)), tree_(new QTreeView(this)), model_(new QStandardItemModel(this)) {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(tree_);
-  tree_->setModel(model_);
-  styleSidebarTree(tree_);
-  QObject::connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    if (isApplying_) return;
-    const QModelIndexList chosen = tree_->selectionModel()->selectedIndexes();
-    std::optional<LightroomSidebarItem> item;
-    if (!chosen.isEmpty()) {
-      const QVariant tag = chosen.first().data(SidebarRoles::tag);
-      if (!tag.isValid()) return;
-      try {
-        item = decodeJSON<LightroomSidebarItem>(tag.toString().toStdString());
-      } catch (const std::exception&) {
-        return;
-      }
-    }
-    store_.send(LightroomSidebarFeature::selectionChanged{item});
-  });
-  // Only "Folders", "Collections" and "Dates" close; the others stay open.
-  auto remember = [this](const QModelIndex& index, bool isOpen) {
-    if (isApplying_ || !index.data(SidebarRoles::isSection).toBool()) return;
-    const QString title = index.data(Qt::DisplayRole).toString();
-    if (title == QStringLiteral("Folders")) isFoldersExpanded_ = isOpen;
-    else if (title == QStringLiteral("Collections")) isCollectionsExpanded_ = isOpen;
-    else if (title != QStringLiteral("Dates") && !isOpen) tree_->expand(index);
-  };
-  QObject::connect(tree_, &QTreeView::collapsed, this, [remember](const QModelIndex& index) { remember(index, false); });
-  QObject::connect(tree_, &QTreeView::expanded, this, [remember](const QModelIndex& index) { remember(index, true); });
-  bindings_.observe(store_, this, shownLightroomSidebar, [this](LightroomSidebarView*, const auto&) { rebuild(store_.state()); });
-  bindings_.observe(store_, this, [](const LightroomSidebarFeature::State& s) { return s.selection; },
-                    [this](LightroomSidebarView*, const std::optional<LightroomSidebarItem>& item) { select(item); });
-}
+template class PickerSidebarView<LightroomSidebarFeature>;
 
-void LightroomSidebarView::rebuild(const LightroomSidebarFeature::State& state) {
-  isApplying_ = true;
-  const int scrolled = tree_->verticalScrollBar()->value();
-  openRows_.record(*tree_, *model_);
-  model_->clear();
-  const QColor warning = qColor(catalogPickerStyles(this).warning);
-  model_->appendRow(counted(makeSidebarRow(QStringLiteral("All Photographs"), "photo", state.totalPhotoCount(),
-                                           collectionTagOf(LightroomSidebarItem::all())),
-                            state.totalPhotoCount()));
-  auto addSection = [&](const QString& title, bool isOpen) {
-    QStandardItem* section = makeSidebarSection(title);
-    model_->appendRow(section);
-    return std::make_pair(section, isOpen);
-  };
-  std::vector<std::pair<QStandardItem*, bool>> sections;
-  if (!state.roots.empty()) {
-    QStandardItem* folders = addSection(QStringLiteral("Folders"), true).first;
-    // What the tree showed counts over the signals, which a collapse during
-    // a pending layout does not send.
-    isFoldersExpanded_ = openRows_.wasOpen(*folders).value_or(isFoldersExpanded_);
-    for (const auto& location : state.roots) {
-      const auto counted_ = state.photoCounts.roots.find(location.root.id);
-      const std::int64_t count = counted_ == state.photoCounts.roots.end() ? 0 : counted_->second;
-      QStandardItem* row = counted(makeSidebarRow(sidebarText(sidebarRootTitle(location.root)),
-                                                  location.isAvailable ? "folder" : "exclamationmark.triangle", count,
-                                                  collectionTagOf(LightroomSidebarItem::root(location.root.id))),
-                                   count);
-      if (!location.isAvailable) row->setData(warning, Qt::ForegroundRole);
-      row->setToolTip(sidebarText(location.location.path()));
-      folders->appendRow(row);
-    }
-    sections.emplace_back(folders, isFoldersExpanded_);
-  }
-  {
-    QStandardItem* collections = addSection(QStringLiteral("Collections"), true).first;
-    isCollectionsExpanded_ = openRows_.wasOpen(*collections).value_or(isCollectionsExpanded_);
-    for (const auto& node : state.collections) collections->appendRow(collectionRow(node));
-    sections.emplace_back(collections, isCollectionsExpanded_);
-  }
-  if (const auto flags = state.flagCounts(); !flags.empty()) {
-    auto section = addSection(QStringLiteral("Flags"), true);
-    for (const auto& [flag, count] : flags) {
-      const bool picked = flag == LightroomCatalog::Flag::picked;
-      section.first->appendRow(counted(makeSidebarRow(picked ? QStringLiteral("Picked") : QStringLiteral("Rejected"),
-                                                      picked ? "flag.fill" : "flag.slash", count,
-                                                      collectionTagOf(LightroomSidebarItem::flag(flag))),
-                                       count));
-    }
-    sections.push_back(section);
-  }
-  if (const auto ratings = state.ratingCounts(); !ratings.empty()) {
-    auto section = addSection(QStringLiteral("Ratings"), true);
-    for (const auto& [rating, count] : ratings)
-      section.first->appendRow(counted(
-          makeSidebarRow(QString(int(rating), QChar(0x2605)), "star", count, collectionTagOf(LightroomSidebarItem::rating(rating))),
-          count));
-    sections.push_back(section);
-  }
-  if (const auto labels = state.colorLabelCounts(); !labels.empty()) {
-    auto section = addSection(QStringLiteral("Colors"), true);
-    for (const auto& [label, count] : labels) {
-      QStandardItem* row =
-          counted(makeSidebarRow(sidebarText(label), "circle.fill", count, collectionTagOf(LightroomSidebarItem::colorLabel(label))), count);
-      row->setData(lightroomColorLabelColor(label), Qt::ForegroundRole);
-      section.first->appendRow(row);
-    }
-    sections.push_back(section);
-  }
-  QStandardItem* dates =
-      DateTreeSection::append(*model_, state.years, state.undatedPhotoCount, collectionTagOf(LightroomSidebarItem::undated()),
-                              [](const DateTreeItem& item) { return collectionTagOf(LightroomSidebarItem::date(item)); });
-  // "Dates" stays as the user left it while it stays in the sidebar.
-  sections.emplace_back(dates, openRows_.wasOpen(*dates).value_or(true));
-  for (const auto& [section, isOpen] : sections)
-    if (isOpen) tree_->expand(model_->indexFromItem(section));
-  openRows_.reopenRows(*tree_, *model_);
-  isApplying_ = false;
-  select(state.selection, false);
-  tree_->verticalScrollBar()->setValue(scrolled);
-}
-
-QStandardItem* LightroomSidebarView::row(const LightroomSidebarItem& item) const {
-  const QVariant tag = collectionTagOf(item);
-  std::function<QStandardItem*(QStandardItem*)> find = [&](QStandardItem* parent) -> QStandardItem* {
-    for (int i = 0; i < parent->rowCount(); ++i) {
-      QStandardItem* child = parent->child(i);
-      if (child->data(SidebarRoles::tag) == tag) return child;
-      if (QStandardItem* found = find(child)) return found;
-    }
-    return nullptr;
-  };
-  return find(model_->invisibleRootItem());
-}
-
-QStandardItem* LightroomSidebarView::section(const QString& title) const {
-  for (int i = 0; i < model_->rowCount(); ++i) {
-    QStandardItem* item = model_->item(i);
-    if (item->data(SidebarRoles::isSection).toBool() && item->text() == title) return item;
-  }
-  return nullptr;
-}
-
-void LightroomSidebarView::select(const std::optional<LightroomSidebarItem>& item, bool reveal) {
-  isApplying_ = true;
-  QStandardItem* target = item ? row(*item) : nullptr;
-  if (target) {
-    if (reveal)
-      for (QStandardItem* parent = target->parent(); parent; parent = parent->parent())
-        tree_->expand(model_->indexFromItem(parent));
-    // Making a row current scrolls to it, and the tree's scrolling opens
-    // the rows above it.
-    const bool scrolls = tree_->hasAutoScroll();
-    tree_->setAutoScroll(reveal && scrolls);
-    tree_->selectionModel()->setCurrentIndex(model_->indexFromItem(target), QItemSelectionModel::ClearAndSelect);
-    tree_->setAutoScroll(scrolls);
-  } else {
-    tree_->selectionModel()->clearSelection();
-  }
-  isApplying_ = false;
-}
+LightroomSidebarView::LightroomSidebarView(Store store, QWidget* parent)
+    : PickerSidebarView(std::move(store), &appendLightroomSections, parent) {}
 
 }  // namespace pelora

@@ -24,6 +24,7 @@
 #include "ExportSettingsModel/ExportPathResolver.h"
 #include "Logging/Logger.h"
 #include "URL/FileError.h"
+#include "TemporaryFolders/TemporaryFolders.h"
 
 namespace pelora {
 
@@ -285,8 +286,10 @@ Data exportRender(const ExportRenderRequest& request, const ImageWriterService& 
   // the write would replace and the clean-up delete.
   std::string folder = (fs::temp_directory_path() / "pelora-export-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) throw FileError(FileError::Code::fileWriteUnknown, folder);
+  noteTemporaryFolder(folder);  // for a way out of the process that runs no destructor
   const fs::path path = fs::path(folder) / dependency<UUIDGenerator>()().uuidString();
   auto remove = [&] {
+    forgetTemporaryFolder(folder);
     std::error_code ignored;
     fs::remove_all(folder, ignored);
   };

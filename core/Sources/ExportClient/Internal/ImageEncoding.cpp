@@ -1,4 +1,6 @@
 #include "ExportClient/Internal/ImageEncoding.h"
+#include "Concurrency/ReservedThreads.h"
+#include "Concurrency/SystemRefusal.h"
 
 // clang-format off
 #include <cstdio>
@@ -9,6 +11,8 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <thread>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
@@ -337,12 +341,25 @@ std::vector<std::uint8_t> encodeHEIC(const BitmapView& pixels, double quality, c
   nclx->transfer_characteristics = heif_transfer_characteristic_unspecified;
   nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
   nclx->full_range_flag = 1;
+  // x265 starts its threads as it opens, one frame encoder (a still has one
+  // frame) and a pool for the rows of blocks, and waits for ever for one the
+  // system refused: they are started beforehand, where a refusal fails the
+  // export with the system's reason (ReservedThreads.h).
+  const int poolThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+  check(heif_encoder_set_parameter_string(encoder.get(), "x265:frame-threads", "1"), "frame threads");
+  check(heif_encoder_set_parameter_string(encoder.get(), "x265:pools", std::to_string(poolThreads).c_str()), "pools");
+  const auto threads = ThreadReserve::make();
+  if (threads->add(1 + poolThreads) < 1 + poolThreads)
+    throw SystemRefusalError(EAGAIN, "The system refused to start the HEIF encoder's threads for now");
   HeifOptionsPtr options(heif_encoding_options_alloc());
   options->save_alpha_channel = 0;
   options->image_orientation = heif_orientation_normal;
   options->output_nclx_profile = nclx.get();
   heif_image_handle* rawHandle = nullptr;
-  check(heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), &rawHandle), "encode");
+  {
+    const ThreadReserve::Scope encoderThreads(threads);
+    check(heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), &rawHandle), "encode");
+  }
   HeifHandlePtr handle(rawHandle);
   if (!exif.empty())
     check(heif_context_add_exif_metadata(context.get(), handle.get(), exif.data(), static_cast<int>(exif.size())),

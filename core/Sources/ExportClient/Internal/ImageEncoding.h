@@ -28,7 +28,8 @@ std::vector<std::uint8_t> encodeTIFF(const BitmapView& pixels, TIFFCompressionMe
 std::vector<std::uint8_t> encodePNG(const BitmapView& pixels, PNGCompressionFilter filter,
                                     const std::vector<std::uint8_t>& icc);
 // 8 bits from rgba8, 10 bits from rgb10; the Exif block and XMP packet go
-// in as the file's metadata items when not empty.
+// in as the file's metadata items when not empty. Throws SystemRefusalError
+// when the system refused the encoder its threads for now.
 std::vector<std::uint8_t> encodeHEIC(const BitmapView& pixels, double quality, const std::vector<std::uint8_t>& icc,
                                      const std::vector<std::uint8_t>& exif, const std::string& xmp);
 

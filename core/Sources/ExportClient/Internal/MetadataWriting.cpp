@@ -49,7 +49,8 @@ std::vector<double> numbersOf(const PropertyValue& value) {
   if (const auto* i = std::get_if<std::int64_t>(&value)) return {static_cast<double>(*i)};
   if (const auto* list = std::get_if<std::vector<std::int64_t>>(&value))
     return std::vector<double>(list->begin(), list->end());
-  return numbersIn(std::get<std::string>(value));
+  if (const auto* text = std::get_if<std::string>(&value)) return numbersIn(*text);
+  return {};  // texts of a repeatable dataset, no numbers
 }
 
 // The closest fraction with a denominator of at most 1,000,000 (continued
@@ -223,6 +224,8 @@ void addExif(Exiv2::ExifData& exif, const ImageProperties& properties) {
     auto found = properties.sections.find(section);
     if (found == properties.sections.end()) continue;
     for (const auto& [name, value] : found->second) {
+      // An EXIF tag holds one value, however many numbers.
+      if (std::holds_alternative<std::vector<std::string>>(value)) continue;
       try {
         Exiv2::ExifKey key(name);
         const bool lensInfo = key.tag() == 0xa432 && key.groupName() == "Photo";
@@ -243,7 +246,16 @@ void addIPTC(Exiv2::IptcData& iptc, const ImageProperties& properties) {
   if (found == properties.sections.end()) return;
   for (const auto& [name, value] : found->second) {
     try {
-      iptc[name] = textOf(value);
+      if (const auto* texts = std::get_if<std::vector<std::string>>(&value)) {
+        // A repeatable dataset, once a text, in the order given.
+        const Exiv2::IptcKey key(name);
+        for (const auto& text : *texts) {
+          Exiv2::StringValue item(text);
+          iptc.add(key, &item);
+        }
+      } else {
+        iptc[name] = textOf(value);
+      }
     } catch (const Exiv2::AnyError&) {
     }
   }

@@ -1,7 +1,8 @@
 // Image properties into files through exiv2: each property becomes its tag
 // in the tag's own type (numbers to rationals or integers, texts to ASCII,
 // GPS coordinates in degrees to degrees, minutes and seconds, versions to
-// their four digits). A value a tag cannot take is left out rather than
+// their four digits, the texts of a repeatable IPTC dataset to one dataset
+// each, in order). A value a tag cannot take is left out rather than
 // failing the file.
 #pragma once
 

@@ -24,12 +24,35 @@ std::optional<PropertyValue> numberConversion(const ExifToolValue& value) {
   return std::nullopt;
 }
 
-std::optional<PropertyValue> defaultConversion(const ExifToolValue& value, PropertyFormat format) {
-  if (format == PropertyFormat::text) {
-    if (value.string) return *value.string;
-    if (value.numberText) return *value.numberText;
+std::optional<std::string> textOf(const ExifToolValue& value) {
+  if (value.string) return *value.string;
+  if (value.numberText) return *value.numberText;
+  return std::nullopt;
+}
+
+std::optional<PropertyValue> defaultConversion(const ExifToolValue& value, PropertyFormat format, bool repeatable) {
+  if (value.list) {
+    if (format != PropertyFormat::text || !repeatable) return std::nullopt;
+    std::vector<std::string> texts;
+    for (const auto& item : *value.list)
+      if (auto text = textOf(item)) texts.push_back(std::move(*text));
+    if (texts.empty()) return std::nullopt;
+    return texts;
   }
+  if (format == PropertyFormat::text)
+    if (auto text = textOf(value)) return *text;
   return numberConversion(value);
+}
+
+// Whether the IPTC dataset under an exiv2 key may occur more than once.
+bool isRepeatable(PropertySection section, const std::string& key) {
+  if (section != PropertySection::iptc) return false;
+  try {
+    const Exiv2::IptcKey iptc(key);
+    return Exiv2::IptcDataSets::dataSetRepeatable(iptc.tag(), iptc.record());
+  } catch (const Exiv2::AnyError&) {
+    return false;
+  }
 }
 
 // The format of the tag under an exiv2 key, by its type in exiv2's tables.
@@ -93,7 +116,7 @@ const std::map<std::string, PropertyMapping, std::less<>>& PropertyMapping::tabl
     auto add = [&](PropertySection section, const char* group, std::initializer_list<Row> rows) {
       for (const auto& row : rows) {
         const std::string key = std::string(group) + row.key;
-        PropertyMapping mapping{section, key, nullptr, formatOf(section, key)};
+        PropertyMapping mapping{section, key, nullptr, formatOf(section, key), isRepeatable(section, key)};
         if (row.transform) mapping.transform = row.transform;
         table.emplace(row.tag, std::move(mapping));
       }
@@ -223,7 +246,8 @@ ImageProperties PropertyMapping::properties(const ExifToolDictionary& metadata) 
     auto row = rows.find(tag);
     if (row == rows.end()) continue;
     auto converted =
-        row->second.transform ? row->second.transform(value) : defaultConversion(value, row->second.format);
+        row->second.transform ? row->second.transform(value)
+                              : defaultConversion(value, row->second.format, row->second.repeatable);
     if (!converted) continue;
     result.sections[row->second.section].insert_or_assign(row->second.key, std::move(*converted));
   }

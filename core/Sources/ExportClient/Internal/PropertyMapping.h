@@ -20,8 +20,10 @@ namespace pelora {
 
 enum class PropertySection { tiff, exif, gps, iptc };
 
-// A number, a text or a list of integers ("ISOSpeedRatings").
-using PropertyValue = std::variant<std::int64_t, double, std::string, std::vector<std::int64_t>>;
+// A number, a text, a list of integers ("ISOSpeedRatings") or a list of
+// texts (a repeatable IPTC dataset such as "Keywords": one dataset a text).
+using PropertyValue =
+    std::variant<std::int64_t, double, std::string, std::vector<std::int64_t>, std::vector<std::string>>;
 using PropertyDictionary = std::map<std::string, PropertyValue, std::less<>>;
 
 // The metadata of one written image, by section; a section without
@@ -45,9 +47,15 @@ struct PropertyMapping {
   // printed it as a number: "016", "1e3" and "-0" stay as they are); a
   // number tag, or a text tag without text, the first of the value's
   // double, its integer as a double, its text. A value with none of them
-  // (bytes only) is dropped.
+  // (bytes only) is dropped. A list (ExifTool's form of a tag with several
+  // values) is kept for a repeatable text tag as the list of its items'
+  // texts, each taken as a single value's text is (items without text are
+  // left out); any other tag takes no list.
   std::function<std::optional<PropertyValue>(const ExifToolValue&)> transform;
   PropertyFormat format = PropertyFormat::number;
+  // The tag may occur more than once in a file: an IPTC dataset that exiv2's
+  // table marks repeatable ("Keywords", "By-line", "By-lineTitle").
+  bool repeatable = false;
 
   // The 106 rows by ExifTool tag name (exact, case-sensitive), built once.
   static const std::map<std::string, PropertyMapping, std::less<>>& table();

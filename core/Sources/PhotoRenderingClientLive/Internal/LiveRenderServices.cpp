@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "Concurrency/SystemRefusal.h"
 #include "Dependencies/Dependencies.h"
 #include "ImageRendering/PipelineRenderer.h"
 #include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
 #include "EffectKernels/Grain.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
 #include "PhotoRenderingClientLive/Internal/OwnedThread.h"
@@ -12,6 +14,11 @@
 namespace pelora {
 
 namespace {
+
+const Logger& renderServicesLogger() {
+  static const Logger instance("PhotoRenderingClient");
+  return instance;
+}
 
 // Answers from the resources provider of the dependencies in effect at each
 // call, so every project's tables come from that project.
@@ -158,7 +165,15 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
           const GenerateNativeDomainDiskProxiesRequest request{
               reference, current->inputType(), response->metadata, response->availableColorMatrices,
               LensCorrectionsSupport(response->metadata.lensCorrections)};
-          runOffTaskPool([&] { natives.generateDiskProxies(request); });
+          try {
+            runOffTaskPool([&] { natives.generateDiskProxies(request); });
+          } catch (const SystemRefusalError& refusal) {
+            // The photo is not at fault: its proxies are written when they
+            // are next needed (a display's read of a missing proxy writes
+            // it), and the import goes on with the information read.
+            renderServicesLogger().notice("The proxies of %s wait: %s", reference.description().c_str(),
+                                          refusal.what());
+          }
           if (previous) {
             const auto current = images.imageSourceCache->cachedValue(reference);
             if (current && *current != *previous) natives.removeDiskProxies(request, *previous);

@@ -4,6 +4,8 @@
 // other tables' references to a rebuilt table pointing at its name. A
 // migration, once released, never changes: databases in the field were made
 // by exactly these statements.
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,60 @@ std::string renameContrastNode(const std::string& table, const std::string& colu
          contrastNodes + ")";
 }
 
-std::vector<std::pair<const char*, void (*)(Connection&)>> migrationList() {
+// The columns of projectEdits from `status` to `_pipelineLookFormationType`
+// as "v19 projectEdits" created them; "v39 projectImages" builds the table
+// anew with the same ones.
+#define PELORA_PROJECT_EDITS_V19_COLUMNS \
+  "  status TEXT,\n"                     \
+  "  balanceContextType TEXT,\n"         \
+  "  balanceContrast REAL,\n"            \
+  "  balanceExposure REAL,\n"            \
+  "  balanceHighlights REAL,\n"          \
+  "  balanceSaturation REAL,\n"          \
+  "  balanceShadows REAL,\n"             \
+  "  balanceTemperature REAL,\n"         \
+  "  balanceTint REAL,\n"                \
+  "  cropCenter TEXT,\n"                 \
+  "  cropRatio TEXT,\n"                  \
+  "  cropIsRatioConstrained INTEGER,\n"  \
+  "  cropRotation REAL,\n"               \
+  "  cropScaleAfterFit REAL,\n"          \
+  "  defaultTemperature REAL,\n"         \
+  "  defaultTint REAL,\n"                \
+  "  editsInputType TEXT,\n"             \
+  "  editsInputs TEXT,\n"                \
+  "  editsFormationType TEXT,\n"         \
+  "  editsFormations TEXT,\n"            \
+  "  editsLensCorrections TEXT,\n"       \
+  "  editsGraph1 TEXT,\n"                \
+  "  editsGraph2 TEXT,\n"                \
+  "  lookId INTEGER,\n"                  \
+  "  _pipelineDescriptor TEXT,\n"        \
+  "  _pipelineInputsDocument TEXT,\n"    \
+  "  _pipelineImageDocument TEXT,\n"     \
+  "  _pipelineLookDocument TEXT,\n"      \
+  "  _pipelineLookFormationType TEXT,\n"
+
+// The columns "v39 projectImages" copies unchanged into the table it builds,
+// up to the last one, `cropIsAutoCrop`: its insert names them and its
+// select reads them.
+#define PELORA_PROJECT_EDITS_V39_COPIED                                                                 \
+  "  balanceContextType, balanceContrast, balanceExposure, balanceHighlights, balanceSaturation,\n"     \
+  "  balanceShadows, balanceTemperature, balanceTint, cropCenter, cropRatio, cropIsRatioConstrained,\n" \
+  "  cropRotation, cropScaleAfterFit, defaultTemperature, defaultTint, editsInputType, editsInputs,\n"  \
+  "  editsFormationType, editsFormations, editsLensCorrections, editsGraph1, editsGraph2, lookId,\n"    \
+  "  _pipelineDescriptor, _pipelineInputsDocument, _pipelineImageDocument, _pipelineLookDocument,\n"    \
+  "  _pipelineLookFormationType, balanceEnabled, editsLensCorrectionType, cropOrientation,\n"           \
+  "  perspectiveDesqueeze, perspectiveLensShiftH, perspectiveLensShiftV, perspectiveShear,\n"
+
+// A step that only runs its statements, in order.
+std::function<void(Connection&)> statements(std::initializer_list<const char*> list) {
+  return [sql = std::vector<const char*>(list)](Connection& c) {
+    for (const char* statement : sql) c.execute(statement);
+  };
+}
+
+std::vector<std::pair<const char*, std::function<void(Connection&)>>> migrationList() {
   return {
       {"Create projects",
        [](Connection& c) {
@@ -117,25 +172,22 @@ std::vector<std::pair<const char*, void (*)(Connection&)>> migrationList() {
       {"Create builtin Looks", [](Connection&) {}},
       {"v2", [](Connection& c) { upgradePipelineDocuments(c); }},
       {"v3 create importedLuts",
-       [](Connection& c) {
-         run(c, {"CREATE TABLE \"importedLuts\" (\n"
-                 "  \"id\" INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                 "  \"createdAt\" TEXT NOT NULL,\n"
-                 "  \"updatedAt\" TEXT NOT NULL,\n"
-                 "  \"cubeData\" BLOB,\n"
-                 "  \"cubeDimension\" INTEGER,\n"
-                 "  \"cubeTitle\" TEXT,\n"
-                 "  \"key\" TEXT NOT NULL UNIQUE,\n"
-                 "  \"name\" TEXT NOT NULL,\n"
-                 "  \"sourceContentType\" TEXT,\n"
-                 "  \"sourceData\" BLOB NOT NULL,\n"
-                 "  \"sourceURL\" TEXT\n"
-                 ") STRICT"});
-       }},
-      {"v4 add looks.editVersion",
-       [](Connection& c) { run(c, {"ALTER TABLE looks ADD COLUMN editVersion INTEGER NOT NULL DEFAULT 0"}); }},
+       statements({"CREATE TABLE \"importedLuts\" (\n"
+                   "  \"id\" INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                   "  \"createdAt\" TEXT NOT NULL,\n"
+                   "  \"updatedAt\" TEXT NOT NULL,\n"
+                   "  \"cubeData\" BLOB,\n"
+                   "  \"cubeDimension\" INTEGER,\n"
+                   "  \"cubeTitle\" TEXT,\n"
+                   "  \"key\" TEXT NOT NULL UNIQUE,\n"
+                   "  \"name\" TEXT NOT NULL,\n"
+                   "  \"sourceContentType\" TEXT,\n"
+                   "  \"sourceData\" BLOB NOT NULL,\n"
+                   "  \"sourceURL\" TEXT\n"
+                   ") STRICT"})},
+      {"v4 add looks.editVersion", statements({"ALTER TABLE looks ADD COLUMN editVersion INTEGER NOT NULL DEFAULT 0"})},
       {"v5 drop projectItems.orientedPixelSize",
-       [](Connection& c) { run(c, {"ALTER TABLE projectItems DROP COLUMN orientedPixelSize"}); }},
+       statements({"ALTER TABLE projectItems DROP COLUMN orientedPixelSize"})},
       {"v6 drop createdAt and updatedAt",
        [](Connection& c) {
          for (const char* table : {"projects", "looks", "importedLuts", "imports", "importItems", "projectItems"}) {
@@ -169,82 +221,69 @@ std::vector<std::pair<const char*, void (*)(Connection&)>> migrationList() {
                  "ALTER TABLE projectItems DROP COLUMN pipelineLookDocument"});
        }},
       {"v8 add balance",
-       [](Connection& c) {
-         run(c, {"ALTER TABLE adjustmentVersions ADD COLUMN balanceContextType TEXT",
-                 "ALTER TABLE adjustmentVersions ADD COLUMN balanceContrast REAL",
-                 "ALTER TABLE adjustmentVersions ADD COLUMN balanceExposure REAL",
-                 "ALTER TABLE adjustmentVersions ADD COLUMN balanceHighlights REAL",
-                 "ALTER TABLE adjustmentVersions ADD COLUMN balanceSaturation REAL",
-                 "ALTER TABLE adjustmentVersions ADD COLUMN balanceShadows REAL",
-                 "ALTER TABLE adjustmentVersions ADD COLUMN balanceTemperature REAL",
-                 "ALTER TABLE adjustmentVersions ADD COLUMN balanceTint REAL",
-                 "ALTER TABLE adjustmentVersions ADD COLUMN defaultTemperature REAL",
-                 "ALTER TABLE adjustmentVersions ADD COLUMN defaultTint REAL"});
-       }},
-      {"v9 add pipelineImageMetadata",
-       [](Connection& c) { run(c, {"ALTER TABLE projectItems ADD COLUMN pipelineImageMetadata TEXT"}); }},
+       statements({"ALTER TABLE adjustmentVersions ADD COLUMN balanceContextType TEXT",
+                   "ALTER TABLE adjustmentVersions ADD COLUMN balanceContrast REAL",
+                   "ALTER TABLE adjustmentVersions ADD COLUMN balanceExposure REAL",
+                   "ALTER TABLE adjustmentVersions ADD COLUMN balanceHighlights REAL",
+                   "ALTER TABLE adjustmentVersions ADD COLUMN balanceSaturation REAL",
+                   "ALTER TABLE adjustmentVersions ADD COLUMN balanceShadows REAL",
+                   "ALTER TABLE adjustmentVersions ADD COLUMN balanceTemperature REAL",
+                   "ALTER TABLE adjustmentVersions ADD COLUMN balanceTint REAL",
+                   "ALTER TABLE adjustmentVersions ADD COLUMN defaultTemperature REAL",
+                   "ALTER TABLE adjustmentVersions ADD COLUMN defaultTint REAL"})},
+      {"v9 add pipelineImageMetadata", statements({"ALTER TABLE projectItems ADD COLUMN pipelineImageMetadata TEXT"})},
       {"v10 add initial indices",
-       [](Connection& c) {
-         run(c, {"CREATE INDEX idx_importItems_importBatchId ON importItems(importBatchId)",
-                 "CREATE INDEX idx_projectItems_projectId ON projectItems(projectId)",
-                 "CREATE INDEX idx_projectItems_importItemId ON projectItems(importItemId)",
-                 "CREATE INDEX idx_projectItems_rating ON projectItems(rating)",
-                 "CREATE INDEX idx_projectItems_pick ON projectItems(pick)",
-                 "CREATE INDEX idx_adjustmentVersions_projectItemId ON adjustmentVersions(projectItemId)",
-                 "CREATE INDEX idx_adjustmentVersions_lookId ON adjustmentVersions(lookId)",
-                 "CREATE INDEX idx_adjustmentVersions_status ON adjustmentVersions(status)"});
-       }},
+       statements({"CREATE INDEX idx_importItems_importBatchId ON importItems(importBatchId)",
+                   "CREATE INDEX idx_projectItems_projectId ON projectItems(projectId)",
+                   "CREATE INDEX idx_projectItems_importItemId ON projectItems(importItemId)",
+                   "CREATE INDEX idx_projectItems_rating ON projectItems(rating)",
+                   "CREATE INDEX idx_projectItems_pick ON projectItems(pick)",
+                   "CREATE INDEX idx_adjustmentVersions_projectItemId ON adjustmentVersions(projectItemId)",
+                   "CREATE INDEX idx_adjustmentVersions_lookId ON adjustmentVersions(lookId)",
+                   "CREATE INDEX idx_adjustmentVersions_status ON adjustmentVersions(status)"})},
       {"v11 add crop settings to adjustmentVersions",
-       [](Connection& c) {
-         run(c, {"ALTER TABLE adjustmentVersions ADD COLUMN cropCenter TEXT",
-                 "ALTER TABLE adjustmentVersions ADD COLUMN cropRatio TEXT",
-                 "ALTER TABLE adjustmentVersions ADD COLUMN cropIsRatioConstrained INTEGER",
-                 "ALTER TABLE adjustmentVersions ADD COLUMN cropRotation REAL",
-                 "ALTER TABLE adjustmentVersions ADD COLUMN cropScaleAfterFit REAL"});
-       }},
+       statements({"ALTER TABLE adjustmentVersions ADD COLUMN cropCenter TEXT",
+                   "ALTER TABLE adjustmentVersions ADD COLUMN cropRatio TEXT",
+                   "ALTER TABLE adjustmentVersions ADD COLUMN cropIsRatioConstrained INTEGER",
+                   "ALTER TABLE adjustmentVersions ADD COLUMN cropRotation REAL",
+                   "ALTER TABLE adjustmentVersions ADD COLUMN cropScaleAfterFit REAL"})},
       {"v12 add projectGroups",
-       [](Connection& c) {
-         run(c, {"CREATE TABLE \"projectGroups\" (\n"
-                 "  \"id\" INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                 "  \"projectId\" INTEGER NOT NULL,\n"
-                 "  \"name\" TEXT NOT NULL,\n"
-                 "  \"position\" INTEGER NOT NULL ON CONFLICT REPLACE DEFAULT 0\n"
-                 ") STRICT",
-                 "CREATE TABLE projectGroupsItems (\n"
-                 "  projectGroupId INTEGER NOT NULL,\n"
-                 "  projectItemId INTEGER NOT NULL,\n"
-                 "  FOREIGN KEY(projectGroupId) REFERENCES projectGroups(id) ON DELETE CASCADE,\n"
-                 "  FOREIGN KEY(projectItemId) REFERENCES projectItems(id) ON DELETE CASCADE\n"
-                 ") STRICT",
-                 "CREATE UNIQUE INDEX idx_projectGroupsItems ON projectGroupsItems(projectGroupId, projectItemId)"});
-       }},
+       statements({"CREATE TABLE \"projectGroups\" (\n"
+                   "  \"id\" INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                   "  \"projectId\" INTEGER NOT NULL,\n"
+                   "  \"name\" TEXT NOT NULL,\n"
+                   "  \"position\" INTEGER NOT NULL ON CONFLICT REPLACE DEFAULT 0\n"
+                   ") STRICT",
+                   "CREATE TABLE projectGroupsItems (\n"
+                   "  projectGroupId INTEGER NOT NULL,\n"
+                   "  projectItemId INTEGER NOT NULL,\n"
+                   "  FOREIGN KEY(projectGroupId) REFERENCES projectGroups(id) ON DELETE CASCADE,\n"
+                   "  FOREIGN KEY(projectItemId) REFERENCES projectItems(id) ON DELETE CASCADE\n"
+                   ") STRICT",
+                   "CREATE UNIQUE INDEX idx_projectGroupsItems ON projectGroupsItems(projectGroupId, projectItemId)"})},
       {"v13 add imports defaultProjectGroupId",
-       [](Connection& c) { run(c, {"ALTER TABLE imports ADD COLUMN defaultProjectGroupId INTEGER"}); }},
-      {"v14 add imports defaultPick",
-       [](Connection& c) { run(c, {"ALTER TABLE imports ADD COLUMN defaultPick INTEGER"}); }},
+       statements({"ALTER TABLE imports ADD COLUMN defaultProjectGroupId INTEGER"})},
+      {"v14 add imports defaultPick", statements({"ALTER TABLE imports ADD COLUMN defaultPick INTEGER"})},
       {"v15 add projectExports",
-       [](Connection& c) {
-         run(c, {"CREATE TABLE \"projectExports\" (\n"
-                 "  \"id\" INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                 "  \"projectId\" INTEGER NOT NULL,\n"
-                 "  \"name\" TEXT NOT NULL,\n"
-                 "  \"position\" INTEGER NOT NULL ON CONFLICT REPLACE DEFAULT 0,\n"
-                 "  \"settings\" TEXT\n"
-                 ") STRICT",
-                 "CREATE TABLE projectExportItems (\n"
-                 "  projectExportId INTEGER NOT NULL,\n"
-                 "  projectItemId INTEGER NOT NULL,\n"
-                 "  FOREIGN KEY(projectExportId) REFERENCES projectExports(id) ON DELETE CASCADE,\n"
-                 "  FOREIGN KEY(projectItemId) REFERENCES projectItems(id) ON DELETE CASCADE\n"
-                 ") STRICT",
-                 "CREATE UNIQUE INDEX idx_projectExportItems ON projectExportItems(projectExportId, projectItemId)"});
-       }},
+       statements({"CREATE TABLE \"projectExports\" (\n"
+                   "  \"id\" INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                   "  \"projectId\" INTEGER NOT NULL,\n"
+                   "  \"name\" TEXT NOT NULL,\n"
+                   "  \"position\" INTEGER NOT NULL ON CONFLICT REPLACE DEFAULT 0,\n"
+                   "  \"settings\" TEXT\n"
+                   ") STRICT",
+                   "CREATE TABLE projectExportItems (\n"
+                   "  projectExportId INTEGER NOT NULL,\n"
+                   "  projectItemId INTEGER NOT NULL,\n"
+                   "  FOREIGN KEY(projectExportId) REFERENCES projectExports(id) ON DELETE CASCADE,\n"
+                   "  FOREIGN KEY(projectItemId) REFERENCES projectItems(id) ON DELETE CASCADE\n"
+                   ") STRICT",
+                   "CREATE UNIQUE INDEX idx_projectExportItems ON projectExportItems(projectExportId, "
+                   "projectItemId)"})},
       {"v16 add lookSlots", [](Connection&) {}},
       {"v17 add pipelineFormationType to looks",
-       [](Connection& c) {
-         run(c, {"ALTER TABLE looks ADD COLUMN pipelineFormationType TEXT",
-                 "ALTER TABLE adjustmentVersions ADD COLUMN pipelineLookFormationType TEXT"});
-       }},
+       statements({"ALTER TABLE looks ADD COLUMN pipelineFormationType TEXT",
+                   "ALTER TABLE adjustmentVersions ADD COLUMN pipelineLookFormationType TEXT"})},
       {"v18 projectLooks",
        [](Connection& c) {
          run(c, {"CREATE TABLE projectLooks (\n"
@@ -271,139 +310,91 @@ std::vector<std::pair<const char*, void (*)(Connection&)>> migrationList() {
              *projectId);
        }},
       {"v19 projectEdits",
-       [](Connection& c) {
-         run(c, {"CREATE TABLE projectEdits (\n"
-                 "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                 "  dataVersion INTEGER NOT NULL,\n"
-                 "  editVersion INTEGER NOT NULL DEFAULT 0,\n"
-                 "  projectItemId INTEGER NOT NULL,\n"
-                 "  status TEXT,\n"
-                 "  balanceContextType TEXT,\n"
-                 "  balanceContrast REAL,\n"
-                 "  balanceExposure REAL,\n"
-                 "  balanceHighlights REAL,\n"
-                 "  balanceSaturation REAL,\n"
-                 "  balanceShadows REAL,\n"
-                 "  balanceTemperature REAL,\n"
-                 "  balanceTint REAL,\n"
-                 "  cropCenter TEXT,\n"
-                 "  cropRatio TEXT,\n"
-                 "  cropIsRatioConstrained INTEGER,\n"
-                 "  cropRotation REAL,\n"
-                 "  cropScaleAfterFit REAL,\n"
-                 "  defaultTemperature REAL,\n"
-                 "  defaultTint REAL,\n"
-                 "  editsInputType TEXT,\n"
-                 "  editsInputs TEXT,\n"
-                 "  editsFormationType TEXT,\n"
-                 "  editsFormations TEXT,\n"
-                 "  editsLensCorrections TEXT,\n"
-                 "  editsGraph1 TEXT,\n"
-                 "  editsGraph2 TEXT,\n"
-                 "  lookId INTEGER,\n"
-                 "  _pipelineDescriptor TEXT,\n"
-                 "  _pipelineInputsDocument TEXT,\n"
-                 "  _pipelineImageDocument TEXT,\n"
-                 "  _pipelineLookDocument TEXT,\n"
-                 "  _pipelineLookFormationType TEXT,\n"
-                 "  FOREIGN KEY(lookId) REFERENCES projectLooks(id) ON DELETE SET NULL,\n"
-                 "  FOREIGN KEY(projectItemId) REFERENCES projectItems(id) ON DELETE CASCADE\n"
-                 ") STRICT",
-                 "INSERT INTO projectEdits (id, dataVersion, editVersion, projectItemId, status, lookId,\n"
-                 "  balanceContextType, balanceContrast, balanceExposure, balanceHighlights, balanceSaturation,\n"
-                 "  balanceShadows, balanceTemperature, balanceTint, defaultTemperature, defaultTint,\n"
-                 "  cropCenter, cropRatio, cropIsRatioConstrained, cropRotation, cropScaleAfterFit,\n"
-                 "  _pipelineDescriptor, _pipelineInputsDocument, _pipelineImageDocument, _pipelineLookDocument,\n"
-                 "  _pipelineLookFormationType)\n"
-                 "SELECT id, 0, editVersion, projectItemId, status, lookId,\n"
-                 "  balanceContextType, balanceContrast, balanceExposure, balanceHighlights, balanceSaturation,\n"
-                 "  balanceShadows, balanceTemperature, balanceTint, defaultTemperature, defaultTint,\n"
-                 "  cropCenter, cropRatio, cropIsRatioConstrained, cropRotation, cropScaleAfterFit,\n"
-                 "  pipelineDescriptor, pipelineInputsDocument, pipelineImageDocument, pipelineLookDocument,\n"
-                 "  pipelineLookFormationType\n"
-                 "FROM adjustmentVersions",
-                 "CREATE UNIQUE INDEX idx_projectEdits_unique_current ON projectEdits(projectItemId) "
-                 "WHERE status = 'current'",
-                 "CREATE INDEX idx_projectEdits_projectItemId ON projectEdits(projectItemId)",
-                 "CREATE INDEX idx_projectEdits_lookId ON projectEdits(lookId)",
-                 "CREATE INDEX idx_projectEdits_status ON projectEdits(status)"});
-       }},
+       statements({"CREATE TABLE projectEdits (\n"
+                   "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                   "  dataVersion INTEGER NOT NULL,\n"
+                   "  editVersion INTEGER NOT NULL DEFAULT 0,\n"
+                   "  projectItemId INTEGER NOT NULL,\n"
+                   PELORA_PROJECT_EDITS_V19_COLUMNS
+                   "  FOREIGN KEY(lookId) REFERENCES projectLooks(id) ON DELETE SET NULL,\n"
+                   "  FOREIGN KEY(projectItemId) REFERENCES projectItems(id) ON DELETE CASCADE\n"
+                   ") STRICT",
+                   "INSERT INTO projectEdits (id, dataVersion, editVersion, projectItemId, status, lookId,\n"
+                   "  balanceContextType, balanceContrast, balanceExposure, balanceHighlights, balanceSaturation,\n"
+                   "  balanceShadows, balanceTemperature, balanceTint, defaultTemperature, defaultTint,\n"
+                   "  cropCenter, cropRatio, cropIsRatioConstrained, cropRotation, cropScaleAfterFit,\n"
+                   "  _pipelineDescriptor, _pipelineInputsDocument, _pipelineImageDocument, _pipelineLookDocument,\n"
+                   "  _pipelineLookFormationType)\n"
+                   "SELECT id, 0, editVersion, projectItemId, status, lookId,\n"
+                   "  balanceContextType, balanceContrast, balanceExposure, balanceHighlights, balanceSaturation,\n"
+                   "  balanceShadows, balanceTemperature, balanceTint, defaultTemperature, defaultTint,\n"
+                   "  cropCenter, cropRatio, cropIsRatioConstrained, cropRotation, cropScaleAfterFit,\n"
+                   "  pipelineDescriptor, pipelineInputsDocument, pipelineImageDocument, pipelineLookDocument,\n"
+                   "  pipelineLookFormationType\n"
+                   "FROM adjustmentVersions",
+                   "CREATE UNIQUE INDEX idx_projectEdits_unique_current ON projectEdits(projectItemId) "
+                   "WHERE status = 'current'",
+                   "CREATE INDEX idx_projectEdits_projectItemId ON projectEdits(projectItemId)",
+                   "CREATE INDEX idx_projectEdits_lookId ON projectEdits(lookId)",
+                   "CREATE INDEX idx_projectEdits_status ON projectEdits(status)"})},
       {"v20 add projectItems dataVersion",
-       [](Connection& c) {
-         run(c, {"ALTER TABLE projectItems ADD COLUMN dataVersion INTEGER NOT NULL DEFAULT 0",
-                 "UPDATE projectItems SET dataVersion = 1 where pipelineImageMetadata IS NOT NULL"});
-       }},
+       statements({"ALTER TABLE projectItems ADD COLUMN dataVersion INTEGER NOT NULL DEFAULT 0",
+                   "UPDATE projectItems SET dataVersion = 1 where pipelineImageMetadata IS NOT NULL"})},
       {"v21 add balanceIsEnabled",
-       [](Connection& c) {
-         run(c, {"ALTER TABLE projectEdits ADD COLUMN balanceEnabled INTEGER NOT NULL DEFAULT 1"});
-       }},
+       statements({"ALTER TABLE projectEdits ADD COLUMN balanceEnabled INTEGER NOT NULL DEFAULT 1"})},
       {"v22 add lensCorrections",
-       [](Connection& c) {
-         run(c, {"ALTER TABLE projectItems ADD COLUMN lensCorrectionsSupport TEXT",
-                 "ALTER TABLE projectEdits ADD COLUMN editsLensCorrectionType TEXT"});
-       }},
+       statements({"ALTER TABLE projectItems ADD COLUMN lensCorrectionsSupport TEXT",
+                   "ALTER TABLE projectEdits ADD COLUMN editsLensCorrectionType TEXT"})},
       {"v23 add availableColorMatrices",
-       [](Connection& c) { run(c, {"ALTER TABLE projectItems ADD COLUMN availableColorMatrices TEXT"}); }},
+       statements({"ALTER TABLE projectItems ADD COLUMN availableColorMatrices TEXT"})},
       {"v24 modify rating to xmp spec",
-       [](Connection& c) {
-         run(c, {"ALTER TABLE projectItems ADD COLUMN xmpRating INTEGER NOT NULL DEFAULT 0",
-                 "UPDATE projectItems SET xmpRating = -1 WHERE pick = 0",
-                 "UPDATE projectItems SET xmpRating = 1 WHERE pick = 1 AND rating IS NULL",
-                 "UPDATE projectItems SET xmpRating = rating WHERE rating IS NOT NULL AND (pick IS NULL OR pick != 0)",
-                 "ALTER TABLE imports RENAME COLUMN defaultPick TO _deprecated_defaultPick",
-                 "ALTER TABLE projectItems RENAME COLUMN pick TO _deprecated_pick",
-                 "ALTER TABLE projectItems RENAME COLUMN rating TO _deprecated_rating",
-                 "ALTER TABLE projectItems RENAME COLUMN xmpRating TO rating",
-                 "CREATE INDEX projectItems_projectId_xmpRating ON projectItems (projectId, rating)"});
-       }},
+       statements({"ALTER TABLE projectItems ADD COLUMN xmpRating INTEGER NOT NULL DEFAULT 0",
+                   "UPDATE projectItems SET xmpRating = -1 WHERE pick = 0",
+                   "UPDATE projectItems SET xmpRating = 1 WHERE pick = 1 AND rating IS NULL",
+                   "UPDATE projectItems SET xmpRating = rating WHERE rating IS NOT NULL AND (pick IS NULL OR "
+                   "pick != 0)",
+                   "ALTER TABLE imports RENAME COLUMN defaultPick TO _deprecated_defaultPick",
+                   "ALTER TABLE projectItems RENAME COLUMN pick TO _deprecated_pick",
+                   "ALTER TABLE projectItems RENAME COLUMN rating TO _deprecated_rating",
+                   "ALTER TABLE projectItems RENAME COLUMN xmpRating TO rating",
+                   "CREATE INDEX projectItems_projectId_xmpRating ON projectItems (projectId, rating)"})},
       {"v25 remove import thumbnails",
-       [](Connection& c) {
-         run(c, {"ALTER TABLE importItems DROP COLUMN thumbnailImageData",
-                 "ALTER TABLE importItems DROP COLUMN thumbnailImageContentType"});
-       }},
+       statements({"ALTER TABLE importItems DROP COLUMN thumbnailImageData",
+                   "ALTER TABLE importItems DROP COLUMN thumbnailImageContentType"})},
       // Number keys compare as text here.
       {"v26 remap looks 6-0",
-       [](Connection& c) {
-         run(c, {"UPDATE projectLooks set position = position + 5 where keyEquivalent IS NULL",
-                 "UPDATE projectLooks set position = keyEquivalent where keyEquivalent > '5'",
-                 "UPDATE projectLooks set keyEquivalent = NULL where keyEquivalent > '5'",
-                 "ALTER TABLE projectLooks RENAME keyEquivalent TO shortcut"});
-       }},
+       statements({"UPDATE projectLooks set position = position + 5 where keyEquivalent IS NULL",
+                   "UPDATE projectLooks set position = keyEquivalent where keyEquivalent > '5'",
+                   "UPDATE projectLooks set keyEquivalent = NULL where keyEquivalent > '5'",
+                   "ALTER TABLE projectLooks RENAME keyEquivalent TO shortcut"})},
       {"v27 create projectDatabaseHistory",
-       [](Connection& c) {
-         run(c, {"CREATE TABLE projectDatabaseHistory (\n"
-                 "  channel TEXT NOT NULL,\n"
-                 "  version TEXT NOT NULL,\n"
-                 "  openPolicy TEXT,\n"
-                 "  lastOpenedAt TEXT NOT NULL,\n"
-                 "  UNIQUE (channel, version)\n"
-                 ")"});
-       }},
-      {"v28 add cropOrientation",
-       [](Connection& c) { run(c, {"ALTER TABLE projectEdits ADD COLUMN cropOrientation TEXT"}); }},
+       statements({"CREATE TABLE projectDatabaseHistory (\n"
+                   "  channel TEXT NOT NULL,\n"
+                   "  version TEXT NOT NULL,\n"
+                   "  openPolicy TEXT,\n"
+                   "  lastOpenedAt TEXT NOT NULL,\n"
+                   "  UNIQUE (channel, version)\n"
+                   ")"})},
+      {"v28 add cropOrientation", statements({"ALTER TABLE projectEdits ADD COLUMN cropOrientation TEXT"})},
       {"v29 add projects.currentExportPresetId",
-       [](Connection& c) { run(c, {"ALTER TABLE projects ADD COLUMN currentExportPresetId TEXT"}); }},
+       statements({"ALTER TABLE projects ADD COLUMN currentExportPresetId TEXT"})},
       // Export lists that hold photos become groups; empty lists and every
       // list's settings are not kept.
       {"v30 migrate projectExports into projectGroups",
-       [](Connection& c) {
-         run(c, {"ALTER TABLE projectGroups ADD COLUMN _migratedFromExportId INTEGER",
-                 "INSERT INTO projectGroups (projectId, name, position, _migratedFromExportId)\n"
-                 "SELECT pe.projectId, pe.name, pe.position, pe.id FROM projectExports pe\n"
-                 "WHERE EXISTS (SELECT 1 FROM projectExportItems pei WHERE pei.projectExportId = pe.id)",
-                 "INSERT INTO projectGroupsItems (projectGroupId, projectItemId)\n"
-                 "SELECT pg.id, pei.projectItemId FROM projectExportItems pei\n"
-                 "JOIN projectGroups pg ON pg._migratedFromExportId = pei.projectExportId",
-                 "ALTER TABLE projectGroups DROP COLUMN _migratedFromExportId", "DROP TABLE projectExportItems",
-                 "DROP TABLE projectExports"});
-       }},
+       statements({"ALTER TABLE projectGroups ADD COLUMN _migratedFromExportId INTEGER",
+                   "INSERT INTO projectGroups (projectId, name, position, _migratedFromExportId)\n"
+                   "SELECT pe.projectId, pe.name, pe.position, pe.id FROM projectExports pe\n"
+                   "WHERE EXISTS (SELECT 1 FROM projectExportItems pei WHERE pei.projectExportId = pe.id)",
+                   "INSERT INTO projectGroupsItems (projectGroupId, projectItemId)\n"
+                   "SELECT pg.id, pei.projectItemId FROM projectExportItems pei\n"
+                   "JOIN projectGroups pg ON pg._migratedFromExportId = pei.projectExportId",
+                   "ALTER TABLE projectGroups DROP COLUMN _migratedFromExportId", "DROP TABLE projectExportItems",
+                   "DROP TABLE projectExports"})},
       {"v31 add perspective",
-       [](Connection& c) {
-         run(c, {"ALTER TABLE projectEdits ADD COLUMN perspectiveDesqueeze REAL",
-                 "ALTER TABLE projectEdits ADD COLUMN perspectiveLensShiftH REAL",
-                 "ALTER TABLE projectEdits ADD COLUMN perspectiveLensShiftV REAL",
-                 "ALTER TABLE projectEdits ADD COLUMN perspectiveShear REAL"});
-       }},
+       statements({"ALTER TABLE projectEdits ADD COLUMN perspectiveDesqueeze REAL",
+                   "ALTER TABLE projectEdits ADD COLUMN perspectiveLensShiftH REAL",
+                   "ALTER TABLE projectEdits ADD COLUMN perspectiveLensShiftV REAL",
+                   "ALTER TABLE projectEdits ADD COLUMN perspectiveShear REAL"})},
       // Of several photos of one import item, the one with the lowest id
       // gives the item its values.
       {"v31 move file-derived state to ImportItem",
@@ -459,13 +450,11 @@ std::vector<std::pair<const char*, void (*)(Connection&)>> migrationList() {
                  "PRAGMA foreign_keys = ON"});
        }},
       {"v32 add per-batch rootUrl + bookmark, per-item relativeUrl",
-       [](Connection& c) {
-         run(c, {"ALTER TABLE imports ADD COLUMN rootUrl TEXT", "ALTER TABLE imports ADD COLUMN bookmark TEXT",
-                 "ALTER TABLE importItems ADD COLUMN relativeUrl TEXT",
-                 "ALTER TABLE importItems ADD COLUMN legacyPhotoSource TEXT",
-                 "UPDATE importItems SET legacyPhotoSource = photoSource",
-                 "ALTER TABLE importItems DROP COLUMN photoSource"});
-       }},
+       statements({"ALTER TABLE imports ADD COLUMN rootUrl TEXT", "ALTER TABLE imports ADD COLUMN bookmark TEXT",
+                   "ALTER TABLE importItems ADD COLUMN relativeUrl TEXT",
+                   "ALTER TABLE importItems ADD COLUMN legacyPhotoSource TEXT",
+                   "UPDATE importItems SET legacyPhotoSource = photoSource",
+                   "ALTER TABLE importItems DROP COLUMN photoSource"})},
       // The project row becomes row 1. Rows that named the old id follow it,
       // else they would fail the closing check and the project never open.
       {"v33 rebuild projects with uuid + createdAt + id check",
@@ -488,15 +477,11 @@ std::vector<std::pair<const char*, void (*)(Connection&)>> migrationList() {
          }
          run(c, {"DROP TABLE projects_old"});
        }},
-      {"v34 add projects cover image",
-       [](Connection& c) { run(c, {"ALTER TABLE projects ADD COLUMN coverItemId INTEGER"}); }},
+      {"v34 add projects cover image", statements({"ALTER TABLE projects ADD COLUMN coverItemId INTEGER"})},
       {"v35 add imports kind + skippedDuplicateCount",
-       [](Connection& c) {
-         run(c, {"ALTER TABLE imports ADD COLUMN kind TEXT",
-                 "ALTER TABLE imports ADD COLUMN skippedDuplicateCount INTEGER"});
-       }},
-      {"v36 add cropIsAutoCrop",
-       [](Connection& c) { run(c, {"ALTER TABLE projectEdits ADD COLUMN cropIsAutoCrop INTEGER"}); }},
+       statements({"ALTER TABLE imports ADD COLUMN kind TEXT",
+                   "ALTER TABLE imports ADD COLUMN skippedDuplicateCount INTEGER"})},
+      {"v36 add cropIsAutoCrop", statements({"ALTER TABLE projectEdits ADD COLUMN cropIsAutoCrop INTEGER"})},
       {"v37 rename Contrast to Grading",
        [](Connection& c) {
          c.execute(renameContrastNode("projectEdits", "editsGraph1"));
@@ -504,178 +489,125 @@ std::vector<std::pair<const char*, void (*)(Connection&)>> migrationList() {
          c.execute(renameContrastNode("projectLooks", "editsLookGraph"));
        }},
       {"v38 clear invalid look shortcut 0",
-       [](Connection& c) {
-         run(c, {"UPDATE projectLooks SET shortcut = NULL WHERE CAST(shortcut AS INTEGER) = 0"});
-       }},
+       statements({"UPDATE projectLooks SET shortcut = NULL WHERE CAST(shortcut AS INTEGER) = 0"})},
       {"v39 projectImages",
-       [](Connection& c) {
-         run(c, {"PRAGMA foreign_keys = OFF",
-                 "CREATE TABLE projectImages (\n"
-                 "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                 "  importItemId INTEGER NOT NULL REFERENCES importItems(id) ON DELETE CASCADE,\n"
-                 "  projectItemId INTEGER NOT NULL REFERENCES projectItems(id) ON DELETE CASCADE,\n"
-                 "  role TEXT\n"
-                 ") STRICT",
-                 "INSERT INTO projectImages (projectItemId, importItemId)\n"
-                 "SELECT id, importItemId FROM projectItems",
-                 "CREATE TABLE projectItems_new (\n"
-                 "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                 "  projectId INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,\n"
-                 "  -- A photo and its primary image refer to each other: the reference is\n"
-                 "  -- checked at commit, so either row may be inserted first.\n"
-                 "  primaryImageId INTEGER REFERENCES projectImages(id) ON DELETE SET NULL DEFERRABLE INITIALLY "
-                 "DEFERRED,\n"
-                 "  rating INTEGER NOT NULL DEFAULT 0\n"
-                 ") STRICT",
-                 "INSERT INTO projectItems_new (id, projectId, rating, primaryImageId)\n"
-                 "SELECT p.id, p.projectId, p.rating,\n"
-                 "  (SELECT r.id FROM projectImages r WHERE r.projectItemId = p.id)\n"
-                 "FROM projectItems p",
-                 "DROP TABLE projectItems", "ALTER TABLE projectItems_new RENAME TO projectItems",
-                 "CREATE INDEX idx_projectItems_projectId ON projectItems(projectId)",
-                 "CREATE INDEX idx_projectItems_rating ON projectItems(rating)",
-                 "CREATE INDEX projectItems_projectId_xmpRating ON projectItems(projectId, rating)",
-                 "CREATE INDEX idx_projectItems_primaryImageId ON projectItems(primaryImageId)",
-                 "CREATE TABLE projectEdits_new (\n"
-                 "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                 "  dataVersion INTEGER NOT NULL,\n"
-                 "  editVersion INTEGER NOT NULL DEFAULT 0,\n"
-                 "  projectImageId INTEGER NOT NULL,\n"
-                 "  status TEXT,\n"
-                 "  balanceContextType TEXT,\n"
-                 "  balanceContrast REAL,\n"
-                 "  balanceExposure REAL,\n"
-                 "  balanceHighlights REAL,\n"
-                 "  balanceSaturation REAL,\n"
-                 "  balanceShadows REAL,\n"
-                 "  balanceTemperature REAL,\n"
-                 "  balanceTint REAL,\n"
-                 "  cropCenter TEXT,\n"
-                 "  cropRatio TEXT,\n"
-                 "  cropIsRatioConstrained INTEGER,\n"
-                 "  cropRotation REAL,\n"
-                 "  cropScaleAfterFit REAL,\n"
-                 "  defaultTemperature REAL,\n"
-                 "  defaultTint REAL,\n"
-                 "  editsInputType TEXT,\n"
-                 "  editsInputs TEXT,\n"
-                 "  editsFormationType TEXT,\n"
-                 "  editsFormations TEXT,\n"
-                 "  editsLensCorrections TEXT,\n"
-                 "  editsGraph1 TEXT,\n"
-                 "  editsGraph2 TEXT,\n"
-                 "  lookId INTEGER,\n"
-                 "  _pipelineDescriptor TEXT,\n"
-                 "  _pipelineInputsDocument TEXT,\n"
-                 "  _pipelineImageDocument TEXT,\n"
-                 "  _pipelineLookDocument TEXT,\n"
-                 "  _pipelineLookFormationType TEXT,\n"
-                 "  balanceEnabled INTEGER NOT NULL DEFAULT 1,\n"
-                 "  editsLensCorrectionType TEXT,\n"
-                 "  cropOrientation TEXT,\n"
-                 "  perspectiveDesqueeze REAL,\n"
-                 "  perspectiveLensShiftH REAL,\n"
-                 "  perspectiveLensShiftV REAL,\n"
-                 "  perspectiveShear REAL,\n"
-                 "  cropIsAutoCrop INTEGER,\n"
-                 "  FOREIGN KEY(lookId) REFERENCES projectLooks(id) ON DELETE SET NULL,\n"
-                 "  FOREIGN KEY(projectImageId) REFERENCES projectImages(id) ON DELETE CASCADE\n"
-                 ") STRICT",
-                 "INSERT INTO projectEdits_new (id, dataVersion, editVersion, projectImageId, status,\n"
-                 "  balanceContextType, balanceContrast, balanceExposure, balanceHighlights, balanceSaturation,\n"
-                 "  balanceShadows, balanceTemperature, balanceTint, cropCenter, cropRatio, cropIsRatioConstrained,\n"
-                 "  cropRotation, cropScaleAfterFit, defaultTemperature, defaultTint, editsInputType, editsInputs,\n"
-                 "  editsFormationType, editsFormations, editsLensCorrections, editsGraph1, editsGraph2, lookId,\n"
-                 "  _pipelineDescriptor, _pipelineInputsDocument, _pipelineImageDocument, _pipelineLookDocument,\n"
-                 "  _pipelineLookFormationType, balanceEnabled, editsLensCorrectionType, cropOrientation,\n"
-                 "  perspectiveDesqueeze, perspectiveLensShiftH, perspectiveLensShiftV, perspectiveShear,\n"
-                 "  cropIsAutoCrop)\n"
-                 "SELECT id, dataVersion, editVersion,\n"
-                 "  (SELECT r.id FROM projectImages r WHERE r.projectItemId = projectEdits.projectItemId), status,\n"
-                 "  balanceContextType, balanceContrast, balanceExposure, balanceHighlights, balanceSaturation,\n"
-                 "  balanceShadows, balanceTemperature, balanceTint, cropCenter, cropRatio, cropIsRatioConstrained,\n"
-                 "  cropRotation, cropScaleAfterFit, defaultTemperature, defaultTint, editsInputType, editsInputs,\n"
-                 "  editsFormationType, editsFormations, editsLensCorrections, editsGraph1, editsGraph2, lookId,\n"
-                 "  _pipelineDescriptor, _pipelineInputsDocument, _pipelineImageDocument, _pipelineLookDocument,\n"
-                 "  _pipelineLookFormationType, balanceEnabled, editsLensCorrectionType, cropOrientation,\n"
-                 "  perspectiveDesqueeze, perspectiveLensShiftH, perspectiveLensShiftV, perspectiveShear,\n"
-                 "  cropIsAutoCrop\n"
-                 "FROM projectEdits",
-                 "DROP TABLE projectEdits", "ALTER TABLE projectEdits_new RENAME TO projectEdits",
-                 "CREATE UNIQUE INDEX idx_projectEdits_unique_current ON projectEdits(projectImageId) "
-                 "WHERE status = 'current'",
-                 "CREATE INDEX idx_projectEdits_projectImageId ON projectEdits(projectImageId)",
-                 "CREATE INDEX idx_projectEdits_lookId ON projectEdits(lookId)",
-                 "CREATE INDEX idx_projectEdits_status ON projectEdits(status)",
-                 "CREATE UNIQUE INDEX idx_projectImages_projectItem_import ON projectImages(projectItemId, "
-                 "importItemId)",
-                 "CREATE INDEX idx_projectImages_importItemId ON projectImages(importItemId)",
-                 "CREATE UNIQUE INDEX idx_projectImages_role ON projectImages(projectItemId, role)",
-                 "PRAGMA foreign_keys = ON"});
-       }},
+       statements({"PRAGMA foreign_keys = OFF",
+                   "CREATE TABLE projectImages (\n"
+                   "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                   "  importItemId INTEGER NOT NULL REFERENCES importItems(id) ON DELETE CASCADE,\n"
+                   "  projectItemId INTEGER NOT NULL REFERENCES projectItems(id) ON DELETE CASCADE,\n"
+                   "  role TEXT\n"
+                   ") STRICT",
+                   "INSERT INTO projectImages (projectItemId, importItemId)\n"
+                   "SELECT id, importItemId FROM projectItems",
+                   "CREATE TABLE projectItems_new (\n"
+                   "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                   "  projectId INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,\n"
+                   "  -- A photo and its primary image refer to each other: the reference is\n"
+                   "  -- checked at commit, so either row may be inserted first.\n"
+                   "  primaryImageId INTEGER REFERENCES projectImages(id) ON DELETE SET NULL DEFERRABLE INITIALLY "
+                   "DEFERRED,\n"
+                   "  rating INTEGER NOT NULL DEFAULT 0\n"
+                   ") STRICT",
+                   "INSERT INTO projectItems_new (id, projectId, rating, primaryImageId)\n"
+                   "SELECT p.id, p.projectId, p.rating,\n"
+                   "  (SELECT r.id FROM projectImages r WHERE r.projectItemId = p.id)\n"
+                   "FROM projectItems p",
+                   "DROP TABLE projectItems", "ALTER TABLE projectItems_new RENAME TO projectItems",
+                   "CREATE INDEX idx_projectItems_projectId ON projectItems(projectId)",
+                   "CREATE INDEX idx_projectItems_rating ON projectItems(rating)",
+                   "CREATE INDEX projectItems_projectId_xmpRating ON projectItems(projectId, rating)",
+                   "CREATE INDEX idx_projectItems_primaryImageId ON projectItems(primaryImageId)",
+                   "CREATE TABLE projectEdits_new (\n"
+                   "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                   "  dataVersion INTEGER NOT NULL,\n"
+                   "  editVersion INTEGER NOT NULL DEFAULT 0,\n"
+                   "  projectImageId INTEGER NOT NULL,\n"
+                   PELORA_PROJECT_EDITS_V19_COLUMNS
+                   "  balanceEnabled INTEGER NOT NULL DEFAULT 1,\n"
+                   "  editsLensCorrectionType TEXT,\n"
+                   "  cropOrientation TEXT,\n"
+                   "  perspectiveDesqueeze REAL,\n"
+                   "  perspectiveLensShiftH REAL,\n"
+                   "  perspectiveLensShiftV REAL,\n"
+                   "  perspectiveShear REAL,\n"
+                   "  cropIsAutoCrop INTEGER,\n"
+                   "  FOREIGN KEY(lookId) REFERENCES projectLooks(id) ON DELETE SET NULL,\n"
+                   "  FOREIGN KEY(projectImageId) REFERENCES projectImages(id) ON DELETE CASCADE\n"
+                   ") STRICT",
+                   "INSERT INTO projectEdits_new (id, dataVersion, editVersion, projectImageId, status,\n"
+                   PELORA_PROJECT_EDITS_V39_COPIED
+                   "  cropIsAutoCrop)\n"
+                   "SELECT id, dataVersion, editVersion,\n"
+                   "  (SELECT r.id FROM projectImages r WHERE r.projectItemId = projectEdits.projectItemId), status,\n"
+                   PELORA_PROJECT_EDITS_V39_COPIED
+                   "  cropIsAutoCrop\n"
+                   "FROM projectEdits",
+                   "DROP TABLE projectEdits", "ALTER TABLE projectEdits_new RENAME TO projectEdits",
+                   "CREATE UNIQUE INDEX idx_projectEdits_unique_current ON projectEdits(projectImageId) "
+                   "WHERE status = 'current'",
+                   "CREATE INDEX idx_projectEdits_projectImageId ON projectEdits(projectImageId)",
+                   "CREATE INDEX idx_projectEdits_lookId ON projectEdits(lookId)",
+                   "CREATE INDEX idx_projectEdits_status ON projectEdits(status)",
+                   "CREATE UNIQUE INDEX idx_projectImages_projectItem_import ON projectImages(projectItemId, "
+                   "importItemId)",
+                   "CREATE INDEX idx_projectImages_importItemId ON projectImages(importItemId)",
+                   "CREATE UNIQUE INDEX idx_projectImages_role ON projectImages(projectItemId, role)",
+                   "PRAGMA foreign_keys = ON"})},
       {"v40 fix shortcut type",
-       [](Connection& c) {
-         run(c, {"CREATE TABLE projectLooks_new (\n"
-                 "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                 "  dataVersion INTEGER NOT NULL,\n"
-                 "  name TEXT,\n"
-                 "  projectId INTEGER NOT NULL,\n"
-                 "  position REAL,\n"
-                 "  shortcut INTEGER,\n"
-                 "  editsFormationType TEXT,\n"
-                 "  editsFormations TEXT,\n"
-                 "  editsLookGraph TEXT,\n"
-                 "  editVersion INTEGER NOT NULL DEFAULT 0,\n"
-                 "  _document TEXT,\n"
-                 "  FOREIGN KEY (projectId) REFERENCES projects(id) ON DELETE CASCADE,\n"
-                 "  UNIQUE (projectId, shortcut)\n"
-                 ") STRICT",
-                 "INSERT INTO projectLooks_new (id, dataVersion, name, projectId, position, shortcut,\n"
-                 "  editsFormationType, editsFormations, editsLookGraph, editVersion, _document)\n"
-                 "SELECT id, dataVersion, name, projectId, position, CAST(shortcut AS INTEGER),\n"
-                 "  editsFormationType, editsFormations, editsLookGraph, editVersion, _document\n"
-                 "FROM projectLooks",
-                 "DROP TABLE projectLooks", "ALTER TABLE projectLooks_new RENAME TO projectLooks"});
-       }},
-      {"v41 add projectGroups origin",
-       [](Connection& c) { run(c, {"ALTER TABLE projectGroups ADD COLUMN origin TEXT"}); }},
+       statements({"CREATE TABLE projectLooks_new (\n"
+                   "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                   "  dataVersion INTEGER NOT NULL,\n"
+                   "  name TEXT,\n"
+                   "  projectId INTEGER NOT NULL,\n"
+                   "  position REAL,\n"
+                   "  shortcut INTEGER,\n"
+                   "  editsFormationType TEXT,\n"
+                   "  editsFormations TEXT,\n"
+                   "  editsLookGraph TEXT,\n"
+                   "  editVersion INTEGER NOT NULL DEFAULT 0,\n"
+                   "  _document TEXT,\n"
+                   "  FOREIGN KEY (projectId) REFERENCES projects(id) ON DELETE CASCADE,\n"
+                   "  UNIQUE (projectId, shortcut)\n"
+                   ") STRICT",
+                   "INSERT INTO projectLooks_new (id, dataVersion, name, projectId, position, shortcut,\n"
+                   "  editsFormationType, editsFormations, editsLookGraph, editVersion, _document)\n"
+                   "SELECT id, dataVersion, name, projectId, position, CAST(shortcut AS INTEGER),\n"
+                   "  editsFormationType, editsFormations, editsLookGraph, editVersion, _document\n"
+                   "FROM projectLooks",
+                   "DROP TABLE projectLooks", "ALTER TABLE projectLooks_new RENAME TO projectLooks"})},
+      {"v41 add projectGroups origin", statements({"ALTER TABLE projectGroups ADD COLUMN origin TEXT"})},
       {"v41 add imports didCreateGroup",
-       [](Connection& c) {
-         run(c, {"ALTER TABLE imports ADD COLUMN didCreateGroup INTEGER NOT NULL DEFAULT 0"});
-       }},
+       statements({"ALTER TABLE imports ADD COLUMN didCreateGroup INTEGER NOT NULL DEFAULT 0"})},
       // Tables that earlier builds kept outside this list are discarded with
       // their rows.
       {"v42 fold itemContext into projects",
-       [](Connection& c) {
-         run(c, {"ALTER TABLE projects ADD COLUMN sidebarItemId TEXT",
-                 "ALTER TABLE projects ADD COLUMN ratingFilter TEXT",
-                 "ALTER TABLE projects ADD COLUMN sortOrder TEXT",
-                 "ALTER TABLE projects ADD COLUMN sortInvert INTEGER NOT NULL DEFAULT 0",
-                 "ALTER TABLE projects ADD COLUMN isFilteringDisabled INTEGER NOT NULL DEFAULT 0",
-                 "ALTER TABLE projects ADD COLUMN canvasColor TEXT",
-                 "ALTER TABLE projects ADD COLUMN zoomInset TEXT",
-                 "ALTER TABLE projects ADD COLUMN zoomPixels TEXT",
-                 "ALTER TABLE projects ADD COLUMN gridColumnCount INTEGER",
-                 "ALTER TABLE projects ADD COLUMN gridMode TEXT",
-                 "ALTER TABLE projects ADD COLUMN projectMode TEXT",
-                 "DROP TABLE IF EXISTS itemContext",
-                 "DROP TABLE IF EXISTS itemSelection",
-                 "CREATE TABLE itemSelection (\n"
-                 "  projectItemId INTEGER NOT NULL PRIMARY KEY,\n"
-                 "  isPrimary INTEGER NOT NULL DEFAULT 0,\n"
-                 "  position INTEGER NOT NULL,\n"
-                 "  FOREIGN KEY (projectItemId) REFERENCES projectItems(id) ON DELETE CASCADE\n"
-                 ")",
-                 "CREATE UNIQUE INDEX idx_itemSelection_isPrimary ON itemSelection(isPrimary) WHERE isPrimary = 1"});
-       }},
+       statements({"ALTER TABLE projects ADD COLUMN sidebarItemId TEXT",
+                   "ALTER TABLE projects ADD COLUMN ratingFilter TEXT",
+                   "ALTER TABLE projects ADD COLUMN sortOrder TEXT",
+                   "ALTER TABLE projects ADD COLUMN sortInvert INTEGER NOT NULL DEFAULT 0",
+                   "ALTER TABLE projects ADD COLUMN isFilteringDisabled INTEGER NOT NULL DEFAULT 0",
+                   "ALTER TABLE projects ADD COLUMN canvasColor TEXT",
+                   "ALTER TABLE projects ADD COLUMN zoomInset TEXT",
+                   "ALTER TABLE projects ADD COLUMN zoomPixels TEXT",
+                   "ALTER TABLE projects ADD COLUMN gridColumnCount INTEGER",
+                   "ALTER TABLE projects ADD COLUMN gridMode TEXT",
+                   "ALTER TABLE projects ADD COLUMN projectMode TEXT",
+                   "DROP TABLE IF EXISTS itemContext",
+                   "DROP TABLE IF EXISTS itemSelection",
+                   "CREATE TABLE itemSelection (\n"
+                   "  projectItemId INTEGER NOT NULL PRIMARY KEY,\n"
+                   "  isPrimary INTEGER NOT NULL DEFAULT 0,\n"
+                   "  position INTEGER NOT NULL,\n"
+                   "  FOREIGN KEY (projectItemId) REFERENCES projectItems(id) ON DELETE CASCADE\n"
+                   ")",
+                   "CREATE UNIQUE INDEX idx_itemSelection_isPrimary ON itemSelection(isPrimary) WHERE isPrimary = 1"})},
       {"v43 add projectGroups isTargetGroup",
-       [](Connection& c) {
-         run(c, {"ALTER TABLE projectGroups ADD COLUMN isTargetGroup INTEGER NOT NULL DEFAULT 0",
-                 "CREATE UNIQUE INDEX idx_projectGroups_isTargetGroup ON projectGroups(projectId) "
-                 "WHERE isTargetGroup = 1"});
-       }},
+       statements({"ALTER TABLE projectGroups ADD COLUMN isTargetGroup INTEGER NOT NULL DEFAULT 0",
+                   "CREATE UNIQUE INDEX idx_projectGroups_isTargetGroup ON projectGroups(projectId) "
+                   "WHERE isTargetGroup = 1"})},
       {"v44 add importItems originalDateTimeOffset",
-       [](Connection& c) { run(c, {"ALTER TABLE importItems ADD COLUMN originalDateTimeOffset INTEGER"}); }},
+       statements({"ALTER TABLE importItems ADD COLUMN originalDateTimeOffset INTEGER"})},
       {"v45 add importFolders",
        [](Connection& c) {
          run(c, {"CREATE TABLE importFolders (\n"
@@ -696,99 +628,86 @@ std::vector<std::pair<const char*, void (*)(Connection&)>> migrationList() {
                  "ALTER TABLE imports DROP COLUMN kind"});
        }},
       {"v46 add importItems Photos asset identifiers",
-       [](Connection& c) {
-         run(c, {"ALTER TABLE importItems ADD COLUMN assetLocalIdentifier TEXT",
-                 "ALTER TABLE importItems ADD COLUMN assetCloudIdentifier TEXT"});
-       }},
+       statements({"ALTER TABLE importItems ADD COLUMN assetLocalIdentifier TEXT",
+                   "ALTER TABLE importItems ADD COLUMN assetCloudIdentifier TEXT"})},
       {"v47 add lrcatCollections",
-       [](Connection& c) {
-         run(c, {"CREATE TABLE lrcatCollections (\n"
-                 "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                 "  projectId INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,\n"
-                 "  catalogUrl TEXT NOT NULL,\n"
-                 "  localId INTEGER NOT NULL,\n"
-                 "  parentId INTEGER REFERENCES lrcatCollections(id) ON DELETE CASCADE,\n"
-                 "  name TEXT NOT NULL,\n"
-                 "  kind TEXT NOT NULL\n"
-                 ")",
-                 "CREATE UNIQUE INDEX idx_lrcatCollections_projectId_catalogUrl_localId\n"
-                 "ON lrcatCollections(projectId, catalogUrl, localId)",
-                 "CREATE INDEX idx_lrcatCollections_parentId ON lrcatCollections(parentId)",
-                 "CREATE TABLE lrcatCollectionItems (\n"
-                 "  lightroomCollectionId INTEGER NOT NULL REFERENCES lrcatCollections(id) ON DELETE CASCADE,\n"
-                 "  importItemId INTEGER NOT NULL REFERENCES importItems(id) ON DELETE CASCADE,\n"
-                 "  PRIMARY KEY (lightroomCollectionId, importItemId)\n"
-                 ")",
-                 "CREATE INDEX idx_lrcatCollectionItems_importItemId ON lrcatCollectionItems(importItemId)",
-                 "CREATE TABLE lrcatItems (\n"
-                 "  catalogUrl TEXT NOT NULL,\n"
-                 "  importItemId INTEGER NOT NULL REFERENCES importItems(id) ON DELETE CASCADE,\n"
-                 "  localId INTEGER NOT NULL,\n"
-                 "  PRIMARY KEY (catalogUrl, importItemId)\n"
-                 ")",
-                 "CREATE INDEX idx_lrcatItems_importItemId ON lrcatItems(importItemId)"});
-       }},
+       statements({"CREATE TABLE lrcatCollections (\n"
+                   "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                   "  projectId INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,\n"
+                   "  catalogUrl TEXT NOT NULL,\n"
+                   "  localId INTEGER NOT NULL,\n"
+                   "  parentId INTEGER REFERENCES lrcatCollections(id) ON DELETE CASCADE,\n"
+                   "  name TEXT NOT NULL,\n"
+                   "  kind TEXT NOT NULL\n"
+                   ")",
+                   "CREATE UNIQUE INDEX idx_lrcatCollections_projectId_catalogUrl_localId\n"
+                   "ON lrcatCollections(projectId, catalogUrl, localId)",
+                   "CREATE INDEX idx_lrcatCollections_parentId ON lrcatCollections(parentId)",
+                   "CREATE TABLE lrcatCollectionItems (\n"
+                   "  lightroomCollectionId INTEGER NOT NULL REFERENCES lrcatCollections(id) ON DELETE CASCADE,\n"
+                   "  importItemId INTEGER NOT NULL REFERENCES importItems(id) ON DELETE CASCADE,\n"
+                   "  PRIMARY KEY (lightroomCollectionId, importItemId)\n"
+                   ")",
+                   "CREATE INDEX idx_lrcatCollectionItems_importItemId ON lrcatCollectionItems(importItemId)",
+                   "CREATE TABLE lrcatItems (\n"
+                   "  catalogUrl TEXT NOT NULL,\n"
+                   "  importItemId INTEGER NOT NULL REFERENCES importItems(id) ON DELETE CASCADE,\n"
+                   "  localId INTEGER NOT NULL,\n"
+                   "  PRIMARY KEY (catalogUrl, importItemId)\n"
+                   ")",
+                   "CREATE INDEX idx_lrcatItems_importItemId ON lrcatItems(importItemId)"})},
       {"v48 index importItems assetLocalIdentifier",
-       [](Connection& c) {
-         run(c, {"CREATE INDEX idx_importItems_assetLocalIdentifier ON importItems(assetLocalIdentifier)\n"
-                 "WHERE assetLocalIdentifier IS NOT NULL"});
-       }},
-      {"v49 add importFolders watch",
-       [](Connection& c) { run(c, {"ALTER TABLE importFolders ADD COLUMN watch TEXT"}); }},
+       statements({"CREATE INDEX idx_importItems_assetLocalIdentifier ON importItems(assetLocalIdentifier)\n"
+                   "WHERE assetLocalIdentifier IS NOT NULL"})},
+      {"v49 add importFolders watch", statements({"ALTER TABLE importFolders ADD COLUMN watch TEXT"})},
       // Filled by the rule of the facts triggers.
       {"v50 create importItemFacts",
-       [](Connection& c) {
-         run(c, {"CREATE TABLE importItemFacts (\n"
-                 "  importItemId INTEGER PRIMARY KEY REFERENCES importItems(id) ON DELETE CASCADE,\n"
-                 "  captureDay TEXT,\n"
-                 "  contentType TEXT,\n"
-                 "  cameraMake TEXT,\n"
-                 "  cameraModel TEXT,\n"
-                 "  lensModel TEXT\n"
-                 ") STRICT",
-                 "CREATE INDEX idx_importItemFacts_captureDay ON importItemFacts(captureDay)",
-                 "CREATE INDEX idx_importItemFacts_contentType ON importItemFacts(contentType)",
-                 "CREATE INDEX idx_importItemFacts_camera ON importItemFacts(cameraMake, cameraModel)",
-                 "CREATE INDEX idx_importItemFacts_lensModel ON importItemFacts(lensModel)",
-                 "INSERT INTO importItemFacts (importItemId, captureDay, contentType, cameraMake, cameraModel, "
-                 "lensModel)\n"
-                 "SELECT id, substr(originalDateTime, 1, 10), contentType,\n"
-                 "  nullif(trim(metadata ->> '$.imageMetadata.cameraMake', char(32, 9, 10, 13)), ''),\n"
-                 "  nullif(trim(metadata ->> '$.imageMetadata.cameraModel', char(32, 9, 10, 13)), ''),\n"
-                 "  nullif(trim(metadata ->> '$.imageMetadata.lensModel', char(32, 9, 10, 13)), '')\n"
-                 "FROM (SELECT *, CASE WHEN json_valid(extractedMetadata) THEN extractedMetadata END AS metadata "
-                 "FROM importItems)"});
-       }},
+       statements({"CREATE TABLE importItemFacts (\n"
+                   "  importItemId INTEGER PRIMARY KEY REFERENCES importItems(id) ON DELETE CASCADE,\n"
+                   "  captureDay TEXT,\n"
+                   "  contentType TEXT,\n"
+                   "  cameraMake TEXT,\n"
+                   "  cameraModel TEXT,\n"
+                   "  lensModel TEXT\n"
+                   ") STRICT",
+                   "CREATE INDEX idx_importItemFacts_captureDay ON importItemFacts(captureDay)",
+                   "CREATE INDEX idx_importItemFacts_contentType ON importItemFacts(contentType)",
+                   "CREATE INDEX idx_importItemFacts_camera ON importItemFacts(cameraMake, cameraModel)",
+                   "CREATE INDEX idx_importItemFacts_lensModel ON importItemFacts(lensModel)",
+                   "INSERT INTO importItemFacts (importItemId, captureDay, contentType, cameraMake, cameraModel, "
+                   "lensModel)\n"
+                   "SELECT id, substr(originalDateTime, 1, 10), contentType,\n"
+                   "  nullif(trim(metadata ->> '$.imageMetadata.cameraMake', char(32, 9, 10, 13)), ''),\n"
+                   "  nullif(trim(metadata ->> '$.imageMetadata.cameraModel', char(32, 9, 10, 13)), ''),\n"
+                   "  nullif(trim(metadata ->> '$.imageMetadata.lensModel', char(32, 9, 10, 13)), '')\n"
+                   "FROM (SELECT *, CASE WHEN json_valid(extractedMetadata) THEN extractedMetadata END AS metadata "
+                   "FROM importItems)"})},
       {"v51 add projects fact filters",
-       [](Connection& c) {
-         run(c, {"ALTER TABLE projects ADD COLUMN fileTypeFilter TEXT",
-                 "ALTER TABLE projects ADD COLUMN cameraFilter TEXT",
-                 "ALTER TABLE projects ADD COLUMN lensFilter TEXT"});
-       }},
+       statements({"ALTER TABLE projects ADD COLUMN fileTypeFilter TEXT",
+                   "ALTER TABLE projects ADD COLUMN cameraFilter TEXT",
+                   "ALTER TABLE projects ADD COLUMN lensFilter TEXT"})},
       {"v52 add projects date and group filters",
-       [](Connection& c) {
-         run(c, {"ALTER TABLE projects ADD COLUMN captureDateFilter TEXT",
-                 "ALTER TABLE projects ADD COLUMN groupFilter TEXT"});
-       }},
+       statements({"ALTER TABLE projects ADD COLUMN captureDateFilter TEXT",
+                   "ALTER TABLE projects ADD COLUMN groupFilter TEXT"})},
       {"v53 index projectGroupsItems projectItemId",
-       [](Connection& c) {
-         run(c, {"CREATE INDEX idx_projectGroupsItems_projectItemId ON projectGroupsItems(projectItemId)"});
-       }},
+       statements({"CREATE INDEX idx_projectGroupsItems_projectItemId ON projectGroupsItems(projectItemId)"})},
       // A selection change appends after the selection's last position: an
       // index answers it at once, where a selection of 100,000 photos was
       // scanned for every photo added to it.
       {"v54 index itemSelection position",
-       [](Connection& c) { run(c, {"CREATE INDEX idx_itemSelection_position ON itemSelection(position)"}); }},
+       statements({"CREATE INDEX idx_itemSelection_position ON itemSelection(position)"})},
       // Every commit of an import looks up each new file at its place in
       // its folder, to leave a file another import wrote meanwhile as it
       // is: an index answers at once, where a folder of 10,000 files was
       // scanned for each file.
       {"v55 index importItems file location",
-       [](Connection& c) {
-         run(c, {"CREATE INDEX idx_importItems_importFolderId_relativeUrl ON importItems(importFolderId, relativeUrl)"});
-       }},
+       statements({"CREATE INDEX idx_importItems_importFolderId_relativeUrl ON importItems(importFolderId, "
+                   "relativeUrl)"})},
   };
 }
+
+#undef PELORA_PROJECT_EDITS_V39_COPIED
+#undef PELORA_PROJECT_EDITS_V19_COLUMNS
 
 }  // namespace
 

@@ -34,7 +34,8 @@ WorkingSetIds slice(const WorkingSetIds& ids, std::size_t from, std::size_t thro
 
 // -- Values -----------------------------------------------------------------------
 
-WorkingSet::Value::Value(WorkingSetIds allIds, WorkingSetIds selectedIds, std::optional<std::int64_t> primaryId)
+WorkingSet::Value::Value(Frozen<WorkingSetIds> allIds, Frozen<WorkingSetIds> selectedIds,
+                         std::optional<std::int64_t> primaryId)
     : allIds(std::move(allIds)), selectedIds(std::move(selectedIds)), primaryId(primaryId) {
   if (!this->primaryId && !this->selectedIds.empty()) this->primaryId = this->selectedIds.front();
 }
@@ -59,7 +60,8 @@ WorkingSetIds WorkingSet::Value::ids(WorkingSetScope scope) const {
 
 WorkingSetSelectionValue WorkingSet::Value::selection() const { return WorkingSetSelectionValue(selectedIds, primaryId); }
 
-WorkingSetSelectionValue::WorkingSetSelectionValue(WorkingSetIds selectedIds, std::optional<std::int64_t> primaryId)
+WorkingSetSelectionValue::WorkingSetSelectionValue(Frozen<WorkingSetIds> selectedIds,
+                                                   std::optional<std::int64_t> primaryId)
     : selectedIds(std::move(selectedIds)), primaryId(primaryId) {
   if (!this->primaryId && !this->selectedIds.empty()) this->primaryId = this->selectedIds.front();
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Coding/Frozen.h"
 #include "Concurrency/LockIsolated.h"
 #include "Dependencies/Dependencies.h"
 #include "ProjectModel/Browsing/SidebarItemID.h"
@@ -56,14 +57,18 @@ class WorkingSetClient {
 // The working set and the selection, observed. Also the namespace of the
 // working-set operations below.
 struct WorkingSet {
+  // The ids are shared by the copies of a value, never copied with it: each
+  // menu item and view that reads the working set on the main thread holds
+  // one, and there are 100,000 ids in a large project.
   struct Value {
-    WorkingSetIds allIds;       // working-set order
-    WorkingSetIds selectedIds;  // selection order; may hold photos outside the working set
+    Frozen<WorkingSetIds> allIds;       // working-set order
+    Frozen<WorkingSetIds> selectedIds;  // selection order; may hold photos outside the working set
     std::optional<std::int64_t> primaryId;
 
     // An absent primary becomes the first selected id, so the primary is
     // absent exactly when nothing is selected.
-    Value(WorkingSetIds allIds = {}, WorkingSetIds selectedIds = {}, std::optional<std::int64_t> primaryId = {});
+    Value(Frozen<WorkingSetIds> allIds = {}, Frozen<WorkingSetIds> selectedIds = {},
+          std::optional<std::int64_t> primaryId = {});
 
     WorkingSetIds primaryIds() const;
     WorkingSetIds ids(WorkingSetScope scope) const;
@@ -108,11 +113,12 @@ struct WorkingSet {
 };
 
 // The selection alone, with the same primary rule as `WorkingSet::Value`.
+// Its ids are shared by its copies, as the working set's are.
 struct WorkingSetSelectionValue {
-  WorkingSetIds selectedIds;
+  Frozen<WorkingSetIds> selectedIds;
   std::optional<std::int64_t> primaryId;
 
-  WorkingSetSelectionValue(WorkingSetIds selectedIds = {}, std::optional<std::int64_t> primaryId = {});
+  WorkingSetSelectionValue(Frozen<WorkingSetIds> selectedIds = {}, std::optional<std::int64_t> primaryId = {});
   WorkingSetIds primaryIds() const;
   bool operator==(const WorkingSetSelectionValue&) const = default;
   static const WorkingSetSelectionValue empty;
