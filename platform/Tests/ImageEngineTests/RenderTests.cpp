@@ -983,6 +983,69 @@ TEST(Render, HorizontalResamplingGivesThePlainLoopsBits) {
   }
 }
 
+// The vertical pass against the plain chain of each float, taps in order,
+// on every SIMD target: a multiply-add fused where the target has one
+// (AVX2 and wider), a multiply then an add elsewhere. Rows as wide as several
+// blocks of four vectors and a tail, one just under a block, and a single
+// pixel, with specials in the columns, for filters that shrink and enlarge.
+TEST(Render, VerticalResamplingGivesThePlainChainsBits) {
+  constexpr std::int64_t kY = 7, kRows = 70, kX = -3;
+  std::mt19937 random(57);
+  std::uniform_real_distribution<float> value(-0.5f, 2);
+  struct Case {
+    engine::ResamplingFilter filter;
+    double scale, offset;
+  };
+  const Case cases[] = {{engine::ResamplingFilter::lanczos3, 0.37, 0},
+                        {engine::ResamplingFilter::lanczos3, 0.766, 0},
+                        {engine::ResamplingFilter::mitchell, 0.41, 3.3},
+                        {engine::ResamplingFilter::tent, 2.5, 0.3}};
+  const auto targets = hwy::SupportedAndGeneratedTargets();
+  for (const std::int64_t width : {std::int64_t{37}, std::int64_t{15}, std::int64_t{1}}) {
+    // Rows may be read up to a vector past their end: the last is padded.
+    std::vector<float> source(static_cast<std::size_t>(width * kRows * 4 + 64), 0.0f);
+    for (float& v : source) v = value(random);
+    const float special[] = {std::numeric_limits<float>::quiet_NaN(), INFINITY, -INFINITY, -0.0f, 1e30f};
+    for (std::size_t i = 0; i < std::size(special); ++i) source[(i * 97 + 11) % (width * kRows * 4)] = special[i];
+    const ConstTileView in{{kX, kY, width, kRows}, source.data(), width * 4};
+    for (const Case& c : cases) {
+      const auto start = static_cast<std::int64_t>(std::floor(kY * c.scale + c.offset)) - 4;
+      const auto count = static_cast<std::int64_t>(std::ceil(kRows * c.scale)) + 8;
+      const engine::AxisWeights w = engine::axisWeights(c.filter, c.scale, c.offset, start, count);
+      for (const std::int64_t target : targets) {
+        const bool fused = target <= HWY_AVX2;
+        std::vector<float> expected(static_cast<std::size_t>(count * width * 4));
+        for (std::int64_t o = 0; o < count; ++o)
+          for (std::int64_t i = 0; i < width * 4; ++i) {
+            float sum = 0;
+            for (int k = 0; k < w.taps[o]; ++k) {
+              const std::int64_t y = w.first[o] + k;
+              if (y < kY || y >= kY + kRows) continue;
+              const float weight = w.weights[o * w.maxTaps + k], v = in.row(y)[i];
+              if (fused) {
+                sum = std::fma(weight, v, sum);
+              } else {
+                const float product = weight * v;
+                sum = product + sum;
+              }
+            }
+            expected[o * width * 4 + i] = sum;
+          }
+        hwy::SetSupportedTargetsForTest(target);
+        std::vector<float> out(expected.size(), -1.0f);
+        engine::verticalPass(in, w, {{kX, start, width, count}, out.data(), width * 4});
+        hwy::SetSupportedTargetsForTest(0);
+        // NaNs as NaNs: which one an operation gives is the machine's.
+        for (std::size_t i = 0; i < out.size(); ++i)
+          if (!(std::isnan(out[i]) && std::isnan(expected[i])))
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(out[i]), std::bit_cast<std::uint32_t>(expected[i]))
+                << hwy::TargetName(target) << ", scale " << c.scale << ", width " << width << ", float " << i << ": "
+                << out[i] << " for " << expected[i];
+      }
+    }
+  }
+}
+
 // Lanczos weights, whose sines come tap to tap from a rotation, against the
 // filter's formula with a sine per tap: the same taps, and each weight the
 // formula's float or one float next to it, for scales that shrink and
