@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Concurrency/ReservedThreads.h"
+#include "ExifTool/ExifToolStayOpen.h"
 #include "ParallelLoops/ParallelLoops.h"
 #include "ProjectApp/Application.h"
 #include "ProjectApp/LaunchArguments.h"
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
   // starts wait out a refusal instead.
   pelora::ThreadReserve::waitOutRefusalsOf("libQt6Core.so");
   pelora::ThreadReserve::waitOutRefusalsOf("libglib-2.0.so");
+  // ExifTool takes a tenth of a second to compile itself: started now, in
+  // the background, it is ready when the first photo's details are read
+  // (the first import, export or photo shown need not wait for it).
+  pelora::ExifToolStayOpen::shared()->startInBackground();
   const int status = pelora::runPeloraApplication(argc, argv, [](pelora::AppDelegate&) {
     // From the quit on (the Quit command or a termination signal), the way
     // out has a minute whatever runs: closing the windows and documents

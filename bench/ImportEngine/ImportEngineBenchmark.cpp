@@ -10,7 +10,10 @@
 // same file system, (b) one `exiftool -json` process over the 400 files,
 // (c) `dcraw_emu` on the 200 DNGs and `djpeg` on the 200 JPEGs, as many
 // processes at once as the processing queue's limit. Prints every time and
-// the ratios; goals (i) ≤ 1.5 × (b), (ii) ≤ 2 × (c).
+// the ratios; goals (i) ≤ 1.5 × (b), (ii) ≤ 2 × (c). Also printed: the
+// processor seconds the import took (iii), in this process and in its
+// ExifTool children, and the commands it asked of ExifTool, which tell
+// where a figure above its goal goes.
 //
 // The generated folders are kept in the build tree and written again only
 // when missing. PELORA_IMPORT_BENCH_IMAGES (default 200) sets the number of
@@ -19,6 +22,8 @@
 // figures to read.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <sstream>
 #include <string>
 
 #include "BenchSupport/CommitWait.h"
@@ -40,6 +46,7 @@
 #include "Database/Observation.h"
 #include "ImageEngine/ProcessMemory.h"
 #include "Dependencies/Dependencies.h"
+#include "ExifTool/ExifToolStayOpen.h"
 #include "ImportClient/ImportClient.h"
 #include "ImportEngineFixtures/ImportEngineFixtures.h"
 #include "Logging/Logger.h"
@@ -106,6 +113,41 @@ struct ScratchFolder {
   }
 };
 
+// The processor seconds of this process so far.
+double processorSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The processor seconds of this process's living children so far (the
+// shared ExifTool runner's processes), from /proc.
+double childrenProcessorSeconds() {
+  double total = 0;
+  const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  DIR* processes = ::opendir("/proc");
+  if (!processes) return 0;
+  while (const dirent* entry = ::readdir(processes)) {
+    std::ifstream file(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line;
+    if (!std::getline(file, line)) continue;
+    const auto nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos) continue;
+    // After the name: state, parent, then 9 fields before utime and stime.
+    std::istringstream fields(line.substr(nameEnd + 2));
+    std::string state, skipped;
+    long parent = 0, user = 0, system = 0;
+    fields >> state >> parent;
+    if (parent != ::getpid()) continue;
+    for (int i = 0; i < 9; ++i) fields >> skipped;
+    fields >> user >> system;
+    total += static_cast<double>(user + system) / tick;
+  }
+  ::closedir(processes);
+  return total;
+}
+
 using bench::run;
 using bench::shellQuoted;
 
@@ -122,6 +164,8 @@ void ImportEngine(benchmark::State& state) {
   const fs::path generated = corpus(shape);
 
   double finishedSeconds = 0, processedSeconds = 0, copySeconds = 0, exifToolSeconds = 0, decodeSeconds = 0;
+  double processorOurs = 0, processorExifTool = 0;
+  std::uint64_t exifToolCommands = 0;
   std::int64_t processed = 0;
   for (auto _ : state) {
     ScratchFolder scratch;
@@ -137,6 +181,8 @@ void ImportEngine(benchmark::State& state) {
     const bench::LiveImportDependencies engine(scratch.path / "proxies", kDecodeTotal);
     const ImportClient client = ImportClient::forProject(database, 1, 1, kSlotsAboveDecodes);
 
+    const double oursBefore = processorSeconds(), exifToolBefore = childrenProcessorSeconds();
+    const std::uint64_t commandsBefore = ExifToolStayOpen::shared()->commandsRun();
     const auto start = std::chrono::steady_clock::now();
     bench::insertFolderBatch(database, root);
     auto events = engine.run(client);
@@ -151,6 +197,9 @@ void ImportEngine(benchmark::State& state) {
     });
     processedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(processedSeconds);
+    processorOurs = processorSeconds() - oursBefore;
+    processorExifTool = childrenProcessorSeconds() - exifToolBefore;
+    exifToolCommands = ExifToolStayOpen::shared()->commandsRun() - commandsBefore;
     processed = database.read([](Connection& c) {
       return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status = 'processed'").value_or(0);
     });
@@ -179,6 +228,9 @@ void ImportEngine(benchmark::State& state) {
   state.counters["a_cp_s"] = copySeconds;
   state.counters["b_exiftool_s"] = exifToolSeconds;
   state.counters["c_decode_s"] = decodeSeconds;
+  state.counters["iii_cpu_s"] = processorOurs;
+  state.counters["iii_exiftool_cpu_s"] = processorExifTool;
+  state.counters["iii_exiftool_commands"] = static_cast<double>(exifToolCommands);
   state.counters["i_over_b_goal_1.5"] = finishedSeconds / exifToolSeconds;
   state.counters["ii_over_c_goal_2"] = processedSeconds / decodeSeconds;
   state.counters["i_over_a"] = finishedSeconds / copySeconds;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 
+#include "ExifTool/ExifToolStayOpen.h"
 #include "RAWThroughput/OneShotExport.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto entered = std::chrono::steady_clock::now();
+  // As the application's start does: ExifTool compiles itself while the
+  // process does everything else.
+  pelora::ExifToolStayOpen::shared()->startInBackground();
   bool adjusted = false, hashes = false, steps = false;
   int repeat = 1;
   for (int i = 3; i < argc; ++i) {

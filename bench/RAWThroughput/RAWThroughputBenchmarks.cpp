@@ -6,13 +6,19 @@
 //               makes what a process makes once;
 //   dcraw_emu   LibRaw's own development, `dcraw_emu -T -6 -W`, to a 16-bit
 //               TIFF of the same file;
+//   darktable-cli and rawtherapee-cli (large file only, where installed):
+//               the two developers a photographer would otherwise run, each
+//               to a 16-bit TIFF with its default development, its settings
+//               in folders of the benchmark's own;
 //   floor       reading the file and writing the TIFF's bytes to the same
 //               folder, the physical least of the job.
 // Each prints its best and its median round; the goals use the best, the
 // round a shared machine disturbed least. Files: a 6000 × 4000 and a
 // 1200 × 800 Bayer DNG of the project's writer. Goals on eight cores: the
-// large file in process at most 3 × the floor and 0.35 × dcraw_emu; the
-// small file as a process at most dcraw_emu's time.
+// large file in process at most 3 × the floor and 0.35 × dcraw_emu, as a
+// process (the first photo of a process) at most 1/8 of darktable-cli, 1/6
+// of rawtherapee-cli and 0.5 × dcraw_emu, and within 2 × the later photos
+// (in process); the small file as a process at most dcraw_emu's time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -28,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -69,19 +76,26 @@ std::string findProgram(const char* name) {
   return {};
 }
 
-// Runs the program with its output thrown away; the seconds it took, or a
-// negative value when it failed.
-double runTimed(const std::vector<std::string>& arguments) {
+// Runs the program with its output thrown away (and HOME set to `home`
+// when given); the seconds it took, or a negative value when it failed.
+double runTimed(const std::vector<std::string>& arguments, const std::string& home = {}) {
   std::vector<char*> argv;
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable; ++variable)
+    if (home.empty() || !std::string_view(*variable).starts_with("HOME=")) variables.emplace_back(*variable);
+  if (!home.empty()) variables.push_back("HOME=" + home);
+  std::vector<char*> envp;
+  for (auto& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   const auto start = Clock::now();
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;
@@ -146,9 +160,23 @@ void measure(benchmark::State& state, const char* name, int width, int height, b
   const std::size_t tiffBytes = static_cast<std::size_t>(width) * height * 3 * sizeof(std::uint16_t);
   const std::string loadBefore = loadAverage();
 
+  // The developers a photographer would otherwise run, for the large file:
+  // their settings (and darktable's library, in memory) kept to folders of
+  // their own, made anew for each run.
+  const std::string darktable = largeGoals ? findProgram("darktable-cli") : std::string();
+  const std::string rawtherapee = largeGoals ? findProgram("rawtherapee-cli") : std::string();
+  const fs::path developers = folder / (raw.stem().string() + ".developers");
+  const fs::path darktableTIFF = developers / "darktable.tif", rawtherapeeTIFF = developers / "rawtherapee.tif";
+  const auto freshSettings = [&](const char* name) {
+    const fs::path settings = developers / name;
+    fs::remove_all(settings);
+    fs::create_directories(settings);
+    return settings.string();
+  };
+
   bench::exportRAWToTIFF(raw, ours, bench::OneShotEdit::standard);  // made once per process
   constexpr int kRounds = 5;
-  Rounds process, inProcess, dcraw, floor;
+  Rounds process, inProcess, dcraw, floor, darktableRounds, rawtherapeeRounds;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
       fs::remove(ours);
@@ -159,11 +187,26 @@ void measure(benchmark::State& state, const char* name, int width, int height, b
       inProcess.add(secondsSince(start));
       fs::remove(theirs);
       dcraw.add(runTimed({dcrawEmu, "-T", "-6", "-W", raw.string()}));
+      if (!darktable.empty()) {
+        const std::string settings = freshSettings("darktable");
+        fs::remove(darktableTIFF);
+        darktableRounds.add(runTimed({darktable, raw.string(), darktableTIFF.string(), "--core", "--configdir",
+                                      settings, "--library", ":memory:", "--conf",
+                                      "plugins/imageio/format/tiff/bpp=16"},
+                                     settings));
+      }
+      if (!rawtherapee.empty()) {
+        const std::string settings = freshSettings("rawtherapee");
+        fs::remove(rawtherapeeTIFF);
+        rawtherapeeRounds.add(
+            runTimed({rawtherapee, "-o", rawtherapeeTIFF.string(), "-t", "-b16", "-Y", "-c", raw.string()}, settings));
+      }
       floor.add(floorSeconds(raw, floorFile, tiffBytes));
     }
     state.SetIterationTime(inProcess.best());
   }
   for (const auto& file : {ours, theirs, floorFile}) fs::remove(file);
+  fs::remove_all(developers);
   if (process.seconds.size() != kRounds || dcraw.seconds.size() != kRounds) {
     state.SkipWithError("a child process failed");
     return;
@@ -176,13 +219,36 @@ void measure(benchmark::State& state, const char* name, int width, int height, b
   std::printf("  process    best %.3fs median %.3fs\n", process.best(), process.median());
   std::printf("  in process best %.3fs median %.3fs\n", inProcess.best(), inProcess.median());
   std::printf("  dcraw_emu  best %.3fs median %.3fs\n", dcraw.best(), dcraw.median());
+  const auto printDeveloper = [](const char* name, const std::string& program, const Rounds& rounds) {
+    if (program.empty()) {
+      std::printf("  %-10s not installed (Debian package %s)\n", name,
+                  std::string(name).starts_with("dark") ? "darktable" : "rawtherapee");
+    } else if (rounds.seconds.size() != kRounds) {
+      std::printf("  %-10s failed in %zu of %d rounds\n", name, kRounds - rounds.seconds.size(), kRounds);
+    } else {
+      std::printf("  %-10s best %.3fs median %.3fs\n", name, rounds.best(), rounds.median());
+    }
+  };
+  if (largeGoals) {
+    printDeveloper("darktable", darktable, darktableRounds);
+    printDeveloper("rawthera.", rawtherapee, rawtherapeeRounds);
+  }
   std::printf("  floor      best %.3fs median %.3fs\n", floor.best(), floor.median());
   const double inFloor = inProcess.best() / floor.best(), inDcraw = inProcess.best() / dcraw.best();
   const double processDcraw = process.best() / dcraw.best();
   if (largeGoals) {
     std::printf("  in process / floor %.2f (goal <= 3), in process / dcraw_emu %.2f (goal <= 0.35), "
-                "process / dcraw_emu %.2f\n",
+                "process / dcraw_emu %.2f (goal <= 0.5)\n",
                 inFloor, inDcraw, processDcraw);
+    std::printf("  process / darktable-cli %.3f (goal <= 0.125), process / rawtherapee-cli %.3f (goal <= 0.167), "
+                "process / in process %.2f (the first photo against the later ones, goal <= 2)\n",
+                process.best() / darktableRounds.best(), process.best() / rawtherapeeRounds.best(),
+                process.best() / inProcess.best());
+    state.counters["darktable_s"] = darktableRounds.best();
+    state.counters["rawtherapee_s"] = rawtherapeeRounds.best();
+    state.counters["process_xDarktable"] = process.best() / darktableRounds.best();
+    state.counters["process_xRawtherapee"] = process.best() / rawtherapeeRounds.best();
+    state.counters["process_xInProcess"] = process.best() / inProcess.best();
   } else {
     std::printf("  process / dcraw_emu %.2f (goal <= 1), in process / dcraw_emu %.2f, in process / floor %.2f\n",
                 processDcraw, inDcraw, inFloor);

@@ -103,15 +103,13 @@ class RowDelegate final : public QStyledItemDelegate {
       area.setRight(area.right() - 20);
     }
     const QString path = index.data(Roles::path).toString();
-    const QFontMetrics metrics(option.font);
     painter->setPen(primary);
-    const int nameWidth = std::min(metrics.horizontalAdvance(name), int(area.width()));
-    painter->drawText(area, Qt::AlignVCenter | Qt::AlignLeft, metrics.elidedText(name, Qt::ElideMiddle, nameWidth));
+    const FittedText fittedName = fittedText(option.font, name, area.width());
+    painter->drawText(area, Qt::AlignVCenter | Qt::AlignLeft, fittedName.text);
     if (!path.isEmpty()) {
-      QRectF rest = area.adjusted(nameWidth + 12, 0, 0, 0);
+      QRectF rest = area.adjusted(fittedName.width + 12, 0, 0, 0);
       painter->setPen(secondary);
-      painter->drawText(rest, Qt::AlignVCenter | Qt::AlignRight,
-                        metrics.elidedText(path, Qt::ElideMiddle, int(std::max<qreal>(rest.width(), 0))));
+      painter->drawText(rest, Qt::AlignVCenter | Qt::AlignRight, fittedText(option.font, path, rest.width()).text);
     }
     painter->restore();
   }

@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -10,6 +11,9 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include "CatalogReadingStyles/CatalogPickerStyling.h"
 #include "PeloraStyles/ColorSchemes.h"
@@ -19,6 +23,14 @@
 #include "TokenTemplateField/TokenTemplateFieldStyle.h"
 
 namespace pelora {
+
+FittedText fittedText(const QFont& font, const QString& text, qreal available) {
+  const QFontMetricsF metrics(font);
+  const qreal whole = std::ceil(metrics.horizontalAdvance(text));
+  if (whole <= available) return {text, whole};
+  const qreal room = std::max<qreal>(available, 0);
+  return {metrics.elidedText(text, Qt::ElideMiddle, room), room};
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QString>
 #include <QWidget>
@@ -21,6 +22,17 @@ namespace pelora {
 // Dresses `content` in the dark content scheme and fills it with that
 // scheme's background, whatever scheme surrounds it.
 void applySettingsStyle(QWidget* content);
+
+// `text` on one line in at most `available` pixels of `font`: whole where it
+// fits, elided in the middle where it does not, with the width it takes.
+// Measured in fractions of a pixel throughout: a width rounded to whole
+// pixels can fall short of the text it was measured from, which then loses
+// all but an ellipsis.
+struct FittedText {
+  QString text;
+  qreal width = 0;
+};
+FittedText fittedText(const QFont& font, const QString& text, qreal available);
 
 // A page's top bar: the content background behind it and a 1-point line of
 // white at 10 % along its bottom edge, 20 points short of either side. The

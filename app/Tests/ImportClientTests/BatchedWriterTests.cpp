@@ -93,6 +93,29 @@ TEST_F(BatchedWriterTest, PiecesOfOneIntervalShareOneTransaction) {
   EXPECT_EQ(stored(), 3);
 }
 
+// Hurried, the writer stores the batch that waits at once; with none
+// waiting, the next piece alone, the one after it waiting a whole interval.
+TEST_F(BatchedWriterTest, AHurriedWriterStoresWithoutWaitingOutTheInterval) {
+  auto a = hand(1);
+  auto b = hand(2);
+  writer->hurry();
+  settle();
+  EXPECT_TRUE(a.isFinished() && b.isFinished()) << "the waiting batch is written at once";
+  EXPECT_EQ(flushed(), (std::vector<std::vector<int>>{{1, 2}}));
+
+  writer->hurry();
+  auto c = hand(3);
+  settle();
+  EXPECT_TRUE(c.isFinished()) << "hurried with nothing waiting: the next piece is written at once";
+  auto d = hand(4);
+  advance(499ms);
+  EXPECT_FALSE(d.isFinished()) << "the one after it waits its interval";
+  advance(1ms);
+  a.value(), b.value(), c.value(), d.value();
+  EXPECT_EQ(flushed(), (std::vector<std::vector<int>>{{1, 2}, {3}, {4}}));
+  EXPECT_EQ(stored(), 4);
+}
+
 TEST_F(BatchedWriterTest, AFailingPieceIsUndoneAloneAndOnlyItsCallerSeesTheError) {
   auto a = hand(1);
   auto b = hand(2, true);

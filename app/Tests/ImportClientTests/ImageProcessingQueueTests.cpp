@@ -143,6 +143,23 @@ TEST_F(ImageProcessingQueueTest, ARunResetsInterruptedItemsAndProcessesTheProjec
   running.value();
 }
 
+// Once no item is in work and none waits, the outcomes handed over are
+// stored at once, not at the end of the writer's interval.
+TEST_F(ImageProcessingQueueTest, TheLastOutcomesAreStoredAsSoonAsTheQueueRunsDry) {
+  for (auto id : {1, 2, 3}) photo(id);
+  auto running = inContext([&] {
+    auto q = ImageProcessingQueue{1, 2, arrivals, std::nullopt,
+                                  BatchedWriter<std::optional<WatchedFolderImage>>::make(500ms, [](auto) {})};
+    return Task<void>([q] { q.run(); });
+  });
+  advance(0ms);
+  EXPECT_EQ(count("SELECT count(*) FROM importItems WHERE status = 'processed'"), 3)
+      << "stored without the clock moving";
+  advance(500ms);  // what would be stored otherwise, so that the run can end
+  running.cancel();
+  running.value();
+}
+
 // A full disk refuses the start's reset and every claim; once room is
 // freed outside the program, no commit need come: the queue tries again by
 // itself a while later and processes every item, the interrupted one too.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QToolTip>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "FileWatching/Internal/InotifyHub.h"
 #include "FileWatching/LiveWatching.h"
 #include "SettingsFeatureViews/Import/FolderSourceView.h"
+#include "SettingsFeatureViews/SettingsStyles.h"
 #include "SettingsFeatureViews/WarningLabel.h"
 #include "SettingsModel/ImportSources.h"
 #include "SettingsModel/PathBindingsObserverClient.h"
@@ -240,6 +242,32 @@ TEST_F(ImportSourceListViewTest, AnOfflineSourcePageShowsItsWarning) {
   deliver();
   ASSERT_TRUE(store->state().deleteConfirmation);
   EXPECT_EQ(store->state().deleteConfirmation->title, "Remove Trips?");
+}
+
+
+TEST(FittedText, ANameIsDrawnWholeWhereverItFitsAndElidedOnlyWhereItDoesNot) {
+  testing::application();
+  // Short names at many sizes: with widths rounded to whole pixels, some of
+  // them came out as a lone ellipsis in a row that had room for them.
+  for (const char* name : {"A", "B", "Trip", "Card", "Photos 2024", "Île", "test_catalog_1"}) {
+    for (qreal points = 8; points <= 16; points += 0.5) {
+      QFont font;
+      font.setPointSizeF(points);
+      const QString text = QString::fromUtf8(name);
+      const FittedText roomy = fittedText(font, text, 1000);
+      EXPECT_EQ(roomy.text, text) << name << " at " << points << " pt";
+      const FittedText exact = fittedText(font, text, roomy.width);
+      EXPECT_EQ(exact.text, text) << name << " at " << points << " pt, in its own width";
+      EXPECT_LE(QFontMetricsF(font).horizontalAdvance(text), roomy.width);
+    }
+  }
+  QFont font;
+  const QString longName(200, QChar('x'));
+  const FittedText narrow = fittedText(font, longName, 80);
+  EXPECT_TRUE(narrow.text.contains(QChar(0x2026))) << "elided in the middle";
+  EXPECT_LE(QFontMetricsF(font).horizontalAdvance(narrow.text), 80);
+  EXPECT_EQ(narrow.width, 80);
+  EXPECT_EQ(fittedText(font, longName, -5).width, 0) << "no room: no width";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "Calendar/Calendar.h"
 #include "CameraMetadata/MetadataFields.h"
 #include "Coding/CodingErrors.h"
+#include "Concurrency/Continuation.h"
 #include "Concurrency/TaskLocal.h"
 #include "Dependencies/Dependencies.h"
 #include "ExifTool/ExifToolError.h"
@@ -313,6 +314,43 @@ void ExifToolAnswerCache::store(const std::string& absolutePath, const FileVersi
   }
 }
 
+bool ExifToolAnswerCache::begin(const std::string& absolutePath, const FileVersion& version,
+                                const std::vector<const ExifToolRequest*>& asked) {
+  std::lock_guard guard(lock_);
+  return running_.try_emplace(absolutePath, Running{version, {asked.begin(), asked.end()}, {}}).second;
+}
+
+void ExifToolAnswerCache::ended(const std::string& absolutePath) {
+  std::vector<std::function<void()>> waiters;
+  {
+    std::lock_guard guard(lock_);
+    auto found = running_.find(absolutePath);
+    if (found == running_.end()) return;
+    waiters = std::move(found->second.waiters);
+    running_.erase(found);
+  }
+  for (auto& resume : waiters) resume();
+}
+
+bool ExifToolAnswerCache::waitForRunning(const std::string& absolutePath, const FileVersion& version,
+                                         const std::vector<const ExifToolRequest*>& requests) {
+  bool waited = false;
+  withContinuation<void>([&](Continuation<void> continuation) {
+    std::lock_guard guard(lock_);
+    auto found = running_.find(absolutePath);
+    const bool covers = found != running_.end() && found->second.version == version &&
+                        std::all_of(requests.begin(), requests.end(),
+                                    [&](const ExifToolRequest* request) { return found->second.asked.contains(request); });
+    if (!covers) {
+      continuation.resume();
+      return;
+    }
+    waited = true;
+    found->second.waiters.push_back([continuation] { continuation.resume(); });
+  });
+  return waited;
+}
+
 std::size_t ExifToolAnswerCache::count() {
   std::lock_guard guard(lock_);
   return entries_.size();
@@ -335,8 +373,12 @@ ExifToolDictionary readAll(ExifToolBackend& backend, const std::vector<const Exi
   const std::string absolutePath = std::filesystem::absolute(path).string();
   ExifToolAnswerCache* cache = backend.answerCache();
   const auto version = cache ? ExifToolAnswerCache::version(absolutePath) : std::nullopt;
-  if (version)
+  if (version) {
     if (auto answers = cache->find(absolutePath, *version, requests)) return std::move(*answers);
+    // Another reader's command asks these already: its answer serves.
+    if (cache->waitForRunning(absolutePath, *version, requests))
+      if (auto answers = cache->find(absolutePath, *version, requests)) return std::move(*answers);
+  }
 
   // std::map orders the keys element by element, a prefix first.
   std::map<std::vector<std::string>, std::vector<const ExifToolRequest*>> groups;
@@ -368,6 +410,16 @@ ExifToolDictionary readAll(ExifToolBackend& backend, const std::vector<const Exi
     }
   }
 
+  // Readers of the same file that come while this runs wait for it.
+  const bool followed = version && cache->begin(absolutePath, *version, asked);
+  struct EndFollowing {
+    ExifToolAnswerCache* cache;
+    const std::string& path;
+    bool followed;
+    ~EndFollowing() {
+      if (followed) cache->ended(path);
+    }
+  } endFollowing{cache, absolutePath, followed};
   ExifToolDictionary result;
   for (const auto& command : commands) {
     std::vector<std::string> arguments;

@@ -13,7 +13,9 @@
 // readers: the first command for a file version also asks every read-along
 // request that applies to the file (when its tags fit the command), and a
 // later read whose requests were all asked of that version is answered from
-// the cache without a command.
+// the cache without a command, or, while that command still runs, from its
+// answer once it ends (a command that fails leaves each such read to ask
+// again on its own).
 #pragma once
 
 #include <cstdint>
@@ -72,7 +74,25 @@ class ExifToolAnswerCache {
              const std::vector<const ExifToolRequest*>& asked, ExifToolDictionary answers);
   std::size_t count();
 
+  // A command for a file version that asks `asked` has begun; it ends with
+  // `ended` (after its answers are stored, or it failed). At most one per
+  // path is followed: `begin` answers false, changing nothing, while another
+  // runs for the path.
+  bool begin(const std::string& absolutePath, const FileVersion& version,
+             const std::vector<const ExifToolRequest*>& asked);
+  void ended(const std::string& absolutePath);
+  // Waits for the command running for that version whose requests include
+  // every one of `requests`; answers whether there was one.
+  bool waitForRunning(const std::string& absolutePath, const FileVersion& version,
+                      const std::vector<const ExifToolRequest*>& requests);
+
  private:
+  struct Running {
+    FileVersion version;
+    std::set<const ExifToolRequest*> asked;
+    std::vector<std::function<void()>> waiters;  // resume the readers waiting for it
+  };
+  std::unordered_map<std::string, Running> running_;
   struct Entry {
     std::string path;
     FileVersion version;

@@ -252,6 +252,29 @@ void ExifToolStayOpen::quit() {
   });
 }
 
+Task<void> ExifToolStayOpen::startInBackground() {
+  // Detached: the process belongs to the runner, not to whoever asked.
+  return Task<void>::detached([weak = weak_from_this()] {
+    const auto self = weak.lock();
+    if (!self) return;
+    self->actor_.run([&] {
+      if (self->quitting_) return;
+      for (const auto& lane : self->lanes_)
+        if (lane.process || lane.inFlight) return;
+      // Held as a command holds it, so that a command arriving meanwhile
+      // waits for this start rather than making a process of its own.
+      const std::size_t at = 0;
+      self->lanes_[at].inFlight = true;
+      try {
+        self->startProcess(self->lanes_[at]);
+      } catch (...) {
+        stayOpenLogger().notice("stay_open process could not be started ahead of its first command");
+      }
+      self->finishCommand(at);
+    });
+  });
+}
+
 void ExifToolStayOpen::keepAnswers(std::size_t files) { answers_ = std::make_unique<ExifToolAnswerCache>(files); }
 
 std::string ExifToolStayOpen::execute(const std::vector<std::string>& arguments) {

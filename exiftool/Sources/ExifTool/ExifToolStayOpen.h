@@ -79,6 +79,16 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   // The commands asked of this runner so far, whatever their outcome.
   std::uint64_t commandsRun() const { return commandsRun_.load(std::memory_order_relaxed); }
 
+  // Starts a process now, on a task of its own, when none is there or
+  // starting, so that the first command finds ExifTool compiled instead of
+  // waiting for Perl to read the script and its library (about 0.1 s): for
+  // a program that will soon read a photo's details. The process is
+  // released after the idle timeout like one a command started. Returns at
+  // once with the task that starts it, which no caller need wait for; a
+  // start that fails (or that the system refuses) is left to the first
+  // command, which tries again.
+  Task<void> startInBackground();
+
   // For the program's quit, before it waits for its tasks to end: every
   // runner alive shuts its idle processes down now and waits on no idle
   // timer from then on, so the quit does not wait for one. A command still

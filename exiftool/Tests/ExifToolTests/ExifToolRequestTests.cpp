@@ -2,9 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "Calendar/TimeZone.h"
+#include "Concurrency/Blocking.h"
+#include "Concurrency/Continuation.h"
+#include "Concurrency/Task.h"
 #include "Coding/CodingErrors.h"
 #include "Dependencies/Dependencies.h"
 #include "ExifTool/ExifToolError.h"
@@ -90,6 +95,78 @@ TEST(ExifToolRequest, ReadAlongRequestsShareTheFirstCommandAndLaterReadsAreAnswe
   std::ofstream(raw, std::ios::app) << "more";
   EXPECT_EQ(readAll(backend, {&ImageWidthTag}, raw).at("ImageWidth").intValue, 6048);
   EXPECT_EQ(backend.commands.size(), 4u);
+}
+
+// A backend whose first command waits until the test opens it (and then
+// fails, when asked to), as a slow or dying ExifTool would.
+struct GatedBackend : ExifToolBackend {
+  ExifToolAnswerCache cache{8};
+  ExifToolAnswerCache* answerCache() override { return &cache; }
+  bool failFirst = false;
+  std::mutex mutex;
+  std::vector<std::vector<std::string>> commands;
+  std::optional<Continuation<void>> gate;
+
+  std::string execute(const std::vector<std::string>& arguments) override {
+    bool first = false;
+    {
+      std::lock_guard guard(mutex);
+      commands.push_back(arguments);
+      first = commands.size() == 1;
+    }
+    if (first) {
+      withContinuation<void>([&](Continuation<void> continuation) {
+        std::lock_guard guard(mutex);
+        gate = continuation;
+      });
+      if (failFirst) throw ExifToolError::processNotRunning();
+    }
+    return R"([{"ImageWidth": 6000, "Make": "NIKON", "DateTimeOriginal": "2026:03:01 10:00:00"}])";
+  }
+  void open() {
+    std::lock_guard guard(mutex);
+    gate->resume();
+  }
+  std::size_t count() {
+    std::lock_guard guard(mutex);
+    return commands.size();
+  }
+};
+
+// A read whose requests a command still running for the same file asks
+// waits for that command's answer instead of running one of its own; one
+// that asks more runs its own at once; and when the running command fails,
+// the waiting read asks on its own.
+TEST(ExifToolRequest, AReadWaitsForTheRunningCommandThatAsksItsRequests) {
+  testing::TemporaryDirectory folder;
+  const std::string raw = (folder.path() / "a.NEF").string();
+  std::ofstream(raw) << "raw";
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the running command fails" : "the running command answers");
+    GatedBackend backend;
+    backend.failFirst = fails;
+    const auto tracker = ActivityTracker::make();
+    const auto reading = [&](std::vector<const ExifToolRequest*> requests) {
+      return tracker->run([&] { return Task<ExifToolDictionary>([&backend, raw, requests] { return readAll(backend, requests, raw); }); });
+    };
+    auto first = reading({&ImageWidthTag, &CameraMakeTag});
+    tracker->waitUntilIdle();
+    auto covered = reading({&CameraMakeTag});
+    auto more = reading({&DateTimeTagRequest});
+    tracker->waitUntilIdle();
+    EXPECT_EQ(backend.count(), 2u) << "the first command and the one asking more";
+    EXPECT_FALSE(covered.isFinished());
+    EXPECT_EQ(more.value().at("DateTimeOriginal").string, "2026:03:01 10:00:00");
+    backend.open();
+    EXPECT_EQ(covered.value().at("Make").string, "NIKON");
+    if (fails) {
+      EXPECT_THROW(first.value(), ExifToolError);
+      EXPECT_EQ(backend.count(), 3u) << "the waiting read asked on its own";
+    } else {
+      EXPECT_EQ(first.value().at("ImageWidth").intValue, 6000);
+      EXPECT_EQ(backend.count(), 2u);
+    }
+  }
 }
 
 TEST(ExifToolRequest, NoRequestsRunNoCommandAndRelativePathsAreMadeAbsolute) {

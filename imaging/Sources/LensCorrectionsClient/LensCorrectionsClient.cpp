@@ -214,14 +214,16 @@ LensfunInstallationResponse LensCorrectionsClient::Service::reloadLensfunInstall
 }
 
 LensCorrectionsMetadata LensCorrectionsClient::Service::readLensCorrectionsMetadata(const ImageSourceFile& file) {
-  const auto lensfun = loader.lensfun(lensfunDirectory(), lensfunSystemDirectories());
   const auto opcodes = loader.dngOpcodes();
   const auto embedded = loader.embeddedReader();
   const std::int64_t start = uptimeNanoseconds();
 
+  // The first read of a process loads the Lensfun database (some 50 ms of
+  // XML) while ExifTool answers the other two.
   const URL url = file.url;
   Task<std::vector<DNGOpcodeInstruction>> a([opcodes, url] { return opcodes->instructions(url); });
-  Task<std::optional<Lensfun::Correction>> b([lensfun, url]() -> std::optional<Lensfun::Correction> {
+  Task<std::optional<Lensfun::Correction>> b([this, url]() -> std::optional<Lensfun::Correction> {
+    const auto lensfun = loader.lensfun(lensfunDirectory(), lensfunSystemDirectories());
     if (!lensfun) return std::nullopt;
     const auto metadata = lensfun->readMetadata(url.path());
     if (!metadata) return std::nullopt;

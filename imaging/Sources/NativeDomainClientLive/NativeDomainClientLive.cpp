@@ -109,15 +109,23 @@ NativeDomainClient liveNativeDomainClient() {
 
   client.openCIImageData = [reader](const CIImageDataRequest& request) {
     return withNativeDomainAccess([&] {
-      auto image = withOpenedSource<ImagePtr>(*reader, request.source, [&](const ImageSourceFileRef& file) {
-        return ciImageRead(file->url.fileSystemPath(), request.source);
+      // The image the photo's metadata read decoded, when the work shares a
+      // decode cache with it.
+      auto image = withCachedDisplayImage(request.source, [&] {
+        return withOpenedSource<ImagePtr>(*reader, request.source, [&](const ImageSourceFileRef& file) {
+          return ciImageRead(file->url.fileSystemPath(), request.source);
+        });
       });
       return NativeDomainImage::displayDomain(ManagedImage(image));
     });
   };
 
   client.openCIImageMeta = [](const ImageSourceFileRef& file) {
-    return CIImageMetadata(ciImageRead(file->url.fileSystemPath(), file->source));
+    // The readers decode the whole image to know its size: the decode is
+    // kept for the work's later reads (its camera support, its rendering
+    // metadata and its proxies' decode), which then take it from the cache.
+    return CIImageMetadata(
+        withCachedDisplayImage(file->source, [&] { return ciImageRead(file->url.fileSystemPath(), file->source); }));
   };
 
   client.openCIRAWData = [reader](const CIRAWDataRequest& request) {

@@ -41,18 +41,34 @@ void NativeDomainDecodeCache::storeLibRAWImage(const ImageSource& source, LibRAW
   store(images_, source, std::move(image));
 }
 
+ImagePtr NativeDomainDecodeCache::displayImage(const ImageSource& source) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& entry : displayImages_)
+    if (entry.first == source) return entry.second;
+  return nullptr;
+}
+
+void NativeDomainDecodeCache::storeDisplayImage(const ImageSource& source, ImagePtr image) {
+  std::lock_guard lock(mutex_);
+  store(displayImages_, source, std::move(image));
+}
+
 void NativeDomainDecodeCache::dropAll() {
   std::vector<std::pair<ImageSource, FilterRef>> filters;
   std::vector<std::pair<ImageSource, LibRAWImageRef>> images;
+  std::vector<std::pair<ImageSource, ImagePtr>> displayImages;
   {
     std::lock_guard lock(mutex_);
     filters.swap(filters_);
     images.swap(images_);
+    displayImages.swap(displayImages_);
   }
   for (const auto& entry : filters)
     nativeDomainClientLogger().info("🗑️ Task Local Cache dropping %s", ("ciRAW " + entry.first.description()).c_str());
   for (const auto& entry : images)
     nativeDomainClientLogger().info("🗑️ Task Local Cache dropping %s", ("libRAW " + entry.first.description()).c_str());
+  for (const auto& entry : displayImages)
+    nativeDomainClientLogger().info("🗑️ Task Local Cache dropping %s", ("ciImage " + entry.first.description()).c_str());
 }
 
 std::shared_ptr<void> withAsyncTaskLocalCache(const NativeDomainTaskLocalCacheClient::Operation& operation) {

@@ -1,6 +1,7 @@
 // The decode cache of one unit of work: the RAW decoder objects (system RAW
-// filters, LibRaw images) read by the decodes of that work, so a photo's
-// metadata read and data read parse the file once. Bound as a task-local by
+// filters, LibRaw images) and the decoded display-domain images read by the
+// decodes of that work, so a photo's metadata reads and data read parse (or
+// decode) the file once. Bound as a task-local by
 // the live task-local cache client; nothing survives the work.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Concurrency/TaskLocal.h"
+#include "ImageEngine/Image.h"
 #include "ImageSource/ImageSource.h"
 #include "LibRAW/LibRAWNativeDomainImage.h"
 #include "NativeDomainClient/DecodeLimiterClient.h"
@@ -32,16 +34,21 @@ class NativeDomainDecodeCache {
   // a half-size one only requests that accept half size.
   LibRAWImageRef libRAWImage(const ImageSource& source, bool acceptsHalfSize) const;
   void storeLibRAWImage(const ImageSource& source, LibRAWImageRef image);
+  // The display-domain image decoded from the source (oriented upright).
+  ImagePtr displayImage(const ImageSource& source) const;
+  void storeDisplayImage(const ImageSource& source, ImagePtr image);
 
   // Logs "🗑️ Task Local Cache dropping <key>" for every filter ("ciRAW
-  // <source>"), then every LibRaw image ("libRAW <source>"), in the order
-  // they were first stored, and empties the cache.
+  // <source>"), then every LibRaw image ("libRAW <source>"), then every
+  // display image ("ciImage <source>"), in the order they were first stored,
+  // and empties the cache.
   void dropAll();
 
  private:
   mutable std::mutex mutex_;
   std::vector<std::pair<ImageSource, FilterRef>> filters_;
   std::vector<std::pair<ImageSource, LibRAWImageRef>> images_;
+  std::vector<std::pair<ImageSource, ImagePtr>> displayImages_;
 };
 
 // Runs the operation with a new cache bound (hiding an outer one); drops the
@@ -75,6 +82,17 @@ R withCachedLibRAWImage(const ImageSource& source, bool acceptsHalfSize,
   auto image = read();
   cache->storeLibRAWImage(source, image);
   return convert(image, false);
+}
+
+// The same for decoded display-domain images: the cached image of the
+// source, else `read`'s (stored when a cache is bound).
+inline ImagePtr withCachedDisplayImage(const ImageSource& source, const std::function<ImagePtr()>& read) {
+  const auto& cache = NativeDomainDecodeCache::current.get();
+  if (!cache) return read();
+  if (auto cached = cache->displayImage(source)) return cached;
+  auto image = read();
+  cache->storeDisplayImage(source, image);
+  return image;
 }
 
 }  // namespace pelora

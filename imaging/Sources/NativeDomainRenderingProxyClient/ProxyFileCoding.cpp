@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 #include <exception>
 
@@ -43,24 +44,28 @@ bool isWritableFormat(PixelFormat format) {
 }
 
 // One row of a render bitmap as red, green, blue in 0...`maximum`
-// (premultiplied, that is composited over black), interleaved.
-void readRow(const Bitmap& bitmap, int y, float maximum, float* rgb) {
+// (premultiplied, that is composited over black), each in a plane of its
+// own, so that the conversion below runs over whole rows at once.
+void readRow(const Bitmap& bitmap, int y, float maximum, float* red, float* green, float* blue) {
   const std::byte* row = bitmap.view().row(y);
   const int width = bitmap.width();
+  float* planes[3] = {red, green, blue};
   switch (bitmap.format()) {
     case PixelFormat::rgb10: {
       const float scale = maximum / 1023.0f;
       for (int x = 0; x < width; ++x) {
         std::uint32_t packed;
         std::memcpy(&packed, row + 4 * static_cast<std::size_t>(x), 4);
-        for (int c = 0; c < 3; ++c) rgb[3 * x + c] = static_cast<float>((packed >> (10 * c)) & 0x3FF) * scale;
+        red[x] = static_cast<float>(packed & 0x3FF) * scale;
+        green[x] = static_cast<float>((packed >> 10) & 0x3FF) * scale;
+        blue[x] = static_cast<float>((packed >> 20) & 0x3FF) * scale;
       }
       return;
     }
     case PixelFormat::rgba8: {
       const float scale = maximum / 255.0f;
       for (int x = 0; x < width; ++x)
-        for (int c = 0; c < 3; ++c) rgb[3 * x + c] = static_cast<float>(std::to_integer<int>(row[4 * x + c])) * scale;
+        for (int c = 0; c < 3; ++c) planes[c][x] = static_cast<float>(std::to_integer<int>(row[4 * x + c])) * scale;
       return;
     }
     case PixelFormat::rgba16: {
@@ -69,12 +74,12 @@ void readRow(const Bitmap& bitmap, int y, float maximum, float* rgb) {
         for (int c = 0; c < 3; ++c) {
           std::uint16_t v;
           std::memcpy(&v, row + 8 * static_cast<std::size_t>(x) + 2 * c, 2);
-          rgb[3 * x + c] = static_cast<float>(v) * scale;
+          planes[c][x] = static_cast<float>(v) * scale;
         }
       return;
     }
     default:
-      std::fill(rgb, rgb + 3 * static_cast<std::size_t>(width), 0.0f);
+      for (float* plane : planes) std::fill(plane, plane + width, 0.0f);
   }
 }
 
@@ -85,7 +90,8 @@ void readRow(const Bitmap& bitmap, int y, float maximum, float* rgb) {
 //   Y  = Kr·R + (1 − Kr − Kb)·G + Kb·B
 //   Cb = h + (B̄ − Ȳ) / (2·(1 − Kb)),  Cr = h + (R̄ − Ȳ) / (2·(1 − Kr))
 // where R̄, Ḡ, B̄ (and their Ȳ) average the 2 × 2 pixels each chroma sample
-// covers (fewer at an odd edge); every value rounded and clamped to 0...M.
+// covers (fewer at an odd edge; summed top left, bottom left, top right,
+// bottom right); every value rounded and clamped to 0...M.
 // Handing the encoder planes it takes as they are spares libheif's own
 // conversion, a pass of its own over an RGB copy as large again.
 template <class Sample>
@@ -94,43 +100,61 @@ void writePlanes(const Bitmap& bitmap, int depth, heif_image* image, int firstPa
   const float maximum = static_cast<float>((1 << depth) - 1);
   const float half = static_cast<float>(1 << (depth - 1));
   const int width = bitmap.width(), height = bitmap.height();
+  const std::size_t w = static_cast<std::size_t>(width);
   int strideY = 0, strideCb = 0, strideCr = 0;
   std::uint8_t* planeY = heif_image_get_plane(image, heif_channel_Y, &strideY);
   std::uint8_t* planeCb = heif_image_get_plane(image, heif_channel_Cb, &strideCb);
   std::uint8_t* planeCr = heif_image_get_plane(image, heif_channel_Cr, &strideCr);
-  auto store = [maximum](float value) {
+  const auto store = [maximum](float value) {
     return static_cast<Sample>(std::min(std::max(value, 0.0f), maximum) + 0.5f);
   };
-  std::vector<float> rows(6 * static_cast<std::size_t>(width));
-  float* top = rows.data();
-  float* bottom = top + 3 * static_cast<std::size_t>(width);
+  // Red, green and blue of the top row, then of the bottom row.
+  std::vector<float> rows(6 * w);
+  float* const top[3] = {rows.data(), rows.data() + w, rows.data() + 2 * w};
+  float* const bottom[3] = {rows.data() + 3 * w, rows.data() + 4 * w, rows.data() + 5 * w};
   for (int pairIndex = firstPair; pairIndex < endPair; ++pairIndex) {
     const int y = 2 * pairIndex;
     const bool pair = y + 1 < height;
-    readRow(bitmap, y, maximum, top);
-    if (pair) readRow(bitmap, y + 1, maximum, bottom);
+    readRow(bitmap, y, maximum, top[0], top[1], top[2]);
+    if (pair) readRow(bitmap, y + 1, maximum, bottom[0], bottom[1], bottom[2]);
     for (int line = 0; line < (pair ? 2 : 1); ++line) {
-      const float* rgb = line == 0 ? top : bottom;
+      const float* const* rgb = line == 0 ? top : bottom;
+      const float *r = rgb[0], *g = rgb[1], *b = rgb[2];
       auto* out = reinterpret_cast<Sample*>(planeY + static_cast<std::size_t>(y + line) * strideY);
-      for (int x = 0; x < width; ++x) out[x] = store(kr * rgb[3 * x] + kg * rgb[3 * x + 1] + kb * rgb[3 * x + 2]);
+      for (std::size_t x = 0; x < w; ++x) out[x] = store(kr * r[x] + kg * g[x] + kb * b[x]);
     }
     auto* cb = reinterpret_cast<Sample*>(planeCb + static_cast<std::size_t>(pairIndex) * strideCb);
     auto* cr = reinterpret_cast<Sample*>(planeCr + static_cast<std::size_t>(pairIndex) * strideCr);
-    for (int x = 0; x < width; x += 2) {
-      float sum[3] = {0, 0, 0};
-      int count = 0;
-      for (int dx = 0; dx < 2 && x + dx < width; ++dx) {
-        for (int c = 0; c < 3; ++c) sum[c] += top[3 * (x + dx) + c];
-        ++count;
-        if (pair) {
-          for (int c = 0; c < 3; ++c) sum[c] += bottom[3 * (x + dx) + c];
-          ++count;
+    // The chroma samples of the pair of rows (of the top row alone at an odd
+    // bottom edge), each from the pixels x and x + 1 (x alone at an odd
+    // right edge); the sums in the order of the formula above.
+    const auto chroma = [&](auto withBottom) {
+      constexpr bool P = decltype(withBottom)::value;
+      const auto sample = [&](std::size_t x, bool right) {
+        float sum[3];
+        for (int c = 0; c < 3; ++c) {
+          float s = 0.0f + top[c][x];
+          if constexpr (P) s += bottom[c][x];
+          if (right) {
+            s += top[c][x + 1];
+            if constexpr (P) s += bottom[c][x + 1];
+          }
+          sum[c] = s;
         }
-      }
-      const float r = sum[0] / count, g = sum[1] / count, b = sum[2] / count;
-      const float luma = kr * r + kg * g + kb * b;
-      cb[x / 2] = store(half + (b - luma) / (2.0f * (1.0f - kb)));
-      cr[x / 2] = store(half + (r - luma) / (2.0f * (1.0f - kr)));
+        const float count = static_cast<float>((right ? 2 : 1) * (P ? 2 : 1));
+        const float r = sum[0] / count, g = sum[1] / count, b = sum[2] / count;
+        const float luma = kr * r + kg * g + kb * b;
+        cb[x / 2] = store(half + (b - luma) / (2.0f * (1.0f - kb)));
+        cr[x / 2] = store(half + (r - luma) / (2.0f * (1.0f - kr)));
+      };
+      std::size_t x = 0;
+      for (; x + 1 < w; x += 2) sample(x, true);
+      if (x < w) sample(x, false);
+    };
+    if (pair) {
+      chroma(std::true_type{});
+    } else {
+      chroma(std::false_type{});
     }
   }
 }
@@ -217,9 +241,11 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
   // x265 starts a pool of a thread per core and several frame encoders for
   // every image it encodes; a still proxy has one frame and a few dozen rows
   // of blocks to spread, and several proxies are encoded at once.
+  const int poolThreads = proxyEncoderPoolThreads(bitmap.width(), bitmap.height());
   heif_encoder_set_parameter_string(encoder.get(), "x265:frame-threads",
                                     std::to_string(kProxyEncoderFrameThreads).c_str());
-  heif_encoder_set_parameter_string(encoder.get(), "x265:pools", std::to_string(kProxyEncoderPoolThreads).c_str());
+  heif_encoder_set_parameter_string(encoder.get(), "x265:pools",
+                                    poolThreads > 0 ? std::to_string(poolThreads).c_str() : "none");
   heif_encoder_set_parameter_string(encoder.get(), "x265:sao", kProxyEncoderSAO);
   heif_encoder_set_parameter_string(encoder.get(), "x265:limit-sao", kProxyEncoderLimitSAO);
   if (bitmap.width() >= kProxyEncoderMinimumBlock && bitmap.height() >= kProxyEncoderMinimumBlock) {
@@ -236,8 +262,8 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
   options->output_nclx_profile = nclx.get();
   // The encoder's threads, started where a refusal can be answered.
   const auto threads = ThreadReserve::make();
-  constexpr int kEncoderThreads = kProxyEncoderFrameThreads + kProxyEncoderPoolThreads;
-  if (threads->add(kEncoderThreads) < kEncoderThreads)
+  const int encoderThreads = kProxyEncoderFrameThreads + poolThreads;
+  if (threads->add(encoderThreads) < encoderThreads)
     throw SystemRefusalError(EAGAIN, "The system refused to start the proxy encoder's threads for now");
   heif_error encoded;
   {
@@ -270,6 +296,11 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
 }
 
 }  // namespace
+
+int proxyEncoderPoolThreads(int width, int height) {
+  const std::int64_t pixels = static_cast<std::int64_t>(std::max(width, 0)) * std::max(height, 0);
+  return pixels >= kProxyEncoderPoolMinimumPixels ? kProxyEncoderPoolThreads : 0;
+}
 
 ImagePtr Heif8BitReaderWriter::read(const URL& url) const {
   // A file that does not decode reads as missing; a decoder the system

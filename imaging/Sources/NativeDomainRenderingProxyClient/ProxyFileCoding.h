@@ -3,6 +3,7 @@
 // files as images.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -88,6 +89,16 @@ inline constexpr int kProxyEncoderQuality = 80;
 // written when it is next needed.
 inline constexpr int kProxyEncoderFrameThreads = 1;
 inline constexpr int kProxyEncoderPoolThreads = 4;
+// A proxy of fewer pixels than this (a small photo's native proxy) is
+// encoded by its frame encoder alone, without a pool: it has too few rows
+// of blocks to spread, its encode (some 3.5 ms for 320 × 240) is shorter
+// than starting and waking four threads, and an import encodes several of
+// them at once. On one core such a proxy takes 20 % less processor time
+// without the pool than with it.
+inline constexpr std::int64_t kProxyEncoderPoolMinimumPixels = 512 * 512;
+// The pool threads for a proxy of `width` × `height` pixels:
+// kProxyEncoderPoolThreads from kProxyEncoderPoolMinimumPixels on, else 0.
+int proxyEncoderPoolThreads(int width, int height);
 
 // Reads HEIF through the engine's reader (8- to 16-bit files, ICC or NCLX
 // colour), and writes 8-bit HEIC. The live cache only reads with it.

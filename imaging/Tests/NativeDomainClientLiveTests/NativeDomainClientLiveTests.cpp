@@ -223,6 +223,36 @@ TEST(NativeDomainClientLiveTests, OneCacheReadsTheFilterOnce) {
   EXPECT_EQ(lines.back(), "🗑️ Task Local Cache dropping libRAW \"a.dng\"");
 }
 
+// A display image's metadata reads (its camera support's and its rendering
+// metadata's) and its data read decode the file once in one cache, and each
+// decodes it without one.
+TEST(NativeDomainClientLiveTests, OneCacheDecodesADisplayImageOnce) {
+  Fixture fixture;
+  const auto path = fixture.directory.path() / "a.jpg";
+  testing::writeJPEG(path, {.width = 40, .height = 30, .orientation = 6});
+  const auto file = opened(path);
+  const auto client = liveNativeDomainClient();
+  const auto reads = [&](bool cached) {
+    LogCapture capture;
+    const auto readAll = [&] {
+      EXPECT_EQ(client.openCIImageMeta(file).orientedNativeSize, (CGSize{30, 40}));
+      EXPECT_EQ(client.openCIImageMeta(file).orientedNativeSize, (CGSize{30, 40}));
+      EXPECT_EQ(client.openCIImageData({file->source}).ciImage()->extent(), (Rect{0, 0, 30, 40}));
+      return std::shared_ptr<void>();
+    };
+    if (cached) {
+      withAsyncTaskLocalCache(readAll);
+    } else {
+      readAll();
+    }
+    const auto lines = clientLines(capture);
+    if (cached) EXPECT_EQ(lines.back(), "🗑️ Task Local Cache dropping ciImage \"a.jpg\"");
+    return std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("CIImage read \"a.jpg\""); });
+  };
+  EXPECT_EQ(reads(true), 1);
+  EXPECT_EQ(reads(false), 3);
+}
+
 TEST(NativeDomainClientLiveTests, ExtendedAccessBindsOneCacheAndNestedCachesStandApart) {
   Fixture fixture;
   const auto file = opened(fixture.dng("a.dng"));

@@ -359,45 +359,54 @@ TEST(ProxyCoding, AProxyWhoseCodecThreadsAreRefusedFailsWithTheRefusalAndIsWritt
 }
 
 // The same in a copy of the test process held to the tasks it has: with
-// room for the encoder's own threads alone a proxy is written and read (x265
-// and libde265 start none beyond those reserved for them); with none, the
-// write and the read fail at once with the refusal instead of waiting for
-// ever; once the limit is lifted they succeed.
+// room for the encoder's own threads alone (the frame encoder for a small
+// proxy, the frame encoder and its pool for a larger one) a proxy is written
+// (x265 starts none beyond those reserved for it), and read with room for as
+// many; with none, the write and the read fail at once with the refusal
+// instead of waiting for ever; once the limit is lifted they succeed.
 TEST(ProxyCoding, UnderALimitOnProcessesAProxyIsWrittenWithItsReservedThreadsOrFailsAtOnce) {
   std::string whyNot;
   if (!testing::PidsLimit::available(whyNot)) GTEST_SKIP() << whyNot;
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  testing::TemporaryDirectory temporary;
-  const auto folder = temporary.path();
-  EXPECT_EXIT(
-      {
-        ::alarm(120);  // a hang fails the test
-        setIssueHandler([](const Issue&) {});  // the refusals are reported; they are expected here
-        const Bitmap bitmap = rampBitmap(64, 48);
-        const URL first = URL::fileURL((folder / "first.heic").string(), false);
-        const URL second = URL::fileURL((folder / "second.heic").string(), false);
-        std::string reason;
-        const auto limit = testing::PidsLimit::hold(kProxyEncoderFrameThreads + kProxyEncoderPoolThreads, reason);
-        if (!limit) std::_Exit(3);
-        Heif10BitWriter().write(bitmap, first);
-        if (!Heif8BitReaderWriter().read(first)) std::_Exit(4);
-        limit->limit(0);
-        try {
+  struct Size {
+    int width, height, poolThreads;
+  };
+  for (const Size size : {Size{64, 48, 0}, Size{640, 480, kProxyEncoderPoolThreads}}) {
+    ASSERT_EQ(proxyEncoderPoolThreads(size.width, size.height), size.poolThreads) << size.width;
+    testing::TemporaryDirectory temporary;
+    const auto folder = temporary.path();
+    EXPECT_EXIT(
+        {
+          ::alarm(120);  // a hang fails the test
+          setIssueHandler([](const Issue&) {});  // the refusals are reported; they are expected here
+          const Bitmap bitmap = rampBitmap(size.width, size.height);
+          const URL first = URL::fileURL((folder / "first.heic").string(), false);
+          const URL second = URL::fileURL((folder / "second.heic").string(), false);
+          std::string reason;
+          const auto limit = testing::PidsLimit::hold(kProxyEncoderFrameThreads + size.poolThreads, reason);
+          if (!limit) std::_Exit(3);
+          Heif10BitWriter().write(bitmap, first);
+          limit->limit(kProxyEncoderFrameThreads + kProxyEncoderPoolThreads);
+          if (!Heif8BitReaderWriter().read(first)) std::_Exit(4);
+          limit->limit(0);
+          try {
+            Heif10BitWriter().write(bitmap, second);
+            std::_Exit(5);
+          } catch (const SystemRefusalError&) {
+          }
+          try {
+            Heif8BitReaderWriter().read(first);
+            std::_Exit(6);
+          } catch (const SystemRefusalError&) {
+          }
+          limit->lift();
           Heif10BitWriter().write(bitmap, second);
-          std::_Exit(5);
-        } catch (const SystemRefusalError&) {
-        }
-        try {
-          Heif8BitReaderWriter().read(first);
-          std::_Exit(6);
-        } catch (const SystemRefusalError&) {
-        }
-        limit->lift();
-        Heif10BitWriter().write(bitmap, second);
-        if (!Heif8BitReaderWriter().read(second)) std::_Exit(7);
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
+          if (!Heif8BitReaderWriter().read(second)) std::_Exit(7);
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << size.width << " x " << size.height;
+  }
   testing::PidsLimit::removeGroupsOfChildren();
 }
 

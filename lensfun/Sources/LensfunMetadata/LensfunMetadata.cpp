@@ -89,11 +89,19 @@ namespace {
 
 // Any image may carry the capture fields Lensfun matches on: they are asked
 // along with the first ExifTool command for a file (the photo's metadata
-// read), so this reader costs no command of its own. A sidecar carries none.
+// read, or another reader's when the photo's details were read before), so
+// this reader costs no command of its own. A sidecar carries none.
 bool mayCarryCaptureFields(std::string_view extension) { return extension != "xmp"; }
 const bool readAlong = (readAlongExifToolRequest(CaptureMetadataReader::focusDistanceRequest(), mayCarryCaptureFields),
                         readAlongExifToolRequest(reportedWidthRequest, mayCarryCaptureFields),
-                        readAlongExifToolRequest(reportedHeightRequest, mayCarryCaptureFields), true);
+                        readAlongExifToolRequest(reportedHeightRequest, mayCarryCaptureFields),
+                        readAlongExifToolRequest(ExifToolFieldRequests::ApertureRequest, mayCarryCaptureFields),
+                        readAlongExifToolRequest(ExifToolFieldRequests::CameraMakeRequest, mayCarryCaptureFields),
+                        readAlongExifToolRequest(ExifToolFieldRequests::CameraModelRequest, mayCarryCaptureFields),
+                        readAlongExifToolRequest(ExifToolFieldRequests::FocalLengthRequest, mayCarryCaptureFields),
+                        readAlongExifToolRequest(ExifToolFieldRequests::LensMakeRequest, mayCarryCaptureFields),
+                        readAlongExifToolRequest(ExifToolFieldRequests::LensModelRequest, mayCarryCaptureFields),
+                        readAlongExifToolRequest(ExifToolFieldRequests::LensIDRequest, mayCarryCaptureFields), true);
 
 }  // namespace
 

@@ -9,18 +9,24 @@
 //
 // A piece handed in while a transaction runs starts the next batch, with a
 // flush task of its own. The writer never drops or retries a piece.
+//
+// `hurry` is for a caller that knows nothing more is coming for now (a queue
+// whose last item in work ended): the batch waiting is written at once, or,
+// when none waits, the next piece is, rather than a whole interval later.
 #pragma once
 
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "Clocks/Clock.h"
 #include "Concurrency/Actor.h"
+#include "Concurrency/Cancellation.h"
 #include "Concurrency/Continuation.h"
 #include "Concurrency/Task.h"
 #include "Database/Connection.h"
@@ -52,9 +58,24 @@ class BatchedWriter : public std::enable_shared_from_this<BatchedWriter<T>> {
         pending_.push_back(Pending{std::move(work), std::move(continuation)});
         if (!flush_) {
           auto self = this->shared_from_this();
-          flush_.emplace([self] { self->runFlush(); });
+          pause_.emplace();
+          if (std::exchange(hurried_, false)) pause_->request_stop();
+          flush_.emplace([self, token = pause_->get_token()] { self->runFlush(token); });
         }
       });
+    });
+  }
+
+  // Writes the waiting batch now instead of at the end of its interval; with
+  // none waiting (or one already being written), the next piece handed in
+  // is written without waiting. Returns at once.
+  void hurry() {
+    actor_.run([&] {
+      if (flush_ && pause_ && !pause_->stop_requested()) {
+        pause_->request_stop();
+      } else {
+        hurried_ = true;
+      }
     });
   }
 
@@ -72,14 +93,16 @@ class BatchedWriter : public std::enable_shared_from_this<BatchedWriter<T>> {
         clock_(dependency<ContinuousClockKey>()),
         database_(dependency<DefaultDatabaseKey>()) {}
 
-  void runFlush() {
+  void runFlush(std::stop_token pause) {
     try {
-      clock_->sleep(interval_);
+      // The pause ends early when the writer is hurried.
+      if (!pause.stop_requested()) withStopToken(pause, [&] { clock_->sleep(interval_); });
     } catch (...) {
       // An interrupted sleep writes at once.
     }
     std::vector<Pending> batch = actor_.run([&] {
       flush_.reset();
+      pause_.reset();
       return std::exchange(pending_, {});
     });
 
@@ -129,6 +152,8 @@ class BatchedWriter : public std::enable_shared_from_this<BatchedWriter<T>> {
   Actor actor_;
   std::vector<Pending> pending_;        // isolated to `actor_`
   std::optional<Task<void>> flush_;     // isolated to `actor_`
+  std::optional<std::stop_source> pause_;  // ends the waiting flush's pause; isolated to `actor_`
+  bool hurried_ = false;                // the next flush does not pause; isolated to `actor_`
 };
 
 }  // namespace pelora

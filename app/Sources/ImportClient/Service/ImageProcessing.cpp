@@ -179,6 +179,9 @@ std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count
 }
 
 void ImageProcessingQueue::idle() const {
+  // No item is in work and none waits: the outcomes handed over last are
+  // stored now rather than at the end of the writer's interval.
+  if (writes) writes->hurry();
   if (!claimedSinceIdle->exchange(false)) return;
   releaseFreedMemorySoon();
 }

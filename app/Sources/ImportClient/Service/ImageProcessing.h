@@ -86,10 +86,12 @@ struct ImageProcessingQueue {
   std::vector<ImageProcessor::Input> take(std::int64_t count) const;
   std::optional<ImageProcessor::Output> process(const ImageProcessor::Input& input) const;
   void handOver(ImageProcessor::Output output) const;
-  // The queue ran dry: when it had processed items since it last did, the
-  // memory their decodes, renders and proxy encodes freed goes back to the
-  // system (releaseFreedMemorySoon, on the releaser's thread), so that what
-  // an import held does not stay with the process once it has ended.
+  // The queue ran dry: the writer stores the outcomes it holds at once
+  // (hurry) instead of at the end of its interval; and when the queue had
+  // processed items since it last ran dry, the memory their decodes, renders
+  // and proxy encodes freed goes back to the system (releaseFreedMemorySoon,
+  // on the releaser's thread), so that what an import held does not stay
+  // with the process once it has ended.
   void idle() const;
 
   // The unit of work of one output on the flush's connection: nothing for an
