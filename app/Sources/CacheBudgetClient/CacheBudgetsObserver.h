@@ -5,7 +5,9 @@
 // the observer is made: the render service's two in-memory proxy tiers, the
 // passive display-image cache, the disk proxy cache and the decode limiter.
 // A memory budget B goes B ÷ 4 to the working tier, B − 2 × (B ÷ 4) to the
-// larger tier and B ÷ 4 to the display-image cache.
+// larger tier and B ÷ 4 to the display-image cache. The render service keeps
+// the interactive display's grain textures within the larger tier's share
+// and counts them in its usage, so the budget bounds them too.
 #pragma once
 
 #include <cstdint>

@@ -138,10 +138,14 @@ struct LiveHarness {
   }
 
   std::size_t grainTextures() const { return services.renderContext.get<GrainCacheKey>()->count(); }
+  std::int64_t grainTextureBytes() const {
+    return static_cast<std::int64_t>(services.renderContext.get<GrainCacheKey>()->bytes());
+  }
 };
 
-Edits withGrain() {
+Edits withGrain(double seed = 0) {
   Grain grain;
+  grain.seed = seed;
   grain.size = {{0.5}, true};
   Edits edits = Edits::defaultValue();
   edits.intermediates.lookGraph = IntermediateGraph({IntermediateNode(UUID::random(), "Grain", grain, true)});
@@ -257,13 +261,17 @@ TEST(LiveRenderServiceTests, ClearCacheEmptiesProxiesAndGrainButKeepsSourcesAndT
   h.run([&] {
     ASSERT_TRUE(h.client.resolveForDisplay(1, config));
     const NativeDomainProxyCacheUsage before = h.client.getCacheUsage();
-    EXPECT_EQ(before.larger.itemCount, 1);
-    EXPECT_EQ(before.larger.bytesUsed, std::int64_t{kWidth} * kHeight * 8);
+    // The proxy and the grain texture, which the larger tier counts.
+    EXPECT_EQ(before.larger.itemCount, 2);
+    EXPECT_EQ(before.larger.bytesUsed, std::int64_t{kWidth} * kHeight * 8 + h.grainTextureBytes());
     EXPECT_EQ(h.grainTextures(), 1u);
 
     h.client.clearCache();
     const NativeDomainProxyCacheUsage after = h.client.getCacheUsage();
-    EXPECT_EQ(after.larger, (NativeDomainCacheUsage{0, NativeDomainProxyCache::defaultLargerLimit, 0}));
+    EXPECT_EQ(after.larger, (NativeDomainCacheUsage{0,
+                                                    NativeDomainProxyCache::defaultLargerLimit +
+                                                        static_cast<std::int64_t>(GrainTextureCache::defaultByteLimit),
+                                                    0}));
     EXPECT_EQ(after.working1k, (NativeDomainCacheUsage{0, NativeDomainProxyCache::defaultWorking1kLimit, 0}));
     EXPECT_EQ(h.grainTextures(), 0u);
     EXPECT_TRUE(h.client.fulfillImageSource(config.source));
@@ -282,6 +290,48 @@ TEST(LiveRenderServiceTests, CacheLimitsShowAtOnce) {
   const NativeDomainProxyCacheUsage usage = h.client.getCacheUsage();
   EXPECT_EQ(usage.working1k.bytesLimit, 1000);
   EXPECT_EQ(usage.larger.bytesLimit, 2000);
+}
+
+// The larger tier's limit bounds the interactive display's grain textures
+// too: they get their share of it (a quarter, or room for one large texture
+// where the tier holds twice that), the proxies the rest, and the tier's
+// usage counts them. A share too small for a texture keeps none, and the
+// display still shows its grain.
+TEST(LiveRenderServiceTests, TheLargerTiersLimitBoundsTheGrainTextures) {
+  constexpr std::int64_t MiB = std::int64_t{1} << 20;
+  struct Case {
+    std::int64_t larger, textures;
+  };
+  for (const Case& c : {Case{3072 * MiB, 768 * MiB}, Case{512 * MiB, 256 * MiB}, Case{300 * MiB, 150 * MiB},
+                        Case{2000, 1000}}) {
+    SCOPED_TRACE(c.larger);
+    EXPECT_EQ(grainTextureShare(c.larger), c.textures);
+  }
+  LiveHarness h;
+  RenderConfig config = h.display(withGrain());
+  config.caching = RenderConfig::CachingMode::maximum;
+  h.run([&] {
+    h.client.setCacheLimits({1000, 3072 * MiB});
+    EXPECT_EQ(h.services.renderContext.get<GrainCacheKey>()->byteLimit(), static_cast<std::size_t>(768 * MiB));
+    ASSERT_TRUE(h.client.resolveForDisplay(1, config));
+    ASSERT_EQ(h.grainTextures(), 1u);
+    const NativeDomainProxyCacheUsage usage = h.client.getCacheUsage();
+    EXPECT_EQ(usage.larger.bytesLimit, 3072 * MiB);
+    EXPECT_EQ(usage.larger.itemCount, 2);
+    EXPECT_EQ(usage.larger.bytesUsed, std::int64_t{kWidth} * kHeight * 8 + h.grainTextureBytes());
+    EXPECT_GT(h.grainTextureBytes(), 0);
+
+    // Lowered below one texture: the kept one goes at once, and a new
+    // picture with grain makes its texture without keeping it.
+    h.client.setCacheLimits({1000, 2 * h.grainTextureBytes() - 2});
+    EXPECT_EQ(h.grainTextures(), 0u);
+    config.edits.base.intermediates = withGrain(0.25).intermediates;
+    const auto response = h.client.resolveForDisplay(1, config);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(h.grainTextures(), 0u);
+    const PixelF pixel = ImageContext().readPixel(response->ciImage, {kWidth / 2.0, kHeight / 2.0});
+    EXPECT_GT(pixel.a, 0.99f);
+  });
 }
 
 TEST(LiveRenderServiceTests, PerformImportWritesTheLadderOnlyForACurrentPipeline) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EffectKernels/ToolRows.h"
 #include "ImageEngine/BuiltinFilters.h"
 
 namespace pelora {
@@ -100,14 +101,8 @@ CompositeKernelRef makeDiffusionKernel() {
                         static_cast<float>(a.number(2))};
     return CompositeKernel::RowFunction([s0 = s[0], s1 = s[1], s2 = s[2]](std::span<const PlanarRow> in,
                                                                             const PlanarRow& out) {
-      const PlanarRow& x = in[0];
-      const PlanarRow& g = in[1];
-      for (std::size_t i = 0; i < out.count; ++i) {
-        out.r[i] = x.r[i] + s0 * (g.r[i] - x.r[i]);
-        out.g[i] = x.g[i] + s1 * (g.g[i] - x.g[i]);
-        out.b[i] = x.b[i] + s2 * (g.b[i] - x.b[i]);
-        out.a[i] = x.a[i];
-      }
+      const float strengths[3] = {s0, s1, s2};
+      toolrows::diffusion(strengths, in[0], in[1], out);
     });
   });
 }
@@ -120,16 +115,8 @@ CompositeKernelRef makeHalationKernel() {
                     s2 = static_cast<float>(a.number(2));
         const bool clip = a.integer(3) != 0;
         return CompositeKernel::RowFunction([=](std::span<const PlanarRow> in, const PlanarRow& out) {
-          const PlanarRow& x = in[0];
-          const PlanarRow& g = in[1];
-          for (std::size_t i = 0; i < out.count; ++i) {
-            float d = 0.2126f * (g.r[i] - x.r[i]) + 0.7152f * (g.g[i] - x.g[i]) + 0.0722f * (g.b[i] - x.b[i]);
-            if (clip) d = std::max(d, 0.0f);
-            out.r[i] = x.r[i] + s0 * d;
-            out.g[i] = x.g[i] + s1 * d;
-            out.b[i] = x.b[i] + s2 * d;
-            out.a[i] = x.a[i];
-          }
+          const float strengths[3] = {s0, s1, s2};
+          toolrows::halation(strengths, clip, in[0], in[1], out);
         });
       });
 }

@@ -13,6 +13,7 @@
 #include "ImageEngine/ImageContext.h"
 #include "EffectKernels/GrainRows.h"
 #include "EffectKernels/Sharpen.h"
+#include "EffectKernels/ToolRows.h"
 
 namespace pelora {
 
@@ -35,15 +36,6 @@ float latticeValue(std::int64_t i, std::int64_t j, std::uint64_t seedHash) {
   const std::uint64_t h =
       mix64(seedHash ^ mix64(static_cast<std::uint64_t>(i) * 0x9e3779b97f4a7c15ULL + static_cast<std::uint64_t>(j)));
   return static_cast<float>(static_cast<double>(h >> 40) * (2.0 / 16777216.0) - 1.0);
-}
-
-// The nearest half float (ties to even), for |value| ≤ 1: a 10-bit
-// significand for normal halves, steps of 2⁻²⁴ below 2⁻¹⁴.
-float roundedToHalf(float value) {
-  if (std::abs(value) < 6.103515625e-05f) return std::nearbyint(value * 16777216.0f) / 16777216.0f;
-  std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-  bits += 0x0fffu + ((bits >> 13) & 1u);
-  return std::bit_cast<float>(bits & ~0x1fffu);
 }
 
 // m = 4·y'·(1 − y'), y' = Y^exponent, tabulated over Y in 0…1 and read with
@@ -147,6 +139,15 @@ void GrainTextureCache::removeAll() { cache_.removeAll(); }
 
 std::size_t GrainTextureCache::count() { return cache_.storage().count(); }
 
+std::size_t GrainTextureCache::bytes() { return static_cast<std::size_t>(cache_.storage().totalCost()); }
+
+std::size_t GrainTextureCache::byteLimit() const { return static_cast<std::size_t>(cache_.totalCostLimit()); }
+
+void GrainTextureCache::setByteLimit(std::size_t bytes) {
+  // The storage reads a bound of 0 as none.
+  cache_.setTotalCostLimit(static_cast<std::int64_t>(std::clamp<std::size_t>(bytes, 1, INT64_MAX)));
+}
+
 // ---------------------------------------------------------------- filter
 
 ImagePtr GrainInput::apply(const ImagePtr& image) const { return applyToolFilter<CIGrainFilter>(*this, image); }
@@ -206,6 +207,7 @@ GeneralKernelRef makeGrainGenerateKernel() {
       // What depends on x alone, once per tile: each column's lattice cell
       // and its eased fraction.
       std::vector<std::int64_t> cellOf(static_cast<std::size_t>(width));
+      std::vector<std::int32_t> cellInRow(static_cast<std::size_t>(width));
       std::vector<float> easedX(static_cast<std::size_t>(width));
       for (std::int64_t k = 0; k < width; ++k) {
         const double qx = (static_cast<double>(out.rect.x + k) + 0.5) * step;
@@ -219,6 +221,7 @@ GeneralKernelRef makeGrainGenerateKernel() {
       const auto [lowest, highest] = std::minmax_element(cellOf.begin(), cellOf.end());
       const std::int64_t firstCell = *lowest;
       const auto cells = static_cast<std::size_t>(*highest - firstCell + 2);
+      for (std::size_t k = 0; k < cellOf.size(); ++k) cellInRow[k] = static_cast<std::int32_t>(cellOf[k] - firstCell);
       // The lattice values of the rows j and j + 1 that the current pixel
       // row blends, per channel and cell: hashed once per lattice row and
       // tile rather than once per pixel row.
@@ -249,19 +252,8 @@ GeneralKernelRef makeGrainGenerateKernel() {
           fill(lattice[1], j + 1);
           latticeRows[1] = j + 1;
         }
-        float* target = out.row(y);
-        for (std::int64_t k = 0; k < width; ++k, target += 4) {
-          const auto n = static_cast<std::size_t>(cellOf[static_cast<std::size_t>(k)] - firstCell);
-          const float sx = easedX[static_cast<std::size_t>(k)];
-          for (std::size_t c = 0; c < 3; ++c) {
-            const float* low = lattice[0].data() + c * cells + n;
-            const float* high = lattice[1].data() + c * cells + n;
-            const float bottom = low[0] + (low[1] - low[0]) * sx;
-            const float top = high[0] + (high[1] - high[0]) * sx;
-            target[c] = roundedToHalf(bottom + (top - bottom) * sy);
-          }
-          target[3] = 1;
-        }
+        toolrows::grainRow(lattice[0].data(), lattice[1].data(), cells, cellInRow.data(), easedX.data(), sy, out.row(y),
+                           static_cast<std::size_t>(width));
       }
     };
     return processor;

@@ -127,6 +127,11 @@ class GrainTextureCache : public RenderContextValue {
   ImagePtr store(const ImagePtr& image, const Key& key, bool exactHalves = true);
   void removeAll() override;
   std::size_t count();
+  // The bytes of the kept textures' pixels, and their bound: lowering it
+  // lets the least recently used go at once (a bound of at least one byte).
+  std::size_t bytes();
+  std::size_t byteLimit() const;
+  void setByteLimit(std::size_t bytes);
 
  private:
   SimpleCache<Key, Entry> cache_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EffectKernels/ToolRows.h"
 #include "ImageEngine/BuiltinFilters.h"
 
 namespace pelora {
@@ -44,19 +45,7 @@ CompositeKernelRef makeSharpenKernel() {
         const auto power = static_cast<float>(a.number(0));
         const auto threshold = static_cast<float>(std::max(0.0, a.number(1)));
         return CompositeKernel::RowFunction([power, threshold](std::span<const PlanarRow> in, const PlanarRow& out) {
-          const PlanarRow& b = in[0];
-          const PlanarRow& x = in[1];
-          const auto one = [&](float xv, float bv) {
-            const float d = xv - bv;
-            const float m = std::abs(d);
-            return m + threshold > 0 ? xv + power * d * m / (m + threshold) : xv;
-          };
-          for (std::size_t i = 0; i < out.count; ++i) {
-            out.r[i] = one(x.r[i], b.r[i]);
-            out.g[i] = one(x.g[i], b.g[i]);
-            out.b[i] = one(x.b[i], b.b[i]);
-            out.a[i] = x.a[i];
-          }
+          toolrows::sharpen(power, threshold, in[0], in[1], out);
         });
       });
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "EffectKernels/ToolRows.h"
+
 namespace pelora {
 
 double approximateErf(double x) {
@@ -98,6 +100,9 @@ class WeightTable {
     const float* v = values_.data() + i;
     return v[0] + (v[1] - v[0]) * f;
   }
+  const float* values() const { return values_.data(); }
+  double low() const { return low_; }
+  double scale() const { return scale_; }
 
  private:
   double low_, scale_ = 0;
@@ -194,11 +199,45 @@ GeneralKernelRef makeVignetteKernel() {
                  shape.rho;
         };
 
+        // The same distance and table, a vector of pixels at a time.
+        toolrows::VignetteCircle circle;
+        circle.centreX = cx;
+        circle.inverseUnit = inverseUnit;
+        circle.cosR = cosR;
+        circle.sinR = sinR;
+        circle.cornerX = cornerX;
+        circle.cornerY = cornerY;
+        circle.weightX = inverseWeightX;
+        circle.weightY = inverseWeightY;
+        circle.rho = shape.rho;
+        circle.values = table->values();
+        circle.low = table->low();
+        circle.scale = table->scale();
+        circle.steps = WeightTable::kSteps;
+
         GeneralKernel::Processor processor;
         processor.regionOfInterest = [](std::size_t, const Rect& output) { return output; };
         processor.process = [=](const TileView& out, std::span<const ConstTileView> inputs) {
           const ConstTileView& in = inputs[0];
           const bool inside = in.rect.contains(out.rect);
+          if (inside && circular && !neutral) {
+            // Rows of weights, then the pixels scaled by them.
+            const float m0 = colour[0] - 1, m1 = colour[1] - 1, m2 = colour[2] - 1;
+            std::vector<float> k(static_cast<std::size_t>(out.rect.width));
+            for (std::int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
+              const double dy = (static_cast<double>(y) + 0.5 - cy) * inverseUnit;
+              toolrows::vignetteWeights(circle, dy, out.rect.x, k.size(), k.data());
+              float* target = out.row(y);
+              const float* source = in.pixel(out.rect.x, y);
+              for (std::size_t x = 0; x < k.size(); ++x, target += 4, source += 4) {
+                target[0] = source[0] * (1 + m0 * k[x]);
+                target[1] = source[1] * (1 + m1 * k[x]);
+                target[2] = source[2] * (1 + m2 * k[x]);
+                target[3] = source[3];
+              }
+            }
+            return;
+          }
           // Locals, so that the pixel stores cannot make the compiler read
           // them again from the closure on every pixel.
           const float m0 = colour[0] - 1, m1 = colour[1] - 1, m2 = colour[2] - 1;

@@ -112,33 +112,7 @@ ColorCubeRowFunction prepareColorCube(ColorCube cube, bool extrapolate) {
   bool opaque = true;
   for (std::size_t i = 3; i < cube.entries.size(); i += 4) opaque = opaque && cube.entries[i] == 1;
   auto shared = std::make_shared<const ColorCube>(std::move(cube));
-  return [shared, extrapolate, opaque](const ColourRow& row) {
-    const int n = shared->dimension;
-    const std::size_t sg = 4 * static_cast<std::size_t>(n), sb = sg * static_cast<std::size_t>(n);
-    const std::size_t corners[8] = {0, 4, sg, sg + 4, sb, sb + 4, sb + sg, sb + sg + 4};
-    const int channels = opaque ? 3 : 4;
-    for (std::size_t i = 0; i < row.count; ++i) {
-      const Axis ar = locate(row.r[i], n, extrapolate), ag = locate(row.g[i], n, extrapolate),
-                 ab = locate(row.b[i], n, extrapolate);
-      const float* base = shared->entries.data() + static_cast<std::size_t>(ar.i0) * 4 +
-                          static_cast<std::size_t>(ag.i0) * sg + static_cast<std::size_t>(ab.i0) * sb;
-      float out[4];
-      for (int ch = 0; ch < channels; ++ch) {
-        const float* p = base + ch;
-        const float c00 = p[corners[0]] + (p[corners[1]] - p[corners[0]]) * ar.f;
-        const float c10 = p[corners[2]] + (p[corners[3]] - p[corners[2]]) * ar.f;
-        const float c01 = p[corners[4]] + (p[corners[5]] - p[corners[4]]) * ar.f;
-        const float c11 = p[corners[6]] + (p[corners[7]] - p[corners[6]]) * ar.f;
-        const float c0 = c00 + (c10 - c00) * ag.f;
-        const float c1 = c01 + (c11 - c01) * ag.f;
-        out[ch] = c0 + (c1 - c0) * ab.f;
-      }
-      row.r[i] = out[0];
-      row.g[i] = out[1];
-      row.b[i] = out[2];
-      if (!opaque) row.a[i] *= out[3];
-    }
-  };
+  return [shared, extrapolate, opaque](const ColourRow& row) { colorCubeRow(*shared, extrapolate, opaque, row); };
 }
 
 ColorCubeRowFunction prepareToneCurves(std::vector<float> curves, int n, bool extrapolate) {

@@ -49,5 +49,10 @@ ColorCubeRowFunction prepareColorCube(ColorCube cube, bool extrapolate);
 // of those curves would be (makeToneCurveCube), without building it.
 ColorCubeRowFunction prepareToneCurves(std::vector<float> curves, int n, bool extrapolate);
 void applyColorCubePixels(const ColorCube& cube, bool extrapolate, const ColourRow& row);
+// sampleColorCube of every pixel of `row`, bit for bit, on SIMD vectors: the
+// cells of a vector's pixels found at once, each pixel's four channels
+// interpolated in one vector. With `opaque` (every entry's alpha is 1) alpha
+// is left alone. The cube must be valid.
+void colorCubeRow(const ColorCube& cube, bool extrapolate, bool opaque, const ColourRow& row);
 
 }  // namespace pelora

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "PhotographyCore/BlendMath.h"
 #include "PhotographyCore/ColorCube.h"
@@ -114,6 +120,51 @@ TEST(ColorCube, PreparedRowsMatchPointSampling) {
       for (int i = 0; i < 4; ++i) expected[i] = sampleColorCube(*cube, px[i], extrapolate);
       testing::onRow(px, 4, prepareColorCube(*cube, extrapolate));
       for (int i = 0; i < 4; ++i) expectNear(px[i], expected[i], 2e-6f);
+    }
+  }
+}
+
+// The vector rows of a cube against the point lookup, on every SIMD target:
+// the same bits in every channel, for tables of two, seventeen and
+// thirty-three samples an axis, opaque and translucent, with and without
+// extrapolation, over values inside, on and beyond the samples (NaN, the
+// infinities, ±3e38, −0), in rows of a length no vector width divides.
+TEST(ColorCube, RowsGiveThePointLookupsBitsOnEveryTarget) {
+  std::mt19937 random(33);
+  std::uniform_real_distribution<float> entry(-0.2f, 1.3f), inside(-0.5f, 1.5f), alpha(0, 1);
+  const auto randomCube = [&](int n, bool opaque) {
+    ColorCube cube{n, std::vector<float>(static_cast<std::size_t>(n) * n * n * 4)};
+    for (std::size_t i = 0; i < cube.entries.size(); ++i) cube.entries[i] = i % 4 == 3 ? (opaque ? 1 : alpha(random)) : entry(random);
+    return cube;
+  };
+  const ColorCube cubes[] = {randomCube(33, true), randomCube(17, false), randomCube(2, true)};
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const float special[] = {kFloatNaN, inf, -inf, 3e38f, -3e38f, 3.1e38f, -0.0f, 0, 1, 0.5f, 1.0f / 32, 31.0f / 32, 2};
+  constexpr std::size_t kCount = 1037;
+  std::vector<float> planes(4 * kCount);
+  for (std::size_t i = 0; i < planes.size(); ++i) planes[i] = i % 5 == 0 ? special[(i / 5) % std::size(special)] : inside(random);
+  for (std::size_t i = 0; i < kCount; ++i) planes[3 * kCount + i] = alpha(random);
+  for (const ColorCube& cube : cubes) {
+    bool opaque = true;
+    for (std::size_t i = 3; i < cube.entries.size(); i += 4) opaque = opaque && cube.entries[i] == 1;
+    for (bool extrapolate : {false, true}) {
+      SCOPED_TRACE(std::to_string(cube.dimension) + (extrapolate ? " extrapolating" : ""));
+      std::vector<PixelF> expected(kCount);
+      for (std::size_t i = 0; i < kCount; ++i)
+        expected[i] = sampleColorCube(cube, {planes[i], planes[kCount + i], planes[2 * kCount + i], planes[3 * kCount + i]},
+                                      extrapolate);
+      for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        std::vector<float> row = planes;
+        colorCubeRow(cube, extrapolate, opaque,
+                     ColourRow{row.data(), row.data() + kCount, row.data() + 2 * kCount, row.data() + 3 * kCount, kCount});
+        for (std::size_t i = 0; i < kCount; ++i)
+          for (std::size_t c = 0; c < 4; ++c)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(row[c * kCount + i]), std::bit_cast<std::uint32_t>(component(expected[i], c)))
+                << hwy::TargetName(target) << ", pixel " << i << " channel " << c << ": " << row[c * kCount + i] << " for "
+                << component(expected[i], c);
+      }
+      hwy::SetSupportedTargetsForTest(0);
     }
   }
 }

@@ -416,22 +416,23 @@ void WriteOutputRow(int formatValue, const float* HWY_RESTRICT rgba, std::byte* 
 
 // The engine's matching of a planar row out of the working space into sRGB
 // (each colour clamped to 0…1, NaN to 0, then the sRGB curve), in place, for
-// a write into 8- or 16-bit codes. Where a vector holds sixteen floats the
-// curve's power is cheaper than the matching kernel's, yet close enough that
-// the code written is the kernel's or, rarely, one next to it: with
+// a write into 8- or 16-bit codes. Where a vector holds eight floats or more
+// the curve's power is cheaper than the matching kernel's, yet close enough
+// that the code written is the kernel's or, rarely, one next to it: with
 // c = 2^e·m, m in [1, 2),
 //   1.055·c^(5/12) − 0.055 = (1.055·2^(5e/12))·m^(5/12) − 0.055,
 // the first factor looked up by e (e ≥ −9 above the curve's linear segment)
-// in a table held in one vector, m^(5/12) a polynomial of degree 5 in m − 1
-// (relative error under 2e-6, so at most 6e-4 of an 8-bit code and 0.14 of a
-// 16-bit one). The linear segment and 0 and 1 themselves come out as the
-// kernel's. Other targets run the kernel's own operations.
+// in a table held in one vector of sixteen lanes or two of eight, m^(5/12)
+// a polynomial of degree 5 in m − 1 (relative error under 2e-6, so at most
+// 6e-4 of an 8-bit code and 0.14 of a 16-bit one). The linear segment and 0
+// and 1 themselves come out as the kernel's. Narrower targets run the
+// kernel's own operations.
 void EncodeSRGBForCodes(const PlanarRow& row) {
-#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
   const DF df;
   const DI di;
   const size_t N = hn::Lanes(df);
-  static_assert(hn::MaxLanes(DF()) == 16, "the table fills one vector of sixteen lanes");
+  static_assert(hn::MaxLanes(DF()) == 16 || hn::MaxLanes(DF()) == 8, "the table fills one vector or two");
   // 1.055·2^(5e/12) for e = −9…0, at e + 9.
   HWY_ALIGN static constexpr float kScales[16] = {
       0.07841334414549192f, 0.10466925686415314f, 0.13971669556863206f, 0.1864994135379519f,
@@ -439,6 +440,8 @@ void EncodeSRGBForCodes(const PlanarRow& row) {
       0.7903569830524495f,  1.055f,               0,                    0,
       0,                    0,                    0,                    0};
   const VF scales = hn::Load(df, kScales);
+  // The second half of the table, where a vector holds eight.
+  const VF upper = hn::Load(df, kScales + (hn::MaxLanes(DF()) == 8 ? 8 : 0));
   const VF zero = hn::Zero(df), one = hn::Set(df, 1.0f);
   for (float* plane : {row.r, row.g, row.b}) {
     for (size_t i = 0; i < row.count; i += N) {
@@ -447,7 +450,14 @@ void EncodeSRGBForCodes(const PlanarRow& row) {
       const VI bits = hn::BitCast(di, c);
       // Lanes of the linear segment take any entry; they are not used.
       const VI index = hn::And(hn::Sub(hn::ShiftRight<23>(bits), hn::Set(di, 118)), hn::Set(di, 15));
-      const VF scale = hn::TableLookupLanes(scales, hn::IndicesFromVec(df, index));
+      VF scale;
+      if constexpr (hn::MaxLanes(DF()) == 16) {
+        scale = hn::TableLookupLanes(scales, hn::IndicesFromVec(df, index));
+      } else {
+        const auto lane = hn::IndicesFromVec(df, hn::And(index, hn::Set(di, 7)));
+        scale = hn::IfThenElse(hn::RebindMask(df, hn::Gt(index, hn::Set(di, 7))), hn::TableLookupLanes(upper, lane),
+                               hn::TableLookupLanes(scales, lane));
+      }
       const VF t = hn::Sub(hn::BitCast(df, hn::Or(hn::And(bits, hn::Set(di, 0x007FFFFF)), hn::Set(di, 0x3F800000))), one);
       VF p = hn::Set(df, 0.0051434882916510105f);
       p = hn::MulAdd(p, t, hn::Set(df, -0.023510150611400604f));

@@ -19,6 +19,7 @@
 #include "ImageEngine/Half.h"
 #include "ImageEngine/ImageNodes.h"
 #include "ImageEngine/PixelConversion.h"
+#include "ImageEngine/PixelMemory.h"
 #include "ImageEngine/ProcessMemory.h"
 #include "ImageEngine/Resampling.h"
 #include "ImageEngine/RowOperations.h"
@@ -181,10 +182,18 @@ PlanarScratch::PlanarScratch(std::size_t pixels) : capacity_(paddedPixels(static
 
 StoredPixels::StoredPixels(const PixelRect& rect_, bool half_) : rect(rect_), half(half_) {
   stride = paddedPixels(rect.width) * 4;
-  data = allocateScratch(stride * static_cast<std::size_t>(rect.height) * (half ? 2 : 4));
+  const std::size_t bytes = stride * static_cast<std::size_t>(rect.height) * (half ? 2 : 4);
+  if (bytes >= PixelMemory::pooledMinimum) {
+    block = PixelMemory::allocate(bytes, false);
+    data = block.get();
+  } else {
+    data = allocateScratch(bytes);
+  }
 }
 
-StoredPixels::~StoredPixels() { freeScratch(data); }
+StoredPixels::~StoredPixels() {
+  if (!block) freeScratch(data);
+}
 
 std::size_t StoredPixels::byteCount() const { return stride * static_cast<std::size_t>(rect.height) * (half ? 2 : 4); }
 
@@ -383,9 +392,12 @@ struct TileShape {
 };
 
 constexpr std::int64_t kTileSize = 256;
-// The most bytes an intermediate stored for one render alone may take;
-// a larger one is computed for each of its readers instead.
-constexpr std::size_t kRenderOnlyIntermediateBytes = std::size_t{128} << 20;
+// The most bytes an intermediate stored for one render alone may take: room
+// for the floats of a display's picture from the 2560 proxies (3840 × 2560,
+// 150 MiB), which a glow or a sharpening reads around every pixel and its
+// composite once more; a larger one is computed for each of its readers
+// instead.
+constexpr std::size_t kRenderOnlyIntermediateBytes = std::size_t{256} << 20;
 // Graphs without neighbourhood reads gain nothing from square tiles: short,
 // wide tiles of 16K pixels keep a tile in the L2 cache between passes.
 constexpr TileShape kPointwiseTile{1024, 16};
@@ -601,8 +613,15 @@ class Render {
   void evaluateLanczos(const LanczosImage& node, const TileView& destination) const;
   void evaluateClamp(const ClampImage& node, const TileView& destination) const;
   void evaluateBitmap(const BitmapImage& node, const TileView& destination) const;
-  void resampleSeparable(const Image& input, ResamplingFilter fx, double sx, double ox, ResamplingFilter fy,
+  void resampleSeparable(const Image& node, ResamplingFilter fx, double sx, double ox, ResamplingFilter fy,
                          double sy, double oy, const TileView& destination) const;
+  // The weights of the resampling nodes along x and y over all this render
+  // needs of them, shared by their tiles (and by later renders at the same
+  // scale: see sharedAxisWeights).
+  struct Resampling {
+    std::shared_ptr<const AxisWeights> x, y;
+  };
+  void prepareResampling(const Image& node, const PixelRect& region);
   void checkStop() const {
     if (settings_.stop.stop_requested()) throw RenderError(RenderError::Code::cancelled);
   }
@@ -617,6 +636,7 @@ class Render {
   std::unordered_set<const Image*> shared_;
   std::unordered_map<const Image*, std::array<PixelF, 2>> reductions_;
   std::unordered_map<const Image*, PixelRect> needed_;
+  std::unordered_map<const Image*, Resampling> resampling_;
   // Nodes whose evaluation, all the way down, reaches its destination only
   // through row() and pixel(), so a view with a negative stride serves as
   // well as a buffer: the engine's own nodes. Kernels that process a whole
@@ -755,6 +775,10 @@ void Render::prepare(const Image& root, const PixelRect& bounds) {
     }
   }
   for (const Image* node : order) {
+    const PixelRect region = needed_[node];
+    if (!region.isEmpty() && !stored_.count(node)) prepareResampling(*node, region);
+  }
+  for (const Image* node : order) {
     switch (node->kind()) {
       case Image::Kind::compositeKernel:
       case Image::Kind::generalKernel:
@@ -774,6 +798,19 @@ void Render::prepare(const Image& root, const PixelRect& bounds) {
     } else {
       materialise(*node, region);
     }
+  }
+}
+
+void Render::prepareResampling(const Image& node, const PixelRect& region) {
+  if (node.kind() == Image::Kind::lanczos) {
+    const auto& l = static_cast<const LanczosImage&>(node);
+    resampling_[&node] = {sharedAxisWeights(ResamplingFilter::lanczos3, l.scaleX, 0, region.x, region.width),
+                          sharedAxisWeights(ResamplingFilter::lanczos3, l.scaleY, 0, region.y, region.height)};
+  } else if (node.kind() == Image::Kind::transform) {
+    const TransformPlan plan = planTransform(static_cast<const TransformImage&>(node), settings_.highQualityDownsample);
+    if (plan.mode != TransformPlan::Mode::separable) return;
+    resampling_[&node] = {sharedAxisWeights(plan.filterX, plan.scaleX, plan.offsetX, region.x, region.width),
+                          sharedAxisWeights(plan.filterY, plan.scaleY, plan.offsetY, region.y, region.height)};
   }
 }
 
@@ -1058,14 +1095,25 @@ void Render::evaluateClamp(const ClampImage& node, const TileView& destination) 
   }
 }
 
-void Render::resampleSeparable(const Image& input, ResamplingFilter fx, double sx, double ox, ResamplingFilter fy,
+void Render::resampleSeparable(const Image& node, ResamplingFilter fx, double sx, double ox, ResamplingFilter fy,
                                double sy, double oy, const TileView& destination) const {
+  const Image& input = *node.inputs()[0];
   const PixelRect out = destination.rect;
-  const AxisWeights wx = axisWeights(fx, sx, ox, out.x, out.width);
-  const AxisWeights wy = axisWeights(fy, sy, oy, out.y, out.height);
-  const PixelRect region = PixelRect{wx.sourceStart, wy.sourceStart, wx.sourceEnd - wx.sourceStart,
-                                     wy.sourceEnd - wy.sourceStart}
-                               .intersection(input.pixelBounds());
+  // The render's weights where they cover the tile, else the tile's own.
+  const auto covers = [](const std::shared_ptr<const AxisWeights>& w, std::int64_t start, std::int64_t count) {
+    return w && start >= w->outputStart && start + count <= w->outputStart + w->outputCount;
+  };
+  std::shared_ptr<const AxisWeights> wx, wy;
+  if (const auto found = resampling_.find(&node); found != resampling_.end()) {
+    if (covers(found->second.x, out.x, out.width)) wx = found->second.x;
+    if (covers(found->second.y, out.y, out.height)) wy = found->second.y;
+  }
+  if (!wx) wx = std::make_shared<const AxisWeights>(axisWeights(fx, sx, ox, out.x, out.width));
+  if (!wy) wy = std::make_shared<const AxisWeights>(axisWeights(fy, sy, oy, out.y, out.height));
+  std::int64_t x0, x1, y0, y1;
+  sourceSpan(*wx, out.x, out.width, x0, x1);
+  sourceSpan(*wy, out.y, out.height, y0, y1);
+  const PixelRect region = PixelRect{x0, y0, x1 - x0, y1 - y0}.intersection(input.pixelBounds());
   if (region.isEmpty()) {
     clearOutside(destination, {});
     return;
@@ -1078,9 +1126,9 @@ void Render::resampleSeparable(const Image& input, ResamplingFilter fx, double s
     const PixelRect band{region.x, y, region.width, std::min(bandRows, region.maxY() - y)};
     TileBuffer source(band);
     evaluate(input, source.view());
-    horizontalPass(source.constView(), wx, subview(horizontal.view(), {out.x, band.y, out.width, band.height}));
+    horizontalPass(source.constView(), *wx, subview(horizontal.view(), {out.x, band.y, out.width, band.height}));
   }
-  verticalPass(horizontal.constView(), wy, destination);
+  verticalPass(horizontal.constView(), *wy, destination);
 }
 
 void Render::evaluateTransform(const TransformImage& node, const TileView& destination) const {
@@ -1127,7 +1175,7 @@ void Render::evaluateTransform(const TransformImage& node, const TileView& desti
       return;
     }
     case TransformPlan::Mode::separable:
-      resampleSeparable(input, plan.filterX, plan.scaleX, plan.offsetX, plan.filterY, plan.scaleY, plan.offsetY,
+      resampleSeparable(node, plan.filterX, plan.scaleX, plan.offsetX, plan.filterY, plan.scaleY, plan.offsetY,
                         target);
       return;
     case TransformPlan::Mode::general: break;
@@ -1184,8 +1232,8 @@ void Render::evaluateLanczos(const LanczosImage& node, const TileView& destinati
   const PixelRect inner = destination.rect.intersection(node.pixelBounds());
   clearOutside(destination, inner);
   if (inner.isEmpty()) return;
-  resampleSeparable(*node.inputs()[0], ResamplingFilter::lanczos3, node.scaleX, 0, ResamplingFilter::lanczos3,
-                    node.scaleY, 0, subview(destination, inner));
+  resampleSeparable(node, ResamplingFilter::lanczos3, node.scaleX, 0, ResamplingFilter::lanczos3, node.scaleY, 0,
+                    subview(destination, inner));
 }
 
 void Render::evaluateRows(const Image& node, const TileView& destination, RowSink& sink) const {

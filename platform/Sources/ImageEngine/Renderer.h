@@ -30,6 +30,9 @@ struct StoredPixels {
   bool half;
   std::size_t stride = 0;  // elements per row
   void* data = nullptr;
+  // Large pixels live in the kept blocks of bitmaps' planes, so storing
+  // them again in the next render neither maps nor faults in fresh pages.
+  std::shared_ptr<std::byte[]> block;
 };
 
 // The context's cache of intermediates, by image identifier and working format.

@@ -110,6 +110,15 @@ TEST(Render, AnIntermediateReadTwiceIsComputedOnceForTheRender) {
   render(gaussianBlurred(copy->insertingIntermediate(false), 3));
   EXPECT_GT(computed, 300 * 200);
   }
+  // One as large as a display's picture from the 2560 proxies (150 MiB of
+  // floats) is still computed once.
+  const ImagePtr large = counting->apply(Rect{0, 0, 3840, 2560}, {Image::constant({0.25f, 0.5f, 0.75f, 1})}, {})
+                             ->insertingIntermediate(false);
+  ImageContext::Options options = threads(4);
+  options.cacheIntermediates = false;
+  computed = 0;
+  ImageContext(options).createBitmap(blurredOver(large), large->extent(), PixelFormat::rgba8);
+  EXPECT_EQ(computed, 3840 * 2560);
 }
 
 // A composite of colour runs over one node (a look laid over the picture it
@@ -481,7 +490,7 @@ TEST(Render, IntegerSRGBCodesAreTheMatchingsOrNextToThem) {
             ASSERT_FALSE(std::isnan(expected[i]) || exactPoint(encoded)) << "row " << y << " value " << i;
           }
         }
-        if (target > HWY_AVX3) {
+        if (target > HWY_AVX2) {
           EXPECT_EQ(differing, 0u);
         }
         EXPECT_LT(differing, compared / 1000000 * format.differingPerMillion) << "codes next to the matching's";
@@ -972,6 +981,149 @@ TEST(Render, HorizontalResamplingGivesThePlainLoopsBits) {
     }
     hwy::SetSupportedTargetsForTest(0);
   }
+}
+
+// The vertical pass against the plain chain of each float, taps in order,
+// on every SIMD target: a multiply-add fused where the target has one
+// (AVX2 and wider), a multiply then an add elsewhere. Rows as wide as several
+// blocks of four vectors and a tail, one just under a block, and a single
+// pixel, with specials in the columns, for filters that shrink and enlarge.
+TEST(Render, VerticalResamplingGivesThePlainChainsBits) {
+  constexpr std::int64_t kY = 7, kRows = 70, kX = -3;
+  std::mt19937 random(57);
+  std::uniform_real_distribution<float> value(-0.5f, 2);
+  struct Case {
+    engine::ResamplingFilter filter;
+    double scale, offset;
+  };
+  const Case cases[] = {{engine::ResamplingFilter::lanczos3, 0.37, 0},
+                        {engine::ResamplingFilter::lanczos3, 0.766, 0},
+                        {engine::ResamplingFilter::mitchell, 0.41, 3.3},
+                        {engine::ResamplingFilter::tent, 2.5, 0.3}};
+  const auto targets = hwy::SupportedAndGeneratedTargets();
+  for (const std::int64_t width : {std::int64_t{37}, std::int64_t{15}, std::int64_t{1}}) {
+    // Rows may be read up to a vector past their end: the last is padded.
+    std::vector<float> source(static_cast<std::size_t>(width * kRows * 4 + 64), 0.0f);
+    for (float& v : source) v = value(random);
+    const float special[] = {std::numeric_limits<float>::quiet_NaN(), INFINITY, -INFINITY, -0.0f, 1e30f};
+    for (std::size_t i = 0; i < std::size(special); ++i) source[(i * 97 + 11) % (width * kRows * 4)] = special[i];
+    const ConstTileView in{{kX, kY, width, kRows}, source.data(), width * 4};
+    for (const Case& c : cases) {
+      const auto start = static_cast<std::int64_t>(std::floor(kY * c.scale + c.offset)) - 4;
+      const auto count = static_cast<std::int64_t>(std::ceil(kRows * c.scale)) + 8;
+      const engine::AxisWeights w = engine::axisWeights(c.filter, c.scale, c.offset, start, count);
+      for (const std::int64_t target : targets) {
+        const bool fused = target <= HWY_AVX2;
+        std::vector<float> expected(static_cast<std::size_t>(count * width * 4));
+        for (std::int64_t o = 0; o < count; ++o)
+          for (std::int64_t i = 0; i < width * 4; ++i) {
+            float sum = 0;
+            for (int k = 0; k < w.taps[o]; ++k) {
+              const std::int64_t y = w.first[o] + k;
+              if (y < kY || y >= kY + kRows) continue;
+              const float weight = w.weights[o * w.maxTaps + k], v = in.row(y)[i];
+              if (fused) {
+                sum = std::fma(weight, v, sum);
+              } else {
+                const float product = weight * v;
+                sum = product + sum;
+              }
+            }
+            expected[o * width * 4 + i] = sum;
+          }
+        hwy::SetSupportedTargetsForTest(target);
+        std::vector<float> out(expected.size(), -1.0f);
+        engine::verticalPass(in, w, {{kX, start, width, count}, out.data(), width * 4});
+        hwy::SetSupportedTargetsForTest(0);
+        // NaNs as NaNs: which one an operation gives is the machine's.
+        for (std::size_t i = 0; i < out.size(); ++i)
+          if (!(std::isnan(out[i]) && std::isnan(expected[i])))
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(out[i]), std::bit_cast<std::uint32_t>(expected[i]))
+                << hwy::TargetName(target) << ", scale " << c.scale << ", width " << width << ", float " << i << ": "
+                << out[i] << " for " << expected[i];
+      }
+    }
+  }
+}
+
+// Lanczos weights, whose sines come tap to tap from a rotation, against the
+// filter's formula with a sine per tap: the same taps, and each weight the
+// formula's float or one float next to it, for scales that shrink and
+// enlarge, with centres on a source pixel (x = 0 at a tap), just beside one
+// and anywhere, at outputs far from 0.
+TEST(Render, LanczosWeightsAreTheFormulasToTheirFloatRounding) {
+  const auto sinc = [](double x) { return x == 0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x); };
+  struct Case {
+    double scale, offset;
+    std::int64_t start, count;
+  };
+  const Case cases[] = {{0.766, 0, 0, 3000},     {0.5, 0, -40, 500},      {0.2452, 0, 1000, 1500}, {0.37, 3.3, -7, 300},
+                        {1.0, 0.25, 0, 300},      {1.7, 0, 20000, 400},    {0.125, 0, 0, 800},      {0.999999, 1e-9, 5, 2000},
+                        {0.0625, 0.5, -300, 200}, {0.7659999, 0, 900000, 600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    const engine::AxisWeights w = engine::axisWeights(engine::ResamplingFilter::lanczos3, c.scale, c.offset, c.start, c.count);
+    const double squeeze = std::min(1.0, c.scale), reach = 3 / squeeze;
+    ASSERT_EQ(w.maxTaps, static_cast<int>(std::ceil(2 * reach)) + 2);
+    int nextToIt = 0;
+    for (std::int64_t o = 0; o < c.count; ++o) {
+      const double centre = (static_cast<double>(c.start + o) + 0.5 - c.offset) / c.scale - 0.5;
+      const auto first = static_cast<std::int64_t>(std::ceil(centre - reach));
+      const int taps = static_cast<int>(std::min<std::int64_t>(
+          static_cast<std::int64_t>(std::floor(centre + reach)) - first + 1, w.maxTaps));
+      ASSERT_EQ(w.first[o], first) << "output " << o;
+      ASSERT_EQ(w.taps[o], taps) << "output " << o;
+      std::vector<double> raw(static_cast<std::size_t>(taps));
+      double sum = 0;
+      for (int k = 0; k < taps; ++k) {
+        const double x = std::fabs((static_cast<double>(first + k) - centre) * squeeze);
+        raw[k] = x < 3 ? sinc(x) * sinc(x / 3) : 0;
+        sum += raw[k];
+      }
+      for (int k = 0; k < taps; ++k) {
+        const float expected = static_cast<float>(raw[k] / sum), got = w.weights[o * w.maxTaps + k];
+        if (got == expected) continue;
+        ++nextToIt;
+        ASSERT_TRUE(got == std::nextafter(expected, INFINITY) || got == std::nextafter(expected, -INFINITY))
+            << "output " << o << " tap " << k << ": " << got << " for " << expected;
+      }
+    }
+    EXPECT_LT(nextToIt, c.count / 50) << "weights one float from the formula's";
+  }
+}
+
+// Resampled images rendered in parts, from the weights a render keeps for
+// its whole region and from those kept for earlier renders of other regions
+// at the same scale, give the bits of the whole render, and a render at a
+// scale just beside it takes weights of its own.
+TEST(Render, ResampledPartsGiveTheWholeRendersBits) {
+  const ImagePtr noise = noiseImage(640, 410, 5)->clampedToExtent();
+  const ImagePtr images[] = {
+      noise->lanczosScaled(0.766)->croppedTo({0, 0, 490, 314}),
+      noise->transformed(AffineTransform::scale(0.41, 0.77).concatenating(AffineTransform::translation(3.3, -1.7)), true)
+          ->croppedTo({0, 0, 262, 315}),
+  };
+  const ImageContext context(threads(6));
+  for (const ImagePtr& image : images) {
+    const Rect whole = image->extent();
+    const Bitmap all = context.createBitmap(image, whole, PixelFormat::rgbaf);
+    for (const Rect& part : {Rect{0, 0, 100, 80}, Rect{37, 51, 200, 190}, Rect{255, 1, 7, 300}, Rect{1, 200, 261, 5}}) {
+      SCOPED_TRACE(part.x);
+      const Bitmap piece = context.createBitmap(image, part, PixelFormat::rgbaf);
+      for (int row = 0; row < piece.height(); ++row) {
+        const int wholeRow = static_cast<int>(whole.maxY() - part.maxY()) + row;
+        ASSERT_EQ(std::memcmp(piece.view().row(row), all.view().row(wholeRow) + static_cast<std::size_t>(part.x) * 16,
+                              static_cast<std::size_t>(part.width) * 16),
+                  0)
+            << "row " << row;
+      }
+    }
+  }
+  // The same outputs at a scale a hair away differ from those at 0.766.
+  const Rect area{0, 0, 300, 200};
+  const Bitmap a = context.createBitmap(noise->lanczosScaled(0.766)->croppedTo(area), area, PixelFormat::rgbaf);
+  const Bitmap b = context.createBitmap(noise->lanczosScaled(0.7661)->croppedTo(area), area, PixelFormat::rgbaf);
+  EXPECT_NE(std::memcmp(a.data(), b.data(), a.byteCount()), 0);
 }
 
 // Large scratch blocks (here the resampling bands) are kept after a render

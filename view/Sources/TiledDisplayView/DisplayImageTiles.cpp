@@ -24,21 +24,31 @@ constexpr std::size_t kLayers = 2;
 // `height` rows tall: bitmaps are stored top row first.
 int rowOf(double y, double bottom, double height) { return static_cast<int>(bottom + height - 1 - y); }
 
-// Clears every pixel of `frame` outside `kept` (frame pixels, y up).
-void clearOutside(const MutableBitmapView& frame, const Rect& kept) {
+// Clears every pixel of `frame` outside `kept` (frame pixels, y up) and
+// inside `dirty` (frame pixels, row 0 the top; the whole frame when absent),
+// outside which the frame is clear already.
+void clearOutside(const MutableBitmapView& frame, const Rect& kept, const std::optional<Rect>& dirty) {
   const std::size_t pixelBytes = bytesPerPixel(frame.format);
-  const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * pixelBytes;
-  for (int row = 0; row < frame.height; ++row) {
+  const Rect all{0, 0, static_cast<double>(frame.width), static_cast<double>(frame.height)};
+  const Rect area = dirty ? dirty->intersection(all).integral().intersection(all) : all;
+  if (area.isEmpty()) return;
+  const auto x0 = static_cast<std::size_t>(area.minX()), x1 = static_cast<std::size_t>(area.maxX());
+  // A run [from, to) of the row's pixels, cut to the dirty columns.
+  const auto clear = [&](std::byte* pixels, std::size_t from, std::size_t to) {
+    from = std::max(from, x0);
+    to = std::min(to, x1);
+    if (from < to) std::memset(pixels + from * pixelBytes, 0, (to - from) * pixelBytes);
+  };
+  const auto width = static_cast<std::size_t>(frame.width);
+  for (int row = static_cast<int>(area.minY()); row < static_cast<int>(area.maxY()); ++row) {
     const double y = frame.height - 1 - row;
     std::byte* pixels = frame.row(row);
     if (kept.isEmpty() || y < kept.minY() || y >= kept.maxY()) {
-      std::memset(pixels, 0, rowBytes);
+      clear(pixels, 0, width);
       continue;
     }
-    const auto left = static_cast<std::size_t>(kept.minX()) * pixelBytes;
-    const auto right = static_cast<std::size_t>(kept.maxX()) * pixelBytes;
-    std::memset(pixels, 0, left);
-    std::memset(pixels + right, 0, rowBytes - right);
+    clear(pixels, 0, static_cast<std::size_t>(kept.minX()));
+    clear(pixels, static_cast<std::size_t>(kept.maxX()), width);
   }
 }
 
@@ -49,13 +59,13 @@ DisplayImageTiles::DisplayImageTiles(const ImageContext& context, std::size_t by
 
 Rect DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig& config,
                              const MutableBitmapView& frame, const ColorProfileRef& colorSpace,
-                             const DisplayColorMatch* match) {
+                             const DisplayColorMatch* match, std::optional<Rect> clearOutsidePicture) {
   ++frame_;
   const double s = config.outputScale / image.imageScale;
   const bool drawable = image.ciImage && std::isfinite(s) && s > 0 && !image.ciImage->extent().isEmpty() &&
                         !image.ciImage->extent().isInfinite();
   if (!drawable) {
-    clearOutside(frame, Rect{});
+    clearOutside(frame, Rect{}, clearOutsidePicture);
     return Rect{};
   }
 
@@ -70,7 +80,7 @@ Rect DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig
   // The part of the resampled image in view, in resampled pixels.
   const Rect visible = Rect{-tx, -ty, width, height}.intersection(placed);
   const Rect kept = visible.offsetBy(tx, ty);
-  clearOutside(frame, kept);
+  clearOutside(frame, kept, clearOutsidePicture);
   if (visible.isEmpty()) return Rect{};
 
   const auto i0 = static_cast<std::int64_t>(std::floor(visible.minX() / kTileSide));
@@ -114,7 +124,9 @@ Rect DisplayImageTiles::draw(const DisplayImage& image, const DisplayImageConfig
     const bool together = missing.size() > 1 && 4 * missingArea >= 3 * bounds.width * bounds.height;
     try {
       if (together) {
-        Bitmap whole(frame.format, static_cast<int>(bounds.width), static_cast<int>(bounds.height));
+        // The render writes every pixel of it.
+        Bitmap whole =
+            Bitmap::uninitialized(frame.format, static_cast<int>(bounds.width), static_cast<int>(bounds.height));
         render(bounds, whole.mutableView());
         const std::size_t pixelBytes = bytesPerPixel(frame.format);
         tbb::parallel_for(std::size_t{0}, missing.size(), [&](std::size_t k) {

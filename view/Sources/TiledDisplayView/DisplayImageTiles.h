@@ -30,10 +30,14 @@ class DisplayImageTiles {
   // Writes the whole of `frame` (row 0 the top): `image` placed by `config`,
   // clear elsewhere. Throws what the render throws. With `match`, tiles are
   // kept matched to the display: each is matched once, as it is rendered.
-  // Answers the part of the frame that holds the picture (frame pixels, row
-  // 0 the top; empty when the frame is all clear).
+  // `clearOutside`, when given, is the part of `frame` (frame pixels, row 0
+  // the top) outside which it is clear already, as a recycled frame is
+  // outside the picture it held: only that part is cleared again. Answers
+  // the part of the frame that holds the picture (frame pixels, row 0 the
+  // top; empty when the frame is all clear).
   Rect draw(const DisplayImage& image, const DisplayImageConfig& config, const MutableBitmapView& frame,
-            const ColorProfileRef& colorSpace, const DisplayColorMatch* match = nullptr);
+            const ColorProfileRef& colorSpace, const DisplayColorMatch* match = nullptr,
+            std::optional<Rect> clearOutside = std::nullopt);
 
   std::size_t tileCount() const;
   // Pixels resampled since the cache was made, for tests and benchmarks.

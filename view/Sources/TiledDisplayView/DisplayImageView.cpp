@@ -51,6 +51,10 @@ struct DisplayImageViewDrawer::Frame {
   std::uint64_t generation = 0;
   // The part of the frame that holds the picture, clear elsewhere, when known.
   std::optional<Rect> picture;
+  // The part of `pixels` outside which they are clear already (a fresh
+  // buffer's is empty, a recycled one's the picture it was shown with),
+  // when known.
+  std::optional<Rect> clearOutside;
 };
 
 // Renders one frame at a time off the main thread; a frame asked for while
@@ -114,8 +118,8 @@ struct DisplayImageViewDrawer::Renderer {
     if (frame.shown && frame.image && !frame.image->extent().isEmpty()) {
       try {
         // Resampled pixels are kept between frames: a pan only moves them.
-        frame.picture =
-            tiles.draw(frame.shown->image, frame.shown->config, frame.pixels.mutableView(), colorSpace, frame.match.get());
+        frame.picture = tiles.draw(frame.shown->image, frame.shown->config, frame.pixels.mutableView(), colorSpace,
+                                   frame.match.get(), frame.clearOutside);
         return;
       } catch (const std::exception&) {
         // Presented cleared, as below.
@@ -199,9 +203,11 @@ bool DisplayImageViewDrawer::draw(const NextFrameDrawable& nextDrawable, Size si
     // A recycled buffer spares the fresh pages a new one would fault in.
     if (spareFrame_.format() == format && spareFrame_.width() == width && spareFrame_.height() == height) {
       frame.pixels = std::move(spareFrame_);
+      frame.clearOutside = spareFramePicture_;
       spareFrame_ = Bitmap();
     } else {
       frame.pixels = Bitmap(format, width, height);
+      frame.clearOutside = Rect{};
     }
   } catch (const std::exception&) {
     reportIssue("Failed to create command buffer");

@@ -46,9 +46,12 @@ class DisplayImageViewDrawer final : public FrameViewDrawing,
   void configure(FrameLayer& layer) override;
   void drawableSizeDidChange(Size size) override;
   bool draw(const NextFrameDrawable& nextDrawable, Size drawableSize, Rect drawableRect) override;
-  // Keeps one shown frame's buffer for the next frame of its size.
-  void recycleFrame(Bitmap pixels) override {
-    if (pixels.isUniquelyReferenced()) spareFrame_ = std::move(pixels);
+  // Keeps one shown frame's buffer for the next frame of its size, with the
+  // part outside which it is clear.
+  void recycleFrame(Bitmap pixels, std::optional<Rect> picture) override {
+    if (!pixels.isUniquelyReferenced()) return;
+    spareFrame_ = std::move(pixels);
+    spareFramePicture_ = picture;
   }
   void displayColorMatchDidChange(std::shared_ptr<const DisplayColorMatch> match) override { match_ = std::move(match); }
 
@@ -68,6 +71,7 @@ class DisplayImageViewDrawer final : public FrameViewDrawing,
 
   std::shared_ptr<Renderer> renderer_;
   Bitmap spareFrame_;  // main thread
+  std::optional<Rect> spareFramePicture_;  // main thread
   std::shared_ptr<const DisplayColorMatch> match_;  // main thread
 };
 

@@ -163,7 +163,7 @@ void FrameView::presentFrame(Bitmap pixels, std::optional<Rect> picture) {
   } else {
     update();
   }
-  if (!previous.isEmpty()) drawer_->recycleFrame(std::move(previous));
+  if (!previous.isEmpty()) drawer_->recycleFrame(std::move(previous), before);
 }
 
 void FrameView::resizeEvent(QResizeEvent* event) {
@@ -202,8 +202,20 @@ void FrameView::paintEvent(QPaintEvent*) {
   // Over the frame's own pixels, no copy.
   QImage image(reinterpret_cast<const uchar*>(frame_.data()), frame_.width(), frame_.height(),
                static_cast<qsizetype>(frame_.rowBytes()), qtFormat(frame_.format()));
-  image.setDevicePixelRatio(layer_.contentsScale > 0 ? layer_.contentsScale : 1);
-  painter.drawImage(QPointF(0, 0), image);
+  const double f = layer_.contentsScale > 0 ? layer_.contentsScale : 1;
+  image.setDevicePixelRatio(f);
+  if (framePicture_) {
+    // Only the picture: the clear pixels around it would leave what lies
+    // beneath as it is, yet blending them costs as much as the picture's.
+    const Rect& p = *framePicture_;
+    const QRectF source(std::floor(p.minX()), std::floor(p.minY()), std::ceil(p.maxX()) - std::floor(p.minX()),
+                        std::ceil(p.maxY()) - std::floor(p.minY()));
+    if (!source.isEmpty()) {
+      painter.drawImage(QRectF(source.x() / f, source.y() / f, source.width() / f, source.height() / f), image, source);
+    }
+  } else {
+    painter.drawImage(QPointF(0, 0), image);
+  }
   ++framesPainted_;
 }
 

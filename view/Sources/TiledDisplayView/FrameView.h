@@ -65,8 +65,9 @@ class FrameViewDrawing {
   // is the part of the drawable outside the safe-area insets, in pixels.
   // Answers whether a frame was started.
   virtual bool draw(const NextFrameDrawable& nextDrawable, Size drawableSize, Rect drawableRect) = 0;
-  // A presented frame the view no longer shows, for reuse by a later frame.
-  virtual void recycleFrame(Bitmap) {}
+  // A presented frame the view no longer shows, for reuse by a later frame,
+  // with the picture it was presented with (outside which it is clear).
+  virtual void recycleFrame(Bitmap, std::optional<Rect> picture) { (void)picture; }
   // The matching of the view's screen changed (null: none); frames drawn
   // from now on are matched with it, as the screen shows them.
   virtual void displayColorMatchDidChange(std::shared_ptr<const DisplayColorMatch>) {}

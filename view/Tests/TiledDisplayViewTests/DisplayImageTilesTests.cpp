@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,9 @@ struct Step {
 
 // Every frame drawn from tiles holds exactly the pixels of rendering the
 // output image, while the tiles are reused across pans and dropped on a
-// change of scale.
+// change of scale; so does one buffer drawn again and again, each time told
+// the picture it held (outside which it is clear), as a display recycles
+// its frames.
 TEST(DisplayImageTiles, FramesEqualTheRenderedOutputImage) {
   const ImagePtr image = noise(300, 200);
   const std::vector<Step> steps{
@@ -54,6 +57,8 @@ TEST(DisplayImageTiles, FramesEqualTheRenderedOutputImage) {
        {std::pair{PixelFormat::rgba8, ColorProfile::named(NamedColorSpace::sRGB)},
         std::pair{PixelFormat::rgbah, ColorProfile::named(NamedColorSpace::extendedLinearSRGB)}}) {
     DisplayImageTiles tiles(displayImageRenderContext(), std::size_t{8} << 20);
+    Bitmap recycled(format, 500, 300);
+    std::optional<Rect> recycledPicture = Rect{};
     for (const Step& step : steps) {
       const DisplayImage display{step.imageScale, image};
       const DisplayImageConfig config{step.offset, step.outputScale, step.outputSize};
@@ -62,17 +67,20 @@ TEST(DisplayImageTiles, FramesEqualTheRenderedOutputImage) {
       std::memset(fromTiles.mutableData(), 0x5a, fromTiles.byteCount());  // all of it is written
       std::memset(rendered.mutableData(), 0, rendered.byteCount());
       tiles.draw(display, config, fromTiles.mutableView(), space);
+      recycledPicture = tiles.draw(display, config, recycled.mutableView(), space, nullptr, recycledPicture);
       const ImagePtr output = display.outputImage(config);
       if (!output->extent().isEmpty()) {
         displayImageRenderContext().render(output, {0, 0, 500, 300}, rendered.mutableView(), space);
       }
       const std::size_t pixelBytes = 500 * bytesPerPixel(format);  // rows may be padded
-      int differingRows = 0;
+      int differingRows = 0, differingRecycledRows = 0;
       for (int row = 0; row < 300; ++row) {
         const std::size_t at = row * rendered.rowBytes();
         differingRows += std::memcmp(fromTiles.data() + at, rendered.data() + at, pixelBytes) != 0;
+        differingRecycledRows += std::memcmp(recycled.data() + at, rendered.data() + at, pixelBytes) != 0;
       }
       EXPECT_EQ(differingRows, 0) << step.name;
+      EXPECT_EQ(differingRecycledRows, 0) << step.name << ", recycled";
     }
   }
 }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 
 #include <fcntl.h>
 #include <lcms2.h>
@@ -142,6 +143,47 @@ TEST(FrameView, SimpleDrawerPaintsBlueInsideAWhiteBorder) {
   EXPECT_EQ(at(88, 68), QColor(Qt::blue));
   EXPECT_EQ(at(50, 40), QColor(Qt::blue));
   EXPECT_EQ(at(50, 75), QColor(Qt::white));
+}
+
+// A frame presented with its picture paints that part alone: around it the
+// frame is clear by its contract, and what lies beneath stays as it is,
+// here even where the frame's own pixels (against the contract) are not
+// clear.
+TEST(FrameView, PaintsOnlyThePictureOfAFrame) {
+  application();
+  struct Beneath final : QWidget {
+    using QWidget::QWidget;
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(20, 30, 40)); }
+  };
+  Beneath beneath;
+  beneath.resize(60, 40);
+  auto* view = new RatioView<FrameView>(std::make_shared<RecordingDrawer>(), &beneath);
+  view->ratio = 1;
+  view->resize(60, 40);
+  beneath.show();
+  processEvents();
+  const int width = 60, height = 40;
+  const Rect picture{13, 9, 31, 25};  // frame pixels, row 0 the top
+  Bitmap frame(PixelFormat::rgba8, width, height);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint8_t*>(frame.mutableData() + y * frame.rowBytes());
+    for (int x = 0; x < width; ++x) {
+      const bool inside = x >= picture.minX() && x < picture.maxX() && y >= picture.minY() && y < picture.maxY();
+      const std::uint8_t pixel[] = {static_cast<std::uint8_t>(inside ? 200 : 255), static_cast<std::uint8_t>(inside ? 150 : 0),
+                                    static_cast<std::uint8_t>(inside ? 100 : 0), 255};
+      std::memcpy(row + 4 * x, pixel, 4);
+    }
+  }
+  view->presentFrame(std::move(frame), picture);
+  const QImage painted = beneath.grab().toImage();
+  ASSERT_EQ(painted.width(), width);
+  int wrong = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool inside = x >= picture.minX() && x < picture.maxX() && y >= picture.minY() && y < picture.maxY();
+      wrong += painted.pixelColor(x, y) != (inside ? QColor(200, 150, 100) : QColor(20, 30, 40));
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 struct KeyCountingView final : FrameView {

@@ -1,5 +1,7 @@
 #include "PhotoRenderingClientLive/Internal/LiveRenderServices.h"
 
+#include <algorithm>
+
 #include "Concurrency/SystemRefusal.h"
 #include "Dependencies/Dependencies.h"
 #include "ImageRendering/PipelineRenderer.h"
@@ -110,6 +112,12 @@ LiveRenderServices LiveRenderServices::make() {
                             std::move(pipelineResourceService), std::move(renderContext)};
 }
 
+std::int64_t grainTextureShare(std::int64_t larger) {
+  const std::int64_t quarter = larger / 4;
+  constexpr std::int64_t kOneLargeTexture = std::int64_t{256} << 20;
+  return std::max(quarter, std::min(kOneLargeTexture, larger / 2));
+}
+
 NativeDomainProxyReadMemoryRequest displayMemoryRequest(const RenderConfig& config,
                                                        const NativeDomainProxySize& proxySize) {
   // The same derivation as the pipeline renderer's decode, so a display proxy
@@ -211,10 +219,22 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
         return renderForDisplay(services, outputScale, config, true);
       },
       /*getCacheUsage*/
-      [cache = services.proxyCache] { return cache->usage(); },
+      [cache = services.proxyCache, context = services.renderContext] {
+        NativeDomainProxyCacheUsage usage = cache->usage();
+        // The grain textures count with the larger tier, whose share they take.
+        if (const auto grain = context.get<GrainCacheKey>()) {
+          usage.larger.bytesUsed += static_cast<std::int64_t>(grain->bytes());
+          usage.larger.bytesLimit += static_cast<std::int64_t>(grain->byteLimit());
+          usage.larger.itemCount += static_cast<std::int64_t>(grain->count());
+        }
+        return usage;
+      },
       /*setCacheLimits*/
-      [cache = services.proxyCache](const NativeDomainProxyCacheLimits& limits) {
-        cache->setLimits(limits.working1k, limits.larger);
+      [cache = services.proxyCache, context = services.renderContext](const NativeDomainProxyCacheLimits& limits) {
+        const auto grain = context.get<GrainCacheKey>();
+        const std::int64_t textures = grain ? grainTextureShare(limits.larger) : 0;
+        cache->setLimits(limits.working1k, limits.larger - textures);
+        if (grain) grain->setByteLimit(static_cast<std::size_t>(textures));
       },
       /*clearCache*/
       [cache = services.proxyCache, context = services.renderContext] {

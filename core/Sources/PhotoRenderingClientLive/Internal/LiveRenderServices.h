@@ -20,7 +20,10 @@ struct LiveRenderServices {
   std::shared_ptr<NativeDomainProxyCache> proxyCache;
   NativeDomainService nativeDomainService;
   PipelineResourceService pipelineResourceService;
-  // Holds the grain texture cache (two textures) under GrainCacheKey.
+  // Holds the grain texture cache (two textures) under GrainCacheKey. The
+  // limit of the larger proxy tier bounds the textures too: they take
+  // grainTextureShare of it and the tier the rest, and the tier's usage
+  // counts them.
   RenderContext renderContext;
 
   // New caches (working1k 1 GiB, larger 2 GiB) and a new render context. The
@@ -30,6 +33,12 @@ struct LiveRenderServices {
   // project supplies it in its own scope.
   static LiveRenderServices make();
 };
+
+// The bytes of the larger tier's limit L that the interactive display's
+// grain textures may keep: max(L ÷ 4, min(256 MiB, L ÷ 2)), a quarter, but
+// room for one texture of a display filled from the 2560 proxies (a float
+// texture of 3840 × 2560 is 150 MiB) wherever the tier has twice that.
+std::int64_t grainTextureShare(std::int64_t larger);
 
 // The live record over `services`.
 PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services);
