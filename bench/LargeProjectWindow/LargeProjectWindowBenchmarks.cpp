@@ -153,10 +153,14 @@ struct MainThreadWatch {
     longestMs = ms;
     longestStep = step;
   }
+  TaskPool::Statistics poolAtMost;
   void sampleThreads() {
     if (!recording || Clock::now() - lastThreadSample < std::chrono::milliseconds(100)) return;
     lastThreadSample = Clock::now();
-    mostThreads = std::max(mostThreads, threadCount());
+    const std::int64_t now = threadCount();
+    if (now <= mostThreads) return;
+    mostThreads = now;
+    poolAtMost = TaskPool::shared().statistics();
   }
 };
 MainThreadWatch watch;
@@ -463,8 +467,11 @@ bool runSitting(Window& w, const Database& project) {
   std::fprintf(figuresOut, "  longest main-thread job during the steps: %.1f ms (%s)   goal <= 100 ms: %s\n",
                watch.longestMs, watch.longestStep.c_str(), watch.longestMs <= 100 ? "met" : "NOT MET");
   const std::int64_t ceiling = static_cast<std::int64_t>(TaskPool::shared().ceiling());
-  std::fprintf(figuresOut, "  most threads during the steps: %lld (the pool's ceiling %lld)\n",
-               static_cast<long long>(watch.mostThreads), static_cast<long long>(ceiling));
+  std::fprintf(figuresOut,
+               "  most threads during the steps: %lld (the pool's ceiling %lld); the pool then: %zu threads, %zu idle, "
+               "%zu blocked, %zu queued\n",
+               static_cast<long long>(watch.mostThreads), static_cast<long long>(ceiling), watch.poolAtMost.threads,
+               watch.poolAtMost.idle, watch.poolAtMost.blocked, watch.poolAtMost.queued);
   idle(2s);
   const std::int64_t idleThreads = threadCount();
   std::fprintf(figuresOut, "  idle window after the steps: %lld threads, %lld MB resident\n",

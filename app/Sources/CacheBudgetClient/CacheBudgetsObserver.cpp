@@ -8,7 +8,9 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "Concurrency/AsyncStream.h"
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskGroup.h"
@@ -43,15 +45,15 @@ AsyncStream<std::optional<std::int64_t>> preferenceChanges(std::string_view key)
   return Shared<std::optional<std::int64_t>>(SharedKey::preference(std::string(key)), std::nullopt).changes();
 }
 
-// Runs `apply` for each value of the key, one at a time, until cancelled.
+// Applies each value of the key with `apply`, one at a time, until the
+// answered task is cancelled; holds no thread between values.
 template <class Apply>
-void follow(std::string_view key, Apply apply) {
-  auto values = preferenceChanges(key);
-  while (auto value = values.next()) {
+Task<void> follow(std::string_view key, Apply apply) {
+  return forEachValue(preferenceChanges(key), [apply = std::move(apply)](std::optional<std::int64_t> value) {
     // A value buffered when the task was cancelled is not applied.
     if (isCancelled()) return;
-    apply(*value);
-  }
+    apply(value);
+  });
 }
 
 }  // namespace
@@ -112,19 +114,19 @@ CacheBudgetsObserver::CacheBudgetsObserver(std::int64_t physicalMemoryBytes, Foo
 
 void CacheBudgetsObserver::run() const {
   withDependencies(dependencies_, [this] {
-    TaskGroup<void> group;
-    group.addTask([self = *this] { self.followMemoryBudget(); });
-    group.addTask([self = *this] { self.followDiskBudget(); });
-    group.addTask([self = *this] { self.followConcurrencyBudget(); });
-    group.addTask([self = *this] { self.sampleFootprint(); });
-    while (group.next()) {
-    }
+    // The budgets follow their keys without a thread each; the footprint
+    // loop runs on the caller's thread, and its end (the caller cancelled)
+    // ends them.
+    const std::vector<Task<void>> followers = {followMemoryBudget(), followDiskBudget(), followConcurrencyBudget()};
+    sampleFootprint();
+    for (const auto& follower : followers) follower.cancel();
+    for (const auto& follower : followers) follower.wait();
   });
 }
 
-void CacheBudgetsObserver::followMemoryBudget() const {
-  follow(memoryCacheSizeBytesKey, [this](std::optional<std::int64_t> stored) {
-    const std::int64_t bytes = memoryBudgeter.budget(stored).currentValue;
+Task<void> CacheBudgetsObserver::followMemoryBudget() const {
+  return follow(memoryCacheSizeBytesKey, [self = *this](std::optional<std::int64_t> stored) {
+    const std::int64_t bytes = self.memoryBudgeter.budget(stored).currentValue;
     const std::int64_t quarter = bytes / 4;
     dependency<PhotoRenderingClient>().setCacheLimits({.working1k = quarter, .larger = bytes - 2 * quarter});
     dependency<PassiveDisplayImageCacheClient>().setCacheLimits({.bytes = quarter});
@@ -135,10 +137,10 @@ void CacheBudgetsObserver::followMemoryBudget() const {
   });
 }
 
-void CacheBudgetsObserver::followDiskBudget() const {
-  follow(diskCacheSizeBytesKey, [](std::optional<std::int64_t> stored) {
-    // The proxy folder is walked off the caller's threads; the loop waits
-    // for the trim before it looks at the next value.
+Task<void> CacheBudgetsObserver::followDiskBudget() const {
+  return follow(diskCacheSizeBytesKey, [](std::optional<std::int64_t> stored) {
+    // The proxy folder is walked off the caller's threads; the follower
+    // waits for the trim before it looks at the next value.
     Task<void>::detached([proxies = dependency<NativeDomainRenderingProxyClient>(), stored] {
       const auto capacity = proxies.getVolumeCapacity();
       // Without a capacity there is no budget; the next change tries again.
@@ -154,9 +156,9 @@ void CacheBudgetsObserver::followDiskBudget() const {
   });
 }
 
-void CacheBudgetsObserver::followConcurrencyBudget() const {
-  follow(imageProcessingConcurrencyKey, [this](std::optional<std::int64_t> stored) {
-    dependency<DecodeLimiterClient>().setTotal(concurrencyBudgeter.budget(stored).currentValue);
+Task<void> CacheBudgetsObserver::followConcurrencyBudget() const {
+  return follow(imageProcessingConcurrencyKey, [self = *this](std::optional<std::int64_t> stored) {
+    dependency<DecodeLimiterClient>().setTotal(self.concurrencyBudgeter.budget(stored).currentValue);
   });
 }
 

@@ -17,6 +17,7 @@
 
 #include "CacheBudgetClient/CacheBudgets.h"
 #include "Concurrency/LockIsolated.h"
+#include "Concurrency/Task.h"
 #include "Dependencies/Dependencies.h"
 
 namespace pelora {
@@ -87,7 +88,8 @@ class CacheBudgetsObserver {
   // force of their preference key when they start and on each later change
   // (a repeated value is applied once); the footprint loop samples the
   // footprint once a second on the clock and keeps the peak. Returns when
-  // all four have ended.
+  // all four have ended. Only the footprint loop holds a thread (the
+  // caller's): the others take one only while they apply a value.
   void run() const;
 
   // The render service's tiers (zeros when their usage cannot be read) and
@@ -107,9 +109,10 @@ class CacheBudgetsObserver {
   void clearDiskCache() const;
 
  private:
-  void followMemoryBudget() const;
-  void followDiskBudget() const;
-  void followConcurrencyBudget() const;
+  // The followers of the keys, started; each ends when cancelled.
+  Task<void> followMemoryBudget() const;
+  Task<void> followDiskBudget() const;
+  Task<void> followConcurrencyBudget() const;
   void sampleFootprint() const;
 
   DependencyValues dependencies_;

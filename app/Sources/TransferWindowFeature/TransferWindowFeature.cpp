@@ -1,12 +1,16 @@
 #include "TransferWindowFeature/TransferWindowFeature.h"
 
 #include <exception>
+#include <memory>
+#include <optional>
+#include <string>
 #include <unordered_set>
 
 #include "Concurrency/Cancellation.h"
-#include "Concurrency/TaskGroup.h"
+#include "Concurrency/AsyncStream.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
+#include "FeatureStore/EachValue.h"
 #include "FeatureStore/Reducer.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
@@ -48,63 +52,80 @@ std::vector<SourceVolume> cameraCardVolumes(const SourceVolumeClient& client) {
   return cards;
 }
 
-void watchCards(const SourceVolumeClient& client, std::vector<SourceVolume> initial, const Send<TransferWindowFeature::Action>& send) {
-  std::unordered_set<std::string> known;
-  for (const auto& card : initial) known.insert(card.url.absoluteString());
-  auto changes = client.changes();
-  while (changes.next()) {
-    auto current = cameraCardVolumes(client);
-    if (current.empty() != known.empty()) send(TransferWindowFeature::cameraCardMountedChanged{!current.empty()});
-    std::optional<SourceVolume> first;
-    std::unordered_set<std::string> now;
-    for (const auto& card : current) {
-      const std::string key = card.url.absoluteString();
-      if (!first && !known.contains(key)) first = card;
-      now.insert(key);
-    }
-    known = std::move(now);
-    if (first) send(TransferWindowFeature::cameraCardDetected{std::move(*first)});
+// What the watch knows of the cards and cameras between their changes.
+struct DeviceWatch {
+  SourceVolumeClient volumes;
+  SourceCameraClient cameras;
+  DateGenerator now;
+  Date graceDeadline;
+  std::unordered_set<std::string> knownCards;
+  std::unordered_set<std::string> knownCameras;
+};
+
+// A change of the mounted volumes: a new camera card is reported.
+void cardsChanged(DeviceWatch& watch, const Send<TransferWindowFeature::Action>& send) {
+  auto current = cameraCardVolumes(watch.volumes);
+  if (current.empty() != watch.knownCards.empty())
+    send(TransferWindowFeature::cameraCardMountedChanged{!current.empty()});
+  std::optional<SourceVolume> first;
+  std::unordered_set<std::string> now;
+  for (const auto& card : current) {
+    const std::string key = card.url.absoluteString();
+    if (!first && !watch.knownCards.contains(key)) first = card;
+    now.insert(key);
   }
+  watch.knownCards = std::move(now);
+  if (first) send(TransferWindowFeature::cameraCardDetected{std::move(*first)});
 }
 
-void watchCameras(const SourceCameraClient& client, std::vector<ConnectedCamera> initial, Date graceDeadline,
-                  const DateGenerator& now, const Send<TransferWindowFeature::Action>& send) {
-  std::unordered_set<std::string> known;
-  for (const auto& camera : initial) known.insert(camera.id);
-  auto changes = client.changes();
-  while (changes.next()) {
-    const bool pastGrace = now() >= graceDeadline;
-    auto current = client.connectedCameras();
-    if (current.empty() != known.empty()) send(TransferWindowFeature::cameraConnectedChanged{!current.empty()});
-    std::optional<ConnectedCamera> first;
-    std::unordered_set<std::string> ids;
-    for (const auto& camera : current) {
-      if (!first && !known.contains(camera.id)) first = camera;
-      ids.insert(camera.id);
-    }
-    known = std::move(ids);
-    // Cameras listed during the grace period were there already.
-    if (pastGrace && first) send(TransferWindowFeature::cameraDetected{std::move(*first)});
+// A change of the connected cameras: a new camera is reported once the
+// grace period is over.
+void camerasChanged(DeviceWatch& watch, const Send<TransferWindowFeature::Action>& send) {
+  const bool pastGrace = watch.now() >= watch.graceDeadline;
+  auto current = watch.cameras.connectedCameras();
+  if (current.empty() != watch.knownCameras.empty())
+    send(TransferWindowFeature::cameraConnectedChanged{!current.empty()});
+  std::optional<ConnectedCamera> first;
+  std::unordered_set<std::string> ids;
+  for (const auto& camera : current) {
+    if (!first && !watch.knownCameras.contains(camera.id)) first = camera;
+    ids.insert(camera.id);
   }
+  watch.knownCameras = std::move(ids);
+  // Cameras listed during the grace period were there already.
+  if (pastGrace && first) send(TransferWindowFeature::cameraDetected{std::move(*first)});
 }
 
+// The cards and cameras there now, then each change of either, handled one
+// at a time; no thread is held while nothing changes.
 Effect<TransferWindowFeature::Action> watch() {
-  return Effect<TransferWindowFeature::Action>::run([](Send<TransferWindowFeature::Action> send) {
-    const auto volumes = dependency<SourceVolumeClient>();
-    const auto cameras = dependency<SourceCameraClient>();
-    const auto now = dependency<DateGenerator>();
-    const Date graceDeadline(now().secondsSinceReferenceDate + TransferWindowFeature::cameraGraceSeconds);
-    auto cards = cameraCardVolumes(volumes);
-    auto connected = cameras.connectedCameras();
+  using Action = TransferWindowFeature::Action;
+  auto shared = std::make_shared<std::optional<DeviceWatch>>();
+  auto start = Effect<Action>::run([shared](Send<Action> send) {
+    DeviceWatch watch{dependency<SourceVolumeClient>(), dependency<SourceCameraClient>(), dependency<DateGenerator>(),
+                      Date(), {}, {}};
+    watch.graceDeadline = Date(watch.now().secondsSinceReferenceDate + TransferWindowFeature::cameraGraceSeconds);
+    const auto cards = cameraCardVolumes(watch.volumes);
+    const auto connected = watch.cameras.connectedCameras();
+    for (const auto& card : cards) watch.knownCards.insert(card.url.absoluteString());
+    for (const auto& camera : connected) watch.knownCameras.insert(camera.id);
     send(TransferWindowFeature::cameraCardMountedChanged{!cards.empty()});
     send(TransferWindowFeature::cameraConnectedChanged{!connected.empty()});
-    withTaskGroup<void>([&](TaskGroup<void>& group) {
-      group.addTask([&] { watchCards(volumes, std::move(cards), send); });
-      group.addTask([&] { watchCameras(cameras, std::move(connected), graceDeadline, now, send); });
-      while (group.next()) {
-      }
-    });
+    *shared = std::move(watch);
   });
+  enum class Device { cards, cameras };
+  auto changes = eachValueEffect<Action>(
+      [shared] {
+        if (!*shared) return AsyncStream<Device>::finished();  // the start was cancelled
+        return AsyncStream<Device>::merge(
+            {(*shared)->volumes.changes().map([](SourceVolumeClient::Change) { return Device::cards; }),
+             (*shared)->cameras.changes().map([](SourceCameraClient::Change) { return Device::cameras; })});
+      },
+      [shared](Device device, const Send<Action>& send) {
+        if (device == Device::cards) cardsChanged(**shared, send);
+        else camerasChanged(**shared, send);
+      });
+  return Effect<Action>::concatenate(std::move(start), std::move(changes));
 }
 
 Effect<TransferWindowFeature::Action> childSaid(TransferWindowFeature::State& state, const Child::Delegate::Case& message) {

@@ -8,6 +8,7 @@
 
 #include "CacheBudgetTesting.h"
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/TaskPool.h"
 #include "ImageEngine/ImageAllocation.h"
 #include "IssueReporting/IssueReporting.h"
 
@@ -165,6 +166,22 @@ TEST(CacheBudgetsObserver, PeakFootprintFollowsOneSamplePerSecond) {
   services.footprint->setValue(300);
   EXPECT_EQ(client.getProcessFootprint(), 300);
   EXPECT_EQ(client.getPeakProcessFootprint(), 1200);
+}
+
+// Between values the budgets take no thread: a running observer holds only
+// its caller's, where the footprint loop sleeps; a change still lands.
+TEST(CacheBudgetsObserver, ARunningObserverHoldsOnlyItsCallersThread) {
+  BudgetServices services;
+  services.volumeCapacity->setValue(64 * GiB);
+  const std::size_t blockedBefore = TaskPool::shared().statistics().blocked;
+  RunningBudgets running(CacheBudgetClient::over(services.observer(16 * GiB)));
+  EXPECT_EQ(TaskPool::shared().statistics().blocked, blockedBefore + 1);
+  services.takeCalls();
+  budgetPreference(imageProcessingConcurrencyKey).set(3);
+  running.settle();
+  EXPECT_EQ(services.takeCalls(), Calls{"decodes 3"});
+  EXPECT_EQ(TaskPool::shared().statistics().blocked, blockedBefore + 1);
+  budgetPreference(imageProcessingConcurrencyKey).set(std::nullopt);
 }
 
 TEST(CacheBudgetsObserver, CancellingTheCallerEndsEveryLoop) {

@@ -8,7 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "Clocks/Clock.h"
+#include "Concurrency/Blocking.h"
+#include "Concurrency/TaskPool.h"
+#include "Dependencies/BuiltinDependencies.h"
 #include "ImportClient/Service/ImportBatchQueue.h"
+#include "ImportClient/Service/WriteRetry.h"
 #include "IssueReporting/IssueReporting.h"
 #include "ImportFixtures.h"
 #include "ImportTestSupport.h"
@@ -260,6 +265,35 @@ TEST_F(ImportBatchQueueTest, APlanThatEndsABatchBeingAddedCancelsItFirst) {
   EXPECT_EQ(done[0].outcome, ImportBatchOutcome::cancelled());
   EXPECT_EQ(statusOf(watched), "completed");
   EXPECT_EQ(count("SELECT count(*) FROM imports"), 1) << "nothing new started";
+}
+
+// The retry waits for a refusal without a thread, wakes its queue a pause
+// after each one, and ends with its cancellation.
+TEST(WriteRetry, AFollowerWaitsForRefusalsWithoutAThreadAndWakesAPauseAfterEach) {
+  auto clock = TestClock::make();
+  DependencyValues values;
+  values.set<ContinuousClockKey>(std::static_pointer_cast<Clock>(clock));
+  withDependencies(std::move(values), [&] {
+    const WriteRetry retry;
+    auto tracker = ActivityTracker::make();
+    std::atomic<int> wakes = 0;
+    const std::size_t blockedBefore = TaskPool::shared().statistics().blocked;
+    const Task<void> following = tracker->run([&] { return retry.follow([&] { ++wakes; }); });
+    tracker->waitUntilIdle();
+    EXPECT_EQ(TaskPool::shared().statistics().blocked, blockedBefore);
+    retry.refused();
+    clock->waitForSleepers(1);
+    clock->advance(WriteRetry::pause - std::chrono::milliseconds(1));
+    tracker->waitUntilIdle();
+    EXPECT_EQ(wakes, 0);
+    clock->advance(std::chrono::milliseconds(1));
+    tracker->waitUntilIdle();
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(TaskPool::shared().statistics().blocked, blockedBefore);
+    following.cancel();
+    following.wait();
+    EXPECT_EQ(following.error(), nullptr);
+  });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "Clocks/Clock.h"
+#include "Concurrency/TaskPool.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "Fixtures.h"
@@ -163,6 +164,25 @@ TEST(TransferWindowWatchTest, CardsAreReportedWhenTheyArriveNotWhenTheyWereThere
   store.receive(F::cameraCardMountedChanged{true}, [](F::State& s) { s.isCameraCardMounted.set(true); });
   store.receive(F::cameraCardDetected{volume("OLD")});
   store.receive(told(F::Delegate::didRequestOpenForCameraCard{}));
+  watch.cancel();
+  store.finish();
+}
+
+// Between changes the watch holds no thread, and a change still lands.
+TEST(TransferWindowWatchTest, TheWatchHoldsNoThreadWhileNothingChanges) {
+  Harness h;
+  auto& store = *h;
+  const std::size_t blockedBefore = TaskPool::shared().statistics().blocked;
+  auto watch = store.send(F::task{});
+  store.receive(F::cameraCardMountedChanged{false});
+  store.receive(F::cameraConnectedChanged{false});
+  store.advance(1s);
+  EXPECT_EQ(TaskPool::shared().statistics().blocked, blockedBefore);
+  h.devices->mount({volume("CARD")});
+  store.receive(F::cameraCardMountedChanged{true}, [](F::State& s) { s.isCameraCardMounted.set(true); });
+  store.receive(F::cameraCardDetected{volume("CARD")});
+  store.receive(told(F::Delegate::didRequestOpenForCameraCard{}));
+  EXPECT_EQ(TaskPool::shared().statistics().blocked, blockedBefore);
   watch.cancel();
   store.finish();
 }

@@ -6,6 +6,16 @@
 // while the computation goes on. A computation that fails with
 // `CancellationError` cancels the value for good; any other result, value or
 // error, stays for later callers.
+//
+// A first caller that could not stop waiting anyway (its task cannot be
+// cancelled and it runs in no actor, whose other steps its wait would let
+// in) runs the computation itself instead of holding its thread while a
+// task runs it: a chain of values, each computed for the one before, takes
+// one thread rather than one per link. A computation runs without a
+// cancellation of its own, so the values it asks for are computed that way.
+// With `AsyncValueWait::cancellable` the first caller waits as a joiner does
+// instead: it stops waiting when its task is cancelled, the computation
+// going on without it.
 #pragma once
 
 #include <atomic>
@@ -29,6 +39,9 @@ namespace detail {
 bool isCancellationError(const std::exception_ptr& error);
 }  // namespace detail
 
+// How the caller that starts a value's computation waits for it.
+enum class AsyncValueWait { whateverHappens, cancellable };
+
 template <class T>
 class AsyncValue : public std::enable_shared_from_this<AsyncValue<T>> {
  public:
@@ -39,27 +52,39 @@ class AsyncValue : public std::enable_shared_from_this<AsyncValue<T>> {
   // The value: computed by `operation` on the first call, awaited by later
   // ones (whose operations are not used). Copies `operation`, which may run
   // after this call has returned.
-  T getValue(std::function<T()> operation) {
-    return actor_.run([&]() -> T {
+  T getValue(std::function<T()> operation, AsyncValueWait wait = AsyncValueWait::whateverHappens) {
+    // Asked before the actor's step, which makes the actor current.
+    const bool computesHere = wait == AsyncValueWait::whateverHappens && Actor::current() == nullptr &&
+                              !currentStopToken().stop_possible();
+    bool started = false;
+    std::optional<T> answer = actor_.run([&]() -> std::optional<T> {
       switch (phase_) {
         case Phase::ready:
           if (error_) std::rethrow_exception(error_);
-          return *value_;
+          return std::optional<T>(std::in_place, *value_);
         case Phase::cancelled:
           throw CancellationError();
         case Phase::idle: {
           phase_ = Phase::inProgress;
-          return withContinuation<T>([&](Continuation<T> continuation) {
+          if (computesHere) {
+            started = true;
+            return std::nullopt;
+          }
+          if (wait == AsyncValueWait::cancellable) {
+            startComputation(std::move(operation));
+            break;
+          }
+          return std::optional<T>(std::in_place, withContinuation<T>([&](Continuation<T> continuation) {
             add(continuation);
             startComputation(std::move(operation));
-          });
+          }));
         }
         case Phase::inProgress:
           break;
       }
       auto registered = std::make_shared<std::atomic<std::uint64_t>>(0);
       std::weak_ptr<AsyncValue> weak = this->shared_from_this();
-      return withTaskCancellationHandler(
+      return std::optional<T>(std::in_place, withTaskCancellationHandler(
           [&] {
             return withContinuation<T>([&](Continuation<T> continuation) {
               if (isCancelled()) {
@@ -74,8 +99,26 @@ class AsyncValue : public std::enable_shared_from_this<AsyncValue<T>> {
             Task<void>::detached([weak, registered] {
               if (auto self = weak.lock(); self && registered->load() != 0) self->cancelWaiter(registered->load());
             });
-          });
+          }));
     });
+    if (!started) return std::move(*answer);
+    // Computed here, outside the step, so that joiners and `cancel` get in.
+    std::optional<T> value;
+    std::exception_ptr error;
+    try {
+      value.emplace(compute(operation));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    // A value cancelled meanwhile answers this caller as it answers a waiter.
+    const bool cancelled = actor_.run([&] {
+      const bool before = phase_ == Phase::cancelled;
+      finish(value, error);
+      return before;
+    });
+    if (cancelled) throw CancellationError();
+    if (error) std::rethrow_exception(error);
+    return std::move(*value);
   }
 
   // Cancels the value: waiters get `CancellationError`, and it never computes.
@@ -124,23 +167,30 @@ class AsyncValue : public std::enable_shared_from_this<AsyncValue<T>> {
     }
   }
 
+  // Nobody can cancel a computation: it runs with no cancellation at all,
+  // which lets the values it asks for be computed on its thread.
+  static T compute(const std::function<T()>& operation) { return withStopToken(std::stop_token(), operation); }
+
+  // The computation's end, in the actor.
+  void finish(std::optional<T> value, std::exception_ptr error) {
+    if (error && detail::isCancellationError(error)) {
+      cancelAll();
+    } else {
+      complete(std::move(value), error);
+    }
+  }
+
   void startComputation(std::function<T()> operation) {
     auto self = this->shared_from_this();
     Task<void>([self, operation = std::move(operation)] {
       std::optional<T> value;
       std::exception_ptr error;
       try {
-        value.emplace(operation());
+        value.emplace(compute(operation));
       } catch (...) {
         error = std::current_exception();
       }
-      self->actor_.run([&] {
-        if (error && detail::isCancellationError(error)) {
-          self->cancelAll();
-        } else {
-          self->complete(std::move(value), error);
-        }
-      });
+      self->actor_.run([&] { self->finish(std::move(value), error); });
     });
   }
 

@@ -37,7 +37,9 @@ class SimpleAsyncCache {
   SimpleAsyncCache(const SimpleAsyncCache&) = delete;
   SimpleAsyncCache& operator=(const SimpleAsyncCache&) = delete;
 
-  Value value(const Key& key, std::function<Value()> operation, CostFunction cost) {
+  // `wait`: how a request that starts the computation waits (AsyncValue.h).
+  Value value(const Key& key, std::function<Value()> operation, CostFunction cost,
+              AsyncValueWait wait = AsyncValueWait::whateverHappens) {
     if (auto cached = state_->cache.value(key)) return std::move(*cached);
     std::shared_ptr<AsyncValue<Value>> inFlight;
     {
@@ -68,7 +70,7 @@ class SimpleAsyncCache {
         }
         throw;
       }
-    });
+    }, wait);
   }
 
   // The stored value, if any; never computes.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Concurrency/Blocking.h"
+#include "Concurrency/TaskPool.h"
 #include "Logging/Logger.h"
 #include "SimpleCaching/LimitedAsyncCache.h"
 
@@ -129,6 +130,76 @@ TEST(SimpleAsyncCache, ACancelledCacheServesWhatItHoldsAndComputesNothing) {
   EXPECT_THROW(cache.value("missing", [&] { called = true; return std::optional<int>(); }, none), CancellationError);
   EXPECT_FALSE(called);
   EXPECT_EQ(cache.value("empty", [] { return std::optional<int>(1); }, none), std::nullopt);
+}
+
+// A request whose value is computed from another cache's, itself computed
+// from a third's: while the innermost waits, only the request and one
+// computation hold a thread, however long the chain.
+TEST(SimpleAsyncCache, AChainOfValuesComputedForEachOtherHoldsOneThreadForItsComputations) {
+  SimpleAsyncCache<std::string, int> outer, middle, inner;
+  Gate gate;
+  std::atomic<int> computations = 0;
+  Requests requests;
+  const std::size_t blockedBefore = TaskPool::shared().statistics().blocked;
+  auto request = requests.start([&] {
+    return outer.value("k", [&] {
+      ++computations;
+      return middle.value("k", [&] {
+        ++computations;
+        return inner.value("k", [&] { ++computations; gate.wait(); return 1; }, noCost) + 1;
+      }, noCost) + 1;
+    }, noCost);
+  });
+  requests.settle();
+  // The request, and the computation that waits at the gate.
+  EXPECT_EQ(TaskPool::shared().statistics().blocked, blockedBefore + 2);
+  gate.open();
+  EXPECT_EQ(request.value(), 3);
+  EXPECT_EQ(computations, 3);
+  EXPECT_EQ(outer.cachedValue("k"), 3);
+  EXPECT_EQ(middle.cachedValue("k"), 2);
+  EXPECT_EQ(inner.cachedValue("k"), 1);
+}
+
+// A caller that computes a value itself meets a cancellation of the value as
+// a waiter does, and its joiners get what it computed.
+TEST(AsyncValue, AFirstCallerThatComputesItselfSeesTheValueCancelledMeanwhile) {
+  auto cancelled = AsyncValue<int>::make();
+  EXPECT_THROW(cancelled->getValue([&] { cancelled->cancel(); return 1; }), CancellationError);
+  EXPECT_EQ(cancelled->phase(), AsyncValue<int>::Phase::cancelled);
+
+  auto value = AsyncValue<int>::make();
+  Requests requests;
+  std::optional<Task<int>> joiner;
+  EXPECT_EQ(value->getValue([&] {
+    joiner = requests.start([&] { return value->getValue([] { return 2; }); });
+    requests.settle();
+    return 1;
+  }), 1);
+  EXPECT_EQ(joiner->value(), 1);
+  EXPECT_EQ(value->getValue([] { return 3; }), 1);
+}
+
+// A first caller that waits cancellably stops waiting when its task is
+// cancelled; the computation goes on and its value is stored.
+TEST(SimpleAsyncCache, AFirstCallerThatWaitsCancellablyStopsAtItsCancellation) {
+  SimpleAsyncCache<std::string, int> cache;
+  Gate gate;
+  Requests requests;
+  const std::size_t blockedBefore = TaskPool::shared().statistics().blocked;
+  auto first = requests.start([&] {
+    return cache.value("k", [&] { gate.wait(); return 4; }, noCost, AsyncValueWait::cancellable);
+  });
+  requests.settle();
+  EXPECT_EQ(TaskPool::shared().statistics().blocked, blockedBefore + 2);  // the caller and its computation
+  // (Inside the tracker, which then follows what the cancellation starts.)
+  requests.tracker->run([&] { first.cancel(); });
+  requests.settle();
+  const bool stopped = first.isFinished();  // before the computation could end
+  gate.open();
+  EXPECT_TRUE(stopped);
+  EXPECT_THROW(first.value(), CancellationError);
+  EXPECT_EQ(cache.value("k", [] { return 5; }, noCost), 4);
 }
 
 TEST(AsyncValue, ACancelledIdleValueNeverComputes) {

@@ -5,8 +5,11 @@
 #include <mutex>
 #include <thread>
 
+#include "Concurrency/Blocking.h"
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/Continuation.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/TaskPool.h"
 #include "Dependencies/Dependencies.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
@@ -78,6 +81,48 @@ TEST(PassiveDisplayImageCache, ConcurrentEqualKeysRenderOnce) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "PassiveDisplayImageCache added 3 MB (1024 \u00D7 768) - 1 items @ 3 MB of 1 GB");
   EXPECT_EQ(cache.usage(), (PassiveDisplayImageCacheUsage{3'145'728, 1 << 30, 1}));
+}
+
+// Pictures being made for a grid's cells: each waiting cell holds its own
+// thread and the one that makes its picture, nothing more.
+TEST(PassiveDisplayImageCache, AWaitingRequestHoldsOnlyItsThreadAndItsPicturesMaking) {
+  PassiveDisplayImageCache cache(std::int64_t{1} << 30);
+  std::mutex mutex;
+  std::vector<Continuation<void>> parked;
+  bool open = false;
+  auto producer = [&] {
+    withContinuation<void>([&](Continuation<void> continuation) {
+      std::lock_guard lock(mutex);
+      if (open) continuation.resume();
+      else parked.push_back(continuation);
+    });
+    return picture(64, 48);
+  };
+  auto tracker = ActivityTracker::make();
+  const std::size_t blockedBefore = TaskPool::shared().statistics().blocked;
+  constexpr int kCells = 8;
+  std::vector<Task<Bitmap>> cells;
+  for (int i = 0; i < kCells; ++i) {
+    const PassiveDisplayImageCacheKey key(std::string("photo ") + std::to_string(i), 1.0);
+    cells.push_back(tracker->run([&, key] { return Task<Bitmap>([&, key] { return cache.resolveImage(key, producer); }); }));
+  }
+  tracker->waitUntilIdle();
+  EXPECT_EQ(TaskPool::shared().statistics().blocked, blockedBefore + 2 * kCells);
+  // A cancelled cell stops waiting at once; its picture is still made.
+  // (Inside the tracker, which then follows what the cancellation starts.)
+  tracker->run([&] { cells[0].cancel(); });
+  tracker->waitUntilIdle();
+  const bool stopped = cells[0].isFinished();
+  {
+    std::lock_guard lock(mutex);
+    open = true;
+  }
+  for (auto& continuation : parked) continuation.resume();
+  EXPECT_TRUE(stopped);
+  EXPECT_THROW(cells[0].value(), CancellationError);
+  for (int i = 1; i < kCells; ++i) EXPECT_EQ(cells[i].value().width(), 64);
+  tracker->waitUntilIdle();
+  EXPECT_TRUE(cache.fulfillImage(PassiveDisplayImageCacheKey(std::string("photo 0"), 1.0)).has_value());
 }
 
 TEST(PassiveDisplayImageCache, FailuresKeepNothing) {

@@ -89,7 +89,7 @@ void ImageProcessingQueue::run() const {
       [](std::exception_ptr error) {
         if (error) guarded([&] { std::rethrow_exception(error); });
       });
-  Task<void> retrying([trigger, retry = retry] { retry->run([&] { trigger.yield(ImportSignal{}); }); });
+  Task<void> retrying = retry->follow([trigger] { trigger.yield(ImportSignal{}); });
   trigger.onTermination([capacity, pending, retrying](AsyncStreamTermination) {
     capacity.cancel();
     pending.cancel();

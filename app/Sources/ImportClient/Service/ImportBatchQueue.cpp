@@ -101,17 +101,22 @@ void ImportBatchQueue::run() {
   loops.addTask([this, checks, check] { completionLoop(checks, check); });
   loops.addTask([this, signals, relay] { addingLoop(signals, relay); });
   loops.addTask([this] { watchLoop(); });
-  // A refused write is tried again by the loop that made it.
-  loops.addTask([this, check, relay] {
-    retry_.run([&] {
-      check.yield(ImportSignal{});
-      relay.yield(ImportSignal{});
-    });
+  // A refused write is tried again by the loop that made it. The retry holds
+  // no thread while it waits for a refusal; like the loops, it ends when the
+  // run is cancelled.
+  const Task<void> retrying = retry_.follow([check, relay] {
+    check.yield(ImportSignal{});
+    relay.yield(ImportSignal{});
   });
-  try {
-    loops.waitForAll();
-  } catch (...) {
-  }
+  withTaskCancellationHandler(
+      [&] {
+        try {
+          loops.waitForAll();
+        } catch (...) {
+        }
+        retrying.wait();
+      },
+      [retrying] { retrying.cancel(); });
 }
 
 void ImportBatchQueue::completionLoop(AsyncStream<ImportSignal> checks, AsyncStream<ImportSignal>::Continuation check) {

@@ -12,15 +12,24 @@ WriteRetry::WriteRetry()
 
 void WriteRetry::refused() const { refusals_.continuation.yield(ImportSignal{}); }
 
-void WriteRetry::run(const std::function<void()>& wake) const {
-  auto refusals = refusals_.stream;
-  try {
-    while (refusals.next()) {
-      clock_->sleep(pause);
-      wake();
-    }
-  } catch (const CancellationError&) {
-  }
+Task<void> WriteRetry::follow(std::function<void()> wake) const {
+  return forEachValue(
+      refusals_.stream,
+      [clock = clock_, wake = std::move(wake)](ImportSignal) {
+        try {
+          clock->sleep(pause);
+        } catch (const CancellationError&) {
+          return;
+        }
+        wake();
+      },
+      [](std::exception_ptr error) {
+        if (!error) return;
+        try {
+          std::rethrow_exception(error);
+        } catch (const CancellationError&) {
+        }
+      });
 }
 
 }  // namespace pelora

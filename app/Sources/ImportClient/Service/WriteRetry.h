@@ -29,9 +29,9 @@ class WriteRetry {
   // Notes that a write was refused. Safe from any thread.
   void refused() const;
 
-  // Until the calling task is cancelled, calls `wake` `pause` after each
-  // refusal. One caller at a time.
-  void run(const std::function<void()>& wake) const;
+  // Until the answered task is cancelled, calls `wake` `pause` after each
+  // refusal; holds a thread only during those pauses. One follower at a time.
+  Task<void> follow(std::function<void()> wake) const;
 
  private:
   std::shared_ptr<Clock> clock_;

@@ -120,61 +120,21 @@ std::optional<Bitmap> PassiveDisplayImageCache::fulfillImage(const PassiveDispla
 
 Bitmap PassiveDisplayImageCache::resolveImage(const PassiveDisplayImageCacheKey& key, const Producer& producer) {
   if (auto held = state_->cache.cachedValue(key)) return std::move(*held);
-  // The request runs on a task of its own and this caller waits for it, so
-  // every caller, the first included, stops waiting when its task is
-  // cancelled while the picture is still made and kept for the others.
-  // The request holds the state: it may start after this caller stopped
-  // waiting and the cache was destroyed (it then ends with CancellationError).
-  Task<Bitmap> request([state = state_, key, producer] {
-    return state->cache.value(
-        key,
-        [state, producer]() -> Bitmap {
-          const ImagePtr image = producer();
-          if (!image) throw FailedToCreateCIImageError();
-          Bitmap bitmap = state->render(image);
-          state->account(bitmap, +1, "added");
-          return bitmap;
-        },
-        passiveDisplayImageCost);
-  });
-  struct Waiting {
-    std::mutex mutex;
-    std::optional<Continuation<Bitmap>> continuation;
-    bool resumed = false;
-    // Resumes once, whoever comes first.
-    void finish(const std::function<void(const Continuation<Bitmap>&)>& resume) {
-      std::lock_guard lock(mutex);
-      if (resumed || !continuation) return;
-      resumed = true;
-      resume(*continuation);
-      continuation.reset();
-    }
-  };
-  auto waiting = std::make_shared<Waiting>();
-  return withTaskCancellationHandler(
-      [&] {
-        return withContinuation<Bitmap>([&](Continuation<Bitmap> continuation) {
-          {
-            std::lock_guard lock(waiting->mutex);
-            waiting->continuation = continuation;
-          }
-          if (isCancelled()) {
-            waiting->finish([](const Continuation<Bitmap>& c) { c.resumeThrowing(CancellationError()); });
-            return;
-          }
-          Task<void>::detached([request, waiting] {
-            std::exception_ptr error = request.error();
-            waiting->finish([&](const Continuation<Bitmap>& c) {
-              if (error) {
-                c.resume(error);
-              } else {
-                c.resume(request.value());
-              }
-            });
-          });
-        });
+  // Every caller, the first included, stops waiting when its task is
+  // cancelled while the picture is still made and kept for the others; a
+  // caller that waits holds only its own thread. The computation holds the
+  // state: it may end after this caller stopped waiting and the cache was
+  // destroyed.
+  return state_->cache.value(
+      key,
+      [state = state_, producer]() -> Bitmap {
+        const ImagePtr image = producer();
+        if (!image) throw FailedToCreateCIImageError();
+        Bitmap bitmap = state->render(image);
+        state->account(bitmap, +1, "added");
+        return bitmap;
       },
-      [waiting] { waiting->finish([](const Continuation<Bitmap>& c) { c.resumeThrowing(CancellationError()); }); });
+      passiveDisplayImageCost, AsyncValueWait::cancellable);
 }
 
 PassiveDisplayImageCacheUsage PassiveDisplayImageCache::usage() const {
