@@ -15,7 +15,9 @@
 // cancellation of its own, so the values it asks for are computed that way.
 // With `AsyncValueWait::cancellable` the first caller waits as a joiner does
 // instead: it stops waiting when its task is cancelled, the computation
-// going on without it.
+// going on without it. While the system refuses the pool threads, a first
+// caller on a worker computes the value itself however it waits: its value
+// comes later than its cancellation would have let it go, but it comes.
 #pragma once
 
 #include <atomic>
@@ -30,6 +32,7 @@
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Continuation.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/TaskPool.h"
 
 namespace pelora {
 
@@ -54,8 +57,13 @@ class AsyncValue : public std::enable_shared_from_this<AsyncValue<T>> {
   // after this call has returned.
   T getValue(std::function<T()> operation, AsyncValueWait wait = AsyncValueWait::whateverHappens) {
     // Asked before the actor's step, which makes the actor current.
-    const bool computesHere = wait == AsyncValueWait::whateverHappens && Actor::current() == nullptr &&
-                              !currentStopToken().stop_possible();
+    // So does any first caller on a worker of a pool that has no thread to
+    // give (the system refuses it more): a task of its own would wait in
+    // the queue behind this very wait, which holds the thread it needs.
+    const bool computesHere =
+        Actor::current() == nullptr &&
+        ((wait == AsyncValueWait::whateverHappens && !currentStopToken().stop_possible()) ||
+         (TaskPool::isWorkerThread() && TaskPool::shared().isSaturated()));
     bool started = false;
     std::optional<T> answer = actor_.run([&]() -> std::optional<T> {
       switch (phase_) {

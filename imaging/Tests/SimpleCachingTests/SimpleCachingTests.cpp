@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
+#include <future>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Concurrency/Blocking.h"
 #include "Concurrency/TaskPool.h"
+#include "Concurrency/Threads.h"
+#include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "SimpleCaching/LimitedAsyncCache.h"
 
@@ -270,6 +275,51 @@ TEST(LimitedAsyncCache, MissesQueueForSlotsAndJoinersTakeNone) {
   for (auto& task : sameKey.tasks) EXPECT_EQ(task.value(), 1);
   EXPECT_EQ(computations, 1);
   EXPECT_TRUE(oneKey.messages("SimpleCaching", "LimitedAsyncCache").empty());
+}
+
+
+// With every thread of the pool taken and the system refusing more, a first
+// caller on a worker computes its value itself, however it waits: a task of
+// its own would wait in the queue for good, behind the callers that hold the
+// threads.
+TEST(AsyncValue, AFirstCallerComputesItsValueWhileThePoolHasNoThreadToGive) {
+  auto& pool = TaskPool::shared();
+  {
+    // A few workers to start from.
+    std::vector<Task<void>> warm;
+    for (int i = 0; i < 4; ++i) warm.emplace_back([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    for (auto& task : warm) task.wait();
+  }
+  std::promise<void> go;
+  const std::shared_future<void> started = go.get_future().share();
+  std::atomic<int> answered = 0;
+  std::vector<Task<void>> callers;
+  ExpectedIssues refusal("refused to start another thread");
+  bool inTime = false;
+  {
+    RefusedThreadStarts refused(1 << 30);
+    const std::size_t count = pool.statistics().threads + 2 * pool.targetConcurrency();
+    for (std::size_t i = 0; i < count; ++i) {
+      callers.emplace_back([started, &answered] {
+        started.wait();
+        for (const auto wait : {AsyncValueWait::whateverHappens, AsyncValueWait::cancellable}) {
+          auto value = AsyncValue<int>::make();
+          if (value->getValue([] { return 42; }, wait) == 42) ++answered;
+        }
+      });
+    }
+    ASSERT_TRUE(refused.waitUntilRefused(1, std::chrono::minutes(1)));
+    ASSERT_TRUE(pool.isSaturated());
+    go.set_value();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (answered.load() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    inTime = answered.load() >= 2;
+  }
+  // With threads again, the callers still queued get one.
+  Task<void>([] {}).wait();
+  for (auto& caller : callers) caller.wait();
+  EXPECT_TRUE(inTime) << "the callers on the pool's threads waited for a thread";
+  EXPECT_EQ(answered.load(), static_cast<int>(2 * callers.size()));
 }
 
 }  // namespace
