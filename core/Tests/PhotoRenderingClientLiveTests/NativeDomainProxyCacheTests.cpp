@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <future>
 #include <mutex>
 #include <thread>
 
+#include "Concurrency/SystemRefusal.h"
 #include "ImageEngine/Bitmap.h"
 #include "ImageEngine/ColorProfile.h"
 #include "ImageEngine/ImageContext.h"
@@ -128,6 +130,38 @@ TEST(NativeDomainProxyCacheTests, MissingDiskProxyIsWrittenOnceAtTheRequestedSiz
   NativeDomainProxyCache failing(1 << 20, 1 << 20, broken.client());
   EXPECT_THROW(failing.resolve(memoryRequest(), request), FailedToReadProxyError);
   EXPECT_EQ(failing.usage().larger.itemCount, 0);
+}
+
+// While the system refuses the proxy's encoder or decoder its threads, the
+// picture is made in memory from its source; with no such way the refusal
+// is the fill's answer, as before.
+TEST(NativeDomainProxyCacheTests, AProxyWhoseFileTheSystemRefusesIsMadeInMemory) {
+  const auto request = diskRequest(ImageSize::longEdge(512));
+  for (const bool refusedRead : {false, true}) {
+    FakeDisk disk;
+    disk.writeStores = false;
+    if (refusedRead) disk.onRead = [] { throw SystemRefusalError(EAGAIN, "The system refused the decoder's threads"); };
+    auto client = disk.client();
+    const auto write = client.writeFiles;
+    client.writeFiles = [write](const NativeDomainDiskProxyWriteRequest& w) {
+      write(w);
+      throw SystemRefusalError(EAGAIN, "The system refused the encoder's threads");
+    };
+    int made = 0;
+    client.makeUnstored = [&made](const NativeDomainDiskProxyReadRequest& r) {
+      ++made;
+      EXPECT_EQ(r.size, ImageSize::longEdge(512));
+      return proxyImage(24, 16);
+    };
+    NativeDomainProxyCache cache(1 << 20, 1 << 20, client);
+    EXPECT_EQ(cache.resolve(memoryRequest(), request).ciImage()->extent(), (Rect{0, 0, 24, 16})) << refusedRead;
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(cache.fulfill(memoryRequest(), request)) << "kept in memory as a proxy read from its file";
+
+    client.makeUnstored = nullptr;
+    NativeDomainProxyCache without(1 << 20, 1 << 20, client);
+    EXPECT_THROW(without.resolve(memoryRequest(), request), SystemRefusalError);
+  }
 }
 
 TEST(NativeDomainProxyCacheTests, ConcurrentEqualResolvesShareOneFill) {

@@ -7,6 +7,7 @@
 #include "ApplicationDirectories/ApplicationDirectories.h"
 #include "Concurrency/Cancellation.h"
 #include "Dependencies/Dependencies.h"
+#include "ImageSizing/ImageSize.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
 #include "NativeDomainEncoding/GamutCoders.h"
 #include "NativeDomainRendering/NativeDomainRenderer.h"
@@ -42,20 +43,35 @@ struct LiveProxyCache {
                                   : NativeDomainImage::openDomain(std::move(managed));
   }
 
-  // The work of one coalesced job: one decode, then every missing size.
-  void decodeAndWrite(const NativeDomainDiskProxyWriteRequest& request) const {
-    const auto requests = request.readRequests();
-    if (cache.hasFiles(requests)) return;
+  // The source as its proxies are made from it: decoded, unturned, with no
+  // edit.
+  static ImagePtr decodedSource(const PipelineInputType& type, const ImageSource& source) {
     const NativeDomainRenderParameters parameters{
-        .pipelineInputType = request.pipelineInputType,
-        .source = request.source,
+        .pipelineInputType = type,
+        .source = source,
         .orientation = 1,
         .lensCorrectionsMetadata = std::nullopt,
         .inputs = EffectiveValue<EditInputs>(EditInputs::defaultValue()),
         .lensCorrectionType = std::nullopt,
         .lensCorrections = EffectiveValue<EditLensCorrections>(EditLensCorrections::defaultValue()),
         .perspective = PerspectiveWarpSettings::identity()};
-    const ImagePtr decoded = NativeDomainRenderer(parameters).render().ciImage();
+    return NativeDomainRenderer(parameters).render().ciImage();
+  }
+
+  // What `readFile` answers for the request once its file is written, but
+  // without the file's coding: the decode scaled to the proxy's size.
+  static NativeDomainImage makeUnstored(const NativeDomainDiskProxyReadRequest& request) {
+    ManagedImage managed(withLanczosScaleImageSize(decodedSource(request.pipelineInputType, request.source),
+                                                   request.size));
+    return request.pipelineInputType.isDisplayDomain() ? NativeDomainImage::displayDomain(std::move(managed))
+                                                       : NativeDomainImage::openDomain(std::move(managed));
+  }
+
+  // The work of one coalesced job: one decode, then every missing size.
+  void decodeAndWrite(const NativeDomainDiskProxyWriteRequest& request) const {
+    const auto requests = request.readRequests();
+    if (cache.hasFiles(requests)) return;
+    const ImagePtr decoded = decodedSource(request.pipelineInputType, request.source);
     const auto& type = request.pipelineInputType;
     ImagePtr encoded = decoded;
     if (isCIRAW(type)) encoded = CIRAWGamutCoder::encode(decoded);
@@ -86,6 +102,7 @@ NativeDomainRenderingProxyClient NativeDomainRenderingProxyClient::live(const UR
   return {
       .readFile = [live](const NativeDomainDiskProxyReadRequest& request) { return live->readFile(request); },
       .writeFiles = [live](const NativeDomainDiskProxyWriteRequest& request) { live->writeFiles(request); },
+      .makeUnstored = [](const NativeDomainDiskProxyReadRequest& request) { return LiveProxyCache::makeUnstored(request); },
       .cleanupProxies =
           [proxiesDirectory](const ProxyCacheCleanupPolicy& policy) {
             return ProxyCacheCleanup::cleanup(proxiesDirectory, policy.sizeBudget);

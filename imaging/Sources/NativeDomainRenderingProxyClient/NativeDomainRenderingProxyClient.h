@@ -22,6 +22,10 @@ struct NativeDomainRenderingProxyClient {
   // Writes the missing proxies of the request from one decode of its
   // source, shared with concurrent writers of the same photo.
   std::function<void(const NativeDomainDiskProxyWriteRequest&)> writeFiles;
+  // The proxy of the request made from its source, in memory only: for a
+  // moment when its file can be neither written nor read (the system
+  // refuses the encoder or the decoder its threads). Unset: no such way.
+  std::function<NativeDomainImage(const NativeDomainDiskProxyReadRequest&)> makeUnstored;
   std::function<ProxyCacheCleanupResult(const ProxyCacheCleanupPolicy&)> cleanupProxies;
   std::function<ProxyCacheUsage()> getCacheUsage;
   std::function<std::optional<std::int64_t>()> getVolumeCapacity;

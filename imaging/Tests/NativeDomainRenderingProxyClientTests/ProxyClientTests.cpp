@@ -159,6 +159,27 @@ TEST_F(ProxyClientTest, OpenDomainProxiesKeepTheirRangeAndDomain) {
   });
 }
 
+// Made without its file, a proxy is what its file gives once written: the
+// same size and domain, the same picture but for the file's coding.
+TEST_F(ProxyClientTest, AProxyMadeWithoutItsFileIsTheOneItsFileGives) {
+  FakeDecoder decoder;
+  decoder.image = generatedPhoto(600, 400, true);
+  withDecoder(decoder, true, [&] {
+    const auto client = NativeDomainRenderingProxyClient::live(proxiesURL());
+    for (const auto& type : {PipelineInputType::usingLibRAW(), PipelineInputType::usingCIRAW()}) {
+      const NativeDomainDiskProxyReadRequest request{type, source(), ImageSize::longEdge(300)};
+      const NativeDomainImage made = client.makeUnstored(request);
+      EXPECT_FALSE(fs::exists(path(type, request.size))) << "no file";
+      client.writeFiles({type, source(), {request.size}});
+      const auto read = client.readFile(request);
+      ASSERT_TRUE(read.has_value());
+      EXPECT_EQ(made.domain(), read->domain());
+      EXPECT_EQ(made.ciImage()->extent(), read->ciImage()->extent());
+      EXPECT_LT(relativeMeanDifference(made.ciImage(), read->ciImage(), read->ciImage()->extent()), 0.03);
+    }
+  });
+}
+
 TEST_F(ProxyClientTest, ADamagedProxyIsWrittenAgain) {
   FakeDecoder decoder;
   decoder.image = generatedPhoto(300, 200, false);

@@ -9,6 +9,7 @@
 
 #include "ByteCountFormatting/ByteCountFormatting.h"
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/SystemRefusal.h"
 #include "ImageEngine/ImageContext.h"
 #include "Logging/Logger.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
@@ -211,16 +212,28 @@ NativeDomainImage NativeDomainProxyCache::fillProxy(const NativeDomainProxyReadM
       memory.lensCorrectionType, memory.lensCorrections, memory.perspective});
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  auto proxy = client.readFile(disk);
-  const bool hit = proxy.has_value();
-  if (!proxy) {
-    withExtendedNativeDomainAccess(NativeDomainAccessPriority::foreground, [&] {
-      client.writeFiles(NativeDomainDiskProxyWriteRequest{disk.pipelineInputType, disk.source, {disk.size}});
-    });
-    checkCancellation();
+  std::optional<NativeDomainImage> proxy;
+  bool hit = false;
+  try {
     proxy = client.readFile(disk);
-    if (!proxy) throw FailedToReadProxyError();
+    hit = proxy.has_value();
+    if (!proxy) {
+      withExtendedNativeDomainAccess(NativeDomainAccessPriority::foreground, [&] {
+        client.writeFiles(NativeDomainDiskProxyWriteRequest{disk.pipelineInputType, disk.source, {disk.size}});
+      });
+      checkCancellation();
+      proxy = client.readFile(disk);
+    }
+  } catch (const SystemRefusalError& refusal) {
+    // The system refuses the proxy's encoder or decoder its threads: the
+    // picture is made in memory from its source this time, and its file
+    // when it is asked for again after this one has left the cache. Shown
+    // now, it also lets go of the threads that wait for it.
+    if (!client.makeUnstored) throw;
+    proxyCacheLog().notice("A proxy is made without its file: %s", refusal.what());
+    proxy = client.makeUnstored(disk);
   }
+  if (!proxy) throw FailedToReadProxyError();
   checkCancellation();
   const auto t1 = Clock::now();
   NativeDomainImage image = renderer.applyCorrections(proxy->ciImage());
