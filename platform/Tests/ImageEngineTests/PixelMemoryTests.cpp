@@ -233,9 +233,11 @@ struct FreedMemoryReleaseTest : PixelMemoryTest {
 
 TEST_F(FreedMemoryReleaseTest, BlocksKeptAfterTheWorkGoBackOnceItHasBeenIdleForTheDelay) {
   setIdleReleaseDelay(std::chrono::milliseconds(100));
+  // Counted before the work: on a busy machine the release may come before
+  // this thread runs again after the frees.
+  const auto releasesBefore = freedMemoryReleaseStatistics().releases;
   { const auto plane = PixelMemory::allocate(24 * kMB, false); }
   engine::freeScratch(engine::allocateScratch(2 * kMB));
-  const auto releasesBefore = freedMemoryReleaseStatistics().releases;
   EXPECT_TRUE(eventually([] { return PixelMemory::statistics().keptBytes == 0 && engine::pooledScratchBytes() == 0; }));
   EXPECT_GT(freedMemoryReleaseStatistics().releases, releasesBefore);
   // The bound stays: a plane freed afterwards is kept again.
