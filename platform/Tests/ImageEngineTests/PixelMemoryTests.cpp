@@ -238,8 +238,11 @@ TEST_F(FreedMemoryReleaseTest, BlocksKeptAfterTheWorkGoBackOnceItHasBeenIdleForT
   const auto releasesBefore = freedMemoryReleaseStatistics().releases;
   { const auto plane = PixelMemory::allocate(24 * kMB, false); }
   engine::freeScratch(engine::allocateScratch(2 * kMB));
-  EXPECT_TRUE(eventually([] { return PixelMemory::statistics().keptBytes == 0 && engine::pooledScratchBytes() == 0; }));
-  EXPECT_GT(freedMemoryReleaseStatistics().releases, releasesBefore);
+  // The release is counted once it has given the blocks back: waited for too.
+  EXPECT_TRUE(eventually([&] {
+    return PixelMemory::statistics().keptBytes == 0 && engine::pooledScratchBytes() == 0 &&
+           freedMemoryReleaseStatistics().releases > releasesBefore;
+  }));
   // The bound stays: a plane freed afterwards is kept again.
   { const auto plane = PixelMemory::allocate(24 * kMB, false); }
   EXPECT_EQ(PixelMemory::statistics().keptLimit, PixelMemory::defaultKeptLimit);
