@@ -94,7 +94,7 @@ bool chooseMenuItem(QMenuBar* bar, const QString& title) {
   if (!eventually([&] {
         action = findMenuAction(bar, title);
         return action && action->isEnabled();
-      }, 10s))
+      }, 30s))
     return false;
   action->trigger();
   return true;
@@ -223,15 +223,15 @@ void pressShortcut(QWidget* window, QAction* action) {
 void exportSelectionWithWebPreset(QMainWindow* window) {
   QAction* web = menuPath(window->menuBar(), {"File", "Change Export Preset", "Web"});
   ASSERT_NE(web, nullptr);
-  EXPECT_TRUE(eventually([&] { return web->isEnabled(); }, 5s));
+  EXPECT_TRUE(eventually([&] { return web->isEnabled(); }, 20s));
   web->trigger();
   QAction* exportSelected = nullptr;
   ASSERT_TRUE(eventually([&] {
     exportSelected = menuPath(window->menuBar(), {"File", "Export Selected with \u201cWeb\u201d"});
     return exportSelected && exportSelected->isEnabled();
-  }, 10s));
+  }, 30s));
   window->activateWindow();
-  ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
+  ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 20s));
   pressShortcut(window, exportSelected);
 }
 

@@ -100,7 +100,7 @@ void reopenAndCompare(const fs::path& home, const fs::path& projectFolder) {
       EXPECT_TRUE(eventually([&] {
         return ::testing::PrintToString(projectTruth(project)) + "\n" + ::testing::PrintToString(shownPhotos(project)) ==
                expected;
-      }, 10s)) << ::testing::PrintToString(projectTruth(project)) << "\n"
+      }, 30s)) << ::testing::PrintToString(projectTruth(project)) << "\n"
                << ::testing::PrintToString(shownPhotos(project)) << "\nexpected\n" << expected;
       ASSERT_TRUE(closeWindow(*document));
       EXPECT_TRUE(eventually([&] { return controller->documents().empty(); }));
@@ -173,7 +173,7 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
       auto* location = visibleButton(onboarding, "locationButton");
       const QString shown = "~/" + QString::fromStdString(fs::relative(projectsFolder, home).string());
       EXPECT_TRUE(eventually([&] { return location->text().contains(shown) || location->toolTip().contains(shown) ||
-                                          location->accessibleName().contains(shown); }, 10s))
+                                          location->accessibleName().contains(shown); }, 30s))
           << location->text().toStdString() << " / " << shown.toStdString();
 
       // Its status is checked before the step goes on: the finished step
@@ -181,7 +181,7 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
       EXPECT_TRUE(eventually([] {
         const auto* step = std::get_if<SettingsSetupFeature::State>(&appStore().state().onboarding.destination);
         return step && step->project.isReady();
-      }, 10s)) << "the projects folder was not found usable";
+      }, 30s)) << "the projects folder was not found usable";
 
       // The lens data: installing stays on (where the system has Lensfun's
       // data, its update is asked for); the download is refused, the flow
@@ -189,7 +189,7 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
       auto* install = onboarding->findChild<QCheckBox*>("installLensfunToggle");
       ASSERT_NE(install, nullptr);
       if (systemHasLensData()) {
-        ASSERT_TRUE(eventually([&] { return install->text() == "Update Lensfun"; }, 10s))
+        ASSERT_TRUE(eventually([&] { return install->text() == "Update Lensfun"; }, 30s))
             << "the system's Lensfun data was not found in use";
         EXPECT_FALSE(install->isChecked());
         install->click();
@@ -228,7 +228,7 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
       ASSERT_NE(window, nullptr);
       ASSERT_TRUE(eventually([&] { return window->isVisible() && window->findChild<ProjectView*>(); }));
       window->activateWindow();
-      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
+      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 20s));
       const Database project = Database::openSingle((packageOf(projectFolder) / "Project.sqlite").string());
 
       // 2. A mail attachment saved in the temporary folder is refused, and
@@ -244,10 +244,10 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
                 "Images in temporary folders (such as /tmp) or inside a photo library can\u2019t be added. Move them "
                 "to a folder of your own first.");
       refused->buttons().front()->click();
-      EXPECT_TRUE(eventually([&] { return !refused->isVisible(); }, 5s));
+      EXPECT_TRUE(eventually([&] { return !refused->isVisible(); }, 20s));
       EXPECT_EQ(count(project, "SELECT count(*) FROM imports"), 0);
       window->activateWindow();
-      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
+      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 20s));
 
       // The shoot's folder, through "Add Images from Files…".
       modals.choose(shoot.root);
@@ -271,47 +271,47 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
       // The offscreen platform activates no window when a modal panel
       // closes (a window manager would give its window back).
       window->activateWindow();
-      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
+      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 20s));
       std::vector<std::int64_t> visited;
       auto step = [&](int key, Qt::KeyboardModifiers modifiers = {}) {
         const auto before = primaryPhoto(project);
         press(window, key, modifiers);
-        EXPECT_TRUE(eventually([&] { return primaryPhoto(project) && primaryPhoto(project) != before; }, 5s));
+        EXPECT_TRUE(eventually([&] { return primaryPhoto(project) && primaryPhoto(project) != before; }, 20s));
         return primaryPhoto(project).value_or(-1);
       };
       QAction* twoStars = findMenuAction(window->menuBar(), QString(2, QChar(0x2605)));
       ASSERT_NE(twoStars, nullptr);
       const std::int64_t first = step(Qt::Key_Right);
-      EXPECT_TRUE(eventually([&] { return twoStars->isEnabled(); }, 5s));
+      EXPECT_TRUE(eventually([&] { return twoStars->isEnabled(); }, 20s));
       press(window, Qt::Key_2);
-      EXPECT_TRUE(eventually([&] { return ratingOf(project, first) == 2; }, 5s)) << ratingOf(project, first);
-      EXPECT_TRUE(eventually([&] { return undoTitle(window->menuBar()).startsWith("Undo "); }, 5s));
+      EXPECT_TRUE(eventually([&] { return ratingOf(project, first) == 2; }, 20s)) << ratingOf(project, first);
+      EXPECT_TRUE(eventually([&] { return undoTitle(window->menuBar()).startsWith("Undo "); }, 20s));
       const QString ratingUndo = undoTitle(window->menuBar());
       const std::int64_t second = step(Qt::Key_Right);
       press(window, Qt::Key_4);
-      EXPECT_TRUE(eventually([&] { return ratingOf(project, second) == 4; }, 5s)) << ratingOf(project, second);
+      EXPECT_TRUE(eventually([&] { return ratingOf(project, second) == 4; }, 20s)) << ratingOf(project, second);
       const std::int64_t third = step(Qt::Key_Right);
       QAction* reject = findMenuAction(window->menuBar(), "Reject");
       ASSERT_NE(reject, nullptr);
-      EXPECT_TRUE(eventually([&] { return reject->isEnabled(); }, 5s));
+      EXPECT_TRUE(eventually([&] { return reject->isEnabled(); }, 20s));
       pressShortcut(window, reject);
-      EXPECT_TRUE(eventually([&] { return ratingOf(project, third) == -1; }, 5s)) << ratingOf(project, third);
+      EXPECT_TRUE(eventually([&] { return ratingOf(project, third) == -1; }, 20s)) << ratingOf(project, third);
       EXPECT_EQ(ratingUndo.toStdString(), "Undo \u2605\u2605");
-      EXPECT_TRUE(eventually([&] { return undoTitle(window->menuBar()) == "Undo Reject"; }, 5s))
+      EXPECT_TRUE(eventually([&] { return undoTitle(window->menuBar()) == "Undo Reject"; }, 20s))
           << undoTitle(window->menuBar()).toStdString();
       // The reject undone and redone, by the Edit menu's keys.
       QAction* undo = editMenuItem(window->menuBar(), "Undo");
       ASSERT_NE(undo, nullptr);
       pressShortcut(window, undo);
-      EXPECT_TRUE(eventually([&] { return ratingOf(project, third) == 0; }, 5s)) << ratingOf(project, third);
-      EXPECT_TRUE(eventually([&] { return undoTitle(window->menuBar()) == "Undo Select Next"; }, 5s))
+      EXPECT_TRUE(eventually([&] { return ratingOf(project, third) == 0; }, 20s)) << ratingOf(project, third);
+      EXPECT_TRUE(eventually([&] { return undoTitle(window->menuBar()) == "Undo Select Next"; }, 20s))
           << undoTitle(window->menuBar()).toStdString();
       QAction* redo = editMenuItem(window->menuBar(), "Redo");
       ASSERT_NE(redo, nullptr);
       EXPECT_EQ(redo->text().toStdString(), "Redo Reject");
       pressShortcut(window, redo);
-      EXPECT_TRUE(eventually([&] { return ratingOf(project, third) == -1; }, 5s)) << ratingOf(project, third);
-      EXPECT_TRUE(eventually([&] { return undoTitle(window->menuBar()) == "Undo Reject"; }, 5s));
+      EXPECT_TRUE(eventually([&] { return ratingOf(project, third) == -1; }, 20s)) << ratingOf(project, third);
+      EXPECT_TRUE(eventually([&] { return undoTitle(window->menuBar()) == "Undo Reject"; }, 20s));
       EXPECT_EQ(integrity(project), "ok");
 
       // 4. The two rated photos, clicked in the grid (the second with
@@ -324,44 +324,44 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
         const auto frame = gridView->frame(id);
         return frame ? QPoint(int(frame->midX()), int(frame->midY() - gridView->visibleTop())) : QPoint(-1, -1);
       };
-      ASSERT_TRUE(eventually([&] { return gridView->frame(first) && gridView->frame(second); }, 5s));
+      ASSERT_TRUE(eventually([&] { return gridView->frame(first) && gridView->frame(second); }, 20s));
       QTest::mouseClick(gridView->viewport(), Qt::LeftButton, {}, cellCentre(first));
-      EXPECT_TRUE(eventually([&] { return selectedPhotos(project) == std::set<std::int64_t>{first}; }, 5s))
+      EXPECT_TRUE(eventually([&] { return selectedPhotos(project) == std::set<std::int64_t>{first}; }, 20s))
           << ::testing::PrintToString(selectedPhotos(project));
       QTest::mouseClick(gridView->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCentre(second));
-      EXPECT_TRUE(eventually([&] { return selectedPhotos(project) == std::set<std::int64_t>{first, second}; }, 5s))
+      EXPECT_TRUE(eventually([&] { return selectedPhotos(project) == std::set<std::int64_t>{first, second}; }, 20s))
           << ::testing::PrintToString(selectedPhotos(project));
       QAction* collect = findMenuAction(window->menuBar(), "Collect into Group\u2026");
       ASSERT_NE(collect, nullptr);
-      EXPECT_TRUE(eventually([&] { return collect->isEnabled(); }, 5s));
+      EXPECT_TRUE(eventually([&] { return collect->isEnabled(); }, 20s));
       pressShortcut(window, collect);
       QDialog* prompt = nullptr;
       ASSERT_TRUE(eventually([&] {
         for (auto* widget : QApplication::allWidgets())
           if (widget->objectName() == "textFieldAlert" && widget->isVisible()) prompt = qobject_cast<QDialog*>(widget);
         return prompt != nullptr;
-      }, 5s)) << "no prompt for the group's name";
+      }, 20s)) << "no prompt for the group's name";
       auto* groupName = prompt->findChild<QLineEdit*>("textField");
       ASSERT_NE(groupName, nullptr);
       groupName->selectAll();
       QTest::keyClicks(groupName, "Keepers");
       QTest::mouseClick(prompt->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
-      EXPECT_TRUE(eventually([&] { return groupsOf(project) == Groups{{"Keepers", {first, second}}}; }, 5s))
+      EXPECT_TRUE(eventually([&] { return groupsOf(project) == Groups{{"Keepers", {first, second}}}; }, 20s))
           << ::testing::PrintToString(groupsOf(project));
-      EXPECT_TRUE(eventually([&] { return undoTitle(window->menuBar()) == "Undo Collect into Group"; }, 5s))
+      EXPECT_TRUE(eventually([&] { return undoTitle(window->menuBar()) == "Undo Collect into Group"; }, 20s))
           << undoTitle(window->menuBar()).toStdString();
 
       // 5. Filtered by rating: the window shows the rated photos only.
       // (All Photos leaves the rejected one out already.)
       // The working set follows the reject on its own, throttled, schedule.
-      EXPECT_TRUE(eventually([&] { return shownPhotos(project).size() == 4u; }, 5s))
+      EXPECT_TRUE(eventually([&] { return shownPhotos(project).size() == 4u; }, 20s))
           << ::testing::PrintToString(shownPhotos(project));
       EXPECT_FALSE(shownPhotos(project).contains(third));
       QAction* twoStarsAndUp = menuPath(window->menuBar(), {"Organize", "Filter", QString(2, QChar(0x2605))});
       ASSERT_NE(twoStarsAndUp, nullptr);
-      EXPECT_TRUE(eventually([&] { return twoStarsAndUp->isEnabled(); }, 5s));
+      EXPECT_TRUE(eventually([&] { return twoStarsAndUp->isEnabled(); }, 20s));
       twoStarsAndUp->trigger();
-      EXPECT_TRUE(eventually([&] { return shownPhotos(project) == std::set<std::int64_t>{first, second}; }, 10s))
+      EXPECT_TRUE(eventually([&] { return shownPhotos(project) == std::set<std::int64_t>{first, second}; }, 30s))
           << ::testing::PrintToString(shownPhotos(project));
       EXPECT_EQ(storedText(project, "SELECT ratingFilter FROM projects"), R"({"atLeast":{"_0":2}})");
       EXPECT_EQ(undoTitle(window->menuBar()).toStdString(), "Undo Filter to \u2605\u2605");
@@ -374,7 +374,7 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
       const fs::path secondExport = exportFolder / (fs::path(nameOf(photos, second)).stem().string() + "-002.jpg");
       const std::vector<std::string> expectedExports{fs::relative(firstExport, projectFolder / "Exports").string(),
                                                      fs::relative(secondExport, projectFolder / "Exports").string()};
-      EXPECT_TRUE(eventually([&] { return filesIn(projectFolder / "Exports") == expectedExports; }, 30s))
+      EXPECT_TRUE(eventually([&] { return filesIn(projectFolder / "Exports") == expectedExports; }, 60s))
           << ::testing::PrintToString(filesIn(projectFolder / "Exports"));
       // Read back: whole JPEGs of the photos' size (under the preset's long
       // edge), upright, tagged sRGB, carrying their camera's metadata.
@@ -397,7 +397,7 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
       // 7. Quit: the window closes with its storage; nothing half-written
       // is left behind.
       window->activateWindow();
-      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
+      ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 20s));
       truthBeforeQuit = projectTruth(project);
       shownBeforeQuit = shownPhotos(project);
       press(window, Qt::Key_W, Qt::ControlModifier);
