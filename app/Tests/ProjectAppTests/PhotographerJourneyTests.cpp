@@ -276,7 +276,9 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
       auto step = [&](int key, Qt::KeyboardModifiers modifiers = {}) {
         const auto before = primaryPhoto(project);
         press(window, key, modifiers);
-        EXPECT_TRUE(eventually([&] { return primaryPhoto(project) && primaryPhoto(project) != before; }, 20s));
+        EXPECT_TRUE(eventually([&] { return primaryPhoto(project) && primaryPhoto(project) != before; }, 20s))
+            << "primary " << primaryPhoto(project).value_or(-1) << " before " << before.value_or(-1) << ", selected "
+            << ::testing::PrintToString(selectedPhotos(project)) << ", shown " << ::testing::PrintToString(shownPhotos(project));
         return primaryPhoto(project).value_or(-1);
       };
       QAction* twoStars = findMenuAction(window->menuBar(), QString(2, QChar(0x2605)));
