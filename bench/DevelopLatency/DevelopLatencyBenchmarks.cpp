@@ -102,13 +102,7 @@ double msBetween(Clock::time_point from, Clock::time_point to) {
 fs::path cachedSittingDNG(const std::string& which) {
   const bool large = which == "24MP";
   const fs::path file = fs::path(PELORA_BENCH_CACHE) / ("DevelopLatency" + which + ".dng");
-  testing::DNGDescription d;
-  d.width = large ? 6000 : 4000;
-  d.height = large ? 4000 : 3000;
-  d.leftMargin = 8;
-  d.topMargin = 6;
-  d.scene = testing::colourWaves;
-  return testing::cachedDNG(file, d);
+  return testing::cachedDNG(file, large ? testing::colourWavesDNG(6000, 4000) : testing::colourWavesDNG(4000, 3000));
 }
 
 std::optional<fs::path> sharedFixtures() {

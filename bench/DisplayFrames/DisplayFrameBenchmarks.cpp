@@ -93,13 +93,7 @@ Size displaySize(int ratio) { return ratio == 2 ? Size{3200, 1962} : Size{1600, 
 double sittingScale(int ratio) { return 0.15 * ratio; }
 
 fs::path photoFile() {
-  testing::DNGDescription d;
-  d.width = 6000;
-  d.height = 4000;
-  d.leftMargin = 8;
-  d.topMargin = 6;
-  d.scene = testing::colourWaves;
-  return testing::cachedDNG(fs::path(PELORA_BENCH_CACHE) / "DisplayFrames24MP.dng", d);
+  return testing::cachedDNG(fs::path(PELORA_BENCH_CACHE) / "DisplayFrames24MP.dng", testing::colourWavesDNG(6000, 4000));
 }
 
 struct NamedLook {

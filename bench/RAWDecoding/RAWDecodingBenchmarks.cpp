@@ -23,13 +23,7 @@ namespace fs = std::filesystem;
 
 fs::path fixture() {
   const fs::path file = fs::path(PELORA_BENCH_CACHE) / "RAWDecoding24MP.dng";
-  testing::DNGDescription d;
-  d.width = 6000;
-  d.height = 4000;
-  d.leftMargin = 8;
-  d.topMargin = 6;
-  d.scene = testing::colourWaves;
-  return testing::cachedDNG(file, d);
+  return testing::cachedDNG(file, testing::colourWavesDNG(6000, 4000));
 }
 
 std::string findProgram(const char* name) {

@@ -53,13 +53,7 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 fs::path fixture(const char* name, int width, int height) {
   const fs::path file = fs::path(PELORA_BENCH_CACHE) / name;
-  testing::DNGDescription d;
-  d.width = width;
-  d.height = height;
-  d.leftMargin = 8;
-  d.topMargin = 6;
-  d.scene = testing::colourWaves;
-  return testing::cachedDNG(file, d);
+  return testing::cachedDNG(file, testing::colourWavesDNG(width, height));
 }
 
 std::string findProgram(const char* name) {

@@ -109,6 +109,16 @@ void colourWaves(int x, int y, double rgb[3]) {
   rgb[2] = 0.3 + 0.2 * std::sin((x + y) / 47.0);
 }
 
+DNGDescription colourWavesDNG(int width, int height) {
+  DNGDescription d;
+  d.width = width;
+  d.height = height;
+  d.leftMargin = 8;
+  d.topMargin = 6;
+  d.scene = colourWaves;
+  return d;
+}
+
 std::filesystem::path cachedDNG(const std::filesystem::path& file, const DNGDescription& description) {
   if (std::filesystem::exists(file)) return file;
   const std::filesystem::path partial = file.string() + ".partial";

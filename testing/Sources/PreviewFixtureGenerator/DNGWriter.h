@@ -52,6 +52,9 @@ void writeDNG(const std::filesystem::path& file, const DNGDescription& descripti
 // A smooth scene of slow colour waves, the benchmarks' stand-in for a photo:
 // every tile holds detail, none is flat.
 void colourWaves(int x, int y, double rgb[3]);
+// The benchmarks' camera photo: `width` × `height` active photosites of
+// `colourWaves`, with a margin of 8 photosites on the left and 6 on top.
+DNGDescription colourWavesDNG(int width, int height);
 // `file` written from `description` unless it exists already (a benchmark's
 // cache); written under a temporary name first, so a run cut short leaves
 // no half file under the final one.
