@@ -57,13 +57,8 @@ class AsyncValue : public std::enable_shared_from_this<AsyncValue<T>> {
   // after this call has returned.
   T getValue(std::function<T()> operation, AsyncValueWait wait = AsyncValueWait::whateverHappens) {
     // Asked before the actor's step, which makes the actor current.
-    // So does any first caller on a worker of a pool that has no thread to
-    // give (the system refuses it more): a task of its own would wait in
-    // the queue behind this very wait, which holds the thread it needs.
-    const bool computesHere =
-        Actor::current() == nullptr &&
-        ((wait == AsyncValueWait::whateverHappens && !currentStopToken().stop_possible()) ||
-         (TaskPool::isWorkerThread() && TaskPool::shared().isSaturated()));
+    const bool outsideActor = Actor::current() == nullptr;
+    const bool uncancellable = wait == AsyncValueWait::whateverHappens && !currentStopToken().stop_possible();
     bool started = false;
     std::optional<T> answer = actor_.run([&]() -> std::optional<T> {
       switch (phase_) {
@@ -74,7 +69,13 @@ class AsyncValue : public std::enable_shared_from_this<AsyncValue<T>> {
           throw CancellationError();
         case Phase::idle: {
           phase_ = Phase::inProgress;
-          if (computesHere) {
+          // A first caller that could not stop waiting anyway computes the
+          // value itself. So does one on a worker of a pool that has no
+          // thread to give (the system refuses it more): a task of its own
+          // would wait in the queue behind this very wait, which holds the
+          // thread it needs. (Asked here, so that a value that is there
+          // already costs no look at the pool.)
+          if (outsideActor && (uncancellable || (TaskPool::isWorkerThread() && TaskPool::shared().isSaturated()))) {
             started = true;
             return std::nullopt;
           }
