@@ -1,8 +1,9 @@
 // What rebuilding the working set costs: 50,000 photos grouped by rating with
 // 1,000 of them selected, populated from the filter query (snapshot, fill,
-// group keys, context, restore), against a bare INSERT ... SELECT of the same
-// id statement into a plain table, measured in the same run. Prints both
-// times and their ratio (population over bare insert).
+// group keys, context, restore), and from the ids that query gave (as the
+// window rebuilds, from the value it observed), against a bare INSERT ...
+// SELECT of the same id statement into a plain table, measured in the same
+// run. Prints the times and their ratios to the bare insert.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -53,10 +54,12 @@ void PopulateFiftyThousandPhotosGroupedByRating(benchmark::State& state) {
   const SQLFragment statement = query.sortedIdsQuery();
   c->execute("CREATE TABLE plainSet (projectItemId INTEGER NOT NULL PRIMARY KEY, position INTEGER NOT NULL)");
 
-  double population = 0, bare = 0;
+  const WorkingSetIds ids = c->fetchAll<std::int64_t>("SELECT projectItemId FROM itemSet ORDER BY position");
+  double population = 0, fromIds = 0, bare = 0;
   for (auto _ : state) {
     const double seconds = timed(*c, [&] { WorkingSetItem::populate(*c, query); });
     population += seconds;
+    fromIds += timed(*c, [&] { WorkingSetItem::populate(*c, query, ids); });
     bare += timed(*c, [&] {
       c->execute("DELETE FROM plainSet");
       c->execute("INSERT INTO plainSet (projectItemId, position) SELECT id, ROW_NUMBER() OVER () - 1 FROM (" +
@@ -69,6 +72,8 @@ void PopulateFiftyThousandPhotosGroupedByRating(benchmark::State& state) {
   state.counters["population_ms"] = 1000 * population / iterations;
   state.counters["bare_insert_ms"] = 1000 * bare / iterations;
   state.counters["ratio_to_bare"] = population / bare;
+  state.counters["ids_population_ms"] = 1000 * fromIds / iterations;
+  state.counters["ids_ratio_to_bare"] = fromIds / bare;
 }
 BENCHMARK(PopulateFiftyThousandPhotosGroupedByRating)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

@@ -171,6 +171,25 @@ TEST_F(WorkingSetLoop, AFailingRebuildIsReportedAndTheNextChangeRebuilds) {
   store->skipInFlightEffects();
 }
 
+TEST_F(WorkingSetLoop, TheTablesHoldTheLastValueEvenWhenTheProjectChangedBackAndForthBeforeItsRebuild) {
+  // A photo gets two stars, and its value waits for its rebuild; meanwhile
+  // the write is undone, and redone only after the rebuild ran. The re-read
+  // after the redo equals the value already followed, so nothing more comes:
+  // the rebuild must have written that value, not the project as it stood.
+  auto store = started();
+  const std::string twoStars = "UPDATE projectItems SET rating = 2 WHERE id = " + std::to_string(photos[4]);
+  const std::string noStars = "UPDATE projectItems SET rating = 0 WHERE id = " + std::to_string(photos[4]);
+  change(twoStars);
+  project.sql(noStars);
+  store->receive(F::didUpdateWorkingSet{});
+  project.sql(twoStars);
+  background.runAll();
+  store->advance(1s);
+  EXPECT_EQ(tables(), *fetched().filteredIds);
+  EXPECT_EQ(tables().size(), 4u);
+  store->skipInFlightEffects();
+}
+
 TEST_F(WorkingSetLoop, AChangeDuringTheFirstRebuildIsRebuiltAfterIt) {
   // Another sidebar item is chosen while the first rebuild runs: its value
   // can land before the loop starts to follow the request.

@@ -144,6 +144,19 @@ TEST_F(WorkingSetTest, PopulationNumbersThePhotosInTheQuerysOrder) {
   EXPECT_EQ(*connection->fetchOne<std::string>("SELECT sortOrder FROM itemSetContext"), R"("rating")");
 }
 
+TEST_F(WorkingSetTest, PopulationWithTheIdsAQueryGaveKeepsThemAndLeavesOutPhotosDeletedSince) {
+  const Ids ids = photos(4);
+  const ProjectFilterQuery query{.projectId = 1, .sortOrder = WorkingSetSort::rating, .grouping = WorkingSetGrouping::byRating};
+  connection->execute("UPDATE projectItems SET rating = 4 WHERE id = ?", ids[3]);
+  connection->execute("DELETE FROM projectItems WHERE id = ?", ids[1]);
+  WorkingSetItem::populate(*connection, query, {ids[2], ids[1], ids[0], ids[3]});
+  EXPECT_EQ(setIds(), (Ids{ids[2], ids[0], ids[3]}));
+  EXPECT_EQ(positions(), (Ids{0, 1, 2}));
+  EXPECT_EQ(connection->fetchAll<std::string>("SELECT groupKey FROM itemSet ORDER BY position"),
+            (std::vector<std::string>{"0", "0", "4"}));
+  EXPECT_EQ(WorkingSetContext::fetch(*connection)->sortOrder, WorkingSetSort::rating);
+}
+
 TEST_F(WorkingSetTest, GroupingByRatingKeysEachPhotoOnceByItsRating) {
   const auto p1 = photo("2024-03", "c.jpg", 3);
   const auto p2 = photo("2024-01", "e.jpg", 0);

@@ -54,8 +54,8 @@ void logObserved(const Value& value) {
 
 }  // namespace
 
-void WorkingSetFeature::rebuild(const Database& database, const ProjectFilterQuery& query) {
-  database.write([&](Connection& connection) { WorkingSetItem::populate(connection, query); });
+void WorkingSetFeature::rebuild(const Database& database, const WorkingSetRequest::Value& value) {
+  database.write([&](Connection& connection) { WorkingSetItem::populate(connection, *value.query, *value.filteredIds); });
 }
 
 AsyncStream<WorkingSetRequest::Value> WorkingSetFeature::valuesAfter(AsyncStream<WorkingSetRequest::Value> changes,
@@ -88,7 +88,7 @@ Effect<WorkingSetFeature::Action> WorkingSetFeature::reduce(State& state, const 
         if (isCancelled() || !value.query) return;
         logObserved(value);
         try {
-          rebuild(dependency<DefaultDatabaseKey>(), *value.query);
+          rebuild(dependency<DefaultDatabaseKey>(), value);
         } catch (const CancellationError&) {
           return;
         } catch (...) {
@@ -114,7 +114,7 @@ std::optional<WorkingSetRequest::Value> WorkingSetFeature::loadFirst(const State
   state.items.load(WorkingSetRequest{.projectId = state.projectId}, database);
   const Value loaded = state.items.get();
   if (!loaded.query) return std::nullopt;
-  rebuild(database, *loaded.query);
+  rebuild(database, loaded);
   state.workingSetIds.load(WorkingSetIDs{.scope = WorkingSetScope::all}, database);
   state.workingSetSelection.load(WorkingSetSelection{}, database);
   if (token.stop_requested()) return std::nullopt;

@@ -87,9 +87,11 @@ struct WorkingSetFeature {
   static std::optional<WorkingSetRequest::Value> loadFirst(const State& state, const Send<Action>& send,
                                                            const std::stop_token& token);
 
-  // One rebuild of the working-set tables from `query`, in one write of
-  // `database`. Throws the database's errors.
-  static void rebuild(const Database& database, const ProjectFilterQuery& query);
+  // One rebuild of the working-set tables with `value` (its ids, in its
+  // query's order), in one write of `database`: the tables hold the value
+  // followed, never a later state of the project that the stream of values
+  // may not tell apart from it. Throws the database's errors.
+  static void rebuild(const Database& database, const WorkingSetRequest::Value& value);
 
   // What follows the first rebuild, made from `rebuilt`: the values of
   // `changes` (the value held when it started, then each different one),

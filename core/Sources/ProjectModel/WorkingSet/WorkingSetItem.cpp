@@ -56,7 +56,16 @@ SQLFragment WorkingSetItem::inScope(WorkingSetScope scope) {
   return sqlFalse();
 }
 
-void WorkingSetItem::populate(Connection& connection, const ProjectFilterQuery& query) {
+namespace {
+
+struct Population {
+  WorkingSetContext context;
+  bool isSameSidebarItem = true;
+};
+
+// The context `query` builds, and whether its sidebar item is the last
+// population's: a changed one forgets the displaced selections first.
+Population prepare(const ProjectFilterQuery& query) {
   const auto client = dependency<WorkingSetClient::Key>();
   const bool sidebarChanged = client->lastPopulatedSidebarItemId.withValue([&](auto& last) {
     const bool changed = last.has_value() && *last != query.sidebarItemId;
@@ -64,14 +73,31 @@ void WorkingSetItem::populate(Connection& connection, const ProjectFilterQuery& 
     return changed;
   });
   if (sidebarChanged) client->forgetDisplacedSelections();
+  return Population{.context = WorkingSetContext{.id = 1,
+                                                 .sidebarItemId = query.sidebarItemId,
+                                                 .sortOrder = query.sortOrder,
+                                                 .sortInvert = query.sortInvert,
+                                                 .grouping = query.grouping},
+                    .isSameSidebarItem = !sidebarChanged};
+}
 
-  const WorkingSetContext context{.id = 1,
-                                  .sidebarItemId = query.sidebarItemId,
-                                  .sortOrder = query.sortOrder,
-                                  .sortInvert = query.sortInvert,
-                                  .grouping = query.grouping};
+}  // namespace
+
+void WorkingSetItem::populate(Connection& connection, const ProjectFilterQuery& query) {
+  const Population population = prepare(query);
   const SQLFragment statement = query.sortedIdsQuery();
-  populateFromStatement(connection, statement.text, statement.arguments, context, !sidebarChanged);
+  populateFromStatement(connection, statement.text, statement.arguments, population.context,
+                        population.isSameSidebarItem);
+}
+
+void WorkingSetItem::populate(Connection& connection, const ProjectFilterQuery& query, const WorkingSetIds& ids) {
+  const Population population = prepare(query);
+  populateFromStatement(connection,
+                        "SELECT value AS id FROM json_each(?)\n"
+                        "WHERE EXISTS (SELECT 1 FROM \"projectItems\" WHERE \"projectItems\".id = value)\n"
+                        "ORDER BY key",
+                        StatementArguments{DatabaseValue(jsonIdArray(ids))}, population.context,
+                        population.isSameSidebarItem);
 }
 
 namespace {

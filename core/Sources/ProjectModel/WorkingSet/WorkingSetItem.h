@@ -66,6 +66,12 @@ struct WorkingSetItem {
   // of the last population in the `WorkingSetClient` in effect; a changed
   // sidebar item forgets the displaced selections first.
   static void populate(Connection& connection, const ProjectFilterQuery& query);
+  // Rebuilds the working set with `ids`, what `query` gave when it was read
+  // (in its order), as `populate` does otherwise. The set is then the value
+  // its observer follows even when the project changed since (a change
+  // undone and redone in between is seen by the observer as no change at
+  // all); ids of photos deleted since are left out.
+  static void populate(Connection& connection, const ProjectFilterQuery& query, const WorkingSetIds& ids);
   // Rebuilds from `statement`, which yields one column of photo ids in the
   // wanted order (values bound from `arguments`).
   static void populateFromStatement(Connection& connection, std::string_view statement,
