@@ -18,6 +18,7 @@
 #include "Concurrency/Threads.h"
 #include "ImageEngine/ColorProfile.h"
 #include "ImageEngine/ImageAllocation.h"
+#include "ImageEngine/HEVCEncoderStart.h"
 #include "ImageEngine/ImageContext.h"
 #include "ImageEngine/ImageFile.h"
 #include "ParallelLoops/ParallelLoops.h"
@@ -225,6 +226,13 @@ struct EncodeFailure {
 // Encodes `bitmap` as HEVC of `depth` bits with an sRGB NCLX box and writes
 // the file. Answers the failure, if any.
 std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const std::string& path) {
+  try {
+    startHEVCEncoder(depth);
+  } catch (const SystemRefusalError&) {
+    throw;
+  } catch (const std::exception& error) {
+    return EncodeFailure{Stage::setUp, error.what()};
+  }
   HeifContextPtr context(heif_context_alloc());
   HeifImagePtr image = heifImage(bitmap, depth);
   if (!context || !image) return EncodeFailure{Stage::setUp, "The bitmap cannot be encoded."};

@@ -1,6 +1,7 @@
 #include "ExportClient/Internal/ImageEncoding.h"
 #include "Concurrency/ReservedThreads.h"
 #include "Concurrency/SystemRefusal.h"
+#include "ImageEngine/HEVCEncoderStart.h"
 
 // clang-format off
 #include <cstdio>
@@ -329,6 +330,7 @@ std::vector<std::uint8_t> encodeHEIC(const BitmapView& pixels, double quality, c
   }
   if (!icc.empty()) check(heif_image_set_raw_color_profile(image.get(), "prof", icc.data(), icc.size()), "profile");
 
+  startHEVCEncoder(ten ? 10 : 8);
   HeifContextPtr context(heif_context_alloc());
   heif_encoder* rawEncoder = nullptr;
   check(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder), "encoder");
