@@ -61,6 +61,7 @@
 #include "ProjectApp/AppDelegate.h"
 #include "ProjectApp/AppDocumentController.h"
 #include "ProjectApp/WindowControllers.h"
+#include "ProjectFeature/Primary/WorkingSetRequest.h"
 #include "ProjectFeatureViews/ProjectView.h"
 #include "TestSupport/TestSupport.h"
 #include "XDGDirectories/XDGDirectories.h"
@@ -70,6 +71,18 @@ namespace pelora::journey {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace endtoend;
+
+// Whether the window's working set holds what the project's filter and sort
+// give now, in that order: the grid follows the project on its own throttled
+// schedule, so a key that moves through the grid waits for it.
+bool workingSetIsCurrent(const Database& project) {
+  return project.read([](Connection& c) {
+    const auto projectId = c.fetchOne<std::int64_t>("SELECT id FROM projects LIMIT 1");
+    if (!projectId) return false;
+    const auto value = WorkingSetRequest{.projectId = *projectId}.fetch(c);
+    return c.fetchAll<std::int64_t>("SELECT projectItemId FROM itemSet ORDER BY position") == *value.filteredIds;
+  });
+}
 
 void reopenAndCompare(const fs::path& home, const fs::path& projectFolder) {
   Watchdog watchdog(60s);
@@ -266,6 +279,10 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
       EXPECT_EQ(count(project, "SELECT count(*) FROM projectImages"), 6) << "the pair is one photo of two images";
       EXPECT_EQ(count(project, "SELECT count(*) FROM importItems WHERE relativeUrl LIKE '%notes.txt'"), 0);
       EXPECT_EQ(integrity(project), "ok");
+      // The grid shows the five, in their capture order, before a key
+      // moves through them (as a photographer sees them first).
+      EXPECT_TRUE(eventually([&] { return shownPhotos(project).size() == 5u && workingSetIsCurrent(project); }, 20s))
+          << ::testing::PrintToString(shownPhotos(project));
 
       // 3. Culling by keys in the grid: two photos rated, one rejected.
       // The offscreen platform activates no window when a modal panel
