@@ -160,6 +160,50 @@ TEST_F(ImageProcessingQueueTest, TheLastOutcomesAreStoredAsSoonAsTheQueueRunsDry
   running.value();
 }
 
+// A hand-over gives the outcome to the writer and returns: no thread waits
+// out the writer's interval for it. The outcomes are stored with the flush;
+// one the flush could not store goes back to `notStarted` with the next
+// claim, and the run waits for the outcomes handed over before it returns.
+TEST_F(ImageProcessingQueueTest, AHandOverReturnsAtOnceAndAnOutcomeItsFlushRefusedIsClaimedAgain) {
+  for (auto id : {1, 2, 3}) photo(id, "processing");
+  auto q = inContext([&] {
+    return ImageProcessingQueue{1, 2, arrivals, std::nullopt,
+                                BatchedWriter<std::optional<WatchedFolderImage>>::make(500ms, [](auto) {})};
+  });
+  auto handing = inContext([&] {
+    return Task<void>([&] {
+      q.handOver({101, 1, processed()});
+      q.handOver({102, 2, ImageProcessor::Outcome::failed("no source")});
+    });
+  });
+  settle();
+  EXPECT_TRUE(handing.isFinished()) << "the hand-overs wait for no flush";
+  EXPECT_EQ(status(1), "processing|") << "stored only with the flush";
+  advance(500ms);
+  handing.value();
+  EXPECT_EQ(status(1), "processed|");
+  EXPECT_EQ(status(2), "processingFailed|no source");
+
+  database.write([](Connection& c) {
+    c.execute("CREATE TRIGGER refuseAll BEFORE UPDATE ON importItems "
+              "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  });
+  ExpectedIssues refused("database or disk is full");
+  auto waiting = inContext([&] {
+    return Task<void>([&] {
+      q.handOver({103, 3, processed()});
+      q.waitForHandOvers();
+    });
+  });
+  settle();
+  EXPECT_FALSE(waiting.isFinished()) << "an outcome handed over is not written yet";
+  advance(500ms);
+  waiting.value();
+  EXPECT_GE(refused.matched(), 1);
+  database.write([](Connection& c) { c.execute("DROP TRIGGER refuseAll"); });
+  EXPECT_EQ(imageIds(inContext([&] { return q.take(5); })), Ids{3}) << "the unstored item is claimed again";
+}
+
 // A full disk refuses the start's reset and every claim; once room is
 // freed outside the program, no commit need come: the queue tries again by
 // itself a while later and processes every item, the interrupted one too.

@@ -1,11 +1,13 @@
 // Groups many small pieces of database work into few write transactions.
-// Callers hand in one piece at a time and wait; the writer collects what
+// Callers hand in one piece at a time and wait (`write`), or hand it in and
+// go on, told of its end by a callback (`submit`); the writer collects what
 // arrives within `interval` of the first piece, runs it all in one write
 // transaction (each piece in a savepoint of its own, so a piece that throws
 // is undone alone), tells `flushed` the results of the pieces that
-// succeeded, in the order handed in, and only then lets every caller go on:
-// with success, with its own piece's error, or with the transaction's error
-// when the transaction as a whole failed (then `flushed` is not called).
+// succeeded, in the order handed in, and only then lets every caller go on
+// (or calls its callback): with success, with its own piece's error, or with
+// the transaction's error when the transaction as a whole failed (then
+// `flushed` is not called).
 //
 // A piece handed in while a transaction runs starts the next batch, with a
 // flush task of its own. The writer never drops or retries a piece.
@@ -53,16 +55,29 @@ class BatchedWriter : public std::enable_shared_from_this<BatchedWriter<T>> {
   // error, or with the error of the whole transaction. Its result reaches
   // only `flushed`.
   void write(Work work) {
-    actor_.run([&] {
-      withContinuation<void>([&](Continuation<void> continuation) {
-        pending_.push_back(Pending{std::move(work), std::move(continuation)});
-        if (!flush_) {
-          auto self = this->shared_from_this();
-          pause_.emplace();
-          if (std::exchange(hurried_, false)) pause_->request_stop();
-          flush_.emplace([self, token = pause_->get_token()] { self->runFlush(token); });
-        }
+    withContinuation<void>([&](Continuation<void> continuation) {
+      submit(std::move(work), [continuation](std::exception_ptr error) {
+        if (error)
+          continuation.resume(error);
+        else
+          continuation.resume();
       });
+    });
+  }
+
+  // Hands the piece in and returns at once; `done` is called on the flush's
+  // thread once the piece has been written, with no error, the piece's own,
+  // or the whole transaction's, as `write` would return it. A caller that
+  // need not wait holds no thread while its piece waits for the interval.
+  void submit(Work work, std::function<void(std::exception_ptr)> done) {
+    actor_.run([&] {
+      pending_.push_back(Pending{std::move(work), std::move(done)});
+      if (!flush_) {
+        auto self = this->shared_from_this();
+        pause_.emplace();
+        if (std::exchange(hurried_, false)) pause_->request_stop();
+        flush_.emplace([self, token = pause_->get_token()] { self->runFlush(token); });
+      }
     });
   }
 
@@ -84,7 +99,7 @@ class BatchedWriter : public std::enable_shared_from_this<BatchedWriter<T>> {
  private:
   struct Pending {
     Work work;
-    Continuation<void> continuation;
+    std::function<void(std::exception_ptr)> done;
   };
 
   BatchedWriter(Clock::Duration interval, Flushed flushed)
@@ -128,7 +143,7 @@ class BatchedWriter : public std::enable_shared_from_this<BatchedWriter<T>> {
       });
     } catch (...) {
       auto error = std::current_exception();
-      for (auto& piece : batch) piece.continuation.resume(error);
+      for (auto& piece : batch) piece.done(error);
       return;
     }
 
@@ -137,10 +152,7 @@ class BatchedWriter : public std::enable_shared_from_this<BatchedWriter<T>> {
       if (outcome.index() == 0) results.push_back(std::get<0>(outcome));
     if (flushed_) flushed_(std::move(results));
     for (std::size_t i = 0; i < batch.size(); ++i) {
-      if (outcomes[i].index() == 0)
-        batch[i].continuation.resume();
-      else
-        batch[i].continuation.resume(std::get<1>(outcomes[i]));
+      batch[i].done(outcomes[i].index() == 0 ? std::exception_ptr() : std::get<1>(outcomes[i]));
     }
   }
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Concurrency/Cancellation.h"
@@ -98,6 +99,7 @@ void ImageProcessingQueue::run() const {
 
   ImageProcessingQueue conformer = *this;
   processItems(std::move(triggers), [limit = limit] { return limit->value(); }, conformer);
+  waitForHandOvers();
   capacity.cancel();
   pending.cancel();
   retrying.cancel();
@@ -245,16 +247,46 @@ std::optional<WatchedFolderImage> ImageProcessingQueue::record(const ImageProces
 
 void ImageProcessingQueue::handOver(ImageProcessor::Output output) const {
   const std::int64_t itemId = output.importItemId;
-  try {
-    writes->write([output = std::move(output), arrivals = arrivalFolders](Connection& c) {
-      return record(output, c, *arrivals);
+  const auto noteUnstored = [itemId, unstored = unstored, retry = retry](const std::exception_ptr& error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+    } catch (...) {
+      unstored->withValue([&](auto& items) { items.insert(itemId); });
+      retry->refused();
+      reportIssue(processingErrorText(std::current_exception()));
+    }
+  };
+  handOvers->withValue([](HandOvers& state) { ++state.unwritten; });
+  const auto written = [handOvers = handOvers] {
+    std::vector<Continuation<void>> waiting;
+    handOvers->withValue([&](HandOvers& state) {
+      if (--state.unwritten == 0) waiting = std::exchange(state.waiting, {});
     });
-  } catch (const CancellationError&) {
+    for (const auto& continuation : waiting) continuation.resume();
+  };
+  try {
+    writes->submit(
+        [output = std::move(output), arrivals = arrivalFolders](Connection& c) { return record(output, c, *arrivals); },
+        [noteUnstored, written](std::exception_ptr error) {
+          if (error) noteUnstored(error);
+          written();
+        });
   } catch (...) {
-    unstored->withValue([&](auto& items) { items.insert(itemId); });
-    retry->refused();
-    reportIssue(processingErrorText(std::current_exception()));
+    noteUnstored(std::current_exception());
+    written();
   }
+}
+
+void ImageProcessingQueue::waitForHandOvers() const {
+  withContinuation<void>([&](Continuation<void> continuation) {
+    bool none = false;
+    handOvers->withValue([&](HandOvers& state) {
+      none = state.unwritten == 0;
+      if (!none) state.waiting.push_back(continuation);
+    });
+    if (none) continuation.resume();
+  });
 }
 
 std::vector<ItemReImporter::Item> ItemReImporter::fetchItems(const std::set<std::int64_t>& importItemIds) const {

@@ -13,6 +13,7 @@
 #include "BaseModel/ContentType.h"
 #include "Clocks/Clock.h"
 #include "Concurrency/AsyncStream.h"
+#include "Concurrency/Continuation.h"
 #include "Database/Database.h"
 #include "Database/DefaultDatabase.h"
 #include "DatabaseTables/SQLFragment.h"
@@ -60,6 +61,14 @@ struct ImageProcessingQueue {
   // Wakes the queue again a while after the database refused a claim or
   // the storing of an outcome: no commit may come to wake it otherwise.
   std::shared_ptr<const WriteRetry> retry = std::make_shared<const WriteRetry>();
+  // The outcomes handed to the writer and not yet written: the run returns
+  // only once they are, as when each hand-over waited for its flush, while
+  // none of them holds a thread in the meantime.
+  struct HandOvers {
+    std::int64_t unwritten = 0;
+    std::vector<Continuation<void>> waiting;  // resumed when `unwritten` falls to 0
+  };
+  std::shared_ptr<LockIsolated<HandOvers>> handOvers = std::make_shared<LockIsolated<HandOvers>>();
   // Whether items were claimed since the queue last ran dry.
   std::shared_ptr<std::atomic<bool>> claimedSinceIdle = std::make_shared<std::atomic<bool>>(false);
   // From the registry when the queue is made.
@@ -81,11 +90,14 @@ struct ImageProcessingQueue {
   // when the start's reset was refused, every interrupted item) back to
   // `notStarted` (and the refused items that are due); `process` is the
   // processor's (an item the system refused a thread or a process for is
-  // noted as refused); `handOver`
-  // stores one output through the batched writer and waits for its flush.
+  // noted as refused); `handOver` hands one output to the batched writer and
+  // returns at once (an outcome the writer could not store is noted as
+  // unstored when its flush ends); `waitForHandOvers` returns once every
+  // output handed over has been written or refused.
   std::vector<ImageProcessor::Input> take(std::int64_t count) const;
   std::optional<ImageProcessor::Output> process(const ImageProcessor::Input& input) const;
   void handOver(ImageProcessor::Output output) const;
+  void waitForHandOvers() const;
   // The queue ran dry: the writer stores the outcomes it holds at once
   // (hurry) instead of at the end of its interval; and when the queue had
   // processed items since it last ran dry, the memory their decodes, renders
