@@ -160,6 +160,48 @@ TEST_F(ImageProcessingQueueTest, TheLastOutcomesAreStoredAsSoonAsTheQueueRunsDry
   running.value();
 }
 
+// A claim takes the limit's worth of items in one write; the driver's next
+// asks, mostly one item for the slot that an item freed, are served from
+// them without a write of their own. Items claimed and not given when the
+// run ends are processed by the next run.
+TEST_F(ImageProcessingQueueTest, AClaimTakesTheLimitsWorthAndTheNextAsksNeedNoWrite) {
+  for (auto id : {1, 2, 3, 4, 5}) photo(id);
+  auto q = queue();
+  q.limit->setValue(3);
+  EXPECT_EQ(imageIds(q.take(1)), Ids{1});
+  EXPECT_EQ(status(3), "processing|") << "claimed with the first";
+  EXPECT_EQ(status(4), "notStarted|");
+
+  database.write([](Connection& c) {
+    c.execute("CREATE TRIGGER refuseAll BEFORE UPDATE ON importItems "
+              "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  });
+  {
+    ExpectedIssues refused("database or disk is full");
+    EXPECT_EQ(imageIds(q.take(1)), Ids{2}) << "no write needed";
+    EXPECT_EQ(imageIds(q.take(2)), Ids{3}) << "what was claimed, then a claim the disk refused";
+    EXPECT_EQ(refused.matched(), 1);
+  }
+  database.write([](Connection& c) { c.execute("DROP TRIGGER refuseAll"); });
+  EXPECT_EQ(imageIds(q.take(2)), (Ids{4, 5}));
+
+  database.write([](Connection& c) { c.execute("UPDATE importItems SET status = 'notStarted' WHERE id IN (104, 105)"); });
+  EXPECT_EQ(imageIds(q.take(1)), Ids{4});
+  auto running = inContext([&] {
+    auto next = ImageProcessingQueue{1, 2, arrivals, std::nullopt,
+                                     BatchedWriter<std::optional<WatchedFolderImage>>::make(500ms, [](auto) {})};
+    return Task<void>([next] { next.run(); });
+  });
+  bool done = false;
+  for (int step = 0; step < 200 && !done; ++step) {
+    advance(100ms);
+    done = count("SELECT count(*) FROM importItems WHERE status = 'processed'") == 5;
+  }
+  EXPECT_TRUE(done) << "the items given and those only claimed are processed by the next run";
+  running.cancel();
+  running.value();
+}
+
 // A hand-over gives the outcome to the writer and returns: no thread waits
 // out the writer's interval for it. The outcomes are stored with the flush;
 // one the flush could not store goes back to `notStarted` with the next
@@ -354,7 +396,8 @@ TEST_F(ImageProcessingLimitTest, TheDecodeTotalAndTheSlotsAboveItBoundTheItemsIn
   finishWork(1);
   EXPECT_EQ(held->count(), 3u) << "2 in work: one more claimed";
   EXPECT_EQ(count("SELECT count(*) FROM importItems WHERE status = 'processed'"), 4);
-  EXPECT_EQ(count("SELECT count(*) FROM importItems WHERE status = 'notStarted'"), 3);
+  EXPECT_EQ(count("SELECT count(*) FROM importItems WHERE status = 'notStarted'"), 1)
+      << "the claim took the limit's worth: one in work, two for the next freed slots";
 
   running.cancel();
   finishWork(held->count());

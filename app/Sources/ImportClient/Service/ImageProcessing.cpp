@@ -58,6 +58,8 @@ void resetInterruptedItems(Connection& c) {
 }  // namespace
 
 void ImageProcessingQueue::run() const {
+  // What an earlier run claimed and did not give is reset with the rest.
+  claimed->withValue([](auto& items) { items.clear(); });
   try {
     database.write([](Connection& c) { resetInterruptedItems(c); });
   } catch (const CancellationError&) {
@@ -107,6 +109,17 @@ void ImageProcessingQueue::run() const {
 
 std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count) const {
   std::vector<ImageProcessor::Input> inputs;
+  const auto give = [&] {
+    claimed->withValue([&](auto& items) {
+      while (!items.empty() && static_cast<std::int64_t>(inputs.size()) < count) {
+        inputs.push_back(std::move(items.front()));
+        items.pop_front();
+      }
+    });
+  };
+  give();
+  const std::int64_t wanted = count - static_cast<std::int64_t>(inputs.size());
+  if (wanted <= 0) return inputs;
   std::set<std::int64_t> returned;
   unstored->withValue([&](const auto& items) { returned = items; });
   std::set<std::int64_t> due;
@@ -120,7 +133,7 @@ std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count
   // `processing` item is an interrupted one then.
   const bool resetting = resetLeft->load();
   try {
-    inputs = database.write([&](Connection& c) {
+    auto claim = database.write([&](Connection& c) {
       if (resetting) resetInterruptedItems(c);
       for (const auto itemId : returned)
         c.execute(R"(UPDATE "importItems" SET "status" = 'notStarted' WHERE "id" = ? AND "status" = 'processing')",
@@ -137,8 +150,8 @@ std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count
           R"(LEFT JOIN "importFolders" ON "importItems"."importFolderId" = "importFolders"."id" )"
           R"(WHERE "projectItems"."projectId" = ? AND "importItems"."status" = 'notStarted' )"
           R"(ORDER BY "projectImages"."id" LIMIT ?)",
-          projectId, count);
-      std::vector<ImageProcessor::Input> claimed;
+          projectId, std::max(wanted, limit->value()));
+      std::vector<ImageProcessor::Input> rowsClaimed;
       for (const auto& [imageId, itemId, root, folderId, relative, asset, cloud, type, hasMetadata] : rows) {
         ImageProcessor::Input input{.id = imageId, .importItemId = itemId, .contentType = ContentType(type),
                                     .hasExtractedMetadata = hasMetadata};
@@ -151,10 +164,14 @@ std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count
           input.location = ImportItemPhotosAsset{PhotosAssetLocalIdentifier{*asset}, cloudId};
         }
         c.execute(R"(UPDATE "importItems" SET "status" = 'processing', "statusError" = NULL WHERE "id" = ?)", itemId);
-        claimed.push_back(std::move(input));
+        rowsClaimed.push_back(std::move(input));
       }
-      return claimed;
+      return rowsClaimed;
     });
+    claimed->withValue([&](auto& items) {
+      for (auto& input : claim) items.push_back(std::move(input));
+    });
+    give();
     if (resetting) resetLeft->store(false);
     if (!inputs.empty()) claimedSinceIdle->store(true);
     if (!due.empty()) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,6 +70,12 @@ struct ImageProcessingQueue {
     std::vector<Continuation<void>> waiting;  // resumed when `unwritten` falls to 0
   };
   std::shared_ptr<LockIsolated<HandOvers>> handOvers = std::make_shared<LockIsolated<HandOvers>>();
+  // Items claimed (`processing`) and not yet given to the driver, in image
+  // id order: a claim takes as many items as the limit allows at once, so
+  // that the driver, which mostly asks for the one slot an item freed, is
+  // served from here without a write transaction of its own.
+  std::shared_ptr<LockIsolated<std::deque<ImageProcessor::Input>>> claimed =
+      std::make_shared<LockIsolated<std::deque<ImageProcessor::Input>>>();
   // Whether items were claimed since the queue last ran dry.
   std::shared_ptr<std::atomic<bool>> claimedSinceIdle = std::make_shared<std::atomic<bool>>(false);
   // From the registry when the queue is made.
@@ -84,9 +91,12 @@ struct ImageProcessingQueue {
   // Never throws; failed steps are reported as runtime issues.
   void run() const;
 
-  // The driver's conformance. `take` claims at most `count` of the project's
-  // `notStarted` items in ascending image id, marking them `processing`, in
-  // one write (none when it fails) that first sets the unstored items (and,
+  // The driver's conformance. `take` gives at most `count` items in
+  // ascending image id: first those claimed before and not given yet; for
+  // the rest it claims at most the larger of the rest and the limit of the
+  // project's `notStarted` items, marking them `processing`, and keeps those
+  // it does not give for the next calls. A claim is one write (none when it fails)
+  // that first sets the unstored items (and,
   // when the start's reset was refused, every interrupted item) back to
   // `notStarted` (and the refused items that are due); `process` is the
   // processor's (an item the system refused a thread or a process for is
