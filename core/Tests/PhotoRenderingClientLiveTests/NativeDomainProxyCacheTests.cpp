@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Concurrency/ReleasableMemory.h"
 #include "Concurrency/SystemRefusal.h"
 #include "ImageEngine/Bitmap.h"
 #include "ImageEngine/ColorProfile.h"
@@ -93,7 +94,7 @@ TEST(NativeDomainProxyCacheTests, TiersByProxySizeWithTheBytesTheyHold) {
   EXPECT_EQ(context.readPixel(b.ciImage(), {5, 5}).r, 0);
 
   const auto usage = cache.usage();
-  EXPECT_EQ(usage.working1k, (NativeDomainCacheUsage{40 * 30 * 16, std::int64_t{1} << 30, 1}));
+  EXPECT_EQ(usage.working1k, (NativeDomainCacheUsage{40 * 30 * 8, std::int64_t{1} << 30, 1}));
   EXPECT_EQ(usage.larger, (NativeDomainCacheUsage{20 * 10 * 8, std::int64_t{1} << 31, 2}));
   EXPECT_EQ(disk.reads, 3);
 
@@ -105,6 +106,42 @@ TEST(NativeDomainProxyCacheTests, TiersByProxySizeWithTheBytesTheyHold) {
   other.inputs.base.denoise.isEnabled = true;
   EXPECT_FALSE(cache.fulfill(other, larger));
   EXPECT_EQ(disk.reads, 3);
+}
+
+TEST(NativeDomainProxyCacheTests, TheProxiesNothingRendersFromLeaveWhenTheProcessGivesItsKeptMemoryBack) {
+  FakeDisk disk;
+  NativeDomainProxyCache cache(NativeDomainProxyCache::defaultWorking1kLimit,
+                               NativeDomainProxyCache::defaultLargerLimit, disk.client());
+  const auto working = diskRequest(ImageSize::shortEdge(1024));
+  const auto larger = diskRequest(ImageSize::shortEdge(2560));
+  const auto largest = diskRequest(ImageSize::shortEdge(5120));
+  for (const auto& request : {working, larger, largest}) disk.store(request, proxyImage(40, 30));
+  const auto memory = memoryRequest();
+
+  // A picture on screen renders from its proxy and holds it (the develop
+  // view); the others were shown as pictures of their own (grid cells).
+  std::optional<NativeDomainImage> shown = cache.resolve(memory, larger);
+  (void)cache.resolve(memory, working);
+  (void)cache.resolve(memory, largest);
+  ASSERT_EQ(cache.usage().working1k.itemCount, 1);
+
+  releaseReleasableMemory();
+  EXPECT_TRUE(cache.fulfill(memory, larger).has_value());
+  EXPECT_FALSE(cache.fulfill(memory, working).has_value());
+  EXPECT_FALSE(cache.fulfill(memory, largest).has_value());
+  const auto usage = cache.usage();
+  EXPECT_EQ(usage.working1k, (NativeDomainCacheUsage{0, std::int64_t{1} << 30, 0}));
+  EXPECT_EQ(usage.larger, (NativeDomainCacheUsage{40 * 30 * 8, std::int64_t{1} << 31, 1}));
+
+  // Asked for again, a proxy is read again and kept as before.
+  (void)cache.resolve(memory, working);
+  EXPECT_EQ(disk.reads, 4);
+  EXPECT_TRUE(cache.fulfill(memory, working).has_value());
+
+  shown.reset();  // the view went
+  releaseReleasableMemory();
+  EXPECT_FALSE(cache.fulfill(memory, larger).has_value());
+  EXPECT_EQ(cache.usage().larger.itemCount, 0);
 }
 
 TEST(NativeDomainProxyCacheTests, ColdFulfillStartsNoWork) {

@@ -356,6 +356,15 @@ std::size_t ExifToolAnswerCache::count() {
   return entries_.size();
 }
 
+void ExifToolAnswerCache::removeKept() {
+  std::list<Entry> dropped;
+  {
+    std::lock_guard guard(lock_);
+    byPath_.clear();
+    dropped.swap(entries_);
+  }
+}
+
 void readAlongExifToolRequest(const ExifToolRequest& request, std::function<bool(std::string_view)> applies) {
   std::lock_guard guard(readAlongLock());
   for (const auto& known : readAlongRequests())

@@ -73,6 +73,8 @@ class ExifToolAnswerCache {
   void store(const std::string& absolutePath, const FileVersion& version,
              const std::vector<const ExifToolRequest*>& asked, ExifToolDictionary answers);
   std::size_t count();
+  // Drops the answers kept (the commands running are still followed).
+  void removeKept();
 
   // A command for a file version that asks `asked` has begun; it ends with
   // `ended` (after its answers are stored, or it failed). At most one per

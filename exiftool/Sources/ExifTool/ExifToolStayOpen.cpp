@@ -275,7 +275,12 @@ Task<void> ExifToolStayOpen::startInBackground() {
   });
 }
 
-void ExifToolStayOpen::keepAnswers(std::size_t files) { answers_ = std::make_unique<ExifToolAnswerCache>(files); }
+void ExifToolStayOpen::keepAnswers(std::size_t files) {
+  answers_ = std::make_unique<ExifToolAnswerCache>(files);
+  answersRelease_ = registerReleasableMemory([weak = weak_from_this()] {
+    if (const auto self = weak.lock()) self->answers_->removeKept();
+  });
+}
 
 std::string ExifToolStayOpen::execute(const std::vector<std::string>& arguments) {
   for (const auto& argument : arguments) checkArgument(argument);

@@ -35,6 +35,7 @@
 #include "Concurrency/Actor.h"
 #include "Concurrency/AsyncStream.h"
 #include "Concurrency/Continuation.h"
+#include "Concurrency/ReleasableMemory.h"
 #include "Concurrency/Task.h"
 #include "ExifTool/ExifToolBackend.h"
 #include "ExifToolScript/ExifToolScript.h"
@@ -73,7 +74,9 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   // Keeps the answers of the last `files` file versions read through this
   // runner, so that the readers of one file share one command (see
   // ExifToolRequest.h). The shared runner keeps them; call before the first
-  // command.
+  // command. They serve the reads of a batch of files: whenever the process
+  // gives its kept memory back (an import has ended, a quiet spell), they go
+  // (Concurrency/ReleasableMemory.h).
   void keepAnswers(std::size_t files = 4096);
   ExifToolAnswerCache* answerCache() override { return answers_.get(); }
   // The commands asked of this runner so far, whatever their outcome.
@@ -162,6 +165,7 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   std::uint64_t nextWaiterID_ = 0;
   std::optional<Task<void>> idleTask_;
   std::unique_ptr<ExifToolAnswerCache> answers_;
+  ReleasableMemoryRegistration answersRelease_;
   std::atomic<std::uint64_t> commandsRun_{0};
   std::uint64_t idleGeneration_ = 0;
   bool quitting_ = false;  // set by `quit`: each process goes with its command

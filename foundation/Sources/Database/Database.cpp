@@ -209,6 +209,12 @@ void ReaderPool::withAllConnections(FunctionRef<void(const std::vector<Connectio
   condition_.notify_all();
 }
 
+void ReaderPool::releaseIdleMemory() {
+  const std::lock_guard lock(mutex_);
+  if (closed_ || exclusive_) return;
+  for (Connection* connection : idle_) sqlite3_db_release_memory(connection->handle());
+}
+
 void ReaderPool::close() {
   std::vector<std::unique_ptr<Connection>> closing;
   {
@@ -264,6 +270,24 @@ void DatabaseImpl::close() {
     observers_.clear();
   }
   for (auto& observer : observers) observer->cancel();
+}
+
+void DatabaseImpl::offerPageCaches() {
+  pageCaches_ = registerReleasableMemory([weak = weak_from_this()] {
+    if (const auto self = weak.lock()) self->releasePageCaches();
+  });
+}
+
+void DatabaseImpl::releasePageCaches() {
+  if (closing_.load()) return;
+  if (readers_) readers_->releaseIdleMemory();
+  // One release waiting on the writer's queue serves every request.
+  if (writerReleasePending_.exchange(true)) return;
+  const bool posted = writerThread_->post([this] {
+    writerReleasePending_.store(false);
+    if (writer_) sqlite3_db_release_memory(writer_->handle());
+  });
+  if (!posted) writerReleasePending_.store(false);
 }
 
 void DatabaseImpl::throwClosed() const { throw DatabaseError(SQLITE_MISUSE, "The database is closed"); }
@@ -558,7 +582,9 @@ bool DatabaseImpl::retireSharedObservation(std::size_t hash, SharedObservationBa
 // Database ---------------------------------------------------------------------------
 
 Database::Database(std::shared_ptr<detail::DatabaseImpl> impl)
-    : impl_(std::move(impl)), closer_(impl_.get(), [impl = impl_](void*) { impl->close(); }) {}
+    : impl_(std::move(impl)), closer_(impl_.get(), [impl = impl_](void*) { impl->close(); }) {
+  impl_->offerPageCaches();
+}
 
 Database Database::openPool(const std::string& path, DatabaseConfiguration configuration) {
   if (detail::isInMemoryPath(path)) {

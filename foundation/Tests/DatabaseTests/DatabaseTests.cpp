@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "Concurrency/ReleasableMemory.h"
 #include "Concurrency/TaskLocal.h"
 #include "Concurrency/Threads.h"
 #include "IssueReporting/IssueReporting.h"
@@ -367,6 +368,37 @@ TEST_F(DatabaseTest, QueuedWritesRunBeforeTheDatabaseCloses) {
     }
   }
   EXPECT_EQ(Connection::open(path)->fetchOne<int>("SELECT count(*) FROM t"), 20);
+}
+
+// The bytes of the connection's page cache.
+int pageCacheBytes(Connection& c) {
+  int current = 0, highest = 0;
+  sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &current, &highest, 0);
+  return current;
+}
+
+TEST_F(DatabaseTest, ThePoolsConnectionsGiveTheirPageCachesBackWithTheProcesssKeptMemory) {
+  auto database = pool();
+  // Some 3 MB, more than a connection's cache holds.
+  database.write([](Connection& c) {
+    c.execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO t SELECT randomblob(1000) FROM n");
+  });
+  const auto scan = [](Connection& c) {
+    (void)c.fetchOne<std::int64_t>("SELECT sum(length(a)) FROM t");
+    return pageCacheBytes(c);
+  };
+  ASSERT_GT(database.write(scan), 1'000'000);
+  ASSERT_GT(database.read(scan), 1'000'000);  // the reader the next read gets again
+
+  releaseReleasableMemory();
+
+  // The writer's release was queued before this write.
+  EXPECT_LT(database.write(pageCacheBytes), 100'000);
+  EXPECT_LT(database.read(pageCacheBytes), 100'000);
+  // They fill again as they read.
+  EXPECT_GT(database.read(scan), 1'000'000);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <malloc.h>
 #endif
 
+#include "Concurrency/ReleasableMemory.h"
 #include "Concurrency/Threads.h"
 #include "ImageEngine/PixelMemory.h"
 #include "ImageEngine/TileBuffer.h"
@@ -178,6 +179,8 @@ void configureProcessAllocator() {
 }
 
 void releaseFreedMemory() {
+  // First, so that what the holders let go of goes back with the rest.
+  releaseReleasableMemory();
   PixelMemory::releaseKept();
   engine::releasePooledScratch();
   scalable_allocation_command(TBBMALLOC_CLEAN_ALL_BUFFERS, nullptr);

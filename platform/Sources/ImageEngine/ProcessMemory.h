@@ -21,9 +21,10 @@
 // tool or a test that hosts it gets it as the application does; calls after
 // the first change nothing.
 //
-// `releaseFreedMemory`: the kept pixel blocks, the pooled scratch blocks,
-// tbbmalloc's caches and the free pages of every malloc arenas go back to
-// the system, before it returns. Work that follows maps and faults its
+// `releaseFreedMemory`: what the holders of releasable memory keep
+// (Concurrency/ReleasableMemory.h: page caches, kept answers), the kept
+// pixel blocks, the pooled scratch blocks, tbbmalloc's caches and the free
+// pages of every malloc arenas go back to the system, before it returns. Work that follows maps and faults its
 // memory afresh.
 //
 // Giving back without stopping the world: `malloc_trim` holds each arena's

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
 
 #include "ByteCountFormatting/ByteCountFormatting.h"
 #include "Concurrency/Cancellation.h"
@@ -168,14 +171,46 @@ struct NativeDomainProxyCache::TierState {
   Tier cache;
   const PixelFormat format;
   const bool bakes;  // as the fill log reports it
+
+  // The keys asked for since the last release (the cache cannot be walked).
+  void asked(const Key& key) {
+    const std::lock_guard lock(keysMutex);
+    keys.insert(key);
+  }
+
+  void removeUnheld() {
+    std::vector<Key> known;
+    {
+      const std::lock_guard lock(keysMutex);
+      known.assign(keys.begin(), keys.end());
+    }
+    std::vector<Key> gone;
+    for (const Key& key : known) {
+      const std::optional<NativeDomainImage> held = cache.cachedValue(key);
+      // The cache's own reference and `held`: nothing else renders from it.
+      if (held && held->ciImage().use_count() > 2) continue;
+      if (held) cache.remove(key);
+      gone.push_back(key);
+    }
+    const std::lock_guard lock(keysMutex);
+    for (const Key& key : gone)
+      if (!cache.cachedValue(key)) keys.erase(key);  // unless asked again meanwhile
+  }
+
+  std::mutex keysMutex;
+  std::unordered_set<Key> keys;
 };
 
 NativeDomainProxyCache::NativeDomainProxyCache(std::int64_t working1kLimit, std::int64_t largerLimit,
                                                NativeDomainRenderingProxyClient client)
     : larger_(std::make_shared<TierState>("NativeDomainProxyCache:larger", largerLimit, 4, PixelFormat::rgbah, true)),
       working1k_(std::make_shared<TierState>("NativeDomainProxyCache:working1k", working1kLimit, working1kFillLimit(),
-                                             PixelFormat::rgbaf, false)),
-      client_(std::move(client)) {}
+                                             PixelFormat::rgbah, false)),
+      client_(std::move(client)),
+      unheld_(registerReleasableMemory([larger = std::weak_ptr(larger_), working1k = std::weak_ptr(working1k_)] {
+        for (const auto& weak : {larger, working1k})
+          if (const auto tier = weak.lock()) tier->removeUnheld();
+      })) {}
 
 int NativeDomainProxyCache::working1kFillLimit() { return std::clamp(processorCount(), 2, 12); }
 
@@ -199,6 +234,7 @@ NativeDomainImage NativeDomainProxyCache::resolve(const NativeDomainProxyReadMem
   auto fill = [memory, disk, shared, client = client_]() -> NativeDomainImage {
     return runOffTaskPool([&] { return fillProxy(memory, disk, *shared, client); });
   };
+  state.asked(key);
   return state.cache.value(key, fill, [delegate = state.delegate](const NativeDomainImage& image) {
     return delegate->cost(image);
   });
@@ -260,6 +296,11 @@ void NativeDomainProxyCache::setLimits(std::int64_t working1kLimit, std::int64_t
   working1k_->cache.setTotalCostLimit(working1kLimit);
   larger_->delegate->setBytesLimit(largerLimit);
   working1k_->delegate->setBytesLimit(working1kLimit);
+}
+
+void NativeDomainProxyCache::removeUnheld() {
+  larger_->removeUnheld();
+  working1k_->removeUnheld();
 }
 
 void NativeDomainProxyCache::removeAll() {

@@ -1,13 +1,21 @@
 // The in-memory tier of the proxy cache: decoded photos in the native domain
 // at a proxy size, with denoise, lens corrections and perspective applied,
-// in two byte-budgeted tiers. "working1k" holds proxies of short edge 1024
-// (materialised in 32-bit floats, keeping the decoder's precision); "larger"
-// holds every other size (materialised in half floats). A miss reads the
-// disk proxy, writing it first when missing.
+// in two byte-budgeted tiers. "working1k" holds proxies of short edge 1024,
+// "larger" every other size; both materialised in half floats, which keep
+// the disk proxies' 10 bits and more (a grid cell's 1k proxy of a 3:2 photo
+// is 12.6 MB). A miss reads the disk proxy, writing it first when missing.
 //
 // Cost of a proxy: the bytes its pixels hold, whole pixels of its extent ×
-// bytes per pixel of its tier (16 working1k, 8 larger); 0 for an empty or
-// infinite extent (never materialised); saturating at INT64_MAX.
+// 8 bytes per pixel; 0 for an empty or infinite extent (never
+// materialised); saturating at INT64_MAX.
+//
+// Proxies nothing shows any more: whenever the process gives its kept
+// memory back (Concurrency/ReleasableMemory.h: an import has ended, a quiet
+// spell after work), each tier drops the proxies that nothing outside the
+// cache holds: a picture on screen that renders from its proxy (the develop
+// view, an editor) holds it; a grid cell or a still view holds only the
+// picture rendered from it (the passive cache's), so the proxies of the
+// photos an import showed in the grid go once it has ended.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +24,7 @@
 #include <string>
 
 #include "Concurrency/Executor.h"
+#include "Concurrency/ReleasableMemory.h"
 #include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
 #include "SimpleCaching/LimitedAsyncCache.h"
@@ -84,6 +93,8 @@ class NativeDomainProxyCache {
   // Both tiers' byte limits (larger first), then both accountants'.
   void setLimits(std::int64_t working1kLimit, std::int64_t largerLimit);
   void removeAll();
+  // The proxies only the cache holds leave it (see above).
+  void removeUnheld();
 
   static bool isWorking1k(const ImageSize& size) { return size == ImageSize::shortEdge(1024); }
   // The machine's processors this process may run on, clamped to 2...12.
@@ -100,6 +111,7 @@ class NativeDomainProxyCache {
   std::shared_ptr<TierState> larger_;
   std::shared_ptr<TierState> working1k_;
   NativeDomainRenderingProxyClient client_;
+  ReleasableMemoryRegistration unheld_;
 };
 
 }  // namespace pelora

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Concurrency/ReleasableMemory.h"
 #include "Database/Connection.h"
 #include "Database/Database.h"
 #include "Database/detail/FunctionRef.h"
@@ -76,6 +77,9 @@ class ReaderPool {
   // A free reader, opened when none is free and fewer than the maximum
   // exist; otherwise waits for one.
   Lease acquire();
+  // The page caches of the readers not in use go back to the allocator; a
+  // reader in use keeps its own. Waits for nothing.
+  void releaseIdleMemory();
   // Waits until no reader is in use and none is opening, then runs `body`
   // with every reader while no read can start.
   void withAllConnections(FunctionRef<void(const std::vector<Connection*>&)> body);
@@ -131,6 +135,13 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
   // reads and writes throw DatabaseError. Runs once.
   void close();
   bool isClosing() const noexcept { return closing_.load(); }
+
+  // From now on the connections' page caches go back whenever the process
+  // gives its kept memory back (Concurrency/ReleasableMemory.h): at once
+  // for the readers not in use, after the writes queued for the writer.
+  // A connection fills its cache again as it reads.
+  void offerPageCaches();
+  void releasePageCaches();
 
   enum class Mode { transaction, withoutTransaction, read, raw };
 
@@ -193,6 +204,9 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
 
   std::mutex sharedMutex_;
   std::unordered_multimap<std::size_t, std::weak_ptr<SharedObservationBase>> shared_;
+
+  ReleasableMemoryRegistration pageCaches_;
+  std::atomic<bool> writerReleasePending_{false};
 };
 
 }  // namespace pelora::detail
