@@ -531,9 +531,12 @@ bool sitting(const std::string& which, bool loaded) {
             });
           };
           const auto giveNinthKey = [&](std::int64_t id) -> bool {
+            // The rows have no meta-object of their own: findChildren of
+            // their type would answer every widget of the window.
             LookListItemView* row = nullptr;
-            for (auto* candidate : window->findChildren<LookListItemView*>())
-              if (candidate->item().lookId == id) row = candidate;
+            for (QWidget* child : window->findChildren<QWidget*>())
+              if (auto* candidate = dynamic_cast<LookListItemView*>(child); candidate && candidate->item().lookId == id)
+                row = candidate;
             if (!row) return false;
             // The menu is the row's child, and the row may go with the list
             // it was in once the key is given.

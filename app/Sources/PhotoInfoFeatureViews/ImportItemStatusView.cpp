@@ -185,6 +185,10 @@ bool ImportItemStatusView::isAnimating() const { return timer_->isActive(); }
 
 void ImportItemStatusView::setStatus(ImportItemStatus status,
                                      const std::optional<ItemUnavailability>& unavailability) {
+  // The same badge again (every change of the photo shown sets it) changes
+  // nothing: the view spans the mode's area, so its update would repaint the
+  // display and the panels beneath it.
+  if (status == status_ && unavailability == unavailability_) return;
   status_ = status;
   unavailability_ = unavailability;
   // The ring's place lasts as long as the badge keeps showing a status.

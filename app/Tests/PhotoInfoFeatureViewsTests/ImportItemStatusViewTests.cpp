@@ -5,6 +5,10 @@
 #include <QPainter>
 #include <QTest>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "PhotoInfoFeatureViews/ImportItemStatusView.h"
 #include "ViewTestSupport.h"
 
@@ -81,6 +85,44 @@ struct ShownBadge {
     window.show();
   }
 };
+
+// The badge spans the area of the photo shown and is set at every change of
+// that photo (an edit): the same badge again repaints nothing beneath it,
+// another one does. (Badges that do not move: a moving ring repaints itself.)
+TEST(ImportItemStatusView, TheSameBadgeAgainRepaintsNothingBeneathIt) {
+  viewTestApplication();
+  struct Beneath final : QWidget {
+    using QWidget::QWidget;
+    int paints = 0;
+    void paintEvent(QPaintEvent*) override { ++paints; }
+  };
+  QWidget window;
+  window.resize(140, 100);
+  auto* beneath = new Beneath(&window);
+  beneath->setGeometry(window.rect());
+  auto* view = new ImportItemStatusView(&window);
+  view->setGeometry(window.rect());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (const auto& [status, unavailability] :
+       std::vector<std::pair<ImportItemStatus, std::optional<ItemUnavailability>>>{
+           {ImportItemStatus::processed, std::nullopt},
+           {ImportItemStatus::processed, ItemUnavailability::fileMissing()},
+           {ImportItemStatus::processing, ItemUnavailability::fileMissing()}}) {
+    view->setStatus(status, unavailability);
+    QCoreApplication::processEvents();
+    const int paints = beneath->paints;
+    for (int i = 0; i < 3; ++i) {
+      view->setStatus(status, unavailability);
+      QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(beneath->paints, paints);
+  }
+  const int paints = beneath->paints;
+  view->setStatus(ImportItemStatus::processed, std::nullopt);
+  QCoreApplication::processEvents();
+  EXPECT_GT(beneath->paints, paints) << "another badge repaints";
+}
 
 TEST(ImportItemStatusView, RingMovesOnlyWhileProcessingAndVisibleAndKeepsItsPlaceAcrossStatuses) {
   ShownBadge badge;

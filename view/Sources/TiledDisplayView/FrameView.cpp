@@ -148,20 +148,32 @@ void FrameView::presentFrame(Bitmap pixels, std::optional<Rect> picture) {
   const std::optional<Rect> before = std::exchange(framePicture_, picture);
   Bitmap previous = std::exchange(frame_, std::move(pixels));
   ++framesFinished_;
+  // Painted now, not at the next update request: that request is posted at
+  // low priority and waits behind whatever the main thread has queued (a
+  // key's updates of the panels), while this frame is what the key waits for.
+  // A frame presented while this view paints (a drawer that presents as it
+  // draws) waits for the next request instead of painting within the paint.
+  const auto show = [this](const QRect& area) {
+    if (painting_) {
+      area.isNull() ? update() : update(area);
+    } else {
+      area.isNull() ? repaint() : repaint(area);
+    }
+  };
   if (sameGrid && before && picture) {
     // Pixels outside both pictures are clear in both frames.
     const Rect changed = before->unionWith(*picture);
     if (changed.isEmpty()) {
-      update();
+      show({});
     } else {
       const double f = layer_.contentsScale > 0 ? layer_.contentsScale : 1;
       const QRect area(QPoint(static_cast<int>(std::floor(changed.minX() / f)), static_cast<int>(std::floor(changed.minY() / f))),
                        QPoint(static_cast<int>(std::ceil(changed.maxX() / f)) - 1,
                               static_cast<int>(std::ceil(changed.maxY() / f)) - 1));
-      update(area);
+      show(area);
     }
   } else {
-    update();
+    show({});
   }
   if (!previous.isEmpty()) drawer_->recycleFrame(std::move(previous), before);
 }
@@ -194,6 +206,11 @@ void FrameView::paintEvent(QPaintEvent*) {
   }
   // Coming back from opacity 0: the picture asked for meanwhile starts now;
   // until it lands the last frame stands, never a blank one.
+  painting_ = true;
+  struct EndOfPaint {
+    bool& painting;
+    ~EndOfPaint() { painting = false; }
+  } endOfPaint{painting_};
   if (displayDeferred_) displayNow();
   QPainter painter(this);
   const PixelF& bg = layer_.backgroundColor;

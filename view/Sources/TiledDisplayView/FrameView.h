@@ -114,6 +114,8 @@ class FrameView : public QWidget {
   // Called by FrameDrawable::present. A frame of the size of the one before,
   // both clear outside their pictures, repaints only what the two pictures
   // cover: the widgets over the rest (side panels) are not painted again.
+  // The frame is painted before the call returns, ahead of the events queued
+  // on the main thread.
   void presentFrame(Bitmap pixels, std::optional<Rect> picture = std::nullopt);
 
  protected:
@@ -149,6 +151,7 @@ class FrameView : public QWidget {
   std::int64_t framesDrawn_ = 0;
   std::int64_t framesFinished_ = 0;
   std::int64_t framesPainted_ = 0;
+  bool painting_ = false;  // inside paintEvent
 };
 
 // A diagnostic drawer: white, with blue inset by 10 pixels from the drawable

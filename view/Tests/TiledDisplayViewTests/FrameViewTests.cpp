@@ -186,6 +186,31 @@ TEST(FrameView, PaintsOnlyThePictureOfAFrame) {
   EXPECT_EQ(wrong, 0);
 }
 
+// A finished frame is what a key waits for: it is painted as it is
+// presented, before the events queued ahead of it on the main thread (a
+// key's updates of the panels), not at an update request posted behind them.
+TEST(FrameView, APresentedFramePaintsBeforeTheEventsQueuedAheadOfIt) {
+  application();
+  RatioView<FrameView> view(std::make_shared<RecordingDrawer>());
+  view.ratio = 1;
+  view.resize(40, 30);
+  view.show();
+  processEvents();
+  for (const std::optional<Rect> picture : {std::optional<Rect>(), std::optional<Rect>(Rect{5, 5, 20, 10}),
+                                            std::optional<Rect>(Rect{8, 6, 20, 10})}) {
+    bool queuedRan = false;
+    QMetaObject::invokeMethod(&view, [&queuedRan] { queuedRan = true; }, Qt::QueuedConnection);
+    const std::int64_t before = view.framesPainted();
+    Bitmap frame(PixelFormat::rgba8, 40, 30);
+    std::memset(frame.mutableData(), 255, frame.byteCount());
+    view.presentFrame(std::move(frame), picture);
+    EXPECT_EQ(view.framesPainted(), before + 1);
+    EXPECT_FALSE(queuedRan);
+    processEvents();
+    EXPECT_TRUE(queuedRan);
+  }
+}
+
 struct KeyCountingView final : FrameView {
   using FrameView::FrameView;
   void keyPressEvent(QKeyEvent* event) override {
