@@ -1,5 +1,6 @@
 #include "TiledDisplayView/DisplayImageView.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -62,11 +63,24 @@ struct DisplayImageViewDrawer::Frame {
 // through the main queue. Frames render on a thread of the renderer's own,
 // joined when the drawer goes: no render outlives its drawer, and the thread
 // that used the engine's workers is gone before they are joined at exit.
-struct DisplayImageViewDrawer::Renderer {
+// When the system refuses that thread, the frame waits and the start is
+// asked for again from the main queue, after pauses of
+//   min(kFirstStartRetry * 2^k, kLongestStartRetry)   (k = 0, 1, ...)
+// until it starts: a view draws only when asked, so a frame given up would
+// leave its picture missing until the next change.
+struct DisplayImageViewDrawer::Renderer : std::enable_shared_from_this<Renderer> {
+  static constexpr Clock::Duration kFirstStartRetry = std::chrono::milliseconds(10);
+  static constexpr Clock::Duration kLongestStartRetry = std::chrono::seconds(1);
+
   std::mutex mutex;
   bool running = false;
+  // The next frame to render: the newest asked for and not yet taken.
   std::optional<Frame> waiting;
   std::thread worker;
+  // A start asked for again after a refusal, and the pause before the next.
+  bool retryScheduled = false;
+  Clock::Duration retryPause = kFirstStartRetry;
+  ScheduledJob retry;
   std::shared_ptr<Scheduler> mainQueue;
   ColorProfileRef colorSpace;
   std::weak_ptr<DisplayImageGeneratorService> service;
@@ -79,29 +93,49 @@ struct DisplayImageViewDrawer::Renderer {
 
   void submit(Frame frame) {
     std::lock_guard lock(mutex);
-    if (running) {
-      waiting = std::move(frame);
-      return;
-    }
+    waiting = std::move(frame);
+    if (!running) startLocked();
+  }
+
+  // Starts a burst for the waiting frame; a refused start leaves the frame
+  // waiting and asks again later.
+  void startLocked() {
     // A finished burst has released the lock for good: joining is immediate.
     if (worker.joinable()) worker.join();
-    // Refused a thread by the system, the frame is dropped: the next one
-    // asks again.
-    running = startThread(worker, [this, frame = std::move(frame)]() mutable {
-      while (true) {
-        render(frame);
-        // Handed over under the lock: while `running` reads true a delivery
-        // is still to come, and once it reads false every frame has been.
-        std::lock_guard lock(mutex);
-        deliver(std::move(frame));
-        if (!waiting) {
-          running = false;
-          return;
-        }
-        frame = std::move(*waiting);
-        waiting.reset();
-      }
+    // The burst takes its frames from `waiting`: a thread the system refuses
+    // loses none of them.
+    running = startThread(worker, [this] { renderWaitingFrames(); });
+    if (running) {
+      retryPause = kFirstStartRetry;
+      return;
+    }
+    if (retryScheduled) return;
+    retryScheduled = true;
+    retry = mainQueue->scheduleAfter(retryPause, [weak = weak_from_this()] {
+      if (auto self = weak.lock()) self->retryStart();
     });
+    retryPause = std::min(retryPause * 2, kLongestStartRetry);
+  }
+
+  void retryStart() {
+    std::lock_guard lock(mutex);
+    retryScheduled = false;
+    if (!running && waiting) startLocked();
+  }
+
+  void renderWaitingFrames() {
+    std::unique_lock lock(mutex);
+    while (waiting) {
+      Frame frame = std::move(*waiting);
+      waiting.reset();
+      lock.unlock();
+      render(frame);
+      lock.lock();
+      // Handed over under the lock: while `running` reads true a delivery
+      // is still to come, and once it reads false every frame has been.
+      deliver(std::move(frame));
+    }
+    running = false;
   }
 
   // Drops the waiting frame and waits for the one in flight.
@@ -109,6 +143,7 @@ struct DisplayImageViewDrawer::Renderer {
     {
       std::lock_guard lock(mutex);
       waiting.reset();
+      retry.cancel();
     }
     if (worker.joinable()) worker.join();
   }
@@ -180,7 +215,7 @@ std::uint64_t DisplayImageViewDrawer::presentedGeneration() const { return *rend
 
 bool DisplayImageViewDrawer::hasFramesInFlight() const {
   std::lock_guard lock(renderer_->mutex);
-  return renderer_->running || *renderer_->unpresented > 0;
+  return renderer_->running || renderer_->waiting || *renderer_->unpresented > 0;
 }
 
 void DisplayImageViewDrawer::configure(FrameLayer& layer) {

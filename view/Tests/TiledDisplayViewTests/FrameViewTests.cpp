@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "Concurrency/Threads.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "DisplayColorMatching/MonitorProfiles.h"
 #include "SharedState/Shared.h"
@@ -372,6 +373,48 @@ TEST(DisplayImageView, FramesAreClearOutsideTheImageAndClampOnlyWithoutExtendedR
     view.grab();
     EXPECT_GE(view.framesPainted(), 1);
   }
+}
+
+// A view draws only when asked: a frame whose render thread the system
+// refuses must wait for one, or the picture stays missing for good.
+TEST(DisplayImageView, AFrameWhoseThreadIsRefusedIsShownOnceAThreadStarts) {
+  application();
+  auto service = serviceShowing(rect({0, 0, 10, 10}, {0, 1, 0, 1}));
+  auto drawer = DisplayImageViewDrawer::make(service, displayColorSpace(), false);
+  RatioView<DisplayImageView> view(drawer);
+  view.ratio = 1;
+  view.resize(10, 10);
+  ExpectedIssues refusal("refused to start another thread");
+  {
+    // The first start and the first one asked for again are refused.
+    RefusedThreadStarts refused(2);
+    view.show();
+    processEvents();
+    ASSERT_EQ(view.framesDrawn(), 1);
+    EXPECT_EQ(refused.refused(), 1);
+    EXPECT_TRUE(drawer->hasFramesInFlight());
+    ASSERT_EQ(frameMainQueue()->pendingCount(), 1u) << "the refused frame was given up";
+    frameMainQueue()->advance(std::chrono::milliseconds(10));
+    EXPECT_EQ(refused.refused(), 2);
+    EXPECT_EQ(view.framesFinished(), 0);
+    EXPECT_TRUE(drawer->hasFramesInFlight());
+    ASSERT_EQ(frameMainQueue()->pendingCount(), 1u);
+    // The next pause is longer: the start is not asked for again before it.
+    frameMainQueue()->advance(std::chrono::milliseconds(19));
+    EXPECT_EQ(frameMainQueue()->pendingCount(), 1u);
+  }
+  const auto guard = std::chrono::steady_clock::now() + 10s;
+  while (view.framesFinished() == 0 && std::chrono::steady_clock::now() < guard) {
+    if (frameMainQueue()->waitForPending(1s)) frameMainQueue()->run();
+  }
+  ASSERT_EQ(view.framesFinished(), 1);
+  EXPECT_FALSE(drawer->hasFramesInFlight());
+  const Bitmap& frame = view.currentFrame();
+  ASSERT_EQ(frame.width(), 10);
+  const auto* centre = reinterpret_cast<const std::uint8_t*>(frame.data() + 5 * frame.rowBytes()) + 5 * 4;
+  EXPECT_EQ(centre[0], 0);
+  EXPECT_EQ(centre[1], 255);
+  EXPECT_EQ(centre[3], 255);
 }
 
 TEST(DisplayImageView, ABurstOfPicturesPaintsTheNewestAndNeverAnOlderAfterANewer) {
