@@ -8,6 +8,7 @@
 #include "Concurrency/Blocking.h"
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Continuation.h"
+#include "Concurrency/ReleasableMemory.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskPool.h"
 #include "Dependencies/Dependencies.h"
@@ -151,6 +152,36 @@ TEST(PassiveDisplayImageCache, ClearingAndLoweringTheLimitEvict) {
   client.clearCache();
   EXPECT_EQ(client.getCacheUsage(), (PassiveDisplayImageCacheUsage{0, 50'000, 0}));
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(client.fulfillImage(PassiveDisplayImageCacheKey(i, 1.0)));
+}
+
+TEST(PassiveDisplayImageCache, ThePicturesNothingShowsLeaveWhenTheProcessGivesItsKeptMemoryBack) {
+  PassiveDisplayImageCache cache(std::int64_t{1} << 30);
+  const PassiveDisplayImageCacheKey shownKey(std::string("shown"), 1.0), goneKey(std::string("gone"), 1.0),
+      otherScale(std::string("shown"), 0.5);
+  int produced = 0;
+  auto producer = [&] { return ++produced, picture(100, 100); };
+  // A view shows its picture (a copy); the others' views went.
+  std::optional<Bitmap> shown = cache.resolveImage(shownKey, producer);
+  (void)cache.resolveImage(goneKey, producer);
+  (void)cache.resolveImage(otherScale, producer);
+  ASSERT_EQ(cache.usage().itemCount, 3);
+
+  releaseReleasableMemory();
+  ASSERT_TRUE(cache.fulfillImage(shownKey).has_value());
+  EXPECT_EQ(cache.fulfillImage(shownKey)->data(), shown->data());
+  EXPECT_FALSE(cache.fulfillImage(goneKey));
+  EXPECT_FALSE(cache.fulfillImage(otherScale));
+  EXPECT_EQ(cache.usage(), (PassiveDisplayImageCacheUsage{40'000, 1 << 30, 1}));
+
+  // Asked for again, a picture is made again and kept as before.
+  EXPECT_EQ(cache.resolveImage(goneKey, producer).width(), 100);
+  EXPECT_EQ(produced, 4);
+  EXPECT_TRUE(cache.fulfillImage(goneKey).has_value());
+
+  shown.reset();  // its view went too
+  releaseReleasableMemory();
+  EXPECT_EQ(cache.usage(), (PassiveDisplayImageCacheUsage{0, 1 << 30, 0}));
+  EXPECT_FALSE(cache.fulfillImage(shownKey));
 }
 
 TEST(PassiveDisplayImageCache, TheTestValueIsUnimplemented) {

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "Concurrency/ReleasableMemory.h"
 #include "IssueReporting/IssueReporting.h"
 #include "PassiveDisplayTesting.h"
 #include "StaticImageView/Internal/PassiveGeneration.h"
@@ -75,6 +76,37 @@ TEST(StaticImageWidget, GeneratesOncePerKeyAndShowsThePicture) {
   EXPECT_EQ(second.view->contents()->data(), (ProbeImage{generator, {4000, 3000}}.cachedImage({200, 100}))->data());
   EXPECT_EQ(second.displayChanges, 1);
   deliverMainQueue();
+}
+
+// A grid's cells: the one on screen keeps its picture when the process gives
+// its kept memory back; one that went loses it and, back, renders it again.
+TEST(StaticImageWidget, APictureShownStaysCachedWhenMemoryIsGivenBackAndOneNotShownRendersAgain) {
+  WithPassiveCache cached;
+  const ProbeGenerator onScreen{.id = "on screen"}, scrolledAway{.id = "scrolled away"};
+  auto show = [](const ProbeGenerator& generator) {
+    auto view = WidgetView::make();
+    view->setBounds({100, 50});
+    view->setDisplayImage(photo(generator));
+    view->layout();
+    deliverMainQueue();
+    EXPECT_TRUE(view->hasImage());
+    return view;
+  };
+  const auto visible = show(onScreen);
+  show(scrolledAway);  // its cell went with its picture
+  ASSERT_EQ(cached.cache->usage().itemCount, 2);
+
+  releaseReleasableMemory();
+  EXPECT_EQ(cached.cache->usage().itemCount, 1);
+  const auto held = photo(onScreen).cachedImage({200, 100});
+  ASSERT_TRUE(held.has_value());
+  EXPECT_EQ(held->data(), visible->contents()->data());
+  EXPECT_FALSE(photo(scrolledAway).cachedImage({200, 100}));
+
+  const auto back = show(scrolledAway);
+  EXPECT_EQ(scrolledAway.probe->calls, 2);
+  EXPECT_EQ(back->contents()->width(), 200);
+  EXPECT_EQ(onScreen.probe->calls, 1);
 }
 
 TEST(StaticImageWidget, AFailedKeyIsNotTriedAgainForAnEqualImage) {

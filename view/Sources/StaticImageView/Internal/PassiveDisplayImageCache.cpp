@@ -1,10 +1,13 @@
 #include "StaticImageView/Internal/PassiveDisplayImageCache.h"
 
 #include <mutex>
+#include <unordered_set>
+#include <vector>
 
 #include "ByteCountFormatting/ByteCountFormatting.h"
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Continuation.h"
+#include "Concurrency/ReleasableMemory.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/Threads.h"
 #include "Dependencies/Dependencies.h"
@@ -53,13 +56,22 @@ std::string passiveDisplayImageSizeText(const Bitmap& bitmap) {
 }
 
 struct PassiveDisplayImageCache::State {
+  // The cache keeps its picture as a bitmap of its own, which every holder
+  // outside (a view showing it) copies: while that bitmap is the only one
+  // with its pixels, nothing outside the cache holds them.
+  struct Picture {
+    Bitmap bitmap;
+    PassiveDisplayImageCacheKey key;
+  };
+  using Cache = SimpleAsyncCache<PassiveDisplayImageCacheKey, std::shared_ptr<const Picture>>;
+
   explicit State(std::int64_t limit)
       : context(ImageContext::Options{.name = "PassiveDisplayImageGenerator",
                                       .workingFormat = PixelFormat::rgbah,
                                       .cacheIntermediates = false,
                                       .background = true}),
         bytesLimit(limit),
-        cache([this](const SimpleCache<PassiveDisplayImageCacheKey, Bitmap>::ValueBox& box) { evicted(box.wrappedValue); },
+        cache([this](const Cache::Cache::ValueBox& box) { evicted(*box.wrappedValue); },
               [limit](auto& storage) { storage.setTotalCostLimit(limit); }) {}
 
   ImageContext context;
@@ -70,7 +82,24 @@ struct PassiveDisplayImageCache::State {
   std::int64_t bytesUsed = 0;
   std::int64_t bytesLimit;
   std::int64_t itemCount = 0;
-  SimpleAsyncCache<PassiveDisplayImageCacheKey, Bitmap> cache;
+  Cache cache;
+
+  // The keys of the pictures made and not evicted (the cache cannot be
+  // walked); a key is known from just before its picture is stored.
+  std::mutex keysMutex;
+  std::unordered_set<PassiveDisplayImageCacheKey> keys;
+
+  void removeUnheld() {
+    std::vector<PassiveDisplayImageCacheKey> known;
+    {
+      const std::lock_guard lock(keysMutex);
+      known.assign(keys.begin(), keys.end());
+    }
+    for (const auto& key : known) {
+      const auto held = cache.cachedValue(key);
+      if (held && (*held)->bitmap.isUniquelyReferenced()) cache.remove(key);
+    }
+  }
 
   void account(const Bitmap& bitmap, int direction, const char* verb) {
     std::lock_guard lock(countersMutex);
@@ -82,7 +111,16 @@ struct PassiveDisplayImageCache::State {
                    static_cast<long>(itemCount), formatByteCount(bytesUsed, ByteCountStyle::memory).c_str(),
                    formatByteCount(bytesLimit, ByteCountStyle::memory).c_str());
   }
-  void evicted(const Bitmap& bitmap) { account(bitmap, -1, "evicted"); }
+  void added(const Picture& picture) {
+    account(picture.bitmap, +1, "added");
+    const std::lock_guard lock(keysMutex);
+    keys.insert(picture.key);
+  }
+  void evicted(const Picture& picture) {
+    account(picture.bitmap, -1, "evicted");
+    const std::lock_guard lock(keysMutex);
+    keys.erase(picture.key);
+  }
 
   // The blocking render runs on a thread of its own while the computation
   // waits: a pool thread that joins oneTBB's scheduler stays attached to it.
@@ -104,7 +142,10 @@ struct PassiveDisplayImageCache::State {
 };
 
 PassiveDisplayImageCache::PassiveDisplayImageCache(std::int64_t bytesLimit)
-    : state_(std::make_shared<State>(bytesLimit)) {}
+    : state_(std::make_shared<State>(bytesLimit)),
+      unheld_(registerReleasableMemory([weak = std::weak_ptr(state_)] {
+        if (const auto state = weak.lock()) state->removeUnheld();
+      })) {}
 
 PassiveDisplayImageCache::~PassiveDisplayImageCache() {
   // Renders in flight use the state: wait for them.
@@ -115,26 +156,31 @@ PassiveDisplayImageCache::~PassiveDisplayImageCache() {
 }
 
 std::optional<Bitmap> PassiveDisplayImageCache::fulfillImage(const PassiveDisplayImageCacheKey& key) const {
-  return state_->cache.cachedValue(key);
+  const auto held = state_->cache.cachedValue(key);
+  if (!held) return std::nullopt;
+  return (*held)->bitmap;
 }
 
 Bitmap PassiveDisplayImageCache::resolveImage(const PassiveDisplayImageCacheKey& key, const Producer& producer) {
-  if (auto held = state_->cache.cachedValue(key)) return std::move(*held);
+  if (const auto held = state_->cache.cachedValue(key)) return (*held)->bitmap;
   // Every caller, the first included, stops waiting when its task is
   // cancelled while the picture is still made and kept for the others; a
   // caller that waits holds only its own thread. The computation holds the
   // state: it may end after this caller stopped waiting and the cache was
   // destroyed.
-  return state_->cache.value(
-      key,
-      [state = state_, producer]() -> Bitmap {
-        const ImagePtr image = producer();
-        if (!image) throw FailedToCreateCIImageError();
-        Bitmap bitmap = state->render(image);
-        state->account(bitmap, +1, "added");
-        return bitmap;
-      },
-      passiveDisplayImageCost, AsyncValueWait::cancellable);
+  return state_->cache
+      .value(
+          key,
+          [state = state_, producer, key]() -> std::shared_ptr<const State::Picture> {
+            const ImagePtr image = producer();
+            if (!image) throw FailedToCreateCIImageError();
+            auto picture = std::make_shared<const State::Picture>(State::Picture{state->render(image), key});
+            state->added(*picture);
+            return picture;
+          },
+          [](const std::shared_ptr<const State::Picture>& picture) { return passiveDisplayImageCost(picture->bitmap); },
+          AsyncValueWait::cancellable)
+      ->bitmap;
 }
 
 PassiveDisplayImageCacheUsage PassiveDisplayImageCache::usage() const {

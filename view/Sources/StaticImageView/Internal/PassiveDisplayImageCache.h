@@ -2,6 +2,13 @@
 // once per key, however many views ask at the same time, and kept in one
 // byte-limited cache for the process. A picture is an RGBA8 bitmap,
 // premultiplied, in sRGB.
+//
+// Pictures nothing shows any more: whenever the process gives its kept
+// memory back (Concurrency/ReleasableMemory.h: an import has ended, a quiet
+// spell after work), the cache drops the pictures nothing outside it holds.
+// A view showing a picture holds it and keeps it cached; the pictures of
+// cells scrolled away or of a grid that went leave, and are rendered again
+// when asked for.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +20,7 @@
 #include <string_view>
 #include <typeindex>
 
+#include "Concurrency/ReleasableMemory.h"
 #include "ImageEngine/Bitmap.h"
 #include "ImageEngine/Image.h"
 
@@ -96,6 +104,7 @@ class PassiveDisplayImageCache {
  private:
   struct State;
   std::shared_ptr<State> state_;
+  ReleasableMemoryRegistration unheld_;
 };
 
 // The cache as a dependency. The live and preview values each hold one cache
