@@ -19,18 +19,6 @@ namespace {
 
 using K = ArgumentKind;
 
-template <class F>
-ColorKernel::RowFunction pixelwise(F f) {
-  return [f](const PlanarRow& row) {
-    for (std::size_t i = 0; i < row.count; ++i) {
-      const RGB c = f(RGB{row.r[i], row.g[i], row.b[i]});
-      row.r[i] = c[0];
-      row.g[i] = c[1];
-      row.b[i] = c[2];
-    }
-  };
-}
-
 Matrix3 matrixArgument(const KernelArguments& args, std::size_t first) {
   Matrix3 m;
   for (int j = 0; j < 3; ++j) {
@@ -58,14 +46,6 @@ std::vector<K> numbers(std::size_t n) { return std::vector<K>(n, K::number); }
 std::vector<K> concat(std::vector<K> a, const std::vector<K>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
-}
-
-// A kernel whose row function applies one pixel function made from the arguments.
-template <class Make>
-std::function<ColorKernelRef()> kernel(std::string name, std::vector<K> signature, Make make) {
-  return [name, signature, make] {
-    return ColorKernel::make(name, signature, [make](const KernelArguments& args) { return pixelwise(make(args)); });
-  };
 }
 
 // A kernel whose row function runs a vectorised row operation (DRT2499Rows.h)
@@ -154,8 +134,16 @@ Factories makeFactories() {
         return DisplayGrading{number(a, 0), number(a, 1), number(a, 2), number(a, 3), number(a, 4)};
       },
       &rows::displayGrading);
-  f["drt_2499_gamut_clipper"] = kernel("drt_2499_gamut_clipper", {}, [](const KernelArguments&) { return &gamutClip; });
-  f["drt_2499_gamut_mapper"] = kernel("drt_2499_gamut_mapper", {}, [](const KernelArguments&) { return &gamutMap; });
+  f["drt_2499_gamut_clipper"] = [] {
+    return ColorKernel::make("drt_2499_gamut_clipper", {}, [](const KernelArguments&) {
+      return ColorKernel::RowFunction(&rows::gamutClip);
+    });
+  };
+  f["drt_2499_gamut_mapper"] = [] {
+    return ColorKernel::make("drt_2499_gamut_mapper", {}, [](const KernelArguments&) {
+      return ColorKernel::RowFunction(&rows::gamutMap);
+    });
+  };
   f["drt_2499_intermediate_curves"] = rowKernel(
       "drt_2499_intermediate_curves", numbers(10),
       [](const KernelArguments& a) {

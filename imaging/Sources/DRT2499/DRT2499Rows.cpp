@@ -766,35 +766,75 @@ void WhiteBalanceRow(float temperature, float tint, const PlanarRow& row) {
   });
 }
 
+template <class Op>
+HWY_INLINE void PlanesPass(const PlanarRow& row, Op op) {
+  for (float* plane : {row.r, row.g, row.b}) FloatValuesPass(plane, row.count, op);
+}
+
+// ------------------------------------------------------------ gamut
+
+// gamutClip: std::clamp(v, 0, 1) as it compares (v < 0 gives 0, 1 < v gives
+// 1, so −0 stays −0), and NaN becomes 0. Bit for bit the per-pixel result.
+void GamutClipRow(const PlanarRow& row) {
+  const auto clip = [](DF d, VF v) {
+    const VF one = S(d, 1.0f);
+    const VF clamped = hn::IfThenElse(hn::Lt(v, hn::Zero(d)), hn::Zero(d), hn::IfThenElse(hn::Lt(one, v), one, v));
+    return hn::IfThenZeroElse(hn::IsNaN(v), clamped);
+  };
+  PlanesPass(row, clip);
+}
+
+// a·b as a product of its own: the compiler may not fuse it with the
+// operation that takes it (GCC contracts vector multiplies and adds into fused
+// multiply-adds on targets that have them), so it rounds as the per-pixel
+// function's product does.
+HWY_INLINE VF MulUnfused(VF a, VF b) {
+  VF product = hn::Mul(a, b);
+#if HWY_NATIVE_FMA && HWY_ARCH_X86 && (defined(__GNUC__) || defined(__clang__))
+  asm("" : "+v"(product.raw));
+#elif HWY_NATIVE_FMA && HWY_ARCH_ARM_A64 && HWY_TARGET == HWY_NEON && (defined(__GNUC__) || defined(__clang__))
+  asm("" : "+w"(product.raw));
+#endif
+  return product;
+}
+
+// compressTowardGrey lane by lane. The top channel is picked as std::max
+// picks it from the three (the first of the largest, so a NaN red channel is
+// the top and leaves the pixel unchanged), and every step is one rounded
+// operation of the per-pixel function's, in its order.
+HWY_INLINE RGBV CompressTowardGrey(DF d, const RGBV& c) {
+  VF top = c.r;
+  top = hn::IfThenElse(hn::Lt(top, c.g), c.g, top);
+  top = hn::IfThenElse(hn::Lt(top, c.b), c.b, top);
+  const auto usable = hn::And(hn::Gt(top, hn::Zero(d)), hn::Not(hn::IsInf(top)));
+  const auto compress = [&](VF v) {
+    const VF distance = hn::Div(hn::Sub(top, v), top);
+    const auto far = hn::And(usable, hn::Gt(distance, S(d, 0.8f)));
+    if (HWY_LIKELY(hn::AllFalse(d, far))) return v;
+    const VF x = hn::Sub(distance, S(d, 0.8f));
+    const VF eased = hn::Add(S(d, 0.8f), hn::Div(hn::Mul(S(d, 0.2f), x), hn::Add(x, S(d, 0.2f))));
+    const VF compressed = hn::IfThenElse(hn::IsInf(distance), S(d, 1.0f), eased);
+    return hn::IfThenElse(far, hn::Sub(top, MulUnfused(compressed, top)), v);
+  };
+  return RGBV{compress(c.r), compress(c.g), compress(c.b)};
+}
+
+void GamutMapRow(const PlanarRow& row) {
+  FloatPass(row, [](DF d, RGBV c, size_t) { return CompressTowardGrey(d, c); });
+}
+
 // ------------------------------------------------------------ lookup-table stages
 
 void LUTInputColorSpaceRow(const Matrix3& m, bool gamutMapping, const PlanarRow& row) {
   FloatPass(row, [&](DF d, RGBV c, size_t) {
     c = Apply(d, m, c);
-    if (!gamutMapping) return c;
-    // compressTowardGrey, lane by lane.
-    const VF top = hn::Max(hn::Max(c.r, c.g), c.b);
-    const auto usable = hn::And(hn::Gt(top, hn::Zero(d)), hn::IsFinite(top));
-    const auto compress = [&](VF v) {
-      const VF distance = hn::Div(hn::Sub(top, v), top);
-      const VF x = hn::Sub(distance, S(d, 0.8f));
-      const VF eased = hn::Add(S(d, 0.8f), hn::Div(hn::Mul(S(d, 0.2f), x), hn::Add(x, S(d, 0.2f))));
-      const VF compressed = hn::IfThenElse(hn::IsInf(distance), S(d, 1.0f), eased);
-      const auto far = hn::And(usable, hn::Gt(distance, S(d, 0.8f)));
-      return hn::IfThenElse(far, hn::Sub(top, hn::Mul(compressed, top)), v);
-    };
-    return RGBV{compress(c.r), compress(c.g), compress(c.b)};
+    return gamutMapping ? CompressTowardGrey(d, c) : c;
   });
 }
 
 // log10 and log2 of max(x, FLT_MIN), as the per-pixel shapers take them.
 HWY_INLINE VF SafeLog10(DF d, VF x) { return hn::Log10(d, hn::Max(x, S(d, FLT_MIN))); }
 HWY_INLINE VF SafeLog2(DF d, VF x) { return hn::Log2(d, hn::Max(x, S(d, FLT_MIN))); }
-
-template <class Op>
-HWY_INLINE void PlanesPass(const PlanarRow& row, Op op) {
-  for (float* plane : {row.r, row.g, row.b}) FloatValuesPass(plane, row.count, op);
-}
 
 void LUTInputShaperRow(int which, const PlanarRow& row) {
   // a·log10(b·x + c) + d where `log` holds (x compared with the cut), else
@@ -893,6 +933,8 @@ HWY_EXPORT(HuevsHueRow);
 HWY_EXPORT(HueCurveValues);
 HWY_EXPORT(LookRow);
 HWY_EXPORT(WhiteBalanceRow);
+HWY_EXPORT(GamutClipRow);
+HWY_EXPORT(GamutMapRow);
 HWY_EXPORT(LUTInputColorSpaceRow);
 HWY_EXPORT(LUTInputShaperRow);
 
@@ -934,6 +976,8 @@ void look(const LookParameters& look, const PlanarRow& row) { HWY_DYNAMIC_DISPAT
 void whiteBalance(float temperature, float tint, const PlanarRow& row) {
   HWY_DYNAMIC_DISPATCH(WhiteBalanceRow)(temperature, tint, row);
 }
+void gamutClip(const PlanarRow& row) { HWY_DYNAMIC_DISPATCH(GamutClipRow)(row); }
+void gamutMap(const PlanarRow& row) { HWY_DYNAMIC_DISPATCH(GamutMapRow)(row); }
 void lutInputColorSpace(const Matrix3& m, bool gamutMapping, const PlanarRow& row) {
   HWY_DYNAMIC_DISPATCH(LUTInputColorSpaceRow)(m, gamutMapping, row);
 }

@@ -74,6 +74,11 @@ void huevsHue(const HuevsHue& f, const PlanarRow& row);
 void look(const LookParameters& look, const PlanarRow& row);
 void whiteBalance(float temperature, float tint, const PlanarRow& row);
 
+// The gamut clipper and mapper (gamutClip, gamutMap) over a row, bit for bit
+// the per-pixel functions' results, NaN and the infinities included.
+void gamutClip(const PlanarRow& row);
+void gamutMap(const PlanarRow& row);
+
 // The lookup-table formation's colour-space stages (LUTColorSpaceMaths.h)
 // over a row: the input matrix and its compression toward grey, the
 // shapers' logarithms and the outputs' curves in vector maths, within a few

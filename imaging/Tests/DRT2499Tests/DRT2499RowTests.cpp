@@ -121,6 +121,8 @@ std::vector<Case> cases() {
        false},
       {"huevsHue", hue, [=](const PlanarRow& r) { rows::huevsHue(hue, r); }, -0.2f, 1.6f, false},
       {"huevsHueSteep", steepHue, [=](const PlanarRow& r) { rows::huevsHue(steepHue, r); }, -0.2f, 1.6f, false},
+      {"gamutClip", &gamutClip, &rows::gamutClip, -0.5f, 4, true},
+      {"gamutMap", &gamutMap, &rows::gamutMap, -0.5f, 4, true},
       {"whiteBalance", [](RGB c) { return whiteBalance(0.3f, -0.7f, c); },
        [](const PlanarRow& r) { rows::whiteBalance(0.3f, -0.7f, r); }, -0.2f, 1.6f, false},
   };
@@ -453,6 +455,43 @@ TEST(DRT2499Rows, SceneToDisplaySkipsOnlyTheRoundTrip) {
     }
   }
   RecordProperty("worst", std::to_string(worst));
+}
+
+// The gamut stages give the per-pixel functions' bits, also for the colours
+// where a vector minimum, maximum or fused step would not: NaN in each
+// channel, the infinities, −0, channels equal to the top one, tops at 0 or
+// below, distances just either side of 0.8 and an overflowing one.
+TEST(DRT2499Rows, GamutStagesGiveThePerPixelBits) {
+  const float inf = INFINITY, nan = NAN;
+  std::vector<RGB> colours = spread(-0.5f, 4, true);
+  const std::vector<RGB> edges{
+      {nan, 0.5f, 0.2f}, {0.5f, nan, 0.2f}, {0.5f, 0.2f, nan}, {nan, nan, nan}, {inf, 0.5f, 0.2f},
+      {0.5f, -inf, 0.2f}, {-inf, -inf, -inf}, {-0.0f, 0.5f, 0.0f}, {-0.0f, -0.0f, -0.0f}, {0.0f, 0.0f, 0.0f},
+      {1.0f, 1.0f, 0.0f}, {-0.3f, -0.1f, -0.2f}, {0.0f, -1.0f, 0.0f}, {1.0f, 0.2f, 0.19999999f},
+      {1.0f, 0.2000001f, 0.0f}, {1e-38f, -FLT_MAX, 0.0f}, {FLT_MAX, -FLT_MAX, 1.0f}, {1.0f, 1.0000001f, 0.9999999f},
+      {2.0f, -0.0f, 3e-39f}, {0.7f, 0.0f, nan}};
+  colours.insert(colours.end(), edges.begin(), edges.end());
+  const struct {
+    const char* name;
+    RGB (*pixel)(RGB);
+    void (*rows)(const PlanarRow&);
+  } stages[] = {{"clipper", &gamutClip, &rows::gamutClip}, {"mapper", &gamutMap, &rows::gamutMap}};
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const auto& stage : stages) {
+      Planes planes(colours);
+      stage.rows(planes.row());
+      for (std::size_t i = 0; i < colours.size(); ++i) {
+        const RGB expected = stage.pixel(colours[i]), got = planes.at(i);
+        for (int k = 0; k < 3; ++k)
+          EXPECT_EQ(std::bit_cast<std::uint32_t>(got[k]), std::bit_cast<std::uint32_t>(expected[k]))
+              << stage.name << " on " << hwy::TargetName(target) << ", colour " << colours[i][0] << ", "
+              << colours[i][1] << ", " << colours[i][2] << " channel " << k << ": " << got[k] << " against "
+              << expected[k];
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
 }
 
 TEST(DRT2499Rows, NeutralSettingsLeaveEveryBit) {

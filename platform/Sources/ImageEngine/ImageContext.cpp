@@ -48,15 +48,19 @@ struct ImageContext::Implementation {
     if (options.workingFormat != PixelFormat::rgbaf) options.workingFormat = PixelFormat::rgbah;
   }
 
-  // A limited or background render runs in an arena of its own, made for
-  // that render: the limit and the priority hold per render, and a context
-  // kept for the life of the process (a function-local static) holds no
-  // arena that would keep oneTBB's workers from being joined at exit.
+  // A limited, background or interactive render runs in an arena of its
+  // own, made for that render: the limit and the priority hold per render,
+  // and a context kept for the life of the process (a function-local static)
+  // holds no arena that would keep oneTBB's workers from being joined at exit.
   template <typename F>
   void run(F&& work) const {
     if (options.background) {
       tbb::task_arena arena(options.maximumThreads > 0 ? options.maximumThreads : tbb::task_arena::automatic, 1,
                             tbb::task_arena::priority::low);
+      arena.execute(std::forward<F>(work));
+    } else if (options.interactive) {
+      tbb::task_arena arena(options.maximumThreads > 0 ? options.maximumThreads : tbb::task_arena::automatic, 1,
+                            tbb::task_arena::priority::high);
       arena.execute(std::forward<F>(work));
     } else if (options.maximumThreads > 0) {
       tbb::task_arena arena(options.maximumThreads);

@@ -57,6 +57,13 @@ class ImageContext {
     // them. The calling thread always works on its own render, which
     // therefore never starves.
     bool background = false;
+    // Renders of the picture the photographer is waiting for on screen (the
+    // photo being edited, its next look): they run in an arena of high
+    // priority, so that oneTBB's workers take their chunks before those of
+    // every other loop (an import's decodes, proxies being made), each
+    // worker as soon as it finishes the chunk it is on. Ignored with
+    // `background`.
+    bool interactive = false;
   };
 
   // A share of the cores for the background renders that follow each edit

@@ -1,8 +1,20 @@
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
+// oneTBB names members `emit`, which Qt's keyword macro of that name would
+// erase wherever a Qt header comes first (a precompiled one included).
+#pragma push_macro("emit")
+#undef emit
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+#pragma pop_macro("emit")
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <bit>
 #include <cstdint>
 #include <cmath>
@@ -21,6 +33,7 @@
 #include "ImageEngine/PixelConversion.h"
 #include "ImageEngine/Resampling.h"
 #include "ImageEngine/TileBuffer.h"
+#include "ParallelLoops/ParallelLoops.h"
 #include "TestImages.h"
 
 namespace pelora {
@@ -187,6 +200,99 @@ TEST(Render, OneThreadAndEightThreadsGiveIdenticalBits) {
       EXPECT_EQ(std::memcmp(a.data(), b.data(), a.byteCount()), 0) << name(format) << ", " << what;
     }
   }
+}
+
+// An interactive render (the display's) is served before a busy loop of
+// normal priority (an import decoding photo after photo): while chunks of
+// the render are still to begin, oneTBB's workers begin next to none of the
+// loop's (a chunk each as a render begins, the one they were about to take).
+// In the calling thread's own arena, of normal priority too, the workers
+// would be shared between the two, half of them on the loop.
+std::atomic<int> slowRowsBegun{0};
+TEST(Render, AnInteractiveRenderIsServedBeforeABusyLoop) {
+  using Clock = std::chrono::steady_clock;
+  const auto spin = [](std::chrono::microseconds length) {
+    for (const auto until = Clock::now() + length; Clock::now() < until;) {
+    }
+  };
+  static const ColorKernelRef slow = KernelRegistry::shared().add(
+      ColorKernel::make("slowCopyForRenderTests", {}, [spin](const KernelArguments&) {
+        return ColorKernel::RowFunction([spin](const PlanarRow&) {
+          ++slowRowsBegun;
+          spin(std::chrono::microseconds(10));
+        });
+      }));
+  constexpr int kWidth = 1024, kHeight = 4096;
+  const ImagePtr image = slow->apply(noiseImage(64, 64, 5)->clampedToExtent()->croppedTo({0, 0, kWidth, kHeight}), {});
+  ImageContext::Options options = threads(0);
+  options.interactive = true;
+  const ImageContext context(options);
+  Bitmap bitmap(PixelFormat::rgbaf, kWidth, kHeight);
+  // A first render alone: how many row calls the render makes.
+  slowRowsBegun = 0;
+  context.render(image, {0, 0, kWidth, kHeight}, bitmap.mutableView());
+  const int rows = slowRowsBegun.load();
+
+  reserveParallelWorkers();
+  tbb::task_arena busy(tbb::task_arena::automatic, 1, tbb::task_arena::priority::normal);
+  const int workers = std::min(busy.max_concurrency() - 1, parallelWorkers().granted);
+  if (workers < 2) GTEST_SKIP() << "oneTBB has fewer than two workers here";
+  // The render's chunks (tiles of up to 16 rows) are all begun once this
+  // many of its rows are: one tile to each thread may be under way.
+  const int rowsBeforeTheLastTiles = rows - 16 * (workers + 1);
+  ASSERT_GT(rowsBeforeTheLastTiles, rows / 2);
+  std::atomic<bool> rendering{false};
+  std::atomic<int> loopChunksBegunMeanwhile{0};
+  std::mutex seenMutex;
+  std::set<std::thread::id> seen;
+  std::atomic<int> seenCount{0};
+  std::atomic<bool> stop{false};
+  std::thread loopThread([&] {
+    const std::thread::id own = std::this_thread::get_id();
+    const auto chunk = [&] {
+      const std::thread::id me = std::this_thread::get_id();
+      if (me != own) {
+        const int begun = slowRowsBegun.load();
+        if (rendering.load() && begun > 0 && begun < rowsBeforeTheLastTiles) ++loopChunksBegunMeanwhile;
+        std::lock_guard lock(seenMutex);
+        if (seen.insert(me).second) ++seenCount;
+      }
+      spin(std::chrono::microseconds(20));
+    };
+    // Batch after batch of independent chunks, as an import queues the
+    // decodes of photo after photo.
+    busy.execute([&] {
+      while (!stop.load()) {
+        tbb::task_group batch;
+        for (int i = 0; i < 2048; ++i) batch.run(chunk);
+        batch.wait();
+      }
+    });
+  });
+  // Every worker busy with the loop first.
+  for (const auto until = Clock::now() + std::chrono::seconds(20); seenCount.load() < workers && Clock::now() < until;)
+    std::this_thread::yield();
+  const int busyWorkers = seenCount.load();
+  // Three renders, so that a render that happened to meet an idle loop
+  // does not hide the sharing.
+  for (int i = 0; i < 3; ++i) {
+    slowRowsBegun = 0;
+    rendering = true;
+    context.render(image, {0, 0, kWidth, kHeight}, bitmap.mutableView());
+    rendering = false;
+  }
+  stop = true;
+  loopThread.join();
+
+  ASSERT_EQ(busyWorkers, workers) << "the loop never had every worker";
+  // Shared, the loop's half of the workers would begin a 20 µs chunk for
+  // about every two 10 µs rows of the render (a third to a half of its
+  // rows); served first, a chunk each as a render begins, and a few more
+  // where the system holds threads off the cores (a busy machine). A tenth
+  // of the rows tells the two apart.
+  const int renderRows = 3 * rowsBeforeTheLastTiles;
+  EXPECT_LE(loopChunksBegunMeanwhile.load(), renderRows / 10)
+      << "of " << workers << " workers, over three renders of " << rows << " rows";
 }
 
 // A run of channel-wise kernels over a large 8-bit, 16-bit or half-float

@@ -25,6 +25,8 @@ const ImageContext& displayImageRenderContext() {
     options.workingFormat = PixelFormat::rgbah;
     options.cacheIntermediates = false;
     options.highQualityDownsample = true;
+    // The frame the photographer waits for: ahead of an import's work.
+    options.interactive = true;
     return options;
   }());
   return context;
