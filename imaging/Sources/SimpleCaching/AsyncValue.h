@@ -112,35 +112,21 @@ class AsyncValue : public std::enable_shared_from_this<AsyncValue<T>> {
     });
     if (!started) return std::move(*answer);
     // Computed here, outside the step, so that joiners and `cancel` get in.
-    std::optional<T> value;
-    std::exception_ptr error;
-    try {
-      value.emplace(compute(operation));
-    } catch (...) {
-      error = std::current_exception();
-    }
+    Outcome outcome = attempt(operation);
     // A value cancelled meanwhile answers this caller as it answers a waiter.
     const bool cancelled = actor_.run([&] {
       const bool before = phase_ == Phase::cancelled;
-      finish(value, error);
+      finish(outcome.value, outcome.error);
       return before;
     });
     if (cancelled) throw CancellationError();
-    if (error) std::rethrow_exception(error);
-    return std::move(*value);
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    return std::move(*outcome.value);
   }
 
   // Cancels the value: waiters get `CancellationError`, and it never computes.
   void cancel() {
-    actor_.run([&] {
-      if (phase_ == Phase::inProgress) {
-        auto waiters = std::exchange(waiters_, {});
-        for (auto& [id, waiter] : waiters) waiter.resumeThrowing(CancellationError());
-        phase_ = Phase::cancelled;
-      } else if (phase_ == Phase::idle) {
-        phase_ = Phase::cancelled;
-      }
-    });
+    actor_.run([&] { cancelAll(); });
   }
 
   // Releases one joining waiter with `CancellationError`, if it still waits.
@@ -180,6 +166,21 @@ class AsyncValue : public std::enable_shared_from_this<AsyncValue<T>> {
   // which lets the values it asks for be computed on its thread.
   static T compute(const std::function<T()>& operation) { return withStopToken(std::stop_token(), operation); }
 
+  // The computation's value or what it threw.
+  struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+  };
+  static Outcome attempt(const std::function<T()>& operation) {
+    Outcome outcome;
+    try {
+      outcome.value.emplace(compute(operation));
+    } catch (...) {
+      outcome.error = std::current_exception();
+    }
+    return outcome;
+  }
+
   // The computation's end, in the actor.
   void finish(std::optional<T> value, std::exception_ptr error) {
     if (error && detail::isCancellationError(error)) {
@@ -192,14 +193,8 @@ class AsyncValue : public std::enable_shared_from_this<AsyncValue<T>> {
   void startComputation(std::function<T()> operation) {
     auto self = this->shared_from_this();
     Task<void>([self, operation = std::move(operation)] {
-      std::optional<T> value;
-      std::exception_ptr error;
-      try {
-        value.emplace(compute(operation));
-      } catch (...) {
-        error = std::current_exception();
-      }
-      self->actor_.run([&] { self->finish(std::move(value), error); });
+      Outcome outcome = attempt(operation);
+      self->actor_.run([&] { self->finish(std::move(outcome.value), outcome.error); });
     });
   }
 
