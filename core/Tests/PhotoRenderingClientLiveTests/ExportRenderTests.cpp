@@ -2,8 +2,13 @@
 // pixels, as an import and a later export run it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "Dependencies/Dependencies.h"
 #include "ImageEngine/ImageContext.h"
@@ -26,9 +31,11 @@ struct ExportHarness {
   LiveRenderServices services;
   PhotoRenderingClient client;
 
-  ExportHarness() {
+  // `adjust` changes the dependencies after the live decoders are set.
+  explicit ExportHarness(const std::function<void(DependencyValues&)>& adjust = {}) {
     testing::useLiveDecoders(values);
     values.set<NativeDomainRenderingProxyClient>(NativeDomainRenderingProxyClient::testValue());
+    if (adjust) adjust(values);
     services = withDependencies(values, [] { return LiveRenderServices::make(); });
     client = makePhotoRenderingClient(services);
   }
@@ -93,6 +100,59 @@ TEST(ExportRender, APhotosInformationAndItsExportUnpackTheFileOnce) {
   EXPECT_EQ(pixels.width(), 96);
   EXPECT_EQ(pixels.height(), 64);
   EXPECT_EQ(libRAWUnpackCount() - before, 1u);
+}
+
+// ExifTool's first answer of a process waits for Perl to compile itself: the
+// photo is decoded meanwhile, and its export renders that decode.
+// A lens-correction read that answers once the file was unpacked, or after
+// a bound, and tells whether the unpack came while it waited.
+LensCorrectionsClient lensCorrectionsAnsweringAfterTheDecode(std::shared_ptr<std::atomic<bool>> decodedWhileWaiting) {
+  LensCorrectionsClient lens;
+  lens.readLensCorrectionsMetadata = [decodedWhileWaiting](const ImageSourceFile&) {
+    const std::uint64_t start = libRAWUnpackCount();
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (libRAWUnpackCount() == start && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+    *decodedWhileWaiting = libRAWUnpackCount() != start;
+    return LensCorrectionsMetadata{};
+  };
+  return lens;
+}
+
+TEST(ExportRender, APhotoIsDecodedWhileItsLensCorrectionsAreAwaitedAndExportedFromThatDecode) {
+  auto decodedWhileWaiting = std::make_shared<std::atomic<bool>>(false);
+  const ExportHarness slow([decodedWhileWaiting](DependencyValues& values) {
+    values.set<LensCorrectionsClient>(lensCorrectionsAnsweringAfterTheDecode(decodedWhileWaiting));
+  });
+  const auto reference = slow.photo("slow.dng", 96, 64, 0.5);
+  const std::uint64_t before = libRAWUnpackCount();
+  const Bitmap pixels = slow.exportPixels(reference);
+  EXPECT_TRUE(*decodedWhileWaiting);
+  EXPECT_EQ(libRAWUnpackCount() - before, 1u);  // the export decoded nothing of its own
+  EXPECT_FALSE(slow.services.imageSourceService.decodedAhead->holdsDecode());
+
+  const ExportHarness prompt;
+  EXPECT_TRUE(samePixels(pixels, prompt.exportPixels(prompt.photo("prompt.dng", 96, 64, 0.5))));
+}
+
+TEST(ExportRender, AnImportsProxiesAreMadeFromTheDecodeMadeWhileItsLensCorrectionsWereAwaited) {
+  const testing::TemporaryDirectory proxies;
+  auto decodedWhileWaiting = std::make_shared<std::atomic<bool>>(false);
+  const ExportHarness slow([&](DependencyValues& values) {
+    values.set<LensCorrectionsClient>(lensCorrectionsAnsweringAfterTheDecode(decodedWhileWaiting));
+    values.set<NativeDomainRenderingProxyClient>(
+        NativeDomainRenderingProxyClient::live(URL::fileURL(proxies.path().string(), true)));
+  });
+  const auto reference = slow.photo("imported.dng", 96, 64, 0.25);
+  const std::uint64_t before = libRAWUnpackCount();
+  withDependencies(slow.values, [&] {
+    const auto info = slow.client.performImport(reference);
+    ASSERT_TRUE(info && info->metadata.libRAW);
+  });
+  EXPECT_TRUE(*decodedWhileWaiting);
+  EXPECT_EQ(libRAWUnpackCount() - before, 1u);
+  EXPECT_FALSE(std::filesystem::is_empty(proxies.path()));
+  // The decode was the import's own: nothing is kept for a render.
+  EXPECT_FALSE(slow.services.imageSourceService.decodedAhead->holdsDecode());
 }
 
 // The planes of a decode, its demosaic and the export's output are reused

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 
+#include "Concurrency/Threads.h"
+#include "ImageEngine/Image.h"
+#include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "PhotoRenderingClientLive/Internal/ImageSourceService.h"
 
@@ -50,14 +58,25 @@ struct Fixture {
   std::shared_ptr<std::atomic<int>> ciImageReads = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<int>> ciRAWReads = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<int>> libRAWReads = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> libRAWDecodes = std::make_shared<std::atomic<int>>(0);
   std::uint32_t ciRAWOrientation = 1;
   CameraSupportResponse support{{ImageSupport::JPGImage{{UTType::jpeg()}, {}}}, {}, std::nullopt};
+  std::function<LensCorrectionsMetadata(const ImageSourceFile&)> lensCorrections = [](const ImageSourceFile&) {
+    return LensCorrectionsMetadata{};
+  };
+  std::function<void()> onDecode = [] {};
+  std::function<void()> onLibRAWMeta = [] {};
 
   ImageSourceService service() const {
     ImageSourceService s;
     s.cameraSupportClient.getCameraSupport = [support = support](const ImageSourceFileRef&) { return support; };
-    s.lensCorrectionsClient.readLensCorrectionsMetadata = [](const ImageSourceFile&) {
-      return LensCorrectionsMetadata{};
+    s.lensCorrectionsClient.readLensCorrectionsMetadata = lensCorrections;
+    s.nativeDomainClient.openLibRAWData = [n = libRAWDecodes, onDecode = onDecode](const LibRAWDataRequest& request) {
+      EXPECT_FALSE(request.isHalfSize);
+      ++*n;
+      onDecode();
+      return NativeDomainImage::openDomain(ManagedImage(
+          Image::make(Bitmap::uninitialized(PixelFormat::rgba16, 2, 2), ColorProfile::named(NamedColorSpace::sRGB))));
     };
     s.nativeDomainClient.openCIImageMeta = [n = ciImageReads](const ImageSourceFileRef&) {
       ++*n;
@@ -67,8 +86,9 @@ struct Fixture {
       ++*n;
       return ciRAWMeta(o);
     };
-    s.nativeDomainClient.openLibRAWMeta = [n = libRAWReads](const ImageSourceFileRef&) {
+    s.nativeDomainClient.openLibRAWMeta = [n = libRAWReads, onMeta = onLibRAWMeta](const ImageSourceFileRef&) {
       ++*n;
+      onMeta();
       return libRAWMeta();
     };
     return s;
@@ -206,6 +226,208 @@ TEST(ImageSourceServiceTests, FetchInfoCombinesSupportMetadataAndMatrices) {
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->availableColorMatrices.options.empty());
   EXPECT_EQ(none->pipelineDocument, PipelineDocument::empty());
+}
+
+// A lens-correction read that answers once the photo was decoded (or a
+// bound has passed), as ExifTool's first answer comes while Perl compiles.
+struct SlowLensCorrections {
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool decoded = false, answered = false, decodedWhileWaiting = false;
+  };
+  std::shared_ptr<State> state = std::make_shared<State>();
+
+  void install(Fixture& fixture, std::chrono::milliseconds bound, bool fails = false) const {
+    fixture.lensCorrections = [state = state, bound, fails](const ImageSourceFile&) {
+      std::unique_lock lock(state->mutex);
+      state->changed.wait_for(lock, bound, [&] { return state->decoded; });
+      state->answered = true;
+      if (fails) throw std::runtime_error("ExifTool did not answer");
+      return LensCorrectionsMetadata{};
+    };
+    fixture.onDecode = [state = state] {
+      {
+        const std::lock_guard lock(state->mutex);
+        state->decodedWhileWaiting = !state->answered;
+        state->decoded = true;
+      }
+      state->changed.notify_all();
+    };
+  }
+};
+
+Fixture rawFixture(PipelineInputType current) {
+  Fixture fixture;
+  fixture.support.imageSupport.value = ImageSupport::RAWImage{{UTType::rawImage(), /*libRAWIsDNG=*/true, {}}, {}, {}};
+  const auto size = *PixelSize::make(4000, 6000, ImageOrientation::up);
+  fixture.support.pipelineOptions = {{size, current}};
+  if (current != PipelineInputType::usingLibRAW())
+    fixture.support.pipelineOptions.push_back({size, PipelineInputType::usingLibRAW()});
+  return fixture;
+}
+
+TEST(ImageSourceServiceTests, ThePhotoIsDecodedWhileItsLensCorrectionsAreAwaited) {
+  using Ahead = ImageSourceService::DecodeAhead;
+  TempFolder folder;
+  const auto reference = ImageSourceReference::fromFileURL(folder.write("photo.dng"));
+  struct Case {
+    const char* name;
+    bool decodesWhileWaiting;
+    Ahead ahead;
+    PipelineInputType current;
+    bool decodes, keepsForNextRender;
+  };
+  const Case cases[] = {
+      {"for the next render", true, Ahead::forNextRender, PipelineInputType::usingLibRAW(), true, true},
+      {"within the work", true, Ahead::withinWork, PipelineInputType::usingLibRAW(), true, false},
+      {"not asked", true, Ahead::none, PipelineInputType::usingLibRAW(), false, false},
+      {"a service that does not", false, Ahead::forNextRender, PipelineInputType::usingLibRAW(), false, false},
+      {"a pipeline of the system's RAW reader", true, Ahead::forNextRender, PipelineInputType::usingCIRAW(), false,
+       false},
+  };
+  for (const auto& c : cases) {
+    Fixture fixture = rawFixture(c.current);
+    const SlowLensCorrections lens;
+    // Without a decode the read answers after its bound, long past the grace.
+    lens.install(fixture, c.decodes ? std::chrono::milliseconds(5000) : std::chrono::milliseconds(60));
+    ImageSourceService service = fixture.service();
+    service.decodesWhileWaiting = c.decodesWhileWaiting;
+    const auto info = service.fetchInfo(reference, c.ahead);
+    ASSERT_TRUE(info) << c.name;
+    EXPECT_TRUE(info->metadata.libRAW) << c.name;
+    EXPECT_TRUE(info->metadata.lensCorrections) << c.name;
+    EXPECT_EQ(*fixture.libRAWDecodes, c.decodes ? 1 : 0) << c.name;
+    EXPECT_EQ(lens.state->decodedWhileWaiting, c.decodes) << c.name;
+    const auto source = service.resolveImageSource(reference);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(service.decodedAhead->take(*source).has_value(), c.keepsForNextRender) << c.name;
+  }
+}
+
+TEST(ImageSourceServiceTests, AnAnswerWithinTheGraceIsWaitedForWithoutADecode) {
+  TempFolder folder;
+  const auto reference = ImageSourceReference::fromFileURL(folder.write("photo.dng"));
+  Fixture fixture = rawFixture(PipelineInputType::usingLibRAW());
+  ImageSourceService service = fixture.service();
+  service.decodesWhileWaiting = true;
+  ASSERT_TRUE(service.fetchInfo(reference, ImageSourceService::DecodeAhead::forNextRender));
+  EXPECT_EQ(*fixture.libRAWDecodes, 0);
+  EXPECT_FALSE(service.decodedAhead->holdsDecode());
+}
+
+TEST(ImageSourceServiceTests, TheFailuresOfTheLateReadsAreTheStepsOwn) {
+  TempFolder folder;
+  const auto reference = ImageSourceReference::fromFileURL(folder.write("photo.dng"));
+  struct Case {
+    const char* name;
+    bool lensFails, metadataFails;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"the lens corrections, after the decode", true, false, "ExifTool did not answer"},
+      {"both: the lens corrections, read first once", true, true, "ExifTool did not answer"},
+      {"the metadata", false, true, "no LibRaw"},
+  };
+  for (const auto& c : cases) {
+    Fixture fixture = rawFixture(PipelineInputType::usingLibRAW());
+    const SlowLensCorrections lens;
+    lens.install(fixture, std::chrono::milliseconds(c.metadataFails ? 60 : 5000), c.lensFails);
+    if (c.metadataFails) fixture.onLibRAWMeta = [] { throw std::runtime_error("no LibRaw"); };
+    ImageSourceService service = fixture.service();
+    service.decodesWhileWaiting = true;
+    try {
+      service.fetchInfo(reference, ImageSourceService::DecodeAhead::forNextRender);
+      ADD_FAILURE() << c.name << ": no failure";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), c.expected) << c.name;
+    }
+    EXPECT_EQ(*fixture.libRAWDecodes, c.metadataFails ? 0 : 1) << c.name;
+    // The photo failed: nothing waits for its render.
+    EXPECT_FALSE(service.decodedAhead->holdsDecode()) << c.name;
+  }
+}
+
+TEST(ImageSourceServiceTests, AFailedDecodeAheadIsLoggedAndTheInformationStands) {
+  TempFolder folder;
+  const auto reference = ImageSourceReference::fromFileURL(folder.write("photo.dng"));
+  Fixture fixture = rawFixture(PipelineInputType::usingLibRAW());
+  const SlowLensCorrections lens;
+  lens.install(fixture, std::chrono::milliseconds(5000));
+  const auto release = fixture.onDecode;
+  fixture.onDecode = [release] {
+    release();
+    throw std::runtime_error("damaged");
+  };
+  ImageSourceService service = fixture.service();
+  service.decodesWhileWaiting = true;
+  LogCapture capture;
+  const auto info = service.fetchInfo(reference, ImageSourceService::DecodeAhead::forNextRender);
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->metadata.libRAW);
+  EXPECT_FALSE(service.decodedAhead->holdsDecode());
+  EXPECT_EQ(capture.messages("PhotoEditor", kCategory).back(),
+            "The decode ahead of " + service.resolveImageSource(reference)->description() + " failed: damaged");
+}
+
+TEST(ImageSourceServiceTests, ARefusedThreadReadsTheLensCorrectionsInPlace) {
+  TempFolder folder;
+  const auto reference = ImageSourceReference::fromFileURL(folder.write("photo.dng"));
+  Fixture fixture = rawFixture(PipelineInputType::usingLibRAW());
+  const auto caller = std::this_thread::get_id();
+  auto readInPlace = std::make_shared<std::atomic<bool>>(false);
+  fixture.lensCorrections = [caller, readInPlace](const ImageSourceFile&) {
+    *readInPlace = std::this_thread::get_id() == caller;
+    return LensCorrectionsMetadata{};
+  };
+  ImageSourceService service = fixture.service();
+  service.decodesWhileWaiting = true;
+  const ExpectedIssues refusal("refused to start another thread");
+  const RefusedThreadStarts refused(1);
+  const auto info = service.fetchInfo(reference, ImageSourceService::DecodeAhead::forNextRender);
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->metadata.lensCorrections);
+  EXPECT_EQ(refused.refused(), 1);
+  EXPECT_TRUE(*readInPlace);
+  EXPECT_EQ(*fixture.libRAWDecodes, 0);  // the data was there before the metadata
+  EXPECT_EQ(refusal.matched(), 1);
+}
+
+NativeDomainImage tinyDecode() {
+  return NativeDomainImage::openDomain(ManagedImage(
+      Image::make(Bitmap::uninitialized(PixelFormat::rgba16, 2, 2), ColorProfile::named(NamedColorSpace::sRGB))));
+}
+
+TEST(ImageSourceServiceTests, ADecodeAheadGoesToItsPhotosRenderOnceOrInTime) {
+  TempFolder folder;
+  const auto photo = ImageSource::fromFileURL(folder.write("a.dng"), "1"),
+             other = ImageSource::fromFileURL(folder.write("b.dng"), "1");
+  {
+    DecodedAheadSlot slot;
+    ASSERT_TRUE(slot.offer(photo, tinyDecode()));
+    EXPECT_FALSE(slot.take(other));
+    EXPECT_TRUE(slot.take(photo));
+    EXPECT_FALSE(slot.take(photo));
+    ASSERT_TRUE(slot.offer(other, tinyDecode()));
+    ASSERT_TRUE(slot.offer(photo, tinyDecode()));  // the later photo's replaces it
+    EXPECT_FALSE(slot.take(other));
+    EXPECT_TRUE(slot.holdsDecode());
+  }
+  DecodedAheadSlot brief(std::chrono::milliseconds(20));
+  ASSERT_TRUE(brief.offer(photo, tinyDecode()));
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (brief.holdsDecode() && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+  EXPECT_FALSE(brief.holdsDecode());
+  EXPECT_FALSE(brief.take(photo));
+  ASSERT_TRUE(brief.offer(photo, tinyDecode()));  // a timer again, after the last one ended
+  EXPECT_TRUE(brief.take(photo));
+
+  DecodedAheadSlot refusing;
+  const ExpectedIssues refusal("refused to start another thread");
+  const RefusedThreadStarts refused(1);
+  EXPECT_FALSE(refusing.offer(photo, tinyDecode()));
+  EXPECT_FALSE(refusing.holdsDecode());
+  EXPECT_EQ(refusal.matched(), 1);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "PhotoRenderingClientLive/Internal/ImageSourceService.h"
 
+#include <exception>
+#include <future>
 #include <set>
 
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/TaskLocal.h"
+#include "Concurrency/Threads.h"
 #include "ImageMetadata/ImageOrientation.h"
 #include "ImageMetadata/PixelSize.h"
 #include "Logging/Logger.h"
@@ -32,7 +36,127 @@ ColorMatrix colorMatrix(const Float4x3& m) {
   return ColorMatrix::fromStorage(std::move(storage));
 }
 
+// The lens-correction data of a file, read on a thread of its own (with the
+// caller's task-locals, so its cancellation and dependencies) from the
+// moment this is made, or on the calling thread when the system refuses the
+// thread. The thread is joined before this is gone, whatever happened.
+class LensCorrectionsRead {
+ public:
+  LensCorrectionsRead(const LensCorrectionsClient& client, const ImageSourceFileRef& file) {
+    std::future<LensCorrectionsMetadata> answer = promise_.get_future();
+    const TaskLocalContext context = TaskLocalContext::current();
+    if (startThread(thread_, [this, &client, file, context] {
+          const TaskLocalContext::Scope scope(context);
+          read(client, *file);
+        })) {
+      answer_ = std::move(answer);
+      return;
+    }
+    read(client, *file);
+    answer_ = std::move(answer);
+  }
+  ~LensCorrectionsRead() {
+    if (thread_.joinable()) thread_.join();
+  }
+  LensCorrectionsRead(const LensCorrectionsRead&) = delete;
+  LensCorrectionsRead& operator=(const LensCorrectionsRead&) = delete;
+
+  // Whether the data has not come within `grace`.
+  bool isPending(std::chrono::milliseconds grace) const {
+    return answer_.wait_for(grace) != std::future_status::ready;
+  }
+  // The data, or the read's error rethrown.
+  LensCorrectionsMetadata join() {
+    if (thread_.joinable()) thread_.join();
+    return answer_.get();
+  }
+  // The read's error, when it failed; nothing while it runs or when it read.
+  std::exception_ptr failure() {
+    if (thread_.joinable()) thread_.join();
+    try {
+      answer_.get();
+    } catch (...) {
+      return std::current_exception();
+    }
+    return nullptr;
+  }
+
+ private:
+  void read(const LensCorrectionsClient& client, const ImageSourceFile& file) {
+    try {
+      promise_.set_value(client.readLensCorrectionsMetadata(file));
+    } catch (...) {
+      promise_.set_exception(std::current_exception());
+    }
+  }
+
+  std::promise<LensCorrectionsMetadata> promise_;
+  std::future<LensCorrectionsMetadata> answer_;
+  std::thread thread_;
+};
+
 }  // namespace
+
+DecodedAheadSlot::DecodedAheadSlot(std::chrono::milliseconds keepFor) : keepFor_(keepFor) {}
+
+DecodedAheadSlot::~DecodedAheadSlot() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (timer_.joinable()) timer_.join();
+}
+
+bool DecodedAheadSlot::offer(const ImageSource& source, NativeDomainImage image) {
+  std::unique_lock lock(mutex_);
+  entry_.reset();
+  if (!timerRunning_) {
+    // The last timer ended when its decode went: joined before the next one
+    // starts (holding the lock, which an ended timer takes no more), so the
+    // slot owns at most one thread.
+    if (timer_.joinable()) timer_.join();
+    if (!startThread(timer_, [this] { letGoInTime(); })) return false;
+    timerRunning_ = true;
+  }
+  entry_ = Entry{source, std::move(image), std::chrono::steady_clock::now() + keepFor_};
+  lock.unlock();
+  changed_.notify_all();
+  return true;
+}
+
+std::optional<NativeDomainImage> DecodedAheadSlot::take(const ImageSource& source) {
+  std::optional<NativeDomainImage> image;
+  {
+    const std::lock_guard lock(mutex_);
+    if (!entry_ || entry_->source != source) return std::nullopt;
+    image = std::move(entry_->image);
+    entry_.reset();
+  }
+  changed_.notify_all();
+  return image;
+}
+
+bool DecodedAheadSlot::holdsDecode() const {
+  const std::lock_guard lock(mutex_);
+  return entry_.has_value();
+}
+
+void DecodedAheadSlot::letGoInTime() {
+  std::optional<Entry> expired;
+  std::unique_lock lock(mutex_);
+  while (entry_ && !stopping_) {
+    const auto until = entry_->until;
+    if (changed_.wait_until(lock, until) == std::cv_status::timeout && entry_ && entry_->until <= until) {
+      expired = std::move(entry_);
+      entry_.reset();
+    }
+  }
+  timerRunning_ = false;
+  lock.unlock();
+  // The pixels are freed here, outside the lock.
+  expired.reset();
+}
 
 std::shared_ptr<ImageSourceService::SourceCache> ImageSourceService::makeSourceCache() {
   return std::make_shared<SourceCache>(SourceCache::Cache::EvictionCallback{},
@@ -121,7 +245,8 @@ ImageSourceFileRef fileFromOpenEvents(AsyncStream<ImageSourceEvent> stream, cons
   throw ImageSourceNotOpenedError();
 }
 
-std::optional<PhotoRenderingInfoResponse> ImageSourceService::fetchInfo(const ImageSourceReference& reference) const {
+std::optional<PhotoRenderingInfoResponse> ImageSourceService::fetchInfo(const ImageSourceReference& reference,
+                                                                       DecodeAhead ahead) const {
   imageSourceLog().info("PipelineRenderInput %s", reference.description().c_str());
   const auto file = openImageSource(reference);
   if (!file) return std::nullopt;
@@ -131,28 +256,57 @@ std::optional<PhotoRenderingInfoResponse> ImageSourceService::fetchInfo(const Im
   for (const auto& option : support.pipelineOptions)
     if (std::find(inputTypes.begin(), inputTypes.end(), option.pipelineInput) == inputTypes.end())
       inputTypes.push_back(option.pipelineInput);
-  ImageRenderingMetadata metadata = readRenderingMetadata(*file, inputTypes);
+  // Only a pipeline that reads the photo through LibRaw renders from the
+  // decode made ahead.
+  if (!document.current || document.current->inputType() != PipelineInputType::usingLibRAW())
+    ahead = DecodeAhead::none;
+  ImageRenderingMetadata metadata = readRenderingMetadata(*file, inputTypes, ahead);
   const auto* raw = support.imageSupport.raw();
   const bool isDNG = raw && raw->rawImageType.libRAWIsDNG;
   auto matrices = availableColorMatrices(support.camera, metadata.libRAW, isDNG);
   return PhotoRenderingInfoResponse{std::move(metadata), std::move(document), std::move(matrices)};
 }
 
-ImageRenderingMetadata ImageSourceService::readRenderingMetadata(
-    const ImageSourceFileRef& file, const std::vector<PipelineInputType>& inputTypes) const {
+ImageRenderingMetadata ImageSourceService::readRenderingMetadata(const ImageSourceFileRef& file,
+                                                                 const std::vector<PipelineInputType>& inputTypes,
+                                                                 DecodeAhead ahead) const {
   const std::optional<UTType> contentType = file->source.contentType();
   ImageRenderingMetadata metadata;
-  metadata.lensCorrections = lensCorrectionsClient.readLensCorrectionsMetadata(*file);
+  LensCorrectionsRead lensCorrections(lensCorrectionsClient, file);
   const bool isRAW = contentType && contentType->conforms(UTType::rawImage());
-  for (const auto& input : inputTypes) {
-    if (isRAW && input == PipelineInputType::usingLibRAW())
-      metadata.libRAW = libRAWRenderingMetadata(nativeDomainClient.openLibRAWMeta(file));
-    else if (isRAW && input == PipelineInputType::usingCIRAW())
-      metadata.ciRAW = ciRAWRenderingMetadata(nativeDomainClient.openCIRAWMeta(file));
-    else
-      metadata.ciImage = ciImageRenderingMetadata(nativeDomainClient.openCIImageMeta(file));
+  try {
+    for (const auto& input : inputTypes) {
+      if (isRAW && input == PipelineInputType::usingLibRAW())
+        metadata.libRAW = libRAWRenderingMetadata(nativeDomainClient.openLibRAWMeta(file));
+      else if (isRAW && input == PipelineInputType::usingCIRAW())
+        metadata.ciRAW = ciRAWRenderingMetadata(nativeDomainClient.openCIRAWMeta(file));
+      else
+        metadata.ciImage = ciImageRenderingMetadata(nativeDomainClient.openCIImageMeta(file));
+    }
+  } catch (...) {
+    // The lens-correction data was read first once: its failure wins.
+    if (const auto failure = lensCorrections.failure()) std::rethrow_exception(failure);
+    throw;
   }
+  std::optional<NativeDomainImage> decoded;
+  if (decodesWhileWaiting && ahead != DecodeAhead::none && metadata.libRAW &&
+      lensCorrections.isPending(lensCorrectionsGrace))
+    decoded = decodeWhileWaiting(file);
+  metadata.lensCorrections = lensCorrections.join();
+  // A photo whose step failed is not rendered: its decode goes with it.
+  if (decoded && ahead == DecodeAhead::forNextRender) decodedAhead->offer(file->source, std::move(*decoded));
   return metadata;
+}
+
+std::optional<NativeDomainImage> ImageSourceService::decodeWhileWaiting(const ImageSourceFileRef& file) const {
+  try {
+    return nativeDomainClient.openLibRAWData(LibRAWDataRequest{file->source, {}, false});
+  } catch (const CancellationError&) {
+    throw;
+  } catch (const std::exception& error) {
+    imageSourceLog().notice("The decode ahead of %s failed: %s", file->source.description().c_str(), error.what());
+    return std::nullopt;
+  }
 }
 
 }  // namespace pelora

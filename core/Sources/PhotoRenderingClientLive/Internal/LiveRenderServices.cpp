@@ -1,6 +1,7 @@
 #include "PhotoRenderingClientLive/Internal/LiveRenderServices.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "Concurrency/SystemRefusal.h"
 #include "Dependencies/Dependencies.h"
@@ -38,6 +39,39 @@ PipelineRenderer rendererFor(const RenderConfig& config, const ImageSource& sour
                           ResourceInstanceID::defaultValue()};
 }
 
+// Runs `render` with the decode made ahead for `source`, when one is kept:
+// the render's full-size LibRaw decode of the source is that decode, handed
+// over under the work's decode slot as a decode would run; every other
+// decode, and a second one of the same request, is the client's own.
+template <class F>
+std::invoke_result_t<F&> withDecodedAhead(const ImageSourceService& images, const ImageSource& source, F&& render) {
+  std::optional<NativeDomainImage> ahead = images.decodedAhead->take(source);
+  if (!ahead) return render();
+  struct Kept {
+    std::mutex mutex;
+    std::optional<NativeDomainImage> image;
+  };
+  auto kept = std::make_shared<Kept>();
+  kept->image = std::move(ahead);
+  return withDependencies(
+      [&](DependencyValues& values) {
+        NativeDomainClient client = values.get<NativeDomainClient>();
+        client.openLibRAWData = [decode = client.openLibRAWData, kept, source](const LibRAWDataRequest& request) {
+          if (!request.isHalfSize && request.source == source) {
+            std::optional<NativeDomainImage> image;
+            {
+              const std::lock_guard lock(kept->mutex);
+              image.swap(kept->image);
+            }
+            if (image) return withNativeDomainAccess([&] { return std::move(*image); });
+          }
+          return decode(request);
+        };
+        values.set<NativeDomainClient>(std::move(client));
+      },
+      render);
+}
+
 // Steps shared by the two display operations; `resolving` picks the
 // asynchronous form of each lookup.
 std::optional<DisplayRenderResponse> renderForDisplay(const LiveRenderServices& services, double outputScale,
@@ -57,7 +91,9 @@ std::optional<DisplayRenderResponse> renderForDisplay(const LiveRenderServices& 
 
   const NativeDomainProxyReadMemoryRequest request = displayMemoryRequest(config, proxySize);
   const std::optional<NativeDomainImage> image =
-      resolving ? services.nativeDomainService.resolve(request) : services.nativeDomainService.fulfill(request);
+      resolving ? withDecodedAhead(services.imageSourceService, *source,
+                                   [&] { return services.nativeDomainService.resolve(request); })
+                : services.nativeDomainService.fulfill(request);
   if (!image) return std::nullopt;
 
   std::optional<ResourcePack> pack;
@@ -93,6 +129,7 @@ LiveRenderServices LiveRenderServices::make() {
   imageSourceService.nativeDomainClient = dependency<NativeDomainClient>();
   imageSourceService.sourceReader = ImageSourceReader{.isNetworkAccessAllowed = true};
   imageSourceService.imageSourceCache = ImageSourceService::makeSourceCache();
+  imageSourceService.decodesWhileWaiting = true;
 
   auto proxyCache = std::make_shared<NativeDomainProxyCache>(NativeDomainProxyCache::defaultWorking1kLimit,
                                                              NativeDomainProxyCache::defaultLargerLimit,
@@ -144,7 +181,11 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
       /*fetchInfo*/
       [images](const ImageSourceReference& reference) -> Info {
         return withExtendedNativeDomainAccess(NativeDomainAccessPriority::foreground,
-                                              [&] { return images.fetchInfo(reference); });
+                                              [&] {
+                                                // Its caller renders the photo next, as a rule.
+                                                return images.fetchInfo(reference,
+                                                                        ImageSourceService::DecodeAhead::forNextRender);
+                                              });
       },
       /*performImport*/
       [images, natives](const ImageSourceReference& reference) -> Info {
@@ -155,7 +196,9 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
           // then be served on.
           const auto previous = images.imageSourceCache->cachedValue(reference);
           images.imageSourceCache->remove(reference);
-          auto response = images.fetchInfo(reference);
+          // The proxies' decode below, in the same work, is the one made
+          // while the information waits.
+          auto response = images.fetchInfo(reference, ImageSourceService::DecodeAhead::withinWork);
           if (!response) return std::nullopt;
           const auto& current = response->pipelineDocument.current;
           if (!current) {
@@ -208,7 +251,7 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
         if (!source) return std::nullopt;
         const ResourcePack pack = resources.resourcePack(config);
         const PipelineRenderer renderer = rendererFor(config, *source);
-        return runOffTaskPool([&] { return renderer.render(pack); });
+        return runOffTaskPool([&] { return withDecodedAhead(images, *source, [&] { return renderer.render(pack); }); });
       },
       /*fulfillForDisplay*/
       [services](double outputScale, const RenderConfig& config) {
