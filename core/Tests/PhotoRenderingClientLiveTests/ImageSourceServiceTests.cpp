@@ -305,13 +305,28 @@ TEST(ImageSourceServiceTests, ThePhotoIsDecodedWhileItsLensCorrectionsAreAwaited
   }
 }
 
-TEST(ImageSourceServiceTests, AnAnswerWithinTheGraceIsWaitedForWithoutADecode) {
+TEST(ImageSourceServiceTests, AnAnswerThatCameWithTheMetadataIsTakenWithoutADecode) {
   TempFolder folder;
   const auto reference = ImageSourceReference::fromFileURL(folder.write("photo.dng"));
   Fixture fixture = rawFixture(PipelineInputType::usingLibRAW());
+  // The metadata read ends only once the lens-correction data has come.
+  const SlowLensCorrections answered;
+  fixture.lensCorrections = [state = answered.state](const ImageSourceFile&) {
+    {
+      const std::lock_guard lock(state->mutex);
+      state->answered = true;
+    }
+    state->changed.notify_all();
+    return LensCorrectionsMetadata{};
+  };
+  fixture.onLibRAWMeta = [state = answered.state] {
+    std::unique_lock lock(state->mutex);
+    state->changed.wait_for(lock, std::chrono::seconds(5), [&] { return state->answered; });
+  };
   ImageSourceService service = fixture.service();
   service.decodesWhileWaiting = true;
   ASSERT_TRUE(service.fetchInfo(reference, ImageSourceService::DecodeAhead::forNextRender));
+  EXPECT_TRUE(answered.state->answered);
   EXPECT_EQ(*fixture.libRAWDecodes, 0);
   EXPECT_FALSE(service.decodedAhead->holdsDecode());
 }
