@@ -9,6 +9,7 @@
 #include <mutex>
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 #include <filesystem>
 #include <fstream>
@@ -570,6 +571,53 @@ TEST(ProxyDiskCache, TheSizesOfAPhotoAreWrittenAtOnce) {
     for (const int niceness : writer->niceness) EXPECT_EQ(niceness, expected);
     EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), callerNiceness);
   }
+}
+
+// A writer that notes the thread each write runs on.
+struct ThreadNotingWriter final : FileWriter {
+  mutable std::mutex mutex;
+  mutable std::vector<pid_t> threads;
+  const UTType& contentType() const override { return UTType::heic(); }
+  void write(const Bitmap&, const URL& url) const override {
+    std::ofstream(url.fileSystemPath()) << "proxy";
+    const std::lock_guard lock(mutex);
+    threads.push_back(::gettid());
+  }
+  std::string typeName() const override { return "ThreadNotingWriter"; }
+};
+
+// An import's photos write their proxies on kept threads, one photo after
+// another on the same one rather than each on a thread started and ended
+// for it; once the import is over no thread of theirs stays.
+TEST(ProxyDiskCache, TheBackgroundWritesOfSuccessivePhotosShareAKeptThreadThatEndsAfterwards) {
+  testing::TemporaryDirectory temporary;
+  auto writer = std::make_shared<ThreadNotingWriter>();
+  const BitmapDiskCache cache(URL::fileURL((temporary.path() / "Proxies").string(), true),
+                              std::make_shared<Heif8BitReaderWriter>(), writer);
+  BitmapRenderer renderer;
+  const auto image = Image::constant({0.2f, 0.3f, 0.4f, 1})->croppedTo(Rect{0, 0, 48, 32});
+  constexpr int kPhotos = 5;
+  for (int photo = 0; photo < kPhotos; ++photo) {
+    writeProxies(cache, renderer, image, {requestWithKeyText("photo " + std::to_string(photo), ImageSize::native())},
+                 ProxyWritePriority::background);
+  }
+  std::vector<pid_t> threads = writer->threads;
+  ASSERT_EQ(threads.size(), static_cast<std::size_t>(kPhotos));
+  EXPECT_EQ(std::count(threads.begin(), threads.end(), ::gettid()), 0);
+  std::sort(threads.begin(), threads.end());
+  threads.erase(std::unique(threads.begin(), threads.end()), threads.end());
+  // A thread each (the system does not give a thread's number to the next
+  // so soon) would be five; a kept one takes the next photo's write as soon
+  // as it waits again.
+  EXPECT_LT(threads.size(), static_cast<std::size_t>(kPhotos - 1));
+  // The kept threads end a couple of seconds after their last write.
+  const auto alive = [&threads] {
+    return std::any_of(threads.begin(), threads.end(),
+                       [](pid_t thread) { return fs::exists("/proc/self/task/" + std::to_string(thread)); });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (alive() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_FALSE(alive());
 }
 
 TEST(ProxyDiskCache, DifferentReaderAndWriterTypesAreRefused) {
