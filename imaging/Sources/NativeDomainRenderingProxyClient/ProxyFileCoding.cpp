@@ -359,18 +359,31 @@ void Heif10BitWriter::write(const Bitmap& bitmap, const URL& url) const {
   if (auto failure = encodeHEIC(bitmap, 10, url.fileSystemPath())) throw HeifEncodingError(failure->message);
 }
 
+namespace {
+
+ImageContext::Options rendererOptions(int maximumThreads) {
+  return {.name = "NativeDomainRenderingProxyClient",
+          .workingFormat = PixelFormat::rgbah,
+          .cacheIntermediates = false,
+          .highQualityDownsample = true,
+          .maximumThreads = maximumThreads,
+          .background = true};
+}
+
+}  // namespace
+
 BitmapRenderer::BitmapRenderer()
-    : context_(std::make_unique<ImageContext>(ImageContext::Options{.name = "NativeDomainRenderingProxyClient",
-                                                                    .workingFormat = PixelFormat::rgbah,
-                                                                    .cacheIntermediates = false,
-                                                                    .highQualityDownsample = true,
-                                                                    .background = true})) {}
+    : context_(std::make_unique<ImageContext>(rendererOptions(0))),
+      smallContext_(std::make_unique<ImageContext>(rendererOptions(1))) {}
 
 BitmapRenderer::~BitmapRenderer() = default;
 
 Bitmap BitmapRenderer::render(const ImagePtr& image, std::optional<PixelFormat> format) const {
   if (!image || image->extent().isEmpty() || image->extent().isInfinite()) throw FailedToRenderCGImageError();
   const auto stop = currentStopToken();
+  const Rect extent = image->extent();
+  const bool small = extent.width * extent.height < static_cast<double>(kProxyRenderSpreadMinimumPixels);
+  const ImageContext& context = small ? *smallContext_ : *context_;
   Bitmap result;
   std::exception_ptr error;
   // A thread of its own, ended with the render: a pool thread that joins
@@ -378,7 +391,7 @@ Bitmap BitmapRenderer::render(const ImagePtr& image, std::optional<PixelFormat> 
   // the scheduler's workers from being joined at exit.
   runOnThreadOfItsOwn([&] {
     try {
-      result = context_->createBitmap(image, image->extent(), format, ColorProfile::named(NamedColorSpace::sRGB), stop);
+      result = context.createBitmap(image, extent, format, ColorProfile::named(NamedColorSpace::sRGB), stop);
     } catch (...) {
       error = std::current_exception();
     }

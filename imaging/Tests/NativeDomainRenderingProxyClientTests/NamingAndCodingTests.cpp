@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <oneapi/tbb/task_arena.h>
 #include <libheif/heif.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -8,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -20,8 +22,10 @@
 #include "FileCaching/FileCacheKey.h"
 #include "ImageEngine/ColorProfile.h"
 #include "ImageEngine/ImageContext.h"
+#include "ImageEngine/Kernel.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
+#include "ParallelLoops/ParallelLoops.h"
 #include "NativeDomainRenderingProxyClient/BitmapDiskCache.h"
 #include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
 #include "TestSupport/PidsLimit.h"
@@ -423,6 +427,40 @@ TEST(ProxyCoding, RendererGivesSRGBBitmapsOfTheExtent) {
   EXPECT_NEAR(static_cast<int>(packed & 0x3FF), 511, 2);
   EXPECT_THROW(renderer.render(Image::empty(), PixelFormat::rgb10), BitmapRenderer::FailedToRenderCGImageError);
   EXPECT_THROW(renderer.render(Image::constant({1, 1, 1, 1})), BitmapRenderer::FailedToRenderCGImageError);
+}
+
+// A small proxy is rendered by the render's own thread alone, in an arena
+// that admits none of oneTBB's workers (waking them for its few tiles cost
+// more than they took); a large one is spread over them.
+TEST(ProxyCoding, ASmallProxyIsRenderedByItsOwnThreadAloneAndALargeOneByTheWorkersToo) {
+  reserveParallelWorkers();
+  if (parallelWorkers().granted < 1) GTEST_SKIP() << "oneTBB has no worker here";
+  static std::atomic<int> concurrency{0};
+  static const ColorKernelRef noting = KernelRegistry::shared().add(
+      ColorKernel::make("concurrencyNotingCopyForProxyTests", {}, [](const KernelArguments&) {
+        return ColorKernel::RowFunction(
+            [](const PlanarRow&) { concurrency = oneapi::tbb::this_task_arena::max_concurrency(); });
+      }));
+  BitmapRenderer renderer;
+  const auto concurrencyOfARender = [&](int width, int height) {
+    concurrency = 0;
+    // Float pixels, which the render passes through the kernel row by row
+    // (code values would go through a table of its results).
+    Bitmap pixels(PixelFormat::rgbaf, width, height);
+    for (int y = 0; y < height; ++y) {
+      auto* row = reinterpret_cast<float*>(pixels.mutableView().row(y));
+      for (int x = 0; x < width; ++x) {
+        const float value[4] = {x / float(width), y / float(height), 0.5f, 1.0f};
+        std::memcpy(row + 4 * x, value, sizeof value);
+      }
+    }
+    const auto image = noting->apply(Image::make(std::move(pixels), ColorProfile::named(NamedColorSpace::sRGB)), {});
+    EXPECT_EQ(renderer.render(image, PixelFormat::rgb10).width(), width);
+    return concurrency.load();
+  };
+  EXPECT_EQ(concurrencyOfARender(320, 240), 1);
+  EXPECT_EQ(concurrencyOfARender(511, 511), 1);
+  EXPECT_GT(concurrencyOfARender(1024, 768), 1);
 }
 
 // A writer that leaves half a file behind and fails.
