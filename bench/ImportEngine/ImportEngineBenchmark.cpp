@@ -21,6 +21,7 @@
 // for a quicker run. Each layout runs three times; the medians are the
 // figures to read.
 #include <benchmark/benchmark.h>
+#include <oneapi/tbb/global_control.h>
 
 #include <dirent.h>
 #include <sys/resource.h>
@@ -50,6 +51,7 @@
 #include "ImportClient/ImportClient.h"
 #include "ImportEngineFixtures/ImportEngineFixtures.h"
 #include "Logging/Logger.h"
+#include "ParallelLoops/ParallelLoops.h"
 #include "NativeDomainClient/DecodeLimiterClient.h"
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
 #include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
@@ -158,6 +160,16 @@ void ImportEngine(benchmark::State& state) {
   // and page faults cost here what they cost there.
   static const bool configured = (configureProcessAllocator(), true);
   (void)configured;
+  // oneTBB's scheduler held for the whole process and its workers served
+  // from their reserve, as the application's main holds them: without the
+  // handle oneTBB ends its workers whenever no thread of ours is inside a
+  // loop, and starts them anew for the next photo's render.
+  static const auto* const scheduler = [] {
+    auto* handle = new oneapi::tbb::task_scheduler_handle(oneapi::tbb::attach{});
+    prepareParallelWorkers();
+    return handle;
+  }();
+  (void)scheduler;
   setMinimumLogLevel(LogLevel::error);
   registerNativeDomainLiveValues();
   const auto shape = layout(static_cast<Layout>(state.range(0)));

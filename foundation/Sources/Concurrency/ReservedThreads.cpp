@@ -1,7 +1,10 @@
 #include "Concurrency/ReservedThreads.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <pthread.h>
+
+#include <cerrno>
 
 #include <time.h>
 
@@ -68,13 +71,32 @@ std::vector<Served>& served() {
 }
 std::atomic<bool> anyServed{false};
 
+// The file of the loaded object that holds `address`, null when none does.
+// `_dl_find_object` only looks the object up; `dladdr` also searches its
+// symbols for the nearest one, a scan of thousands (libstdc++'s, where
+// every std::thread starts) at every thread start.
+const char* objectFileOf(void* address) {
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 35)
+  dl_find_object object{};
+  if (::_dl_find_object(address, &object) != 0 || object.dlfo_link_map == nullptr) return nullptr;
+  // The program's own object has no name of its own; `dladdr` answers the
+  // name it was started by.
+  const char* name = object.dlfo_link_map->l_name;
+  return name != nullptr && name[0] != '\0' ? name : program_invocation_name;
+#else
+  Dl_info info{};
+  if (::dladdr(address, &info) == 0) return nullptr;
+  return info.dli_fname;
+#endif
+}
+
 std::shared_ptr<ThreadReserve> reserveOfLibrary(void* routine) {
   if (!anyServed.load(std::memory_order_acquire)) return nullptr;
-  Dl_info info{};
-  if (::dladdr(routine, &info) == 0 || info.dli_fname == nullptr) return nullptr;
+  const char* file = objectFileOf(routine);
+  if (file == nullptr) return nullptr;
   std::lock_guard lock(servedMutex());
   for (const auto& entry : served())
-    if (std::strstr(info.dli_fname, entry.library.c_str()) != nullptr) return entry.reserve;
+    if (std::strstr(file, entry.library.c_str()) != nullptr) return entry.reserve;
   return nullptr;
 }
 

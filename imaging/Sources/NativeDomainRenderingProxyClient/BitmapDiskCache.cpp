@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <list>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/KeptThreads.h"
 #include "Concurrency/TaskLocal.h"
 #include "Concurrency/Threads.h"
 #include "ImageSizing/ImageSize.h"
@@ -25,6 +28,13 @@ namespace {
 const Logger& diskCacheLogger() {
   static const Logger log("NativeDomainRenderingProxyClient");
   return log;
+}
+
+// The threads that write an import's or a regeneration's proxies, at the
+// lowered priority. Never destroyed: writes may still end while the statics go.
+KeptThreads& backgroundWriters() {
+  static auto* const threads = new KeptThreads({.background = true});
+  return *threads;
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -126,13 +136,14 @@ void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, 
       missing.push_back(&request);
     }
   }
-  // Each size is rendered in turn, and its file written on a thread of its
-  // own while the next size renders: the encodes of a photo overlap, so the
+  // Each size is rendered in turn, and its file written on another thread
+  // while the next size renders: the encodes of a photo overlap, so the
   // photo takes about its renders and its largest encode rather than the sum
   // of its encodes. The last size is written here, unless in the
   // background: a thread of the task pool must keep its priority, so every
-  // size is then written by a thread of its own at a lowered one, which the
-  // encoder's threads inherit.
+  // size is then written by one of the kept background threads, at a
+  // lowered priority that the encoder's threads inherit. Kept, so that an
+  // import's photos do not each start and end a thread for their writes.
   const bool background = priority == ProxyWritePriority::background;
   const TaskLocalContext context = TaskLocalContext::current();
   struct Write {
@@ -140,9 +151,14 @@ void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, 
     std::exception_ptr failure;
   };
   std::list<Write> writes;
-  auto joinWrites = [&writes] {
+  std::mutex mutex;
+  std::condition_variable written;
+  int backgroundWrites = 0;  // handed to the kept threads and not ended
+  auto joinWrites = [&] {
     for (auto& write : writes)
       if (write.thread.joinable()) write.thread.join();
+    std::unique_lock lock(mutex);
+    written.wait(lock, [&] { return backgroundWrites == 0; });
   };
   try {
     for (std::size_t index = 0; index < missing.size(); ++index) {
@@ -155,15 +171,37 @@ void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, 
         break;
       }
       Write& write = writes.emplace_back();
-      const bool started = startThread(write.thread, [&cache, &request, &write, bitmap, context, background] {
-        const TaskLocalContext::Scope scope(context);
-        if (background) lowerThreadPriority();
-        try {
-          cache.write(*bitmap, request);
-        } catch (...) {
-          write.failure = std::current_exception();
+      bool started = false;
+      if (background) {
+        {
+          const std::lock_guard lock(mutex);
+          ++backgroundWrites;
         }
-      });
+        started = backgroundWriters().run([&, bitmap] {
+          try {
+            cache.write(*bitmap, request);
+          } catch (...) {
+            write.failure = std::current_exception();
+          }
+          // Under the lock: the waiter may go as soon as it sees the count.
+          const std::lock_guard lock(mutex);
+          --backgroundWrites;
+          written.notify_all();
+        });
+        if (!started) {
+          const std::lock_guard lock(mutex);
+          --backgroundWrites;
+        }
+      } else {
+        started = startThread(write.thread, [&cache, &request, &write, bitmap, context] {
+          const TaskLocalContext::Scope scope(context);
+          try {
+            cache.write(*bitmap, request);
+          } catch (...) {
+            write.failure = std::current_exception();
+          }
+        });
+      }
       if (!started) cache.write(*bitmap, request);
     }
   } catch (...) {

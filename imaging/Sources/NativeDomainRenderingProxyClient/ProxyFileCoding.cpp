@@ -21,6 +21,7 @@
 #include "ImageEngine/HEVCEncoderStart.h"
 #include "ImageEngine/ImageContext.h"
 #include "ImageEngine/ImageFile.h"
+#include "NativeDomainRenderingProxyClient/ProxyPlaneRows.h"
 #include "ParallelLoops/ParallelLoops.h"
 
 namespace pelora {
@@ -54,7 +55,16 @@ void readRow(const Bitmap& bitmap, int y, float maximum, float* red, float* gree
   switch (bitmap.format()) {
     case PixelFormat::rgb10: {
       const float scale = maximum / 1023.0f;
-      for (int x = 0; x < width; ++x) {
+      std::vector<std::uint32_t> aligned;
+      const std::uint32_t* pixels = reinterpret_cast<const std::uint32_t*>(row);
+      if (reinterpret_cast<std::uintptr_t>(row) % alignof(std::uint32_t) != 0) {
+        aligned.resize(static_cast<std::size_t>(width));
+        std::memcpy(aligned.data(), row, aligned.size() * 4);
+        pixels = aligned.data();
+      }
+      for (int x = static_cast<int>(proxyplanes::unpackRGB10(pixels, static_cast<std::size_t>(width), scale, red,
+                                                             green, blue));
+           x < width; ++x) {
         std::uint32_t packed;
         std::memcpy(&packed, row + 4 * static_cast<std::size_t>(x), 4);
         red[x] = static_cast<float>(packed & 0x3FF) * scale;
@@ -122,7 +132,9 @@ void writePlanes(const Bitmap& bitmap, int depth, heif_image* image, int firstPa
       const float* const* rgb = line == 0 ? top : bottom;
       const float *r = rgb[0], *g = rgb[1], *b = rgb[2];
       auto* out = reinterpret_cast<Sample*>(planeY + static_cast<std::size_t>(y + line) * strideY);
-      for (std::size_t x = 0; x < w; ++x) out[x] = store(kr * r[x] + kg * g[x] + kb * b[x]);
+      std::size_t x = 0;
+      if constexpr (std::is_same_v<Sample, std::uint16_t>) x = proxyplanes::lumaRow(r, g, b, w, maximum, out);
+      for (; x < w; ++x) out[x] = store(kr * r[x] + kg * g[x] + kb * b[x]);
     }
     auto* cb = reinterpret_cast<Sample*>(planeCb + static_cast<std::size_t>(pairIndex) * strideCb);
     auto* cr = reinterpret_cast<Sample*>(planeCr + static_cast<std::size_t>(pairIndex) * strideCr);
@@ -149,6 +161,18 @@ void writePlanes(const Bitmap& bitmap, int depth, heif_image* image, int firstPa
         cr[x / 2] = store(half + (r - luma) / (2.0f * (1.0f - kr)));
       };
       std::size_t x = 0;
+      if constexpr (std::is_same_v<Sample, std::uint16_t>) {
+        const proxyplanes::ChromaRows rows{.top = {top[0], top[1], top[2]},
+                                           .bottom = {P ? bottom[0] : nullptr, P ? bottom[1] : nullptr,
+                                                      P ? bottom[2] : nullptr},
+                                           .maximum = maximum,
+                                           .half = half,
+                                           .cbDivisor = 2.0f * (1.0f - kb),
+                                           .crDivisor = 2.0f * (1.0f - kr),
+                                           .cb = cb,
+                                           .cr = cr};
+        x = 2 * proxyplanes::chromaRow(rows, w / 2);
+      }
       for (; x + 1 < w; x += 2) sample(x, true);
       if (x < w) sample(x, false);
     };
@@ -335,18 +359,31 @@ void Heif10BitWriter::write(const Bitmap& bitmap, const URL& url) const {
   if (auto failure = encodeHEIC(bitmap, 10, url.fileSystemPath())) throw HeifEncodingError(failure->message);
 }
 
+namespace {
+
+ImageContext::Options rendererOptions(int maximumThreads) {
+  return {.name = "NativeDomainRenderingProxyClient",
+          .workingFormat = PixelFormat::rgbah,
+          .cacheIntermediates = false,
+          .highQualityDownsample = true,
+          .maximumThreads = maximumThreads,
+          .background = true};
+}
+
+}  // namespace
+
 BitmapRenderer::BitmapRenderer()
-    : context_(std::make_unique<ImageContext>(ImageContext::Options{.name = "NativeDomainRenderingProxyClient",
-                                                                    .workingFormat = PixelFormat::rgbah,
-                                                                    .cacheIntermediates = false,
-                                                                    .highQualityDownsample = true,
-                                                                    .background = true})) {}
+    : context_(std::make_unique<ImageContext>(rendererOptions(0))),
+      smallContext_(std::make_unique<ImageContext>(rendererOptions(1))) {}
 
 BitmapRenderer::~BitmapRenderer() = default;
 
 Bitmap BitmapRenderer::render(const ImagePtr& image, std::optional<PixelFormat> format) const {
   if (!image || image->extent().isEmpty() || image->extent().isInfinite()) throw FailedToRenderCGImageError();
   const auto stop = currentStopToken();
+  const Rect extent = image->extent();
+  const bool small = extent.width * extent.height < static_cast<double>(kProxyRenderSpreadMinimumPixels);
+  const ImageContext& context = small ? *smallContext_ : *context_;
   Bitmap result;
   std::exception_ptr error;
   // A thread of its own, ended with the render: a pool thread that joins
@@ -354,7 +391,7 @@ Bitmap BitmapRenderer::render(const ImagePtr& image, std::optional<PixelFormat> 
   // the scheduler's workers from being joined at exit.
   runOnThreadOfItsOwn([&] {
     try {
-      result = context_->createBitmap(image, image->extent(), format, ColorProfile::named(NamedColorSpace::sRGB), stop);
+      result = context.createBitmap(image, extent, format, ColorProfile::named(NamedColorSpace::sRGB), stop);
     } catch (...) {
       error = std::current_exception();
     }

@@ -133,10 +133,16 @@ class Heif10BitWriter final : public FileWriter {
   UTType contentType_;
 };
 
-// Renders images into bitmaps in sRGB through one context of its own
-// (16-bit float intermediates, high-quality downsampling, no cached
-// intermediates). Safe to call from any thread; several renders may run at
-// once.
+// A proxy of fewer pixels than this is rendered by its own thread alone,
+// not spread over oneTBB's workers: its render is a millisecond or two, the
+// tiles of one are too few to be worth waking the workers for (and their
+// spinning once the tiles are done), and an import renders several at once.
+inline constexpr std::int64_t kProxyRenderSpreadMinimumPixels = 512 * 512;
+
+// Renders images into bitmaps in sRGB through contexts of its own (16-bit
+// float intermediates, high-quality downsampling, no cached intermediates),
+// one for the proxies below kProxyRenderSpreadMinimumPixels and one for the
+// rest. Safe to call from any thread; several renders may run at once.
 class BitmapRenderer {
  public:
   struct FailedToRenderCGImageError : std::exception {
@@ -157,6 +163,7 @@ class BitmapRenderer {
 
  private:
   std::unique_ptr<ImageContext> context_;
+  std::unique_ptr<ImageContext> smallContext_;
 };
 
 }  // namespace pelora

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <oneapi/tbb/task_arena.h>
 #include <libheif/heif.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -8,7 +9,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <vector>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +22,10 @@
 #include "FileCaching/FileCacheKey.h"
 #include "ImageEngine/ColorProfile.h"
 #include "ImageEngine/ImageContext.h"
+#include "ImageEngine/Kernel.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
+#include "ParallelLoops/ParallelLoops.h"
 #include "NativeDomainRenderingProxyClient/BitmapDiskCache.h"
 #include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
 #include "TestSupport/PidsLimit.h"
@@ -424,6 +429,40 @@ TEST(ProxyCoding, RendererGivesSRGBBitmapsOfTheExtent) {
   EXPECT_THROW(renderer.render(Image::constant({1, 1, 1, 1})), BitmapRenderer::FailedToRenderCGImageError);
 }
 
+// A small proxy is rendered by the render's own thread alone, in an arena
+// that admits none of oneTBB's workers (waking them for its few tiles cost
+// more than they took); a large one is spread over them.
+TEST(ProxyCoding, ASmallProxyIsRenderedByItsOwnThreadAloneAndALargeOneByTheWorkersToo) {
+  reserveParallelWorkers();
+  if (parallelWorkers().granted < 1) GTEST_SKIP() << "oneTBB has no worker here";
+  static std::atomic<int> concurrency{0};
+  static const ColorKernelRef noting = KernelRegistry::shared().add(
+      ColorKernel::make("concurrencyNotingCopyForProxyTests", {}, [](const KernelArguments&) {
+        return ColorKernel::RowFunction(
+            [](const PlanarRow&) { concurrency = oneapi::tbb::this_task_arena::max_concurrency(); });
+      }));
+  BitmapRenderer renderer;
+  const auto concurrencyOfARender = [&](int width, int height) {
+    concurrency = 0;
+    // Float pixels, which the render passes through the kernel row by row
+    // (code values would go through a table of its results).
+    Bitmap pixels(PixelFormat::rgbaf, width, height);
+    for (int y = 0; y < height; ++y) {
+      auto* row = reinterpret_cast<float*>(pixels.mutableView().row(y));
+      for (int x = 0; x < width; ++x) {
+        const float value[4] = {x / float(width), y / float(height), 0.5f, 1.0f};
+        std::memcpy(row + 4 * x, value, sizeof value);
+      }
+    }
+    const auto image = noting->apply(Image::make(std::move(pixels), ColorProfile::named(NamedColorSpace::sRGB)), {});
+    EXPECT_EQ(renderer.render(image, PixelFormat::rgb10).width(), width);
+    return concurrency.load();
+  };
+  EXPECT_EQ(concurrencyOfARender(320, 240), 1);
+  EXPECT_EQ(concurrencyOfARender(511, 511), 1);
+  EXPECT_GT(concurrencyOfARender(1024, 768), 1);
+}
+
 // A writer that leaves half a file behind and fails.
 struct FailingWriter final : FileWriter {
   const UTType& contentType() const override { return UTType::heic(); }
@@ -570,6 +609,53 @@ TEST(ProxyDiskCache, TheSizesOfAPhotoAreWrittenAtOnce) {
     for (const int niceness : writer->niceness) EXPECT_EQ(niceness, expected);
     EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), callerNiceness);
   }
+}
+
+// A writer that notes the thread each write runs on.
+struct ThreadNotingWriter final : FileWriter {
+  mutable std::mutex mutex;
+  mutable std::vector<pid_t> threads;
+  const UTType& contentType() const override { return UTType::heic(); }
+  void write(const Bitmap&, const URL& url) const override {
+    std::ofstream(url.fileSystemPath()) << "proxy";
+    const std::lock_guard lock(mutex);
+    threads.push_back(::gettid());
+  }
+  std::string typeName() const override { return "ThreadNotingWriter"; }
+};
+
+// An import's photos write their proxies on kept threads, one photo after
+// another on the same one rather than each on a thread started and ended
+// for it; once the import is over no thread of theirs stays.
+TEST(ProxyDiskCache, TheBackgroundWritesOfSuccessivePhotosShareAKeptThreadThatEndsAfterwards) {
+  testing::TemporaryDirectory temporary;
+  auto writer = std::make_shared<ThreadNotingWriter>();
+  const BitmapDiskCache cache(URL::fileURL((temporary.path() / "Proxies").string(), true),
+                              std::make_shared<Heif8BitReaderWriter>(), writer);
+  BitmapRenderer renderer;
+  const auto image = Image::constant({0.2f, 0.3f, 0.4f, 1})->croppedTo(Rect{0, 0, 48, 32});
+  constexpr int kPhotos = 5;
+  for (int photo = 0; photo < kPhotos; ++photo) {
+    writeProxies(cache, renderer, image, {requestWithKeyText("photo " + std::to_string(photo), ImageSize::native())},
+                 ProxyWritePriority::background);
+  }
+  std::vector<pid_t> threads = writer->threads;
+  ASSERT_EQ(threads.size(), static_cast<std::size_t>(kPhotos));
+  EXPECT_EQ(std::count(threads.begin(), threads.end(), ::gettid()), 0);
+  std::sort(threads.begin(), threads.end());
+  threads.erase(std::unique(threads.begin(), threads.end()), threads.end());
+  // A thread each (the system does not give a thread's number to the next
+  // so soon) would be five; a kept one takes the next photo's write as soon
+  // as it waits again.
+  EXPECT_LT(threads.size(), static_cast<std::size_t>(kPhotos - 1));
+  // The kept threads end a couple of seconds after their last write.
+  const auto alive = [&threads] {
+    return std::any_of(threads.begin(), threads.end(),
+                       [](pid_t thread) { return fs::exists("/proc/self/task/" + std::to_string(thread)); });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (alive() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_FALSE(alive());
 }
 
 TEST(ProxyDiskCache, DifferentReaderAndWriterTypesAreRefused) {

@@ -171,7 +171,7 @@ void configureProcessAllocator() {
     const int arenas = std::clamp(static_cast<int>(std::thread::hardware_concurrency() / 2), 2, 8);
     ::mallopt(M_ARENA_MAX, arenas);
     ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(PixelMemory::pooledMinimum));
-    ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(PixelMemory::pooledMinimum));
 #endif
     return true;
   }();

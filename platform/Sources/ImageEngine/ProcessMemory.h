@@ -15,8 +15,13 @@
 // `configureProcessAllocator`: at most clamp(hardware threads ÷ 2, 2, 8)
 // arenas; blocks of 4 MiB and more (the size from which pixel planes have
 // blocks of their own, PixelMemory) always mapped on their own, so that
-// they go back to the system when freed; and a heap shrinks once 128 KiB
-// at its end are free (glibc's initial figure, kept from rising). The engine
+// they go back to the system when freed; and a heap shrinks once 4 MiB at
+// its end are free, kept from rising. Below that the end stays: a proxy
+// encode allocates and frees a few megabytes of the encoder's buffers, and
+// with the heap shrinking at 128 KiB (glibc's initial figure) every encode
+// gave them back and faulted them in anew, seven faults in eight of an
+// import of small photos. `malloc_trim` leaves that end of an arena's heap
+// (the main heap's aside), so a release keeps at most 4 MiB in each. The engine
 // applies it itself when it is loaded, before its host's `main` runs, so a
 // tool or a test that hosts it gets it as the application does; calls after
 // the first change nothing.

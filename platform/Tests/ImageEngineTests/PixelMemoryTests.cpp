@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -167,7 +168,35 @@ TEST_F(ProcessAllocator, AHeapGivesBackTheFreeSpaceAtItsEndAfterALargeBlockWasFr
     std::free(blocks.back());
     blocks.pop_back();
   }
-  // What the main heap keeps free at its end.
+  // What the main heap keeps free at its end: less than the size from
+  // which blocks are mapped, not the 16 MiB glibc would have raised it to.
+  EXPECT_LT(::mallinfo2().keepcost, PixelMemory::pooledMinimum);
+}
+
+// Below that size the end of a heap stays for the next work: a proxy
+// encode's buffers, freed after every photo, are neither given back nor
+// faulted in anew by the next, until the process gives its freed memory back.
+TEST_F(ProcessAllocator, AFewMegabytesFreedAtAHeapsEndAreNotFaultedInAnewByTheNextWork) {
+  const auto faults = [] {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+  };
+  constexpr std::size_t kBytes = 3 * kMB;
+  const auto work = [&] {
+    void* block = std::malloc(kBytes);
+    EXPECT_NE(block, nullptr);
+    if (block == nullptr) return 0L;
+    const long before = faults();
+    std::memset(block, 1, kBytes);
+    const long faulted = faults() - before;
+    std::free(block);
+    return faulted;
+  };
+  work();
+  // Some faults are the test's own (its counters, a page of the stack).
+  EXPECT_LT(work(), 16L);
+  releaseFreedMemory();
   EXPECT_LT(::mallinfo2().keepcost, 1 * kMB);
 }
 

@@ -1,0 +1,132 @@
+// Threads kept between pieces of work: a piece reuses an idle thread rather
+// than starting one, pieces that overlap get threads of their own, the
+// background ones run at the lowered priority, the caller's task-locals come
+// along, an idle thread ends after its timeout, and a refused start leaves
+// the piece to the caller.
+#include "Concurrency/KeptThreads.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "Concurrency/TaskLocal.h"
+#include "Concurrency/Threads.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+using namespace std::chrono_literals;
+
+TaskLocal<std::string> pieceName;
+
+// What one piece saw, and a way to wait for it.
+struct Seen {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int done = 0;
+  pid_t thread = 0;
+  int niceness = 0;
+  std::string name;
+
+  void note() {
+    const std::lock_guard lock(mutex);
+    thread = ::gettid();
+    niceness = ::getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
+    name = pieceName.get();
+    ++done;
+    changed.notify_all();
+  }
+  bool waitFor(int count) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 10s, [&] { return done >= count; });
+  }
+};
+
+// Polls `condition` for at most ten seconds.
+template <class F>
+bool waitUntil(F condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST(KeptThreads, PiecesOneAfterAnotherRunOnOneKeptThreadWithTheCallersTaskLocals) {
+  KeptThreads threads({.idleTimeout = 10s});
+  Seen first, second;
+  {
+    const TaskLocal<std::string>::Binding name(pieceName, "first");
+    ASSERT_TRUE(threads.run([&] { first.note(); }));
+  }
+  ASSERT_TRUE(first.waitFor(1));
+  ASSERT_TRUE(waitUntil([&] { return threads.idle() == 1; }));
+  ASSERT_TRUE(threads.run([&] { second.note(); }));
+  ASSERT_TRUE(second.waitFor(1));
+  EXPECT_EQ(first.name, "first");
+  EXPECT_EQ(second.name, "");
+  EXPECT_NE(first.thread, ::gettid());
+  EXPECT_EQ(second.thread, first.thread);
+  EXPECT_EQ(threads.threads(), 1);
+}
+
+TEST(KeptThreads, OverlappingPiecesGetThreadsOfTheirOwnAtTheBackgroundPriority) {
+  KeptThreads threads({.background = true, .idleTimeout = 10s});
+  std::mutex mutex;
+  std::condition_variable changed;
+  int running = 0;
+  Seen seen[2];
+  for (auto& piece : seen) {
+    ASSERT_TRUE(threads.run([&] {
+      std::unique_lock lock(mutex);
+      ++running;
+      changed.notify_all();
+      // Both run at once, or neither ends.
+      changed.wait_for(lock, 10s, [&] { return running == 2; });
+      lock.unlock();
+      piece.note();
+    }));
+  }
+  ASSERT_TRUE(seen[0].waitFor(1) && seen[1].waitFor(1));
+  EXPECT_NE(seen[0].thread, seen[1].thread);
+  const int caller = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  for (const auto& piece : seen) EXPECT_EQ(piece.niceness, std::max(caller, kBackgroundThreadNiceness));
+  EXPECT_EQ(threads.threads(), 2);
+}
+
+TEST(KeptThreads, AnIdleThreadEndsAfterItsTimeout) {
+  KeptThreads threads({.idleTimeout = 50ms});
+  Seen seen;
+  ASSERT_TRUE(threads.run([&] { seen.note(); }));
+  ASSERT_TRUE(seen.waitFor(1));
+  EXPECT_TRUE(waitUntil([&] { return threads.threads() == 0; }));
+  // And a later piece starts another.
+  ASSERT_TRUE(threads.run([&] { seen.note(); }));
+  EXPECT_TRUE(seen.waitFor(2));
+}
+
+TEST(KeptThreads, ARefusedStartLeavesThePieceToTheCaller) {
+  KeptThreads threads({.idleTimeout = 10s});
+  ExpectedIssues refusal("refused to start another thread");
+  bool ran = false;
+  {
+    RefusedThreadStarts refused(1);
+    EXPECT_FALSE(threads.run([&] { ran = true; }));
+  }
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(threads.threads(), 0);
+  Seen seen;
+  ASSERT_TRUE(threads.run([&] { seen.note(); }));
+  EXPECT_TRUE(seen.waitFor(1));
+}
+
+}  // namespace
+}  // namespace pelora
