@@ -105,28 +105,37 @@ TEST(ExportRender, APhotosInformationAndItsExportUnpackTheFileOnce) {
 // ExifTool's first answer of a process waits for Perl to compile itself: the
 // photo is decoded meanwhile, and its export renders that decode.
 // A lens-correction read that answers once the file was unpacked, or after
-// a bound, and tells whether the unpack came while it waited.
-LensCorrectionsClient lensCorrectionsAnsweringAfterTheDecode(std::shared_ptr<std::atomic<bool>> decodedWhileWaiting) {
+// a bound, and tells whether the unpack came before it answered. The unpacks
+// are counted from when the test began the work, not from when the read's
+// thread began: on a busy machine that thread can start after the decode.
+struct DecodeWatch {
+  std::atomic<std::uint64_t> unpacksBefore{0};
+  std::atomic<bool> decodedWhileWaiting{false};
+  void begin() { unpacksBefore = libRAWUnpackCount(); }
+};
+
+LensCorrectionsClient lensCorrectionsAnsweringAfterTheDecode(std::shared_ptr<DecodeWatch> watch) {
   LensCorrectionsClient lens;
-  lens.readLensCorrectionsMetadata = [decodedWhileWaiting](const ImageSourceFile&) {
-    const std::uint64_t start = libRAWUnpackCount();
+  lens.readLensCorrectionsMetadata = [watch](const ImageSourceFile&) {
     const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (libRAWUnpackCount() == start && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
-    *decodedWhileWaiting = libRAWUnpackCount() != start;
+    while (libRAWUnpackCount() == watch->unpacksBefore && std::chrono::steady_clock::now() < bound)
+      std::this_thread::yield();
+    watch->decodedWhileWaiting = libRAWUnpackCount() != watch->unpacksBefore;
     return LensCorrectionsMetadata{};
   };
   return lens;
 }
 
 TEST(ExportRender, APhotoIsDecodedWhileItsLensCorrectionsAreAwaitedAndExportedFromThatDecode) {
-  auto decodedWhileWaiting = std::make_shared<std::atomic<bool>>(false);
-  const ExportHarness slow([decodedWhileWaiting](DependencyValues& values) {
-    values.set<LensCorrectionsClient>(lensCorrectionsAnsweringAfterTheDecode(decodedWhileWaiting));
+  auto watch = std::make_shared<DecodeWatch>();
+  const ExportHarness slow([watch](DependencyValues& values) {
+    values.set<LensCorrectionsClient>(lensCorrectionsAnsweringAfterTheDecode(watch));
   });
   const auto reference = slow.photo("slow.dng", 96, 64, 0.5);
   const std::uint64_t before = libRAWUnpackCount();
+  watch->begin();
   const Bitmap pixels = slow.exportPixels(reference);
-  EXPECT_TRUE(*decodedWhileWaiting);
+  EXPECT_TRUE(watch->decodedWhileWaiting);
   EXPECT_EQ(libRAWUnpackCount() - before, 1u);  // the export decoded nothing of its own
   EXPECT_FALSE(slow.services.imageSourceService.decodedAhead->holdsDecode());
 
@@ -136,19 +145,20 @@ TEST(ExportRender, APhotoIsDecodedWhileItsLensCorrectionsAreAwaitedAndExportedFr
 
 TEST(ExportRender, AnImportsProxiesAreMadeFromTheDecodeMadeWhileItsLensCorrectionsWereAwaited) {
   const testing::TemporaryDirectory proxies;
-  auto decodedWhileWaiting = std::make_shared<std::atomic<bool>>(false);
+  auto watch = std::make_shared<DecodeWatch>();
   const ExportHarness slow([&](DependencyValues& values) {
-    values.set<LensCorrectionsClient>(lensCorrectionsAnsweringAfterTheDecode(decodedWhileWaiting));
+    values.set<LensCorrectionsClient>(lensCorrectionsAnsweringAfterTheDecode(watch));
     values.set<NativeDomainRenderingProxyClient>(
         NativeDomainRenderingProxyClient::live(URL::fileURL(proxies.path().string(), true)));
   });
   const auto reference = slow.photo("imported.dng", 96, 64, 0.25);
   const std::uint64_t before = libRAWUnpackCount();
+  watch->begin();
   withDependencies(slow.values, [&] {
     const auto info = slow.client.performImport(reference);
     ASSERT_TRUE(info && info->metadata.libRAW);
   });
-  EXPECT_TRUE(*decodedWhileWaiting);
+  EXPECT_TRUE(watch->decodedWhileWaiting);
   EXPECT_EQ(libRAWUnpackCount() - before, 1u);
   EXPECT_FALSE(std::filesystem::is_empty(proxies.path()));
   // The decode was the import's own: nothing is kept for a render.
