@@ -4,6 +4,7 @@
 #include <future>
 #include <set>
 
+#include "Concurrency/Blocking.h"
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/TaskLocal.h"
 #include "Concurrency/Threads.h"
@@ -36,43 +37,36 @@ ColorMatrix colorMatrix(const Float4x3& m) {
   return ColorMatrix::fromStorage(std::move(storage));
 }
 
-// The lens-correction data of a file, read on a thread of its own (with the
+// The lens-correction data of a file, read on a kept thread (with the
 // caller's task-locals, so its cancellation and dependencies) from the
-// moment this is made, or on the calling thread when the system refuses the
-// thread. The thread is joined before this is gone, whatever happened.
+// moment this is made, or on the calling thread when no kept thread is idle
+// and the system refuses a new one. The read has ended before this is gone,
+// whatever happened; the caller's waits for it are announced as blocking,
+// so a pool thread waiting here is made up for.
 class LensCorrectionsRead {
  public:
-  LensCorrectionsRead(const LensCorrectionsClient& client, const ImageSourceFileRef& file) {
-    std::future<LensCorrectionsMetadata> answer = promise_.get_future();
-    const TaskLocalContext context = TaskLocalContext::current();
-    if (startThread(thread_, [this, &client, file, context] {
-          const TaskLocalContext::Scope scope(context);
-          read(client, *file);
-        })) {
-      answer_ = std::move(answer);
-      return;
-    }
-    read(client, *file);
-    answer_ = std::move(answer);
+  LensCorrectionsRead(KeptThreads& threads, const LensCorrectionsClient& client, const ImageSourceFileRef& file) {
+    auto promise = std::make_shared<std::promise<LensCorrectionsMetadata>>();
+    answer_ = promise->get_future().share();
+    if (!threads.run([promise, &client, file] { read(*promise, client, *file); })) read(*promise, client, *file);
   }
-  ~LensCorrectionsRead() {
-    if (thread_.joinable()) thread_.join();
-  }
+  ~LensCorrectionsRead() { waitForTheEnd(); }
   LensCorrectionsRead(const LensCorrectionsRead&) = delete;
   LensCorrectionsRead& operator=(const LensCorrectionsRead&) = delete;
 
   // Whether the data has not come within `grace`.
   bool isPending(std::chrono::milliseconds grace) const {
-    return answer_.wait_for(grace) != std::future_status::ready;
+    if (answer_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return false;
+    return blockingWait([&] { return answer_.wait_for(grace); }) != std::future_status::ready;
   }
   // The data, or the read's error rethrown.
-  LensCorrectionsMetadata join() {
-    if (thread_.joinable()) thread_.join();
+  LensCorrectionsMetadata join() const {
+    waitForTheEnd();
     return answer_.get();
   }
-  // The read's error, when it failed; nothing while it runs or when it read.
-  std::exception_ptr failure() {
-    if (thread_.joinable()) thread_.join();
+  // The read's error, when it failed; nothing when it read.
+  std::exception_ptr failure() const {
+    waitForTheEnd();
     try {
       answer_.get();
     } catch (...) {
@@ -82,17 +76,19 @@ class LensCorrectionsRead {
   }
 
  private:
-  void read(const LensCorrectionsClient& client, const ImageSourceFile& file) {
+  static void read(std::promise<LensCorrectionsMetadata>& promise, const LensCorrectionsClient& client,
+                   const ImageSourceFile& file) {
     try {
-      promise_.set_value(client.readLensCorrectionsMetadata(file));
+      promise.set_value(client.readLensCorrectionsMetadata(file));
     } catch (...) {
-      promise_.set_exception(std::current_exception());
+      promise.set_exception(std::current_exception());
     }
   }
+  void waitForTheEnd() const {
+    if (answer_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) blockingWait([&] { answer_.wait(); });
+  }
 
-  std::promise<LensCorrectionsMetadata> promise_;
-  std::future<LensCorrectionsMetadata> answer_;
-  std::thread thread_;
+  std::shared_future<LensCorrectionsMetadata> answer_;
 };
 
 }  // namespace
@@ -272,7 +268,7 @@ ImageRenderingMetadata ImageSourceService::readRenderingMetadata(const ImageSour
                                                                  DecodeAhead ahead) const {
   const std::optional<UTType> contentType = file->source.contentType();
   ImageRenderingMetadata metadata;
-  LensCorrectionsRead lensCorrections(lensCorrectionsClient, file);
+  LensCorrectionsRead lensCorrections(*lensCorrectionsReads, lensCorrectionsClient, file);
   const bool isRAW = contentType && contentType->conforms(UTType::rawImage());
   try {
     for (const auto& input : inputTypes) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CameraSupportClient/CameraSupportClient.h"
+#include "Concurrency/KeptThreads.h"
 #include "ImageSource/ImageSource.h"
 #include "ImageSourceReader/ImageSourceReader.h"
 #include "LensCorrectionsClient/LensCorrectionsClient.h"
@@ -84,6 +85,9 @@ struct ImageSourceService {
   // data to decode it (see `DecodeAhead`); the live service does.
   bool decodesWhileWaiting = false;
   std::shared_ptr<DecodedAheadSlot> decodedAhead = std::make_shared<DecodedAheadSlot>();
+  // The threads the lens-correction reads wait on, kept from one photo to
+  // the next so that an import does not start one for each.
+  std::shared_ptr<KeptThreads> lensCorrectionsReads = std::make_shared<KeptThreads>(KeptThreads::Options{});
 
   // What the information step does with the time it waits for the photo's
   // lens-correction data, when the service decodes while waiting, the photo
