@@ -23,6 +23,18 @@ class ExifToolBackend {
   // File paths passed here should be absolute, so none reads as an option.
   virtual std::string execute(const std::vector<std::string>& arguments) = 0;
 
+  // A read of one file: runs `arguments`, then `absolutePath`, then "-json",
+  // and answers what ExifTool printed, as `execute` does; a runner may ask
+  // ExifTool for several such reads with the same arguments in one command
+  // and answer each with its own file's part of the output (see
+  // ExifToolStayOpen.h). Throws as `execute` does.
+  virtual std::string executeRead(const std::vector<std::string>& arguments, const std::string& absolutePath) {
+    std::vector<std::string> command = arguments;
+    command.push_back(absolutePath);
+    command.emplace_back("-json");
+    return execute(command);
+  }
+
   // The answers this runner keeps per file version (see ExifToolRequest.h);
   // none by default, so every read runs its own commands.
   virtual ExifToolAnswerCache* answerCache() { return nullptr; }

@@ -200,9 +200,10 @@ class PrintedNumbers : public nlohmann::json_sax<nlohmann::json> {
 
 }  // namespace
 
-ExifToolDictionary readDictionary(ExifToolBackend& backend, std::vector<std::string> arguments) {
-  arguments.emplace_back("-json");
-  const auto text = backend.execute(arguments);
+namespace {
+
+// The one object of a "-json" output (see `readDictionary`).
+ExifToolDictionary dictionaryOfOutput(const std::string& text) {
   const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (json.is_discarded()) throw DecodingError(DecodingError::Kind::dataCorrupted, "", "ExifTool printed no JSON");
   if (!json.is_array())
@@ -221,6 +222,13 @@ ExifToolDictionary readDictionary(ExifToolBackend& backend, std::vector<std::str
                                                                     : std::span<const std::string_view>(numbers->second)));
   }
   return result;
+}
+
+}  // namespace
+
+ExifToolDictionary readDictionary(ExifToolBackend& backend, std::vector<std::string> arguments) {
+  arguments.emplace_back("-json");
+  return dictionaryOfOutput(backend.execute(arguments));
 }
 
 namespace {
@@ -437,8 +445,9 @@ ExifToolDictionary readAll(ExifToolBackend& backend, const std::vector<const Exi
     for (const auto* request : command.members)
       for (const auto& tag : request->tags)
         if (tags.insert(tag).second) arguments.push_back("-" + tag);
-    arguments.insert(arguments.end(), {"-b", "-s", absolutePath});
-    for (auto& [key, value] : readDictionary(backend, std::move(arguments))) result.insert_or_assign(key, value);
+    arguments.insert(arguments.end(), {"-b", "-s"});
+    for (auto& [key, value] : dictionaryOfOutput(backend.executeRead(arguments, absolutePath)))
+      result.insert_or_assign(key, value);
   }
   if (version) cache->store(absolutePath, *version, asked, result);
   return result;

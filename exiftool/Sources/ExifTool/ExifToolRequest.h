@@ -6,8 +6,9 @@
 // typed, its conversion of the answer.
 //
 // `readAll` runs one command per set of options (the set without options
-// first), each "-<options> -<tags> -b -s <absolute path> -json", and merges
-// the answers, a later command's key winning.
+// first), each "-<options> -<tags> -b -s <absolute path> -json" (a read of
+// the backend's `executeRead`, which a runner may share with other files'),
+// and merges the answers, a later command's key winning.
 //
 // Over a backend with an answer cache, a file costs one command for all its
 // readers: the first command for a file version also asks every read-along

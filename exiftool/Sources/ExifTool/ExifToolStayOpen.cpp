@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "Clocks/Clock.h"
 #include "Coding/UTF8.h"
@@ -165,6 +168,66 @@ std::size_t findMarker(const std::string& buffer, const std::string& marker, std
   return std::string::npos;
 }
 
+// The objects of a "-json" output of several files, each as its file's
+// command alone prints it ("[" + object + "]"), by the file's "SourceFile".
+// A file printed twice is left out, and an output that is not a list of
+// objects gives none.
+std::map<std::string, std::string> readAnswersByFile(const std::string& text) {
+  std::map<std::string, std::string> answers;
+  std::set<std::string> repeated;
+  std::size_t at = 0;
+  const auto skipSpace = [&] {
+    while (at < text.size() && isASCIISpace(text[at])) ++at;
+  };
+  skipSpace();
+  if (at == text.size() || text[at] != '[') return {};
+  ++at;
+  for (;;) {
+    skipSpace();
+    if (at == text.size() || text[at] != '{') return {};
+    // The object's end: its brace at depth 0, outside strings.
+    const std::size_t begin = at;
+    int depth = 0;
+    bool inString = false;
+    for (; at < text.size(); ++at) {
+      const char c = text[at];
+      if (inString) {
+        if (c == '\\')
+          ++at;
+        else if (c == '"')
+          inString = false;
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && --depth == 0) {
+        break;
+      }
+    }
+    if (at >= text.size()) return {};
+    const std::string_view object(text.data() + begin, at + 1 - begin);
+    ++at;
+    const auto parsed = nlohmann::json::parse(object, nullptr, /*allow_exceptions=*/false);
+    if (!parsed.is_object()) return {};
+    const auto source = parsed.find("SourceFile");
+    if (source != parsed.end() && source->is_string()) {
+      const auto& file = source->get_ref<const std::string&>();
+      if (repeated.contains(file) || !answers.emplace(file, "[" + std::string(object) + "]").second) {
+        answers.erase(file);
+        repeated.insert(file);
+      }
+    }
+    skipSpace();
+    if (at < text.size() && text[at] == ',') {
+      ++at;
+      continue;
+    }
+    if (at < text.size() && text[at] == ']') break;
+    return {};
+  }
+  return answers;
+}
+
 }  // namespace
 
 const std::shared_ptr<ExifToolStayOpen>& ExifToolStayOpen::shared() {
@@ -265,6 +328,7 @@ Task<void> ExifToolStayOpen::startInBackground() {
       // waits for this start rather than making a process of its own.
       const std::size_t at = 0;
       self->lanes_[at].inFlight = true;
+      self->lanes_[at].reading = true;
       try {
         self->startProcess(self->lanes_[at]);
       } catch (...) {
@@ -285,28 +349,117 @@ void ExifToolStayOpen::keepAnswers(std::size_t files) {
 std::string ExifToolStayOpen::execute(const std::vector<std::string>& arguments) {
   for (const auto& argument : arguments) checkArgument(argument);
   commandsRun_.fetch_add(1, std::memory_order_relaxed);
-  return actor_.run([&] {
-    std::size_t lane = takeLane();
-    if (idleTask_) {
-      idleTask_->cancel();
-      idleTask_.reset();
+  return actor_.run([&] { return runOnLane(takeLane(), arguments, /*read=*/false); });
+}
+
+std::string ExifToolStayOpen::executeRead(const std::vector<std::string>& arguments, const std::string& absolutePath) {
+  for (const auto& argument : arguments) checkArgument(argument);
+  checkArgument(absolutePath);
+  auto answer = actor_.run([&]() -> std::optional<std::string> {
+    std::optional<std::size_t> lane = claimLaneForRead();
+    if (!lane) {
+      Turn turn = waitForTurn(PendingRead{&arguments, &absolutePath});
+      if (turn.answer) return std::move(turn.answer);
+      if (turn.alone) return std::nullopt;
+      lane = turn.lane;
     }
-    for (;;) {
-      try {
-        auto text = runOnceMore(lanes_[lane], arguments);
-        finishCommand(lane);
-        return text;
-      } catch (const LaneRefused&) {
-        // The system gives this lane no process now, but another lane has
-        // one: the command waits for that one instead of for the system.
-        lanes_[lane].inFlight = false;
-        lane = takeRunningLane();
-      } catch (...) {
-        finishCommand(lane);
-        throw;
+    return runReads(*lane, arguments, absolutePath);
+  });
+  if (answer) return std::move(*answer);
+  std::vector<std::string> alone = arguments;
+  alone.push_back(absolutePath);
+  alone.emplace_back("-json");
+  return execute(alone);
+}
+
+std::string ExifToolStayOpen::runOnLane(std::size_t lane, const std::vector<std::string>& arguments, bool read) {
+  lanes_[lane].reading = read;
+  if (idleTask_) {
+    idleTask_->cancel();
+    idleTask_.reset();
+  }
+  for (;;) {
+    try {
+      auto text = runOnceMore(lanes_[lane], arguments);
+      finishCommand(lane);
+      return text;
+    } catch (const LaneRefused&) {
+      // The system gives this lane no process now, but another lane has
+      // one: the command waits for that one instead of for the system.
+      lanes_[lane].inFlight = false;
+      lane = takeRunningLane();
+      lanes_[lane].reading = read;
+    } catch (...) {
+      finishCommand(lane);
+      throw;
+    }
+  }
+}
+
+std::optional<std::string> ExifToolStayOpen::runReads(std::size_t lane, const std::vector<std::string>& arguments,
+                                                      const std::string& absolutePath) {
+  // The reads waiting with the same arguments, for other files, in their order.
+  std::vector<std::string> files{absolutePath};
+  std::vector<std::uint64_t> along;
+  for (auto it = waiters_.begin(); it != waiters_.end() && files.size() < readsPerCommand;) {
+    if (it->read && *it->read->arguments == arguments &&
+        std::find(files.begin(), files.end(), *it->read->absolutePath) == files.end()) {
+      files.push_back(*it->read->absolutePath);
+      along.push_back(it->id);
+      riding_.emplace(it->id, std::move(it->continuation));
+      it = waiters_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::vector<std::string> command = arguments;
+  command.insert(command.end(), files.begin(), files.end());
+  command.emplace_back("-json");
+  commandsRun_.fetch_add(1, std::memory_order_relaxed);
+  if (along.empty()) return runOnLane(lane, command, /*read=*/true);
+  lanes_[lane].reading = true;
+
+  if (idleTask_) {
+    idleTask_->cancel();
+    idleTask_.reset();
+  }
+  // Each read taken along that is still waiting gets its file's answer, or
+  // is asked alone.
+  std::map<std::string, std::string> answers;
+  const auto answerAlong = [&] {
+    for (std::size_t at = 0; at < along.size(); ++at) {
+      auto riding = riding_.find(along[at]);
+      if (riding == riding_.end()) continue;  // cancelled meanwhile
+      auto continuation = std::move(riding->second);
+      riding_.erase(riding);
+      auto answer = answers.find(files[at + 1]);
+      if (answer == answers.end()) {
+        continuation.resume(Turn{.alone = true});
+      } else {
+        continuation.resume(Turn{.answer = std::move(answer->second)});
       }
     }
-  });
+  };
+  try {
+    // Once: a shared command that fails says nothing about any one file, so
+    // each is asked again alone, and a file that hangs or kills ExifTool
+    // fails by itself.
+    answers = readAnswersByFile(runCommand(lanes_[lane], command, /*answerWhenCancelled=*/true));
+  } catch (const ExifToolError& error) {
+    stayOpenLogger().notice("a read of %zu files failed (%s); each is asked again alone", files.size(), error.what());
+  } catch (const LaneRefused&) {
+    stayOpenLogger().notice("a read of %zu files found no process; each is asked again alone", files.size());
+  } catch (...) {
+    answerAlong();
+    finishCommand(lane);
+    throw;
+  }
+  answerAlong();
+  finishCommand(lane);
+  if (isCancelled()) throw CancellationError();
+  auto own = answers.find(absolutePath);
+  if (own == answers.end()) return std::nullopt;
+  return std::move(own->second);
 }
 
 std::size_t ExifToolStayOpen::takeRunningLane() {
@@ -316,7 +469,7 @@ std::size_t ExifToolStayOpen::takeRunningLane() {
       return at;
     }
   }
-  return waitForTurn();
+  return waitForTurn().lane;
 }
 
 std::string ExifToolStayOpen::runOnceMore(Lane& lane, const std::vector<std::string>& arguments) {
@@ -341,20 +494,40 @@ std::string ExifToolStayOpen::runOnceMore(Lane& lane, const std::vector<std::str
 }
 
 std::size_t ExifToolStayOpen::takeLane() {
+  if (auto lane = claimFreeLane()) return *lane;
+  return waitForTurn().lane;  // the lane comes still in flight
+}
+
+std::optional<std::size_t> ExifToolStayOpen::claimLaneForRead() {
+  // While a read runs (or a process starts for the reads to come), another
+  // process (idle, or to be started) serves reads only once enough of them
+  // would wait: until then they wait for the next turn and share its
+  // command, which costs ExifTool less than a command, or a start, of their
+  // own. Behind other commands (a write may take long) they do not wait.
+  const bool reading =
+      std::any_of(lanes_.begin(), lanes_.end(), [](const Lane& lane) { return lane.inFlight && lane.reading; });
+  const auto waitingReads = static_cast<std::size_t>(
+      std::count_if(waiters_.begin(), waiters_.end(), [](const Waiter& waiter) { return waiter.read.has_value(); }));
+  if (reading && waitingReads + 1 < readsForAnotherProcess) return std::nullopt;
+  return claimFreeLane();
+}
+
+std::optional<std::size_t> ExifToolStayOpen::claimFreeLane() {
   // An idle process that is there already, else a place for a new one, else
-  // the turn after the commands waiting before this one (a lane is free only
-  // while no command waits: a finishing command hands its lane on).
+  // none: the command waits its turn after the commands waiting before it (a
+  // lane is free only while no command waits: a finishing command hands its
+  // lane on).
   std::optional<std::size_t> free;
   for (std::size_t at = 0; at < lanes_.size() && !free; ++at)
     if (!lanes_[at].inFlight && lanes_[at].process) free = at;
   for (std::size_t at = 0; at < lanes_.size() && !free; ++at)
     if (!lanes_[at].inFlight) free = at;
-  if (!free) return waitForTurn();  // the lane comes still in flight
+  if (!free) return std::nullopt;
   lanes_[*free].inFlight = true;
-  return *free;
+  return free;
 }
 
-std::string ExifToolStayOpen::runCommand(Lane& lane, const std::vector<std::string>& arguments) {
+void ExifToolStayOpen::ensureProcess(Lane& lane) {
   // A child that died since the last command (killed, crashed) is replaced
   // before anything is written to it.
   if (lane.process && !lane.process->isRunning()) {
@@ -362,6 +535,11 @@ std::string ExifToolStayOpen::runCommand(Lane& lane, const std::vector<std::stri
     releaseIsolated(lane);
   }
   if (!lane.process) startProcessWhenAllowed(lane);
+}
+
+std::string ExifToolStayOpen::runCommand(Lane& lane, const std::vector<std::string>& arguments,
+                                         bool answerWhenCancelled) {
+  ensureProcess(lane);
 
   const std::string number = std::to_string(++lane.commandNumber);
   std::string command;
@@ -374,14 +552,14 @@ std::string ExifToolStayOpen::runCommand(Lane& lane, const std::vector<std::stri
     throw ExifToolError::processNotRunning();
   }
   try {
-    return readUntilReady(lane, "{ready" + number + "}");
+    return readUntilReady(lane, "{ready" + number + "}", answerWhenCancelled);
   } catch (const std::exception& error) {
     stayOpenLogger().error("execute failed: %s", error.what());
     throw;
   }
 }
 
-std::string ExifToolStayOpen::readUntilReady(Lane& lane, const std::string& marker) {
+std::string ExifToolStayOpen::readUntilReady(Lane& lane, const std::string& marker, bool answerWhenCancelled) {
   // The watchdog kills a child that outlives the limit; its output then ends.
   auto timedOut = std::make_shared<std::atomic<bool>>(false);
   Task<void> watchdog([clock = clock_, deadline = Clock::later(clock_->now(), timeLimit_),
@@ -420,7 +598,7 @@ std::string ExifToolStayOpen::readUntilReady(Lane& lane, const std::string& mark
     buffer.resize(at);
     break;
   }
-  if (isCancelled()) {
+  if (isCancelled() && !answerWhenCancelled) {
     stayOpenLogger().error("readUntilReady: task was cancelled after draining response");
     throw CancellationError();
   }
@@ -540,15 +718,15 @@ void ExifToolStayOpen::releaseIsolated(Lane& lane) {
   lane.output.reset();
 }
 
-std::size_t ExifToolStayOpen::waitForTurn() {
+ExifToolStayOpen::Turn ExifToolStayOpen::waitForTurn(std::optional<PendingRead> read) {
   const std::uint64_t id = ++nextWaiterID_;
   return withTaskCancellationHandler(
       [&] {
-        return withContinuation<std::size_t>([&](Continuation<std::size_t> continuation) {
+        return withContinuation<Turn>([&](Continuation<Turn> continuation) {
           if (isCancelled()) {
             continuation.resumeThrowing(CancellationError());
           } else {
-            waiters_.push_back(Waiter{id, std::move(continuation)});
+            waiters_.push_back(Waiter{id, std::move(continuation), read});
           }
         });
       },
@@ -566,13 +744,19 @@ void ExifToolStayOpen::cancelWaiter(std::uint64_t id) {
       return;
     }
   }
+  // A read taken along by a command that runs: that command answers the others.
+  if (auto riding = riding_.find(id); riding != riding_.end()) {
+    auto continuation = std::move(riding->second);
+    riding_.erase(riding);
+    continuation.resumeThrowing(CancellationError());
+  }
 }
 
 void ExifToolStayOpen::finishCommand(std::size_t lane) {
   if (!waiters_.empty()) {
     auto waiter = std::move(waiters_.front());
     waiters_.pop_front();
-    waiter.continuation.resume(lane);  // the lane passes on, still in flight
+    waiter.continuation.resume(Turn{.lane = lane});  // the lane passes on, still in flight
     return;
   }
   lanes_[lane].inFlight = false;

@@ -14,6 +14,25 @@
 // once (`quitAll`); every live child is terminated when the program exits,
 // and killed by the kernel if the program dies.
 //
+// Reads of one file each (`executeRead`) that wait for a process go
+// together: the read that gets a process takes along the reads waiting with
+// the same arguments for other files (up to `readsPerCommand` files in all,
+// in their order) and asks ExifTool for all of them in one command; each
+// read answers its own file's object of the output, found by its
+// "SourceFile" and printed as its file's command alone would print it. A
+// read that finds no read running is asked at once, alone: no read waits
+// for others to come. While reads run, a read waits for the next turn
+// unless it makes `readsForAnotherProcess` reads waiting, when it takes
+// another process (an idle one, else a new one) and the waiting reads along:
+// a shared command costs ExifTool less per file than commands, or processes,
+// of their own. A read whose file has no object of its own in the output,
+// or whose shared command failed (timed out, its child died, its output
+// unreadable), is asked again alone, as a command of its own that fails as
+// such. A read cancelled while it waits or while the shared command runs
+// ends with `CancellationError` at once and leaves the others; the read that
+// runs the command answers the others before it ends with its own
+// cancellation.
+//
 // Each command ends with "-execute<N>", N counting the process's commands;
 // ExifTool answers with a line "{ready<N>}", which is looked for in the raw
 // bytes, so no tag value can end a response early or shift responses onto
@@ -27,6 +46,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +90,14 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   // holding a line feed, carriage return or NUL, or beginning with white
   // space or "#".
   std::string execute(const std::vector<std::string>& arguments) override;
+  // See above: several waiting reads with the same arguments share a
+  // command. Refuses an argument or path as `execute` does.
+  std::string executeRead(const std::vector<std::string>& arguments, const std::string& absolutePath) override;
+  // The most files one command reads.
+  static constexpr std::size_t readsPerCommand = 8;
+  // While a read runs, how many reads must wait (the new one included)
+  // before one of them takes another process, idle or new.
+  static constexpr std::size_t readsForAnotherProcess = 4;
 
   // Keeps the answers of the last `files` file versions read through this
   // runner, so that the readers of one file share one command (see
@@ -120,10 +148,26 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
     std::optional<AsyncStream<std::string>> output;
     std::uint64_t commandNumber = 0;
     bool inFlight = false;
+    // Whether what holds it is a read (or a start ahead of the reads to come).
+    bool reading = false;
+  };
+  // What a waiting command is resumed with: the lane handed over, or, for a
+  // read taken along by another's command, its answer or the word to ask
+  // alone.
+  struct Turn {
+    std::size_t lane = 0;
+    std::optional<std::string> answer;
+    bool alone = false;
+  };
+  // A waiting read's arguments and file (the waiter's own, alive while it waits).
+  struct PendingRead {
+    const std::vector<std::string>* arguments;
+    const std::string* absolutePath;
   };
   struct Waiter {
     std::uint64_t id;
-    Continuation<std::size_t> continuation;  // resumed with the lane handed over
+    Continuation<Turn> continuation;
+    std::optional<PendingRead> read;
   };
 
   // Shuts every process down now (as the idle timeout does). Not for
@@ -137,9 +181,21 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
 
   // Steps of `actor_`.
   std::size_t takeLane();
+  // A lane that is not in flight, now held, if there is one to take.
+  std::optional<std::size_t> claimFreeLane();
+  // For a read: a free lane (as `claimFreeLane`) when no read runs or when
+  // it makes `readsForAnotherProcess` reads waiting; else none.
+  std::optional<std::size_t> claimLaneForRead();
+  // Runs `arguments` on the lane held (or the one it is handed on to) and
+  // lets go of it.
+  std::string runOnLane(std::size_t lane, const std::vector<std::string>& arguments, bool read);
+  // Runs the read on the lane held, with the waiting reads it takes along,
+  // and lets go of the lane; none when the read is to be asked alone.
+  std::optional<std::string> runReads(std::size_t lane, const std::vector<std::string>& arguments,
+                                      const std::string& absolutePath);
   // A lane whose process is there: an idle one, else the next handed on.
   std::size_t takeRunningLane();
-  std::size_t waitForTurn();
+  Turn waitForTurn(std::optional<PendingRead> read = std::nullopt);
   void cancelWaiter(std::uint64_t id);
   void finishCommand(std::size_t lane);
   void scheduleIdleRelease();
@@ -151,8 +207,13 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   // `exifToolStartRefusalBound`).
   void startProcessWhenAllowed(Lane& lane);
   std::string runOnceMore(Lane& lane, const std::vector<std::string>& arguments);
-  std::string runCommand(Lane& lane, const std::vector<std::string>& arguments);
-  std::string readUntilReady(Lane& lane, const std::string& marker);
+  // Replaces a child that died since the last command, and starts one when
+  // the lane has none.
+  void ensureProcess(Lane& lane);
+  // With `answerWhenCancelled`, a caller cancelled during the command still
+  // gets its answer (it answers other readers too).
+  std::string runCommand(Lane& lane, const std::vector<std::string>& arguments, bool answerWhenCancelled = false);
+  std::string readUntilReady(Lane& lane, const std::string& marker, bool answerWhenCancelled);
 
   const ExifToolScript script_;
   const std::optional<std::chrono::nanoseconds> idleTimeout_;
@@ -162,6 +223,8 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   Actor actor_;
   std::vector<Lane> lanes_;  // never resized: commands hold references
   std::deque<Waiter> waiters_;
+  // The reads taken along by a command that runs, by waiter id.
+  std::map<std::uint64_t, Continuation<Turn>> riding_;
   std::uint64_t nextWaiterID_ = 0;
   std::optional<Task<void>> idleTask_;
   std::unique_ptr<ExifToolAnswerCache> answers_;

@@ -37,7 +37,9 @@ class Connection;
 
 class ScannedFiles {
  public:
-  static constexpr std::size_t metadataReadsAhead = 8;
+  // Enough for the shared ExifTool runner's processes to read several
+  // files per command each (ExifTool/ExifToolStayOpen.h).
+  static constexpr std::size_t metadataReadsAhead = 16;
 
   // One folder of the scan: its file sets so far, and its files that the
   // project held when the folder was first met.
