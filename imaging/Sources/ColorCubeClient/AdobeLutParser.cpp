@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -113,6 +114,16 @@ struct LineState {
 std::optional<float> numberToken(Cursor& c, LineState& state) {
   const Cursor start = c;
   const std::string_view token = prefixWhile(c, [](std::uint8_t b) { return b != ' ' && b != '\n' && b != '\r'; });
+  // A plain decimal number (digits, a point, an exponent, a leading minus),
+  // the form of nearly every token, converts several times faster with
+  // from_chars, which rounds correctly to the nearest float as strtof
+  // does; every other spelling strtof takes (a plus sign, hexadecimal) and
+  // every failure, an overflow included, go the way below.
+  if (!token.empty()) {
+    float value = 0;
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value, std::chars_format::general);
+    if (error == std::errc() && end == token.data() + token.size() && std::isfinite(value)) return value;
+  }
   // A token followed by its delimiter can be converted in place: strtof
   // stops at a space or line break, so it never reads past the token.
   if (!c.atEnd() && !token.empty() && std::strchr("\t\n\v\f\r ", token.front()) == nullptr) {

@@ -51,8 +51,10 @@ ColorCubeRowFunction prepareToneCurves(std::vector<float> curves, int n, bool ex
 void applyColorCubePixels(const ColorCube& cube, bool extrapolate, const ColourRow& row);
 // sampleColorCube of every pixel of `row`, bit for bit, on SIMD vectors: the
 // cells of a vector's pixels found at once, each pixel's four channels
-// interpolated in one vector. With `opaque` (every entry's alpha is 1) alpha
-// is left alone. The cube must be valid.
+// interpolated in one vector of four (two pixels to a vector of eight where
+// the target has them), the results read back into the planes a vector at a
+// time. With `opaque` (every entry's alpha is 1) alpha is left alone. The
+// cube must be valid.
 void colorCubeRow(const ColorCube& cube, bool extrapolate, bool opaque, const ColourRow& row);
 
 }  // namespace pelora

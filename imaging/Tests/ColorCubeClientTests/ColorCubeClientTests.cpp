@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <clocale>
 #include <cmath>
+#include <locale.h>
 #include <cstring>
 #include <fstream>
 
@@ -73,6 +76,36 @@ TEST(AdobeLutParser, ParsesTheFormat) {
   EXPECT_EQ(numbers.values[0].g, 0.5f);
   EXPECT_TRUE(std::signbit(numbers.values[0].b));
   EXPECT_EQ(parse("DOMAIN_MINIMUM 1\nLUT_3D_SIZE 1\n+1 2 3").values[0].r, 1);
+}
+
+// Every spelling of a number gives the float the C library's strtof gives
+// it, bit for bit, and one it refuses, or one that is not finite, fails the
+// line: plain decimals, signs, exponents, long and halfway digit strings,
+// values that underflow, and the forms only strtof reads (a plus sign,
+// hexadecimal).
+TEST(AdobeLutParser, NumbersAreTheCLibrarysFloats) {
+  const char* tokens[] = {"0", "-0", "1", "0.5", ".5", "5.", "-0.25", "0.123456789012345678901234567890",
+                          "1e-3", "1E+3", "-2.5e-2", "0.1", "0.7", "0.3000000119", "16777217", "33554431",
+                          "1.00000005960464477539", "1.0000000596046447753906251", "3.4028235e38", "1e-40",
+                          "1.4e-45", "1e-50", "00012.50", "+0.5", "0x1p-2", "-0x1.8p1", "1e", "-", ".", "e5",
+                          "1.2.3", "inf", "-infinity", "nan", "1e39", "-1e39", "0.5f"};
+  locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+  for (const char* token : tokens) {
+    SCOPED_TRACE(token);
+    char* end = nullptr;
+    const float expected = strtof_l(token, &end, c);
+    const bool accepted = *end == '\0' && end != token && std::isfinite(expected);
+    const std::string text = "LUT_3D_SIZE 1\n" + std::string(token) + " " + token + " " + token + "\n";
+    if (!accepted) {
+      EXPECT_NE(failure(text).rfind("syntax: ", 0), std::string::npos);
+      continue;
+    }
+    const LUT lut = parse(text);
+    ASSERT_EQ(lut.values.size(), 1u);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(lut.values[0].r), std::bit_cast<std::uint32_t>(expected));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(lut.values[0].b), std::bit_cast<std::uint32_t>(expected));
+  }
+  freelocale(c);
 }
 
 TEST(AdobeLutParser, BareTitleKeepsToItsLine) {

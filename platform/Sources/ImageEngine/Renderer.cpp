@@ -211,6 +211,20 @@ void StoredPixels::read(const TileView& view) const {
   }
 }
 
+void StoredPixels::unpremultiplyRowToPlanar(std::int64_t x, std::int64_t y, const PlanarRow& row) const {
+  const std::size_t offset = static_cast<std::size_t>(y - rect.y) * stride + static_cast<std::size_t>(x - rect.x) * 4;
+  if (half) {
+    readSourceRowToPlanar(PixelFormat::rgbah, AlphaMode::premultiplied,
+                          reinterpret_cast<const std::byte*>(static_cast<const std::uint16_t*>(data) + offset), row);
+  } else {
+    rows::unpremultiplyToPlanar(static_cast<const float*>(data) + offset, row);
+  }
+}
+
+ConstTileView StoredPixels::floatView() const {
+  return {rect, static_cast<const float*>(data), static_cast<std::ptrdiff_t>(stride)};
+}
+
 void StoredPixels::write(const ConstTileView& view) {
   const PixelRect part = view.rect.intersection(rect);
   for (std::int64_t y = part.y; y < part.maxY(); ++y) {
@@ -608,6 +622,18 @@ class Render {
                                              const std::vector<const ColorKernelImage*>& chain,
                                              PixelFormat format) const;
   void evaluateComposite(const CompositeKernelImage& node, const TileView& destination) const;
+  // The stored pixels that evaluating `node` over `inner` would copy out,
+  // the node's own or those under crops and intermediates that pass them
+  // on, when they and every bound on the way hold all of `inner`: its reader
+  // can then take them in place.
+  const StoredPixels* storedCovering(const Image& node, const PixelRect& inner) const {
+    for (const Image* at = &node;; at = at->inputs()[0].get()) {
+      if (!at->pixelBounds().contains(inner)) return nullptr;
+      if (const auto it = stored_.find(at); it != stored_.end())
+        return it->second->rect.contains(inner) ? it->second.get() : nullptr;
+      if (at->kind() != Image::Kind::crop && at->kind() != Image::Kind::intermediate) return nullptr;
+    }
+  }
   void evaluateGeneral(const GeneralKernelImage& node, const TileView& destination) const;
   void evaluateTransform(const TransformImage& node, const TileView& destination) const;
   void evaluateLanczos(const LanczosImage& node, const TileView& destination) const;
@@ -1313,7 +1339,11 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
   // A source that is cheap to read row by row is read just before its row
   // is processed, while the row is still in the L1 cache.
   const bool rowByRow = base->kind() == Image::Kind::bitmap || base->kind() == Image::Kind::constant;
-  if (!rowByRow) evaluate(*base, region);
+  // Stored pixels under the run (an intermediate its readers share, a
+  // whole-region kernel's output) go from their rows straight into the
+  // planes, with the values a copy into the tile would have had.
+  const StoredPixels* stored = rowByRow ? nullptr : storedCovering(*base, inner);
+  if (!rowByRow && !stored) evaluate(*base, region);
   const auto width = static_cast<std::size_t>(inner.width);
   // A channel-wise run over a bitmap of a few codes: opaque rows look up.
   std::shared_ptr<const CodeTable> table;
@@ -1393,7 +1423,9 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
       direct = directBitmap->data() + static_cast<std::size_t>(directBitmap->height() - 1 - y) * directBitmap->rowBytes() +
                static_cast<std::size_t>(inner.x) * bytesPerPixel(directBitmap->format());
     }
-    if (!direct || !readSourceRowToPlanar(directBitmap->format(), directAlpha, direct, exact)) {
+    if (stored) {
+      stored->unpremultiplyRowToPlanar(inner.x, y, exact);
+    } else if (!direct || !readSourceRowToPlanar(directBitmap->format(), directAlpha, direct, exact)) {
       if (rowByRow) evaluate(*base, subview(region, {inner.x, y, inner.width, 1}));
       rows::unpremultiplyToPlanar(pixels, exact);
     }
@@ -1467,8 +1499,11 @@ void Render::evaluateComposite(const CompositeKernelImage& node, const TileView&
   if (!shared) {
     for (ColorRun& run : runs) run = {{}, nullptr};
   }
+  // Each source's pixels over `inner`: evaluated into a tile, or read in
+  // place where they are stored as floats.
   std::vector<TileBuffer> inputs;
   inputs.reserve(count);
+  std::vector<ConstTileView> sources;
   std::vector<std::size_t> bufferOf(count);
   std::vector<const Image*> evaluated;
   for (std::size_t i = 0; i < count; ++i) {
@@ -1478,10 +1513,15 @@ void Render::evaluateComposite(const CompositeKernelImage& node, const TileView&
       bufferOf[i] = static_cast<std::size_t>(found - evaluated.begin());
       continue;
     }
-    bufferOf[i] = inputs.size();
+    bufferOf[i] = sources.size();
     evaluated.push_back(source);
+    if (const StoredPixels* stored = storedCovering(*source, inner); stored && !stored->half) {
+      sources.push_back(stored->floatView());
+      continue;
+    }
     inputs.emplace_back(inner);
     evaluate(*source, inputs.back().view());
+    sources.push_back(inputs.back().constView());
   }
   const auto width = static_cast<std::size_t>(inner.width);
   std::vector<std::unique_ptr<PlanarScratch>> scratch;
@@ -1514,7 +1554,7 @@ void Render::evaluateComposite(const CompositeKernelImage& node, const TileView&
   const std::size_t planeBytes = width * sizeof(float);
   for (std::int64_t y = inner.y; y < inner.maxY(); ++y) {
     for (const std::size_t i : order) {
-      const float* pixels = inputs[bufferOf[i]].view().row(y);
+      const float* pixels = sources[bufferOf[i]].pixel(inner.x, y);
       if (runs[i].chain.empty()) {
         rows::deinterleave(pixels, scratch[i]->row(width));
         continue;

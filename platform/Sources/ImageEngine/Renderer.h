@@ -23,6 +23,11 @@ struct StoredPixels {
   std::size_t byteCount() const;
   // Copies the part of `view` inside `rect` from the stored pixels.
   void read(const TileView& view) const;
+  // Row y from x on (`row.count` pixels inside `rect`), unpremultiplied into
+  // planes: the bits of reading it into a tile and unpremultiplying that.
+  void unpremultiplyRowToPlanar(std::int64_t x, std::int64_t y, const PlanarRow& row) const;
+  // The pixels in place, when stored as floats (not `half`).
+  ConstTileView floatView() const;
   // Stores the rows of `view` (a part of `rect`).
   void write(const ConstTileView& view);
 

@@ -178,6 +178,69 @@ TEST(Render, ACompositeOfRunsOverOneNodeComputesTheNodeOnce) {
   }
 }
 
+// Stored pixels that a colour run or a composite reads in place (an
+// intermediate its readers share, one kept in half floats, a whole-region
+// blur's output under its crop) give the bits of reading the same values from a bitmap:
+// each reader over the stored node, against that reader over a float
+// bitmap of the stored values, on one thread and on eight, for bounds past
+// the image's edges.
+TEST(Render, StoredPixelsReadInPlaceGiveTheBitsOfTheirValues) {
+  const auto& registry = KernelRegistry::shared();
+  const ImagePtr noise = noiseImage(300, 200, 7);  // partly transparent
+  const ImagePtr copy = countingCopy()->apply(noise->extent(), {noise}, {});
+  const Rect bounds{-5, -3, 310, 207};
+  // Read twice: by a colour run and by a composite over a blur, or by the
+  // run alone over the blur.
+  const auto readers = [&](const ImagePtr& x) {
+    const ImagePtr run = registry.colorKernel("gammaAdjust")->apply(x, {0.8});
+    return std::vector<ImagePtr>{run->composited(gaussianBlurred(x, 2)->croppedTo(x->extent())),
+                                 gaussianBlurred(x, 2)->croppedTo(x->extent())->composited(x), run};
+  };
+  const auto halfRounded = [](std::vector<PixelF> pixels) {
+    std::vector<std::uint16_t> halves(pixels.size() * 4);
+    engine::floatsToHalves(&pixels[0].r, halves.data(), halves.size());
+    engine::halvesToFloats(halves.data(), &pixels[0].r, halves.size());
+    return pixels;
+  };
+  struct Case {
+    const char* what;
+    ImagePtr stored;
+    PixelFormat workingFormat;
+    bool half;
+  };
+  const Case cases[] = {
+      {"an intermediate the render shares", copy->insertingIntermediate(false), PixelFormat::rgbaf, false},
+      {"a kept intermediate in floats", copy->insertingIntermediate(true), PixelFormat::rgbaf, false},
+      {"a kept intermediate in half floats", copy->insertingIntermediate(true), PixelFormat::rgbah, true},
+      {"a whole-region blur's output", gaussianBlurred(copy, 8)->croppedTo(copy->extent()), PixelFormat::rgbaf, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<PixelF> values = renderPixels(ImageContext(threads(1)), c.stored, noise->extent());
+    if (c.half) values = halfRounded(values);
+    const std::vector<ImagePtr> expectedImages = readers(floatImage(300, 200, values));
+    const std::vector<ImagePtr> images = readers(c.stored);
+    for (const int count : {1, 8}) {
+      ImageContext::Options options = threads(count);
+      options.workingFormat = c.workingFormat;
+      const ImageContext context(options);
+      for (std::size_t k = 0; k < images.size(); ++k) {
+        const ImageContext reference(threads(count));
+        const std::vector<PixelF> expected = renderPixels(reference, expectedImages[k], bounds);
+        // Twice: a kept intermediate is computed, then found in the cache.
+        for (int pass = 0; pass < 2; ++pass) {
+          const std::vector<PixelF> got = renderPixels(context, images[k], bounds);
+          ASSERT_EQ(got.size(), expected.size());
+          for (std::size_t i = 0; i < got.size(); ++i)
+            for (int ch = 0; ch < 4; ++ch)
+              ASSERT_EQ(std::bit_cast<std::uint32_t>((&got[i].r)[ch]), std::bit_cast<std::uint32_t>((&expected[i].r)[ch]))
+                  << c.what << ", reader " << k << ", " << count << " threads, pass " << pass << ", pixel " << i
+                  << " channel " << ch;
+        }
+      }
+    }
+  }
+}
+
 // Whatever the threads a render gets, and at background priority (in an
 // arena of its own, on every worker or on a few), the bits are the same.
 TEST(Render, OneThreadAndEightThreadsGiveIdenticalBits) {
