@@ -70,6 +70,16 @@ void NativeDomainAccessScope::promote() {
   });
 }
 
+void NativeDomainAccessScope::releaseUntilNextDecode() {
+  actor_.run([&] {
+    if (ended_ || !held_) return;
+    // A request that admitted the slot has ended: the next decode makes its own.
+    acquisition_.reset();
+    held_ = false;
+    limiter.release(id);
+  });
+}
+
 void NativeDomainAccessScope::end() {
   actor_.run([&] {
     ended_ = true;

@@ -54,6 +54,11 @@ class NativeDomainAccessScope {
   // its admission priority).
   void promote();
 
+  // Gives the slot back while the scope goes on, for work whose decodes are
+  // over before it ends: a later decode of the scope requests a slot anew.
+  // Does nothing while the slot is only requested, or once the scope ended.
+  void releaseUntilNextDecode();
+
   // Gives the slot back and withdraws a request in progress. Never fails.
   void end();
 

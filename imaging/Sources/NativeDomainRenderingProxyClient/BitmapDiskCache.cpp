@@ -127,7 +127,8 @@ bool BitmapDiskCache::hasFiles(const std::vector<Request>& requests) const {
 }
 
 void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, const ImagePtr& image,
-                  const std::vector<NativeDomainDiskProxyReadRequest>& requests, ProxyWritePriority priority) {
+                  const std::vector<NativeDomainDiskProxyReadRequest>& requests, ProxyWritePriority priority,
+                  const std::function<void()>& rendered) {
   std::vector<const NativeDomainDiskProxyReadRequest*> missing;
   for (const auto& request : requests) {
     if (const auto path = cache.url(request).fileSystemPath(); fileExists(path)) {
@@ -166,7 +167,9 @@ void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, 
       const auto& request = *missing[index];
       auto bitmap = std::make_shared<const Bitmap>(
           renderer.render(withLanczosScaleImageSize(image, request.size), PixelFormat::rgb10));
-      if (index + 1 == missing.size() && !background) {
+      const bool last = index + 1 == missing.size();
+      if (last && !background) {
+        if (rendered) rendered();
         cache.write(*bitmap, request);
         break;
       }
@@ -202,6 +205,7 @@ void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, 
           }
         });
       }
+      if (last && rendered) rendered();
       if (!started) cache.write(*bitmap, request);
     }
   } catch (...) {

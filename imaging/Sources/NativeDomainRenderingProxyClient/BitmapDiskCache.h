@@ -7,6 +7,7 @@
 // <folder>/H[0..2]/H[2..4]/H[4..64].<extension>.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,9 +64,12 @@ enum class ProxyWritePriority { foreground, background };
 // size renders and is encoded, so the encodes of a photo overlap. Throws
 // CancellationError before a size when the running task is cancelled; a
 // failed write is thrown once every write has ended, and the files written
-// stay.
+// stay. `rendered`, when given, is called on the calling thread once every
+// missing size is rendered, before the writes still under way are waited
+// for (not after a failed or cancelled render, nor when nothing is missing).
 void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, const ImagePtr& image,
                   const std::vector<NativeDomainDiskProxyReadRequest>& requests,
-                  ProxyWritePriority priority = ProxyWritePriority::foreground);
+                  ProxyWritePriority priority = ProxyWritePriority::foreground,
+                  const std::function<void()>& rendered = {});
 
 }  // namespace pelora

@@ -80,8 +80,17 @@ struct LiveProxyCache {
     // background; a display waiting for a missing one asks in the foreground.
     const auto scope = NativeDomainAccess::current.get();
     const bool background = scope && scope->requestedPriority() == NativeDomainAccessPriority::background;
+    // A small photo's decode and bitmaps take little memory: in the
+    // background its decode slot goes back once its sizes are rendered, so
+    // that the next photo decodes while these files are encoded. A larger
+    // photo keeps the slot through its encodes, which bounds the memory of
+    // its bitmaps with that of the decodes.
+    const Rect extent = decoded->extent();
+    const bool small = extent.width * extent.height < kDecodeSlotThroughEncodesMinimumPixels;
     writeProxies(cache, renderer, encoded, requests,
-                 background ? ProxyWritePriority::background : ProxyWritePriority::foreground);
+                 background ? ProxyWritePriority::background : ProxyWritePriority::foreground, [&] {
+                   if (background && small) scope->releaseUntilNextDecode();
+                 });
   }
 
   void writeFiles(const NativeDomainDiskProxyWriteRequest& request) {

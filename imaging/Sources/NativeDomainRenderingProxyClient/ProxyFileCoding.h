@@ -138,6 +138,10 @@ class Heif10BitWriter final : public FileWriter {
 // tiles of one are too few to be worth waking the workers for (and their
 // spinning once the tiles are done), and an import renders several at once.
 inline constexpr std::int64_t kProxyRenderSpreadMinimumPixels = 512 * 512;
+// The photos from which proxies written in the background keep their decode
+// slot until their files are encoded; a smaller one gives it back once its
+// sizes are rendered.
+inline constexpr std::int64_t kDecodeSlotThroughEncodesMinimumPixels = 512 * 512;
 
 // Renders images into bitmaps in sRGB through contexts of its own (16-bit
 // float intermediates, high-quality downsampling, no cached intermediates),

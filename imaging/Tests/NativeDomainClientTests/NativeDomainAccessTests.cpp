@@ -38,6 +38,45 @@ TEST(NativeDomainAccess, DecodesOfOneWorkShareOneSlotReleasedWhenTheWorkEnds) {
   EXPECT_EQ(usage(), (DecodeLimiterUsage{0, 0}));
 }
 
+// Work whose decodes are over gives its slot back before it ends; a decode
+// after that takes a slot again, and the end gives back only what is held.
+TEST(NativeDomainAccess, ASlotReleasedUntilTheNextDecodeIsFreeAndTakenAgainByIt) {
+  ExpectedIssues issue("released a slot it never admitted");
+  withExtendedNativeDomainAccess(background, [&] {
+    const auto scope = NativeDomainAccess::current.get();
+    scope->releaseUntilNextDecode();  // nothing held: nothing happens
+    EXPECT_EQ(usage(), (DecodeLimiterUsage{0, 0}));
+    withNativeDomainAccess([] {});
+    EXPECT_EQ(usage().inFlight, 1);
+    scope->releaseUntilNextDecode();
+    EXPECT_FALSE(scope->isHeld());
+    EXPECT_EQ(usage(), (DecodeLimiterUsage{0, 0}));
+    withNativeDomainAccess([] {});
+    EXPECT_TRUE(scope->isHeld());
+    EXPECT_EQ(usage().inFlight, 1);
+  });
+  EXPECT_EQ(usage(), (DecodeLimiterUsage{0, 0}));
+  EXPECT_EQ(issue.matched(), 0);
+
+  // A slot only requested stays requested, and is admitted to its decode.
+  const auto limiter = dependency<DecodeLimiterClient>();
+  limiter.acquire(foreground, UUID::fromInteger(1));
+  limiter.acquire(foreground, UUID::fromInteger(2));
+  auto scope = std::make_shared<NativeDomainAccessScope>(background, limiter);
+  auto tracker = ActivityTracker::make();
+  auto request = tracker->run([&] { return Task<bool>([&] { return scope->acquire(); }); });
+  tracker->waitUntilIdle();
+  scope->releaseUntilNextDecode();
+  EXPECT_EQ(usage(), (DecodeLimiterUsage{2, 1}));
+  limiter.release(UUID::fromInteger(1));
+  EXPECT_TRUE(request.value());
+  EXPECT_TRUE(scope->isHeld());
+  scope->end();
+  limiter.release(UUID::fromInteger(2));
+  EXPECT_EQ(usage(), (DecodeLimiterUsage{0, 0}));
+  EXPECT_EQ(issue.matched(), 0);
+}
+
 TEST(NativeDomainAccess, NestedForegroundWorkPromotesTheOuterScope) {
   withExtendedNativeDomainAccess(foreground, [&] {
     auto outer = NativeDomainAccess::current.get();

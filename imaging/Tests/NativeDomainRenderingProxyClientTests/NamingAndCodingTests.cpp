@@ -611,6 +611,62 @@ TEST(ProxyDiskCache, TheSizesOfAPhotoAreWrittenAtOnce) {
   }
 }
 
+// A writer whose write of the native size waits (a while at most) until it
+// is told that every size is rendered.
+struct RenderedWaitingWriter final : FileWriter {
+  int nativeWidth = 0;
+  mutable std::mutex mutex;
+  mutable std::condition_variable changed;
+  mutable bool rendered = false;
+  mutable bool nativeWritten = false;
+  void markRendered() const {
+    const std::lock_guard lock(mutex);
+    rendered = true;
+    changed.notify_all();
+  }
+  const UTType& contentType() const override { return UTType::heic(); }
+  void write(const Bitmap& bitmap, const URL& url) const override {
+    std::unique_lock lock(mutex);
+    if (bitmap.width() == nativeWidth) changed.wait_for(lock, std::chrono::seconds(5), [this] { return rendered; });
+    std::ofstream(url.fileSystemPath()) << "proxy";
+    if (bitmap.width() == nativeWidth) nativeWritten = true;
+  }
+  std::string typeName() const override { return "RenderedWaitingWriter"; }
+};
+
+// The caller hears that every size is rendered while the last size's file
+// is still to be written, in the background as in the foreground, once a
+// call; a call with nothing missing renders nothing and says nothing.
+TEST(ProxyDiskCache, TheCallerHearsThatEverySizeIsRenderedBeforeTheWritesAreWaitedFor) {
+  const auto image = Image::constant({0.2f, 0.3f, 0.4f, 1})->croppedTo(Rect{0, 0, 96, 64});
+  const std::vector<NativeDomainDiskProxyReadRequest> requests = {requestWithKeyText("a", ImageSize::shortEdge(32)),
+                                                                  requestWithKeyText("a", ImageSize::native())};
+  BitmapRenderer renderer;
+  for (const auto priority : {ProxyWritePriority::foreground, ProxyWritePriority::background}) {
+    SCOPED_TRACE(priority == ProxyWritePriority::background ? "background" : "foreground");
+    testing::TemporaryDirectory temporary;
+    auto writer = std::make_shared<RenderedWaitingWriter>();
+    writer->nativeWidth = 96;
+    const BitmapDiskCache cache(URL::fileURL((temporary.path() / "Proxies").string(), true),
+                                std::make_shared<Heif8BitReaderWriter>(), writer);
+    int calls = 0;
+    bool writtenBeforeTheCall = true;
+    writeProxies(cache, renderer, image, requests, priority, [&] {
+      ++calls;
+      {
+        const std::lock_guard lock(writer->mutex);
+        writtenBeforeTheCall = writer->nativeWritten;
+      }
+      writer->markRendered();
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(writtenBeforeTheCall);
+    EXPECT_TRUE(writer->nativeWritten);
+    writeProxies(cache, renderer, image, requests, priority, [&] { ++calls; });
+    EXPECT_EQ(calls, 1);
+  }
+}
+
 // A writer that notes the thread each write runs on.
 struct ThreadNotingWriter final : FileWriter {
   mutable std::mutex mutex;

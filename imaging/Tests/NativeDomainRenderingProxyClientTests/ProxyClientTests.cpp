@@ -11,6 +11,7 @@
 #include "ImageEngine/ColorProfile.h"
 #include "ImageEngine/ImageContext.h"
 #include "Logging/Logger.h"
+#include "NativeDomainClient/NativeDomainAccess.h"
 #include "NativeDomainClient/NativeDomainClient.h"
 #include "NativeDomainRenderingProxyClient/BitmapDiskCache.h"
 #include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
@@ -194,6 +195,42 @@ TEST_F(ProxyClientTest, ADamagedProxyIsWrittenAgain) {
     EXPECT_EQ(decoder.decodes, 2);
     EXPECT_TRUE(client.readFile({type, source(), ImageSize::native()}).has_value());
   });
+}
+
+// An import's small photo gives its decode slot back once its proxies are
+// rendered, so that the next photo decodes while its files are encoded; a
+// larger photo keeps it until its files are written, which bounds their
+// bitmaps' memory with the decodes', and so does a photo someone waits for.
+TEST_F(ProxyClientTest, OnlyASmallPhotoInTheBackgroundGivesItsDecodeSlotBackBeforeItsFilesAreWritten) {
+  struct Case {
+    int width, height;
+    NativeDomainAccessPriority priority;
+    bool heldAfterwards;
+  };
+  using enum NativeDomainAccessPriority;
+  for (const Case c : {Case{320, 240, background, false}, Case{640, 480, background, true},
+                       Case{320, 240, foreground, true}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
+                 (c.priority == background ? ", background" : ", foreground"));
+    testing::TemporaryDirectory folder;
+    FakeDecoder decoder;
+    decoder.image = generatedPhoto(c.width, c.height, false);
+    // As the live decoder does, the decode runs under the work's slot.
+    decoder.during = [] { withNativeDomainAccess([] {}); };
+    withDecoder(decoder, false, [&] {
+      const auto client = NativeDomainRenderingProxyClient::live(URL::fileURL((folder.path() / "P").string(), true));
+      const auto type = PipelineInputType::displayDomainInput();
+      const auto limiter = dependency<DecodeLimiterClient>();
+      const bool held = withExtendedNativeDomainAccess(c.priority, [&] {
+        client.writeFiles({type, source(), {ImageSize::native()}});
+        return NativeDomainAccess::current.get()->isHeld();
+      });
+      EXPECT_EQ(held, c.heldAfterwards);
+      EXPECT_EQ(limiter.getUsage(), (DecodeLimiterUsage{0, 0}));
+      EXPECT_EQ(decoder.decodes, 1);
+      EXPECT_TRUE(client.readFile({type, source(), ImageSize::native()}).has_value());
+    });
+  }
 }
 
 TEST_F(ProxyClientTest, ConcurrentWritersOfOnePhotoShareDecodes) {
