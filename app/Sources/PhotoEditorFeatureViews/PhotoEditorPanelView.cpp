@@ -282,6 +282,21 @@ void PhotoEditorPanelView::present(const Shown& shown) {
   looks_->setContent(LooksButtonPanel::Content{shown.photo ? shown.photo->selectedLook() : std::nullopt,
                                                shown.looks.allItems(), shown.numberRowMode});
   looks_->setEnabled(shown.photo.has_value());
+  shownLooks_ = shown.looks;
+  preloadShownLooks();
+}
+
+void PhotoEditorPanelView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  preloadShownLooks();
+}
+
+void PhotoEditorPanelView::preloadShownLooks() {
+  // Nothing is asked while the looks are unread (both lists empty) or the
+  // panel is hidden; the first press of a look then finds its table.
+  if (!isVisible() || shownLooks_ == LooksList::Value::empty || preloadedLooks_ == shownLooks_) return;
+  preloadedLooks_ = shownLooks_;
+  store_.send(F::looksShown{});
 }
 
 void PhotoEditorPanelView::showBalance(const Shown& shown) {

@@ -54,10 +54,16 @@ class PhotoEditorPanelView : public QWidget {
   LooksButtonPanel* looksPanel() const { return looks_; }
   PrimaryActionButton* developButton() const { return develop_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   struct Shown;
   void present(const Shown& shown);
   void showBalance(const Shown& shown);
+  // Asks for the tables of the looks shown to be loaded ahead, once for each
+  // list of looks that is on screen.
+  void preloadShownLooks();
 
   Store store_;
   HoverButton* scopesToggle_;
@@ -74,6 +80,8 @@ class PhotoEditorPanelView : public QWidget {
   LooksButtonPanel* looks_;
   PrimaryActionButton* develop_;
   ObservationToken observation_;
+  LooksList::Value shownLooks_;
+  std::optional<LooksList::Value> preloadedLooks_;
 };
 
 }  // namespace pelora
