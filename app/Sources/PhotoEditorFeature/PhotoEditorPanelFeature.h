@@ -211,9 +211,10 @@ struct PhotoEditorPanelFeature::setPreviousLookCommand {
   PELORA_EMPTY_CASE(setPreviousLookCommand, "setPreviousLookCommand")
 };
 
-// The look keys are on screen with the looks the panel holds now: the
-// lookup tables those looks render with are loaded ahead, off the main
-// thread, so that the first press of a look finds its table.
+// The window holds a new list of the project's looks (the panel's keys, or
+// develop's list, offer them): the lookup tables those looks render with are
+// loaded ahead, off the main thread, so that a look's first press finds its
+// table.
 struct PhotoEditorPanelFeature::looksShown {
   PELORA_EMPTY_CASE(looksShown, "looksShown")
 };

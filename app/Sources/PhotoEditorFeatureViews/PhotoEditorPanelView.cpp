@@ -282,20 +282,15 @@ void PhotoEditorPanelView::present(const Shown& shown) {
   looks_->setContent(LooksButtonPanel::Content{shown.photo ? shown.photo->selectedLook() : std::nullopt,
                                                shown.looks.allItems(), shown.numberRowMode});
   looks_->setEnabled(shown.photo.has_value());
-  shownLooks_ = shown.looks;
-  preloadShownLooks();
+  preloadLooks(shown.looks);
 }
 
-void PhotoEditorPanelView::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  preloadShownLooks();
-}
-
-void PhotoEditorPanelView::preloadShownLooks() {
-  // Nothing is asked while the looks are unread (both lists empty) or the
-  // panel is hidden; the first press of a look then finds its table.
-  if (!isVisible() || shownLooks_ == LooksList::Value::empty || preloadedLooks_ == shownLooks_) return;
-  preloadedLooks_ = shownLooks_;
+void PhotoEditorPanelView::preloadLooks(const LooksList::Value& looks) {
+  // Asked whether the panel is on screen or not: develop hides it and shows
+  // the same looks in its list, and the window may open in develop. Nothing
+  // is asked while the looks are unread (both lists empty).
+  if (looks == LooksList::Value::empty || preloadedLooks_ == looks) return;
+  preloadedLooks_ = looks;
   store_.send(F::looksShown{});
 }
 

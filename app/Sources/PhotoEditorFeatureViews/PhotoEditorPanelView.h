@@ -54,16 +54,13 @@ class PhotoEditorPanelView : public QWidget {
   LooksButtonPanel* looksPanel() const { return looks_; }
   PrimaryActionButton* developButton() const { return develop_; }
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   struct Shown;
   void present(const Shown& shown);
   void showBalance(const Shown& shown);
-  // Asks for the tables of the looks shown to be loaded ahead, once for each
-  // list of looks that is on screen.
-  void preloadShownLooks();
+  // Asks for the tables of the project's looks to be loaded ahead, once for
+  // each list of looks the window holds.
+  void preloadLooks(const LooksList::Value& looks);
 
   Store store_;
   HoverButton* scopesToggle_;
@@ -80,7 +77,6 @@ class PhotoEditorPanelView : public QWidget {
   LooksButtonPanel* looks_;
   PrimaryActionButton* develop_;
   ObservationToken observation_;
-  LooksList::Value shownLooks_;
   std::optional<LooksList::Value> preloadedLooks_;
 };
 

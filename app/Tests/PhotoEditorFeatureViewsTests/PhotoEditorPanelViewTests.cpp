@@ -226,9 +226,10 @@ TEST_F(PanelView, LookKeysSendTheLookActions) {
   drawn(*view, "panel");
 }
 
-// The panel asks for the looks' tables once per list of looks on screen:
-// not before the looks are read, not while hidden, again for a new list.
-TEST_F(PanelView, ShownLooksAreAnnouncedOncePerListWhileVisible) {
+// The panel asks for the looks' tables once per list of looks: not before
+// the looks are read, again for a new list, also while hidden (develop
+// hides the panel and offers the same looks in its list).
+TEST_F(PanelView, EachNewListOfLooksIsAnnouncedOnce) {
   const auto looksOf = [](std::vector<std::int64_t> ids) {
     LooksList::Value value;
     for (std::int64_t id : ids)
@@ -248,7 +249,7 @@ TEST_F(PanelView, ShownLooksAreAnnouncedOncePerListWhileVisible) {
   EXPECT_EQ(announced(), 1);
   view->hide();
   apply([&](F::State& s) { s.looks = SharedFetch<LooksList::Value>(looksOf({1, 2, 3})); });
-  EXPECT_EQ(announced(), 1);
+  EXPECT_EQ(announced(), 2);
   view->show();
   QCoreApplication::processEvents();
   EXPECT_EQ(announced(), 2);
