@@ -17,8 +17,9 @@
 //               with the base look's (Ctrl+1, Ctrl+0, Ctrl+1, Ctrl+0, ...,
 //               Ctrl+2, ...): the nine with keys by theirs, each of the
 //               others given the ninth key first from its row's menu; a
-//               line per look, one for the base look's presses, and one
-//               for every look press together;
+//               line per look, one for the base look's presses, one
+//               for every look press together, and one for each look's
+//               first press (the one that may wait for its table or grain);
 //   next photo  Right onto the photo: its first frame, and its full one (the
 //               first paint of the picture shown once nothing is drawn for
 //               half a second; repaints of it do not count).
@@ -519,7 +520,7 @@ bool sitting(const std::string& which, bool loaded) {
           // with keys of their own use them; each of the others is first
           // given the ninth key from its row's "Set Shortcut" menu, as a
           // photographer would, and keeps it until the next one takes it.
-          Timed anyLook, base;
+          Timed anyLook, base, firstPress;
           const auto projectLooks = project.read([](Connection& c) {
             return c.fetchAll<std::tuple<std::int64_t, std::optional<std::string>, std::optional<std::int64_t>>>(
                 "SELECT id, name, CAST(shortcut AS INTEGER) FROM projectLooks ORDER BY position");
@@ -562,6 +563,14 @@ bool sitting(const std::string& which, bool loaded) {
             Timed one;
             for (int i = 0; i < 3; ++i) {
               timeKey(one, Qt::Key_0 + static_cast<int>(*key), Qt::ControlModifier);
+              // The look's first press: the one that may find its table or
+              // its grain texture not made yet.
+              if (i == 0 && one.latency.values.size() == 1) {
+                firstPress.latency.add(one.latency.values.front());
+                firstPress.engine.add(one.engine.values.front());
+                std::fprintf(figuresOut, "  %-30s first press %7.1f ms\n",
+                             ("look " + lookName.value_or("Untitled")).c_str(), one.latency.values.front());
+              }
               timeKey(base, Qt::Key_0, Qt::ControlModifier);
             }
             for (double v : one.latency.values) anyLook.latency.add(v);
@@ -584,6 +593,8 @@ bool sitting(const std::string& which, bool loaded) {
           report("base look (Ctrl+0)", base.latency, base.engine, keyGoal, keysMet(base.latency));
           unchangedNote("base look (Ctrl+0)", base.unchanged);
           report("every look key", anyLook.latency, anyLook.engine, keyGoal, keysMet(anyLook.latency));
+          report("every look's first press", firstPress.latency, firstPress.engine, keyGoal,
+                 keysMet(firstPress.latency));
           if (anyLook.slowest >= 0)
             std::fprintf(figuresOut, "  %-22s key handled %.1f ms, new picture's generator %.1f ms, painted %.1f ms\n",
                          "  the slowest press", anyLook.slowestHandled, anyLook.slowestWritten, anyLook.slowest);

@@ -1,5 +1,6 @@
 #include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -9,6 +10,7 @@
 #include "Database/DefaultDatabase.h"
 #include "FeatureStore/Reducer.h"
 #include "PhotoEditorFeature/PhotoEditorPanelWrites.h"
+#include "PhotoRenderingClient/PhotoRenderingClient.h"
 #include "ProjectModel/Browsing/PrimaryPhoto.h"
 #include "ToastClient/ToastClient.h"
 
@@ -39,6 +41,19 @@ bool F::State::canStepLooks() const {
   // Counted in place: the menus ask at every notification of the window's store.
   return targetedItemsCount.get() > 0 &&
          looks.read([](const LooksList::Value& list) { return list.items.size() + list.shortcuts.size() > 1; });
+}
+
+std::vector<ColorCubeSource> lookTableSources(const LooksList::Value& looks) {
+  std::vector<ColorCubeSource> sources;
+  for (const LookListItem& look : looks.allItems()) {
+    const auto& type = look.document.formationType;
+    if (type && *type != PipelineFormationType::usingLUT()) continue;
+    if (!look.document.formations) continue;
+    const auto& source = look.document.formations->usingLUT.colorCube.value.source;
+    if (!source || std::find(sources.begin(), sources.end(), *source) != sources.end()) continue;
+    sources.push_back(*source);
+  }
+  return sources;
 }
 
 namespace {
@@ -155,6 +170,10 @@ Effect<F::Action> reduceOwn(F::State& state, const F::Action& action) {
           enterDevelop(state);
         } else if constexpr (std::is_same_v<A, F::balanceStepStored> || std::is_same_v<A, F::lookStored>) {
           // For the parent, which showed the write before it was stored.
+        } else if constexpr (std::is_same_v<A, F::looksShown>) {
+          // Returns at once: the tables load in the render service's own task.
+          if (auto sources = lookTableSources(state.looks.get()); !sources.empty())
+            dependency<PhotoRenderingClient>().preloadColorCubes(sources);
         } else if constexpr (std::is_same_v<A, F::keysButtonTapped>) {
           return Effect<F::Action>::send(F::delegate{F::Delegate{F::Delegate::didRequestOpenKeyboardSettings{}}});
         }

@@ -12,9 +12,11 @@
 #include <mutex>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "BalanceModel/BalanceConfigs.h"
 #include "Coding/Coding.h"
+#include "ColorCubeSource/ColorCubeSource.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "PhotoEditorFeature/PhotoEditorPanelFeatureFwd.h"
@@ -106,6 +108,11 @@ struct PhotoEditorPanelFeature::State {
   PELORA_STATE(State, scopes, looks, primaryPhoto, workingSet, workingSetScope, navSession, balanceConfigs,
                numberRowMode, toggleLookOnRepeat, targetedItemsCount, scopeSelection, scopeIsExpanded)
 };
+
+// The lookup tables the looks render with, in list order (the looks with
+// keys first), each once: those of looks whose formation is the lookup
+// table's, or that leave the formation to the photo, and name a table.
+std::vector<ColorCubeSource> lookTableSources(const LooksList::Value& looks);
 
 struct PhotoEditorPanelFeature::Delegate {
   struct didRequestOpenKeyboardSettings {
@@ -204,11 +211,19 @@ struct PhotoEditorPanelFeature::setPreviousLookCommand {
   PELORA_EMPTY_CASE(setPreviousLookCommand, "setPreviousLookCommand")
 };
 
+// The window holds a new list of the project's looks (the panel's keys, or
+// develop's list, offer them): the lookup tables those looks render with are
+// loaded ahead, off the main thread, so that a look's first press finds its
+// table.
+struct PhotoEditorPanelFeature::looksShown {
+  PELORA_EMPTY_CASE(looksShown, "looksShown")
+};
+
 struct PhotoEditorPanelFeature::Action
     : std::variant<resetBalance, scopes, scopeSelectionButtonTapped, setLookCommand, setLook, stepBalanceCommand,
                    stepBalance, delegate, developButtonTapped, keysButtonTapped, manageLooksButtonTapped,
                    resetBalanceButtonTapped, scopesExpandedButtonTapped, setNextLookCommand, setPreviousLookCommand,
-                   balanceStepStored, lookStored> {
+                   balanceStepStored, lookStored, looksShown> {
   PELORA_ACTION(Action)
 };
 

@@ -36,6 +36,7 @@ struct PhotoEditorPanelFeature {
   struct scopesExpandedButtonTapped;
   struct setNextLookCommand;
   struct setPreviousLookCommand;
+  struct looksShown;
   struct Action;
 
   Effect<Action> reduce(State& state, const Action& action) const;

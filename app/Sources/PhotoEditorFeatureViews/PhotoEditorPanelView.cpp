@@ -282,6 +282,16 @@ void PhotoEditorPanelView::present(const Shown& shown) {
   looks_->setContent(LooksButtonPanel::Content{shown.photo ? shown.photo->selectedLook() : std::nullopt,
                                                shown.looks.allItems(), shown.numberRowMode});
   looks_->setEnabled(shown.photo.has_value());
+  preloadLooks(shown.looks);
+}
+
+void PhotoEditorPanelView::preloadLooks(const LooksList::Value& looks) {
+  // Asked whether the panel is on screen or not: develop hides it and shows
+  // the same looks in its list, and the window may open in develop. Nothing
+  // is asked while the looks are unread (both lists empty).
+  if (looks == LooksList::Value::empty || preloadedLooks_ == looks) return;
+  preloadedLooks_ = looks;
+  store_.send(F::looksShown{});
 }
 
 void PhotoEditorPanelView::showBalance(const Shown& shown) {

@@ -58,6 +58,9 @@ class PhotoEditorPanelView : public QWidget {
   struct Shown;
   void present(const Shown& shown);
   void showBalance(const Shown& shown);
+  // Asks for the tables of the project's looks to be loaded ahead, once for
+  // each list of looks the window holds.
+  void preloadLooks(const LooksList::Value& looks);
 
   Store store_;
   HoverButton* scopesToggle_;
@@ -74,6 +77,7 @@ class PhotoEditorPanelView : public QWidget {
   LooksButtonPanel* looks_;
   PrimaryActionButton* develop_;
   ObservationToken observation_;
+  std::optional<LooksList::Value> preloadedLooks_;
 };
 
 }  // namespace pelora

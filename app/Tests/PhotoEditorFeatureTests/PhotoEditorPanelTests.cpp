@@ -10,6 +10,7 @@
 #include "FeatureStoreTesting/TestStore.h"
 #include "PanelFixture.h"
 #include "PhotoEditorFeature/PhotoEditorPanelFeature.h"
+#include "PhotoRenderingClient/PhotoRenderingClient.h"
 
 namespace pelora {
 namespace {
@@ -21,14 +22,15 @@ class Panel : public testing::PanelFixture {
   // The panel of a window in `mode` over the fixture's project, its queries
   // read; the working set as the database has it now.
   std::unique_ptr<TestStore<F>> makeStore(ProjectMode mode = ProjectMode::grid,
-                                          const std::function<void(F::State&)>& prepare = {}) {
+                                          const std::function<void(F::State&)>& prepare = {},
+                                          std::function<void(DependencyValues&)> dependencies = {}) {
     navSession = Shared<NavSession>(NavSession(mode));
     return project.run([&] {
       F::State state(1, navSession, SharedReader<WorkingSet::Value>::constant(project.workingSet()),
                      navSession.map([](const NavSession& s) { return s.workingSetScope(); }), nullptr);
       if (prepare) prepare(state);
       deliver();
-      auto store = std::make_unique<TestStore<F>>(std::move(state));
+      auto store = std::make_unique<TestStore<F>>(std::move(state), F{}, std::move(dependencies));
       store->setExhaustivity(Exhaustivity::off);
       return store;
     });
@@ -54,6 +56,55 @@ TEST_F(Panel, TheStateReadsTheProjectAndThePreferences) {
   // The scopes child shows the same selection.
   state.scopeSelection.withLock([](ScopeKind& kind) { kind = ScopeKind::waveform; });
   EXPECT_EQ(state.scopes.selectedScope.get(), ScopeKind::waveform);
+}
+
+ColorCubeSource tableNamed(const char* bytes) { return ColorCubeSource::sourceData(Data(std::string_view(bytes))); }
+
+LookListItem lookWith(std::int64_t id, std::optional<LookShortcut> shortcut,
+                      std::optional<PipelineFormationType> type, std::optional<ColorCubeSource> table) {
+  std::optional<EditFormations> formations;
+  if (table) {
+    formations.emplace();
+    formations->usingLUT.colorCube.value.source = std::move(table);
+  }
+  return LookListItem(id, shortcut, LookDocument(UUID::fromInteger(id), "look", type, formations, std::nullopt));
+}
+
+// The tables loaded ahead are those a look renders with: its formation the
+// table's, or left to the photo; the looks with keys first, each table once.
+TEST(PanelLookTables, TheTablesOfTheLooksThatRenderWithOneInListOrder) {
+  const auto a = tableNamed("a"), b = tableNamed("b"), c = tableNamed("c"), d = tableNamed("d");
+  LooksList::Value looks;
+  looks.items = {lookWith(5, std::nullopt, PipelineFormationType::usingLUT(), c),
+                 lookWith(6, std::nullopt, PipelineFormationType::using2499(), d),
+                 lookWith(7, std::nullopt, std::nullopt, a),
+                 lookWith(8, std::nullopt, PipelineFormationType::usingLUT(), std::nullopt)};
+  looks.shortcuts = {lookWith(1, LookShortcut::one, PipelineFormationType::usingLUT(), a),
+                     lookWith(2, LookShortcut::two, std::nullopt, b),
+                     lookWith(3, LookShortcut::three, PipelineFormationType::nothing(), d)};
+  EXPECT_EQ(lookTableSources(looks), (std::vector<ColorCubeSource>{a, b, c}));
+  EXPECT_TRUE(lookTableSources(LooksList::Value::empty).empty());
+}
+
+TEST_F(Panel, ShownLooksAskTheRenderServiceForTheirTables) {
+  look("Portrait", 1, 1);
+  const auto table = tableNamed("cube");
+  project.database.write([&](Connection& c) {
+    EditFormations formations;
+    formations.usingLUT.colorCube.value.source = table;
+    c.execute("UPDATE projectLooks SET editsFormationType = ?, editsFormations = ? WHERE name = 'Portrait'",
+              encodeJSON(PipelineFormationType::usingLUT()), encodeJSON(formations));
+  });
+  auto asked = std::make_shared<std::vector<std::vector<ColorCubeSource>>>();
+  auto store = makeStore(ProjectMode::develop, {}, [asked](DependencyValues& values) {
+    PhotoRenderingClient client;
+    client.preloadColorCubes = [asked](const std::vector<ColorCubeSource>& sources) { asked->push_back(sources); };
+    values.set<PhotoRenderingClient>(client);
+  });
+  ASSERT_EQ(store->state().looks.get().shortcuts.size(), 1u);
+  store->send(F::looksShown{});
+  ASSERT_EQ(asked->size(), 1u);
+  EXPECT_EQ(asked->front(), std::vector<ColorCubeSource>{table});
 }
 
 TEST_F(Panel, AScopeButtonClosesTheOpenScopeItShowsAndOtherwiseOpensOnIt) {

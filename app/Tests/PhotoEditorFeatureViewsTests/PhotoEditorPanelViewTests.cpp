@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QTest>
 
@@ -222,6 +224,35 @@ TEST_F(PanelView, LookKeysSendTheLookActions) {
   QWidget* next = view->looksPanel()->nextLookButton();
   EXPECT_EQ(next->mapTo(view.get(), QPoint(next->width(), 0)).x(), view->width() - 10);
   drawn(*view, "panel");
+}
+
+// The panel asks for the looks' tables once per list of looks: not before
+// the looks are read, again for a new list, also while hidden (develop
+// hides the panel and offers the same looks in its list).
+TEST_F(PanelView, EachNewListOfLooksIsAnnouncedOnce) {
+  const auto looksOf = [](std::vector<std::int64_t> ids) {
+    LooksList::Value value;
+    for (std::int64_t id : ids)
+      value.items.emplace_back(id, std::nullopt, LookDocument(UUID::fromInteger(id), "look", std::nullopt,
+                                                              std::nullopt, std::nullopt));
+    return value;
+  };
+  const auto announced = [&] {
+    return std::count_if(recorder.sent->begin(), recorder.sent->end(),
+                         [](const F::Action& a) { return std::holds_alternative<F::looksShown>(a); });
+  };
+  make();
+  EXPECT_EQ(announced(), 0);  // the looks are not read yet
+  apply([&](F::State& s) { s.looks = SharedFetch<LooksList::Value>(looksOf({1, 2})); });
+  EXPECT_EQ(announced(), 1);
+  apply([](F::State& s) { s.numberRowMode.withLock([](NumberRowMode& m) { m = NumberRowMode::split; }); });
+  EXPECT_EQ(announced(), 1);
+  view->hide();
+  apply([&](F::State& s) { s.looks = SharedFetch<LooksList::Value>(looksOf({1, 2, 3})); });
+  EXPECT_EQ(announced(), 2);
+  view->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(announced(), 2);
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "ColorCubeSource/ColorCubeSource.h"
 #include "EditsModel/EditLensCorrections.h"
 #include "EditsModel/Edits.h"
 #include "EditsModel/EffectiveValue.h"
@@ -170,6 +172,13 @@ struct PhotoRenderingClient {
   std::function<NativeDomainProxyCacheUsage()> getCacheUsage;
   std::function<void(const NativeDomainProxyCacheLimits&)> setCacheLimits;
   std::function<void()> clearCache;
+  // Loads the lookup tables of these sources ahead, off the calling thread,
+  // into the tables a render reads (a render that needs one meanwhile waits
+  // for that same load); returns at once. A hint: a table that fails to load
+  // is left for the render to load and report. Does nothing in the test and
+  // preview values and wherever it is not set.
+  std::function<void(const std::vector<ColorCubeSource>&)> preloadColorCubes =
+      [](const std::vector<ColorCubeSource>&) {};
 
   // Every slot unimplemented: it reports the issue, then throws
   // UnimplementedError (`fulfillImageSource` returns nothing,
@@ -185,7 +194,7 @@ struct PhotoRenderingClient {
                        decltype(renderForExport) renderForExport, decltype(fulfillForDisplay) fulfillForDisplay,
                        decltype(resolveForDisplay) resolveForDisplay, decltype(getCacheUsage) getCacheUsage,
                        decltype(setCacheLimits) setCacheLimits, decltype(clearCache) clearCache);
-  // Fifteen functions: copied, moved and destroyed in the source rather than
+  // Sixteen functions: copied, moved and destroyed in the source rather than
   // in every unit that takes the client as a dependency.
   PhotoRenderingClient(const PhotoRenderingClient&);
   PhotoRenderingClient(PhotoRenderingClient&&) noexcept;

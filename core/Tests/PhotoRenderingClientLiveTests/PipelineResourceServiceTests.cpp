@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <stop_token>
+#include <thread>
 
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/Task.h"
 #include "Logging/Logger.h"
 #include "PhotoRenderingClientLive/Internal/PipelineResourceService.h"
 
@@ -16,11 +20,16 @@ ColorCubeSource sourceOf(const char* bytes) { return ColorCubeSource::sourceData
 
 struct Loader {
   std::shared_ptr<std::atomic<int>> parses = std::make_shared<std::atomic<int>>(0);
+  // The provider's answers: the reads of a table's file.
+  std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0);
   std::function<void()> onParse;
 
   PipelineResourceService service() const {
     PipelineResourceService s;
-    s.pipelineResourcesProviderClient.getColorCubeSource = [](const ColorCubeSource& source) { return source; };
+    s.pipelineResourcesProviderClient.getColorCubeSource = [n = reads](const ColorCubeSource& source) {
+      ++*n;
+      return source;
+    };
     s.colorCubeClient.parseColorCube = [n = parses, onParse = onParse](const ColorCubeSource& source) {
       ++*n;
       if (onParse) onParse();
@@ -107,6 +116,74 @@ TEST(PipelineResourceServiceTests, FailingParseThrows) {
   const auto service = loader.service();
   EXPECT_THROW(service.resolve(requestOf({sourceOf("ok"), sourceOf("bad")})), std::runtime_error);
   EXPECT_FALSE(service.fulfill(requestOf({sourceOf("bad")}), true));
+}
+
+TEST(PipelineResourceServiceTests, APreloadedTableIsServedWithoutAReadAndAFailedOneLoadsAgain) {
+  Loader loader;
+  const auto caller = std::this_thread::get_id();
+  std::atomic<bool> parsedOnTheCaller = false;
+  loader.onParse = [&] {
+    if (std::this_thread::get_id() == caller) parsedOnTheCaller = true;
+  };
+  const auto service = loader.service();
+  const auto a = sourceOf("aaaa"), b = sourceOf("bb"), bad = sourceOf("bad");
+  LogCapture capture;
+  service.preload({a, b, a, bad}).wait();
+  EXPECT_EQ(*loader.parses, 3);
+  EXPECT_EQ(*loader.reads, 3);
+  EXPECT_FALSE(parsedOnTheCaller);
+  const auto lines = capture.messages("PhotoEditor", kPipelineCategory);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Preloading colorCube(" + bad.description() + ") failed: not a cube"),
+            lines.end());
+
+  // A press after the preload reads and parses nothing.
+  ASSERT_TRUE(service.fulfill(requestOf({a, b}), true));
+  EXPECT_EQ(service.resolve(requestOf({a, b})).getLut(b).cubeData, Data(std::string_view("bb")));
+  EXPECT_EQ(*loader.reads, 3);
+  EXPECT_EQ(*loader.parses, 3);
+  // The failed table was not kept: the render loads it and fails as before.
+  EXPECT_THROW(service.resolve(requestOf({bad})), std::runtime_error);
+  EXPECT_EQ(*loader.parses, 4);
+  // A second preload of tables held loads nothing.
+  service.preload({a, b}).wait();
+  EXPECT_EQ(*loader.parses, 4);
+}
+
+TEST(PipelineResourceServiceTests, APressDuringThePreloadWaitsForThatLoad) {
+  Loader loader;
+  std::promise<void> started, release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> first = true;
+  loader.onParse = [&] {
+    if (!first.exchange(false)) return;
+    started.set_value();
+    released.wait();
+  };
+  const auto service = loader.service();
+  const auto a = sourceOf("aaaa");
+  const Task<void> preload = service.preload({a});
+  ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  const Task<ResourcePack> press([&] { return service.resolve(requestOf({a})); });
+  EXPECT_EQ(service.lutCache->inFlightCount(), 1u);
+  release.set_value();
+  EXPECT_EQ(press.value().getLut(a).cubeData, Data(std::string_view("aaaa")));
+  preload.wait();
+  EXPECT_EQ(*loader.parses, 1);
+  EXPECT_EQ(*loader.reads, 1);
+}
+
+TEST(PipelineResourceServiceTests, APreloadLoadsAtMostItsLimit) {
+  Loader loader;
+  const auto service = loader.service();
+  std::vector<std::string> bytes;
+  for (std::size_t i = 0; i < PipelineResourceService::preloadLimit + 4; ++i) bytes.push_back(std::to_string(i));
+  std::vector<ColorCubeSource> sources;
+  for (const std::string& b : bytes) sources.push_back(sourceOf(b.c_str()));
+  service.preload(sources).wait();
+  EXPECT_EQ(*loader.parses, static_cast<int>(PipelineResourceService::preloadLimit));
+  EXPECT_TRUE(service.fulfill(requestOf({sources.front()}), true));
+  EXPECT_FALSE(service.fulfill(requestOf({sources.back()}), true));
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
   const NativeDomainService natives = services.nativeDomainService;
   using Info = PhotoRenderingClient::Info;
 
-  return PhotoRenderingClient(
+  PhotoRenderingClient client(
       /*fetchInfo*/
       [images](const ImageSourceReference& reference) -> Info {
         return withExtendedNativeDomainAccess(NativeDomainAccessPriority::foreground,
@@ -284,6 +284,10 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
         cache->removeAll();
         if (const auto grain = context.get<GrainCacheKey>()) grain->removeAll();
       });
+  // The load's task is not waited for: a render that needs a table joins it.
+  client.preloadColorCubes = [resources = services.pipelineResourceService](
+                                 const std::vector<ColorCubeSource>& sources) { resources.preload(sources); };
+  return client;
 }
 
 }  // namespace pelora

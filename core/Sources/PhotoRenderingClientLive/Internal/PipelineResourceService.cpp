@@ -1,5 +1,7 @@
 #include "PhotoRenderingClientLive/Internal/PipelineResourceService.h"
 
+#include <algorithm>
+
 #include "Concurrency/Cancellation.h"
 #include "Logging/Logger.h"
 
@@ -44,6 +46,35 @@ std::optional<ResourcePack> PipelineResourceService::fulfill(const ResourcePackR
   return packOf(std::move(resources));
 }
 
+namespace {
+std::int64_t lutCost(const LUTInput& table) { return static_cast<std::int64_t>(table.cubeData.size()); }
+}  // namespace
+
+Task<void> PipelineResourceService::preload(std::vector<ColorCubeSource> sources) const {
+  std::vector<ColorCubeSource> missing;
+  for (ColorCubeSource& source : sources) {
+    if (missing.size() == preloadLimit) break;
+    if (std::find(missing.begin(), missing.end(), source) != missing.end()) continue;
+    if (lutCache->cachedValue(ResourceRequestID{source})) continue;
+    missing.push_back(std::move(source));
+  }
+  const PipelineResourceService self = *this;
+  // The task inherits the caller's dependencies: the open project's
+  // resources provider answers the loads.
+  return Task<void>([self, missing = std::move(missing)] {
+    for (const ColorCubeSource& source : missing) {
+      const ResourceRequestID id{source};
+      try {
+        self.lutCache->value(id, [self, source] { return self.loadLutInput(source); }, lutCost);
+      } catch (const CancellationError&) {
+        return;
+      } catch (const std::exception& error) {
+        pipelineResourceLog().notice("Preloading %s failed: %s", id.description().c_str(), error.what());
+      }
+    }
+  });
+}
+
 ResourcePack PipelineResourceService::resolve(const ResourcePackRequest& request) const {
   const long n = static_cast<long>(request.requests.size());
   pipelineResourceLog().debug("Resolving %ld requests", n);
@@ -60,7 +91,7 @@ ResourcePack PipelineResourceService::resolve(const ResourcePackRequest& request
     const PipelineResourceService self = *this;
     LUTInput table = lutCache->value(
         id, [self, source = item.colorCube] { return self.loadLutInput(source); },
-        [](const LUTInput& table) { return static_cast<std::int64_t>(table.cubeData.size()); });
+        lutCost);
     resources.insert_or_assign(id, Resource{std::move(table)});
   }
   if (isCancelled()) {

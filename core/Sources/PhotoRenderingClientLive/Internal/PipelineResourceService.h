@@ -2,10 +2,13 @@
 // source is loaded and parsed once and kept in a shared table cache.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "ColorCubeClient/ColorCubeClient.h"
+#include "Concurrency/Task.h"
 #include "ImageRendering/RenderResources.h"
 #include "PhotoRenderingClient/PipelineResourcesProviderClient.h"
 #include "PhotoRenderingClient/RenderConfig.h"
@@ -41,6 +44,16 @@ struct PipelineResourceService {
   ResourcePack resourcePack(const RenderConfig& config) const;
   // Asks the provider for the source to parse, parses it, keeps the table.
   LUTInput loadLutInput(const ColorCubeSource& source) const;
+
+  // The most tables one preload loads: the first this many distinct
+  // sources (~0.4 MB each at 33 points a side), well inside the cache.
+  static constexpr std::size_t preloadLimit = 16;
+  // Loads the tables of `sources` the cache lacks in a task of its own, in
+  // their order, and returns at once with that task. Each load is the
+  // cache's computation, so a render that asks for a table meanwhile waits
+  // for it instead of loading it a second time. A table that fails is logged
+  // and left out (a render loads it again and reports it).
+  Task<void> preload(std::vector<ColorCubeSource> sources) const;
 };
 
 }  // namespace pelora
