@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <thread>
 
@@ -65,17 +67,26 @@ struct DisplayImageViewDrawer::Frame {
 // through the main queue. Frames render on a thread of the renderer's own,
 // joined when the drawer goes: no render outlives its drawer, and the thread
 // that used the engine's workers is gone before they are joined at exit.
-// When the system refuses that thread, the frame waits and the start is
-// asked for again from the main queue, after pauses of
+// The thread waits kIdleKeep for the next frame before it ends, so that the
+// frames of a photographer's keys, seconds apart, need no new thread each:
+// on a machine that refuses threads for a while, each start is a chance to
+// wait. When the system refuses that thread, the frame waits and the start
+// is asked for again from the main queue, after pauses of
 //   min(kFirstStartRetry * 2^k, kLongestStartRetry)   (k = 0, 1, ...)
 // until it starts: a view draws only when asked, so a frame given up would
 // leave its picture missing until the next change.
 struct DisplayImageViewDrawer::Renderer : std::enable_shared_from_this<Renderer> {
   static constexpr Clock::Duration kFirstStartRetry = std::chrono::milliseconds(10);
   static constexpr Clock::Duration kLongestStartRetry = std::chrono::seconds(1);
+  static constexpr std::chrono::seconds kIdleKeep{30};
 
   std::mutex mutex;
+  // Whether the render thread is alive (rendering, or waiting for a frame).
   bool running = false;
+  // Whether a frame is being rendered and not yet handed over.
+  bool rendering = false;
+  bool stopping = false;
+  std::condition_variable frameAsked;
   // The next frame to render: the newest asked for and not yet taken.
   std::optional<Frame> waiting;
   std::thread worker;
@@ -96,7 +107,11 @@ struct DisplayImageViewDrawer::Renderer : std::enable_shared_from_this<Renderer>
   void submit(Frame frame) {
     std::lock_guard lock(mutex);
     waiting = std::move(frame);
-    if (!running) startLocked();
+    if (running) {
+      frameAsked.notify_one();
+      return;
+    }
+    startLocked();
   }
 
   // Starts a burst for the waiting frame; a refused start leaves the frame
@@ -127,15 +142,22 @@ struct DisplayImageViewDrawer::Renderer : std::enable_shared_from_this<Renderer>
 
   void renderWaitingFrames() {
     std::unique_lock lock(mutex);
-    while (waiting) {
-      Frame frame = std::move(*waiting);
-      waiting.reset();
-      lock.unlock();
-      render(frame);
-      lock.lock();
-      // Handed over under the lock: while `running` reads true a delivery
-      // is still to come, and once it reads false every frame has been.
-      deliver(std::move(frame));
+    for (;;) {
+      while (waiting && !stopping) {
+        Frame frame = std::move(*waiting);
+        waiting.reset();
+        rendering = true;
+        lock.unlock();
+        render(frame);
+        lock.lock();
+        // Handed over under the lock: while `rendering` reads true a
+        // delivery is still to come, and once it reads false it has been.
+        deliver(std::move(frame));
+        rendering = false;
+      }
+      if (stopping || !frameAsked.wait_for(lock, kIdleKeep, [&] { return waiting.has_value() || stopping; }) ||
+          stopping)
+        break;
     }
     running = false;
   }
@@ -145,8 +167,10 @@ struct DisplayImageViewDrawer::Renderer : std::enable_shared_from_this<Renderer>
     {
       std::lock_guard lock(mutex);
       waiting.reset();
+      stopping = true;
       retry.cancel();
     }
+    frameAsked.notify_all();
     if (worker.joinable()) worker.join();
   }
 
@@ -217,7 +241,7 @@ std::uint64_t DisplayImageViewDrawer::presentedGeneration() const { return *rend
 
 bool DisplayImageViewDrawer::hasFramesInFlight() const {
   std::lock_guard lock(renderer_->mutex);
-  return renderer_->running || renderer_->waiting || *renderer_->unpresented > 0;
+  return renderer_->rendering || renderer_->waiting || *renderer_->unpresented > 0;
 }
 
 void DisplayImageViewDrawer::configure(FrameLayer& layer) {

@@ -417,6 +417,34 @@ TEST(DisplayImageView, AFrameWhoseThreadIsRefusedIsShownOnceAThreadStarts) {
   EXPECT_EQ(centre[3], 255);
 }
 
+// The frames of keys pressed one after another are rendered by the thread
+// the first one started: a machine that refuses threads for a while does not
+// hold each of them up.
+TEST(DisplayImageView, TheNextPictureIsRenderedByTheThreadOfTheLastWhileTheSystemRefusesNewOnes) {
+  application();
+  auto service = serviceShowing(rect({0, 0, 8, 8}, {0, 0, 0, 1}));
+  auto drawer = DisplayImageViewDrawer::make(service, displayColorSpace(), false);
+  RatioView<DisplayImageView> view(drawer);
+  view.ratio = 1;
+  view.resize(8, 8);
+  view.show();
+  processEvents();
+  finishFrame();
+  ASSERT_EQ(view.framesFinished(), 1);
+  ExpectedIssues refusal("refused to start another thread");
+  RefusedThreadStarts refused(100);
+  for (int press = 1; press <= 3; ++press) {
+    service->generator.set(
+        std::make_shared<StaticDisplayImageGenerator>(rect({0, 0, 8, 8}, {0.25f * static_cast<float>(press), 0, 0, 1}), 1));
+    processEvents();
+    finishFrame();
+    ASSERT_EQ(view.framesFinished(), 1 + press) << "press " << press << " waited for a thread";
+  }
+  EXPECT_EQ(refused.refused(), 0);
+  EXPECT_EQ(refusal.matched(), 0);
+  EXPECT_FALSE(drawer->hasFramesInFlight());
+}
+
 TEST(DisplayImageView, ABurstOfPicturesPaintsTheNewestAndNeverAnOlderAfterANewer) {
   application();
   auto service = serviceShowing(rect({0, 0, 8, 8}, {0, 0, 0, 1}));
