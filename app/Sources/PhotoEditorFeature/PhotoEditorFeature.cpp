@@ -42,16 +42,23 @@ void presentDetailEditor(PhotoEditorFeature::State& state) {
 // Each later record of the photo that differs from the one before it. An
 // editor made without the record (the photo was not resolved yet) reads it
 // once more first; the read comes after the subscription, so what it finds
-// is told like any later record.
+// is told like any later record. Its first fetch, started with the editor,
+// may have landed before the task: the record it found is told at once, or
+// the owner, which published none, would never show the photo.
 Effect<PhotoEditorFeature::Action> followRecord(const PhotoEditorFeature::State& state) {
   return Effect<PhotoEditorFeature::Action>::run([item = state.editableItem, id = state.projectItemId,
+                                                  madeWithRecord = state.madeWithRecord,
                                                   database = dependency<DefaultDatabaseKey>()](
                                                      Send<PhotoEditorFeature::Action> send, std::stop_token stop) {
     auto stream = item.changes();
     std::stop_callback cancelOnStop(stop, [&stream] { stream.cancel(); });
     auto last = stream.next();
     if (!last) return;
-    if (!*last) item.load(FetchRequest<std::optional<ResolvedPhoto>>(ResolvedPhotoRequest{id}), database);
+    if (!*last) {
+      item.load(FetchRequest<std::optional<ResolvedPhoto>>(ResolvedPhotoRequest{id}), database);
+    } else if (!madeWithRecord) {
+      send(PhotoEditorFeature::editableItemChanged{*last});
+    }
     while (auto value = stream.next()) {
       if (*value == *last) continue;
       last = value;
@@ -138,6 +145,7 @@ PhotoEditorFeature::State::State(std::int64_t projectId, std::int64_t projectIte
       projectItemId(projectItemId),
       info(projectItemId),
       navSession(std::move(navSession)),
+      madeWithRecord(editableItem.has_value()),
       editableItem(std::move(editableItem), FetchRequest<std::optional<ResolvedPhoto>>(ResolvedPhotoRequest{projectItemId}),
                    dependency<DefaultDatabaseKey>()),
       detailEditorPreferences(std::move(detailEditorPreferences)),

@@ -56,6 +56,12 @@ struct PhotoEditorFeature::State {
   // Made in develop mode.
   Presentation<DetailEditorFeature::State> detailEditor;
   Shared<NavSession> navSession{NavSession()};
+  // Whether the editor was made with the photo's record, which its owner
+  // publishes. Made without one, the owner is told the first record however
+  // it came (the first fetch may land before the task starts). Not
+  // compared: it says how the state began, not what it holds. Declared
+  // before `editableItem`, which takes the record over.
+  bool madeWithRecord = false;
   // The photo as the database resolves it now; none when it does not.
   SharedFetch<std::optional<ResolvedPhoto>> editableItem{std::optional<ResolvedPhoto>()};
   Shared<DetailEditorPreferences> detailEditorPreferences{DetailEditorPreferences()};

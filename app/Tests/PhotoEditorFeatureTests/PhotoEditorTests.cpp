@@ -75,6 +75,19 @@ TEST_F(PhotoEditor, MadeInCropWithoutARecordItWaitsForTheTaskToReadIt) {
   store->skipInFlightEffects();
 }
 
+// The first fetch, started with the editor, can land before the view starts
+// the task. The owner published no record then, so the record found is told
+// at once, or the photo would never be shown. (An editor made with its
+// record tells nothing at the start: see the record that goes, below.)
+TEST_F(PhotoEditor, MadeWithoutARecordItTellsTheRecordItsFirstFetchBroughtBeforeTheTask) {
+  auto store = makeStore(makeState(ProjectMode::develop, false));
+  deliver();
+  ASSERT_EQ(store->state().editableItem.get(), record());
+  store->send(F::task{});
+  store->receive(F::editableItemChanged{record()});
+  store->skipInFlightEffects();
+}
+
 TEST_F(PhotoEditor, CropRemembersTheModeToGoBackTo) {
   struct Case {
     NavSession before;

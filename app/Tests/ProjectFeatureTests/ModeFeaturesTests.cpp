@@ -662,6 +662,17 @@ TEST_F(LightboxItem, TheTaskLoadsOnlyARecordTheItemWasMadeWithout) {
   without->skipInFlightEffects();
 }
 
+// The first fetch, started with the item, can land before the view starts
+// the task: the lightbox published no record, so the one found is told.
+TEST_F(LightboxItem, MadeWithoutARecordItTellsTheRecordItsFirstFetchBroughtBeforeTheTask) {
+  auto store = makeStore<Item>(project.run([&] { return Item::State(1, ids[1], std::nullopt); }));
+  deliver();
+  ASSERT_EQ(store->state().editableItem.get(), record(ids[1]));
+  store->send(Item::task{});
+  store->receive(Item::editableItemChanged{record(ids[1])});
+  store->skipInFlightEffects();
+}
+
 TEST_F(LightboxItem, ReportsEveryLaterRecordAndAPhotoThatStopsResolving) {
   const auto a = record(ids[0]);
   auto store = makeStore<Item>(project.run([&] { return Item::State(1, ids[0], a); }));

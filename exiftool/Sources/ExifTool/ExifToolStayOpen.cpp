@@ -673,8 +673,10 @@ void ExifToolStayOpen::startProcess(Lane& lane) {
           if (got < 0 && errno == EINTR) continue;
           if (got <= 0) break;
           const std::string_view text(bytes, static_cast<std::size_t>(got));
-          if (isWellFormedUTF8(text))
-            stayOpenLogger().error("stay_open stderr: %.*s", static_cast<int>(text.size()), text.data());
+          if (!isWellFormedUTF8(text)) continue;
+          const std::string messages = exifToolMessagesToLog(text);
+          if (!messages.empty())
+            stayOpenLogger().error("stay_open stderr: %.*s", static_cast<int>(messages.size()), messages.data());
         }
       })) {
     // The output reader ends once the child, killed here, closes its pipes.
@@ -790,6 +792,36 @@ void ExifToolStayOpen::idleTimeoutElapsed(std::uint64_t generation) {
   if (std::any_of(lanes_.begin(), lanes_.end(), [](const Lane& lane) { return lane.inFlight; })) return;
   stayOpenLogger().info("idle timeout: releasing process");
   releaseAllIsolated();
+}
+
+namespace {
+
+// "    2 image files read": spaces, a count, and one of ExifTool's summaries.
+bool isCountLine(std::string_view line) {
+  std::size_t at = line.find_first_not_of(' ');
+  if (at == std::string_view::npos || !std::isdigit(static_cast<unsigned char>(line[at]))) return false;
+  while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) ++at;
+  const std::string_view rest = line.substr(at);
+  for (std::string_view summary : {" image files read", " files could not be read", " directories scanned",
+                                   " directory scanned"})
+    if (rest == summary) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string exifToolMessagesToLog(std::string_view text) {
+  std::string kept;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.find_first_not_of(' ') == std::string_view::npos || isCountLine(line)) continue;
+    if (!kept.empty()) kept += '\n';
+    kept += line;
+  }
+  return kept;
 }
 
 }  // namespace pelora

@@ -50,6 +50,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Concurrency/Actor.h"
@@ -235,5 +236,11 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   // When the system began refusing to start ExifTool, while it does.
   std::optional<std::chrono::nanoseconds> refusedSince_;
 };
+
+// What of `text`, read from ExifTool's error stream, is worth logging: its
+// lines without the counts ExifTool prints after a command of several files
+// ("    2 image files read", "    1 files could not be read"), which say
+// nothing a file's own error line does not. Empty when nothing is left.
+std::string exifToolMessagesToLog(std::string_view text);
 
 }  // namespace pelora

@@ -14,13 +14,21 @@ namespace {
 
 // Every later record: the one present at the start is dropped, so is a
 // record equal to the one sent before it (the first one after the start
-// always goes).
+// always goes). An item made without its record tells the record present at
+// the start, which its first fetch may have brought before the task: the
+// lightbox published none.
 Effect<F::Action> reportChanges(const F::State& state) {
-  return Effect<F::Action>::run([records = state.editableItem.reader()](Send<F::Action> send, std::stop_token stop) {
+  return Effect<F::Action>::run([records = state.editableItem.reader(), madeWithRecord = state.madeWithRecord](
+                                    Send<F::Action> send, std::stop_token stop) {
     auto values = records.changes();
     std::stop_callback cancelOnStop(stop, [&values] { values.cancel(); });
-    if (!values.next()) return;
+    auto first = values.next();
+    if (!first) return;
     std::optional<std::optional<ResolvedPhoto>> last;
+    if (*first && !madeWithRecord) {
+      send(F::editableItemChanged{*first});
+      last = std::move(first);
+    }
     while (auto value = values.next()) {
       if (last && *value == *last) continue;
       last = value;
@@ -44,6 +52,7 @@ F::State::State(std::int64_t projectId, std::int64_t projectItemId, std::optiona
     : projectId(projectId),
       projectItemId(projectItemId),
       info(projectItemId),
+      madeWithRecord(editableItem.has_value()),
       editableItem(std::move(editableItem), FetchRequest<std::optional<ResolvedPhoto>>(ResolvedPhotoRequest{projectItemId}),
                    dependency<DefaultDatabaseKey>()) {}
 

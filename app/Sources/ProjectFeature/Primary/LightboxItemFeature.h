@@ -26,6 +26,12 @@ struct LightboxItemFeature {
     std::int64_t projectId = 0;
     std::int64_t projectItemId = 0;
     PhotoInfoFeature::State info;
+    // Whether the item was made with the photo's record, which the lightbox
+    // publishes. Made without one, the lightbox is told the first record
+    // however it came (the first fetch may land before the task starts).
+    // Not compared: it says how the state began, not what it holds.
+    // Declared before `editableItem`, which takes the record over.
+    bool madeWithRecord = false;
     // None while the row does not resolve (or before a record arrived).
     SharedFetch<std::optional<ResolvedPhoto>> editableItem{std::optional<ResolvedPhoto>()};
 
