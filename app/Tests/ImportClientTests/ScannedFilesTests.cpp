@@ -356,6 +356,12 @@ class ScannedFilesReadAheadTest : public ScannedFilesTest {
     std::condition_variable changed;
     std::vector<std::string> begun;
     bool nextBegunDuringFirst = false;
+    // Whether another read had begun by the end of the first file's.
+    bool othersBegunDuringFirst = false;
+    // How many reads had begun at each preparation, and how many of the
+    // first preparations answer that reads may not go ahead.
+    std::vector<std::size_t> preparedAfter;
+    std::size_t refusedPreparations = 0;
   };
   void setUpDependencies(DependencyValues& values) override {
     ImageInfoClient client;
@@ -367,6 +373,8 @@ class ScannedFilesReadAheadTest : public ScannedFilesTest {
       if (name == "First.JPG") {
         lock.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        lock.lock();
+        reads->othersBegunDuringFirst = reads->begun.size() > 1;
         return ImageMetadata{.originalFileName = name};
       }
       if (name == "A.JPG")
@@ -375,10 +383,42 @@ class ScannedFilesReadAheadTest : public ScannedFilesTest {
         });
       return ImageMetadata{.originalFileName = name};
     };
+    client.prepareReadsAhead = [reads = waiting] {
+      std::lock_guard lock(reads->mutex);
+      reads->preparedAfter.push_back(reads->begun.size());
+      return reads->preparedAfter.size() > reads->refusedPreparations;
+    };
     values.set<ImageInfoClient>(client);
   }
   std::shared_ptr<Reads> waiting = std::make_shared<Reads>();
 };
+
+// The reader is prepared once per scan, before its first read ahead (the
+// live one starts ExifTool then, ahead of the reads' threads), and not for
+// a scan that reads nothing.
+TEST_F(ScannedFilesReadAheadTest, TheReaderIsPreparedOnceBeforeTheFirstReadAheadAndNotForAScanThatReadsNothing) {
+  const std::vector<ScanEvent> events{ScanEvent::found(file("First.JPG")), ScanEvent::found(file("A.JPG")),
+                                      ScanEvent::found(file("B.JPG"))};
+  EXPECT_EQ(scan(events).imported.size(), 3u);
+  EXPECT_EQ(waiting->preparedAfter, (std::vector<std::size_t>{0}));
+  EXPECT_TRUE(waiting->othersBegunDuringFirst);
+  EXPECT_TRUE(scan(events).imported.empty());
+  EXPECT_EQ(waiting->preparedAfter, (std::vector<std::size_t>{0})) << "every file is stored: nothing to read";
+}
+
+// A reader that is not ready (ExifTool refused a process) has each file
+// read as it is added, one at a time, and is asked again at the next file
+// until it lets the reads go ahead.
+TEST_F(ScannedFilesReadAheadTest, WhileTheReaderIsNotReadyFilesAreReadOneAtATime) {
+  waiting->refusedPreparations = 1;
+  const auto written = scan({ScanEvent::found(file("First.JPG")), ScanEvent::found(file("A.JPG")),
+                             ScanEvent::found(file("B.JPG")), ScanEvent::found(file("C.JPG"))});
+  EXPECT_EQ(written.imported.size(), 4u);
+  EXPECT_FALSE(waiting->othersBegunDuringFirst) << "read ahead while the reader was not ready";
+  EXPECT_EQ(waiting->preparedAfter, (std::vector<std::size_t>{0, 1}));
+  EXPECT_TRUE(waiting->nextBegunDuringFirst) << "once ready, the next files are read ahead again";
+  EXPECT_EQ(photos(), (Photos{{"First.JPG"}, {"A.JPG"}, {"B.JPG"}, {"C.JPG"}}));
+}
 
 TEST_F(ScannedFilesReadAheadTest, TheNextFilesAreReadWhileOneIsAndAddedInScanOrder) {
   auto written = scan({ScanEvent::found(file("First.JPG")), ScanEvent::found(file("A.JPG")),

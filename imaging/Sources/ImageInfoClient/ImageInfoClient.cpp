@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "Concurrency/Cancellation.h"
 #include "Dependencies/Dependencies.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
@@ -57,8 +58,20 @@ ImageInfoClient ImageInfoClient::make(std::shared_ptr<Service> service) {
 
 ImageInfoClient ImageInfoClient::liveValue() {
   std::shared_ptr<ExifToolBackend> runner = ExifToolStayOpen::shared();
-  return make(std::make_shared<Service>(
+  ImageInfoClient client = make(std::make_shared<Service>(
       ImageMetadataReader(MetadataReader(std::make_shared<ExifToolMetadataBackend>(std::move(runner))))));
+  client.prepareReadsAhead = [] {
+    // Waiting runs the start here when no thread takes it.
+    const auto& runner = ExifToolStayOpen::shared();
+    try {
+      runner->startInBackground().wait();
+    } catch (const CancellationError&) {
+      throw;
+    } catch (...) {
+    }
+    return runner->isRunning();
+  };
+  return client;
 }
 
 ImageInfoClient ImageInfoClient::testValue() {

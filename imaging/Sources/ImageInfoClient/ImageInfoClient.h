@@ -26,6 +26,14 @@ struct ImageInfoClient {
   // The information of the assets found; the live value never fails.
   std::function<std::map<PhotosAssetLocalIdentifier, PhotosAssetInfo>(const std::vector<PhotosAssetLocalIdentifier>&)>
       readPhotosAssetInfo;
+  // Asked before reads that run ahead of their use, each on a thread of
+  // its own; answers whether they may. The live client has ExifTool's
+  // process started and answers whether it runs: on a machine that limits
+  // threads, reads waiting for a process the system refuses would hold the
+  // threads the process needs, each until it fails. Refused, the caller
+  // reads one file at a time and asks again later. Throws only a
+  // cancellation; unset: reads may always go ahead.
+  std::function<bool()> prepareReadsAhead;
 
   // What the live endpoints share.
   class Service {

@@ -94,6 +94,7 @@ void ScannedFiles::run(PhotoWriter& writer, Folders& folders, std::set<RootURL>&
   folders_ = &folders;
   knownFolders_ = &knownFolders;
   reImportWaits_.reset();
+  readsMayGoAhead_ = false;
   std::vector<Task<void>> children;
   // The waits for changed files and the reads ahead end with the scan,
   // however it ends.
@@ -179,10 +180,17 @@ void ScannedFiles::readAhead(const std::vector<ScanEvent>& events) {
   for (const auto& event : events) {
     const ImageFileSet::File* file = fileToAdd(event);
     if (!file || metadataReads_.contains(file->url) || skip(*file)) continue;
+    // Refused, the file is read when it is added, one at a time.
+    if (!mayReadAhead()) return;
     metadataReads_.emplace(file->url, Task<ImageMetadata>([client = imageInfoClient_, url = file->url] {
                           return readMetadata(client, url);
                         }));
   }
+}
+
+bool ScannedFiles::mayReadAhead() {
+  if (!readsMayGoAhead_) readsMayGoAhead_ = !imageInfoClient_.prepareReadsAhead || imageInfoClient_.prepareReadsAhead();
+  return readsMayGoAhead_;
 }
 
 void ScannedFiles::countFound(const std::vector<ScanEvent>& events) {

@@ -108,6 +108,8 @@ class ScannedFiles {
   // The file's metadata: the read started ahead, else a read now.
   ImageMetadata metadata(const ImageFileSet::File& file);
   void addFile(const ImageFileSet::File& file, bool isArrival);
+  // Asks the reader until it says reads may go ahead (see ImageInfoClient).
+  bool mayReadAhead();
   Folder& folderEntry(const RootURL& folder);
   std::optional<StoredImage> storedImage(const ImageFileSet::File& file);
   // Reads the item again once it has finished processing. One child task of
@@ -128,6 +130,8 @@ class ScannedFiles {
   Folders* folders_ = nullptr;
   std::set<RootURL>* knownFolders_ = nullptr;
   std::map<AbsoluteURL, Task<ImageMetadata>> metadataReads_;
+  // Whether the reader said reads may go ahead, during this scan.
+  bool readsMayGoAhead_ = false;
   std::set<AbsoluteURL> counted_;  // files counted as found
   std::shared_ptr<ReImportWaits> reImportWaits_;
 };
