@@ -2,17 +2,21 @@
 
 #include "ExifTool/ExifToolRequest.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -33,8 +37,8 @@ namespace pelora {
 
 namespace {
 
-// Never destroyed: the detached stderr readers log what a child says as it
-// is terminated at exit, while statics are being torn down.
+// Never destroyed: the reader logs what a child says as it is terminated at
+// exit, while statics are being torn down.
 const Logger& stayOpenLogger() {
   static const Logger* instance = new Logger("ExifToolStayOpen", "ExifTool");
   return *instance;
@@ -106,6 +110,138 @@ class LiveRunners {
  private:
   std::mutex mutex_;
   std::map<const ExifToolStayOpen*, std::weak_ptr<ExifToolStayOpen>> runners_;
+};
+
+// Reads the standard output and error of every stay-open child on one
+// thread, started with the program's first child and kept from then on, so
+// a child started later costs the system a process and no thread. Each
+// output chunk goes to the child's stream, which is finished at the output's
+// end (its end of file or a read error); what the child says on its error
+// stream is logged. The reader owns each child until both its pipes end, so
+// its descriptors stay open while they are polled; whoever lets go of the
+// child last (here, once its pipes end, or the runner) reaps it.
+//
+// One thread for the program rather than one per runner: the thread is what
+// a machine that limits threads lacks, and a child outlives its runner until
+// its pipes end (a runner destroyed at exit leaves children that still talk
+// as they are terminated). Never destroyed and detached, like the logger it
+// writes to: it never keeps the program from exiting, and it may go on
+// reading while statics are torn down.
+class ChildStreamsReader {
+ public:
+  static ChildStreamsReader& shared() {
+    static ChildStreamsReader* reader = new ChildStreamsReader();  // outlives static destruction
+    return *reader;
+  }
+
+  // Starts the thread unless it runs. Throws a SystemRefusalError when the
+  // system refuses it (or the descriptor that wakes it) for now; the next
+  // call asks again.
+  void start() {
+    std::lock_guard lock(startMutex_);
+    if (running_) return;
+    if (wake_ < 0) {
+      const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+      if (wake < 0) {
+        const int code = errno;
+        if (isMomentaryRefusal(code))
+          throw SystemRefusalError(code, "The system refused the descriptor that wakes the ExifTool reader for now");
+        throw std::system_error(code, std::generic_category(), "a descriptor that wakes the ExifTool reader");
+      }
+      wake_.store(wake);
+    }
+    running_ = startDetachedThread([this] { run(); });
+    if (!running_) throw SystemRefusalError(EAGAIN, "The system refused the thread that reads ExifTool for now");
+  }
+
+  // Reads `process`'s streams from now on (after `start`), its output into
+  // `output`.
+  void add(std::shared_ptr<ChildProcess> process, AsyncStream<std::string>::Continuation output) {
+    {
+      std::lock_guard lock(mutex_);
+      added_.push_back(Child{std::move(process), std::move(output)});
+    }
+    const std::uint64_t one = 1;
+    (void)!::write(wake_.load(), &one, sizeof one);
+  }
+
+ private:
+  struct Child {
+    std::shared_ptr<ChildProcess> process;
+    AsyncStream<std::string>::Continuation output;
+    bool outputOpen = true;
+    bool errorOpen = true;
+  };
+
+  void run() {
+    const int wake = wake_.load();
+    std::vector<Child> children;
+    std::vector<pollfd> polled;
+    std::vector<char> bytes(65536);
+    for (;;) {
+      {
+        std::lock_guard lock(mutex_);
+        for (auto& child : added_) children.push_back(std::move(child));
+        added_.clear();
+      }
+      // One entry for the wake-up, then each child's output and error (-1,
+      // which poll skips, once that pipe has ended).
+      polled.assign(1, pollfd{wake, POLLIN, 0});
+      for (const auto& child : children) {
+        polled.push_back(pollfd{child.outputOpen ? child.process->outputDescriptor() : -1, POLLIN, 0});
+        polled.push_back(pollfd{child.errorOpen ? child.process->errorDescriptor() : -1, POLLIN, 0});
+      }
+      if (::poll(polled.data(), polled.size(), -1) < 0) {
+        // Out of memory for the poll (EINTR aside): the pipes keep what the
+        // children write meanwhile.
+        if (errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      if (polled[0].revents != 0) {
+        std::uint64_t count;
+        (void)!::read(wake, &count, sizeof count);
+      }
+      // One read per ready pipe and turn: a child that writes much does not
+      // hold up the others.
+      for (std::size_t at = 0; at < children.size(); ++at) {
+        Child& child = children[at];
+        if (polled[1 + 2 * at].revents != 0) {
+          const ssize_t got = ::read(child.process->outputDescriptor(), bytes.data(), bytes.size());
+          if (got > 0) {
+            child.output.yield(std::string(bytes.data(), static_cast<std::size_t>(got)));
+          } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            child.outputOpen = false;
+            child.output.finish();
+          }
+        }
+        if (polled[2 + 2 * at].revents != 0) {
+          const ssize_t got = ::read(child.process->errorDescriptor(), bytes.data(), bytes.size());
+          if (got > 0) {
+            logErrorStream(std::string_view(bytes.data(), static_cast<std::size_t>(got)));
+          } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            child.errorOpen = false;
+          }
+        }
+      }
+      // A child whose pipes have both ended is let go of (and reaped, when
+      // this was its last owner).
+      std::erase_if(children, [](const Child& child) { return !child.outputOpen && !child.errorOpen; });
+    }
+  }
+
+  static void logErrorStream(std::string_view text) {
+    if (!isWellFormedUTF8(text)) return;
+    const std::string messages = exifToolMessagesToLog(text);
+    if (!messages.empty())
+      stayOpenLogger().error("stay_open stderr: %.*s", static_cast<int>(messages.size()), messages.data());
+  }
+
+  std::mutex startMutex_;
+  bool running_ = false;
+  // Written once under `startMutex_` before the thread starts.
+  std::atomic<int> wake_{-1};
+  std::mutex mutex_;
+  std::vector<Child> added_;  // not yet taken over by the thread
 };
 
 bool isASCIISpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -644,46 +780,15 @@ void ExifToolStayOpen::startProcessWhenAllowed(Lane& lane) {
 }
 
 void ExifToolStayOpen::startProcess(Lane& lane) {
+  // The reader first: a start whose reader the system refuses is refused
+  // as a whole before it takes a process.
+  ChildStreamsReader::shared().start();
   auto arguments = script_.perlArguments();
   for (const char* argument : {"-stay_open", "True", "-@", "-"}) arguments.emplace_back(argument);
   auto process = ChildProcess::launch(perlExecutable, arguments, /*withInput=*/true);
 
   auto [stream, continuation] = AsyncStream<std::string>::makeStream();
-  // The readers own their descriptors' process until its pipes end. A
-  // reader the system refuses ends the child (the last owner kills it), and
-  // the start is refused as a whole.
-  const bool reading = startDetachedThread([process, continuation = continuation] {
-    char bytes[65536];
-    for (;;) {
-      const ssize_t got = ::read(process->outputDescriptor(), bytes, sizeof bytes);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      continuation.yield(std::string(bytes, static_cast<std::size_t>(got)));
-    }
-    continuation.finish();
-  });
-  if (!reading) {
-    continuation.finish();
-    throw SystemRefusalError(EAGAIN, "The system refused the thread that reads ExifTool for now");
-  }
-  if (!startDetachedThread([process] {
-        char bytes[65536];
-        for (;;) {
-          const ssize_t got = ::read(process->errorDescriptor(), bytes, sizeof bytes);
-          if (got < 0 && errno == EINTR) continue;
-          if (got <= 0) break;
-          const std::string_view text(bytes, static_cast<std::size_t>(got));
-          if (!isWellFormedUTF8(text)) continue;
-          const std::string messages = exifToolMessagesToLog(text);
-          if (!messages.empty())
-            stayOpenLogger().error("stay_open stderr: %.*s", static_cast<int>(messages.size()), messages.data());
-        }
-      })) {
-    // The output reader ends once the child, killed here, closes its pipes.
-    process->signal(SIGKILL);
-    continuation.finish();
-    throw SystemRefusalError(EAGAIN, "The system refused the thread that reads ExifTool for now");
-  }
+  ChildStreamsReader::shared().add(process, std::move(continuation));
 
   stayOpenLogger().info("stay_open process started (pid %d)", process->pid());
   AtExitTerminator::shared().add(process);
@@ -712,8 +817,8 @@ void ExifToolStayOpen::releaseIsolated(Lane& lane) {
   stayOpenLogger().info("release: shutting down process (pid %d)", lane.process->pid());
   if (lane.process->isRunning()) lane.process->write("-stay_open\nFalse\n");
   lane.process->closeInput();
-  // The readers end when the child's pipes close; a child that does not
-  // take its leave is terminated. The last reader reaps it.
+  // The reader lets go of the child when its pipes close; a child that does
+  // not take its leave is terminated. Its last owner reaps it.
   lane.process->signal(SIGTERM);
   AtExitTerminator::shared().remove(lane.process.get());
   lane.process.reset();
