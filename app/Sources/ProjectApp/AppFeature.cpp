@@ -240,6 +240,10 @@ Effect<Action> AppFeature::reduceCore(State& state, const Action& action) const 
             state.onboarding = OnboardingFeature::State();
             effects.push_back(Effect<Action>::run([](Send<Action>) {
               const AppClient& app = dependency<AppClient>();
+              // The windows the last session left (the projects window comes
+              // back) close before the first run's window shows: the
+              // application stays meanwhile.
+              WindowHandOver handOver;
               app.closeAllDocumentsAndAuxiliaryWindows();
               runLaunchSequence(false);
               app.showOnboarding(true);

@@ -108,6 +108,25 @@ TEST(ApplicationStart, StartsAndQuitsCleanlyOffscreenWithItsDatabases) {
   EXPECT_EQ(rows, (std::vector<std::string>{"d completed 0", "r cancelled 1"}));
 }
 
+// A session quit with the projects window open brings it back, and the
+// first run, still owed, closes it for its own window: the application
+// stays through the hand-over, until it is asked to quit. It used to end
+// right there, at launch, showing nothing.
+TEST(ApplicationStart, TheFirstRunsWindowTakesOverFromTheRestoredProjectsWindow) {
+  pelora::testing::TemporaryDirectory home;
+  std::filesystem::create_directories(home.path() / "state" / "Pelora");
+  std::ofstream(home.path() / "state" / "Pelora" / "restorable-windows.json") << R"(["Projects"])";
+  const int quitAfterMs = 2000;
+  const auto started = std::chrono::steady_clock::now();
+  auto [status, output] = runApplication(home.path(), "", quitAfterMs, "2>&1");
+  const auto lived = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  EXPECT_NE(output.find("restoreWindow id: Projects"), std::string::npos) << output;
+  EXPECT_GE(lived, std::chrono::milliseconds(quitAfterMs)) << "ended before it was asked to\n" << output;
+  EXPECT_EQ(preferences(home.path()).value("onboardingPending", false), true);
+}
+
 // The staging files of a copy cut off by the end of its process go at the
 // next launch, from under the roots of the run it left running; other files
 // and other roots stay.
