@@ -609,6 +609,44 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
   }
 }
 
+// A folder of the image kinds a camera, phone or editor writes: a stereo
+// camera's MPO is imported and processed (as its first picture: the render
+// service's tests show it); a kind Pelora does not read, and a JPEG under a
+// RAW file's name, fail with the sentence that names what each file is.
+TEST_F(ImportEngineRoadsTest, EveryFileOfAFolderIsImportedOrNamedByItsKind) {
+  const fs::path folder = scratch.path / "Holiday";
+  fs::create_directories(folder);
+  testing::writeMPO(folder / "DSCF0001.MPO", {{.width = 64, .height = 48, .red = 200, .green = 40, .blue = 40},
+                                              {.width = 32, .height = 24, .red = 40, .green = 40, .blue = 200}});
+  testing::writeImportJPEG(folder / "IMG_0002.DNG", 64, 48, 2);
+  // An OS/2 bitmap of 2 × 2 pixels: its header of 12 bytes.
+  std::ofstream(folder / "logo.bmp", std::ios::binary)
+      << std::string("BM\x2A\0\0\0\0\0\0\0\x1A\0\0\0\x0C\0\0\0\x02\0\x02\0\x01\0\x18\0", 26) << std::string(16, '\0');
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  const std::string failed = "processingFailed: The file could not be read as an image: ";
+  EXPECT_EQ(items(), (std::map<std::string, std::string>{
+                         {"DSCF0001.MPO", "processed"},
+                         {"IMG_0002.DNG", failed + "the file is a JPEG image, not a RAW file."},
+                         {"logo.bmp", failed + "the file is a BMP image, a kind Pelora does not read."},
+                     }));
+  // The size stored is the first picture's, in the pipeline, the rendering
+  // information the grid reads and the metadata read through ExifTool.
+  const auto [document, rendering, extracted] = database.read([](Connection& c) {
+    return c.fetchOne<std::tuple<std::string, std::string, std::string>>(
+                "SELECT pipelineDocument, pipelineImageMetadata, extractedMetadata FROM importItems "
+                "WHERE relativeUrl LIKE '%DSCF0001.MPO'")
+        .value();
+  });
+  const auto option = decodeJSON<PipelineDocument>(document).currentOption();
+  ASSERT_TRUE(option);
+  EXPECT_EQ(option->orientedNativeSize, PixelSize(64, 48));
+  EXPECT_EQ(decodeJSON<ImageRenderingMetadata>(rendering).ciImage->orientedNativeSize, PixelSize(64, 48));
+  EXPECT_EQ(decodeJSON<ExtractedMetadata>(extracted).imageMetadata.orientedPixelSize, PixelSize(64, 48));
+}
+
 // The proxy files below the test's proxy folder.
 std::set<std::string> proxyFiles(const fs::path& folder) {
   std::set<std::string> files;

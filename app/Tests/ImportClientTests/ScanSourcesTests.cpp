@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "ImportClient/Service/FolderWatches.h"
 #include "ImportClient/Sources/FileScan.h"
 #include "ImportTestSupport.h"
@@ -165,14 +166,47 @@ TEST_F(ScanSourcesTest, PickedURLsArriveSortedByPath) {
     return FileScan::picked({url("b.jpg"), url("notes.txt"), url("a/z.jpg")}).events(RootURL(), kScannedImages);
   }));
   ASSERT_TRUE(advancingUntil([&] { return hasEnded(); }));
-  EXPECT_EQ(events(), (std::vector<ScanEvent>{ScanEvent::found(scannedFileAt(scratch.path() / "a" / "z.jpg")),
-                                              ScanEvent::found(scannedFileAt(scratch.path() / "b.jpg"))}));
+  EXPECT_EQ(events(), (std::vector<ScanEvent>{
+                          ScanEvent::found(scannedFileAt(scratch.path() / "a" / "z.jpg")),
+                          ScanEvent::found(scannedFileAt(scratch.path() / "b.jpg")),
+                          ScanEvent::unreadable(url("notes.txt"), "The file could not be read as an image: the file "
+                                                                  "holds text, not an image."),
+                      }));
   EXPECT_FALSE(error);
 
   auto everything = FileScan::pickedEvents({url("notes.txt")}, {});
   EXPECT_TRUE(everything.next()) << "an empty accepted set takes every typed file";
   auto none = FileScan::pickedEvents({}, kScannedImages);
   EXPECT_FALSE(none.next());
+}
+
+// Every file the photographer picked is counted: one its type keeps out is
+// unreadable, with the sentence that names what it is, where its first bytes
+// tell. An XMP sidecar comes with its image; an MPO is an image.
+TEST_F(ScanSourcesTest, PickedFilesOfNoImageTypeAreNamed) {
+  testing::writeJPEG(scratch.path() / "photo.jpeg-old", {.width = 8, .height = 8});
+  write(scratch.path() / "IMG_0001.JPG.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+  write(scratch.path() / "DSCF0001.MPO");
+  std::ofstream(scratch.path() / "clip.mov", std::ios::binary)
+      << std::string("\0\0\0\x14" "ftypqt  \0\0\0\0qt  " "\0\0\0\x08" "wide", 28);
+  std::ofstream(scratch.path() / "report.pdf", std::ios::binary)
+      << std::string("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Length 4 >>\nstream\n\x01\x02\0\x03", 53);
+  auto url = [&](const char* name) { return URL::fileURL((scratch.path() / name).string(), false); };
+  const std::string lead = "The file could not be read as an image: ";
+  consume(inContext([&] {
+    return FileScan::picked({url("photo.jpeg-old"), url("IMG_0001.JPG.xmp"), url("DSCF0001.MPO"), url("clip.mov"),
+                             url("report.pdf")})
+        .events(RootURL(), kScannedImages);
+  }));
+  ASSERT_TRUE(advancingUntil([&] { return hasEnded(); }));
+  EXPECT_EQ(events(),
+            (std::vector<ScanEvent>{
+                ScanEvent::found(scannedFileAt(scratch.path() / "DSCF0001.MPO", "public.mpo-image")),
+                ScanEvent::unreadable(url("clip.mov"), lead + "the file is a QuickTime movie, a kind Pelora does not read."),
+                ScanEvent::unreadable(url("photo.jpeg-old"), lead + "the file is a JPEG image, but its name does not say so."),
+                ScanEvent::unreadable(url("report.pdf"), lead + "the file is not an image of a kind Pelora reads."),
+            }));
+  EXPECT_FALSE(error);
 }
 
 TEST_F(ScanSourcesTest, AMissingTransferRunFailsAtTheFirstRead) {

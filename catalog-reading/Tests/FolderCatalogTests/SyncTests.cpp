@@ -309,6 +309,24 @@ TEST(FolderSyncOfRealFiles, FilesNoReaderOpensAreIndexedWithWhatIsWrongWithThem)
                     }));
 }
 
+// A stereo camera's MPO is an image the index holds, with the size of its
+// first picture, as the import stores it.
+TEST(FolderSyncOfRealFiles, AnMPOIsIndexedWithItsFirstPicturesSize) {
+  testing::TemporaryDirectory folder;
+  testing::writeMPO(folder.path() / "DSCF0001.MPO", {{.width = 64, .height = 48}, {.width = 32, .height = 24}});
+  const RootURL rootURL = RootURL::fromFileSystemPath(folder.path().string());
+  FolderCatalogReader reader = FolderCatalogReader::inMemory();
+  const auto result = reader.sync(FolderCatalog::FolderScanner(rootURL), 4, 100, [](const auto&) {});
+  EXPECT_EQ(result.failed, 0);
+  const auto files = reader.indexedFiles(reader.root(rootURL));
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].file.relativeURL.path(), "DSCF0001.MPO");
+  EXPECT_EQ(files[0].file.contentType, UTType("public.mpo-image"));
+  EXPECT_EQ(files[0].error, std::nullopt);
+  ASSERT_TRUE(files[0].metadata);
+  EXPECT_EQ(files[0].metadata->orientedPixelSize, PixelSize(64, 48));
+}
+
 // Sidecars as different tools write them: each its own namespaces, some
 // under other prefixes than the usual ones (an older tool's "xap" for the
 // basic schema, "ex" for EXIF), in attributes or in elements. Each holds a

@@ -231,9 +231,11 @@ class ChildStreamsReader {
 
   static void logErrorStream(std::string_view text) {
     if (!isWellFormedUTF8(text)) return;
-    const std::string messages = exifToolMessagesToLog(text);
-    if (!messages.empty())
-      stayOpenLogger().error("stay_open stderr: %.*s", static_cast<int>(messages.size()), messages.data());
+    const ExifToolMessages messages = exifToolMessagesToLog(text);
+    if (!messages.errors.empty())
+      stayOpenLogger().error("stay_open stderr: %s", messages.errors.c_str());
+    if (!messages.warnings.empty())
+      stayOpenLogger().notice("stay_open stderr: %s", messages.warnings.c_str());
   }
 
   std::mutex startMutex_;
@@ -913,18 +915,30 @@ bool isCountLine(std::string_view line) {
   return false;
 }
 
+// The line with the path of the file it ends with (ExifTool writes " - "
+// and the path it was given, which is absolute here) cut to the file's name.
+std::string withFileName(std::string_view line) {
+  const std::size_t dash = line.find(" - /");
+  if (dash == std::string_view::npos) return std::string(line);
+  const std::string_view path = line.substr(dash + 3);
+  const std::size_t slash = path.find_last_of('/');
+  const std::string_view name = slash + 1 < path.size() ? path.substr(slash + 1) : path;
+  return std::string(line.substr(0, dash + 3)) + std::string(name);
+}
+
 }  // namespace
 
-std::string exifToolMessagesToLog(std::string_view text) {
-  std::string kept;
+ExifToolMessages exifToolMessagesToLog(std::string_view text) {
+  ExifToolMessages kept;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.find_first_not_of(' ') == std::string_view::npos || isCountLine(line)) continue;
-    if (!kept.empty()) kept += '\n';
-    kept += line;
+    std::string& level = line.starts_with("Warning:") ? kept.warnings : kept.errors;
+    if (!level.empty()) level += '\n';
+    level += withFileName(line);
   }
   return kept;
 }

@@ -237,10 +237,19 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   std::optional<std::chrono::nanoseconds> refusedSince_;
 };
 
-// What of `text`, read from ExifTool's error stream, is worth logging: its
-// lines without the counts ExifTool prints after a command of several files
-// ("    2 image files read", "    1 files could not be read"), which say
-// nothing a file's own error line does not. Empty when nothing is left.
-std::string exifToolMessagesToLog(std::string_view text);
+// What of `text`, read from ExifTool's error stream, is worth logging, by
+// the level it is logged at: its errors, and its warnings (ExifTool goes on
+// after one: a notice). Each is a line of the text, with the path ExifTool
+// ends it with (" - /folder/x.jpg") cut to the file's name; the counts
+// ExifTool prints after a command of several files ("    2 image files
+// read", "    1 files could not be read") are left out, as they say nothing a
+// file's own line does not. Lines of one level are joined by line feeds;
+// empty when there are none.
+struct ExifToolMessages {
+  std::string errors;
+  std::string warnings;
+  bool operator==(const ExifToolMessages&) const = default;
+};
+ExifToolMessages exifToolMessagesToLog(std::string_view text);
 
 }  // namespace pelora

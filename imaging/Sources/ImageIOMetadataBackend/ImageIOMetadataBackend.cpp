@@ -6,6 +6,7 @@
 
 #include "CameraMetadata/MetadataFields.h"
 #include "IssueReporting/ReasonSentence.h"
+#include "UniformTypes/ImageKinds.h"
 
 namespace pelora {
 
@@ -210,22 +211,12 @@ std::optional<ImageIOReadable> imageIOReadable(AnyMetadataField field) {
 }
 
 const std::unordered_set<UTType>& ImageIOMetadataBackend::readableContentTypes() {
+  // The kinds a reader decodes: the image readers' by their pixels, RAW
+  // files by LibRaw for the size and exiv2 for the properties.
   static const std::unordered_set<UTType> types = [] {
-    static constexpr const char* identifiers[] = {
-        "public.jpeg", "public.png", "public.tiff", "public.heic", "public.heif",
-        // RAW types: LibRaw gives the size, exiv2 the properties.
-        "com.adobe.raw-image", "com.canon.cr2-raw-image", "com.canon.cr3-raw-image", "com.canon.crw-raw-image",
-        "com.nikon.raw-image", "com.nikon.nrw-raw-image", "com.sony.arw-raw-image", "com.sony.sr2-raw-image",
-        "com.sony.raw-image", "com.fuji.raw-image", "com.olympus.raw-image", "com.panasonic.rw2-raw-image",
-        "com.panasonic.raw-image", "com.leica.rwl-raw-image", "com.pentax.raw-image", "com.samsung.raw-image",
-        "com.hasselblad.3fr-raw-image", "com.hasselblad.fff-raw-image", "com.phaseone.raw-image",
-        "com.epson.raw-image", "com.kodak.raw-image", "com.konicaminolta.raw-image", "com.leafamerica.raw-image",
-        "com.mamiya.raw-image"};
     std::unordered_set<UTType> made;
-    for (const char* identifier : identifiers) {
-      UTType type(identifier);
-      if (type.isDeclared()) made.insert(std::move(type));
-    }
+    for (const ImageKind& kind : imageKinds())
+      if (kind.isRead()) made.emplace(kind.identifier);
     return made;
   }();
   return types;

@@ -138,8 +138,9 @@ class ImageIOMetadataBackend final : public MetadataBackend {
   // skipped. Throws ImageIOMetadataError::cannotOpen.
   MetadataValues read(const std::vector<AnyMetadataField>& fields, const URL& url) const override;
 
-  // The content types the readers above read: JPEG, PNG, TIFF, HEIC, HEIF,
-  // DNG and the RAW types that both exiv2 and LibRaw read. Made once.
+  // The content types the readers above read: the image kinds that a reader
+  // decodes (JPEG and MPO, PNG, TIFF, HEIF and AVIF, and the RAW types that
+  // both exiv2 and LibRaw read). Made once.
   static const std::unordered_set<UTType>& readableContentTypes();
 
  private:

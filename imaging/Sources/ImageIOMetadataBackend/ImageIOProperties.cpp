@@ -336,8 +336,9 @@ void addProperties(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, Image
 
 // Why no reader opened the file, judged without decoding it.
 std::string cannotOpenReason(const std::string& path, SizeReader sizeReader) {
+  if (sizeReader == SizeReader::raw)
+    return notRAWFileReason(path).value_or("the file is not a RAW file of a kind Pelora reads");
   if (auto reason = unreadableFileReason(path)) return *reason;
-  if (sizeReader == SizeReader::raw) return "the file is not a RAW file of a kind Pelora reads";
   if (auto kind = readableImageKind(path)) return "the " + *kind + " file is damaged";
   return "the file is not an image of a kind Pelora reads";
 }

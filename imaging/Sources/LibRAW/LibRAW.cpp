@@ -199,7 +199,7 @@ void throwLibRAWFailure(int result, const std::filesystem::path& file) {
     const auto size = std::filesystem::file_size(file, error);
     if (!error && size == 0) throw RAWDataDamagedError(RAWDataDamagedError::Kind::empty, -1);
     // LibRaw reads past the end of a short file of any kind.
-    if (auto reason = unreadableFileReason(file))
+    if (auto reason = notRAWFileReason(file))
       throw RAWDataDamagedError(RAWDataDamagedError::Kind::notRAW, -1, *reason);
     throw RAWDataDamagedError(RAWDataDamagedError::Kind::endsEarly, -1);
   }

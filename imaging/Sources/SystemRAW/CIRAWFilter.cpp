@@ -207,9 +207,9 @@ std::shared_ptr<CIRAWFilter> CIRAWFilter::fromFile(const std::filesystem::path& 
   if (!source->raw) return refuse(LibRAWError::reason(LIBRAW_UNSUFFICIENT_MEMORY));
   // LibRaw reads the mapped bytes, where a failing disk is no error it
   // returns: an input/output error is the file's end. A file that is
-  // plainly something else (text, a video) says so instead.
+  // plainly something else (text, a video, a JPEG) says so instead.
   if (const int opened = libraw_open_buffer(source->raw, source->mapping, source->size); opened != LIBRAW_SUCCESS) {
-    if (auto reason = unreadableFileReason(path)) return refuse(std::move(*reason));
+    if (auto reason = notRAWFileReason(path)) return refuse(std::move(*reason));
     return refuse(opened == LIBRAW_IO_ERROR ? kRAWEndsEarlyReason : LibRAWError::reason(opened));
   }
   const auto* data = source->raw;

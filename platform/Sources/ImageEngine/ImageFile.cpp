@@ -24,6 +24,7 @@
 #include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/ImageFileKind.h"
 #include "Logging/Logger.h"
+#include "UniformTypes/ImageKinds.h"
 
 namespace pelora {
 
@@ -108,36 +109,8 @@ std::uint64_t numberAt(std::string_view bytes, std::size_t at, int size, bool bi
   }
   return value;
 }
-std::uint32_t littleEndian32(std::string_view bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(numberAt(bytes, at, 4, false));
-}
 
 constexpr const char* kTextReason = "the file holds text, not an image";
-
-// Whether the bytes read as text: no NUL and no control character but the
-// white space of text files (bytes from 0x80 on may be UTF-8 or another
-// encoding). Every binary image format has some in its first bytes.
-bool holdsText(std::string_view bytes) {
-  if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  if (bytes.empty()) return false;
-  for (const char c : bytes) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte == 0x7F || (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' && byte != '\v'))
-      return false;
-  }
-  return true;
-}
-
-// An SVG document: text whose first markup is an XML declaration, a comment,
-// a document type or the svg element itself, with an svg element among the
-// first bytes.
-bool isSVG(std::string_view bytes) {
-  if (!holdsText(bytes)) return false;
-  if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  const std::size_t first = bytes.find_first_not_of(" \t\r\n");
-  return first != std::string_view::npos && bytes[first] == '<' &&
-         bytes.find("<svg", first) != std::string_view::npos;
-}
 
 // The kind of media an ISO base media file (an `ftyp` box at its start) is
 // by its brands, for the video kinds a camera or phone writes beside its
@@ -147,12 +120,7 @@ std::optional<std::string> isoMediaKind(std::string_view bytes) {
   const auto check =
       heif_check_filetype(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
   if (check != heif_filetype_no) return std::nullopt;
-  // The major brand, then (after the minor version) the compatible ones,
-  // within the ftyp box.
-  const std::size_t boxEnd = std::min<std::size_t>(bytes.size(), numberAt(bytes, 0, 4, true));
-  std::vector<std::string_view> brands;
-  if (boxEnd >= 12) brands.push_back(bytes.substr(8, 4));
-  for (std::size_t at = 16; at + 4 <= boxEnd; at += 4) brands.push_back(bytes.substr(at, 4));
+  const std::vector<std::string_view> brands = isoMediaBrands(bytes);
   const auto has = [&](std::string_view brand) {
     return std::find(brands.begin(), brands.end(), brand) != brands.end();
   };
@@ -166,43 +134,27 @@ std::optional<std::string> isoMediaKind(std::string_view bytes) {
   return std::nullopt;
 }
 
+// The image kind a file's first bytes show: the table's, or, for an ISO
+// media file whose brands name none of its kinds and no video, HEIF, which
+// libheif then judges.
+const ImageKind* kindOfBytes(std::string_view bytes) {
+  if (const ImageKind* kind = imageKindOfBytes(bytes)) return kind;
+  if (startsWith(bytes, "ftyp", 4) && !isoMediaKind(bytes)) return imageKindOfType("public.heif");
+  return nullptr;
+}
+
 // The kind of a file, by its signature, among well-known kinds no reader
 // here decodes, with its article: the reason then names it.
 std::optional<std::string> unreadableKind(std::string_view bytes) {
-  if (startsWith(bytes, "\xFF\x0A") || startsWith(bytes, std::string_view("\0\0\0\x0CJXL \r\n\x87\n", 12)))
-    return "a JPEG XL image";
-  if (startsWith(bytes, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12)) || startsWith(bytes, "\xFF\x4F\xFF\x51"))
-    return "a JPEG 2000 image";
-  if (startsWith(bytes, "RIFF") && startsWith(bytes, "WEBP", 8)) return "a WebP image";
-  if (startsWith(bytes, "GIF8")) return "a GIF image";
-  if (startsWith(bytes, "8BPS")) return "a Photoshop image";
-  if (startsWith(bytes, "\x76\x2F\x31\x01")) return "an OpenEXR image";
-  // "BM", the file's size, two reserved words of zero, the offset of the
-  // pixels, then one of the sizes of the header versions.
-  if (startsWith(bytes, "BM") && bytes.size() >= 18 && littleEndian32(bytes, 6) == 0) {
-    const std::uint32_t header = littleEndian32(bytes, 14);
-    for (std::uint32_t size : {12u, 40u, 52u, 56u, 64u, 108u, 124u})
-      if (header == size) return "a BMP image";
-  }
-  if (isSVG(bytes)) return "an SVG image";
+  if (const ImageKind* kind = imageKindOfBytes(bytes); kind && !kind->isRead()) return kind->phrase();
   return isoMediaKind(bytes);
 }
 
-// How many of a file's first bytes the signatures above look at.
-constexpr std::size_t kSignatureBytes = 4096;
-
-enum class ReadableKind { png, jpeg, tiff, heif };
-
-// The kind of a file among those the readers here decode, by its signature.
-std::optional<ReadableKind> readableKind(std::string_view bytes) {
-  if (startsWith(bytes, "\x89PNG")) return ReadableKind::png;
-  if (startsWith(bytes, "\xFF\xD8\xFF")) return ReadableKind::jpeg;
-  // Classic TIFF and BigTIFF, in either byte order.
-  for (std::string_view tiff : {std::string_view("II\x2A\0", 4), std::string_view("MM\0\x2A", 4),
-                                std::string_view("II\x2B\0", 4), std::string_view("MM\0\x2B", 4)})
-    if (startsWith(bytes, tiff)) return ReadableKind::tiff;
-  if (startsWith(bytes, "ftyp", 4) && !unreadableKind(bytes)) return ReadableKind::heif;
-  return std::nullopt;
+// The reader of a file among the image readers here, by its signature.
+std::optional<ImageDecoder> readerOfBytes(std::string_view bytes) {
+  const ImageKind* kind = kindOfBytes(bytes);
+  if (!kind || !kind->isRead() || kind->decoder == ImageDecoder::raw) return std::nullopt;
+  return kind->decoder;
 }
 
 std::string unreadableKindReason(const std::string& kind) {
@@ -929,18 +881,20 @@ ImagePtr readImageFileOrThrow(const std::filesystem::path& path) {
     if (!std::filesystem::is_regular_file(status)) throw ImageFileError("it is not a file");
     if (std::filesystem::file_size(path, error) == 0 && !error) throw ImageFileError("the file is empty");
     // Every reader checks the image's size before it allocates for it.
-    const std::string head = leadingBytes(path, kSignatureBytes);
-    if (const auto kind = readableKind(head)) {
-      switch (*kind) {
-        case ReadableKind::png: return readPNG(path);
-        case ReadableKind::jpeg: return readJPEG(path);
-        case ReadableKind::tiff: return readTIFF(path);
-        case ReadableKind::heif: return readHEIFFile(path);
+    const std::string head = leadingBytes(path, kImageSignatureBytes);
+    if (const auto decoder = readerOfBytes(head)) {
+      switch (*decoder) {
+        case ImageDecoder::png: return readPNG(path);
+        case ImageDecoder::jpeg: return readJPEG(path);
+        case ImageDecoder::tiff: return readTIFF(path);
+        case ImageDecoder::heif: return readHEIFFile(path);
+        case ImageDecoder::none:
+        case ImageDecoder::raw: break;
       }
     }
     if (auto kind = unreadableKind(head)) throw ImageFileError(unreadableKindReason(*kind));
     if (holdsText(head)) throw ImageFileError(kTextReason);
-    throw ImageFileError("the file is not a PNG, JPEG, TIFF or HEIF image");
+    throw ImageFileError("the file is not " + readImageKindNames() + " image");
   } catch (const ImageFileError& failure) {
     logger().notice("%s: %s", path.filename().c_str(), failure.what());
     throw;
@@ -969,7 +923,7 @@ std::optional<std::string> unreadableFileReason(const std::filesystem::path& pat
   if (!std::filesystem::is_regular_file(status)) return "it is not a file";
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) return std::strerror(errno);
-  std::string head(kSignatureBytes, '\0');
+  std::string head(kImageSignatureBytes, '\0');
   head.resize(std::fread(head.data(), 1, head.size(), file.get()));
   if (head.empty()) return std::ferror(file.get()) != 0 ? std::strerror(EIO) : "the file is empty";
   if (auto kind = unreadableKind(head)) return unreadableKindReason(*kind);
@@ -978,15 +932,34 @@ std::optional<std::string> unreadableFileReason(const std::filesystem::path& pat
 }
 
 std::optional<std::string> readableImageKind(const std::filesystem::path& path) {
-  const auto kind = readableKind(leadingBytes(path, kSignatureBytes));
+  const ImageKind* kind = kindOfBytes(leadingBytes(path, kImageSignatureBytes));
+  if (!kind || !kind->isRead() || kind->decoder == ImageDecoder::raw) return std::nullopt;
+  return std::string(kind->name);
+}
+
+namespace {
+
+// The kind among those the image readers decode that a file's first bytes
+// show by the table's signatures; nullptr for any other file.
+const ImageKind* signedReadableKind(const std::filesystem::path& path) {
+  const ImageKind* kind = imageKindOfBytes(leadingBytes(path, kImageSignatureBytes));
+  return kind && kind->isRead() && kind->decoder != ImageDecoder::raw ? kind : nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> notRAWFileReason(const std::filesystem::path& path) {
+  if (auto reason = unreadableFileReason(path)) return reason;
+  const ImageKind* kind = signedReadableKind(path);
+  if (!kind || kind->decoder == ImageDecoder::tiff) return std::nullopt;
+  return "the file is " + kind->phrase() + ", not a RAW file";
+}
+
+std::optional<std::string> misnamedFileReason(const std::filesystem::path& path) {
+  if (auto reason = unreadableFileReason(path)) return reason;
+  const ImageKind* kind = signedReadableKind(path);
   if (!kind) return std::nullopt;
-  switch (*kind) {
-    case ReadableKind::png: return "PNG";
-    case ReadableKind::jpeg: return "JPEG";
-    case ReadableKind::tiff: return "TIFF";
-    case ReadableKind::heif: return "HEIF";
-  }
-  return std::nullopt;
+  return "the file is " + kind->phrase() + ", but its name does not say so";
 }
 
 ImagePtr readImageFile(const std::filesystem::path& path) {

@@ -18,8 +18,21 @@ namespace pelora {
 std::optional<std::string> unreadableFileReason(const std::filesystem::path& path);
 
 // The kind of a file among those the readers here decode, by its first
-// bytes: "PNG", "JPEG", "TIFF" (BigTIFF too) or "HEIF"; nothing for any other
-// file, and for one that cannot be read.
+// bytes: "JPEG", "PNG", "TIFF" (BigTIFF too), "HEIF" or "AVIF"; nothing for
+// any other file, and for one that cannot be read.
 std::optional<std::string> readableImageKind(const std::filesystem::path& path);
+
+// Why a file that a RAW reader did not open is no RAW file, where the file
+// system or its first bytes tell: unreadableFileReason's reasons, or an
+// image of a kind the readers here decode, named ("the file is a JPEG image,
+// not a RAW file"). Not a TIFF, whose layout most RAW formats share, nor an
+// ISO media file that names no image kind (CR3 is one): nothing then.
+std::optional<std::string> notRAWFileReason(const std::filesystem::path& path);
+
+// Why a file whose name gives it no image type is no image to import, where
+// the file system or its first bytes tell: unreadableFileReason's reasons,
+// or an image of a kind the readers here decode, named ("the file is a JPEG
+// image, but its name does not say so").
+std::optional<std::string> misnamedFileReason(const std::filesystem::path& path);
 
 }  // namespace pelora

@@ -1,5 +1,7 @@
 #include "UniformTypes/UTType.h"
 
+#include "UniformTypes/ImageKinds.h"
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -15,10 +17,10 @@ struct Declaration {
 
 constexpr const char* kRaw = "public.camera-raw-image";
 
-// The declared types. An extension maps to the first type listing it, so
-// more specific or more common types come first where extensions are shared.
-const std::vector<Declaration>& declarations() {
-  static const std::vector<Declaration> table = {
+// The system's types before the images: roots, locations, text, archives,
+// audio and video, then the roots of the image types.
+std::vector<Declaration> baseDeclarations() {
+  return {
       // Roots and the physical hierarchy.
       {"public.item", {}, {}},
       {"public.content", {}, {}},
@@ -54,55 +56,16 @@ const std::vector<Declaration>& declarations() {
       {"public.avi", {"public.movie"}, {"avi"}, "video/avi"},
       {"public.mp3", {"public.audio"}, {"mp3"}, "audio/mpeg"},
       {"com.microsoft.waveform-audio", {"public.audio"}, {"wav", "wave"}, "audio/vnd.wave"},
-      // Images.
+      // Images: the roots here, the kinds in the table of image kinds.
       {"public.image", {"public.data", "public.content"}, {}},
-      {"public.jpeg", {"public.image"}, {"jpg", "jpeg", "jpe"}, "image/jpeg"},
       {"public.heif-standard", {"public.image"}, {}},
-      {"public.heic", {"public.heif-standard"}, {"heic"}, "image/heic"},
-      {"public.heif", {"public.heif-standard"}, {"heif", "hif"}, "image/heif"},
-      {"public.heics", {"public.heif-standard"}, {"heics"}, "image/heic-sequence"},
-      {"public.avif", {"public.heif-standard"}, {"avif"}, "image/avif"},
-      {"public.png", {"public.image"}, {"png"}, "image/png"},
-      {"public.tiff", {"public.image"}, {"tif", "tiff"}, "image/tiff"},
-      {"com.compuserve.gif", {"public.image"}, {"gif"}, "image/gif"},
-      {"org.webmproject.webp", {"public.image"}, {"webp"}, "image/webp"},
-      {"com.microsoft.bmp", {"public.image"}, {"bmp"}, "image/bmp"},
-      {"com.adobe.photoshop-image", {"public.image"}, {"psd"}, "image/vnd.adobe.photoshop"},
-      {"public.jpeg-2000", {"public.image"}, {"jp2", "jpf", "jpx"}, "image/jp2"},
-      {"public.jpeg-xl", {"public.image"}, {"jxl"}, "image/jxl"},
-      {"com.ilm.openexr-image", {"public.image"}, {"exr"}, "image/x-exr"},
-      {"public.svg-image", {"public.image", "public.xml"}, {"svg"}, "image/svg+xml"},
-      // Camera RAW images.
       {kRaw, {"public.image"}, {}},
-      {"com.adobe.raw-image", {kRaw}, {"dng"}, "image/x-adobe-dng"},
-      {"com.canon.cr2-raw-image", {kRaw}, {"cr2"}, "image/x-canon-cr2"},
-      {"com.canon.cr3-raw-image", {kRaw}, {"cr3"}, "image/x-canon-cr3"},
-      {"com.canon.crw-raw-image", {kRaw}, {"crw"}, "image/x-canon-crw"},
-      {"com.nikon.raw-image", {kRaw}, {"nef"}, "image/x-nikon-nef"},
-      {"com.nikon.nrw-raw-image", {kRaw}, {"nrw"}, "image/x-nikon-nrw"},
-      {"com.sony.arw-raw-image", {kRaw}, {"arw"}, "image/x-sony-arw"},
-      {"com.sony.sr2-raw-image", {kRaw}, {"sr2"}, "image/x-sony-sr2"},
-      {"com.sony.raw-image", {kRaw}, {"srf"}, "image/x-sony-srf"},
-      {"com.fuji.raw-image", {kRaw}, {"raf"}, "image/x-fuji-raf"},
-      {"com.olympus.raw-image", {kRaw}, {"orf"}, "image/x-olympus-orf"},
-      {"com.olympus.or-raw-image", {kRaw}, {"ori"}},
-      {"com.panasonic.rw2-raw-image", {kRaw}, {"rw2"}, "image/x-panasonic-rw2"},
-      {"com.panasonic.raw-image", {kRaw}, {"raw"}, "image/x-panasonic-raw"},
-      {"com.leica.rwl-raw-image", {kRaw}, {"rwl"}, "image/x-leica-rwl"},
-      {"com.leica.raw-image", {kRaw}, {}},
-      {"com.pentax.raw-image", {kRaw}, {"pef"}, "image/x-pentax-pef"},
-      {"com.samsung.raw-image", {kRaw}, {"srw"}, "image/x-samsung-srw"},
-      {"com.hasselblad.3fr-raw-image", {kRaw}, {"3fr"}, "image/x-hasselblad-3fr"},
-      {"com.hasselblad.fff-raw-image", {kRaw}, {"fff"}, "image/x-hasselblad-fff"},
-      {"com.phaseone.raw-image", {kRaw}, {"iiq"}, "image/x-phaseone-iiq"},
-      {"com.epson.raw-image", {kRaw}, {"erf"}, "image/x-epson-erf"},
-      {"com.kodak.raw-image", {kRaw}, {"dcr", "kdc"}, "image/x-kodak-dcr"},
-      {"com.konicaminolta.raw-image", {kRaw}, {"mrw"}, "image/x-minolta-mrw"},
-      {"com.leafamerica.raw-image", {kRaw}, {"mos"}, "image/x-leaf-mos"},
-      {"com.mamiya.raw-image", {kRaw}, {"mef"}, "image/x-mamiya-mef"},
-      {"com.sigma.raw-image", {kRaw}, {"x3f"}, "image/x-sigma-x3f"},
-      {"com.gopro.raw-image", {kRaw}, {"gpr"}},
-      // The application's own declared types.
+  };
+}
+
+// The application's own declared types.
+std::vector<Declaration> ownDeclarations() {
+  return {
       // The MIME type is the one the thumbnailer's shared-mime-info entry declares.
       {"co.sorvanel.pelora.project-package", {"com.apple.package"}, {"peloraproject"},
        "application/x-pelora-project"},
@@ -127,6 +90,19 @@ const std::vector<Declaration>& declarations() {
       // exists for them, so the application names one of its own.
       {"org.quorvane.PhotoEditor.cube", {"public.data"}, {"cube"}},
   };
+}
+
+// The declared types. An extension maps to the first type listing it, so
+// more specific or more common types come first where extensions are shared.
+const std::vector<Declaration>& declarations() {
+  static const std::vector<Declaration> table = [] {
+    std::vector<Declaration> made = baseDeclarations();
+    for (const ImageKind& kind : imageKinds())
+      made.push_back({kind.identifier, kind.parents, kind.extensions, kind.mimeType});
+    const std::vector<Declaration> own = ownDeclarations();
+    made.insert(made.end(), own.begin(), own.end());
+    return made;
+  }();
   return table;
 }
 

@@ -14,7 +14,8 @@ TEST(UTType, ExtensionsMapToTypesCaseInsensitively) {
       {"NEF", "com.nikon.raw-image"}, {"ARW", "com.sony.arw-raw-image"}, {"RAF", "com.fuji.raw-image"},
       {"tif", "public.tiff"}, {"xmp", "com.adobe.xmp"}, {"XML", "public.xml"},
       {"peloralook", "co.sorvanel.pelora.look"}, {"raw", "com.panasonic.raw-image"},
-      {"CUBE", "org.quorvane.PhotoEditor.cube"}, {"sqlite", "org.sqlite.sqlite3"},
+      {"CUBE", "org.quorvane.PhotoEditor.cube"}, {"sqlite", "org.sqlite.sqlite3"}, {"MPO", "public.mpo-image"},
+      {"avif", "public.avif"}, {"BMP", "com.microsoft.bmp"},
   };
   for (const auto& [extension, identifier] : cases)
     EXPECT_EQ(UTType::fromFilenameExtension(extension), UTType(identifier)) << extension;

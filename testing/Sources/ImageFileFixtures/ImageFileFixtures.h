@@ -110,6 +110,12 @@ struct JPEGFixture {
 };
 void writeJPEG(const std::filesystem::path& path, const JPEGFixture& fixture);
 
+// An MPO as stereo cameras and phones write one: the JPEG of each frame (as
+// `writeJPEG` writes it) one after another, the first carrying, after its
+// EXIF block, the "MPF" segment whose index gives each frame's size and
+// place (the first the representative one, all of a stereo pair's type).
+void writeMPO(const std::filesystem::path& path, const std::vector<JPEGFixture>& frames);
+
 // A HEIC as phones write one: stored pixels of four flat quadrants (sRGB
 // 0...255: top left, top right, bottom left, bottom right), the container's
 // rotation and mirroring (`irot`, `imir`) of the EXIF orientation

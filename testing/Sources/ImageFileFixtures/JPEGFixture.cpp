@@ -151,6 +151,68 @@ void writeJPEG(const std::filesystem::path& path, const JPEGFixture& f) {
   }
 }
 
+void writeMPO(const std::filesystem::path& path, const std::vector<JPEGFixture>& frames) {
+  if (frames.empty()) throw std::runtime_error("fixture: an MPO holds at least one frame");
+  // Each frame written alone first, under the MPO's own name.
+  std::vector<std::string> jpegs;
+  for (const JPEGFixture& frame : frames) {
+    writeJPEG(path, frame);
+    std::ifstream in(path, std::ios::binary);
+    jpegs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // The segment goes after the first frame's APP0 and APP1 segments.
+  std::string& first = jpegs.front();
+  std::size_t at = 2;
+  while (at + 4 <= first.size() && static_cast<std::uint8_t>(first[at]) == 0xFF &&
+         (static_cast<std::uint8_t>(first[at + 1]) == 0xE0 || static_cast<std::uint8_t>(first[at + 1]) == 0xE1))
+    at += 2 + (static_cast<std::uint8_t>(first[at + 2]) << 8 | static_cast<std::uint8_t>(first[at + 3]));
+  // "MPF\0", then a little-endian TIFF header and the index directory of
+  // three entries (version, number of images, the entries' place), and the
+  // 16-byte entry of each frame. Offsets count from the TIFF header.
+  const auto count = static_cast<std::uint32_t>(frames.size());
+  const std::uint32_t entriesAt = 8 + 2 + 3 * 12 + 4;
+  const std::size_t segmentLength = 2 + 4 + entriesAt + 16 * count;
+  const auto put16 = [](std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 2; ++i) out.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+  };
+  const auto put32 = [](std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+  };
+  const auto entry = [&](std::string& out, std::uint16_t tag, std::uint16_t type, std::uint32_t n, std::uint32_t value) {
+    put16(out, tag);
+    put16(out, type);
+    put32(out, n);
+    put32(out, value);
+  };
+  const std::size_t headerAt = at + 4 + 4;  // the TIFF header, in the file
+  std::vector<std::uint32_t> sizes;
+  for (const auto& jpeg : jpegs) sizes.push_back(static_cast<std::uint32_t>(jpeg.size()));
+  sizes.front() += static_cast<std::uint32_t>(2 + segmentLength);
+  std::string segment = "\xFF\xE2";
+  segment.push_back(static_cast<char>(segmentLength >> 8));
+  segment.push_back(static_cast<char>(segmentLength & 0xFF));
+  segment += std::string("MPF\0II\x2A\0", 8);
+  put32(segment, 8);
+  put16(segment, 3);
+  segment += std::string("\0\xB0\x07\0\x04\0\0\0" "0100", 12);  // MPFVersion
+  entry(segment, 0xB001, 4, 1, count);                            // NumberOfImages
+  entry(segment, 0xB002, 7, 16 * count, entriesAt);               // MPEntry
+  put32(segment, 0);
+  std::size_t frameAt = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    // Disparity images of a stereo pair; the first is the representative.
+    put32(segment, (i == 0 ? 0x20000000u : 0u) | 0x020002u);
+    put32(segment, sizes[i]);
+    put32(segment, i == 0 ? 0 : static_cast<std::uint32_t>(frameAt - headerAt));
+    put16(segment, 0);
+    put16(segment, 0);
+    frameAt += sizes[i];
+  }
+  first.insert(at, segment);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (const auto& jpeg : jpegs) out.write(jpeg.data(), static_cast<std::streamsize>(jpeg.size()));
+}
+
 void writeLossyDNG(const std::filesystem::path& path, const LossyDNGFixture& f) {
   if (f.width < 1 || f.height < 1 || f.tileSize < 16 || f.tileSize % 16 != 0)
     throw std::runtime_error("fixture: bad lossy DNG description");

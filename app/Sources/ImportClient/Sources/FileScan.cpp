@@ -14,8 +14,10 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "FileEnumeration/FileEnumeration.h"
+#include "ImageEngine/ImageFileKind.h"
 #include "ImportClient/Service/FolderWatches.h"
 #include "ImportClient/Service/ObservedStreams.h"
+#include "IssueReporting/ReasonSentence.h"
 #include "TransferDatabase/TransferDatabase.h"
 #include "TransferDatabase/TransferLedgerResults.h"
 #include "TransferDatabase/TransferLedgerStatements.h"
@@ -68,6 +70,23 @@ struct RunDeliveries {
   std::optional<TransferRunStatus> status;
 };
 
+// The event of a picked file that its type keeps out of the part: the
+// photographer handed it over, so it is counted and named, `unreadable`
+// with why it is not imported. An XMP sidecar is no such file: it is read
+// with the image it belongs to.
+std::optional<ScanEvent> passedOverPick(const URL& url) {
+  std::optional<UTType> type;
+  try {
+    type = resourceValues(url, {URLResourceKey::contentType}).contentType;
+  } catch (const std::exception& error) {
+    return ScanEvent::unreadable(url, error.what());
+  }
+  if (type && type->conforms(UTType::xmp())) return std::nullopt;
+  const std::string reason =
+      misnamedFileReason(url.fileSystemPath()).value_or("the file is not an image of a kind Pelora reads");
+  return ScanEvent::unreadable(url, sentenceWithReason("The file could not be read as an image", reason));
+}
+
 AsyncStream<ScanEvent> listing(URL folder, std::set<ContentType> contentTypes) {
   auto [stream, continuation] = AsyncStream<ScanEvent>::makeStream();
   Task<void> producer([continuation, folder = std::move(folder), contentTypes = std::move(contentTypes)] {
@@ -116,7 +135,10 @@ AsyncStream<ScanEvent> FileScan::pickedEvents(std::vector<URL> urls, const std::
   return produced([urls = std::move(urls), contentTypes](AsyncStream<ScanEvent>::Continuation& continuation) {
     for (const auto& url : urls) {
       if (isCancelled()) return;
-      if (auto event = ScanEvent::classify(url, contentTypes)) continuation.yield(std::move(*event));
+      if (auto event = ScanEvent::classify(url, contentTypes))
+        continuation.yield(std::move(*event));
+      else if (auto passedOver = passedOverPick(url))
+        continuation.yield(std::move(*passedOver));
     }
   });
 }

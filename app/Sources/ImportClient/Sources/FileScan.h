@@ -61,7 +61,11 @@ struct FileScan {
   AsyncStream<ScanEvent> events(const RootURL& root, const std::set<ContentType>& contentTypes) const;
 
   // The picked URLs in ascending order of their paths, each classified; ends
-  // after the last one. No commits.
+  // after the last one. No commits. A picked file that its type keeps out
+  // (no image type, or none of `contentTypes`) is `unreadable`, its message
+  // the sentence that says why it is not imported ("The file could not be
+  // read as an image: the file holds text, not an image."), unless it is an
+  // XMP sidecar, which comes with its image.
   static AsyncStream<ScanEvent> pickedEvents(std::vector<URL> urls, const std::set<ContentType>& contentTypes);
 
   // The files transfer run `runID` delivered below `root`, as the ledger

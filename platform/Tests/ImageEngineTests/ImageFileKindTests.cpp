@@ -1,0 +1,165 @@
+// What a file is, told from its first bytes by the table of image kinds: the
+// reader that decodes it, the sentence that names a kind Pelora does not
+// read, and what a file under a RAW file's or another kind's name is instead.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "ImageEngine/ImageContext.h"
+#include "ImageEngine/ImageFile.h"
+#include "ImageEngine/ImageFileKind.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string bytesOfFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string littleEndian(std::uint32_t value, int size) {
+  std::string bytes;
+  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+  return bytes;
+}
+
+// A bitmap of 2 × 2 pixels: the file header with its two letters (and
+// reserved words), then an information header of `headerSize` bytes that
+// starts with its size, then the pixels.
+std::string bitmap(std::string_view letters, std::uint32_t headerSize, std::uint32_t reserved = 0) {
+  const std::uint32_t pixelsAt = 14 + headerSize;
+  std::string header = littleEndian(headerSize, 4) + std::string(headerSize - 4, '\0');
+  header.replace(4, 4, headerSize == 12 ? littleEndian(2, 2) + littleEndian(2, 2) : littleEndian(2, 4));
+  return std::string(letters) + littleEndian(pixelsAt + 16, 4) + littleEndian(reserved, 4) +
+         littleEndian(pixelsAt, 4) + header + std::string(16, '\x7F');
+}
+
+// An ISO media file's first box naming `brands` (the first the major one),
+// and a box of nothing after it.
+std::string isoMedia(std::initializer_list<std::string_view> brands) {
+  std::string box;
+  for (auto brand = brands.begin(); brand != brands.end(); ++brand) {
+    box += *brand;
+    if (brand == brands.begin()) box += std::string(4, '\0');  // the minor version
+  }
+  const auto size = static_cast<std::uint32_t>(8 + box.size());
+  std::string bytes{static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
+                    static_cast<char>(size)};
+  return bytes + "ftyp" + box + std::string("\0\0\0\x08" "free", 8);
+}
+
+TEST(ImageFileKind, AnMPOReadsAsItsFirstPicture) {
+  testing::TemporaryDirectory directory;
+  const fs::path path = directory.path() / "DSCF0001.MPO";
+  testing::writeMPO(path, {{.width = 64, .height = 48, .red = 200, .green = 40, .blue = 40},
+                           {.width = 32, .height = 24, .red = 40, .green = 40, .blue = 200}});
+  // Two pictures, the first with the index of both.
+  const std::string bytes = bytesOfFile(path);
+  ASSERT_NE(bytes.find(std::string("MPF\0", 4)), std::string::npos);
+  ASSERT_NE(bytes.find("\xFF\xD8\xFF", 3), std::string::npos);
+
+  EXPECT_EQ(readableImageKind(path), "JPEG");
+  EXPECT_EQ(unreadableFileReason(path), std::nullopt);
+  const ImagePtr read = readImageFileOrThrow(path);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->extent(), (Rect{0, 0, 64, 48}));
+  ImageContext context;
+  const PixelF pixel = context.readPixel(read, {32, 24}, ColorProfile::named(NamedColorSpace::sRGB));
+  EXPECT_NEAR(pixel.r, 200 / 255.0, 3 / 255.0);
+  EXPECT_NEAR(pixel.g, 40 / 255.0, 3 / 255.0);
+  EXPECT_NEAR(pixel.b, 40 / 255.0, 3 / 255.0);
+}
+
+TEST(ImageFileKind, FilesAreToldByTheirFirstBytes) {
+  testing::TemporaryDirectory directory;
+  const auto at = [&](const char* name) { return directory.path() / name; };
+  testing::writeJPEG(at("jpeg"), {.width = 16, .height = 16});
+  testing::writeHEIC(at("heic"), {});
+  testing::PNGFixture png;
+  png.width = png.height = 4;
+  png.samples.assign(4 * 4, 0.5);
+  testing::writePNG(at("png"), png);
+  testing::TIFFFixture tiff;
+  tiff.width = tiff.height = 4;
+  tiff.samples.assign(4 * 4 * 3, 0.5);
+  testing::writeTIFF(at("tiff"), tiff);
+
+  const std::string bmp = "the file is a BMP image, a kind Pelora does not read";
+  const std::string text = "the file holds text, not an image";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> kind;      // readableImageKind
+    std::optional<std::string> reason;    // unreadableFileReason
+    std::optional<std::string> notRAW;    // notRAWFileReason
+    std::optional<std::string> misnamed;  // misnamedFileReason
+  };
+  const Case cases[] = {
+      // Bitmaps of every header: OS/2 1.x, OS/2 2.x whole and cut short,
+      // Windows' versions 3 (with and without its masks), 4 and 5; reserved
+      // words that a writer filled; OS/2's arrays, icons and pointers.
+      {"os2-12.bmp", bitmap("BM", 12), {}, bmp, bmp, bmp},
+      {"os2-16.bmp", bitmap("BM", 16), {}, bmp, bmp, bmp},
+      {"os2-64.bmp", bitmap("BM", 64), {}, bmp, bmp, bmp},
+      {"v3.bmp", bitmap("BM", 40), {}, bmp, bmp, bmp},
+      {"v3-52.bmp", bitmap("BM", 52), {}, bmp, bmp, bmp},
+      {"v3-56.bmp", bitmap("BM", 56), {}, bmp, bmp, bmp},
+      {"v4.bmp", bitmap("BM", 108), {}, bmp, bmp, bmp},
+      {"v5.bmp", bitmap("BM", 124), {}, bmp, bmp, bmp},
+      {"reserved.bmp", bitmap("BM", 40, 0x00FF00FF), {}, bmp, bmp, bmp},
+      {"array.bmp", "BA" + littleEndian(0, 12) + bitmap("BM", 64), {}, bmp, bmp, bmp},
+      {"icon.bmp", bitmap("IC", 12), {}, bmp, bmp, bmp},
+      {"pointer.bmp", bitmap("PT", 12), {}, bmp, bmp, bmp},
+      {"colour-icon.bmp", bitmap("CI", 40), {}, bmp, bmp, bmp},
+      {"colour-pointer.bmp", bitmap("CP", 64), {}, bmp, bmp, bmp},
+      // Text that begins with a bitmap's letters.
+      {"cars.bmp", "BMW and other cars\nof the eighties\n", {}, text, text, text},
+      // The kinds read, under any name: a RAW reader names them, but not a
+      // TIFF, whose layout RAW formats share, nor a CR3's ISO media file.
+      {"jpeg.dng", bytesOfFile(at("jpeg")), "JPEG", {}, "the file is a JPEG image, not a RAW file",
+       "the file is a JPEG image, but its name does not say so"},
+      {"png.nef", bytesOfFile(at("png")), "PNG", {}, "the file is a PNG image, not a RAW file",
+       "the file is a PNG image, but its name does not say so"},
+      {"heic.cr3", bytesOfFile(at("heic")), "HEIF", {}, "the file is a HEIF image, not a RAW file",
+       "the file is a HEIF image, but its name does not say so"},
+      {"avif.arw", isoMedia({"avif", "mif1", "miaf"}), "AVIF", {}, "the file is an AVIF image, not a RAW file",
+       "the file is an AVIF image, but its name does not say so"},
+      {"tiff.dng", bytesOfFile(at("tiff")), "TIFF", {}, {}, "the file is a TIFF image, but its name does not say so"},
+      {"crx.cr3", isoMedia({"crx ", "isom"}), "HEIF", {}, {}, {}},
+      // Kinds not read, under a RAW file's name.
+      {"gif.nef", "GIF89a" + std::string(20, '\0'), {}, "the file is a GIF image, a kind Pelora does not read",
+       "the file is a GIF image, a kind Pelora does not read", "the file is a GIF image, a kind Pelora does not read"},
+      {"clip.dng", isoMedia({"mp42", "isom"}), {}, "the file is an MPEG-4 video, a kind Pelora does not read",
+       "the file is an MPEG-4 video, a kind Pelora does not read",
+       "the file is an MPEG-4 video, a kind Pelora does not read"},
+      {"noise.bin", std::string("\x01\x02\x03\x04\x05", 5) + std::string(64, '\0'), {}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(at(c.name), std::ios::binary) << c.bytes;
+    EXPECT_EQ(readableImageKind(at(c.name)), c.kind);
+    EXPECT_EQ(unreadableFileReason(at(c.name)), c.reason);
+    EXPECT_EQ(notRAWFileReason(at(c.name)), c.notRAW);
+    EXPECT_EQ(misnamedFileReason(at(c.name)), c.misnamed);
+    if (c.kind) continue;
+    // The reader says the same, and of a file of no kind it names the
+    // kinds it reads.
+    try {
+      readImageFileOrThrow(at(c.name));
+      ADD_FAILURE() << "read";
+    } catch (const ImageFileError& error) {
+      EXPECT_EQ(error.what(), c.reason.value_or("the file is not a JPEG, PNG, TIFF, HEIF or AVIF image"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelora
