@@ -326,6 +326,71 @@ TEST_F(ImageWriterTest, EveryKeywordIsWrittenInOrderAsTheSourceHoldsIt) {
   }
 }
 
+// The bytes of a text tag as ExifTool reads them with "-b": its text, or
+// the bytes of a text that is not UTF-8.
+std::string bytesTag(const ExifToolDictionary& tags, const char* name) {
+  auto found = tags.find(name);
+  if (found == tags.end()) return "<none>";
+  if (found->second.string) return *found->second.string;
+  if (found->second.data) return std::string(found->second.data->begin(), found->second.data->end());
+  return "<no text>";
+}
+
+// A text of an older camera in Latin-1 ("J\xF6rg", with a copyright sign)
+// reaches every file with its own bytes, as a UTF-8 one does; an IPTC text
+// that declares no character set is Latin-1 and written as UTF-8 text,
+// which the written file declares.
+TEST_F(ImageWriterTest, TextTagsPassThroughByteForByteWhateverTheirEncoding) {
+  const struct {
+    const char* name;
+    std::string exifText;
+    std::string iptcText;  // as stored
+    bool declaresUTF8;     // the stored IPTC declares UTF-8
+    std::string iptcRead;  // the text read back from the written file
+    std::string xmpRead;   // the same, from the XMP of a HEIF
+  } sources[] = {
+      {"Latin-1", "J\xF6rg \xA9 1998", "M\xFCller", false, "M\xC3\xBCller", "M\xC3\xBCller"},
+      {"UTF-8", "J\xC3\xB6rg \xC2\xA9 1998", "Ann", false, "Ann", "Ann"},
+      // A file that says UTF-8 and holds Latin-1: its IPTC keeps the bytes,
+      // XMP (UTF-8 text or nothing) takes them as Latin-1.
+      {"Latin-1 declared UTF-8", "Ann", "M\xFCller", true, "M\xFCller", "M\xC3\xBCller"},
+  };
+  const F::DataFormat formats[] = {F::JPGFormat{0.9}, F::TIFFFormat{ExportPixelFormat::rgba8, TIFFCompressionMethod::lzw},
+                                   F::PNGFormat{}, F::HEIFFormat{0.8}};
+  for (const auto& source : sources) {
+    const fs::path original = folder.path() / (std::string(source.name) + ".jpg");
+    JPEGFixture jpeg;
+    jpeg.width = 16;
+    jpeg.height = 16;
+    writeJPEG(original, jpeg);
+    {
+      auto image = Exiv2::ImageFactory::open(original.string());
+      image->readMetadata();
+      Exiv2::ExifData exif = image->exifData();
+      exif["Exif.Image.Copyright"] = source.exifText;
+      exif["Exif.Image.Artist"] = source.exifText;
+      exif["Exif.Photo.LensModel"] = source.exifText;
+      image->setExifData(exif);
+      Exiv2::IptcData iptc;
+      iptc["Iptc.Application2.City"] = source.iptcText;
+      if (source.declaresUTF8) iptc["Iptc.Envelope.CharacterSet"] = "\x1b%G";
+      image->setIptcData(iptc);
+      image->writeMetadata();
+    }
+    renders.sourceFiles["a.jpg"] = original;
+    for (const auto& dataFormat : formats) {
+      SCOPED_TRACE(std::string(source.name) + " to " + fileExtension(dataFormat));
+      const auto written = write({.dataFormat = dataFormat}, {60, 40}, "text." + fileExtension(dataFormat));
+      const auto tags = readTags(written, {"-b", "-Copyright", "-Artist", "-LensModel", "-City"});
+      EXPECT_EQ(bytesTag(tags, "Copyright"), source.exifText);
+      EXPECT_EQ(bytesTag(tags, "Artist"), source.exifText);
+      EXPECT_EQ(bytesTag(tags, "LensModel"), source.exifText);
+      EXPECT_EQ(bytesTag(tags, "City"),
+                std::holds_alternative<F::HEIFFormat>(dataFormat) ? source.xmpRead : source.iptcRead);
+    }
+  }
+}
+
 TEST_F(ImageWriterTest, EveryFileCarriesTheSourceMetadataAndTheExportsOwn) {
   PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
   renders.sourceFiles["a.jpg"] = fixtures / "exiv2/exiv2-nikon-d70.jpg";

@@ -116,11 +116,14 @@ const char* ExportError::what() const noexcept {
   return "The photo could not be exported.";
 }
 
+// "-b": a text that is not UTF-8 (a Latin-1 copyright of an older camera)
+// comes as its bytes ("base64:"), where the JSON output would print "?" for
+// each byte it cannot pass; the export writes text tags byte for byte.
 const std::vector<std::string>& exportMetadataArguments() {
-  static const std::vector<std::string> arguments{"-n",         "-EXIF:all",         "-TIFF:all",
-                                                  "-GPS:all",   "-IPTC:all",         "-Camera:FNumber",
-                                                  "--PreviewImage", "--ThumbnailImage", "--JpgFromRaw",
-                                                  "--OtherImage"};
+  static const std::vector<std::string> arguments{"-n",         "-b",                "-EXIF:all",
+                                                  "-TIFF:all",  "-GPS:all",          "-IPTC:all",
+                                                  "-Camera:FNumber", "--PreviewImage", "--ThumbnailImage",
+                                                  "--JpgFromRaw", "--OtherImage"};
   return arguments;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "Coding/UTF8.h"
 #include "ImageIOMetadataBackend/Exiv2Setup.h"
 
 namespace pelora {
@@ -293,10 +294,51 @@ std::vector<std::uint8_t> exifBlock(const ImageProperties& properties) {
   return {blob.begin(), blob.end()};
 }
 
+namespace {
+
+// XMP is UTF-8 text. A text of other bytes (IPTC that declared UTF-8 and
+// holds something else) is taken as Latin-1, the older cameras' and
+// editors' encoding, rather than make the packet unreadable.
+std::string xmpText(const std::string& text) {
+  if (isWellFormedUTF8(text)) return text;
+  std::string utf8;
+  for (const unsigned char byte : text) {
+    if (byte < 0x80) {
+      utf8 += static_cast<char>(byte);
+    } else {
+      utf8 += static_cast<char>(0xC0 | (byte >> 6));
+      utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+// The IPTC properties with every text as XMP takes it.
+ImageProperties iptcAsXMPText(const ImageProperties& properties) {
+  ImageProperties result;
+  const auto found = properties.sections.find(PropertySection::iptc);
+  if (found == properties.sections.end()) return result;
+  auto& iptc = result.sections[PropertySection::iptc];
+  for (const auto& [name, value] : found->second) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+      iptc.emplace(name, xmpText(*text));
+    } else if (const auto* texts = std::get_if<std::vector<std::string>>(&value)) {
+      std::vector<std::string> converted;
+      for (const auto& item : *texts) converted.push_back(xmpText(item));
+      iptc.emplace(name, std::move(converted));
+    } else {
+      iptc.emplace(name, value);
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
 std::string xmpPacketOfIPTC(const ImageProperties& properties) {
   const auto lock = lockExiv2XMP();
   Exiv2::IptcData iptc;
-  addIPTC(iptc, properties);
+  addIPTC(iptc, iptcAsXMPText(properties));
   if (iptc.empty()) return {};
   Exiv2::XmpData xmp;
   Exiv2::copyIptcToXmp(iptc, xmp, "UTF-8");

@@ -24,9 +24,26 @@ std::optional<PropertyValue> numberConversion(const ExifToolValue& value) {
   return std::nullopt;
 }
 
+// Whether bytes ExifTool handed over are a text in an 8-bit encoding
+// (Latin-1, say), which it gives as bytes only because they are not UTF-8:
+// no control character, and some byte above ASCII (a text of ASCII alone it
+// prints). Anything else is binary data.
+bool isEightBitText(const Data& bytes) {
+  bool aboveASCII = false;
+  for (const std::uint8_t byte : bytes) {
+    if (byte < 0x20 || byte == 0x7F) return false;
+    aboveASCII = aboveASCII || byte >= 0x80;
+  }
+  return aboveASCII;
+}
+
+// A text as the source holds it: ExifTool's text, the printed text of a
+// number, or the bytes of a text that is not UTF-8 (which ExifTool hands
+// over as data rather than print it with "?" for the bytes it cannot pass).
 std::optional<std::string> textOf(const ExifToolValue& value) {
   if (value.string) return *value.string;
   if (value.numberText) return *value.numberText;
+  if (value.data && isEightBitText(*value.data)) return std::string(value.data->begin(), value.data->end());
   return std::nullopt;
 }
 

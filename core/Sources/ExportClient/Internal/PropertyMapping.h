@@ -46,8 +46,10 @@ struct PropertyMapping {
   // the value's text as ExifTool gave it (its printed text when ExifTool
   // printed it as a number: "016", "1e3" and "-0" stay as they are); a
   // number tag, or a text tag without text, the first of the value's
-  // double, its integer as a double, its text. A value with none of them
-  // (bytes only) is dropped. A list (ExifTool's form of a tag with several
+  // double, its integer as a double, its text. A text tag takes the bytes
+  // of a text in an 8-bit encoding (no control character, some byte above
+  // ASCII: a text ExifTool could not print as UTF-8) as they are; any other
+  // value of bytes only is dropped. A list (ExifTool's form of a tag with several
   // values) is kept for a repeatable text tag as the list of its items'
   // texts, each taken as a single value's text is (items without text are
   // left out); any other tag takes no list.
