@@ -165,6 +165,113 @@ std::string unreadableKindReason(const std::string& kind) {
   return "the file is " + kind + ", a kind Pelora does not read";
 }
 
+// The structure of a file that begins as a TIFF file, read a number at a
+// time: its directories, their entries and what those point at.
+class TIFFStructure {
+ public:
+  explicit TIFFStructure(const std::filesystem::path& path) : file_(std::fopen(path.c_str(), "rb")) {
+    std::error_code error;
+    size_ = std::filesystem::file_size(path, error);
+    if (error) file_.reset();
+  }
+  bool opened() const { return file_ != nullptr; }
+  std::uint64_t size() const { return size_; }
+  // The unsigned number of `bytes` bytes at `at`; nothing past the end.
+  std::optional<std::uint64_t> number(std::uint64_t at, int bytes) {
+    if (at > size_ || static_cast<std::uint64_t>(bytes) > size_ - at) return std::nullopt;
+    std::string buffer(static_cast<std::size_t>(bytes), '\0');
+    if (::fseeko(file_.get(), static_cast<off_t>(at), SEEK_SET) != 0 ||
+        std::fread(buffer.data(), 1, buffer.size(), file_.get()) != buffer.size())
+      return std::nullopt;
+    return numberAt(buffer, 0, bytes, bigEndian);
+  }
+  bool bigEndian = false;
+  bool big = false;  // BigTIFF
+
+ private:
+  File file_;
+  std::uint64_t size_ = 0;
+};
+
+// The bytes of one value of a TIFF field type; 0 for a type not known.
+int tiffTypeBytes(std::uint64_t type) {
+  switch (type) {
+    case 1: case 2: case 6: case 7: return 1;
+    case 3: case 8: return 2;
+    case 4: case 9: case 11: case 13: return 4;
+    case 5: case 10: case 12: case 16: case 17: case 18: return 8;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool tiffEndsBeforeItsData(const std::filesystem::path& path) {
+  TIFFStructure tiff(path);
+  if (!tiff.opened()) return false;
+  const auto order = tiff.number(0, 2);
+  if (!order || (*order != 0x4949 && *order != 0x4D4D)) return false;
+  tiff.bigEndian = *order == 0x4D4D;
+  const auto version = tiff.number(2, 2);
+  if (!version || (*version != 42 && *version != 43)) return false;
+  tiff.big = *version == 43;
+  const int offsetBytes = tiff.big ? 8 : 4, countBytes = tiff.big ? 8 : 2, entryBytes = tiff.big ? 20 : 12;
+  const auto first = tiff.number(tiff.big ? 8 : 4, offsetBytes);
+  if (!first) return true;
+  // Directories to walk: the chain from the first, and the SubIFDs and EXIF
+  // directories their entries name, each once and a bounded number of them.
+  std::vector<std::uint64_t> pending = {*first}, walked;
+  std::uint64_t valuesRead = 0;
+  constexpr std::uint64_t kMostValues = 1 << 20;
+  while (!pending.empty() && walked.size() < 256) {
+    const std::uint64_t directory = pending.back();
+    pending.pop_back();
+    if (directory == 0 || std::find(walked.begin(), walked.end(), directory) != walked.end()) continue;
+    walked.push_back(directory);
+    const auto entries = tiff.number(directory, countBytes);
+    if (!entries || *entries > (tiff.size() - directory) / static_cast<std::uint64_t>(entryBytes)) return true;
+    // Where each entry's values lie, and the offsets and byte counts of
+    // the strips or tiles.
+    std::vector<std::uint64_t> offsets, counts;
+    for (std::uint64_t e = 0; e < *entries; ++e) {
+      const std::uint64_t at = directory + static_cast<std::uint64_t>(countBytes) + e * static_cast<std::uint64_t>(entryBytes);
+      const auto tag = tiff.number(at, 2), type = tiff.number(at + 2, 2);
+      const auto count = tiff.number(at + 4, offsetBytes);
+      if (!tag || !type || !count) return true;
+      const int bytes = tiffTypeBytes(*type);
+      if (bytes == 0) continue;
+      if (*count > tiff.size() / static_cast<std::uint64_t>(bytes)) return true;
+      const std::uint64_t total = *count * static_cast<std::uint64_t>(bytes);
+      std::uint64_t values = at + 4 + static_cast<std::uint64_t>(offsetBytes);
+      if (total > static_cast<std::uint64_t>(offsetBytes)) {
+        const auto where = tiff.number(values, offsetBytes);
+        if (!where || *where > tiff.size() || total > tiff.size() - *where) return true;
+        values = *where;
+      }
+      const bool pointers = *tag == 273 || *tag == 279 || *tag == 324 || *tag == 325 || *tag == 330 || *tag == 34665;
+      if (!pointers || (bytes != 2 && bytes != 4 && bytes != 8) || valuesRead + *count > kMostValues) continue;
+      valuesRead += *count;
+      for (std::uint64_t i = 0; i < *count; ++i) {
+        const auto value = tiff.number(values + i * static_cast<std::uint64_t>(bytes), bytes);
+        if (!value) return true;
+        if (*tag == 330 || *tag == 34665) pending.push_back(*value);
+        else if (*tag == 273 || *tag == 324) offsets.push_back(*value);
+        else counts.push_back(*value);
+      }
+    }
+    for (std::size_t i = 0; i < std::min(offsets.size(), counts.size()); ++i)
+      if (counts[i] > 0 && (offsets[i] > tiff.size() || counts[i] > tiff.size() - offsets[i])) return true;
+    const std::uint64_t next = directory + static_cast<std::uint64_t>(countBytes) +
+                               *entries * static_cast<std::uint64_t>(entryBytes);
+    const auto following = tiff.number(next, offsetBytes);
+    if (!following) return true;
+    pending.push_back(*following);
+  }
+  return false;
+}
+
+namespace {
+
 // ---------------------------------------------------------------- PNG
 
 // Everything that must be freed when libpng's error jump leaves readPNG
@@ -744,32 +851,9 @@ std::string tiffDataFailure(TIFF* tiff, std::uint64_t fileSize) {
 }
 
 // Why libtiff could not open a file that begins as a TIFF file: it ends
-// before its first directory does (read from the header: its offset, its
-// count of entries, the entries and the offset of the next), or the file is
-// damaged.
+// before what its directories name, or the file is damaged.
 std::string tiffOpenFailure(const std::filesystem::path& path) {
-  std::error_code error;
-  const std::uint64_t size = std::filesystem::file_size(path, error);
-  const std::string head = leadingBytes(path, 16);
-  if (error || head.size() < 8) return kTIFFEndsEarlyReason;
-  const bool bigEndian = head[0] == 'M';
-  const bool big = numberAt(head, 2, 2, bigEndian) == 43;
-  if (big && head.size() < 16) return kTIFFEndsEarlyReason;
-  const std::uint64_t directory = big ? numberAt(head, 8, 8, bigEndian) : numberAt(head, 4, 4, bigEndian);
-  const int countBytes = big ? 8 : 2;
-  if (directory > size || static_cast<std::uint64_t>(countBytes) > size - directory) return kTIFFEndsEarlyReason;
-  std::string count(static_cast<std::size_t>(countBytes), '\0');
-  {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file || ::fseeko(file.get(), static_cast<off_t>(directory), SEEK_SET) != 0 ||
-        std::fread(count.data(), 1, count.size(), file.get()) != count.size())
-      return kTIFFEndsEarlyReason;
-  }
-  const std::uint64_t entries = numberAt(count, 0, countBytes, bigEndian);
-  const std::uint64_t entryBytes = big ? 20 : 12, nextBytes = big ? 8 : 4;
-  const std::uint64_t rest = size - directory - static_cast<std::uint64_t>(countBytes);
-  if (entries > rest / entryBytes || entries * entryBytes + nextBytes > rest) return kTIFFEndsEarlyReason;
-  return kTIFFDamagedReason;
+  return tiffEndsBeforeItsData(path) ? kTIFFEndsEarlyReason : kTIFFDamagedReason;
 }
 
 // The kind a TIFF image of a photometric interpretation is, for the reason
