@@ -411,15 +411,38 @@ std::array<double, 3> workingRGBToLab(const std::array<double, 3>& rgb) {
   return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
 }
 
-std::array<double, 3> labToWorkingRGB(const std::array<double, 3>& lab) {
+namespace {
+// Linear sRGB, through `m`, of L*a*b* relative to the white `white` (XYZ).
+std::array<double, 3> labThrough(const std::array<double, 3>& lab, const double white[3], const Matrix3& m) {
   const double fy = (lab[0] + 16) / 116;
   const double fx = fy + lab[1] / 500;
   const double fz = fy - lab[2] / 200;
-  const double xyz[3] = {labFInverse(fx) * kD50White[0], labFInverse(fy) * kD50White[1],
-                         labFInverse(fz) * kD50White[2]};
-  const auto& m = xyzD50ToLinearSRGB();
+  const double xyz[3] = {labFInverse(fx) * white[0], labFInverse(fy) * white[1], labFInverse(fz) * white[2]};
   return {m[0] * xyz[0] + m[1] * xyz[1] + m[2] * xyz[2], m[3] * xyz[0] + m[4] * xyz[1] + m[5] * xyz[2],
           m[6] * xyz[0] + m[7] * xyz[1] + m[8] * xyz[2]};
+}
+}  // namespace
+
+std::array<double, 3> labToWorkingRGB(const std::array<double, 3>& lab) {
+  return labThrough(lab, kD50White, xyzD50ToLinearSRGB());
+}
+
+std::array<double, 3> labToWorkingRGB(const std::array<double, 3>& lab, const std::array<double, 2>& white) {
+  // Made again only when the white changes: a reader converts pixel after
+  // pixel of one white.
+  thread_local std::array<double, 2> madeFor = {-1, -1};
+  thread_local double whiteXYZ[3] = {};
+  thread_local Matrix3 toWorking{};
+  if (white != madeFor) {
+    const PrimariesSpec& srgb = primariesSpec(Primaries::rec709);
+    const double xy[2] = {white[0], white[1]};
+    whiteXYZ[0] = white[0] / white[1];
+    whiteXYZ[1] = 1;
+    whiteXYZ[2] = (1 - white[0] - white[1]) / white[1];
+    toWorking = multiply(inverse(rgbToXYZ(srgb)), bradford(xy, srgb.white));
+    madeFor = white;
+  }
+  return labThrough(lab, whiteXYZ, toWorking);
 }
 
 }  // namespace pelora

@@ -181,5 +181,8 @@ double encodeTransfer(TransferFunction function, double gamma, double linear);
 // conversions produce it: L in 0…100, a and b about −128…127.
 std::array<double, 3> workingRGBToLab(const std::array<double, 3>& rgb);
 std::array<double, 3> labToWorkingRGB(const std::array<double, 3>& lab);
+// L*a*b* relative to another white (CIE xy), as a file may name its own,
+// adapted from that white to the working space's with Bradford.
+std::array<double, 3> labToWorkingRGB(const std::array<double, 3>& lab, const std::array<double, 2>& white);
 
 }  // namespace pelora

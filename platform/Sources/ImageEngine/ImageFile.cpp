@@ -911,8 +911,10 @@ Bitmap readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, st
 // The colours of placed inks (four or, with alpha, five samples a pixel)
 // or L*a*b* samples, in `staged`, as a bitmap: through the file's CMYK
 // profile or as L*a*b* into the working space (floats), else the inks' light
-// as sRGB at their own depth.
-Bitmap convertStagedTIFF(const TIFFLayout& layout, const MutableBitmapView& staged, const InkProfile* inks) {
+// as sRGB at their own depth. L*a*b* is relative to the white the file
+// names, else to ICC's D50 (libtiff's default).
+Bitmap convertStagedTIFF(const TIFFLayout& layout, const MutableBitmapView& staged, const InkProfile* inks,
+                         const std::optional<std::array<double, 2>>& labWhite) {
   const bool toWorking = layout.model != TIFFModel::inks || inks != nullptr;
   const bool sixteen = layout.placedBytes == 2;
   const int channels = layout.alpha ? 4 : 3;
@@ -974,7 +976,8 @@ Bitmap convertStagedTIFF(const TIFFLayout& layout, const MutableBitmapView& stag
                                         : (sixteen ? v / 257.0 - 128 : v - 128.0);
           ab[c - 1] = value;
         }
-        const auto rgb = labToWorkingRGB({lightness, ab[0], ab[1]});
+        const auto rgb = labWhite ? labToWorkingRGB({lightness, ab[0], ab[1]}, *labWhite)
+                                  : labToWorkingRGB({lightness, ab[0], ab[1]});
         for (int c = 0; c < 3; ++c) out[x * channels + static_cast<std::size_t>(c)] = static_cast<float>(rgb[c]);
       }
     }
@@ -1131,7 +1134,12 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
       inks = InkProfile::fromICCData(icc);
       if (!inks) logger().notice("%s: embedded CMYK profile not used", messages.name.c_str());
     }
-    Bitmap bitmap = convertStagedTIFF(layout, view, inks.get());
+    std::optional<std::array<double, 2>> labWhite;
+    float* white = nullptr;
+    if (lab && TIFFGetField(tiff.get(), TIFFTAG_WHITEPOINT, &white) && white != nullptr && white[0] > 0 &&
+        white[1] > 0 && white[0] + white[1] < 1)
+      labWhite = std::array<double, 2>{white[0], white[1]};
+    Bitmap bitmap = convertStagedTIFF(layout, view, inks.get(), labWhite);
     const bool toWorking = lab || inks != nullptr;
     return Image::make(bitmap, toWorking ? ColorProfile::working() : ColorProfile::named(NamedColorSpace::sRGB), mode);
   }

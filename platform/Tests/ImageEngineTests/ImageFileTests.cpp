@@ -425,8 +425,10 @@ TEST(ImageFile, ImageKindsReadInTheirColours) {
   // a green and a blue.
   const std::vector<Colour> lab = {
       {100, 0, 0}, {128 * 100.0 / 255, 0, 0}, {64 * 100.0 / 255, 0, 0}, {128 * 100.0 / 255, -40, 30}, {60, 20, -50}};
-  std::vector<Colour> labShown;
+  std::vector<Colour> labShown, labD65Shown;
+  const std::array<double, 2> d65 = {0.3127, 0.3290};
   for (const Colour& c : lab) labShown.push_back(testing::labToSRGB(c));
+  for (const Colour& c : lab) labD65Shown.push_back(testing::labToSRGB(c, d65));
   const auto labTIFF = [&](P photometric, int bits, bool planar) {
     TIFFFixture f{.width = static_cast<int>(lab.size()), .bitsPerSample = bits, .photometric = photometric,
                   .planar = planar};
@@ -492,6 +494,13 @@ TEST(ImageFile, ImageKindsReadInTheirColours) {
   const std::vector<Case> cases = {
       {"CIELab, 8 bits", labTIFF(P::cieLab, 8, false), labShown},
       {"CIELab, 16 bits, planar", labTIFF(P::cieLab, 16, true), labShown},
+      {"CIELab, 8 bits, relative to D65",
+       [&] {
+         TIFFFixture f = labTIFF(P::cieLab, 8, false);
+         f.whitePoint = d65;
+         return f;
+       }(),
+       labD65Shown},
       {"ICCLab, 8 bits", labTIFF(P::iccLab, 8, false), labShown},
       {"ICCLab, 16 bits", labTIFF(P::iccLab, 16, false), labShown},
       {"CMYK, 8 bits", inkTIFF(8, {}), inkShown(1)},

@@ -180,6 +180,10 @@ TIFFPtr createTIFF(const std::filesystem::path& path, const TIFFFixture& fixture
   if (!fixture.make.empty()) TIFFSetField(t, TIFFTAG_MAKE, fixture.make.c_str());
   if (!fixture.model.empty()) TIFFSetField(t, TIFFTAG_MODEL, fixture.model.c_str());
   if (fixture.orientation != 0) TIFFSetField(t, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(fixture.orientation));
+  if (fixture.whitePoint) {
+    float white[2] = {static_cast<float>((*fixture.whitePoint)[0]), static_cast<float>((*fixture.whitePoint)[1])};
+    TIFFSetField(t, TIFFTAG_WHITEPOINT, white);
+  }
   return tiff;
 }
 
@@ -513,9 +517,27 @@ std::vector<std::uint8_t> halfBlackInkProfile() {
   return savedProfile(profile, "CMYK profile");
 }
 
-std::array<double, 3> labToSRGB(const std::array<double, 3>& lab) {
+std::array<double, 3> labToSRGB(const std::array<double, 3>& lab, const std::optional<std::array<double, 2>>& white) {
   double rgb[3];
-  cmsDoTransform(labTransform().toSRGB, lab.data(), rgb, 1);
+  if (!white) {
+    cmsDoTransform(labTransform().toSRGB, lab.data(), rgb, 1);
+  } else {
+    // lcms2's L*a*b* profiles all speak of D50: the colour's XYZ relative
+    // to its own white, adapted to D50 by lcms2's Bradford, into sRGB.
+    const cmsCIExyY xyY = {(*white)[0], (*white)[1], 1.0};
+    cmsCIEXYZ whiteXYZ, xyz, xyzD50;
+    cmsxyY2XYZ(&whiteXYZ, &xyY);
+    const cmsCIELab value = {lab[0], lab[1], lab[2]};
+    cmsLab2XYZ(&whiteXYZ, &xyz, &value);
+    cmsAdaptToIlluminant(&xyzD50, &whiteXYZ, cmsD50_XYZ(), &xyz);
+    cmsHPROFILE xyzProfile = cmsCreateXYZProfile(), srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(xyzProfile, TYPE_XYZ_DBL, srgb, TYPE_RGB_DBL,
+                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    cmsDoTransform(transform, &xyzD50, rgb, 1);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(xyzProfile);
+    cmsCloseProfile(srgb);
+  }
   return {rgb[0] * 255, rgb[1] * 255, rgb[2] * 255};
 }
 

@@ -75,6 +75,8 @@ struct TIFFFixture {
   std::string make{}, model{};
   // The Orientation tag (1...8) of the first directory; 0 writes none.
   int orientation = 0;
+  // The WhitePoint tag (CIE xy); none writes none.
+  std::optional<std::array<double, 2>> whitePoint{};
   std::vector<double> samples{};
   std::vector<std::uint8_t> icc{};
 };
@@ -215,8 +217,9 @@ std::array<double, 4> cmykInks(const std::array<double, 3>& rgb);
 std::vector<std::uint8_t> halfBlackInkProfile();
 
 // The sRGB colour (0...255, not rounded) of CIE L*a*b* relative to ICC's D50
-// white, by lcms2's L*a*b* profile.
-std::array<double, 3> labToSRGB(const std::array<double, 3>& lab);
+// white, or to `white` (CIE xy), by lcms2's L*a*b* profile.
+std::array<double, 3> labToSRGB(const std::array<double, 3>& lab,
+                                const std::optional<std::array<double, 2>>& white = std::nullopt);
 
 // ICC bytes of a grey profile with a D50 white and a pure power curve.
 std::vector<std::uint8_t> grayGammaProfile(double gamma);
