@@ -17,6 +17,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "ImageEngine/Inks.h"
+
 namespace pelora::thumbnailer {
 
 namespace {
@@ -202,9 +204,8 @@ bool decodeStored(std::FILE* file, int longestSide, Decoded& decoded) {
     for (int x = 0; x < outputWidth; ++x) {
       std::uint32_t* sum = &decoded.sums[static_cast<std::size_t>(x / reduce) * 3];
       if (cmyk) {
-        // Adobe's CMYK JPEGs store inverted inks.
         const std::uint8_t* p = &decoded.row[static_cast<std::size_t>(x) * 4];
-        for (int c = 0; c < 3; ++c) sum[c] += static_cast<std::uint32_t>(p[c] * p[3] / 255);
+        for (int c = 0; c < 3; ++c) sum[c] += lightLeftByInks(jpegInk(p[c]), jpegInk(p[3]), 255);
       } else {
         const std::uint8_t* p = &decoded.row[static_cast<std::size_t>(x) * 3];
         for (int c = 0; c < 3; ++c) sum[c] += p[c];

@@ -1,6 +1,7 @@
 // Draws a project package's cover for file managers: the package's
-// Project.jpg, centred on a black rounded panel. Shares no code with the
-// application; the only contract between the two is that cover file.
+// Project.jpg, centred on a black rounded panel. Links nothing of the
+// application; the contract between the two is that cover file, and the
+// one rule both read CMYK inks by (ImageEngine/Inks.h, a header alone).
 //
 // Built on libjpeg and libpng alone: a thumbnail service starts one process
 // per file, and loading a GUI toolkit would cost more than the drawing.

@@ -252,6 +252,21 @@ TEST_F(Thumbnailer, TheFilesOrientationIsApplied) {
   }
 }
 
+// A CMYK cover (stored inverted, as YCCK) shows its inks' light, by the
+// rule the image readers follow.
+TEST_F(Thumbnailer, ACMYKCoverShowsItsColours) {
+  const auto p = makePackage("Inks.peloraproject");
+  pelora::testing::JPEGFixture fixture{.width = 300, .height = 200, .red = 200, .green = 100, .blue = 50};
+  fixture.cmyk = true;
+  pelora::testing::writeJPEG(p / "Project.jpg", fixture);
+  const auto out = folder / "out.png";
+  ASSERT_EQ(run(execLine("1280", p.string(), out.string())).exitCode, 0);
+  const QColor centre = load(out).pixelColor(150, 100);
+  EXPECT_NEAR(centre.red(), 200, 2);
+  EXPECT_NEAR(centre.green(), 100, 2);
+  EXPECT_NEAR(centre.blue(), 50, 2);
+}
+
 TEST_F(Thumbnailer, AFileURIWithAnEscapedSpaceNamesThePackage) {
   package("My Trip.peloraproject", 400, 300);
   const auto out = folder / "out.png";

@@ -303,7 +303,7 @@ TEST(FolderSyncOfRealFiles, FilesNoReaderOpensAreIndexedWithWhatIsWrongWithThem)
   EXPECT_EQ(errors, (std::map<std::string, std::string>{
                         {"big.tif", ""},
                         {"clip.heic", lead + "the file is an MPEG-4 video, a kind Pelora does not read."},
-                        {"cut.tif", lead + "the TIFF file is damaged."},
+                        {"cut.tif", lead + "the TIFF file ends before its image data does."},
                         {"notes.dng", lead + "the file holds text, not an image."},
                         {"notes.jpg", lead + "the file holds text, not an image."},
                     }));

@@ -20,6 +20,7 @@
 #include "ImageIOMetadataBackend/Exiv2Setup.h"
 #include "ImageIOMetadataBackend/HEIFOrientation.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
+#include "LibRAW/LibRAW.h"
 
 namespace pelora {
 
@@ -336,10 +337,12 @@ void addProperties(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, Image
 
 // Why no reader opened the file, judged without decoding it.
 std::string cannotOpenReason(const std::string& path, SizeReader sizeReader) {
-  if (sizeReader == SizeReader::raw)
-    return notRAWFileReason(path).value_or("the file is not a RAW file of a kind Pelora reads");
+  // A copy cut short, as the image readers and LibRaw's opening tell it.
+  const bool cut = tiffEndsBeforeItsData(path);
+  if (sizeReader == SizeReader::raw) return notRAWFileReason(path).value_or(cut ? kRAWEndsEarlyReason : kNotRAWReason);
   if (auto reason = unreadableFileReason(path)) return *reason;
-  if (auto kind = readableImageKind(path)) return "the " + *kind + " file is damaged";
+  if (auto kind = readableImageKind(path))
+    return "the " + *kind + (cut ? " file ends before its image data does" : " file is damaged");
   return "the file is not an image of a kind Pelora reads";
 }
 

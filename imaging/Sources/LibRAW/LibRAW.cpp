@@ -193,7 +193,12 @@ bool readsToItsEnd(const std::filesystem::path& file) {
   return whole;
 }
 
+bool openFailedAtItsEnd(int result, const std::filesystem::path& file) {
+  return result == LIBRAW_FILE_UNSUPPORTED && tiffEndsBeforeItsData(file);
+}
+
 void throwLibRAWFailure(int result, const std::filesystem::path& file) {
+  if (openFailedAtItsEnd(result, file)) throw RAWDataDamagedError(RAWDataDamagedError::Kind::endsEarly, -1);
   if (result == LIBRAW_IO_ERROR && readsToItsEnd(file)) {
     std::error_code error;
     const auto size = std::filesystem::file_size(file, error);

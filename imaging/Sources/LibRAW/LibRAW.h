@@ -108,10 +108,17 @@ void checkLibRAWResult(int result);
 bool readsToItsEnd(const std::filesystem::path& file);
 bool readsToItsEnd(int descriptor);
 
+// Whether LibRaw's opening of `file` failed with `result` for the file's
+// end: LibRaw finds no RAW image in a TIFF-based file (a DNG, most RAW
+// kinds) cut before its directories or their data, and says it knows no
+// such file.
+bool openFailedAtItsEnd(int result, const std::filesystem::path& file);
+
 // Throws the error of LibRaw's fatal `result` (below -100000) on `file`:
 // for an input/output error of a file that reads to its end, what is wrong
 // with the file (RAWDataDamagedError: it is empty, it is plainly no RAW file
-// (text, a video), or it ends before its image data); otherwise
+// (text, a video), or it ends before its image data), as for a file LibRaw
+// knows no RAW file in for its end (openFailedAtItsEnd); otherwise
 // LibRAWError, as for a file that cannot be opened or read.
 [[noreturn]] void throwLibRAWFailure(int result, const std::filesystem::path& file);
 

@@ -210,7 +210,8 @@ std::shared_ptr<CIRAWFilter> CIRAWFilter::fromFile(const std::filesystem::path& 
   // plainly something else (text, a video, a JPEG) says so instead.
   if (const int opened = libraw_open_buffer(source->raw, source->mapping, source->size); opened != LIBRAW_SUCCESS) {
     if (auto reason = notRAWFileReason(path)) return refuse(std::move(*reason));
-    return refuse(opened == LIBRAW_IO_ERROR ? kRAWEndsEarlyReason : LibRAWError::reason(opened));
+    const bool ended = opened == LIBRAW_IO_ERROR || openFailedAtItsEnd(opened, path);
+    return refuse(ended ? kRAWEndsEarlyReason : LibRAWError::reason(opened));
   }
   const auto* data = source->raw;
   if (data->sizes.width <= 0 || data->sizes.height <= 0) return refuse("the RAW file has no image size");

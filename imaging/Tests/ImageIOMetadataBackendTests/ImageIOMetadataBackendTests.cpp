@@ -138,7 +138,7 @@ TEST(ImageIOMetadataBackend, AFileThatIsNoImageCannotBeOpened) {
       {"fake.heic", lead + "the file holds text, not an image."},
       {"empty.jpg", lead + "the file is empty."},
       {"noise.dng", lead + "the file is not a RAW file of a kind Pelora reads."},
-      {"cut.tif", lead + "the TIFF file is damaged."},
+      {"cut.tif", lead + "the TIFF file ends before its image data does."},
       {"clip.heic", lead + "the file is an MPEG-4 video, a kind Pelora does not read."},
       {"missing.jpg", lead + "no such file or directory."},
   };

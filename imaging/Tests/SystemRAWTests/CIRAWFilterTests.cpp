@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/ImageContext.h"
@@ -106,6 +108,56 @@ TEST(CIRAWFilterTests, AFileEndingInsideItsImageDataFailsItsRendersSayingSo) {
       } catch (const RAWDataDamagedError& error) {
         EXPECT_STREQ(error.what(), "The file could not be read as an image: the RAW file ends before its image data does.")
             << file;
+      }
+    }
+  }
+}
+
+// DNGs cut anywhere before their image data, inside their directories or
+// the data those name: LibRaw then finds no RAW image in them at some cuts
+// (and says it knows no such file), at others it reads past their end.
+// Opened by the filter or by LibRaw's file reader, each says it ends early.
+TEST(CIRAWFilterTests, ADNGCutBeforeItsImageDataSaysItEndsEarly) {
+  testing::TemporaryDirectory directory;
+  const auto bytesOf = [](const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto generated = directory.path() / "generated.dng";
+  testing::writeImportDNG(generated, 64, 48, 1);
+  struct Source {
+    std::string name, bytes;
+    std::vector<std::size_t> cuts;
+  };
+  std::vector<Source> sources = {{"generated.dng", bytesOf(generated), {1024, 2048, 4096, 6000}}};
+  if (const auto fixtures = testing::sharedFixturesDirectory(); fixtures && std::filesystem::exists(*fixtures / "exiv2" / "IMG_1361.dng")) {
+    sources.push_back({"IMG_1361.dng", bytesOf(*fixtures / "exiv2" / "IMG_1361.dng"), {2048, 4096, 8192}});
+  } else {
+    std::printf("the shared fixtures' IMG_1361.dng is absent: only the generated DNG is cut\n");
+  }
+  for (const auto& source : sources) {
+    for (const std::size_t cut : source.cuts) {
+      SCOPED_TRACE(source.name + " cut to " + std::to_string(cut) + " bytes");
+      ASSERT_LT(cut, source.bytes.size());
+      const auto file = directory.path() / "cut.dng";
+      std::ofstream(file, std::ios::binary) << source.bytes.substr(0, cut);
+      std::string failure;
+      if (const auto filter = CIRAWFilter::fromFile(file, std::nullopt, &failure)) {
+        try {
+          centre(filter->outputImage());
+          ADD_FAILURE() << "rendered";
+        } catch (const RAWDataDamagedError& error) {
+          EXPECT_EQ(error.kind, RAWDataDamagedError::Kind::endsEarly) << error.what();
+        }
+      } else {
+        EXPECT_EQ(failure, kRAWEndsEarlyReason);
+      }
+      try {
+        LibRAWIdentifier identifier(file);
+      } catch (const RAWDataDamagedError& error) {
+        EXPECT_EQ(error.kind, RAWDataDamagedError::Kind::endsEarly) << error.what();
+      } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -209,6 +210,36 @@ ColorProfileRef ColorProfile::fromICCData(std::span<const std::uint8_t> data) {
   return profile;
 }
 
+ColorProfileRef ColorProfile::fromCurve(ColorModel model, TransferFunction transfer, double gamma,
+                                        const std::optional<std::array<double, 8>>& chromaticities,
+                                        const std::string& description) {
+  NamedSpec spec{NamedColorSpace::sRGB, description.c_str(), model, Primaries::rec709, transfer, gamma, false};
+  cmsHPROFILE profile = nullptr;
+  if (model == ColorModel::rgb && chromaticities) {
+    const auto& c = *chromaticities;
+    cmsToneCurve* curve = makeToneCurve(transfer, gamma);
+    const cmsCIExyY white = {c[0], c[1], 1.0};
+    const cmsCIExyYTRIPLE primaries = {{c[2], c[3], 1.0}, {c[4], c[5], 1.0}, {c[6], c[7], 1.0}};
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    profile = curve != nullptr ? cmsCreateRGBProfile(&white, &primaries, curves) : nullptr;
+    cmsFreeToneCurve(curve);
+    if (profile != nullptr) {
+      cmsSetProfileVersion(profile, 4.3);
+      setDescription(profile, description);
+    }
+  } else {
+    profile = makeLcmsProfile(spec);
+  }
+  if (profile == nullptr) throw ColorProfileError(ColorProfileError::Code::invalidICCData);
+  std::vector<std::uint8_t> bytes = saveProfile(profile);
+  cmsCloseProfile(profile);
+  // The header's creation time (bytes 24...35) left at zero: one space is
+  // one set of bytes, whenever it was made.
+  if (bytes.size() < 128) throw ColorProfileError(ColorProfileError::Code::invalidICCData);
+  std::fill(bytes.begin() + 24, bytes.begin() + 36, std::uint8_t{0});
+  return fromICCData(bytes);
+}
+
 ColorProfile::~ColorProfile() {
   if (toWorkingTransform_ != nullptr) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(toWorkingTransform_));
   if (fromWorkingTransform_ != nullptr) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(fromWorkingTransform_));
@@ -252,6 +283,38 @@ const ICCShaper* ColorProfile::iccShaperToWorking() const {
 void* ColorProfile::lcmsTransformFromWorking() const {
   lcmsTransformToWorking();
   return fromWorkingTransform_;
+}
+
+std::shared_ptr<const InkProfile> InkProfile::fromICCData(std::span<const std::uint8_t> icc) {
+  cmsHPROFILE handle = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
+  if (handle == nullptr) return nullptr;
+  std::shared_ptr<InkProfile> profile;
+  if (cmsGetColorSpace(handle) == cmsSigCmykData) {
+    // No cache, so threads may share the transform; float output keeps
+    // what the profile gives outside the working space's 0...1.
+    cmsHTRANSFORM transform = cmsCreateTransform(handle, TYPE_CMYK_16, workingLcmsProfile(), TYPE_RGB_FLT,
+                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    if (transform != nullptr) {
+      profile = std::shared_ptr<InkProfile>(new InkProfile());
+      profile->transform_ = transform;
+    }
+  }
+  cmsCloseProfile(handle);
+  return profile;
+}
+
+InkProfile::~InkProfile() {
+  if (transform_ != nullptr) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform_));
+}
+
+void InkProfile::toWorking(const std::uint16_t* inks, float* rgb, std::size_t count) const {
+  // lcms2 counts pixels in 32 bits.
+  constexpr std::size_t kRun = std::size_t{1} << 20;
+  for (std::size_t done = 0; done < count; done += kRun) {
+    const std::size_t run = std::min(kRun, count - done);
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), inks + 4 * done, rgb + 3 * done,
+                   static_cast<cmsUInt32Number>(run));
+  }
 }
 
 bool ColorProfile::isLinear() const { return named_.has_value() && transfer_ == TransferFunction::linear; }
@@ -348,15 +411,38 @@ std::array<double, 3> workingRGBToLab(const std::array<double, 3>& rgb) {
   return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
 }
 
-std::array<double, 3> labToWorkingRGB(const std::array<double, 3>& lab) {
+namespace {
+// Linear sRGB, through `m`, of L*a*b* relative to the white `white` (XYZ).
+std::array<double, 3> labThrough(const std::array<double, 3>& lab, const double white[3], const Matrix3& m) {
   const double fy = (lab[0] + 16) / 116;
   const double fx = fy + lab[1] / 500;
   const double fz = fy - lab[2] / 200;
-  const double xyz[3] = {labFInverse(fx) * kD50White[0], labFInverse(fy) * kD50White[1],
-                         labFInverse(fz) * kD50White[2]};
-  const auto& m = xyzD50ToLinearSRGB();
+  const double xyz[3] = {labFInverse(fx) * white[0], labFInverse(fy) * white[1], labFInverse(fz) * white[2]};
   return {m[0] * xyz[0] + m[1] * xyz[1] + m[2] * xyz[2], m[3] * xyz[0] + m[4] * xyz[1] + m[5] * xyz[2],
           m[6] * xyz[0] + m[7] * xyz[1] + m[8] * xyz[2]};
+}
+}  // namespace
+
+std::array<double, 3> labToWorkingRGB(const std::array<double, 3>& lab) {
+  return labThrough(lab, kD50White, xyzD50ToLinearSRGB());
+}
+
+std::array<double, 3> labToWorkingRGB(const std::array<double, 3>& lab, const std::array<double, 2>& white) {
+  // Made again only when the white changes: a reader converts pixel after
+  // pixel of one white.
+  thread_local std::array<double, 2> madeFor = {-1, -1};
+  thread_local double whiteXYZ[3] = {};
+  thread_local Matrix3 toWorking{};
+  if (white != madeFor) {
+    const PrimariesSpec& srgb = primariesSpec(Primaries::rec709);
+    const double xy[2] = {white[0], white[1]};
+    whiteXYZ[0] = white[0] / white[1];
+    whiteXYZ[1] = 1;
+    whiteXYZ[2] = (1 - white[0] - white[1]) / white[1];
+    toWorking = multiply(inverse(rgbToXYZ(srgb)), bradford(xy, srgb.white));
+    madeFor = white;
+  }
+  return labThrough(lab, whiteXYZ, toWorking);
 }
 
 }  // namespace pelora

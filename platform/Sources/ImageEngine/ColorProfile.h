@@ -82,6 +82,15 @@ class ColorProfile {
   // grey profile, transformFailed when no transform to the working space can
   // be made from it.
   static ColorProfileRef fromICCData(std::span<const std::uint8_t> data);
+  // A space of a decoding curve and, for RGB, a white point and primaries
+  // (CIE xy: white, red, green, blue; absent: those of sRGB), as a PNG's
+  // gAMA and cHRM chunks describe one; a grey space takes the curve alone
+  // (its white is ICC's D50, as the named grey spaces'). Made with lcms2 as
+  // ICC data described as `description`, the same bytes for the same values.
+  // Throws as fromICCData.
+  static ColorProfileRef fromCurve(ColorModel model, TransferFunction transfer, double gamma,
+                                   const std::optional<std::array<double, 8>>& chromaticities,
+                                   const std::string& description);
 
   ~ColorProfile();
   ColorProfile(const ColorProfile&) = delete;
@@ -139,6 +148,27 @@ class ColorProfile {
   mutable std::shared_ptr<const engine::ICCShaper> shaperToWorking_;
 };
 
+// Printing inks through a CMYK ICC profile, into the working space: the
+// colours an image of inks shows when it names its profile. Made with lcms2.
+class InkProfile {
+ public:
+  // Null when lcms2 reads no CMYK profile in `icc`, or can make no
+  // transform from it.
+  static std::shared_ptr<const InkProfile> fromICCData(std::span<const std::uint8_t> icc);
+  ~InkProfile();
+  InkProfile(const InkProfile&) = delete;
+  InkProfile& operator=(const InkProfile&) = delete;
+
+  // `count` pixels of four inks, cyan, magenta, yellow and black, 16 bits
+  // each (0 no ink, 65535 full ink), to linear RGB of the working space,
+  // three floats a pixel. Threads may share one.
+  void toWorking(const std::uint16_t* inks, float* rgb, std::size_t count) const;
+
+ private:
+  InkProfile() = default;
+  void* transform_ = nullptr;
+};
+
 // Equality of possibly absent spaces: both absent, or both present and equal.
 bool sameColorSpace(const ColorProfileRef& a, const ColorProfileRef& b);
 
@@ -151,5 +181,8 @@ double encodeTransfer(TransferFunction function, double gamma, double linear);
 // conversions produce it: L in 0…100, a and b about −128…127.
 std::array<double, 3> workingRGBToLab(const std::array<double, 3>& rgb);
 std::array<double, 3> labToWorkingRGB(const std::array<double, 3>& lab);
+// L*a*b* relative to another white (CIE xy), as a file may name its own,
+// adapted from that white to the working space's with Bradford.
+std::array<double, 3> labToWorkingRGB(const std::array<double, 3>& lab, const std::array<double, 2>& white);
 
 }  // namespace pelora

@@ -7,7 +7,10 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
@@ -23,6 +26,7 @@
 #include "Concurrency/SystemRefusal.h"
 #include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/ImageFileKind.h"
+#include "ImageEngine/Inks.h"
 #include "Logging/Logger.h"
 #include "UniformTypes/ImageKinds.h"
 
@@ -161,6 +165,113 @@ std::string unreadableKindReason(const std::string& kind) {
   return "the file is " + kind + ", a kind Pelora does not read";
 }
 
+// The structure of a file that begins as a TIFF file, read a number at a
+// time: its directories, their entries and what those point at.
+class TIFFStructure {
+ public:
+  explicit TIFFStructure(const std::filesystem::path& path) : file_(std::fopen(path.c_str(), "rb")) {
+    std::error_code error;
+    size_ = std::filesystem::file_size(path, error);
+    if (error) file_.reset();
+  }
+  bool opened() const { return file_ != nullptr; }
+  std::uint64_t size() const { return size_; }
+  // The unsigned number of `bytes` bytes at `at`; nothing past the end.
+  std::optional<std::uint64_t> number(std::uint64_t at, int bytes) {
+    if (at > size_ || static_cast<std::uint64_t>(bytes) > size_ - at) return std::nullopt;
+    std::string buffer(static_cast<std::size_t>(bytes), '\0');
+    if (::fseeko(file_.get(), static_cast<off_t>(at), SEEK_SET) != 0 ||
+        std::fread(buffer.data(), 1, buffer.size(), file_.get()) != buffer.size())
+      return std::nullopt;
+    return numberAt(buffer, 0, bytes, bigEndian);
+  }
+  bool bigEndian = false;
+  bool big = false;  // BigTIFF
+
+ private:
+  File file_;
+  std::uint64_t size_ = 0;
+};
+
+// The bytes of one value of a TIFF field type; 0 for a type not known.
+int tiffTypeBytes(std::uint64_t type) {
+  switch (type) {
+    case 1: case 2: case 6: case 7: return 1;
+    case 3: case 8: return 2;
+    case 4: case 9: case 11: case 13: return 4;
+    case 5: case 10: case 12: case 16: case 17: case 18: return 8;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool tiffEndsBeforeItsData(const std::filesystem::path& path) {
+  TIFFStructure tiff(path);
+  if (!tiff.opened()) return false;
+  const auto order = tiff.number(0, 2);
+  if (!order || (*order != 0x4949 && *order != 0x4D4D)) return false;
+  tiff.bigEndian = *order == 0x4D4D;
+  const auto version = tiff.number(2, 2);
+  if (!version || (*version != 42 && *version != 43)) return false;
+  tiff.big = *version == 43;
+  const int offsetBytes = tiff.big ? 8 : 4, countBytes = tiff.big ? 8 : 2, entryBytes = tiff.big ? 20 : 12;
+  const auto first = tiff.number(tiff.big ? 8 : 4, offsetBytes);
+  if (!first) return true;
+  // Directories to walk: the chain from the first, and the SubIFDs and EXIF
+  // directories their entries name, each once and a bounded number of them.
+  std::vector<std::uint64_t> pending = {*first}, walked;
+  std::uint64_t valuesRead = 0;
+  constexpr std::uint64_t kMostValues = 1 << 20;
+  while (!pending.empty() && walked.size() < 256) {
+    const std::uint64_t directory = pending.back();
+    pending.pop_back();
+    if (directory == 0 || std::find(walked.begin(), walked.end(), directory) != walked.end()) continue;
+    walked.push_back(directory);
+    const auto entries = tiff.number(directory, countBytes);
+    if (!entries || *entries > (tiff.size() - directory) / static_cast<std::uint64_t>(entryBytes)) return true;
+    // Where each entry's values lie, and the offsets and byte counts of
+    // the strips or tiles.
+    std::vector<std::uint64_t> offsets, counts;
+    for (std::uint64_t e = 0; e < *entries; ++e) {
+      const std::uint64_t at = directory + static_cast<std::uint64_t>(countBytes) + e * static_cast<std::uint64_t>(entryBytes);
+      const auto tag = tiff.number(at, 2), type = tiff.number(at + 2, 2);
+      const auto count = tiff.number(at + 4, offsetBytes);
+      if (!tag || !type || !count) return true;
+      const int bytes = tiffTypeBytes(*type);
+      if (bytes == 0) continue;
+      if (*count > tiff.size() / static_cast<std::uint64_t>(bytes)) return true;
+      const std::uint64_t total = *count * static_cast<std::uint64_t>(bytes);
+      std::uint64_t values = at + 4 + static_cast<std::uint64_t>(offsetBytes);
+      if (total > static_cast<std::uint64_t>(offsetBytes)) {
+        const auto where = tiff.number(values, offsetBytes);
+        if (!where || *where > tiff.size() || total > tiff.size() - *where) return true;
+        values = *where;
+      }
+      const bool pointers = *tag == 273 || *tag == 279 || *tag == 324 || *tag == 325 || *tag == 330 || *tag == 34665;
+      if (!pointers || (bytes != 2 && bytes != 4 && bytes != 8) || valuesRead + *count > kMostValues) continue;
+      valuesRead += *count;
+      for (std::uint64_t i = 0; i < *count; ++i) {
+        const auto value = tiff.number(values + i * static_cast<std::uint64_t>(bytes), bytes);
+        if (!value) return true;
+        if (*tag == 330 || *tag == 34665) pending.push_back(*value);
+        else if (*tag == 273 || *tag == 324) offsets.push_back(*value);
+        else counts.push_back(*value);
+      }
+    }
+    for (std::size_t i = 0; i < std::min(offsets.size(), counts.size()); ++i)
+      if (counts[i] > 0 && (offsets[i] > tiff.size() || counts[i] > tiff.size() - offsets[i])) return true;
+    const std::uint64_t next = directory + static_cast<std::uint64_t>(countBytes) +
+                               *entries * static_cast<std::uint64_t>(entryBytes);
+    const auto following = tiff.number(next, offsetBytes);
+    if (!following) return true;
+    pending.push_back(*following);
+  }
+  return false;
+}
+
+namespace {
+
 // ---------------------------------------------------------------- PNG
 
 // Everything that must be freed when libpng's error jump leaves readPNG
@@ -172,9 +283,63 @@ struct PNGState {
   Bitmap bitmap;
   std::vector<png_bytep> rows;
   std::vector<std::uint8_t> icc;
+  bool srgb = false;                                     // an sRGB chunk
+  std::optional<double> gamma;                           // gAMA: the file's gamma, 1/2.2 for sRGB's
+  std::optional<std::array<double, 8>> chromaticities;  // cHRM: white, red, green, blue
   bool gray = false;
   bool alpha = false;
 };
+
+// How far from the standard's a PNG's gamma may be and still be read as the
+// standard's own: libpng's threshold, 5 %.
+constexpr double kPNGGammaThreshold = 0.05;
+
+bool nearGamma(double gamma, double standard) { return std::fabs(gamma / standard - 1) < kPNGGammaThreshold; }
+
+// Whether chromaticities (white, red, green, blue) are sRGB's, as writers
+// round them.
+bool srgbChromaticities(const std::array<double, 8>& c) {
+  constexpr std::array<double, 8> srgb = {0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+  for (std::size_t i = 0; i < c.size(); ++i)
+    if (std::fabs(c[i] - srgb[i]) > 0.001) return false;
+  return true;
+}
+
+// The colour space of a PNG by its chunks, in libpng's order of precedence:
+// an embedded profile (iCCP), then sRGB, then gAMA with cHRM. A gamma near
+// sRGB's (2.2, grey gamma 2.2 for grey) or 1 with sRGB's primaries is that
+// named space; any other a space of its own. Without any of them, sRGB, or
+// grey gamma 2.2 as every untagged grey image here.
+ColorProfileRef pngProfile(const PNGState& state) {
+  const NamedColorSpace standard = state.gray ? NamedColorSpace::genericGrayGamma2_2 : NamedColorSpace::sRGB;
+  const ColorModel model = state.gray ? ColorModel::gray : ColorModel::rgb;
+  if (!state.icc.empty()) {
+    ColorProfileRef embedded = profileOr(state.icc, state.gray, standard);
+    if (embedded->namedSpace() != standard) return embedded;
+  }
+  if (state.srgb) {
+    if (!state.gray) return ColorProfile::named(NamedColorSpace::sRGB);
+    static const ColorProfileRef srgbGray =
+        ColorProfile::fromCurve(ColorModel::gray, TransferFunction::sRGB, 1, std::nullopt, "sRGB Gray");
+    return srgbGray;
+  }
+  if (!state.gamma || *state.gamma <= 0) return ColorProfile::named(standard);
+  const double decoding = 1 / *state.gamma;
+  const auto chromaticities = state.gray ? std::nullopt : state.chromaticities;
+  if (!chromaticities || srgbChromaticities(*chromaticities)) {
+    if (nearGamma(decoding, 2.2)) return ColorProfile::named(standard);
+    if (nearGamma(decoding, 1))
+      return ColorProfile::named(state.gray ? NamedColorSpace::linearGray : NamedColorSpace::linearSRGB);
+  }
+  try {
+    char description[64];
+    std::snprintf(description, sizeof description, "%s Gamma %.4g", state.gray ? "Gray" : "RGB", decoding);
+    return ColorProfile::fromCurve(model, TransferFunction::gamma, decoding, chromaticities, description);
+  } catch (const ColorProfileError& error) {
+    logger().notice("%s: the PNG's gamma and chromaticities not used: %s", state.name.c_str(), error.what());
+    return ColorProfile::named(standard);
+  }
+}
 
 // libpng's messages name its chunks and zlib's internals: they go to the
 // log with the file's name; the failure says what is wrong in our words.
@@ -258,13 +423,19 @@ ImagePtr readPNG(const std::filesystem::path& path) {
   if (png_get_iCCP(png, info, &name, &compression, &profile, &length) != 0 && profile != nullptr) {
     state->icc.assign(profile, profile + length);
   }
+  int intent = 0;
+  state->srgb = png_get_sRGB(png, info, &intent) != 0;
+  double gamma = 0;
+  if (png_get_gAMA(png, info, &gamma) != 0) state->gamma = gamma;
+  std::array<double, 8> c{};
+  if (png_get_cHRM(png, info, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]) != 0) state->chromaticities = c;
   state->rows.resize(static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) state->rows[y] = reinterpret_cast<png_bytep>(state->bitmap.mutableView().row(y));
   png_read_image(png, state->rows.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   // PNG alpha is straight (not premultiplied).
-  return Image::make(state->bitmap, profileOr(state->icc, state->gray), AlphaMode::straight);
+  return Image::make(state->bitmap, pngProfile(*state), AlphaMode::straight);
 }
 
 // ---------------------------------------------------------------- JPEG
@@ -356,6 +527,14 @@ ImagePtr readJPEG(const std::filesystem::path& path) {
   const auto info = std::make_unique<jpeg_decompress_struct>();
   const auto bitmap = std::make_unique<Bitmap>();
   const auto icc = std::make_unique<std::vector<std::uint8_t>>();
+  // A row of inks as libjpeg gives them, and its colours through the file's
+  // CMYK profile.
+  struct InkRows {
+    std::shared_ptr<const InkProfile> profile;
+    std::vector<std::uint8_t> stored;
+    std::vector<std::uint16_t> inks;
+  };
+  const auto inkRows = std::make_unique<InkRows>();
   info->err = jpeg_std_error(&state->manager);
   state->manager.error_exit = jpegError;
   state->manager.emit_message = jpegMessage;
@@ -367,18 +546,15 @@ ImagePtr readJPEG(const std::filesystem::path& path) {
   jpeg_stdio_src(info.get(), file.get());
   jpeg_save_markers(info.get(), JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(info.get(), TRUE);
-  if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) {
-    jpeg_destroy_decompress(info.get());
-    throw ImageFileError(std::string(kJPEGKindReason) + " (CMYK)");
-  }
+  const bool inks = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
   const bool gray = info->jpeg_color_space == JCS_GRAYSCALE;
-  info->out_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
+  info->out_color_space = inks ? JCS_CMYK : gray ? JCS_GRAYSCALE : JCS_RGB;
   // Before libjpeg allocates anything of the image's size: the output rows,
   // and for a progressive file the coefficients of the whole image (two
   // bytes a coefficient), which jpeg_start_decompress reserves.
   jpeg_calc_output_dimensions(info.get());
   try {
-    checkedImageBytes(info->output_width, info->output_height, gray ? 1 : 3);
+    checkedImageBytes(info->output_width, info->output_height, inks ? 4 : gray ? 1 : 3);
     if (jpeg_has_multiple_scans(info.get())) {
       checkedImageBytes(info->image_width, info->image_height,
                         2 * static_cast<std::uint64_t>(std::max(info->num_components, 1)));
@@ -393,109 +569,238 @@ ImagePtr readJPEG(const std::filesystem::path& path) {
     icc->assign(profile, profile + length);
     std::free(profile);
   }
+  if (inks && !icc->empty()) {
+    inkRows->profile = InkProfile::fromICCData(*icc);
+    if (!inkRows->profile) logger().notice("%s: embedded CMYK profile not used", state->name.c_str());
+  }
   jpeg_start_decompress(info.get());
+  const auto width = static_cast<std::size_t>(info->output_width);
+  // Inks become sRGB as their light, or the working space's floats through
+  // their profile.
+  const PixelFormat format = inks ? (inkRows->profile ? PixelFormat::rgbf : PixelFormat::rgb8)
+                                  : gray ? PixelFormat::gray8 : PixelFormat::rgb8;
   try {
-    *bitmap = Bitmap(gray ? PixelFormat::gray8 : PixelFormat::rgb8, static_cast<int>(info->output_width),
-                     static_cast<int>(info->output_height));
+    *bitmap = Bitmap(format, static_cast<int>(info->output_width), static_cast<int>(info->output_height));
+    if (inks) inkRows->stored.resize(width * 4);
+    if (inkRows->profile) inkRows->inks.resize(width * 4);
   } catch (...) {
     jpeg_destroy_decompress(info.get());
     throw;
   }
   while (info->output_scanline < info->output_height) {
-    JSAMPROW row = reinterpret_cast<JSAMPROW>(bitmap->mutableView().row(static_cast<int>(info->output_scanline)));
+    std::byte* target = bitmap->mutableView().row(static_cast<int>(info->output_scanline));
+    JSAMPROW row = inks ? inkRows->stored.data() : reinterpret_cast<JSAMPROW>(target);
     jpeg_read_scanlines(info.get(), &row, 1);
+    if (!inks) continue;
+    const std::uint8_t* stored = inkRows->stored.data();
+    if (inkRows->profile) {
+      for (std::size_t i = 0; i < width * 4; ++i) inkRows->inks[i] = static_cast<std::uint16_t>(jpegInk(stored[i]) * 257);
+      inkRows->profile->toWorking(inkRows->inks.data(), reinterpret_cast<float*>(target), width);
+      continue;
+    }
+    auto* out = reinterpret_cast<std::uint8_t*>(target);
+    for (std::size_t x = 0; x < width; ++x) {
+      const std::uint32_t black = jpegInk(stored[4 * x + 3]);
+      for (std::size_t c = 0; c < 3; ++c)
+        out[3 * x + c] = static_cast<std::uint8_t>(lightLeftByInks(jpegInk(stored[4 * x + c]), black, 255));
+    }
   }
   jpeg_finish_decompress(info.get());
   jpeg_destroy_decompress(info.get());
+  if (inkRows->profile) return Image::make(*bitmap, ColorProfile::working());
+  if (inks) return Image::make(*bitmap, ColorProfile::named(NamedColorSpace::sRGB));
   return Image::make(*bitmap, profileOr(*icc, gray));
 }
 
 // ---------------------------------------------------------------- TIFF
 
-// Where the samples of a TIFF pixel go in the bitmap: grey or red, green,
-// blue, then the first extra sample as alpha; further extra samples are
-// dropped. Grey with alpha becomes RGBA with three equal colour channels
-// (there is no grey-with-alpha pixel format), still read as grey.
+constexpr const char* kTIFFEndsEarlyReason = "the TIFF file ends before its image data does";
+constexpr const char* kTIFFDamagedDataReason = "the TIFF image data is damaged";
+constexpr const char* kTIFFDamagedReason = "the TIFF file is damaged";
+
+// The most samples a TIFF pixel may have.
+constexpr std::uint16_t kMostTIFFSamples = 64;
+
+// A kind of TIFF image Pelora does not read, named: "the TIFF image is of a
+// kind Pelora does not read (64-bit floating-point samples)".
+ImageFileError tiffKindRefused(const std::string& kind) {
+  return ImageFileError("the TIFF image is of a kind Pelora does not read (" + kind + ")");
+}
+
+// What the colour samples of a TIFF pixel stand for, among the kinds read
+// here sample by sample; palettes, YCbCr and the rest go through libtiff's
+// RGBA reader.
+enum class TIFFModel { gray, rgb, inks, cieLab, iccLab };
+
+int colorSamples(TIFFModel model) {
+  switch (model) {
+    case TIFFModel::gray: return 1;
+    case TIFFModel::inks: return 4;
+    default: return 3;
+  }
+}
+
+// Where the samples of a TIFF pixel are placed: grey or red, green, blue (or
+// the four inks, or L*, a*, b*), then the first extra sample as alpha;
+// further extra samples are dropped. Grey with alpha becomes RGBA with three
+// equal colour channels (there is no grey-with-alpha pixel format), still
+// read as grey. Integer samples of other depths than 8 and 16 bits are
+// scaled to the nearest of them above (12 bits to 16, 4 to 8; 24 and 32 bits
+// to 16), as the other readers widen theirs; floating-point samples stay as
+// they are.
 struct TIFFLayout {
   std::uint32_t width = 0, height = 0;
   int samples = 0;           // per pixel in the file
-  int sampleBytes = 0;       // 1, 2 or 4
+  int bits = 8;              // per sample in the file
+  bool floating = false;
   bool planar = false;       // one plane per sample
-  bool gray = false;
+  TIFFModel model = TIFFModel::rgb;
   bool alpha = false;
   bool minIsWhite = false;   // unsigned integers only: 0 is white
-  PixelFormat format = PixelFormat::rgba8;
+  int placedBytes = 1;       // of a placed sample: 1, 2 or 4
+  int placedChannels = 3;    // of a placed pixel
 
+  bool gray() const { return model == TIFFModel::gray; }
   int planes() const { return planar ? samples : 1; }
   int samplesPerPlane() const { return planar ? 1 : samples; }
-  // The bitmap's channels that file sample `sample` fills (a bit mask).
+  // The bytes of `pixels` pixels of one plane as libtiff decodes them: a
+  // row starts on a byte.
+  std::uint64_t rowBytes(std::uint32_t pixels) const {
+    return (std::uint64_t{pixels} * static_cast<std::uint64_t>(samplesPerPlane()) * static_cast<std::uint64_t>(bits) +
+            7) / 8;
+  }
+  // The placed channels that file sample `sample` fills (a bit mask).
   unsigned targets(int sample) const {
-    const int colorChannels = gray ? 1 : 3;
-    if (sample < colorChannels) return gray && alpha ? 0b0111u : 1u << sample;
-    if (sample == colorChannels && alpha) return 1u << 3;
+    const int colour = colorSamples(model);
+    if (sample < colour) return gray() && alpha ? 0b0111u : 1u << sample;
+    if (sample == colour && alpha) return 1u << (placedChannels - 1);
     return 0;
   }
-  // Whether the rows of a plane are the bitmap's rows as they stand.
-  bool direct() const { return !planar && !minIsWhite && !(gray && alpha) && samples == channelCount(format); }
+  // Whether the rows of a plane, as libtiff decodes them, are the placed
+  // rows as they stand.
+  bool direct() const {
+    return !planar && !minIsWhite && !(gray() && alpha) && samples == placedChannels && bits == 8 * placedBytes;
+  }
 };
 
-// Copies `count` pixels of one plane (its samples `first`...) from `source`
-// into `target`, which points at the first of them in a bitmap row.
+// The unsigned number of `bits` bits (up to 32) at bit `at` of `source`,
+// its first bit the highest.
+std::uint64_t bitsAt(const std::uint8_t* source, std::uint64_t at, int bits) {
+  std::uint64_t value = 0;
+  for (int taken = 0; taken < bits;) {
+    const int offset = static_cast<int>(at % 8);
+    const int take = std::min(8 - offset, bits - taken);
+    const unsigned byte = source[at / 8];
+    value = value << take | ((byte >> (8 - offset - take)) & ((1u << take) - 1));
+    taken += take;
+    at += static_cast<std::uint64_t>(take);
+  }
+  return value;
+}
+
+// `count` samples of one row of a plane, as placed, into `out`: copied when
+// the file holds them at the placed depth, otherwise taken from the bits
+// libtiff decodes (packed, the first sample in the highest bits; samples of
+// 24 and 32 bits whole bytes in the machine's byte order) and scaled to the
+// placed depth, rounded.
 template <class Sample>
-void placeSamples(const TIFFLayout& layout, int first, const std::uint8_t* source, std::byte* target,
-                  std::size_t count) {
+void unpackSamples(const TIFFLayout& layout, const std::uint8_t* source, std::size_t count, Sample* out) {
+  if (layout.bits == 8 * static_cast<int>(sizeof(Sample))) {
+    std::memcpy(out, source, count * sizeof(Sample));
+    return;
+  }
+  const std::uint64_t maximum = (std::uint64_t{1} << layout.bits) - 1;
+  const std::uint64_t placedMaximum = (std::uint64_t{1} << (8 * sizeof(Sample))) - 1;
+  const auto scaled = [&](std::uint64_t value) {
+    return static_cast<Sample>((2 * value * placedMaximum + maximum) / (2 * maximum));
+  };
+  if (layout.bits == 24 || layout.bits == 32) {
+    const std::size_t bytes = static_cast<std::size_t>(layout.bits) / 8;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint64_t value = 0;
+      for (std::size_t b = 0; b < bytes; ++b) {
+        const std::size_t index = std::endian::native == std::endian::little ? bytes - 1 - b : b;
+        value = value << 8 | source[i * bytes + index];
+      }
+      out[i] = scaled(value);
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    out[i] = scaled(bitsAt(source, static_cast<std::uint64_t>(i) * static_cast<std::uint64_t>(layout.bits), layout.bits));
+}
+
+// Places `count` pixels of one plane (its samples `first`...), unpacked,
+// into `target`, which points at the first of them in a placed row.
+template <class Sample>
+void placeSamples(const TIFFLayout& layout, int first, const Sample* in, std::byte* target, std::size_t count) {
   const int perPlane = layout.samplesPerPlane();
-  const int channels = channelCount(layout.format);
+  const int channels = layout.placedChannels;
   unsigned targets[16] = {};
   const int used = std::min(perPlane, 16);
   for (int s = 0; s < used; ++s) targets[s] = layout.targets(first + s);
   auto* out = reinterpret_cast<Sample*>(target);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* in = source + i * perPlane * sizeof(Sample);
     for (int s = 0; s < used; ++s) {
       if (targets[s] == 0) continue;
-      Sample value;
-      std::memcpy(&value, in + s * sizeof(Sample), sizeof(Sample));
-      if constexpr (std::is_integral_v<Sample>) {
-        // Only the grey sample of a min-is-white file is inverted, never alpha.
-        if (layout.minIsWhite && first + s == 0) value = static_cast<Sample>(~value);
-      }
+      Sample value = in[i * static_cast<std::size_t>(perPlane) + static_cast<std::size_t>(s)];
+      // Only the grey sample of a min-is-white file is inverted, never alpha.
+      if (layout.minIsWhite && first + s == 0) value = static_cast<Sample>(~value);
       for (int c = 0; c < channels; ++c) {
-        if (targets[s] & (1u << c)) out[i * channels + c] = value;
+        if (targets[s] & (1u << c)) out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = value;
       }
     }
   }
 }
 
-void placeRun(const TIFFLayout& layout, int first, const std::uint8_t* source, std::byte* target, std::size_t count) {
-  switch (layout.sampleBytes) {
-    case 1: return placeSamples<std::uint8_t>(layout, first, source, target, count);
-    case 2: return placeSamples<std::uint16_t>(layout, first, source, target, count);
-    default: return placeSamples<std::uint32_t>(layout, first, source, target, count);
+// Unpacks and places one run of decoded samples; `scratch` holds the
+// unpacked samples between the two.
+template <class Sample>
+void placeRunOf(const TIFFLayout& layout, int first, const std::uint8_t* source, std::byte* target, std::size_t count,
+                std::vector<std::uint8_t>& scratch) {
+  const std::size_t samples = count * static_cast<std::size_t>(layout.samplesPerPlane());
+  scratch.resize(samples * sizeof(Sample));
+  auto* unpacked = reinterpret_cast<Sample*>(scratch.data());
+  unpackSamples(layout, source, samples, unpacked);
+  placeSamples(layout, first, unpacked, target, count);
+}
+
+void placeRun(const TIFFLayout& layout, int first, const std::uint8_t* source, std::byte* target, std::size_t count,
+              std::vector<std::uint8_t>& scratch) {
+  switch (layout.placedBytes) {
+    case 1: return placeRunOf<std::uint8_t>(layout, first, source, target, count, scratch);
+    case 2: return placeRunOf<std::uint16_t>(layout, first, source, target, count, scratch);
+    default: return placeRunOf<std::uint32_t>(layout, first, source, target, count, scratch);
   }
 }
 
-// Decodes every strip or tile of every plane and places its samples in
-// `bitmap`. False when libtiff fails (its message is then kept) or the
-// file's sizes do not add up.
-bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, Bitmap& bitmap) {
-  const std::size_t pixelBytes = static_cast<std::size_t>(layout.samplesPerPlane()) * layout.sampleBytes;
-  const std::size_t bitmapPixelBytes = bytesPerPixel(layout.format);
-  const MutableBitmapView view = bitmap.mutableView();
-  std::vector<std::uint8_t> buffer;
+// Decodes every strip or tile of every plane and places its samples in the
+// rows of `target`. False when libtiff fails (its message is then logged) or
+// the file's sizes do not add up.
+bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, const MutableBitmapView& target) {
+  const std::size_t placedPixelBytes = static_cast<std::size_t>(layout.placedChannels) * layout.placedBytes;
+  std::vector<std::uint8_t> buffer, scratch;
+  // Copies or places `columns` pixels of the decoded row `source` at
+  // (x0, y) of the target.
+  const auto place = [&](int first, const std::uint8_t* source, std::uint32_t x0, std::uint32_t y,
+                         std::uint32_t columns) {
+    std::byte* row = target.row(static_cast<int>(y)) + x0 * placedPixelBytes;
+    if (layout.direct()) {
+      std::memcpy(row, source, columns * placedPixelBytes);
+    } else {
+      placeRun(layout, first, source, row, columns, scratch);
+    }
+  };
   if (TIFFIsTiled(tiff)) {
     std::uint32_t tileWidth = 0, tileHeight = 0;
     TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
     TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
     if (tileWidth == 0 || tileHeight == 0) return false;
     // A tile may be declared far larger than the image.
-    const std::size_t tileBytes = checkedImageBytes(tileWidth, tileHeight, pixelBytes);
+    const std::size_t tileRowBytes = checkedImageBytes(layout.rowBytes(tileWidth), 1, 1);
+    const std::size_t tileBytes = checkedImageBytes(tileRowBytes, tileHeight, 1);
     const tmsize_t tileSize = TIFFTileSize(tiff);
-    const std::size_t tileRowBytes = static_cast<std::size_t>(tileWidth) * pixelBytes;
-    if (tileSize <= 0 || static_cast<std::size_t>(tileSize) > tileBytes ||
-        static_cast<std::size_t>(tileSize) < tileRowBytes * tileHeight) {
-      return false;
-    }
+    if (tileSize <= 0 || static_cast<std::size_t>(tileSize) < tileBytes) return false;
     buffer.resize(static_cast<std::size_t>(tileSize));
     for (int plane = 0; plane < layout.planes(); ++plane) {
       const int first = layout.planar ? plane : 0;
@@ -506,15 +811,7 @@ bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, Bitmap& bitmap) {
           if (TIFFReadEncodedTile(tiff, tile, buffer.data(), tileSize) < 0) return false;
           const std::uint32_t rows = std::min(tileHeight, layout.height - y0);
           const std::uint32_t columns = std::min(tileWidth, layout.width - x0);
-          for (std::uint32_t r = 0; r < rows; ++r) {
-            std::byte* target = view.row(static_cast<int>(y0 + r)) + x0 * bitmapPixelBytes;
-            const std::uint8_t* source = buffer.data() + r * tileRowBytes;
-            if (layout.direct()) {
-              std::memcpy(target, source, columns * pixelBytes);
-            } else {
-              placeRun(layout, first, source, target, columns);
-            }
-          }
+          for (std::uint32_t r = 0; r < rows; ++r) place(first, buffer.data() + r * tileRowBytes, x0, y0 + r, columns);
         }
       }
     }
@@ -523,7 +820,7 @@ bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, Bitmap& bitmap) {
   std::uint32_t rowsPerStrip = 0;
   TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, layout.height);
-  const std::size_t rowBytes = static_cast<std::size_t>(layout.width) * pixelBytes;
+  const std::size_t rowBytes = checkedImageBytes(layout.rowBytes(layout.width), 1, 1);
   const tmsize_t stripSize = TIFFStripSize(tiff);
   if (stripSize <= 0 || static_cast<std::size_t>(stripSize) < rowBytes * rowsPerStrip) return false;
   buffer.resize(static_cast<std::size_t>(stripSize));
@@ -535,21 +832,11 @@ bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, Bitmap& bitmap) {
       const tstrip_t strip = TIFFComputeStrip(tiff, y0, static_cast<std::uint16_t>(plane));
       const tmsize_t read = TIFFReadEncodedStrip(tiff, strip, buffer.data(), stripSize);
       if (read < 0 || static_cast<std::size_t>(read) < rowBytes * rows) return false;
-      for (std::uint32_t r = 0; r < rows; ++r) {
-        std::byte* target = view.row(static_cast<int>(y0 + r));
-        const std::uint8_t* source = buffer.data() + r * rowBytes;
-        if (layout.direct()) {
-          std::memcpy(target, source, rowBytes);
-        } else {
-          placeRun(layout, first, source, target, layout.width);
-        }
-      }
+      for (std::uint32_t r = 0; r < rows; ++r) place(first, buffer.data() + r * rowBytes, 0, y0 + r, layout.width);
     }
   }
   return true;
 }
-
-constexpr const char* kTIFFEndsEarlyReason = "the TIFF file ends before its image data does";
 
 // Why libtiff could not read an opened file's pixels: the file (of
 // `fileSize` bytes, 0 when unknown) ends before a strip or tile that its
@@ -560,49 +847,45 @@ std::string tiffDataFailure(TIFF* tiff, std::uint64_t fileSize) {
     const std::uint64_t offset = TIFFGetStrileOffset(tiff, strile), bytes = TIFFGetStrileByteCount(tiff, strile);
     if (offset > fileSize || bytes > fileSize - offset) return kTIFFEndsEarlyReason;
   }
-  return "the TIFF image data is damaged";
+  return kTIFFDamagedDataReason;
 }
 
 // Why libtiff could not open a file that begins as a TIFF file: it ends
-// before its first directory does (read from the header: its offset, its
-// count of entries, the entries and the offset of the next), or the file is
-// damaged.
+// before what its directories name, or the file is damaged.
 std::string tiffOpenFailure(const std::filesystem::path& path) {
-  std::error_code error;
-  const std::uint64_t size = std::filesystem::file_size(path, error);
-  const std::string head = leadingBytes(path, 16);
-  if (error || head.size() < 8) return kTIFFEndsEarlyReason;
-  const bool bigEndian = head[0] == 'M';
-  const bool big = numberAt(head, 2, 2, bigEndian) == 43;
-  if (big && head.size() < 16) return kTIFFEndsEarlyReason;
-  const std::uint64_t directory = big ? numberAt(head, 8, 8, bigEndian) : numberAt(head, 4, 4, bigEndian);
-  const int countBytes = big ? 8 : 2;
-  if (directory > size || static_cast<std::uint64_t>(countBytes) > size - directory) return kTIFFEndsEarlyReason;
-  std::string count(static_cast<std::size_t>(countBytes), '\0');
-  {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file || ::fseeko(file.get(), static_cast<off_t>(directory), SEEK_SET) != 0 ||
-        std::fread(count.data(), 1, count.size(), file.get()) != count.size())
-      return kTIFFEndsEarlyReason;
-  }
-  const std::uint64_t entries = numberAt(count, 0, countBytes, bigEndian);
-  const std::uint64_t entryBytes = big ? 20 : 12, nextBytes = big ? 8 : 4;
-  const std::uint64_t rest = size - directory - static_cast<std::uint64_t>(countBytes);
-  if (entries > rest / entryBytes || entries * entryBytes + nextBytes > rest) return kTIFFEndsEarlyReason;
-  return "the TIFF file is damaged";
+  return tiffEndsBeforeItsData(path) ? kTIFFEndsEarlyReason : kTIFFDamagedReason;
 }
 
-// Palettes, YCbCr, CMYK and low bit depths through libtiff's 8-bit RGBA
-// reader, which gives premultiplied alpha, the rows as they are stored.
-// That reader flips the picture by the file's Orientation towards the one
-// asked for; asked for the file's own, it flips nothing, and the
-// orientation is applied once, where every decode applies it.
-ImagePtr readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& icc,
-                         std::uint64_t fileSize) {
+// The kind a TIFF image of a photometric interpretation is, for the reason
+// of one that libtiff's RGBA reader does not take either.
+std::string tiffPhotometricKind(std::uint16_t photometric, std::uint16_t bits) {
+  const std::string depth = std::to_string(bits) + "-bit ";
+  switch (photometric) {
+    case PHOTOMETRIC_PALETTE: return depth + "palette indices";
+    case PHOTOMETRIC_YCBCR: return depth + "YCbCr samples";
+    case PHOTOMETRIC_MASK: return "a transparency mask";
+    case PHOTOMETRIC_ITULAB: return "ITU L*a*b* colours";
+    case PHOTOMETRIC_LOGL:
+    case PHOTOMETRIC_LOGLUV: return "LogLuv colours";
+    case PHOTOMETRIC_CFA: return "colour filter array data";
+    case 34892: return "linear RAW data";  // LinearRaw, a DNG's
+    case PHOTOMETRIC_SEPARATED: return "inks other than CMYK";
+    default: return "photometric interpretation " + std::to_string(photometric);
+  }
+}
+
+// Palettes and YCbCr through libtiff's 8-bit RGBA reader, which gives
+// premultiplied alpha, the rows as they are stored. That reader flips the
+// picture by the file's Orientation towards the one asked for; asked for
+// the file's own, it flips nothing, and the orientation is applied once,
+// where every decode applies it. It stops at the first strip or tile it
+// cannot decode.
+Bitmap readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, std::uint16_t photometric,
+                       std::uint16_t bits, std::uint64_t fileSize) {
   char unsupported[1024] = {};
   if (!TIFFRGBAImageOK(tiff, unsupported)) {
     logger().notice("libtiff reads no RGBA image of it: %s", unsupported);
-    throw ImageFileError("the TIFF image's layout is one Pelora does not read");
+    throw tiffKindRefused(tiffPhotometricKind(photometric, bits));
   }
   checkedImageBytes(width, height, 2 * bytesPerPixel(PixelFormat::rgba8));
   Bitmap bitmap(PixelFormat::rgba8, static_cast<int>(width), static_cast<int>(height));
@@ -610,7 +893,7 @@ ImagePtr readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, 
                               [&] { return std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height); });
   std::uint16_t orientation = ORIENTATION_TOPLEFT;
   TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
-  if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), orientation, 0))
+  if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), orientation, 1))
     throw ImageFileError(tiffDataFailure(tiff, fileSize));
   for (std::uint32_t y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<std::uint8_t*>(bitmap.mutableView().row(static_cast<int>(y)));
@@ -622,25 +905,115 @@ ImagePtr readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, 
       row[4 * x + 3] = static_cast<std::uint8_t>(TIFFGetA(p));
     }
   }
-  return Image::make(bitmap, profileOr(icc, false), AlphaMode::premultiplied);
+  return bitmap;
+}
+
+// The colours of placed inks (four or, with alpha, five samples a pixel)
+// or L*a*b* samples, in `staged`, as a bitmap: through the file's CMYK
+// profile or as L*a*b* into the working space (floats), else the inks' light
+// as sRGB at their own depth. L*a*b* is relative to the white the file
+// names, else to ICC's D50 (libtiff's default).
+Bitmap convertStagedTIFF(const TIFFLayout& layout, const MutableBitmapView& staged, const InkProfile* inks,
+                         const std::optional<std::array<double, 2>>& labWhite) {
+  const bool toWorking = layout.model != TIFFModel::inks || inks != nullptr;
+  const bool sixteen = layout.placedBytes == 2;
+  const int channels = layout.alpha ? 4 : 3;
+  const PixelFormat format = toWorking ? floatFormatFor(channels, false) : formatFor(channels, sixteen);
+  const auto width = static_cast<std::size_t>(layout.width);
+  Bitmap bitmap = allocateImage(layout.width, layout.height, bytesPerPixel(format), [&] {
+    return Bitmap(format, static_cast<int>(layout.width), static_cast<int>(layout.height));
+  });
+  const MutableBitmapView view = bitmap.mutableView();
+  const int in = layout.placedChannels;
+  const double maximum = sixteen ? 65535 : 255;
+  std::vector<std::uint16_t> inkRow(toWorking && inks != nullptr ? width * 4 : 0);
+  std::vector<float> rgbRow(inkRow.empty() ? 0 : width * 3);
+  for (std::uint32_t y = 0; y < layout.height; ++y) {
+    const std::byte* source = staged.row(static_cast<int>(y));
+    const auto sample = [&](std::size_t x, int c) -> std::uint32_t {
+      const std::size_t at = x * static_cast<std::size_t>(in) + static_cast<std::size_t>(c);
+      if (!sixteen) return std::to_integer<std::uint8_t>(source[at]);
+      std::uint16_t value;
+      std::memcpy(&value, source + 2 * at, 2);
+      return value;
+    };
+    std::byte* target = view.row(static_cast<int>(y));
+    if (!toWorking) {
+      // The inks' light, sRGB, at the file's depth.
+      for (std::size_t x = 0; x < width; ++x) {
+        const std::uint32_t full = sixteen ? 65535 : 255, black = sample(x, 3);
+        for (int c = 0; c < channels; ++c) {
+          const std::uint32_t value = c < 3 ? lightLeftByInks(sample(x, c), black, full) : sample(x, 4);
+          const std::size_t at = x * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c);
+          if (sixteen) {
+            const auto v = static_cast<std::uint16_t>(value);
+            std::memcpy(target + 2 * at, &v, 2);
+          } else {
+            target[at] = static_cast<std::byte>(value);
+          }
+        }
+      }
+      continue;
+    }
+    auto* out = reinterpret_cast<float*>(target);
+    if (layout.model == TIFFModel::inks) {
+      for (std::size_t x = 0; x < width; ++x)
+        for (int c = 0; c < 4; ++c)
+          inkRow[4 * x + static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(sixteen ? sample(x, c) : sample(x, c) * 257);
+      inks->toWorking(inkRow.data(), rgbRow.data(), width);
+      for (std::size_t x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) out[x * channels + static_cast<std::size_t>(c)] = rgbRow[3 * x + static_cast<std::size_t>(c)];
+    } else {
+      // L* of 0...100 over the whole range; a* and b* signed (CIELab) or
+      // offset by half the range (ICCLab), 1 a unit at 8 bits.
+      const bool signedAB = layout.model == TIFFModel::cieLab;
+      for (std::size_t x = 0; x < width; ++x) {
+        const double lightness = sample(x, 0) * 100.0 / maximum;
+        double ab[2];
+        for (int c = 1; c < 3; ++c) {
+          const std::uint32_t v = sample(x, c);
+          const double value = signedAB ? (sixteen ? static_cast<std::int16_t>(v) / 256.0 : static_cast<std::int8_t>(v))
+                                        : (sixteen ? v / 257.0 - 128 : v - 128.0);
+          ab[c - 1] = value;
+        }
+        const auto rgb = labWhite ? labToWorkingRGB({lightness, ab[0], ab[1]}, *labWhite)
+                                  : labToWorkingRGB({lightness, ab[0], ab[1]});
+        for (int c = 0; c < 3; ++c) out[x * channels + static_cast<std::size_t>(c)] = static_cast<float>(rgb[c]);
+      }
+    }
+    if (layout.alpha) {
+      for (std::size_t x = 0; x < width; ++x)
+        out[x * channels + 3] = static_cast<float>(sample(x, in - 1) / maximum);
+    }
+  }
+  return bitmap;
 }
 
 // libtiff's messages name its functions, the file by its whole path, and
-// fields by their tag names: they go to the log, the file by its name only,
-// and never make a failure. libtiff says what it meets as it reads; it
-// fails a call, or not, whatever it said.
+// fields by their tag names: they go to the log, the file by its name only.
+// libtiff says what it meets as it reads; an error while it decodes the
+// pixels fails the read, whether or not the call it met it in fails.
 struct TIFFMessages {
   std::string path, name;
+  int errors = 0;
 };
-int logTIFFMessage(TIFF*, void* context, const char* module, const char* format, va_list arguments) {
-  const auto* messages = static_cast<const TIFFMessages*>(context);
+void logTIFFMessage(const TIFFMessages& messages, const char* module, const char* format, va_list arguments) {
   char text[1024];
   std::vsnprintf(text, sizeof text, format, arguments);
   // The module is a function's name, or the file's path.
   std::string message = std::string(module != nullptr ? module : "libtiff") + ": " + text;
-  for (std::size_t at; !messages->path.empty() && (at = message.find(messages->path)) != std::string::npos;)
-    message.replace(at, messages->path.size(), messages->name);
-  logger().info("%s: libtiff: %s", messages->name.c_str(), message.c_str());
+  for (std::size_t at; !messages.path.empty() && (at = message.find(messages.path)) != std::string::npos;)
+    message.replace(at, messages.path.size(), messages.name);
+  logger().info("%s: libtiff: %s", messages.name.c_str(), message.c_str());
+}
+int tiffError(TIFF*, void* context, const char* module, const char* format, va_list arguments) {
+  auto* messages = static_cast<TIFFMessages*>(context);
+  ++messages->errors;
+  logTIFFMessage(*messages, module, format, arguments);
+  return 1;
+}
+int tiffWarning(TIFF*, void* context, const char* module, const char* format, va_list arguments) {
+  logTIFFMessage(*static_cast<const TIFFMessages*>(context), module, format, arguments);
   return 1;
 }
 
@@ -648,8 +1021,8 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   TIFFMessages messages{path.string(), path.filename().string()};
   std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
   if (!options) throw std::bad_alloc();
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), logTIFFMessage, &messages);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), logTIFFMessage, &messages);
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), tiffError, &messages);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), tiffWarning, &messages);
   std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpenExt(path.c_str(), "r", options.get()), [](TIFF* t) {
     if (t) TIFFClose(t);
   });
@@ -658,12 +1031,14 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   const std::uint64_t fileSize = std::filesystem::file_size(path, sizeError);
   std::uint32_t width = 0, height = 0;
   std::uint16_t bits = 8, samples = 1, planar = PLANARCONFIG_CONTIG, photometric = PHOTOMETRIC_RGB, format = 1;
+  std::uint16_t inkSet = INKSET_CMYK;
   TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_INKSET, &inkSet);
   TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
   if (width == 0 || height == 0) throw ImageFileError("the TIFF image has no size");
   // A compression this libtiff has no codec for (JPEG 2000, JPEG XL, ...)
@@ -672,6 +1047,26 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression);
   if (!TIFFIsCODECConfigured(compression))
     throw ImageFileError("the TIFF image is compressed in a way Pelora does not read");
+  std::uint16_t extraCount = 0;
+  std::uint16_t* extraTypes = nullptr;
+  TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+
+  std::optional<TIFFModel> model;
+  switch (photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE: model = TIFFModel::gray; break;
+    case PHOTOMETRIC_RGB: model = TIFFModel::rgb; break;
+    case PHOTOMETRIC_CIELAB: model = TIFFModel::cieLab; break;
+    case PHOTOMETRIC_ICCLAB: model = TIFFModel::iccLab; break;
+    case PHOTOMETRIC_SEPARATED:
+      if (inkSet == INKSET_CMYK) model = TIFFModel::inks;
+      break;
+    default: break;
+  }
+  // Pixels of fewer samples than their colours, or of more than any program
+  // writes (image editors keep 64 channels at most), are a damaged header's
+  // claim: libtiff would size its strips by it.
+  if ((model && samples < colorSamples(*model)) || samples > kMostTIFFSamples) throw ImageFileError(kTIFFDamagedReason);
   // The file's own samples, before anything else is made of the sides: a
   // product past 64 bits is as much a claim to refuse as a large one.
   checkedImageBytes(width, height, std::max<std::uint64_t>(1, (std::uint64_t{samples} * bits + 7) / 8));
@@ -682,41 +1077,83 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &iccLength, &iccData) && iccData != nullptr) {
     icc.assign(static_cast<std::uint8_t*>(iccData), static_cast<std::uint8_t*>(iccData) + iccLength);
   }
-  std::uint16_t extraCount = 0;
-  std::uint16_t* extraTypes = nullptr;
-  TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+  const int errorsBeforePixels = messages.errors;
+  const auto dataFailure = [&] { return ImageFileError(tiffDataFailure(tiff.get(), sizeError ? 0 : fileSize)); };
+
+  const bool floating = format == SAMPLEFORMAT_IEEEFP;
+  if (!model) {
+    if (floating) throw tiffKindRefused("floating-point " + tiffPhotometricKind(photometric, bits));
+    // Layouts libtiff's RGBA reader takes at first, then has no way to
+    // convert.
+    if ((photometric == PHOTOMETRIC_PALETTE && bits != 1 && bits != 2 && bits != 4 && bits != 8) ||
+        (photometric == PHOTOMETRIC_YCBCR && bits != 8))
+      throw tiffKindRefused(tiffPhotometricKind(photometric, bits));
+    Bitmap bitmap = readTIFFAsRGBA8(tiff.get(), width, height, photometric, bits, sizeError ? 0 : fileSize);
+    if (messages.errors > errorsBeforePixels) throw dataFailure();
+    return Image::make(bitmap, profileOr(icc, false), AlphaMode::premultiplied);
+  }
+  if (format == SAMPLEFORMAT_INT) throw tiffKindRefused("signed integer samples");
+  if (format != SAMPLEFORMAT_UINT && !floating) throw tiffKindRefused("complex-number samples");
+  if (floating && bits != 16 && bits != 32) throw tiffKindRefused(std::to_string(bits) + "-bit floating-point samples");
+  if (floating && (*model != TIFFModel::rgb && *model != TIFFModel::gray))
+    throw tiffKindRefused(std::string("floating-point ") + (*model == TIFFModel::inks ? "CMYK" : "L*a*b*") + " samples");
+  if (floating && photometric == PHOTOMETRIC_MINISWHITE)
+    throw tiffKindRefused("floating-point samples, white at zero");
+  if (bits == 0 || bits > 32) throw ImageFileError(kTIFFDamagedReason);
+  const bool lab = *model == TIFFModel::cieLab || *model == TIFFModel::iccLab;
+  if (lab && bits != 8 && bits != 16) throw tiffKindRefused(std::to_string(bits) + "-bit L*a*b* samples");
 
   TIFFLayout layout;
   layout.width = width;
   layout.height = height;
   layout.samples = samples;
+  layout.bits = bits;
+  layout.floating = floating;
   layout.planar = planar == PLANARCONFIG_SEPARATE;
-  layout.gray = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
-  const bool integer = format == SAMPLEFORMAT_UINT && (bits == 8 || bits == 16);
-  const bool floating = format == SAMPLEFORMAT_IEEEFP && (bits == 16 || bits == 32);
+  layout.model = *model;
   layout.minIsWhite = photometric == PHOTOMETRIC_MINISWHITE;
-  const int colorChannels = layout.gray ? 1 : 3;
-  const bool sampled = (photometric == PHOTOMETRIC_RGB || layout.gray) && samples >= colorChannels &&
-                       (integer || (floating && !layout.minIsWhite));
-  if (!sampled) {
-    if (floating) throw ImageFileError("TIFF files with floating-point samples of this layout are not supported");
-    return readTIFFAsRGBA8(tiff.get(), width, height, icc, sizeError ? 0 : fileSize);
-  }
-  layout.alpha = extraCount > 0 && extraTypes != nullptr && samples > colorChannels;
-  layout.sampleBytes = bits / 8;
-  const int channels = layout.alpha ? 4 : colorChannels;
-  layout.format = floating ? floatFormatFor(channels, bits == 16) : formatFor(channels, bits == 16);
-  checkedImageBytes(width, height, bytesPerPixel(layout.format));
-  Bitmap bitmap(layout.format, static_cast<int>(width), static_cast<int>(height));
-  if (!readTIFFPixels(tiff.get(), layout, bitmap))
-    throw ImageFileError(tiffDataFailure(tiff.get(), sizeError ? 0 : fileSize));
+  layout.alpha = extraCount > 0 && extraTypes != nullptr && samples > colorSamples(*model);
+  layout.placedBytes = floating ? bits / 8 : bits <= 8 ? 1 : 2;
+  const bool staged = layout.model == TIFFModel::inks || lab;
+  layout.placedChannels = staged ? colorSamples(*model) + (layout.alpha ? 1 : 0)
+                                 : (layout.alpha ? 4 : colorSamples(*model));
   const AlphaMode mode =
       layout.alpha && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA ? AlphaMode::premultiplied : AlphaMode::straight;
+
+  if (staged) {
+    // Inks and L*a*b* are placed as they stand, then converted.
+    const std::size_t pixelBytes = static_cast<std::size_t>(layout.placedChannels) * layout.placedBytes;
+    auto samplesPlaced = allocateImage(width, height, pixelBytes, [&] {
+      return std::vector<std::byte>(static_cast<std::size_t>(width) * height * pixelBytes);
+    });
+    const MutableBitmapView view{samplesPlaced.data(), static_cast<int>(width), static_cast<int>(height),
+                                 static_cast<std::size_t>(width) * pixelBytes, PixelFormat::rgba8};
+    if (!readTIFFPixels(tiff.get(), layout, view) || messages.errors > errorsBeforePixels) throw dataFailure();
+    std::shared_ptr<const InkProfile> inks;
+    if (layout.model == TIFFModel::inks && !icc.empty()) {
+      inks = InkProfile::fromICCData(icc);
+      if (!inks) logger().notice("%s: embedded CMYK profile not used", messages.name.c_str());
+    }
+    std::optional<std::array<double, 2>> labWhite;
+    float* white = nullptr;
+    if (lab && TIFFGetField(tiff.get(), TIFFTAG_WHITEPOINT, &white) && white != nullptr && white[0] > 0 &&
+        white[1] > 0 && white[0] + white[1] < 1)
+      labWhite = std::array<double, 2>{white[0], white[1]};
+    Bitmap bitmap = convertStagedTIFF(layout, view, inks.get(), labWhite);
+    const bool toWorking = lab || inks != nullptr;
+    return Image::make(bitmap, toWorking ? ColorProfile::working() : ColorProfile::named(NamedColorSpace::sRGB), mode);
+  }
+  const int channels = layout.placedChannels;
+  const PixelFormat pixelFormat = floating ? floatFormatFor(channels, bits == 16) : formatFor(channels, bits > 8);
+  checkedImageBytes(width, height, bytesPerPixel(pixelFormat));
+  Bitmap bitmap(pixelFormat, static_cast<int>(width), static_cast<int>(height));
+  if (!readTIFFPixels(tiff.get(), layout, bitmap.mutableView()) || messages.errors > errorsBeforePixels)
+    throw dataFailure();
   // Floating-point samples are linear light, their extended range kept.
   const NamedColorSpace fallback =
-      floating ? (layout.gray ? NamedColorSpace::extendedLinearGray : NamedColorSpace::extendedLinearSRGB)
-               : (layout.gray ? NamedColorSpace::genericGrayGamma2_2 : NamedColorSpace::sRGB);
-  return Image::make(bitmap, profileOr(icc, layout.gray, fallback), mode);
+      floating ? (layout.gray() ? NamedColorSpace::extendedLinearGray : NamedColorSpace::extendedLinearSRGB)
+               : (layout.gray() ? NamedColorSpace::genericGrayGamma2_2 : NamedColorSpace::sRGB);
+  return Image::make(bitmap, profileOr(icc, layout.gray(), fallback), mode);
 }
 
 // ---------------------------------------------------------------- HEIF

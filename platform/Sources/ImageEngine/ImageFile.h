@@ -1,18 +1,23 @@
 // Reading an image file as a source image, as Core Image reads a URL: PNG,
-// JPEG, TIFF and HEIF, 8 or 16 bits per channel (HEIF up to 16; TIFF also
-// 16- and 32-bit floating point), with the file's embedded ICC profile as
-// its colour space. Without one, or when lcms2 cannot use it, integer
-// samples are sRGB, or grey gamma 2.2 for grey images, and floating-point
-// samples are linear light with their extended range (extended linear sRGB
-// or grey). Grey images keep their grey space with or without alpha; grey
-// with alpha is held as RGBA with three equal colour channels. The pixels
-// are decoded at once. No EXIF orientation is applied; a HEIF comes with the
-// rotation, mirroring and crop of its container applied, as libheif decodes
-// it. Null when the file cannot be read or decoded (a missing file, an
-// unknown format, CMYK, a corrupt file), and when its pixels are over the
-// decode limit or cannot be allocated (ImageAllocation.h); either is logged
-// with its reason. The size is checked before anything of the image's size
-// is allocated.
+// JPEG, TIFF and HEIF, 8 or 16 bits per channel (HEIF up to 16; TIFF integer
+// samples of 1 to 32 bits scaled to 8 or 16, and 16- and 32-bit floating
+// point), with the file's embedded ICC profile as its colour space. Without
+// one, or when lcms2 cannot use it, integer samples are sRGB, or grey gamma
+// 2.2 for grey images of every depth and format, and floating-point samples
+// are linear light with their extended range (extended linear sRGB or grey);
+// a PNG's sRGB, gAMA and cHRM chunks name its space where it embeds no
+// profile. CIELab TIFFs (D50-relative, as ICC's) and CMYK TIFFs and JPEGs
+// with a CMYK profile arrive in the working space; CMYK without one shows
+// its inks' light as sRGB (ImageEngine/Inks.h). Grey images keep their grey
+// space with or without alpha; grey with alpha is held as RGBA with three
+// equal colour channels. The pixels are decoded at once. No EXIF
+// orientation is applied; a HEIF comes with the rotation, mirroring and crop
+// of its container applied, as libheif decodes it. Null when the file cannot
+// be read or decoded (a missing file, an unknown format or kind, a damaged
+// file, libtiff reporting an error while it decodes the pixels), and when
+// its pixels are over the decode limit or cannot be allocated
+// (ImageAllocation.h); either is logged with its reason. The size is checked
+// before anything of the image's size is allocated.
 #pragma once
 
 #include <filesystem>
@@ -26,8 +31,10 @@ namespace pelora {
 // a short English phrase of ours without a final period ("the file is not a
 // PNG, JPEG, TIFF or HEIF image", "the JPEG file ends before its image data
 // does", "the PNG image data is damaged", "the JPEG image is of a kind
-// Pelora does not read (12-bit)", "the TIFF image data is damaged", "the
-// file is a BMP image, a kind Pelora does not read"). The messages of
+// Pelora does not read (12-bit)", "the TIFF image is of a kind Pelora does
+// not read (64-bit floating-point samples)", "the TIFF image data is
+// damaged", "the file is a BMP image, a kind Pelora does not read"). A
+// header claiming what no file holds is damage, never a want of memory. The messages of
 // libpng, libjpeg, libtiff and libheif, which speak of their own internals
 // (and name the file by its path), only go to the log, with the file's name.
 struct ImageFileError : std::runtime_error {

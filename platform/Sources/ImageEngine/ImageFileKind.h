@@ -35,4 +35,11 @@ std::optional<std::string> notRAWFileReason(const std::filesystem::path& path);
 // image, but its name does not say so").
 std::optional<std::string> misnamedFileReason(const std::filesystem::path& path);
 
+// Whether a file that begins as a TIFF file (as DNG and most RAW files do)
+// ends before what its directories name: a directory, the values of an
+// entry, or a strip or tile of an image, through the chain of directories
+// and the SubIFD and EXIF directories they name. A copy cut short; false for
+// a whole file, and for one that is no TIFF.
+bool tiffEndsBeforeItsData(const std::filesystem::path& path);
+
 }  // namespace pelora

@@ -5,7 +5,10 @@
 #include <QColorSpace>
 #include <QImage>
 #include <QImageWriter>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <variant>
 
@@ -374,6 +377,224 @@ TEST(ImageFile, FloatingPointTIFFs) {
   }
 }
 
+// The sRGB colour (0...255, not rounded) a colour shows in a named space.
+std::array<double, 3> shownIn(NamedColorSpace space, const std::array<double, 3>& rgb) {
+  Bitmap bitmap(PixelFormat::rgbf, 1, 1);
+  for (int c = 0; c < 3; ++c) {
+    const auto value = static_cast<float>(rgb[static_cast<std::size_t>(c)]);
+    std::memcpy(bitmap.mutableData() + 4 * c, &value, 4);
+  }
+  ImageContext context(floats());
+  const PixelF p = context.readPixel(Image::make(bitmap, ColorProfile::named(space)), {0, 0},
+                                     ColorProfile::named(NamedColorSpace::sRGB));
+  return {p.r * 255.0, p.g * 255.0, p.b * 255.0};
+}
+
+// sRGB (0...255) of a grey sample read as grey gamma 2.2, or decoded by a
+// pure power `gamma` from each stored value.
+double greyShown(double stored, double gamma = 2.2) {
+  return encodeTransfer(TransferFunction::sRGB, 1, std::pow(stored, gamma)) * 255;
+}
+std::array<double, 3> shownWithGamma(const std::array<double, 3>& rgb, double gamma) {
+  return {greyShown(rgb[0], gamma), greyShown(rgb[1], gamma), greyShown(rgb[2], gamma)};
+}
+std::vector<std::array<double, 3>> greysShown(const std::vector<double>& levels, double gamma = 2.2) {
+  std::vector<std::array<double, 3>> shown;
+  for (double v : levels) shown.push_back({greyShown(v, gamma), greyShown(v, gamma), greyShown(v, gamma)});
+  return shown;
+}
+
+// Each kind of image a camera, scanner or editor writes, read in the
+// colours it holds: CIELab in every encoding through the D50 white of ICC
+// (white stays white, greys neutral), CMYK of either depth as its inks'
+// light or through its profile, CMYK JPEGs (stored inverted, as YCCK), grey
+// and RGB of 12 and 32 bits scaled, low-depth grey read as grey gamma 2.2 in
+// every format, and a PNG's gAMA, cHRM, sRGB and iCCP by libpng's precedence.
+TEST(ImageFile, ImageKindsReadInTheirColours) {
+  using testing::PNGFixture;
+  using testing::TIFFFixture;
+  using P = TIFFFixture::Photometric;
+  using Colour = std::array<double, 3>;
+  struct Case {
+    std::string name;
+    std::variant<TIFFFixture, PNGFixture, testing::JPEGFixture> file;
+    std::vector<Colour> shown;  // sRGB 0...255 of each pixel of the top row
+    double tolerance = 1;
+  };
+  // L*a*b* each 8-bit encoding holds exactly: white, two neutral greys,
+  // a green and a blue.
+  const std::vector<Colour> lab = {
+      {100, 0, 0}, {128 * 100.0 / 255, 0, 0}, {64 * 100.0 / 255, 0, 0}, {128 * 100.0 / 255, -40, 30}, {60, 20, -50}};
+  std::vector<Colour> labShown, labD65Shown;
+  const std::array<double, 2> d65 = {0.3127, 0.3290};
+  for (const Colour& c : lab) labShown.push_back(testing::labToSRGB(c));
+  for (const Colour& c : lab) labD65Shown.push_back(testing::labToSRGB(c, d65));
+  const auto labTIFF = [&](P photometric, int bits, bool planar) {
+    TIFFFixture f{.width = static_cast<int>(lab.size()), .bitsPerSample = bits, .photometric = photometric,
+                  .planar = planar};
+    for (const Colour& c : lab) f.samples.insert(f.samples.end(), c.begin(), c.end());
+    return f;
+  };
+  // Inks every depth holds exactly (multiples of 0.2): none, black alone,
+  // cyan alone, and all four.
+  const std::vector<std::array<double, 4>> inks = {{0, 0, 0, 0}, {0, 0, 0, 0.4}, {1, 0, 0, 0}, {0.2, 0.6, 0, 0.2}};
+  const auto inkShown = [&](double blackShare) {
+    std::vector<Colour> shown;
+    for (const auto& i : inks)
+      shown.push_back({255 * (1 - i[0]) * (1 - blackShare * i[3]), 255 * (1 - i[1]) * (1 - blackShare * i[3]),
+                       255 * (1 - i[2]) * (1 - blackShare * i[3])});
+    return shown;
+  };
+  const auto inkTIFF = [&](int bits, TIFFFixture layout, bool alpha = false) {
+    layout.width = static_cast<int>(inks.size());
+    layout.bitsPerSample = bits;
+    layout.photometric = P::inks;
+    layout.extraSamples = alpha ? 1 : 0;
+    for (const auto& i : inks) {
+      layout.samples.insert(layout.samples.end(), i.begin(), i.end());
+      if (alpha) layout.samples.push_back(1);
+    }
+    return layout;
+  };
+  TIFFFixture profiled = inkTIFF(8, {});
+  profiled.icc = testing::halfBlackInkProfile();
+  // Grey of every depth: levels that 1, 2 and 4 bits hold.
+  const std::vector<double> levels = {0, 1.0 / 3, 2.0 / 3, 1};
+  const std::vector<Colour> levelsShown = greysShown(levels);
+  const auto greyTIFF = [&](int bits, std::vector<double> samples) {
+    return TIFFFixture{.width = static_cast<int>(samples.size()), .bitsPerSample = bits,
+                       .photometric = P::minIsBlack, .samples = std::move(samples)};
+  };
+  const auto greyPNG = [&](int bits) {
+    return PNGFixture{.width = static_cast<int>(levels.size()), .bitDepth = bits, .samples = levels};
+  };
+  const auto rgbPNG = [](PNGFixture f) {
+    f.gray = false;
+    f.width = 2;
+    f.samples = {0.5, 0.25, 1, 0.8, 0.1, 0};
+    return f;
+  };
+  const std::array<double, 8> srgbChromaticities = {0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+  const std::array<double, 8> adobeChromaticities = {0.3127, 0.3290, 0.64, 0.33, 0.21, 0.71, 0.15, 0.06};
+  const double adobeGamma = 563.0 / 256;
+  const std::vector<double> twelveBits = {1, 2048 / 4095.0, 1000 / 4095.0, 0};
+  const std::vector<Colour> twelveBitShown = greysShown(twelveBits);
+  // RGB as stored, sRGB.
+  const Colour first = {0.5, 0.25, 1}, second = {0.8, 0.1, 0};
+  const std::vector<Colour> asStored = {{127.5, 63.75, 255}, {204, 25.5, 0}};
+  const testing::JPEGFixture inkJPEG{.width = 16, .height = 16, .red = 200, .green = 100, .blue = 50, .cmyk = true};
+  testing::JPEGFixture profiledJPEG = inkJPEG;
+  profiledJPEG.icc = testing::halfBlackInkProfile();
+  // The profile's colours of the inks the JPEG stores.
+  const auto jpegInks = testing::cmykInks({200 / 255.0, 100 / 255.0, 50 / 255.0});
+  Colour halfBlack;
+  for (std::size_t c = 0; c < 3; ++c)
+    halfBlack[c] = 255 * (1 - std::lround(jpegInks[c] * 255) / 255.0) * (1 - std::lround(jpegInks[3] * 255) / 510.0);
+
+  const std::vector<Case> cases = {
+      {"CIELab, 8 bits", labTIFF(P::cieLab, 8, false), labShown},
+      {"CIELab, 16 bits, planar", labTIFF(P::cieLab, 16, true), labShown},
+      {"CIELab, 8 bits, relative to D65",
+       [&] {
+         TIFFFixture f = labTIFF(P::cieLab, 8, false);
+         f.whitePoint = d65;
+         return f;
+       }(),
+       labD65Shown},
+      {"ICCLab, 8 bits", labTIFF(P::iccLab, 8, false), labShown},
+      {"ICCLab, 16 bits", labTIFF(P::iccLab, 16, false), labShown},
+      {"CMYK, 8 bits", inkTIFF(8, {}), inkShown(1)},
+      {"CMYK, 16 bits, planar, deflate", inkTIFF(16, {.planar = true, .compressed = true}), inkShown(1)},
+      {"CMYK and alpha, 16 bits, tiles", inkTIFF(16, {.tileSize = 16}, true), inkShown(1)},
+      {"CMYK, 8 bits, with its profile", profiled, inkShown(0.5)},
+      {"CMYK JPEG", inkJPEG, {{200, 100, 50}}, 2},
+      {"CMYK JPEG, with its profile", profiledJPEG, {halfBlack}, 2},
+      {"grey, 12 bits", greyTIFF(12, twelveBits), twelveBitShown},
+      {"grey, 12 bits, tiles",
+       [&] {
+         TIFFFixture f = greyTIFF(12, twelveBits);
+         f.tileSize = 16;
+         return f;
+       }(),
+       twelveBitShown},
+      {"grey, 32-bit integers", greyTIFF(32, levels), levelsShown},
+      {"RGB, 32-bit integers, big-endian",
+       TIFFFixture{.width = 2, .bitsPerSample = 32, .bigEndian = true, .samples = {0.5, 0.25, 1, 0.8, 0.1, 0}},
+       asStored},
+      {"grey, 4 bits", greyTIFF(4, levels), levelsShown},
+      {"grey, 2 bits", greyTIFF(2, levels), levelsShown},
+      {"grey, 8 bits", greyTIFF(8, levels), levelsShown},
+      {"grey PNG, 2 bits", greyPNG(2), levelsShown},
+      {"grey PNG, 4 bits", greyPNG(4), levelsShown},
+      {"grey PNG, 16 bits", greyPNG(16), levelsShown},
+      {"PNG, gAMA 1, interlaced", rgbPNG({.height = 9, .gamma = 1.0, .interlaced = true}),
+       {shownWithGamma(first, 1), shownWithGamma(second, 1)}},
+      {"grey PNG, 16 bits, gAMA 1, interlaced",
+       PNGFixture{.width = 4, .height = 9, .bitDepth = 16, .samples = levels, .gamma = 1.0, .interlaced = true},
+       greysShown(levels, 1)},
+      {"PNG, gAMA 1/1.8, sRGB's cHRM", rgbPNG({.gamma = 1 / 1.8, .chromaticities = srgbChromaticities}),
+       {shownWithGamma(first, 1.8), shownWithGamma(second, 1.8)}},
+      {"PNG, gAMA and cHRM of Adobe RGB", rgbPNG({.gamma = 1 / adobeGamma, .chromaticities = adobeChromaticities}),
+       {shownIn(NamedColorSpace::adobeRGB1998, first), shownIn(NamedColorSpace::adobeRGB1998, second)}},
+      {"PNG, gAMA 1/2.2", rgbPNG({.gamma = 1 / 2.2}), asStored},
+      {"PNG, sRGB", rgbPNG({.srgb = true}), asStored},
+      // Darks show grey gamma 2.2 and sRGB apart by levels.
+      {"grey PNG, 16 bits, sRGB",
+       PNGFixture{.width = 4, .bitDepth = 16, .samples = {0.02, 0.1, 0.5, 1}, .srgb = true},
+       {{5.1, 5.1, 5.1}, {25.5, 25.5, 25.5}, {127.5, 127.5, 127.5}, {255, 255, 255}}},
+      {"grey PNG, iCCP over gAMA 1/2.2",
+       PNGFixture{.width = 4, .samples = levels, .icc = testing::grayGammaProfile(1.0), .gamma = 1 / 2.2},
+       greysShown(levels, 1)},
+  };
+  testing::TemporaryDirectory directory;
+  ImageContext context(floats());
+  const auto& srgb = ColorProfile::named(NamedColorSpace::sRGB);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::path path;
+    int width = 0, height = 0;
+    if (const auto* tiff = std::get_if<TIFFFixture>(&c.file)) {
+      path = directory.path() / "kind.tif";
+      testing::writeTIFF(path, *tiff);
+      width = tiff->width, height = tiff->height;
+    } else if (const auto* png = std::get_if<PNGFixture>(&c.file)) {
+      path = directory.path() / "kind.png";
+      PNGFixture fixture = *png;
+      // Every row as the first.
+      const std::size_t rowSamples = static_cast<std::size_t>(fixture.width) * (fixture.gray ? 1 : 3);
+      const std::vector<double> row = fixture.samples;
+      for (int y = 1; y < fixture.height && row.size() == rowSamples; ++y)
+        fixture.samples.insert(fixture.samples.end(), row.begin(), row.end());
+      testing::writePNG(path, fixture);
+      width = fixture.width, height = fixture.height;
+    } else {
+      const auto& jpeg = std::get<testing::JPEGFixture>(c.file);
+      path = directory.path() / "kind.jpg";
+      testing::writeJPEG(path, jpeg);
+      width = jpeg.width, height = jpeg.height;
+    }
+    ImagePtr read;
+    try {
+      read = readImageFileOrThrow(path);
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << "not read: " << error.what();
+      continue;
+    }
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->extent(), (Rect{0, 0, double(width), double(height)}));
+    for (std::size_t x = 0; x < c.shown.size(); ++x) {
+      for (int y : {0, height - 1}) {
+        const PixelF p = context.readPixel(read, {double(x), double(height - 1 - y)}, srgb);
+        const Colour got = {p.r * 255.0, p.g * 255.0, p.b * 255.0};
+        for (std::size_t k = 0; k < 3; ++k)
+          EXPECT_NEAR(got[k], std::clamp(c.shown[x][k], 0.0, 255.0), c.tolerance)
+              << "pixel " << x << ", row " << y << ", channel " << k;
+        EXPECT_NEAR(p.a, 1, 1e-6);
+      }
+    }
+  }
+}
+
 std::string fileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -526,6 +747,71 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
     ASSERT_TRUE(rewritten);
     writeBytes(at("jpeg2000.tif"), bytes);
   }
+  // A TIFF of 262 bytes whose header claims 4,000 × 4,000 pixels of 65,535
+  // samples each in one strip: a damaged header, not a want of memory.
+  {
+    std::string bytes("II\x2A\0\x08\0\0\0", 8);
+    const auto put = [&](std::uint64_t value, int size) {
+      for (int i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+    };
+    const std::uint16_t kShort = 3, kLong = 4;
+    const std::vector<std::array<std::uint32_t, 3>> entries = {
+        {256, kLong, 4000}, {257, kLong, 4000}, {258, kShort, 8},    {259, kShort, 1},     {262, kShort, 1},
+        {273, kLong, 200},  {277, kShort, 65535}, {278, kLong, 4000}, {279, kLong, 62}};
+    put(entries.size(), 2);
+    for (const auto& [tag, type, value] : entries) {
+      put(tag, 2);
+      put(type, 2);
+      put(1, 4);
+      put(value, 4);
+    }
+    put(0, 4);
+    bytes.resize(262, '\x55');
+    writeBytes(at("samples.tif"), bytes);
+  }
+  // Sound TIFFs of kinds Pelora does not read, written with libtiff.
+  const auto writeKind = [&](const char* name, std::uint16_t photometric, std::uint16_t bits, std::uint16_t format,
+                             std::uint16_t samples) {
+    TIFF* tiff = TIFFOpen(at(name).c_str(), "w");
+    ASSERT_TRUE(tiff);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, format);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (photometric == PHOTOMETRIC_SEPARATED && samples != 4) TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_MULTIINK);
+    if (photometric == PHOTOMETRIC_PALETTE) {
+      std::vector<std::uint16_t> map(std::size_t{1} << bits, 0);
+      TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+    }
+    std::vector<std::uint8_t> row(2 * samples * bits / 8, 0);
+    ASSERT_GE(TIFFWriteScanline(tiff, row.data(), 0, 0), 0);
+    TIFFClose(tiff);
+  };
+  writeKind("double.tif", PHOTOMETRIC_MINISBLACK, 64, SAMPLEFORMAT_IEEEFP, 1);
+  writeKind("signed.tif", PHOTOMETRIC_MINISBLACK, 16, SAMPLEFORMAT_INT, 1);
+  writeKind("float-inks.tif", PHOTOMETRIC_SEPARATED, 32, SAMPLEFORMAT_IEEEFP, 4);
+  writeKind("itulab.tif", PHOTOMETRIC_ITULAB, 8, SAMPLEFORMAT_UINT, 3);
+  writeKind("multi-ink.tif", PHOTOMETRIC_SEPARATED, 8, SAMPLEFORMAT_UINT, 6);
+  writeKind("palette16.tif", PHOTOMETRIC_PALETTE, 16, SAMPLEFORMAT_UINT, 1);
+  // A YCbCr TIFF compressed as JPEG, its second strip overwritten with
+  // zeros as a fuzzer leaves one: libtiff's RGBA reader would go on past the
+  // strip it fails on and give a picture of flat green.
+  {
+    testing::TIFFFixture ycbcr = testing::rgbaReaderQuadrantTIFFs()[5].fixture;
+    ASSERT_EQ(ycbcr.photometric, testing::TIFFFixture::Photometric::ycbcr);
+    testing::writeTIFF(at("zeroed.tif"), ycbcr);
+    TIFF* tiff = TIFFOpen(at("zeroed.tif").c_str(), "r");
+    ASSERT_TRUE(tiff);
+    const std::uint64_t offset = TIFFGetStrileOffset(tiff, 1), count = TIFFGetStrileByteCount(tiff, 1);
+    TIFFClose(tiff);
+    std::string bytes = fileBytes(at("zeroed.tif"));
+    ASSERT_LE(offset + count, bytes.size());
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), count, '\0');
+    writeBytes(at("zeroed.tif"), bytes);
+  }
   // HEIC files cut inside their image data and inside their header.
   testing::writeHEIC(at("whole.heic"), {.width = 256, .height = 192, .textured = true});
   const std::string heic = fileBytes(at("whole.heic"));
@@ -563,11 +849,18 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
       {at("twelve.jpg"), "the JPEG image is of a kind Pelora does not read (12-bit)"},
       {at("lossless.jpg"), "the JPEG image is of a kind Pelora does not read (lossless)"},
       {at("table.jpg"), "the JPEG file is damaged"},
-      {at("inks.jpg"), "the JPEG image is of a kind Pelora does not read (CMYK)"},
       {at("garbled.tif"), "the TIFF image data is damaged"},
       {at("cut.tif"), "the TIFF file ends before its image data does"},
       {at("cut-big.tif"), "the TIFF file ends before its image data does"},
       {at("jpeg2000.tif"), "the TIFF image is compressed in a way Pelora does not read"},
+      {at("samples.tif"), "the TIFF file is damaged"},
+      {at("zeroed.tif"), "the TIFF image data is damaged"},
+      {at("double.tif"), "the TIFF image is of a kind Pelora does not read (64-bit floating-point samples)"},
+      {at("signed.tif"), "the TIFF image is of a kind Pelora does not read (signed integer samples)"},
+      {at("float-inks.tif"), "the TIFF image is of a kind Pelora does not read (floating-point CMYK samples)"},
+      {at("itulab.tif"), "the TIFF image is of a kind Pelora does not read (ITU L*a*b* colours)"},
+      {at("multi-ink.tif"), "the TIFF image is of a kind Pelora does not read (inks other than CMYK)"},
+      {at("palette16.tif"), "the TIFF image is of a kind Pelora does not read (16-bit palette indices)"},
       {at("cut.heic"), "the HEIF file ends before its image data does"},
       {at("header.heic"), "the HEIF file ends before its image data does"},
       {at("a.jxl"), "the file is a JPEG XL image, a kind Pelora does not read"},
@@ -590,6 +883,8 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
       ADD_FAILURE() << "read";
     } catch (const ImageFileError& error) {
       EXPECT_EQ(error.what(), c.reason);
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << "not a reason of the file's: " << error.what();
     }
   }
   // The libraries' own words go to the log, with the file's name only.
@@ -598,7 +893,8 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   for (const auto& line : lines) EXPECT_EQ(line.find(directory.path().string()), std::string::npos) << line;
   // The whole files read, and the JPEG cut inside its scans.
-  for (const char* name : {"whole.tif", "whole-big.tif", "whole.heic", "progressive.jpg", "progressive-scans.jpg"})
+  for (const char* name : {"whole.tif", "whole-big.tif", "whole.heic", "progressive.jpg", "progressive-scans.jpg",
+                           "inks.jpg"})
     EXPECT_TRUE(readImageFile(at(name))) << name;
 }
 

@@ -44,7 +44,14 @@ bool encodePNG(std::FILE* file, const PNGFixture& fixture, png_bytep* rows) {
   const int colorType = fixture.gray ? (fixture.alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
                                      : (fixture.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
   png_set_IHDR(png, info, static_cast<png_uint_32>(fixture.width), static_cast<png_uint_32>(fixture.height),
-               fixture.bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               fixture.bitDepth, colorType, fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (fixture.gamma) png_set_gAMA(png, info, *fixture.gamma);
+  if (fixture.chromaticities) {
+    const auto& c = *fixture.chromaticities;
+    png_set_cHRM(png, info, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+  }
+  if (fixture.srgb) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
   if (fixture.transparentShade) {
     png_color_16 shade{};
     shade.gray = unorm(*fixture.transparentShade, maximum);
@@ -66,20 +73,28 @@ bool encodePNG(std::FILE* file, const PNGFixture& fixture, png_bytep* rows) {
 void writePNG(const std::filesystem::path& path, const PNGFixture& fixture) {
   const int channels = (fixture.gray ? 1 : 3) + (fixture.alpha ? 1 : 0);
   checkSampleCount(fixture.samples.size(), static_cast<std::size_t>(fixture.width) * fixture.height * channels);
-  const int bytes = fixture.bitDepth / 8;
-  const double maximum = fixture.bitDepth == 16 ? 65535 : 255;
-  std::vector<png_byte> pixels(fixture.samples.size() * bytes);
+  const int bits = fixture.bitDepth;
+  if (bits < 8 && (!fixture.gray || fixture.alpha)) throw std::runtime_error("fixture: no such PNG bit depth");
+  const double maximum = (1 << bits) - 1;
+  // Rows start on a byte; samples of fewer than 8 bits are packed, the
+  // first in the high bits; 16-bit samples are big-endian in the file.
+  const std::size_t rowBytes = (static_cast<std::size_t>(fixture.width) * channels * bits + 7) / 8;
+  const std::size_t rowSamples = static_cast<std::size_t>(fixture.width) * channels;
+  std::vector<png_byte> pixels(rowBytes * static_cast<std::size_t>(fixture.height));
   for (std::size_t i = 0; i < fixture.samples.size(); ++i) {
     const std::uint16_t v = unorm(fixture.samples[i], maximum);
-    if (bytes == 2) {
-      pixels[2 * i] = static_cast<png_byte>(v >> 8);  // big-endian in the file
-      pixels[2 * i + 1] = static_cast<png_byte>(v & 0xFF);
+    png_byte* row = pixels.data() + (i / rowSamples) * rowBytes;
+    const std::size_t at = i % rowSamples;
+    if (bits == 16) {
+      row[2 * at] = static_cast<png_byte>(v >> 8);
+      row[2 * at + 1] = static_cast<png_byte>(v & 0xFF);
+    } else if (bits == 8) {
+      row[at] = static_cast<png_byte>(v);
     } else {
-      pixels[i] = static_cast<png_byte>(v);
+      row[at * bits / 8] |= static_cast<png_byte>(v << (8 - bits - at * bits % 8));
     }
   }
   std::vector<png_bytep> rows(static_cast<std::size_t>(fixture.height));
-  const std::size_t rowBytes = static_cast<std::size_t>(fixture.width) * channels * bytes;
   for (int y = 0; y < fixture.height; ++y) rows[y] = pixels.data() + y * rowBytes;
 
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
@@ -93,20 +108,53 @@ void writePNG(const std::filesystem::path& path, const PNGFixture& fixture) {
 
 namespace {
 
-void encodeSample(const TIFFFixture& fixture, double value, std::uint8_t* out) {
+bool isLab(const TIFFFixture& fixture) {
+  return fixture.photometric == TIFFFixture::Photometric::cieLab ||
+         fixture.photometric == TIFFFixture::Photometric::iccLab;
+}
+
+// Sample `sample` of a pixel, `value`, into the row `row` as its `index`th
+// sample: whole bytes in the machine's order (libtiff swaps them), or packed
+// bits, the first sample in the high bits.
+void encodeSample(const TIFFFixture& fixture, int sample, double value, std::uint8_t* row, std::size_t index) {
+  const int bits = fixture.bitsPerSample;
+  std::uint32_t code = 0;
   if (fixture.kind == TIFFFixture::Kind::floatingPoint) {
-    if (fixture.bitsPerSample == 16) {
+    if (bits == 16) {
       const std::uint16_t half = floatToHalfBits(static_cast<float>(value));
-      std::memcpy(out, &half, 2);
+      std::memcpy(row + 2 * index, &half, 2);
     } else {
       const auto single = static_cast<float>(value);
-      std::memcpy(out, &single, 4);
+      std::memcpy(row + 4 * index, &single, 4);
     }
-  } else if (fixture.bitsPerSample == 16) {
-    const std::uint16_t v = unorm(value, 65535);
-    std::memcpy(out, &v, 2);
+    return;
+  }
+  const double maximum = std::ldexp(1.0, bits) - 1;
+  if (isLab(fixture) && sample == 0) {
+    code = static_cast<std::uint32_t>(std::lround(std::clamp(value / 100, 0.0, 1.0) * maximum));
+  } else if (isLab(fixture) && sample < 3) {
+    const double ab = std::clamp(value, -128.0, 127.0);
+    if (fixture.photometric == TIFFFixture::Photometric::cieLab) {
+      const long scaled = std::lround(bits == 16 ? ab * 256 : ab);
+      code = static_cast<std::uint32_t>(scaled) & static_cast<std::uint32_t>(maximum);
+    } else {
+      code = static_cast<std::uint32_t>(std::lround(bits == 16 ? (ab + 128) * 257 : ab + 128));
+    }
   } else {
-    *out = static_cast<std::uint8_t>(unorm(value, 255));
+    code = static_cast<std::uint32_t>(std::llround(std::clamp(value, 0.0, 1.0) * maximum));
+  }
+  if (bits == 8) {
+    row[index] = static_cast<std::uint8_t>(code);
+  } else if (bits == 16) {
+    const auto v = static_cast<std::uint16_t>(code);
+    std::memcpy(row + 2 * index, &v, 2);
+  } else if (bits == 32) {
+    std::memcpy(row + 4 * index, &code, 4);
+  } else {
+    for (int b = 0; b < bits; ++b) {
+      const std::size_t bit = index * static_cast<std::size_t>(bits) + static_cast<std::size_t>(b);
+      if ((code >> (bits - 1 - b)) & 1u) row[bit / 8] |= static_cast<std::uint8_t>(0x80u >> (bit % 8));
+    }
   }
 }
 
@@ -132,6 +180,10 @@ TIFFPtr createTIFF(const std::filesystem::path& path, const TIFFFixture& fixture
   if (!fixture.make.empty()) TIFFSetField(t, TIFFTAG_MAKE, fixture.make.c_str());
   if (!fixture.model.empty()) TIFFSetField(t, TIFFTAG_MODEL, fixture.model.c_str());
   if (fixture.orientation != 0) TIFFSetField(t, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(fixture.orientation));
+  if (fixture.whitePoint) {
+    float white[2] = {static_cast<float>((*fixture.whitePoint)[0]), static_cast<float>((*fixture.whitePoint)[1])};
+    TIFFSetField(t, TIFFTAG_WHITEPOINT, white);
+  }
   return tiff;
 }
 
@@ -239,21 +291,31 @@ void writeTIFF(const std::filesystem::path& path, const TIFFFixture& fixture) {
     writeRGBAReaderTIFF(path, fixture);
     return;
   }
-  const int colorChannels = fixture.photometric == TIFFFixture::Photometric::rgb ? 3 : 1;
+  const int colorChannels = fixture.photometric == P::rgb || isLab(fixture) ? 3 : fixture.photometric == P::inks ? 4 : 1;
   const int samples = colorChannels + fixture.extraSamples;
   const auto width = static_cast<std::size_t>(fixture.width), height = static_cast<std::size_t>(fixture.height);
   checkSampleCount(fixture.samples.size(), width * height * samples);
   if (fixture.bigEndian && fixture.compressed && fixture.kind == TIFFFixture::Kind::floatingPoint) {
     throw std::runtime_error("fixture: libtiff writes big-endian floating-point predictor data wrongly");
   }
-  const std::size_t bytes = static_cast<std::size_t>(fixture.bitsPerSample) / 8;
+  const int bits = fixture.bitsPerSample;
+  const bool integer = fixture.kind == TIFFFixture::Kind::unsignedInteger;
+  if (integer ? (bits != 8 && bits != 16 && ((bits != 12 && bits != 32) || isLab(fixture)))
+              : (bits != 16 && bits != 32)) {
+    throw std::runtime_error("fixture: no such bit depth for this layout");
+  }
+  if (bits == 12 && fixture.compressed) throw std::runtime_error("fixture: 12-bit samples are written uncompressed");
   const int planes = fixture.planar ? samples : 1;
   const int perPlane = fixture.planar ? 1 : samples;
-  // The sample of plane `plane` at (x, y), perPlane of them, encoded.
-  auto encodePixel = [&](std::size_t x, std::size_t y, int plane, std::uint8_t* out) {
+  // The bytes of a row of `pixels` pixels of one plane.
+  auto rowBytesOf = [&](std::size_t pixels) { return (pixels * perPlane * static_cast<std::size_t>(bits) + 7) / 8; };
+  // The samples of plane `plane` at (x, y), perPlane of them, encoded as
+  // the `column`th pixel of `row`.
+  auto encodePixel = [&](std::size_t x, std::size_t y, int plane, std::uint8_t* row, std::size_t column) {
     for (int s = 0; s < perPlane; ++s) {
       const int sample = fixture.planar ? plane : s;
-      encodeSample(fixture, fixture.samples[(y * width + x) * samples + sample], out + s * bytes);
+      encodeSample(fixture, sample, fixture.samples[(y * width + x) * samples + sample], row,
+                   column * perPlane + static_cast<std::size_t>(s));
     }
   };
 
@@ -263,11 +325,14 @@ void writeTIFF(const std::filesystem::path& path, const TIFFFixture& fixture) {
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(samples));
   TIFFSetField(t, TIFFTAG_SAMPLEFORMAT,
                fixture.kind == TIFFFixture::Kind::floatingPoint ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
-  const std::uint16_t photometric = fixture.photometric == TIFFFixture::Photometric::rgb ? PHOTOMETRIC_RGB
-                                    : fixture.photometric == TIFFFixture::Photometric::minIsWhite
-                                        ? PHOTOMETRIC_MINISWHITE
-                                        : PHOTOMETRIC_MINISBLACK;
+  const std::uint16_t photometric = fixture.photometric == P::rgb          ? PHOTOMETRIC_RGB
+                                    : fixture.photometric == P::minIsWhite ? PHOTOMETRIC_MINISWHITE
+                                    : fixture.photometric == P::inks       ? PHOTOMETRIC_SEPARATED
+                                    : fixture.photometric == P::cieLab     ? PHOTOMETRIC_CIELAB
+                                    : fixture.photometric == P::iccLab     ? PHOTOMETRIC_ICCLAB
+                                                                           : PHOTOMETRIC_MINISBLACK;
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+  if (fixture.photometric == P::inks) TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, fixture.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
   if (fixture.extraSamples > 0) {
     std::vector<std::uint16_t> types(static_cast<std::size_t>(fixture.extraSamples), EXTRASAMPLE_UNSPECIFIED);
@@ -279,19 +344,19 @@ void writeTIFF(const std::filesystem::path& path, const TIFFFixture& fixture) {
     TIFFSetField(t, TIFFTAG_PREDICTOR,
                  fixture.kind == TIFFFixture::Kind::floatingPoint ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL);
   }
-  const std::size_t pixelBytes = bytes * perPlane;
   if (fixture.tileSize > 0) {
     const auto tile = static_cast<std::size_t>(fixture.tileSize);
     TIFFSetField(t, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(tile));
     TIFFSetField(t, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(tile));
-    std::vector<std::uint8_t> buffer(tile * tile * pixelBytes);
+    const std::size_t tileRowBytes = rowBytesOf(tile);
+    std::vector<std::uint8_t> buffer(tile * tileRowBytes);
     for (int plane = 0; plane < planes; ++plane) {
       for (std::size_t y0 = 0; y0 < height; y0 += tile) {
         for (std::size_t x0 = 0; x0 < width; x0 += tile) {
           std::fill(buffer.begin(), buffer.end(), 0);
           for (std::size_t r = 0; r < tile && y0 + r < height; ++r) {
             for (std::size_t c = 0; c < tile && x0 + c < width; ++c) {
-              encodePixel(x0 + c, y0 + r, plane, buffer.data() + (r * tile + c) * pixelBytes);
+              encodePixel(x0 + c, y0 + r, plane, buffer.data() + r * tileRowBytes, c);
             }
           }
           if (TIFFWriteTile(t, buffer.data(), static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0), 0,
@@ -303,10 +368,11 @@ void writeTIFF(const std::filesystem::path& path, const TIFFFixture& fixture) {
     }
   } else {
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(fixture.rowsPerStrip));
-    std::vector<std::uint8_t> row(width * pixelBytes);
+    std::vector<std::uint8_t> row(rowBytesOf(width));
     for (int plane = 0; plane < planes; ++plane) {
       for (std::size_t y = 0; y < height; ++y) {
-        for (std::size_t x = 0; x < width; ++x) encodePixel(x, y, plane, row.data() + x * pixelBytes);
+        std::fill(row.begin(), row.end(), 0);
+        for (std::size_t x = 0; x < width; ++x) encodePixel(x, y, plane, row.data(), x);
         if (TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(plane)) < 0) {
           throw std::runtime_error("fixture: libtiff refused a row");
         }
@@ -388,6 +454,92 @@ cmsHPROFILE rgbProfile(const double primaries[6], cmsToneCurve* curve, double ve
 double srgbDecoded(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
 
 }  // namespace
+
+std::array<double, 4> cmykInks(const std::array<double, 3>& rgb) {
+  const double light = std::max({rgb[0], rgb[1], rgb[2]});
+  std::array<double, 4> inks = {0, 0, 0, 1 - light};
+  if (light > 0)
+    for (std::size_t c = 0; c < 3; ++c) inks[c] = 1 - rgb[c] / light;
+  return inks;
+}
+
+namespace {
+
+struct LabTransform {
+  cmsHTRANSFORM toLab, toSRGB;
+  LabTransform() {
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile(), lab = cmsCreateLab4Profile(nullptr);
+    toLab = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    toSRGB = cmsCreateTransform(lab, TYPE_Lab_DBL, srgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(lab);
+  }
+};
+const LabTransform& labTransform() {
+  static const LabTransform transform;
+  return transform;
+}
+
+// The L*a*b* (ICC's 16-bit encoding) of the half-black profile's inks.
+cmsInt32Number halfBlackInks(const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
+  double rgb[3], lab[3];
+  const double black = in[3] / 65535.0;
+  for (int c = 0; c < 3; ++c) rgb[c] = (1 - in[c] / 65535.0) * (1 - black / 2);
+  cmsDoTransform(labTransform().toLab, rgb, lab, 1);
+  const cmsCIELab value = {lab[0], lab[1], lab[2]};
+  cmsFloat2LabEncoded(out, &value);
+  return 1;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> halfBlackInkProfile() {
+  cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+  if (profile == nullptr) throw std::runtime_error("fixture: lcms2 made no CMYK profile");
+  cmsSetProfileVersion(profile, 4.3);
+  cmsSetDeviceClass(profile, cmsSigInputClass);
+  cmsSetColorSpace(profile, cmsSigCmykData);
+  cmsSetPCS(profile, cmsSigLabData);
+  cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
+  cmsStage* table = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+  cmsStageSampleCLut16bit(table, halfBlackInks, nullptr, 0);
+  // Identity curves around the table: the form of lcms2's A-to-B tags.
+  cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+  cmsPipelineInsertStage(pipeline, cmsAT_END, table);
+  cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+  cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+  cmsPipelineFree(pipeline);
+  cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+  cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+  cmsMLUsetASCII(mlu, "en", "US", "Half-black inks");
+  cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
+  cmsMLUfree(mlu);
+  return savedProfile(profile, "CMYK profile");
+}
+
+std::array<double, 3> labToSRGB(const std::array<double, 3>& lab, const std::optional<std::array<double, 2>>& white) {
+  double rgb[3];
+  if (!white) {
+    cmsDoTransform(labTransform().toSRGB, lab.data(), rgb, 1);
+  } else {
+    // lcms2's L*a*b* profiles all speak of D50: the colour's XYZ relative
+    // to its own white, adapted to D50 by lcms2's Bradford, into sRGB.
+    const cmsCIExyY xyY = {(*white)[0], (*white)[1], 1.0};
+    cmsCIEXYZ whiteXYZ, xyz, xyzD50;
+    cmsxyY2XYZ(&whiteXYZ, &xyY);
+    const cmsCIELab value = {lab[0], lab[1], lab[2]};
+    cmsLab2XYZ(&whiteXYZ, &xyz, &value);
+    cmsAdaptToIlluminant(&xyzD50, &whiteXYZ, cmsD50_XYZ(), &xyz);
+    cmsHPROFILE xyzProfile = cmsCreateXYZProfile(), srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(xyzProfile, TYPE_XYZ_DBL, srgb, TYPE_RGB_DBL,
+                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    cmsDoTransform(transform, &xyzD50, rgb, 1);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(xyzProfile);
+    cmsCloseProfile(srgb);
+  }
+  return {rgb[0] * 255, rgb[1] * 255, rgb[2] * 255};
+}
 
 std::vector<std::uint8_t> grayGammaProfile(double gamma) {
   cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);

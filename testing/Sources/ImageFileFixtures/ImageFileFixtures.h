@@ -22,13 +22,19 @@ namespace pelora::testing {
 struct PNGFixture {
   int width = 1;
   int height = 1;
-  int bitDepth = 8;  // 8 or 16
+  int bitDepth = 8;  // 8 or 16; grey without alpha also 1, 2 or 4
   bool gray = true;
   bool alpha = false;
   // A tRNS shade of grey (grey without alpha only), as a sample value.
   std::optional<double> transparentShade{};
   std::vector<double> samples{};
   std::vector<std::uint8_t> icc{};
+  // The colour chunks: gAMA (the file's gamma, 1/2.2 for sRGB's), cHRM
+  // (white, red, green and blue, CIE xy) and sRGB, each written when given.
+  std::optional<double> gamma{};
+  std::optional<std::array<double, 8>> chromaticities{};
+  bool srgb = false;
+  bool interlaced = false;  // Adam7
 };
 void writePNG(const std::filesystem::path& path, const PNGFixture& fixture);
 
@@ -40,12 +46,16 @@ struct TIFFFixture {
   // compressed as JPEG (libtiff converting the RGB, 2 × 2 subsampling) and
   // CMYK inks (c = 1 − r, m = 1 − g, y = 1 − b, no black). Those, and grey
   // of fewer than 8 bits, are written in strips without extra samples.
-  enum class Photometric { minIsBlack, minIsWhite, rgb, palette, ycbcr, separated };
+  // `inks` is CMYK of every layout, its samples the four inks (0 none, 1
+  // full); `cieLab` and `iccLab` L*a*b*, their samples L* (0...100), a* and
+  // b* (−128...127) in the encoding of each (a* and b* signed, or offset by
+  // half the range), 8 or 16 bits.
+  enum class Photometric { minIsBlack, minIsWhite, rgb, palette, ycbcr, separated, inks, cieLab, iccLab };
   int width = 1;
   int height = 1;
   // 8 or 16 for integers, 16 (half) or 32 for floats; grey and palettes may
   // also take 1, 2 or 4 (packed, first pixel in the high bits); YCbCr and
-  // CMYK 8.
+  // CMYK 8. Grey, RGB and inks also take 12 (packed) and 32 for integers.
   int bitsPerSample = 8;
   Kind kind = Kind::unsignedInteger;
   Photometric photometric = Photometric::rgb;
@@ -65,6 +75,8 @@ struct TIFFFixture {
   std::string make{}, model{};
   // The Orientation tag (1...8) of the first directory; 0 writes none.
   int orientation = 0;
+  // The WhitePoint tag (CIE xy); none writes none.
+  std::optional<std::array<double, 2>> whitePoint{};
   std::vector<double> samples{};
   std::vector<std::uint8_t> icc{};
 };
@@ -192,6 +204,22 @@ void rewriteTIFFImageSize(const std::filesystem::path& path, std::uint32_t width
 // format's TimeStamp, no zone). LibRaw identifies it and exiv2 reads it.
 void writeCRW(const std::filesystem::path& path, std::int64_t wallClockSeconds, const std::string& make = "Canon",
               const std::string& model = "Canon EOS 300D DIGITAL");
+
+// The inks (cyan, magenta, yellow, black; 0...1) of an sRGB colour (0...1)
+// with as much black as it holds: whose light (1 − ink) × (1 − black) is the
+// colour again.
+std::array<double, 4> cmykInks(const std::array<double, 3>& rgb);
+
+// ICC bytes of a CMYK profile (an input profile, a table of 9 points a side
+// to L*a*b*) whose inks show sRGB (1 − ink) × (1 − black / 2): its black is
+// half as dark as the plain conversion's, so a reader that passes it over
+// shows it.
+std::vector<std::uint8_t> halfBlackInkProfile();
+
+// The sRGB colour (0...255, not rounded) of CIE L*a*b* relative to ICC's D50
+// white, or to `white` (CIE xy), by lcms2's L*a*b* profile.
+std::array<double, 3> labToSRGB(const std::array<double, 3>& lab,
+                                const std::optional<std::array<double, 2>>& white = std::nullopt);
 
 // ICC bytes of a grey profile with a D50 white and a pure power curve.
 std::vector<std::uint8_t> grayGammaProfile(double gamma);

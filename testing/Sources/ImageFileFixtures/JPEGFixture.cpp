@@ -43,15 +43,14 @@ std::vector<unsigned char> flatJPEG(int width, int height, std::uint8_t r, std::
 }
 
 // Four inks, as prepress software writes them (libjpeg-turbo stores them
-// as YCCK): the flat colour's complements, no black.
+// as YCCK, with Adobe's marker): the flat colour as cyan, magenta and yellow
+// over as much black as the colour holds, stored inverted, as Adobe's
+// software stores them (a stored sample s is the ink 255 − s).
 std::vector<unsigned char> inkJPEG(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const auto inks = cmykInks({r / 255.0, g / 255.0, b / 255.0});
   std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
-  for (std::size_t i = 0; i < pixels.size(); i += 4) {
-    pixels[i] = static_cast<unsigned char>(255 - r);
-    pixels[i + 1] = static_cast<unsigned char>(255 - g);
-    pixels[i + 2] = static_cast<unsigned char>(255 - b);
-    pixels[i + 3] = 0;
-  }
+  for (std::size_t i = 0; i < pixels.size(); i += 4)
+    for (std::size_t c = 0; c < 4; ++c) pixels[i + c] = static_cast<unsigned char>(255 - std::lround(inks[c] * 255));
   return compressed(pixels, width, height, 95, TJSAMP_444, TJPF_CMYK);
 }
 
