@@ -6,13 +6,10 @@
 // (WidgetDriver/) looks at its windows and answers the alert.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -32,19 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct AppRun {
-  int status = -1;
-  std::vector<std::string> steps;  // the driver's log
-  std::string output;              // the application's own log
-  int exitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-  bool finished() const { return journey::driverFinished(steps); }
-  std::string describe() const {
-    std::string text = "exit status " + std::to_string(exitCode()) + "; driver:";
-    for (const auto& step : steps) text += "\n  " + step;
-    const std::size_t keep = 6000;
-    return text + "\napplication log (end):\n" + (output.size() > keep ? output.substr(output.size() - keep) : output);
-  }
-};
+using journey::AppRun;
 
 std::string readFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -52,26 +37,10 @@ std::string readFile(const fs::path& path) {
 }
 
 // Runs the executable with its folders inside `home`, the driver working
-// through `steps`.
+// through `steps`; the update feed is left alone.
 AppRun runApplication(const fs::path& home, const std::vector<std::string>& steps) {
-  fs::create_directories(home / "run");
-  fs::permissions(home / "run", fs::perms::owner_all);
   endtoend::recordRecentUpdateCheck(home);
-  const fs::path stepsFile = home / "driver-steps.txt";
-  journey::writeDriverSteps(stepsFile, steps);
-  const fs::path output = home / "application-output.txt";
-  std::string command = "env";
-  for (const auto& entry : journey::driverEnvironment(PELORA_DRIVER_PLUGINS, stepsFile)) command += " '" + entry + "'";
-  command += " HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CONFIG_HOME='" +
-             (home / "config").string() + "' XDG_STATE_HOME='" + (home / "state").string() + "' XDG_CACHE_HOME='" +
-             (home / "cache").string() + "' XDG_RUNTIME_DIR='" + (home / "run").string() +
-             "' QT_QPA_PLATFORM=offscreen timeout -s KILL 150 '" + PELORA_APP_PATH + "' >'" + output.string() +
-             "' 2>&1";
-  AppRun run;
-  run.status = std::system(command.c_str());
-  run.steps = journey::driverLog(stepsFile);
-  run.output = readFile(output);
-  return run;
+  return journey::runWithDriver(PELORA_APP_PATH, PELORA_DRIVER_PLUGINS, home, steps);
 }
 
 // A home in which the application ran once, as a photographer's is: its
@@ -81,7 +50,7 @@ const fs::path& usedHome() {
   static testing::TemporaryDirectory home;
   static const bool made = [] {
     const AppRun first = runApplication(home.path(), {"quit"});
-    EXPECT_EQ(first.exitCode(), 0) << first.describe();
+    EXPECT_EQ(first.exitCode(), 0) << describe(first);
     for (const char* name : {"Settings.sqlite", "Catalog.sqlite", "Transfer.sqlite"}) {
       // The last connection to close checkpoints the file and removes its -wal.
       Database::openSingle((home.path() / "data" / "Pelora" / name).string())
@@ -174,18 +143,24 @@ TEST(DamagedDatabasesJourney, EachDamagedDatabaseIsKeptAsideNamedInOneAlertAndTh
     }
 
     const AppRun damaged = runApplication(home, {"show Projects", "alert " + alert, "quit"});
-    ASSERT_TRUE(damaged.finished()) << damaged.describe();
-    EXPECT_EQ(damaged.exitCode(), 0) << damaged.describe();
+    ASSERT_TRUE(damaged.finished()) << describe(damaged);
+    EXPECT_EQ(damaged.exitCode(), 0) << describe(damaged);
     const auto kept = keptItems(home);
-    ASSERT_EQ(kept.size(), c.damaged.size()) << damaged.describe();
+    ASSERT_EQ(kept.size(), c.damaged.size()) << describe(damaged);
     for (const auto& [name, kind] : c.damaged) {
       const auto found = std::find_if(kept.begin(), kept.end(), [&](const fs::path& item) {
         return item.filename().string().starts_with(name + ".damaged-");
       });
       ASSERT_NE(found, kept.end()) << name;
-      if (bytes.count(name)) EXPECT_EQ(readFile(*found), bytes[name]) << name;
-      if (kind == Damage::fifo) EXPECT_TRUE(fs::is_fifo(*found)) << name;
-      if (kind == Damage::folder) EXPECT_TRUE(fs::is_directory(*found / "inside")) << name;
+      if (bytes.count(name)) {
+        EXPECT_EQ(readFile(*found), bytes[name]) << name;
+      }
+      if (kind == Damage::fifo) {
+        EXPECT_TRUE(fs::is_fifo(*found)) << name;
+      }
+      if (kind == Damage::folder) {
+        EXPECT_TRUE(fs::is_directory(*found / "inside")) << name;
+      }
       const Database fresh = Database::openSingle((support / name).string());
       EXPECT_EQ(fresh.read([](Connection& c) { return c.fetchOne<std::string>("PRAGMA integrity_check"); }), "ok")
           << name;
@@ -201,9 +176,9 @@ TEST(DamagedDatabasesJourney, EachDamagedDatabaseIsKeptAsideNamedInOneAlertAndTh
     }
 
     const AppRun next = runApplication(home, {"show Projects", "noalert", "quit"});
-    ASSERT_TRUE(next.finished()) << next.describe();
-    EXPECT_EQ(next.exitCode(), 0) << next.describe();
-    EXPECT_EQ(keptItems(home), kept) << next.describe();
+    ASSERT_TRUE(next.finished()) << describe(next);
+    EXPECT_EQ(next.exitCode(), 0) << describe(next);
+    EXPECT_EQ(keptItems(home), kept) << describe(next);
   }
 }
 

@@ -17,6 +17,9 @@ std::string describeCarriedOver(const SetAsideDatabase::CarriedOver& carried) {
   if (carried.read == 0) return carried.complete ? " It held no rows." : " Nothing could be read from it.";
   if (carried.complete && carried.carried == carried.read)
     return " All that it held (" + rows(carried.read) + ") was carried over.";
+  if (carried.carried == carried.read)
+    return " The " + rows(carried.read) + " that could still be read " + (carried.read == 1 ? "was" : "were") +
+           " carried over; the rest of it is lost.";
   return " " + std::to_string(carried.carried) + " of the " + rows(carried.read) +
          " read from it were carried over; the rest of it is lost.";
 }

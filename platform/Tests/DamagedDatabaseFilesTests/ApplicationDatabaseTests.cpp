@@ -201,7 +201,9 @@ TEST(ApplicationDatabase, EachDamageIsSetAsideAsItLayAndTheFreshFileHoldsWhatThe
     ASSERT_EQ(::lstat(kept.c_str(), &after), 0) << "nothing kept";
     EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the kept item is of another kind";
     EXPECT_EQ(after.st_ino, before.st_ino) << "kept by a rename, never a copy";
-    if (!bytes.empty()) EXPECT_EQ(contents(kept), bytes);
+    if (!bytes.empty()) {
+      EXPECT_EQ(contents(kept), bytes);
+    }
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].keptAs, kept.string());
     EXPECT_EQ(posted[0].path, path.string());
