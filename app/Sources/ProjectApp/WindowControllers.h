@@ -1,8 +1,8 @@
 // The auxiliary windows: onboarding, projects, settings, About,
 // acknowledgements and transfer, one controller each, made once at launch
 // over the global store and kept until the process ends, so a closed window
-// shows again; and the root's own alert. Application actions open and close them by name; only the
-// projects window is restored at the next launch.
+// shows again; and the root's own alert. Application actions open and close
+// them by name; only the projects window is restored at the next launch.
 #pragma once
 
 #include <QWidget>

@@ -92,6 +92,9 @@ FolderCatalogReader FolderCatalogReader::openSettingAsideDamage(const AbsoluteUR
   index.migrator = folderCatalogMigrator();
   index.logCategory = "FolderCatalog";
   index.now = now;
+  // Made as the constructor makes it, so that a folder that cannot be made
+  // fails with the file system's own words.
+  std::filesystem::create_directories(std::filesystem::path(index.path).parent_path());
   return FolderCatalogReader(openApplicationDatabase(index));
 }
 

@@ -37,6 +37,8 @@ struct SettingsDatabaseKey {
 URL settingsDatabaseURL();
 
 // Whether a file exists at the default location. Creates and opens nothing.
+// Whatever stands there counts, a damaged file that the opening then sets
+// aside too: the installation was used before.
 bool settingsDatabaseExists();
 
 // The six migrations, in order, under their names.
