@@ -13,10 +13,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "CatalogDatabase/Schema.h"
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
+#include "DamagedDatabaseFiles/SetAsideDatabases.h"
 #include "Database/DefaultDatabase.h"
 #include "DistributionClient/DistributionEnvironment.h"
 #include "DocumentArchitecture/DocumentController.h"
@@ -279,6 +281,47 @@ class QuitOnSignals {
   struct sigaction former_[std::size(kSignals)] {};
 };
 
+// Calls `shown` once, when the first window the user can see shows, then
+// goes.
+class FirstShownWindow : public QObject {
+ public:
+  explicit FirstShownWindow(std::function<void()> shown) : QObject(qApp), shown_(std::move(shown)) {
+    qApp->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && shown_ && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow() && hasShownWindow()) {
+      qApp->removeEventFilter(this);
+      std::exchange(shown_, {})();
+      deleteLater();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> shown_;
+};
+
+// From the first window shown on, every database set aside (at launch, or
+// by a part opened later) is told of in the root's alert.
+void tellOfSetAsideDatabasesOnceAWindowShows() {
+  new FirstShownWindow([] {
+    dependency<SetAsideDatabasesKey>()->deliverTo([](std::vector<SetAsideDatabase> databases) {
+      QCoreApplication* application = QCoreApplication::instance();
+      if (!application) return;
+      QMetaObject::invokeMethod(
+          application,
+          [databases = std::move(databases)] {
+            // Not after the windows went at the end.
+            auto* delegate = AppDelegate::current();
+            if (!globalStore || !delegate || !delegate->windows) return;
+            appStore().send(AppFeature::databasesSetAside{databases});
+          },
+          Qt::QueuedConnection);
+    });
+  });
+}
+
 class QuitWatcher : public QObject {
  public:
   explicit QuitWatcher(AppDelegate& delegate) : delegate_(delegate) {}
@@ -390,6 +433,7 @@ void AppDelegate::applicationWillFinishLaunching(bool opensDocuments) {
   launchTask_ = appStore().send(AppFeature::applicationWillFinishLaunching{opensDocuments});
   appMenuBuilder = std::make_unique<AppMenuBuilder>(appStore().view());
   windows = std::make_unique<WindowControllers>(appStore().view(), appMenuBuilder.get());
+  tellOfSetAsideDatabasesOnceAWindowShows();
   // Only the projects window comes back from the last session.
   for (const auto& identifier : readRestorableWindows()) {
     if (QWidget* window = windows->restoreWindow(identifier)) WindowControllers::show(window);

@@ -189,6 +189,18 @@ void setOnboardingPending(bool pending) {
 
 bool launchShowsOnboarding(bool opensDocuments) { return !opensDocuments && isOnboardingPending(); }
 
+AlertState<AppFeature::AlertAction> setAsideDatabasesAlert(const std::vector<SetAsideDatabase>& databases) {
+  AlertState<AppFeature::AlertAction> alert;
+  alert.title = databases.size() == 1
+                    ? std::string("Pelora set a damaged file aside")
+                    : "Pelora set " + std::to_string(databases.size()) + " damaged files aside";
+  for (const auto& database : databases) {
+    if (!alert.message.empty()) alert.message += "\n\n";
+    alert.message += describeSetAsideDatabase(database);
+  }
+  return alert;
+}
+
 AppFeature::State::State()
     : settings(withDependencies(
           [](DependencyValues& values) { values.set<DefaultDatabaseKey>(values.get<SettingsDatabaseKey>()); },
@@ -225,7 +237,8 @@ Effect<Action> AppFeature::reduce(State& state, const Action& action) const {
             });
       }),
       scope<AppFeature>(&State::transfer, &transfer::action, IndirectFeature<TransferWindowFeature>{}),
-      reducer<AppFeature>([this](State& s, const Action& a) { return reduceCore(s, a); }));
+      reducer<AppFeature>([this](State& s, const Action& a) { return reduceCore(s, a); })
+          .ifLet(&State::alert, &alert::action));
   return body.reduce(state, action);
 }
 
@@ -267,6 +280,14 @@ Effect<Action> AppFeature::reduceCore(State& state, const Action& action) const 
             });
           }));
           return Effect<Action>::merge(std::move(effects));
+        } else if constexpr (std::is_same_v<A, databasesSetAside>) {
+          // One alert tells of all: one set aside while it shows joins it.
+          state.setAsideDatabases.insert(state.setAsideDatabases.end(), a.databases.begin(), a.databases.end());
+          if (!state.setAsideDatabases.empty()) state.alert = setAsideDatabasesAlert(state.setAsideDatabases);
+          return Effect<Action>::none();
+        } else if constexpr (std::is_same_v<A, alert>) {
+          if (a.action.isDismiss()) state.setAsideDatabases.clear();
+          return Effect<Action>::none();
         } else if constexpr (std::is_same_v<A, applicationOpenURLs>) {
           return Effect<Action>::run([urls = a.urls](Send<Action>) { dependency<AppClient>().openDocuments(urls); });
         } else if constexpr (std::is_same_v<A, openSettingsButtonTapped>) {

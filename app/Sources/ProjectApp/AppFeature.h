@@ -3,8 +3,9 @@
 // turns their requests and those of project windows into operations of the
 // application client or into actions for its children, runs the launch
 // (settings defaults, the projects window unless documents are open, the
-// updater, and the four background services), and keeps this machine's
-// default project configuration for the document layer.
+// updater, and the four background services), keeps this machine's default
+// project configuration for the document layer, and tells the photographer
+// of the damaged databases it set aside.
 #pragma once
 
 #include <atomic>
@@ -18,8 +19,10 @@
 
 #include "Coding/Coding.h"
 #include "Coding/UUID.h"
+#include "DamagedDatabaseFiles/SetAsideDatabases.h"
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Indirect.h"
+#include "FeatureStore/Presentation.h"
 #include "FeatureStore/Reducer.h"
 #include "OnboardingFeature/OnboardingFeature.h"
 #include "ProjectStorageClient/Client.h"
@@ -100,6 +103,9 @@ Indirect<ChildAction> boxedAction(A a) {
 }  // namespace detail
 
 struct AppFeature {
+  // The alert's only button ("OK") sends nothing.
+  enum class AlertAction { none };
+
   struct State {
     OnboardingFeature::State onboarding;
     ProjectsFeature::State projects;
@@ -108,6 +114,10 @@ struct AppFeature {
     Indirect<SettingsFeature::State> settings;
     Indirect<TransferWindowFeature::State> transfer;
     FetchedDefaultProjectConfiguration defaultProjectConfiguration;
+    // The damaged databases set aside that the alert tells of, until it is
+    // dismissed.
+    std::vector<SetAsideDatabase> setAsideDatabases;
+    Presentation<AlertState<AlertAction>> alert;
 
     // Made while the registry's default database is the settings database.
     State();
@@ -130,6 +140,16 @@ struct AppFeature {
   struct applicationOpenURLs {
     std::vector<URL> urls;
     PELORA_CASE(applicationOpenURLs, "applicationOpenURLs", urls)
+  };
+  // Databases set aside at launch, or later by a part opened then, told of
+  // once a window shows: one alert names each file kept.
+  struct databasesSetAside {
+    std::vector<SetAsideDatabase> databases;
+    PELORA_CASE(databasesSetAside, "databasesSetAside", databases)
+  };
+  struct alert {
+    PresentationAction<AlertAction> action;
+    PELORA_CASE(alert, "alert", action)
   };
   struct openSettingsButtonTapped {
     PELORA_EMPTY_CASE(openSettingsButtonTapped, "openSettingsButtonTapped")
@@ -208,8 +228,9 @@ struct AppFeature {
                            const projectDelegate& actual);
   };
   struct Action : std::variant<applicationWillFinishLaunching, applicationDidFinishLaunching, applicationOpenURLs,
-                              openSettingsButtonTapped, openTransferButtonTapped, checkForUpdatesButtonTapped,
-                              onboarding, projects, settings, transfer, projectStoragePrepared, projectDelegate> {
+                              databasesSetAside, alert, openSettingsButtonTapped, openTransferButtonTapped,
+                              checkForUpdatesButtonTapped, onboarding, projects, settings, transfer,
+                              projectStoragePrepared, projectDelegate> {
     PELORA_ACTION(Action)
   };
 
@@ -221,6 +242,12 @@ struct AppFeature {
   // (AppWindowRequests.cpp).
   static Effect<Action> reduceWindowRequest(const ProjectWindowRequest& request);
 };
+
+PELORA_ENUM_TEXTS(AppFeature::AlertAction, {none, "none"})
+
+// The alert that tells of `databases` set aside: its title counts them, its
+// message tells of each (describeSetAsideDatabase), in the order given.
+AlertState<AppFeature::AlertAction> setAsideDatabasesAlert(const std::vector<SetAsideDatabase>& databases);
 
 // The settings window shown at what another window asks for. Made where the
 // settings window's feature is complete (AppFeature.cpp), so that the units

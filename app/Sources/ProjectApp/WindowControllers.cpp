@@ -8,6 +8,7 @@
 #include "Logging/Logger.h"
 #include "ApplicationResources/ApplicationResources.h"
 #include "AtomicFiles/AtomicFiles.h"
+#include "FeatureStoreQt/PresentationHost.h"
 #include "OnboardingFeatureViews/OnboardingWindowController.h"
 #include "ProjectApp/AboutWindow.h"
 #include "ProjectsFeatureViews/ProjectsWindowController.h"
@@ -47,6 +48,7 @@ WindowControllers::WindowControllers(AppStoreView store, AppMenuBuilder* menus) 
   if (menus) {
     for (QWidget* window : allControllers()) menus->attach(window);
   }
+  alertHost_ = makeAlertHost(store_, &AppFeature::State::alert, &AppFeature::alert::action, nullptr);
 }
 
 WindowControllers::~WindowControllers() = default;

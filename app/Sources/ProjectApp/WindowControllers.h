@@ -1,8 +1,8 @@
 // The auxiliary windows: onboarding, projects, settings, About,
 // acknowledgements and transfer, one controller each, made once at launch
 // over the global store and kept until the process ends, so a closed window
-// shows again. Application actions open and close them by name; only the
-// projects window is restored at the next launch.
+// shows again; and the root's own alert. Application actions open and close
+// them by name; only the projects window is restored at the next launch.
 #pragma once
 
 #include <QWidget>
@@ -68,6 +68,9 @@ class WindowControllers {
   std::unique_ptr<AcknowledgementsWindow> acknowledgements_;
   std::unique_ptr<AboutWindow> about_;
   std::unique_ptr<TransferWindowController> transfer_;
+  // The application's own alert, over no window in particular: at launch
+  // one window may give way to another while it shows. Goes first.
+  std::shared_ptr<void> alertHost_;
 };
 
 // The restorable windows open at the last quit, kept in

@@ -386,3 +386,60 @@ TEST(AppFeature, AProjectWindowsRequestsReachWhatTheApplicationDoes) {
 
 }  // namespace
 }  // namespace pelora
+
+namespace pelora {
+namespace {
+
+SetAsideDatabase setAside(const std::string& name, std::optional<SetAsideDatabase::CarriedOver> carried) {
+  SetAsideDatabase database;
+  database.path = "/home/p/.local/share/Pelora/" + name;
+  database.keptAs = database.path + ".damaged-20260101-100000";
+  database.damage = "file is not a database";
+  database.contents = "what " + name + " holds";
+  database.carriedOver = carried;
+  return database;
+}
+
+// One alert tells of every database set aside, each named by the full name
+// it is kept under; one set aside while it shows joins it, and once it is
+// dismissed the next one is told of alone.
+TEST(AppFeature, DatabasesSetAsideAreToldOfInOneAlertNamingEachKeptFile) {
+  auto calls = std::make_shared<Calls>();
+  TestStore<F> store(withDependencies(prepared(calls), [] { return F::State(); }), F{}, prepared(calls));
+  const auto settings = setAside("Settings.sqlite", SetAsideDatabase::CarriedOver{14, 12, false});
+  const auto catalog = setAside("Catalog.sqlite", std::nullopt);
+  const auto ledger = setAside("Transfer.sqlite", SetAsideDatabase::CarriedOver{0, 0, false});
+  store.send(F::databasesSetAside{{settings, catalog}}, [&](F::State& s) {
+    s.setAsideDatabases = {settings, catalog};
+    s.alert = setAsideDatabasesAlert(s.setAsideDatabases);
+  });
+  const auto shown = store.state().alert;
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->title, "Pelora set 2 damaged files aside");
+  EXPECT_NE(shown->message.find("\u201c" + settings.keptAs + "\u201d"), std::string::npos) << shown->message;
+  EXPECT_NE(shown->message.find("\u201c" + catalog.keptAs + "\u201d"), std::string::npos) << shown->message;
+  EXPECT_NE(shown->message.find("12 of the 14 rows"), std::string::npos) << shown->message;
+  EXPECT_LT(shown->message.find(settings.keptAs), shown->message.find(catalog.keptAs));
+
+  store.send(F::databasesSetAside{{ledger}}, [&](F::State& s) {
+    s.setAsideDatabases = {settings, catalog, ledger};
+    s.alert = setAsideDatabasesAlert(s.setAsideDatabases);
+  });
+  EXPECT_EQ(store.state().alert->title, "Pelora set 3 damaged files aside");
+  store.send(F::alert{PresentationAction<F::AlertAction>::dismiss()}, [](F::State& s) {
+    s.setAsideDatabases.clear();
+    s.alert = std::nullopt;
+  });
+  store.send(F::databasesSetAside{{ledger}}, [&](F::State& s) {
+    s.setAsideDatabases = {ledger};
+    s.alert = setAsideDatabasesAlert(s.setAsideDatabases);
+  });
+  EXPECT_EQ(store.state().alert->title, "Pelora set a damaged file aside");
+  EXPECT_EQ(store.state().alert->message.find(settings.keptAs), std::string::npos);
+  EXPECT_NE(store.state().alert->message.find("Nothing could be read from it."), std::string::npos);
+  store.finish();
+  EXPECT_TRUE(calls->taken().empty());
+}
+
+}  // namespace
+}  // namespace pelora

@@ -186,31 +186,21 @@ TEST(ApplicationStart, SetsADamagedTransferLedgerAsideAndStartsWithAFreshOne) {
                                               "transferSourceFiles"}));
 }
 
-// A ledger that cannot be opened for any other reason still ends the launch.
-TEST(ApplicationStart, EndsWhenTheTransferLedgerCannotBeOpened) {
+// A failure that says nothing of the databases' content (their folder
+// cannot be made: a file stands in its place) still ends the launch, before
+// any database is opened, and moves nothing.
+TEST(ApplicationStart, EndsWhenTheDatabasesFolderCannotBeMade) {
   pelora::testing::TemporaryDirectory home;
-  auto support = home.path() / "data" / "Pelora";
-  std::filesystem::create_directories(support / "Transfer.sqlite");  // a folder where the file should be
+  std::filesystem::create_directories(home.path() / "data");
+  std::ofstream(home.path() / "data" / "Pelora") << "a file where the folder should be";
   auto [status, output] = runApplication(home.path(), "", 200, "2>&1");
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 0);
   EXPECT_NE(output.find("Pelora cannot start"), std::string::npos) << output;
-  EXPECT_TRUE(std::filesystem::is_directory(support / "Transfer.sqlite"));
-}
-
-TEST(ApplicationStart, EndsWhenTheSettingsDatabaseCannotBeOpened) {
-  pelora::testing::TemporaryDirectory home;
-  auto support = home.path() / "data" / "Pelora";
-  std::filesystem::create_directories(support);
-  std::FILE* garbage = std::fopen((support / "Settings.sqlite").c_str(), "w");
-  ASSERT_NE(garbage, nullptr);
-  std::fputs("this is not a database, but it is long enough to look like a header of one....", garbage);
-  std::fclose(garbage);
-  auto [status, output] = runApplication(home.path());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 0);
-  // Nothing after the settings database was opened.
-  EXPECT_EQ(output.find("Catalog.sqlite"), std::string::npos) << output;
+  EXPECT_EQ(output.find("Settings.sqlite"), std::string::npos) << output;
+  std::ifstream kept(home.path() / "data" / "Pelora");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()),
+            "a file where the folder should be");
   EXPECT_FALSE(std::filesystem::exists(home.path() / "state" / "Pelora" / "restorable-windows.json"));
 }
 

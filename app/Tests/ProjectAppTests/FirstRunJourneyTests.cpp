@@ -29,41 +29,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct AppRun {
-  int status = -1;
-  std::vector<std::string> steps;  // the driver's log
-  std::string output;              // the application's own log
-  bool exited() const { return WIFEXITED(status); }
-  int exitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-  bool finished() const { return journey::driverFinished(steps); }
-};
+using journey::AppRun;
 
 std::string readFile(const fs::path& path) {
   std::ifstream file(path);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// Runs the executable with its folders inside `home`, the driver working
-// through `steps`.
 AppRun runApplication(const fs::path& home, const std::vector<std::string>& steps, const std::string& arguments = "",
                       const std::string& environment = "") {
-  fs::create_directories(home / "run");
-  fs::permissions(home / "run", fs::perms::owner_all);
-  const fs::path stepsFile = home / "driver-steps.txt";
-  journey::writeDriverSteps(stepsFile, steps);
-  const fs::path output = home / "application-output.txt";
-  std::string command = "env " + environment;
-  for (const auto& entry : journey::driverEnvironment(PELORA_DRIVER_PLUGINS, stepsFile)) command += " '" + entry + "'";
-  command += " HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CONFIG_HOME='" +
-             (home / "config").string() + "' XDG_STATE_HOME='" + (home / "state").string() + "' XDG_CACHE_HOME='" +
-             (home / "cache").string() + "' XDG_RUNTIME_DIR='" + (home / "run").string() +
-             "' QT_QPA_PLATFORM=offscreen timeout -s KILL 150 '" + PELORA_APP_PATH + "' " + arguments + " >'" +
-             output.string() + "' 2>&1";
-  AppRun run;
-  run.status = std::system(command.c_str());
-  run.steps = journey::driverLog(stepsFile);
-  run.output = readFile(output);
-  return run;
+  return journey::runWithDriver(PELORA_APP_PATH, PELORA_DRIVER_PLUGINS, home, steps, arguments, environment);
 }
 
 // What a project's database says of itself: its integrity and the
@@ -86,15 +61,6 @@ DatabaseFacts facts(const fs::path& file) {
     if (std::find(known.begin(), known.end(), identifier) == known.end()) facts.unknownMigrations.push_back(identifier);
   }
   return facts;
-}
-
-std::string describe(const AppRun& run) {
-  std::string text = "exit status " + std::to_string(run.exitCode()) + "; driver:";
-  for (const auto& step : run.steps) text += "\n  " + step;
-  const std::size_t keep = 6000;
-  text += "\napplication log (end):\n" +
-          (run.output.size() > keep ? run.output.substr(run.output.size() - keep) : run.output);
-  return text;
 }
 
 // A home as a new installation finds it; the lens data comes from a server

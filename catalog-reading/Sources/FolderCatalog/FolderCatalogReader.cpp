@@ -13,7 +13,6 @@
 #include "Database/Connection.h"
 #include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "Database/DatabaseError.h"
-#include "Database/SchemaCheck.h"
 #include "FolderCatalog/FolderScanner.h"
 #include "FolderCatalog/Internal/FolderCatalogQueries.h"
 #include "FolderCatalog/Internal/FolderCatalogRecords.h"
@@ -21,7 +20,6 @@
 #include "FolderCatalog/Internal/PhotoRebuild.h"
 #include "FolderCatalog/Internal/SyncReconciliation.h"
 #include "LocalizedText/LocalizedStandardOrder.h"
-#include "Logging/Logger.h"
 #include "URL/FileError.h"
 
 namespace pelora {
@@ -59,7 +57,7 @@ bool couldNotBeRead(const std::exception_ptr& error, const FolderCatalog::File& 
 
 }  // namespace
 
-Database FolderCatalogReader::openMigrated(const std::string& path, bool inMemory) {
+DatabaseConfiguration FolderCatalogReader::configuration() {
   DatabaseConfiguration configuration;
   // Names sort as a file manager sorts them; the later sort terms decide
   // between names that differ only in letter case.
@@ -68,8 +66,11 @@ Database FolderCatalogReader::openMigrated(const std::string& path, bool inMemor
                          [order](std::string_view text) { return order.sortKeyIgnoringTies(text); });
   };
   configuration.busyTimeout = std::chrono::seconds(5);
-  Database database = inMemory ? Database::inMemory(std::move(configuration))
-                               : Database::openSingle(path, std::move(configuration));
+  return configuration;
+}
+
+Database FolderCatalogReader::openMigrated(const std::string& path, bool inMemory) {
+  Database database = inMemory ? Database::inMemory(configuration()) : Database::openSingle(path, configuration());
   folderCatalogMigrator().migrate(database);
   return database;
 }
@@ -82,32 +83,19 @@ FolderCatalogReader::FolderCatalogReader(const AbsoluteURL& file)
       }()) {}
 
 FolderCatalogReader FolderCatalogReader::openSettingAsideDamage(const AbsoluteURL& file, const std::function<Date()>& now) {
-  const std::string path = file.path();
-  auto replace = [&](const std::string& cause) {
-    const std::string kept = setDamagedDatabaseAside(path, now());
-    Logger("FolderCatalog").error("The folder index could not be opened and was kept as %s: %s", kept.c_str(),
-                                  cause.c_str());
-    return FolderCatalogReader(file);
-  };
-  // Examined before any connection that could recover or checkpoint it
-  // opens it, so that what is kept is what was on disk.
-  static const SchemaReference schema([](Connection& connection) { folderCatalogMigrator().migrate(connection); });
-  const auto schemaDamage = [&](Connection& connection) -> std::optional<std::string> {
-    if (!folderCatalogMigrator().hasCompletedMigrations(connection)) return std::nullopt;
-    return schema.difference(connection);
-  };
-  if (auto damage = findDatabaseFileDamage(path, schemaDamage)) return replace(*damage);
-  std::string cause;
-  try {
-    FolderCatalogReader reader(file);
-    auto damage = reader.database_.read([&](Connection& connection) { return schema.difference(connection); });
-    if (!damage) return reader;
-    cause = "the index is damaged: " + *damage;
-  } catch (const DatabaseError& error) {
-    if (isCircumstantialDatabaseError(error)) throw;
-    cause = error.what();
-  }
-  return replace(cause);
+  ApplicationDatabaseFile index;
+  index.path = file.path();
+  index.contents = "the folder index";
+  index.rebuiltFrom = "the folders it indexes";
+  index.configuration = configuration();
+  index.singleConnection = true;
+  index.migrator = folderCatalogMigrator();
+  index.logCategory = "FolderCatalog";
+  index.now = now;
+  // Made as the constructor makes it, so that a folder that cannot be made
+  // fails with the file system's own words.
+  std::filesystem::create_directories(std::filesystem::path(index.path).parent_path());
+  return FolderCatalogReader(openApplicationDatabase(index));
 }
 
 FolderCatalogReader FolderCatalogReader::inMemory() { return FolderCatalogReader(openMigrated({}, true)); }

@@ -51,14 +51,16 @@ class FolderCatalogReader {
   // migrates it. Throws the file system's, the database's or a migration's
   // error.
   explicit FolderCatalogReader(const AbsoluteURL& file);
-  // The same, for the index the application keeps: a file that is not a
+  // The same, for the index the application keeps, through
+  // openApplicationDatabase (DamagedDatabaseFiles): a file that is not a
   // database or is malformed (SQLite's codes 26 and 11, or its quick check
-  // failing), that the migrations cannot bring up to date, or that lacks a
-  // table, column or index they made, is set aside with its -wal and -shm
-  // as "<name>.damaged-<UTC yyyyMMdd-HHmmss of now()>", byte for byte as it
-  // was on disk, the error logged naming the kept file, and a fresh index
-  // opened in its place (the next sync of each root fills it again). Every
-  // other failure is thrown as by the constructor.
+  // failing), that the migrations cannot bring up to date, that lacks a
+  // table, column or index they made, or a folder or FIFO in its place, is
+  // set aside with its -wal and -shm as "<name>.damaged-<UTC
+  // yyyyMMdd-HHmmss of now()>", byte for byte as it was on disk, the error
+  // logged naming the kept file and posted for the photographer, and a
+  // fresh index opened in its place (the next sync of each root fills it
+  // again). Every other failure is thrown as by the constructor.
   static FolderCatalogReader openSettingAsideDamage(const AbsoluteURL& file, const std::function<Date()>& now);
   // A private index in memory, migrated; it vanishes with its last handle.
   static FolderCatalogReader inMemory();
@@ -105,6 +107,7 @@ class FolderCatalogReader {
 
  private:
   explicit FolderCatalogReader(Database database) : database_(std::move(database)) {}
+  static DatabaseConfiguration configuration();
   static Database openMigrated(const std::string& path, bool inMemory);
 
   Database database_;

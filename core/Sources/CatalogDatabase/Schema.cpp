@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
-#include "Database/DefaultDatabase.h"
+#include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "URL/FileError.h"
 
 namespace pelora {
@@ -82,9 +82,14 @@ Database openCatalogDatabase(const std::optional<URL>& url) {
   std::string path = location.fileSystemPath();
   std::printf("open \"%s\"\n", path.c_str());
   std::fflush(stdout);
-  Database database = openDefaultDatabase(path, catalogDatabaseConfiguration());
-  catalogDatabaseMigrator().migrate(database);
-  return database;
+  ApplicationDatabaseFile file;
+  file.path = path;
+  file.contents = "the catalog of projects";
+  file.rebuiltFrom = "the projects folders";
+  file.configuration = catalogDatabaseConfiguration();
+  file.migrator = catalogDatabaseMigrator();
+  file.logCategory = "CatalogDatabase";
+  return openDefaultApplicationDatabase(file);
 }
 
 void bootstrapCatalogDatabase(DependencyValues& values) {

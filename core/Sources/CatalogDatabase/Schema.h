@@ -185,9 +185,14 @@ URL catalogDatabaseURL();
 
 // Opens the catalog at `url` (default: `catalogDatabaseURL()`), writing the
 // line `open "<path>"` (the decoded path) to standard output, and migrates
-// it. In preview and test contexts the location is ignored and a scratch
-// file is opened instead. Throws what the location, the opening or the
-// migration throws; nothing is kept open then.
+// it. A damaged file (not a database, malformed, lacking what the migration
+// made, a folder or FIFO in its place) is set aside beside itself as
+// "Catalog.sqlite.damaged-<UTC yyyyMMdd-HHmmss>" and a fresh, empty catalog
+// opened, which the reconciler fills from the projects folders
+// (openApplicationDatabase of DamagedDatabaseFiles). In preview and test
+// contexts the location is ignored and a scratch file is opened instead.
+// Throws what the location, the opening or the migration throws otherwise;
+// nothing is kept open then.
 Database openCatalogDatabase(const std::optional<URL>& url = std::nullopt);
 
 // Opens the catalog at its default location and installs it in `values` as

@@ -7,7 +7,7 @@
 
 #include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
 #include "Concurrency/Cancellation.h"
-#include "Database/DefaultDatabase.h"
+#include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "IssueReporting/IssueReporting.h"
 #include "SettingsModel/ExportConfiguration.h"
 #include "SettingsModel/ProjectTemplates.h"
@@ -170,9 +170,13 @@ Database openSettingsDatabase(const std::optional<URL>& url) {
   std::string path = location.fileSystemPath();
   std::printf("open \"%s\"\n", path.c_str());
   std::fflush(stdout);
-  Database database = openDefaultDatabase(path, settingsDatabaseConfiguration());
-  settingsDatabaseMigrator().migrate(database);
-  return database;
+  ApplicationDatabaseFile file;
+  file.path = path;
+  file.contents = "the registered folders, project templates, presets and import sources";
+  file.configuration = settingsDatabaseConfiguration();
+  file.migrator = settingsDatabaseMigrator();
+  file.logCategory = "SettingsDatabase";
+  return openDefaultApplicationDatabase(file);
 }
 
 void prepareSettingsDatabase(DependencyValues& values) {

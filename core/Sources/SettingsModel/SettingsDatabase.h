@@ -37,6 +37,8 @@ struct SettingsDatabaseKey {
 URL settingsDatabaseURL();
 
 // Whether a file exists at the default location. Creates and opens nothing.
+// Whatever stands there counts, a damaged file that the opening then sets
+// aside too: the installation was used before.
 bool settingsDatabaseExists();
 
 // The six migrations, in order, under their names.
@@ -44,9 +46,13 @@ DatabaseMigrator settingsDatabaseMigrator();
 
 // Opens the database at `url` (default: `settingsDatabaseURL()`), writing the
 // line `open "<path>"` to standard output, and brings it to the current
-// schema. In preview and test contexts the location is ignored and a scratch
-// file is opened instead. Throws what the location, the opening or a
-// migration throws; nothing is kept open then.
+// schema. A damaged file (not a database, malformed, lacking what the
+// migrations made, a folder or FIFO in its place) is set aside beside itself
+// as "Settings.sqlite.damaged-<UTC yyyyMMdd-HHmmss>" and a fresh one opened
+// with the rows the kept one still yields (openApplicationDatabase of
+// DamagedDatabaseFiles). In preview and test contexts the location is
+// ignored and a scratch file is opened instead. Throws what the location,
+// the opening or a migration throws otherwise; nothing is kept open then.
 Database openSettingsDatabase(const std::optional<URL>& url = std::nullopt);
 
 // Opens the database at its default location and installs it in `values` as

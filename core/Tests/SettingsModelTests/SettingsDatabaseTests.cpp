@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,17 +135,86 @@ TEST(SettingsDatabase, AFileWithTheFirstTwoMigrationsGetsTheRestInOneOpening) {
   EXPECT_EQ(old->defaultSortInvert, std::nullopt);
 }
 
-TEST(SettingsDatabase, AFailingMigrationLeavesTheEarlierOnesAndThrows) {
+// A file the migrations cannot bring up to date (another program's table
+// under one of the names) keeps no one out: it is set aside as the
+// migrations left it, and a fresh file takes its place.
+TEST(SettingsDatabase, AFileTheMigrationsCannotBringUpToDateIsSetAsideForAFreshOne) {
   testing::TemporaryDirectory temporary;
   auto file = temporary.path() / "Foreign.sqlite";
   Database::openSingle(file.string()).write([](Connection& c) { c.execute("CREATE TABLE transferPresets (x)"); });
+  std::optional<Database> opened;
   inLiveSupportFolder(temporary.path(), [&] {
     ::testing::internal::CaptureStdout();
-    EXPECT_THROW(openSettingsDatabase(URL::fileURL(file.string(), false)), DatabaseError);
+    opened = openSettingsDatabase(URL::fileURL(file.string(), false));
     ::testing::internal::GetCapturedStdout();
   });
-  Database database = Database::openSingle(file.string());
-  EXPECT_EQ(appliedNames(database), std::vector<std::string>{"Create initial tables"});
+  EXPECT_EQ(appliedNames(*opened), kMigrationNames);
+  opened.reset();
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(temporary.path()))
+    if (entry.path().filename().string().starts_with("Foreign.sqlite.damaged-")) kept.push_back(entry.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(appliedNames(Database::openSingle(kept[0])), std::vector<std::string>{"Create initial tables"});
+}
+
+// What matters most in the settings are the photographer's folders and
+// presets: a page of noise over one table loses that table's rows and those
+// that refer to them, and nothing else.
+TEST(SettingsDatabase, ADamagedFileIsSetAsideAndTheRowsItStillYieldsAreKept) {
+  testing::TemporaryDirectory temporary;
+  const auto file = temporary.path() / "Settings.sqlite";
+  const URL url = URL::fileURL(file.string(), false);
+  const auto open = [&] {
+    std::optional<Database> database;
+    inLiveSupportFolder(temporary.path(), [&] {
+      ::testing::internal::CaptureStdout();
+      database = openSettingsDatabase(url);
+      ::testing::internal::GetCapturedStdout();
+    });
+    return *database;
+  };
+  open().write([](Connection& c) {
+    const auto folder = testing::insertRegistration(c, "/Photos");
+    const std::string id = folder.id.lowercaseString();
+    c.execute(R"(INSERT INTO projectTemplates (name, rootPathRegistrationId) VALUES ('Shoots', ?))", id);
+    c.execute(R"(INSERT INTO exportPresets (name, rootPathRegistrationId) VALUES ('Web', ?), ('Print', NULL))", id);
+    c.execute(R"(INSERT INTO transferPresets (id, name) VALUES ('t', 'Card'))");
+    c.execute(R"(INSERT INTO transferPresetDestinations (transferPresetId, pathRegistrationId, position)
+                 VALUES ('t', ?, 0))", id);
+    c.execute(R"(INSERT INTO importSources (id, kind, name, pathRegistrationId, position)
+                 VALUES ('s', 'lightroom', 'Catalog', ?, 0))", id);
+    c.execute(R"(INSERT INTO lightroomCatalogRoots (importSourceId, absolutePath, pathRegistrationId)
+                 VALUES ('s', '/Photos/2024', ?))", id);
+  });
+  // The last connection gone, the file holds every row.
+  ASSERT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+  std::int64_t page = 0;
+  {
+    auto connection = Connection::open("file:" + file.string() + "?immutable=1", {.readonly = true});
+    page = *connection->fetchOne<std::int64_t>("SELECT rootpage FROM sqlite_master WHERE name = 'importSources'");
+  }
+  {
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp((page - 1) * 4096);
+    out << std::string(4096, '\x5a');
+  }
+
+  const Database fresh = open();
+  EXPECT_EQ(appliedNames(fresh), kMigrationNames);
+  auto counts = fresh.read([](Connection& c) {
+    std::vector<std::int64_t> counts;
+    for (const char* table : {"pathRegistrations", "projectTemplates", "exportPresets", "transferPresets",
+                              "transferPresetDestinations", "importSources", "lightroomCatalogRoots"})
+      counts.push_back(*c.fetchOne<std::int64_t>(std::string("SELECT count(*) FROM ") + table));
+    return counts;
+  });
+  EXPECT_EQ(counts, (std::vector<std::int64_t>{1, 1, 2, 1, 1, 0, 0}));
+  EXPECT_EQ(fresh.read([](Connection& c) { return c.fetchAll<std::string>("SELECT name FROM exportPresets ORDER BY name"); }),
+            (std::vector<std::string>{"Print", "Web"}));
+  std::size_t kept = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(temporary.path()))
+    kept += entry.path().filename().string().starts_with("Settings.sqlite.damaged-");
+  EXPECT_EQ(kept, 1u);
 }
 
 TEST(SettingsDatabase, ASupportFolderThatCannotBeMadeFailsBeforeAnythingIsOpened) {

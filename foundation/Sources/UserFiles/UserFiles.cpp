@@ -128,6 +128,15 @@ std::optional<std::string> readUserFileIfPresent(const std::string& path, std::u
 
 namespace {
 
+// The words for an item of `mode` that is no regular file.
+std::optional<std::string> kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return std::nullopt;
+}
+
 std::string sizeText(std::uint64_t bytes) {
   // The bounds are powers of two: 16 MiB reads "16 MB".
   return formatByteCount(std::int64_t(std::min<std::uint64_t>(bytes, INT64_MAX)), ByteCountStyle::memory);
@@ -152,16 +161,19 @@ std::string userFileProblem(const FileError& error, std::uint64_t maximumBytes) 
     case EINVAL:
     case ENXIO:
       if (known) {
-        if (S_ISDIR(status.st_mode)) return "It is a folder, not a file.";
-        if (S_ISFIFO(status.st_mode)) return "It is a named pipe (FIFO), not a file.";
-        if (S_ISSOCK(status.st_mode)) return "It is a socket, not a file.";
-        if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "It is a device, not a file.";
+        if (auto kind = kindOf(status.st_mode)) return "It is " + *kind + ", not a file.";
       }
       if (error.posixError == ENXIO) return "It is a socket, not a file.";
       return "It is not a regular file.";
     default: break;
   }
   return error.what();
+}
+
+std::optional<std::string> nonRegularFileKind(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return kindOf(status.st_mode);
 }
 
 }  // namespace pelora

@@ -91,4 +91,10 @@ std::optional<std::string> readUserFileIfPresent(const std::string& path, std::u
 // is no regular one is looked up again (stat, which never opens it).
 std::string userFileProblem(const FileError& error, std::uint64_t maximumBytes);
 
+// What stands at `path` (links followed) when it is no regular file: "a
+// folder", "a named pipe (FIFO)", "a socket" or "a device". None for a
+// regular file, or when nothing is found there. Looks with stat: opens
+// nothing.
+std::optional<std::string> nonRegularFileKind(const std::string& path);
+
 }  // namespace pelora

@@ -9,10 +9,7 @@
 #include "URL/FileError.h"
 #include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "Database/DefaultDatabase.h"
-#include "Database/SchemaCheck.h"
-#include "Database/DatabaseError.h"
 #include "Dependencies/BuiltinDependencies.h"
-#include "Logging/Logger.h"
 
 namespace pelora {
 
@@ -127,26 +124,6 @@ Database openUnmigrated(const std::optional<URL>& url) {
   return openDefaultDatabase(url->fileSystemPath(), transferDatabaseConfiguration());
 }
 
-// The tables, columns and indexes the four migrations make.
-const SchemaReference& ledgerSchema() {
-  static const SchemaReference value([](Connection& connection) { transferDatabaseMigrator().migrate(connection); });
-  return value;
-}
-
-// What a ledger whose migrations are all recorded lacks of their work;
-// an older ledger is compared once its migrations have run.
-std::optional<std::string> schemaDamage(Connection& connection) {
-  if (!transferDatabaseMigrator().hasCompletedMigrations(connection)) return std::nullopt;
-  return ledgerSchema().difference(connection);
-}
-
-Database replaceDamagedLedger(const URL& url, const std::string& cause) {
-  const std::string kept = setDamagedDatabaseAside(url.fileSystemPath(), dependency<DateGenerator>()());
-  Logger("TransferDatabase")
-      .error("The transfer ledger could not be opened and was kept as %s: %s", kept.c_str(), cause.c_str());
-  return openTransferDatabase(url);
-}
-
 }  // namespace
 
 Database openTransferDatabase(const std::optional<URL>& url) {
@@ -156,28 +133,13 @@ Database openTransferDatabase(const std::optional<URL>& url) {
 }
 
 Database openTransferDatabaseSettingAsideDamage(const URL& url) {
-  // Examined before any connection that could recover or checkpoint it
-  // opens it, so that a damaged ledger is kept as it was on disk.
-  if (auto damage = findDatabaseFileDamage(url.fileSystemPath(), schemaDamage)) return replaceDamagedLedger(url, *damage);
-  std::optional<Database> database;
-  try {
-    database.emplace(openUnmigrated(url));
-  } catch (const DatabaseError& error) {
-    if (!isDamagedDatabaseError(error)) throw;
-    return replaceDamagedLedger(url, error.what());
-  }
-  std::string cause;
-  try {
-    transferDatabaseMigrator().migrate(*database);
-    auto damage = database->read([](Connection& connection) { return ledgerSchema().difference(connection); });
-    if (!damage) return std::move(*database);
-    cause = "the ledger is damaged: " + *damage;
-  } catch (const DatabaseError& error) {
-    if (isCircumstantialDatabaseError(error)) throw;
-    cause = error.what();
-  }
-  database.reset();  // closed before its file is moved
-  return replaceDamagedLedger(url, cause);
+  ApplicationDatabaseFile file;
+  file.path = url.fileSystemPath();
+  file.contents = "the record of transfers";
+  file.configuration = transferDatabaseConfiguration();
+  file.migrator = transferDatabaseMigrator();
+  file.logCategory = "TransferDatabase";
+  return openDefaultApplicationDatabase(file);
 }
 
 void bootstrapTransferDatabase(DependencyValues& values, const std::optional<URL>& url) {

@@ -53,17 +53,16 @@ void bootstrapTransferDatabase(DependencyValues& values, const std::optional<URL
 // queries use when they name none).
 void bootstrapTransferDatabaseAsDefault(DependencyValues& values, const std::optional<URL>& url);
 
-// Opens the ledger at launch. A file that is not a database or is malformed
-// (SQLite's codes 26 and 11, or its quick check failing), one that the
-// migrations cannot bring to the current shape, or one that lacks a table,
-// column or index they made, must not keep the photographer out of every
-// project: it is set aside (with its -wal and -shm files) as
+// Opens the ledger at launch through openApplicationDatabase
+// (DamagedDatabaseFiles): a damaged file (not a database, malformed, one
+// that the migrations cannot bring to the current shape or that lacks what
+// they made, a folder or FIFO in its place) must not keep the photographer
+// out of every project. It is set aside, with its -wal and -shm files, as
 // "Transfer.sqlite.damaged-<UTC yyyyMMdd-HHmmss>" beside itself, never
-// deleted, the error is logged naming the kept file, and a fresh ledger is
-// opened in its place. The file is examined before anything opens it that
-// could recover or checkpoint it, so what is kept of a damaged file is what
-// was on disk, byte for byte. Every other failure (its folder, permissions,
-// a locked or full disk) is thrown as by `openTransferDatabase`.
+// deleted, the error is logged naming the kept file, and a fresh ledger
+// opened in its place holds the records the kept one still yields. Every
+// other failure (its folder, permissions, a locked or full disk) is thrown
+// as by `openTransferDatabase`.
 Database openTransferDatabaseSettingAsideDamage(const URL& url);
 
 // Inside a write transaction, at launch: every run still "running" (left so

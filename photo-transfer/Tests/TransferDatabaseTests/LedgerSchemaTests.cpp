@@ -20,6 +20,7 @@
 #include "TestSupport/TestSupport.h"
 #include "TransferCore/TransferRecorder.h"
 #include "TransferDatabase/TransferSeed.h"
+#include "URL/FileError.h"
 
 namespace pelora {
 namespace {
@@ -350,11 +351,20 @@ TEST_F(DamagedLedger, ALedgerTheMigrationsCannotBringUpToDateIsKeptAside) {
   EXPECT_TRUE(fs::exists(file().string() + ".damaged-20260101-100000"));
 }
 
-TEST_F(DamagedLedger, AnyOtherFailureStillEndsTheLaunchAndMovesNothing) {
-  fs::create_directories(file());  // a folder where the file should be
-  EXPECT_THROW(live([&] { openTransferDatabaseSettingAsideDamage(url()); }), DatabaseError);
-  EXPECT_EQ(names(), (std::vector<std::string>{"Transfer.sqlite"}));
-  EXPECT_TRUE(fs::is_directory(file()));
+// A folder in the ledger's place is set aside as a damaged file is; a
+// failure that says nothing of the file (its folder cannot be made) still
+// ends the launch.
+TEST_F(DamagedLedger, AFolderInItsPlaceIsSetAsideButAnyOtherFailureEndsTheLaunchAndMovesNothing) {
+  fs::create_directories(file() / "inside");
+  Database fresh = live([&] { return openTransferDatabaseSettingAsideDamage(url()); });
+  EXPECT_EQ(transferDatabaseMigrator().appliedIdentifiers(fresh).size(), 4u);
+  EXPECT_TRUE(fs::is_directory(file().string() + ".damaged-20260101-100000/inside"));
+
+  fresh = Database::inMemory();
+  fs::remove_all(file().parent_path());
+  std::ofstream(file().parent_path()) << "a file where the folder should be";
+  EXPECT_THROW(live([&] { openTransferDatabaseSettingAsideDamage(url()); }), FileError);
+  EXPECT_EQ(contents(file().parent_path()), "a file where the folder should be");
 }
 
 // A ledger left as a killed process leaves it: committed changes still in

@@ -9,7 +9,10 @@
 //   button <text>        a shown, enabled button of the working window
 //                        showing that text, clicked
 //   alert <text>         a shown message box whose text or informative text
-//                        holds <text>; its default (or first) button clicked
+//                        holds <text> (each of several, written
+//                        "<text> | <text> ..."); its default (or first)
+//                        button clicked
+//   noalert              no message box shown
 //   show <objectName>    a shown widget of that name
 //   absent <objectName>  no shown widget of that name
 //   window <title>       a shown top-level window of that title, made active
@@ -93,11 +96,17 @@ class WidgetDriver : public QObject {
     return nullptr;
   }
 
-  static QMessageBox* shownAlert(const QString& text) {
+  // A shown message box holding every one of `texts` ("a | b"); with no
+  // texts, any shown message box.
+  static QMessageBox* shownAlert(const QString& texts) {
+    const QStringList wanted = texts.isEmpty() ? QStringList() : texts.split(QStringLiteral(" | "));
     for (QWidget* top : QApplication::topLevelWidgets()) {
       auto* box = qobject_cast<QMessageBox*>(top);
-      if (box && box->isVisible() && (box->text().contains(text) || box->informativeText().contains(text)))
-        return box;
+      if (!box || !box->isVisible()) continue;
+      bool holdsAll = true;
+      for (const QString& text : wanted)
+        holdsAll = holdsAll && (box->text().contains(text) || box->informativeText().contains(text));
+      if (holdsAll) return box;
     }
     return nullptr;
   }
@@ -159,6 +168,7 @@ class WidgetDriver : public QObject {
       clickLater(button);
       return true;
     }
+    if (verb == "noalert") return shownAlert(QString()) == nullptr;
     if (verb == "show") return shownNamed(argument) != nullptr;
     if (verb == "absent") return shownNamed(argument) == nullptr;
     if (verb == "button") {

@@ -1,0 +1,83 @@
+// What the photographer is told of a database the application set aside:
+// the file it was, the name it is kept under, what was wrong with it and
+// what of it the fresh one holds; and the board on which every setting aside
+// of this run is posted for whoever tells them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Coding/Coding.h"
+
+namespace pelora {
+
+struct SetAsideDatabase {
+  // What the kept file still yielded, copied row by row into the fresh one.
+  struct CarriedOver {
+    // The rows read from it, and those of them the fresh database holds (a
+    // row whose key another row took, or whose referenced row is lost, is
+    // left out).
+    std::int64_t read = 0;
+    std::int64_t carried = 0;
+    // Whether every table was read to its end.
+    bool complete = false;
+    PELORA_RECORD(CarriedOver, read, carried, complete)
+  };
+
+  // Where the file was, and where the fresh one is now.
+  std::string path;
+  // The full name the damaged file is kept under.
+  std::string keptAs;
+  // What was wrong with it, in SQLite's words or ours.
+  std::string damage;
+  // What it holds, for a sentence: "the settings".
+  std::string contents;
+  // Where the fresh one is made again from, when it is ("the projects
+  // folders"); nothing is carried over then.
+  std::optional<std::string> rebuiltFrom;
+  // None when nothing was read from the kept file: it was no file, or
+  // nothing of it is carried over.
+  std::optional<CarriedOver> carriedOver;
+
+  PELORA_RECORD(SetAsideDatabase, path, keptAs, damage, contents, rebuiltFrom, carriedOver)
+};
+
+// The sentence that tells what the fresh database holds of the kept one,
+// with a space before it: " All that it held (12 rows) was carried over."
+std::string describeCarriedOver(const SetAsideDatabase::CarriedOver& carried);
+
+// The sentences that tell of one setting aside: which file, why, the name it
+// is kept under, and what the fresh one holds of it.
+std::string describeSetAsideDatabase(const SetAsideDatabase& database);
+
+// The settings aside of this run. Posting may come from any thread; what is
+// posted before anyone reads the board waits on it.
+class SetAsideDatabases {
+ public:
+  void post(SetAsideDatabase database);
+
+  // From now on, `deliver` receives what is posted: at once what waits, and
+  // each later one on the thread that posts it. Replaces an earlier one.
+  void deliverTo(std::function<void(std::vector<SetAsideDatabase>)> deliver);
+
+ private:
+  std::mutex mutex_;
+  std::vector<SetAsideDatabase> waiting_;
+  std::shared_ptr<const std::function<void(std::vector<SetAsideDatabase>)>> deliver_;
+};
+
+// The board of the process (of the test, in tests).
+struct SetAsideDatabasesKey {
+  using Value = std::shared_ptr<SetAsideDatabases>;
+  static constexpr std::string_view dependencyName = "SetAsideDatabases";
+  static Value liveValue() { return std::make_shared<SetAsideDatabases>(); }
+  static Value testValue() { return std::make_shared<SetAsideDatabases>(); }
+};
+
+}  // namespace pelora

@@ -1,0 +1,280 @@
+// An application database damaged the ways files are damaged in the world
+// (its header zeroed, cut short, a page overwritten, something else in its
+// place) is set aside as it lay, and a fresh one holds what the kept one
+// still yields.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
+#include "DamagedDatabaseFiles/SetAsideDatabases.h"
+#include "Dependencies/BuiltinDependencies.h"
+#include "Dependencies/Dependencies.h"
+#include "TestSupport/SpecialFiles.h"
+#include "TestSupport/TestSupport.h"
+#include "URL/FileError.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kNow = 1767261600;  // 2026-01-01 10:00:00 UTC
+constexpr const char* kSuffix = ".damaged-20260101-100000";
+
+// A small database of its own: folders, presets that refer to them, tags,
+// and notes large enough to fill the second half of the file.
+DatabaseMigrator migrator() {
+  DatabaseMigrator migrator;
+  migrator.registerMigration("Create folders and presets", [](Connection& c) {
+    c.execute(R"(CREATE TABLE "folders" ("id" TEXT PRIMARY KEY NOT NULL, "name" TEXT NOT NULL) STRICT)");
+    c.execute(R"(CREATE TABLE "presets" ("id" TEXT PRIMARY KEY NOT NULL,
+      "folderId" TEXT REFERENCES "folders"("id") ON DELETE RESTRICT, "name" TEXT NOT NULL) STRICT)");
+  });
+  migrator.registerMigration("Add tags and notes", [](Connection& c) {
+    c.execute(R"(CREATE TABLE "tags" ("name" TEXT PRIMARY KEY NOT NULL) STRICT)");
+    c.execute(R"(CREATE TABLE "notes" ("id" INTEGER PRIMARY KEY, "body" BLOB NOT NULL) STRICT)");
+  });
+  return migrator;
+}
+
+ApplicationDatabaseFile fileAt(const fs::path& path) {
+  ApplicationDatabaseFile file;
+  file.path = path.string();
+  file.contents = "the presets";
+  file.migrator = migrator();
+  file.now = [] { return Date::fromSecondsSince1970(kNow); };
+  return file;
+}
+
+constexpr int kNotes = 20;
+
+void fill(Connection& c) {
+  c.execute(R"(INSERT INTO "folders" VALUES ('a', 'Alps'), ('b', 'Beach'), ('c', 'City'))");
+  c.execute(R"(INSERT INTO "presets" VALUES ('p1', 'a', 'One'), ('p2', 'b', 'Two'), ('p3', 'c', 'Three'),
+    ('p4', NULL, 'Loose'))");
+  c.execute(R"(INSERT INTO "tags" VALUES ('x'), ('y'))");
+  for (int i = 1; i <= kNotes; ++i) c.execute(R"(INSERT INTO "notes" VALUES (?, zeroblob(3000)))", i);
+}
+
+// A sound file, checkpointed and closed: the main file holds everything.
+void writeSound(const fs::path& path) {
+  Database database = Database::openPool(path.string());
+  migrator().migrate(database);
+  database.write(fill);
+}
+
+std::string contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void overwrite(const fs::path& path, std::int64_t offset, const std::string& bytes) {
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(offset);
+  out << bytes;
+}
+
+std::string noise(std::size_t size) {
+  std::mt19937 random(11);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+// Overwrites the root page of `table` with noise.
+void damagePageOf(const fs::path& path, const std::string& table) {
+  std::int64_t page = 0;
+  {
+    auto connection = Connection::open("file:" + path.string() + "?immutable=1", {.readonly = true});
+    page = *connection->fetchOne<std::int64_t>("SELECT rootpage FROM sqlite_master WHERE name = ?", table);
+  }
+  overwrite(path, (page - 1) * 4096, noise(4096));
+}
+
+std::map<std::string, std::int64_t> rowCounts(const Database& database) {
+  return database.read([](Connection& c) {
+    std::map<std::string, std::int64_t> counts;
+    for (const char* table : {"folders", "presets", "tags", "notes"})
+      counts[table] = *c.fetchOne<std::int64_t>(std::string("SELECT count(*) FROM \"") + table + "\"");
+    return counts;
+  });
+}
+
+using Counts = std::map<std::string, std::int64_t>;
+
+struct Case {
+  std::string name;
+  std::function<void(const fs::path&)> damage;
+  // What the kept item is: a file kept byte for byte, or another kind.
+  bool keptAsFile;
+  // What the notice says was carried over; none when nothing was tried.
+  std::optional<SetAsideDatabase::CarriedOver> carried;
+  // The rows of the fresh file, table by table; for "notes", a negative
+  // count is a bound: fewer than that many.
+  Counts rows;
+};
+
+TEST(ApplicationDatabase, EachDamageIsSetAsideAsItLayAndTheFreshFileHoldsWhatTheKeptOneYields) {
+  const Counts none{{"folders", 0}, {"presets", 0}, {"tags", 0}, {"notes", 0}};
+  std::vector<Case> cases{
+      {"its header zeroed",
+       [](const fs::path& p) {
+         writeSound(p);
+         overwrite(p, 0, std::string(100, '\0'));
+       },
+       true, SetAsideDatabase::CarriedOver{0, 0, false}, none},
+      // The small tables lie in the first pages, the notes after them.
+      {"cut in half",
+       [](const fs::path& p) {
+         writeSound(p);
+         fs::resize_file(p, fs::file_size(p) / 2);
+       },
+       true, std::nullopt, {{"folders", 3}, {"presets", 4}, {"tags", 2}, {"notes", -kNotes}}},
+      // The presets of the lost folders go with them; the loose one stays.
+      {"a page of noise over the folders",
+       [](const fs::path& p) {
+         writeSound(p);
+         damagePageOf(p, "folders");
+       },
+       true, SetAsideDatabase::CarriedOver{4 + 2 + kNotes, 1 + 2 + kNotes, false},
+       {{"folders", 0}, {"presets", 1}, {"tags", 2}, {"notes", kNotes}}},
+      {"a table its migrations made gone",
+       [](const fs::path& p) {
+         writeSound(p);
+         Connection::open(p.string())->execute(R"(DROP TABLE "tags")");
+       },
+       true, SetAsideDatabase::CarriedOver{3 + 4 + kNotes, 3 + 4 + kNotes, true},
+       {{"folders", 3}, {"presets", 4}, {"tags", 0}, {"notes", kNotes}}},
+      // Committed rows still in the -wal are read through a recovery of a
+      // copy: the third tag, written after the last checkpoint.
+      {"a page of noise with rows waiting in the -wal",
+       [](const fs::path& p) {
+         testing::TemporaryDirectory source;
+         const fs::path file = source.path() / "Presets.sqlite";
+         writeSound(file);
+         auto connection = Connection::open(file.string());
+         connection->fetchOne<std::string>("PRAGMA journal_mode = WAL");
+         connection->fetchOne<std::int64_t>("PRAGMA wal_autocheckpoint = 0");
+         connection->execute(R"(INSERT INTO "tags" VALUES ('z'))");
+         for (const char* side : {"", "-wal", "-shm"}) fs::copy_file(file.string() + side, p.string() + side);
+         damagePageOf(p, "notes");
+       },
+       true, SetAsideDatabase::CarriedOver{3 + 4 + 3, 3 + 4 + 3, false},
+       {{"folders", 3}, {"presets", 4}, {"tags", 3}, {"notes", 0}}},
+      {"a text file", [](const fs::path& p) { std::ofstream(p) << "folders: Alps, Beach, City\n" << noise(200); },
+       true, SetAsideDatabase::CarriedOver{0, 0, false}, none},
+  };
+  for (testing::SpecialFile kind : testing::specialFiles()) {
+    // The file of 8 GiB holds nothing but zeros: a file, but no database.
+    const bool isFile = kind == testing::SpecialFile::huge;
+    cases.push_back({testing::describe(kind), [kind](const fs::path& p) { testing::placeSpecialFile(p, kind); },
+                     isFile, isFile ? std::optional(SetAsideDatabase::CarriedOver{0, 0, false}) : std::nullopt, none});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TemporaryDirectory folder;
+    const fs::path path = folder.path() / "Presets.sqlite";
+    c.damage(path);
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    const std::string bytes = c.keptAsFile && fs::file_size(path) < (1u << 20) ? contents(path) : std::string();
+    auto board = std::make_shared<SetAsideDatabases>();
+    std::vector<SetAsideDatabase> posted;
+    board->deliverTo([&](std::vector<SetAsideDatabase> databases) {
+      posted.insert(posted.end(), databases.begin(), databases.end());
+    });
+    Database fresh = withDependencies([&](DependencyValues& values) { values.set<SetAsideDatabasesKey>(board); },
+                                      [&] { return openApplicationDatabase(fileAt(path)); });
+
+    const fs::path kept = path.string() + kSuffix;
+    struct stat after {};
+    ASSERT_EQ(::lstat(kept.c_str(), &after), 0) << "nothing kept";
+    EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the kept item is of another kind";
+    EXPECT_EQ(after.st_ino, before.st_ino) << "kept by a rename, never a copy";
+    if (!bytes.empty()) {
+      EXPECT_EQ(contents(kept), bytes);
+    }
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].keptAs, kept.string());
+    EXPECT_EQ(posted[0].path, path.string());
+    EXPECT_FALSE(posted[0].damage.empty());
+    if (c.carried) {
+      EXPECT_EQ(posted[0].carriedOver, c.carried);
+    } else if (c.keptAsFile) {
+      ASSERT_TRUE(posted[0].carriedOver);
+      EXPECT_EQ(posted[0].carriedOver->carried, posted[0].carriedOver->read);
+      EXPECT_FALSE(posted[0].carriedOver->complete);
+    } else {
+      EXPECT_EQ(posted[0].carriedOver, std::nullopt);
+    }
+
+    EXPECT_TRUE(migrator().hasCompletedMigrations(fresh));
+    const Counts rows = rowCounts(fresh);
+    for (const auto& [table, expected] : c.rows) {
+      if (expected < 0)
+        EXPECT_LT(rows.at(table), -expected) << table;
+      else
+        EXPECT_EQ(rows.at(table), expected) << table;
+    }
+    // Each reference of what was carried over holds.
+    EXPECT_TRUE(fresh.read([](Connection& c) { return c.fetchAll<std::string>("SELECT \"table\" FROM pragma_foreign_key_check"); })
+                    .empty());
+  }
+}
+
+TEST(ApplicationDatabase, ASoundFileOpensAsItIsAndNothingIsTold) {
+  testing::TemporaryDirectory folder;
+  const fs::path path = folder.path() / "Presets.sqlite";
+  writeSound(path);
+  auto board = std::make_shared<SetAsideDatabases>();
+  std::size_t told = 0;
+  board->deliverTo([&](std::vector<SetAsideDatabase> databases) { told += databases.size(); });
+  Database database = withDependencies([&](DependencyValues& values) { values.set<SetAsideDatabasesKey>(board); },
+                                       [&] { return openApplicationDatabase(fileAt(path)); });
+  EXPECT_EQ(rowCounts(database), (Counts{{"folders", 3}, {"presets", 4}, {"tags", 2}, {"notes", kNotes}}));
+  EXPECT_EQ(told, 0u);
+  EXPECT_FALSE(fs::exists(path.string() + kSuffix));
+}
+
+// A failure that says nothing of the file (its folder cannot be made) is
+// thrown, and nothing is moved.
+TEST(ApplicationDatabase, AFolderThatCannotBeMadeIsThrownAndMovesNothing) {
+  testing::TemporaryDirectory folder;
+  std::ofstream(folder.path() / "occupied") << "a file where the folder should be";
+  EXPECT_THROW(openApplicationDatabase(fileAt(folder.path() / "occupied" / "Presets.sqlite")), FileError);
+  EXPECT_EQ(contents(folder.path() / "occupied"), "a file where the folder should be");
+}
+
+// What waits on the board reaches the first reader at once; later ones
+// reach it as they are posted.
+TEST(SetAsideDatabases, WhatWaitsIsDeliveredToTheFirstReaderAndLaterOnesAsTheyCome) {
+  const auto at = [](std::string path) {
+    SetAsideDatabase database;
+    database.path = std::move(path);
+    return database;
+  };
+  SetAsideDatabases board;
+  board.post(at("/a"));
+  board.post(at("/b"));
+  std::vector<std::vector<std::string>> deliveries;
+  board.deliverTo([&](std::vector<SetAsideDatabase> databases) {
+    std::vector<std::string> paths;
+    for (const auto& database : databases) paths.push_back(database.path);
+    deliveries.push_back(paths);
+  });
+  board.post(at("/c"));
+  EXPECT_EQ(deliveries, (std::vector<std::vector<std::string>>{{"/a", "/b"}, {"/c"}}));
+}
+
+}  // namespace
+}  // namespace pelora
