@@ -133,11 +133,18 @@ void writeMPO(const std::filesystem::path& path, const std::vector<JPEGFixture>&
 // rotation and mirroring (`irot`, `imir`) of the EXIF orientation
 // `containerOrientation` (1 writes neither), and an EXIF block naming the
 // camera ("Pelora", "Phone") with `exifOrientation` (0 writes none). Its
-// `ispe` holds the stored size, as phones and the standard have it.
+// `ispe` holds the stored size, and each image lists its rotation and
+// mirroring after its other properties, as phones and the standard have it
+// (so libheif's own width and height of it are those of the turned picture).
+// With `codec` AV1 it is an AVIF.
 struct HEICFixture {
+  enum class Codec { hevc, av1 };
   int width = 64, height = 48;  // the stored pixels
   int containerOrientation = 1;
   int exifOrientation = 0;
+  // An XMP packet holding this `tiff:Orientation` (0 writes none).
+  int xmpOrientation = 0;
+  Codec codec = Codec::hevc;
   std::array<std::array<std::uint8_t, 3>, 4> quadrants = {
       {{{220, 40, 40}}, {{40, 200, 40}}, {{40, 60, 220}}, {{230, 230, 230}}}};
   // A pattern that differs in every pixel laid over the quadrants, so that
@@ -149,6 +156,11 @@ struct HEICFixture {
   std::array<std::array<int, 3>, 4> shownQuadrants(int orientation) const;
 };
 void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture);
+
+// Gives an existing PNG, JPEG or TIFF file an XMP packet holding the
+// orientation `orientation` (`tiff:Orientation`) and nothing else, through
+// exiv2; its EXIF is left as it is.
+void writeXMPOrientation(const std::filesystem::path& path, int orientation);
 
 // The colours of four quadrants (top left, top right, bottom left, bottom
 // right) as a picture stored with them shows under the EXIF orientation
