@@ -509,6 +509,9 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
   testing::writeHEIC(whole / "IMG.HEIC", {.width = 256, .height = 192, .textured = true});
   cut(whole / "IMG.HEIC", "cut.heic", fs::file_size(whole / "IMG.HEIC") / 2);
   cut(whole / "IMG.HEIC", "header.heic", 300);
+  // A HEIC whose coded picture is far larger than the 64 × 48 it declares.
+  testing::writeMisdeclaredHEIF(folder / "coded.heic", {.declaredWidth = 64, .declaredHeight = 48,
+                                                        .codedWidth = 2048, .codedHeight = 1536});
   // A TIFF cut before its directory (libtiff's messages name the file by its
   // path), and one whose directory comes first and whose strip is cut.
   testing::TIFFFixture tiff8;
@@ -567,6 +570,7 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
       {"clip.heic", "the file is an MPEG-4 video, a kind Pelora does not read"},
       {"cut.heic", "the HEIF file ends before its image data does"},
       {"header.heic", "the HEIF file ends before its image data does"},
+      {"coded.heic", "the HEIF file is damaged; its coded picture is larger than the image it declares"},
       {"cut.tif", "the TIFF file ends before its image data does"},
       {"strip.tif", "the TIFF file ends before its image data does"},
       {"IMG.BMP", "the file is a BMP image, a kind Pelora does not read"},

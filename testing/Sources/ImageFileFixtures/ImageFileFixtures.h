@@ -157,6 +157,23 @@ struct HEICFixture {
 };
 void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture);
 
+// A HEIF of one flat grey picture of `encodedWidth` × `encodedHeight`
+// pixels, coded by libheif, in a file of our own writing whose image item
+// declares `declaredWidth` × `declaredHeight` in its `ispe`, as damage or a
+// faulty writer leaves one: with `codedWidth` and `codedHeight` (HEVC only)
+// its sequence parameter set is rewritten to code a picture of that size,
+// the picture's data left as it is. `inGrid` holds the item as the one tile
+// of a grid of the declared size. With the sizes equal it is a sound file.
+// The HEVC one of 64 × 48 coding 16384 × 12288 takes under 900 bytes.
+struct MisdeclaredHEIF {
+  HEICFixture::Codec codec = HEICFixture::Codec::hevc;
+  int encodedWidth = 64, encodedHeight = 64;
+  int declaredWidth = 64, declaredHeight = 64;
+  int codedWidth = 0, codedHeight = 0;
+  bool inGrid = false;
+};
+void writeMisdeclaredHEIF(const std::filesystem::path& path, const MisdeclaredHEIF& fixture);
+
 // Gives an existing PNG, JPEG or TIFF file an XMP packet holding the
 // orientation `orientation` (`tiff:Orientation`) and nothing else, through
 // exiv2; its EXIF is left as it is.
