@@ -29,7 +29,9 @@
 #include "Database/Observation.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
+#include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
 #include "ImageInfoClient/ImageInfoClient.h"
+#include "ImageMetadataReader/ImageMetadataReader.h"
 #include "Logging/Logger.h"
 #include "ImportClient/ImportClient.h"
 #include "ImportClient/Service/ImportBatchAdder.h"
@@ -507,6 +509,9 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
   testing::writeHEIC(whole / "IMG.HEIC", {.width = 256, .height = 192, .textured = true});
   cut(whole / "IMG.HEIC", "cut.heic", fs::file_size(whole / "IMG.HEIC") / 2);
   cut(whole / "IMG.HEIC", "header.heic", 300);
+  // A HEIC whose coded picture is far larger than the 64 × 48 it declares.
+  testing::writeMisdeclaredHEIF(folder / "coded.heic", {.declaredWidth = 64, .declaredHeight = 48,
+                                                        .codedWidth = 2048, .codedHeight = 1536});
   // A TIFF cut before its directory (libtiff's messages name the file by its
   // path), and one whose directory comes first and whose strip is cut.
   testing::TIFFFixture tiff8;
@@ -565,6 +570,7 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
       {"clip.heic", "the file is an MPEG-4 video, a kind Pelora does not read"},
       {"cut.heic", "the HEIF file ends before its image data does"},
       {"header.heic", "the HEIF file ends before its image data does"},
+      {"coded.heic", "the HEIF file is damaged; its coded picture is larger than the image it declares"},
       {"cut.tif", "the TIFF file ends before its image data does"},
       {"strip.tif", "the TIFF file ends before its image data does"},
       {"IMG.BMP", "the file is a BMP image, a kind Pelora does not read"},
@@ -817,6 +823,88 @@ TEST_F(PortraitHEICsTest, PortraitHEICsStoredTurnedTwiceAreReadAgainByTheNextRun
   EXPECT_EQ(std::count(lines.begin(), lines.end(),
                        std::string("3 HEIF photos whose information was read turned twice are read again")),
             1);
+}
+
+// Photos whose orientation is written only in XMP (a PNG and an AVIF, as
+// some editors leave them), a phone's HEIC turned by its container (its
+// rotation listed after its size, as phones list it) and a JPEG whose EXIF
+// Orientation and XMP one differ: each is stored with the orientation its
+// picture is drawn with and the size it is drawn in, renders so, and the
+// folder index reads the record the import stored.
+TEST_F(ImportEngineRoadsTest, EachPhotoIsStoredWithTheOrientationItsPictureIsDrawnWith) {
+  const fs::path folder = scratch.path / "Turned";
+  fs::create_directories(folder);
+  const auto quadrants = testing::HEICFixture{}.quadrants;
+  const auto withXMP = [&](const char* name, int orientation) {
+    testing::writePNG(folder / name, {.width = 64, .height = 48, .gray = false,
+                                      .samples = testing::quadrantSamples(64, 48, quadrants)});
+    testing::writeXMPOrientation(folder / name, orientation);
+  };
+  withXMP("right.png", 6);
+  withXMP("down.png", 3);
+  testing::writeHEIC(folder / "left.avif",
+                     {.width = 64, .height = 48, .xmpOrientation = 8, .codec = testing::HEICFixture::Codec::av1});
+  testing::writeHEIC(folder / "IMG_0005.HEIC", {.width = 64, .height = 48, .containerOrientation = 6,
+                                                .exifOrientation = 6});
+  testing::writeJPEG(folder / "up.jpg", {.width = 64, .height = 48, .orientation = 1,
+                                         .scene = [&](int x, int y, std::uint8_t rgb[3]) {
+                                           const auto& colour = quadrants[(y < 24 ? 0 : 2) + (x < 32 ? 0 : 1)];
+                                           std::copy(colour.begin(), colour.end(), rgb);
+                                         }});
+  testing::writeXMPOrientation(folder / "up.jpg", 6);
+  struct Photo {
+    const char* name;
+    int shown;
+    ImageOrientation orientation;
+  };
+  const Photo photos[] = {{"right.png", 6, ImageOrientation::right},
+                          {"down.png", 3, ImageOrientation::down},
+                          {"left.avif", 8, ImageOrientation::left},
+                          {"IMG_0005.HEIC", 6, ImageOrientation::right},
+                          {"up.jpg", 1, ImageOrientation::up}};
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  ASSERT_EQ(itemsWithStatus("processed"), 5) << ::testing::PrintToString(items());
+
+  const ImageMetadataReader index(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
+  for (const Photo& photo : photos) {
+    SCOPED_TRACE(photo.name);
+    using Stored = std::tuple<std::string, std::string, std::string>;
+    const auto [document, rendering, extracted] = database.read([&](Connection& c) {
+      return c.fetchOne<Stored>("SELECT pipelineDocument, pipelineImageMetadata, extractedMetadata FROM importItems "
+                                "WHERE relativeUrl LIKE '%' || ?",
+                                std::string(photo.name))
+          .value();
+    });
+    const PixelSize drawn = photo.shown >= 5 ? PixelSize(48, 64) : PixelSize(64, 48);
+    const auto option = decodeJSON<PipelineDocument>(document).currentOption();
+    ASSERT_TRUE(option);
+    EXPECT_EQ(option->orientedNativeSize, drawn);
+    const ImageMetadata metadata = decodeJSON<ExtractedMetadata>(extracted).imageMetadata;
+    EXPECT_EQ(metadata.orientation, photo.orientation);
+    EXPECT_EQ(metadata.pixelSize, PixelSize(64, 48));
+    EXPECT_EQ(metadata.orientedPixelSize, drawn);
+    const URL url = URL::fileURL((folder / photo.name).string());
+    const ImageMetadata indexed = index.read(url);
+    EXPECT_EQ(indexed.orientation, metadata.orientation);
+    EXPECT_EQ(indexed.pixelSize, metadata.pixelSize);
+    EXPECT_EQ(indexed.orientedPixelSize, metadata.orientedPixelSize);
+    const RenderConfig config{
+        .pipelineDescriptor = PipelineDescriptor::displayDomain(),
+        .source = ImageSourceReference::fromFileURL(url),
+        .config = decodeJSON<ImageRenderingMetadata>(rendering).renderingConfig(std::nullopt),
+        .edits = EffectiveValue<Edits>(Edits::defaultValue(), true, true)};
+    inContext([&] {
+      const auto response = renderer.resolveForDisplay(1, config);
+      ASSERT_TRUE(response);
+      EXPECT_EQ(response->ciImage->extent().width, drawn.width());
+      const auto colours = testing::quadrantColours(response->ciImage);
+      EXPECT_LE(testing::largestDifference(colours, testing::shownQuadrants(quadrants, photo.shown)), 16)
+          << ::testing::PrintToString(colours);
+    });
+  }
 }
 
 // Everything the import reads of a file through ExifTool (its metadata,

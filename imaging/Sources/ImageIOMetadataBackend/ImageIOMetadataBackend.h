@@ -10,7 +10,8 @@
 // of its stored pixels (`ispe`); when its container turns or mirrors the
 // image (HEIFOrientation.h), that turn is its orientation and its EXIF
 // Orientation, which repeats the turn, is not reported. Without such a turn
-// its EXIF Orientation is.
+// its EXIF Orientation is. A file's orientation is its EXIF Orientation, or
+// without one its XMP Orientation (Exiv2Orientation.h).
 //
 // Properties are grouped as the codecs group them: the image's own (`primary`)
 // and the TIFF, EXIF, GPS and IPTC dictionaries, keyed by the property names

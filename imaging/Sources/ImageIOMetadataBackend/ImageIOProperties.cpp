@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "ImageEngine/ImageFileKind.h"
+#include "ImageIOMetadataBackend/Exiv2Orientation.h"
 #include "ImageIOMetadataBackend/Exiv2Setup.h"
 #include "ImageIOMetadataBackend/HEIFOrientation.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
@@ -71,7 +72,6 @@ struct Destination {
 const std::unordered_map<std::string_view, Destination>& exifDestinations() {
   using S = Destination::Shape;
   static const std::unordered_map<std::string_view, Destination> table = {
-      {"Exif.Image.Orientation", {Group::primary, P::orientation}},
       {"Exif.Image.Make", {Group::tiff, P::tiffMake}},
       {"Exif.Image.Model", {Group::tiff, P::tiffModel}},
       {"Exif.Image.Artist", {Group::tiff, P::tiffArtist}},
@@ -167,13 +167,33 @@ std::optional<ImageIOPropertyValue> ratingValue(const Exiv2::XmpData& xmp) {
   return ImageIOPropertyValue(text);
 }
 
+}  // namespace
+
+std::optional<std::int64_t> exiv2Orientation(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp) {
+  const auto number = [](const Exiv2::Metadatum& datum) -> std::optional<std::int64_t> {
+    if (datum.count() == 0) return std::nullopt;
+    const Exiv2::Value& value = datum.value();
+    const long result = value.toLong(0);
+    return value.ok() ? std::optional<std::int64_t>(result) : std::nullopt;  // a text that holds no number
+  };
+  if (const auto inEXIF = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")); inEXIF != exif.end())
+    if (const auto value = number(*inEXIF)) return value;
+  const auto lock = lockExiv2XMP();
+  if (const auto inXMP = xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")); inXMP != xmp.end()) return number(*inXMP);
+  return std::nullopt;
+}
+
+namespace {
+
 struct Size {
   std::int64_t width = 0, height = 0;
 };
 
-// A HEIF file's primary image: its size as its `ispe` property gives it
-// (libheif hands it on as it is), and its EXIF and XMP blocks decoded by
-// exiv2. Nothing when libheif does not open the file.
+// A HEIF file's primary image: its size as its `ispe` property gives it,
+// the stored pixels' (libheif's own width and height are those after the
+// container's rotation, which the orientation then turns again), and its
+// EXIF and XMP blocks decoded by exiv2. Nothing when libheif does not open
+// the file.
 std::optional<Size> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exiv2::XmpData& xmp) {
   std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
   if (!context || heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok)
@@ -181,7 +201,7 @@ std::optional<Size> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exi
   heif_image_handle* primary = nullptr;
   if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok) return std::nullopt;
   std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(primary, &heif_image_handle_release);
-  const Size size{heif_image_handle_get_width(primary), heif_image_handle_get_height(primary)};
+  const Size size{heif_image_handle_get_ispe_width(primary), heif_image_handle_get_ispe_height(primary)};
 
   std::vector<heif_item_id> ids(static_cast<std::size_t>(heif_image_handle_get_number_of_metadata_blocks(primary, nullptr)));
   ids.resize(static_cast<std::size_t>(
@@ -331,6 +351,8 @@ void addProperties(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, Image
     // The first IFD's value of a tag wins, as the first image is the one read.
     dictionary.emplace(std::string(destination->second.name), std::move(*value));
   }
+  if (auto orientation = exiv2Orientation(exif, xmp))
+    properties.primary.emplace(std::string(P::orientation), *orientation);
   if (auto rating = ratingValue(xmp))
     properties.groups[Group::iptc].emplace(std::string(P::iptcStarRating), std::move(*rating));
 }

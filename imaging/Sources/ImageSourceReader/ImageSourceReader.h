@@ -112,9 +112,10 @@ ImagePtr assetThumbnail(const PhotosAssetReference& reference, int maxPixelSize,
 ImagePtr thumbnail(const ImageSourceReference& reference, int maxPixelSize, bool isNetworkAccessAllowed);
 
 // The orientation (EXIF 1...8) that turns the picture readImageFile gives
-// of an image file upright: the file's EXIF Orientation (1 when it has none;
-// a BigTIFF's Orientation tag as libtiff reads it), except for a HEIF whose
-// container turns or mirrors its image, which the reader has already done (1).
+// of an image file upright: the file's EXIF Orientation, else its XMP one
+// (1 when it has neither; a BigTIFF's Orientation tag as libtiff reads it),
+// except for a HEIF whose container turns or mirrors its image, which the
+// reader has already done (1).
 int imageFileOrientation(const std::filesystem::path& path);
 
 }  // namespace pelora

@@ -21,6 +21,7 @@
 #include "ImageEngine/ImageFile.h"
 #include "ImageEngine/ImageFileKind.h"
 #include "ImageEngine/Orientation.h"
+#include "ImageIOMetadataBackend/Exiv2Orientation.h"
 #include "ImageIOMetadataBackend/Exiv2Setup.h"
 #include "ImageIOMetadataBackend/HEIFOrientation.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
@@ -46,11 +47,8 @@ Exiv2::Image::AutoPtr openMetadata(const std::filesystem::path& path) {
 }
 
 int orientationOf(const Exiv2::Image& image) {
-  const auto& exif = image.exifData();
-  const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-  if (it == exif.end() || it->count() == 0) return 1;
-  const long value = it->toLong();
-  return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+  const auto value = exiv2Orientation(image.exifData(), image.xmpData());
+  return value && *value >= 1 && *value <= 8 ? static_cast<int>(*value) : 1;
 }
 
 // The orientation of a file exiv2 did not open: a TIFF's (a BigTIFF's) as

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <thread>
@@ -335,6 +336,51 @@ TEST(ImageSourceReaderTests, HEIFThumbnailsAreTurnedOnce) {
     const auto colours = testing::quadrantColours(thumbnail);
     EXPECT_LE(testing::largestDifference(colours, heic.shownQuadrants(c.shown)), 16)
         << ::testing::PrintToString(colours);
+  }
+}
+
+// A PNG or an AVIF whose orientation is written only in XMP is turned by
+// it, as its import stores it; a JPEG with an EXIF Orientation too keeps
+// the EXIF one.
+TEST(ImageSourceReaderTests, AnOrientationWrittenOnlyInXMPTurnsThePicture) {
+  testing::TemporaryDirectory directory;
+  const std::array<std::array<std::uint8_t, 3>, 4> quadrants = {
+      {{{220, 40, 40}}, {{40, 200, 40}}, {{40, 60, 220}}, {{230, 230, 230}}}};
+  const auto png = [&](const std::filesystem::path& path, int xmp) {
+    testing::writePNG(path, {.width = 64, .height = 48, .gray = false,
+                             .samples = testing::quadrantSamples(64, 48, quadrants)});
+    testing::writeXMPOrientation(path, xmp);
+  };
+  const auto avif = [&](const std::filesystem::path& path, int xmp) {
+    testing::writeHEIC(path, {.width = 64, .height = 48, .xmpOrientation = xmp,
+                              .codec = testing::HEICFixture::Codec::av1, .quadrants = quadrants});
+  };
+  const auto jpeg = [&](const std::filesystem::path& path, int xmp) {
+    testing::writeJPEG(path, {.width = 64, .height = 48, .orientation = 1, .scene = [&](int x, int y, std::uint8_t rgb[3]) {
+      const auto& colour = quadrants[(y < 24 ? 0 : 2) + (x < 32 ? 0 : 1)];
+      std::copy(colour.begin(), colour.end(), rgb);
+    }});
+    testing::writeXMPOrientation(path, xmp);
+  };
+  struct Kind {
+    const char* name;
+    std::function<void(const std::filesystem::path&, int)> write;
+    bool exifToo;
+  };
+  for (const Kind& kind : {Kind{"photo.png", png, false}, Kind{"photo.avif", avif, false}, Kind{"photo.jpg", jpeg, true}}) {
+    for (const int xmp : {3, 6, 8}) {
+      SCOPED_TRACE(::testing::Message() << kind.name << ", XMP orientation " << xmp);
+      const auto path = directory.path() / kind.name;
+      kind.write(path, xmp);
+      const int shown = kind.exifToo ? 1 : xmp;
+      EXPECT_EQ(imageFileOrientation(path), shown);
+      const auto thumbnail = fileThumbnail(fileURL(path), 32);
+      ASSERT_TRUE(thumbnail);
+      EXPECT_EQ(thumbnail->extent(), shown >= 5 ? (Rect{0, 0, 24, 32}) : (Rect{0, 0, 32, 24}));
+      const auto colours = testing::quadrantColours(thumbnail);
+      EXPECT_LE(testing::largestDifference(colours, testing::shownQuadrants(quadrants, shown)), 16)
+          << ::testing::PrintToString(colours);
+    }
   }
 }
 

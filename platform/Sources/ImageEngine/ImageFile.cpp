@@ -24,6 +24,7 @@
 
 #include "Concurrency/ReservedThreads.h"
 #include "Concurrency/SystemRefusal.h"
+#include "ImageEngine/HEIFCodedPictures.h"
 #include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/ImageFileKind.h"
 #include "ImageEngine/Inks.h"
@@ -1209,10 +1210,13 @@ ImagePtr readHEIF(const std::filesystem::path& path) {
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
   const int depth = heif_image_handle_get_luma_bits_per_pixel(handle.get());
   const bool deep = depth > 8;
-  // libheif decodes the whole image before we see a pixel.
+  // libheif decodes the whole image before we see a pixel, and allocates
+  // for the pictures its coded stream describes, whatever size the file
+  // declares: both are checked first.
+  const std::uint64_t pixelBytes = bytesPerPixel(formatFor(alpha ? 4 : 3, deep));
   checkedImageBytes(static_cast<std::uint32_t>(std::max(heif_image_handle_get_width(handle.get()), 0)),
-                    static_cast<std::uint32_t>(std::max(heif_image_handle_get_height(handle.get()), 0)),
-                    bytesPerPixel(formatFor(alpha ? 4 : 3, deep)));
+                    static_cast<std::uint32_t>(std::max(heif_image_handle_get_height(handle.get()), 0)), pixelBytes);
+  checkHEIFCodedPictures(path, pixelBytes);
   const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                   : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
   // libheif's HEVC decoder starts a worker thread of its own and, were the

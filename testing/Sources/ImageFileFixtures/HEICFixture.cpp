@@ -3,6 +3,8 @@
 #include <exiv2/exiv2.hpp>
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "ImageEngine/ColorProfile.h"
+#include "ImageEngine/HEIFItems.h"
 #include "ImageEngine/ImageContext.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "ImageIOMetadataBackend/Exiv2Setup.h"
@@ -34,6 +37,25 @@ void putBigEndian32(unsigned char* bytes, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
 }
 
+std::vector<unsigned char> fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFileBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("the HEIF fixture could not be written");
+}
+
+// The offset of the first box of `type` in the file's bytes, at its size;
+// libheif writes `meta` and its boxes before the image data.
+std::size_t boxAt(const std::vector<unsigned char>& bytes, const char (&type)[5]) {
+  for (std::size_t at = 4; at + 4 <= bytes.size(); ++at)
+    if (std::memcmp(&bytes[at], type, 4) == 0) return at - 4;
+  throw std::runtime_error(std::string("libheif wrote no ") + type + " box");
+}
+
 // libheif 1.15 writes the size of the turned picture into the `ispe` of a
 // turned image; phones write the stored size there, as the standard has it.
 void storeUnturnedExtents(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height) {
@@ -52,9 +74,82 @@ void storeUnturnedExtents(const std::filesystem::path& path, std::uint32_t width
       putBigEndian32(extent + 4, height);
     }
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("the HEIC fixture could not be written");
+  writeFileBytes(path, bytes);
+}
+
+// libheif 1.15 lists an image's rotation and mirroring before its `ispe`;
+// phones list them after every descriptive property, as the standard has
+// it. libheif's width and height of an image are those of its turned
+// picture only in that order. Each item's list keeps the order of its
+// transformations among themselves.
+void listTransformationsLast(const std::filesystem::path& path) {
+  std::vector<unsigned char> bytes = fileBytes(path);
+  std::vector<std::uint32_t> types;  // of the properties, in `ipco` order
+  const std::size_t ipco = boxAt(bytes, "ipco");
+  for (std::size_t at = ipco + 8; at + 8 <= ipco + bigEndian32(&bytes[ipco]); at += bigEndian32(&bytes[at]))
+    types.push_back(bigEndian32(&bytes[at + 4]));
+  const auto transforms = [&](unsigned index) {
+    const std::uint32_t type = index >= 1 && index <= types.size() ? types[index - 1] : 0;
+    return type == fourCC("clap") || type == fourCC("irot") || type == fourCC("imir");
+  };
+  const std::size_t ipma = boxAt(bytes, "ipma");
+  const bool wideItems = bytes[ipma + 8] >= 1, wideIndices = (bytes[ipma + 11] & 1) != 0;
+  const std::uint32_t entries = bigEndian32(&bytes[ipma + 12]);
+  std::size_t at = ipma + 16;
+  for (std::uint32_t entry = 0; entry < entries; ++entry) {
+    at += wideItems ? 4 : 2;
+    const std::size_t count = bytes[at++];
+    const std::size_t width = wideIndices ? 2 : 1;
+    std::vector<std::vector<unsigned char>> indices;
+    for (std::size_t i = 0; i < count; ++i)
+      indices.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at + i * width),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(at + (i + 1) * width));
+    std::stable_partition(indices.begin(), indices.end(), [&](const std::vector<unsigned char>& index) {
+      return !transforms(wideIndices ? ((index[0] & 0x7Fu) << 8 | index[1]) : index[0] & 0x7Fu);
+    });
+    for (const auto& index : indices) {
+      std::copy(index.begin(), index.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+      at += width;
+    }
+  }
+  writeFileBytes(path, bytes);
+}
+
+using Context = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
+using Handle = std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)>;
+
+// An 8-bit RGB picture for libheif, each pixel's colour set by `colour`.
+std::unique_ptr<heif_image, decltype(&heif_image_release)> rgbPicture(
+    int width, int height, const std::function<void(int x, int y, std::uint8_t* rgb)>& colour) {
+  heif_image* rawImage = nullptr;
+  check(heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &rawImage),
+        "heif_image_create");
+  std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, &heif_image_release);
+  check(heif_image_add_plane(image.get(), heif_channel_interleaved, width, height, 8), "heif_image_add_plane");
+  int stride = 0;
+  std::uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) colour(x, y, plane + static_cast<std::ptrdiff_t>(y) * stride + 3 * x);
+  return image;
+}
+
+// The picture coded into `context` as its primary image; libheif records
+// `orientation` as the container's rotation and mirroring, leaving the
+// pixels as they are.
+Handle encodePicture(heif_context* context, const heif_image* picture, HEICFixture::Codec codec, int orientation) {
+  const bool av1 = codec == HEICFixture::Codec::av1;
+  heif_encoder* rawEncoder = nullptr;
+  check(heif_context_get_encoder_for_format(context, av1 ? heif_compression_AV1 : heif_compression_HEVC, &rawEncoder),
+        av1 ? "no AV1 encoder" : "no HEVC encoder");
+  std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoder(rawEncoder, &heif_encoder_release);
+  check(heif_encoder_set_lossy_quality(encoder.get(), 90), "heif_encoder_set_lossy_quality");
+  std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> options(heif_encoding_options_alloc(),
+                                                                                      &heif_encoding_options_free);
+  options->image_orientation = static_cast<heif_orientation>(orientation);
+  heif_image_handle* rawHandle = nullptr;
+  check(heif_context_encode_image(context, picture, encoder.get(), options.get(), &rawHandle),
+        "heif_context_encode_image");
+  return Handle(rawHandle, &heif_image_handle_release);
 }
 
 }  // namespace
@@ -119,41 +214,18 @@ int largestDifference(const std::array<std::array<int, 3>, 4>& a, const std::arr
 
 void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture) {
   if (fixture.width <= 0 || fixture.height <= 0 || fixture.containerOrientation < 1 ||
-      fixture.containerOrientation > 8 || fixture.exifOrientation < 0 || fixture.exifOrientation > 8)
+      fixture.containerOrientation > 8 || fixture.exifOrientation < 0 || fixture.exifOrientation > 8 ||
+      fixture.xmpOrientation < 0 || fixture.xmpOrientation > 8)
     throw std::runtime_error("the HEIC fixture's size or orientations are out of range");
 
-  std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
-  heif_image* rawImage = nullptr;
-  check(heif_image_create(fixture.width, fixture.height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &rawImage),
-        "heif_image_create");
-  std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, &heif_image_release);
-  check(heif_image_add_plane(image.get(), heif_channel_interleaved, fixture.width, fixture.height, 8),
-        "heif_image_add_plane");
-  int stride = 0;
-  std::uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
-  for (int y = 0; y < fixture.height; ++y)
-    for (int x = 0; x < fixture.width; ++x) {
-      const auto& colour = fixture.quadrants[(y < fixture.height / 2 ? 0 : 2) + (x < fixture.width / 2 ? 0 : 1)];
-      std::uint8_t* pixel = plane + static_cast<std::ptrdiff_t>(y) * stride + 3 * x;
-      std::memcpy(pixel, colour.data(), 3);
-      if (fixture.textured)
-        for (int c = 0; c < 3; ++c) pixel[c] ^= static_cast<std::uint8_t>(((x * 7 + y * 3 + c * 5) ^ (x * y)) & 0x3f);
-    }
-
-  heif_encoder* rawEncoder = nullptr;
-  check(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder), "no HEVC encoder");
-  std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoder(rawEncoder, &heif_encoder_release);
-  check(heif_encoder_set_lossy_quality(encoder.get(), 90), "heif_encoder_set_lossy_quality");
-  std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> options(heif_encoding_options_alloc(),
-                                                                                      &heif_encoding_options_free);
-  // libheif records the orientation as the container's rotation and
-  // mirroring, leaving the pixels as they are.
-  options->image_orientation = static_cast<heif_orientation>(fixture.containerOrientation);
-  heif_image_handle* rawHandle = nullptr;
-  check(heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), &rawHandle),
-        "heif_context_encode_image");
-  std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(rawHandle,
-                                                                                  &heif_image_handle_release);
+  Context context(heif_context_alloc(), &heif_context_free);
+  const auto picture = rgbPicture(fixture.width, fixture.height, [&](int x, int y, std::uint8_t* pixel) {
+    const auto& colour = fixture.quadrants[(y < fixture.height / 2 ? 0 : 2) + (x < fixture.width / 2 ? 0 : 1)];
+    std::memcpy(pixel, colour.data(), 3);
+    if (fixture.textured)
+      for (int c = 0; c < 3; ++c) pixel[c] ^= static_cast<std::uint8_t>(((x * 7 + y * 3 + c * 5) ^ (x * y)) & 0x3f);
+  });
+  const Handle handle = encodePicture(context.get(), picture.get(), fixture.codec, fixture.containerOrientation);
 
   Exiv2::ExifData exif;
   exif["Exif.Image.Make"] = "Pelora";
@@ -166,10 +238,217 @@ void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture) {
   }
   check(heif_context_add_exif_metadata(context.get(), handle.get(), tiff.data(), static_cast<int>(tiff.size())),
         "heif_context_add_exif_metadata");
+  if (fixture.xmpOrientation > 0) {
+    const std::string packet =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" tiff:Orientation=\"" +
+        std::to_string(fixture.xmpOrientation) +
+        "\"/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+    check(heif_context_add_XMP_metadata(context.get(), handle.get(), packet.data(), static_cast<int>(packet.size())),
+          "heif_context_add_XMP_metadata");
+  }
   check(heif_context_write_to_file(context.get(), path.c_str()), "heif_context_write_to_file");
 
   if (fixture.containerOrientation >= 5)
     storeUnturnedExtents(path, static_cast<std::uint32_t>(fixture.width), static_cast<std::uint32_t>(fixture.height));
+  if (fixture.containerOrientation != 1) listTransformationsLast(path);
+}
+
+namespace {
+
+// Boxes written from scratch: a size of 32 bits, the type, for a full box
+// its version and flags, then the payload.
+class BoxWriter {
+ public:
+  BoxWriter& u8(unsigned value) {
+    bytes_.push_back(static_cast<unsigned char>(value));
+    return *this;
+  }
+  BoxWriter& u16(unsigned value) { return u8(value >> 8).u8(value); }
+  BoxWriter& u32(std::uint32_t value) { return u16(value >> 16).u16(value & 0xFFFF); }
+  BoxWriter& text(std::string_view value) {
+    bytes_.insert(bytes_.end(), value.begin(), value.end());
+    return *this;
+  }
+  BoxWriter& bytes(const std::vector<unsigned char>& value) {
+    bytes_.insert(bytes_.end(), value.begin(), value.end());
+    return *this;
+  }
+  BoxWriter& box(std::string_view type, const BoxWriter& payload) {
+    return u32(static_cast<std::uint32_t>(8 + payload.bytes_.size())).text(type).bytes(payload.bytes_);
+  }
+  BoxWriter& fullBox(std::string_view type, unsigned version, unsigned flags, const BoxWriter& payload) {
+    return box(type, BoxWriter().u8(version).u8(flags >> 16).u16(flags & 0xFFFF).bytes(payload.bytes_));
+  }
+  const std::vector<unsigned char>& all() const { return bytes_; }
+
+ private:
+  std::vector<unsigned char> bytes_;
+};
+
+// HEVC's unsigned Exp-Golomb code of `value`, as bits.
+std::string exponentialGolombBits(std::uint64_t value) {
+  std::string bits;
+  for (std::uint64_t code = value + 1; code != 0; code >>= 1) bits.insert(bits.begin(), (code & 1) ? '1' : '0');
+  return std::string(bits.size() - 1, '0') + bits;
+}
+
+// The sequence parameter set `unit` (its header first) coding a picture of
+// `width` × `height`: the payload's bits rewritten from the width on, its
+// emulation prevention bytes taken out and put back. The parameter sets
+// x265 writes have one sub-layer, set 0 and 4:2:0 chroma.
+std::vector<unsigned char> withPictureSize(const std::vector<unsigned char>& unit, int width, int height) {
+  std::string bits;
+  int zeros = 0;
+  for (std::size_t i = 2; i < unit.size(); ++i) {
+    if (zeros >= 2 && unit[i] == 3) {
+      zeros = 0;
+      continue;
+    }
+    zeros = unit[i] == 0 ? zeros + 1 : 0;
+    for (int bit = 7; bit >= 0; --bit) bits.push_back(((unit[i] >> bit) & 1) ? '1' : '0');
+  }
+  // The video parameter set, the sub-layers (3 bits), their nesting, the
+  // profile, tier and level (96 bits), the set's own number and the chroma.
+  constexpr std::size_t kWidthAt = 4 + 3 + 1 + 96 + 1 + 3;
+  if (bits.size() < kWidthAt || bits.substr(4, 3) != "000" || bits.substr(104, 4) != "1010")
+    throw std::runtime_error("the encoder's sequence parameter set is not of the layout the fixture rewrites");
+  std::size_t end = kWidthAt;
+  for (int field = 0; field < 2; ++field) {
+    const std::size_t one = bits.find('1', end);
+    if (one == std::string::npos) throw std::runtime_error("the sequence parameter set ends early");
+    end = one + 1 + (one - end);
+  }
+  std::string rewritten = bits.substr(0, kWidthAt) + exponentialGolombBits(static_cast<std::uint64_t>(width)) +
+                          exponentialGolombBits(static_cast<std::uint64_t>(height)) + bits.substr(end);
+  // The stop bit and the zeros after it, anew.
+  rewritten.erase(rewritten.find_last_of('1'));
+  rewritten.push_back('1');
+  while (rewritten.size() % 8 != 0) rewritten.push_back('0');
+  std::vector<unsigned char> result(unit.begin(), unit.begin() + 2);
+  zeros = 0;
+  for (std::size_t at = 0; at < rewritten.size(); at += 8) {
+    const auto byte = static_cast<unsigned char>(std::stoi(rewritten.substr(at, 8), nullptr, 2));
+    if (zeros >= 2 && byte <= 3) {
+      result.push_back(3);
+      zeros = 0;
+    }
+    zeros = byte == 0 ? zeros + 1 : 0;
+    result.push_back(byte);
+  }
+  return result;
+}
+
+// An `hvcC` decoder configuration with its sequence parameter sets coding
+// a picture of `width` × `height`.
+std::vector<unsigned char> hvcCWithPictureSize(const std::vector<unsigned char>& configuration, int width, int height) {
+  std::vector<unsigned char> result(configuration.begin(), configuration.begin() + 23);
+  std::size_t at = 23;
+  for (int array = 0; array < configuration[22]; ++array) {
+    const bool parameterSets = (configuration[at] & 0x3F) == 33;
+    const int units = configuration[at + 1] << 8 | configuration[at + 2];
+    result.insert(result.end(), configuration.begin() + static_cast<std::ptrdiff_t>(at),
+                  configuration.begin() + static_cast<std::ptrdiff_t>(at + 3));
+    at += 3;
+    for (int unit = 0; unit < units; ++unit) {
+      const std::size_t length = static_cast<std::size_t>(configuration[at] << 8 | configuration[at + 1]);
+      std::vector<unsigned char> body(configuration.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                                      configuration.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+      if (parameterSets) body = withPictureSize(body, width, height);
+      result.push_back(static_cast<unsigned char>(body.size() >> 8));
+      result.push_back(static_cast<unsigned char>(body.size()));
+      result.insert(result.end(), body.begin(), body.end());
+      at += 2 + length;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+void writeMisdeclaredHEIF(const std::filesystem::path& path, const MisdeclaredHEIF& fixture) {
+  const bool av1 = fixture.codec == HEICFixture::Codec::av1;
+  if (av1 && fixture.codedWidth != 0) throw std::runtime_error("only an HEVC picture's coded size is rewritten");
+  // The coded item libheif writes: the image, or the one tile of the grid
+  // it makes of a picture smaller than a coding unit.
+  {
+    Context context(heif_context_alloc(), &heif_context_free);
+    const auto picture = rgbPicture(fixture.encodedWidth, fixture.encodedHeight,
+                                    [](int, int, std::uint8_t* pixel) { std::memset(pixel, 128, 3); });
+    encodePicture(context.get(), picture.get(), fixture.codec, 1);
+    check(heif_context_write_to_file(context.get(), path.c_str()), "heif_context_write_to_file");
+  }
+  const auto items = HEIFItems::read(path);
+  if (!items || !items->primaryItem()) throw std::runtime_error("libheif wrote a file its items cannot be read of");
+  std::uint32_t coded = *items->primaryItem();
+  if (items->itemType(coded) == fourCC("grid")) coded = items->referencedBy(coded, fourCC("dimg")).at(0);
+  std::vector<unsigned char> configuration;
+  const auto properties = items->properties(coded).value();
+  for (const HEIFProperty& property : properties)
+    if (property.type == fourCC(av1 ? "av1C" : "hvcC")) configuration.assign(property.payload.begin(), property.payload.end());
+  auto data = items->data(coded);
+  const auto slices = data ? data->read(0, static_cast<std::size_t>(data->size())) : std::nullopt;
+  if (configuration.empty() || !slices) throw std::runtime_error("libheif wrote no picture the fixture can take");
+  if (fixture.codedWidth != 0) configuration = hvcCWithPictureSize(configuration, fixture.codedWidth, fixture.codedHeight);
+
+  // Item 1 the picture; with a grid, item 2 the grid, its data in `idat`.
+  const auto ispe = [](int width, int height) {
+    return BoxWriter().fullBox("ispe", 0, 0,
+                              BoxWriter().u32(static_cast<std::uint32_t>(width)).u32(static_cast<std::uint32_t>(height)));
+  };
+  const BoxWriter gridData =
+      BoxWriter().u8(0).u8(0).u8(0).u8(0).u16(static_cast<unsigned>(fixture.declaredWidth))
+          .u16(static_cast<unsigned>(fixture.declaredHeight));
+  const unsigned primary = fixture.inGrid ? 2 : 1;
+  const auto meta = [&](std::uint32_t dataOffset) {
+    BoxWriter locations;
+    locations.u8(0x44).u8(0x00).u16(fixture.inGrid ? 2 : 1);  // offsets and lengths of 32 bits
+    locations.u16(1).u16(0).u16(0).u16(1).u32(dataOffset).u32(static_cast<std::uint32_t>(slices->size()));
+    if (fixture.inGrid) locations.u16(2).u16(1).u16(0).u16(1).u32(0).u32(static_cast<std::uint32_t>(gridData.all().size()));
+    BoxWriter itemInfo;
+    itemInfo.u16(fixture.inGrid ? 2 : 1);
+    itemInfo.fullBox("infe", 2, fixture.inGrid ? 1 : 0, BoxWriter().u16(1).u16(0).text(av1 ? "av01" : "hvc1").u8(0));
+    if (fixture.inGrid) itemInfo.fullBox("infe", 2, 0, BoxWriter().u16(2).u16(0).text("grid").u8(0));
+    BoxWriter properties;
+    properties.box(av1 ? "av1C" : "hvcC", BoxWriter().bytes(configuration));
+    const int tileWidth = fixture.inGrid ? fixture.encodedWidth : fixture.declaredWidth;
+    const int tileHeight = fixture.inGrid ? fixture.encodedHeight : fixture.declaredHeight;
+    properties.bytes(ispe(tileWidth, tileHeight).all());
+    if (fixture.inGrid) properties.bytes(ispe(fixture.declaredWidth, fixture.declaredHeight).all());
+    BoxWriter associations;
+    associations.u32(fixture.inGrid ? 2 : 1).u16(1).u8(2).u8(0x81).u8(0x02);
+    if (fixture.inGrid) associations.u16(2).u8(1).u8(0x03);
+    BoxWriter children;
+    children.fullBox("hdlr", 0, 0, BoxWriter().u32(0).text("pict").u32(0).u32(0).u32(0).u8(0));
+    children.fullBox("pitm", 0, 0, BoxWriter().u16(primary));
+    if (fixture.inGrid) children.box("idat", gridData);
+    children.fullBox("iloc", 1, 0, locations);
+    children.fullBox("iinf", 0, 0, itemInfo);
+    if (fixture.inGrid) children.fullBox("iref", 0, 0, BoxWriter().box("dimg", BoxWriter().u16(2).u16(1).u16(1)));
+    children.box("iprp", BoxWriter().box("ipco", properties).fullBox("ipma", 0, 0, associations));
+    return BoxWriter().fullBox("meta", 0, 0, children);
+  };
+  BoxWriter file;
+  file.box("ftyp", BoxWriter().text(av1 ? "avif" : "heic").u32(0).text("mif1").text(av1 ? "avif" : "heic").text("miaf"));
+  const std::size_t dataOffset = file.all().size() + meta(0).all().size() + 8;
+  file.bytes(meta(static_cast<std::uint32_t>(dataOffset)).all());
+  file.box("mdat", BoxWriter().bytes(*slices));
+  writeFileBytes(path, file.all());
+}
+
+void writeXMPOrientation(const std::filesystem::path& path, int orientation) {
+  try {
+    const auto lock = lockExiv2XMP();
+    auto image = Exiv2::ImageFactory::open(path.string());
+    image->readMetadata();
+    Exiv2::XmpData xmp;
+    xmp["Xmp.tiff.Orientation"] = std::to_string(orientation);
+    image->setXmpData(xmp);
+    image->writeMetadata();
+  } catch (const std::exception& error) {
+    throw std::runtime_error("exiv2 could not give " + path.string() + " an XMP orientation: " + error.what());
+  }
 }
 
 }  // namespace pelora::testing

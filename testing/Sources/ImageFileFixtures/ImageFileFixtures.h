@@ -133,11 +133,18 @@ void writeMPO(const std::filesystem::path& path, const std::vector<JPEGFixture>&
 // rotation and mirroring (`irot`, `imir`) of the EXIF orientation
 // `containerOrientation` (1 writes neither), and an EXIF block naming the
 // camera ("Pelora", "Phone") with `exifOrientation` (0 writes none). Its
-// `ispe` holds the stored size, as phones and the standard have it.
+// `ispe` holds the stored size, and each image lists its rotation and
+// mirroring after its other properties, as phones and the standard have it
+// (so libheif's own width and height of it are those of the turned picture).
+// With `codec` AV1 it is an AVIF.
 struct HEICFixture {
+  enum class Codec { hevc, av1 };
   int width = 64, height = 48;  // the stored pixels
   int containerOrientation = 1;
   int exifOrientation = 0;
+  // An XMP packet holding this `tiff:Orientation` (0 writes none).
+  int xmpOrientation = 0;
+  Codec codec = Codec::hevc;
   std::array<std::array<std::uint8_t, 3>, 4> quadrants = {
       {{{220, 40, 40}}, {{40, 200, 40}}, {{40, 60, 220}}, {{230, 230, 230}}}};
   // A pattern that differs in every pixel laid over the quadrants, so that
@@ -149,6 +156,28 @@ struct HEICFixture {
   std::array<std::array<int, 3>, 4> shownQuadrants(int orientation) const;
 };
 void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture);
+
+// A HEIF of one flat grey picture of `encodedWidth` × `encodedHeight`
+// pixels, coded by libheif, in a file of our own writing whose image item
+// declares `declaredWidth` × `declaredHeight` in its `ispe`, as damage or a
+// faulty writer leaves one: with `codedWidth` and `codedHeight` (HEVC only)
+// its sequence parameter set is rewritten to code a picture of that size,
+// the picture's data left as it is. `inGrid` holds the item as the one tile
+// of a grid of the declared size. With the sizes equal it is a sound file.
+// The HEVC one of 64 × 48 coding 16384 × 12288 takes under 900 bytes.
+struct MisdeclaredHEIF {
+  HEICFixture::Codec codec = HEICFixture::Codec::hevc;
+  int encodedWidth = 64, encodedHeight = 64;
+  int declaredWidth = 64, declaredHeight = 64;
+  int codedWidth = 0, codedHeight = 0;
+  bool inGrid = false;
+};
+void writeMisdeclaredHEIF(const std::filesystem::path& path, const MisdeclaredHEIF& fixture);
+
+// Gives an existing PNG, JPEG or TIFF file an XMP packet holding the
+// orientation `orientation` (`tiff:Orientation`) and nothing else, through
+// exiv2; its EXIF is left as it is.
+void writeXMPOrientation(const std::filesystem::path& path, int orientation);
 
 // The colours of four quadrants (top left, top right, bottom left, bottom
 // right) as a picture stored with them shows under the EXIF orientation

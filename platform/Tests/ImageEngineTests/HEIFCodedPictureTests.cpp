@@ -1,0 +1,325 @@
+// The pictures a HEIF codes, read before its decode, and the refusal of one
+// coded larger than it declares.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ImageEngine/HEIFCodedPictures.h"
+#include "ImageEngine/ImageAllocation.h"
+#include "ImageEngine/ImageFile.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
+#include "TestSupport/PeakMemory.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+using Codec = testing::HEICFixture::Codec;
+using Size = HEIFPictureSize;
+
+constexpr const char* kCodedLarger =
+    "the HEIF file is damaged; its coded picture is larger than the image it declares";
+
+std::vector<std::uint8_t> bytesOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string describe(const std::vector<HEIFCodedPicture>& pictures) {
+  std::string text;
+  const auto size = [](const std::optional<Size>& s) {
+    return s ? std::to_string(s->width) + "x" + std::to_string(s->height) : std::string("-");
+  };
+  for (const auto& p : pictures) {
+    const char type[] = {char(p.type >> 24), char(p.type >> 16), char(p.type >> 8), char(p.type), 0};
+    text += std::string(type) + " " + size(p.declared) + " coded " + size(p.coded) + "; ";
+  }
+  return text;
+}
+
+// What libheif's encoders write is read at the size it codes, the tile of
+// the grid it makes of a picture smaller than a coding unit included, and
+// decodes as ever.
+TEST(HEIFCodedPictures, EncodersPicturesAreReadAtTheSizeTheyCode) {
+  testing::TemporaryDirectory folder;
+  struct Case {
+    Codec codec;
+    int width, height, orientation;
+    std::vector<std::pair<Size, Size>> declaredAndCoded;  // grid first, then its tile
+  };
+  const Case cases[] = {
+      {Codec::hevc, 128, 96, 1, {{{128, 96}, {128, 96}}}},
+      {Codec::hevc, 200, 120, 6, {{{200, 120}, {200, 120}}}},
+      {Codec::hevc, 64, 48, 1, {{{64, 48}, {64, 48}}, {{64, 64}, {64, 64}}}},
+      {Codec::hevc, 64, 48, 8, {{{64, 48}, {64, 48}}, {{64, 64}, {64, 64}}}},
+      {Codec::av1, 128, 96, 1, {{{128, 96}, {128, 96}}}},
+      {Codec::av1, 200, 120, 6, {{{200, 120}, {200, 120}}}},
+      {Codec::av1, 30, 18, 1, {{{30, 18}, {30, 18}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.codec == Codec::av1 ? "AV1 " : "HEVC ") << c.width << " × " << c.height
+                                      << ", orientation " << c.orientation);
+    const fs::path path = folder.path() / "photo.heic";
+    testing::writeHEIC(path, {.width = c.width, .height = c.height, .containerOrientation = c.orientation,
+                              .codec = c.codec});
+    const auto pictures = heifCodedPictures(path);
+    ASSERT_TRUE(pictures);
+    ASSERT_EQ(pictures->size(), c.declaredAndCoded.size()) << describe(*pictures);
+    for (std::size_t i = 0; i < pictures->size(); ++i) {
+      EXPECT_EQ((*pictures)[i].declared, c.declaredAndCoded[i].first) << describe(*pictures);
+      EXPECT_EQ((*pictures)[i].coded, c.declaredAndCoded[i].second) << describe(*pictures);
+    }
+    const ImagePtr image = readImageFileOrThrow(path);
+    const bool turned = c.orientation >= 5;
+    EXPECT_EQ(image->extent(), (Rect{0, 0, double(turned ? c.height : c.width), double(turned ? c.width : c.height)}));
+  }
+}
+
+// A picture coded larger than its image item declares, by more than an
+// encoder pads it, is refused before libheif decodes it (the decode would
+// hand out the coded size, and allocate for it): the image itself, a grid's
+// tile, in HEVC and in AV1. The same files with sizes that agree, their
+// parameter sets rewritten all the same, are read.
+TEST(HEIFCodedPictures, APictureCodedLargerThanItDeclaresIsRefusedBeforeTheDecode) {
+  testing::TemporaryDirectory folder;
+  struct Case {
+    testing::MisdeclaredHEIF fixture;
+    std::optional<Size> read;  // nothing: refused
+  };
+  const Case cases[] = {
+      {{.declaredWidth = 64, .declaredHeight = 48, .codedWidth = 2048, .codedHeight = 1536}, std::nullopt},
+      {{.declaredWidth = 64, .declaredHeight = 48, .codedWidth = 64, .codedHeight = 1536}, std::nullopt},
+      {{.declaredWidth = 64, .declaredHeight = 48, .codedWidth = 2048, .codedHeight = 1536, .inGrid = true},
+       std::nullopt},
+      {{.codec = Codec::av1, .encodedWidth = 256, .encodedHeight = 192, .declaredWidth = 64, .declaredHeight = 48},
+       std::nullopt},
+      {{.declaredWidth = 64, .declaredHeight = 64, .codedWidth = 64, .codedHeight = 64}, Size{64, 64}},
+      {{.declaredWidth = 64, .declaredHeight = 48, .codedWidth = 64, .codedHeight = 64, .inGrid = true},
+       Size{64, 48}},
+      // Within a coding unit of what it declares.
+      {{.declaredWidth = 30, .declaredHeight = 20}, Size{64, 64}},
+      {{.codec = Codec::av1, .encodedWidth = 96, .encodedHeight = 64, .declaredWidth = 96, .declaredHeight = 64},
+       Size{96, 64}},
+  };
+  for (const Case& c : cases) {
+    const auto& f = c.fixture;
+    SCOPED_TRACE(::testing::Message() << (f.codec == Codec::av1 ? "AV1 " : "HEVC ") << "declaring "
+                                      << f.declaredWidth << " × " << f.declaredHeight << ", coding "
+                                      << f.codedWidth << " × " << f.codedHeight << (f.inGrid ? " in a grid" : ""));
+    const fs::path path = folder.path() / "damaged.heic";
+    testing::writeMisdeclaredHEIF(path, f);
+    if (!c.read) {
+      try {
+        readImageFileOrThrow(path);
+        ADD_FAILURE() << "the file was decoded";
+      } catch (const ImageFileError& error) {
+        EXPECT_STREQ(error.what(), kCodedLarger);
+      }
+      continue;
+    }
+    const ImagePtr image = readImageFileOrThrow(path);
+    EXPECT_EQ(image->extent(), (Rect{0, 0, double(c.read->width), double(c.read->height)}));
+  }
+}
+
+// The file the fault was found with: a few hundred bytes that declare 64 ×
+// 48 pixels and code 16384 × 12288 (whose decode took 6 GB). Its sizes are
+// read from the boxes alone, and a read of one that codes 4096 × 3072 is
+// refused with the process's memory as it was (its decode takes some
+// 130 MB). A coded picture past the decode limit is refused as too large
+// even where no smaller size is declared against it.
+TEST(HEIFCodedPictures, ATinyFileCodingAHugePictureIsRefusedWithoutItsDecode) {
+  testing::TemporaryDirectory folder;
+  const fs::path path = folder.path() / "IMG_0885.HEIC";
+  testing::writeMisdeclaredHEIF(
+      path, {.declaredWidth = 64, .declaredHeight = 48, .codedWidth = 16384, .codedHeight = 12288});
+  EXPECT_LT(fs::file_size(path), 900u);
+  const auto pictures = heifCodedPictures(path);
+  ASSERT_TRUE(pictures);
+  ASSERT_EQ(pictures->size(), 1u);
+  EXPECT_EQ((*pictures)[0].declared, (Size{64, 48}));
+  EXPECT_EQ((*pictures)[0].coded, (Size{16384, 12288}));
+  EXPECT_THROW(checkHEIFCodedPictures(path, 3), ImageFileError);
+
+  testing::writeMisdeclaredHEIF(path, {.declaredWidth = 64, .declaredHeight = 48, .codedWidth = 4096,
+                                       .codedHeight = 3072});
+  const bool measured = testing::resetPeakResidentMemory();
+  const std::int64_t before = testing::peakResidentMemory();
+  EXPECT_THROW(readImageFileOrThrow(path), ImageFileError);
+  if (measured) EXPECT_LT(testing::peakResidentMemory() - before, 32 << 20);
+
+  // 100000 × 100000 pixels of 3 bytes are over any limit.
+  testing::writeMisdeclaredHEIF(
+      path, {.declaredWidth = 100000, .declaredHeight = 100000, .codedWidth = 100000, .codedHeight = 100000});
+  EXPECT_THROW(checkHEIFCodedPictures(path, 3), ImageAllocationError);
+}
+
+// The sequence parameter sets and sequence headers of other encoders than
+// libheif's: sub-layers with and without their profiles and levels, 4:4:4
+// with separate colour planes, emulation prevention bytes in the sizes;
+// reduced still-picture headers, timing and decoder model information and
+// several operating points. A size read wrong would refuse a sound photo.
+class BitWriter {
+ public:
+  BitWriter& put(std::uint64_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) bits_.push_back(((value >> i) & 1) != 0);
+    return *this;
+  }
+  BitWriter& golomb(std::uint64_t value) {
+    int length = 0;
+    while ((value + 1) >> (length + 1)) ++length;
+    return put(0, length).put(value + 1, length + 1);
+  }
+  // The bits with a stop bit, to whole bytes; with `unitHeader`, after the
+  // two bytes of an SPS unit's header and with emulation prevention bytes.
+  std::vector<std::uint8_t> bytes(bool unitHeader) const {
+    std::vector<bool> bits = bits_;
+    bits.push_back(true);
+    while (bits.size() % 8 != 0) bits.push_back(false);
+    std::vector<std::uint8_t> out;
+    if (unitHeader) out = {33 << 1, 1};
+    int zeros = 0;
+    for (std::size_t at = 0; at < bits.size(); at += 8) {
+      std::uint8_t byte = 0;
+      for (int i = 0; i < 8; ++i) byte = static_cast<std::uint8_t>(byte << 1 | bits[at + i]);
+      if (unitHeader && zeros >= 2 && byte <= 3) {
+        out.push_back(3);
+        zeros = 0;
+      }
+      zeros = byte == 0 ? zeros + 1 : 0;
+      out.push_back(byte);
+    }
+    return out;
+  }
+
+ private:
+  std::vector<bool> bits_;
+};
+
+TEST(HEIFCodedPictures, ParameterSetsOfEveryLayoutGiveTheirPictureSize) {
+  struct HEVCCase {
+    int subLayers;  // sps_max_sub_layers_minus1
+    bool profiles, levels;
+    int chroma;
+    Size size;
+  };
+  for (const HEVCCase& c : {HEVCCase{0, false, false, 1, {4032, 3024}}, HEVCCase{2, true, true, 1, {1920, 1080}},
+                            HEVCCase{3, false, true, 1, {8, 8}}, HEVCCase{6, true, false, 3, {16384, 12288}},
+                            HEVCCase{1, true, true, 3, {65536, 1}}}) {
+    SCOPED_TRACE(::testing::Message() << c.subLayers << " sub-layers, chroma " << c.chroma << ", " << c.size.width
+                                      << " × " << c.size.height);
+    BitWriter sps;
+    sps.put(0, 4).put(static_cast<std::uint64_t>(c.subLayers), 3).put(1, 1);
+    sps.put(0, 96);  // general profile, tier and level: zeros, so that the bytes need emulation prevention
+    for (int i = 0; i < c.subLayers; ++i) sps.put(c.profiles, 1).put(c.levels, 1);
+    if (c.subLayers > 0) sps.put(0, 2 * (8 - c.subLayers));
+    for (int i = 0; i < c.subLayers; ++i) sps.put(0, (c.profiles ? 88 : 0) + (c.levels ? 8 : 0));
+    sps.golomb(0).golomb(static_cast<std::uint64_t>(c.chroma));
+    if (c.chroma == 3) sps.put(1, 1);
+    sps.golomb(c.size.width).golomb(c.size.height).golomb(0).put(0, 40);
+    const auto bytes = sps.bytes(true);
+    EXPECT_EQ(hevcPictureSize(bytes), c.size);
+    // Cut before the height ends, it gives none.
+    EXPECT_EQ(hevcPictureSize(std::span(bytes).first(14)), std::nullopt);
+  }
+
+  struct AV1Case {
+    bool reduced, timing, decoderModel, displayDelay;
+    int operatingPoints;
+    Size size;
+  };
+  for (const AV1Case& c : {AV1Case{true, false, false, false, 1, {4032, 3024}},
+                           AV1Case{false, false, false, false, 1, {1, 1}},
+                           AV1Case{false, true, true, true, 3, {8192, 4320}},
+                           AV1Case{false, true, false, true, 32, {65536, 65536}}}) {
+    SCOPED_TRACE(::testing::Message() << "reduced " << c.reduced << ", timing " << c.timing << ", "
+                                      << c.operatingPoints << " operating points, " << c.size.width << " × "
+                                      << c.size.height);
+    BitWriter header;
+    header.put(0, 3).put(1, 1).put(c.reduced, 1);
+    if (c.reduced) {
+      header.put(12, 5);
+    } else {
+      header.put(c.timing, 1);
+      if (c.timing) {
+        header.put(1, 32).put(30, 32).put(1, 1).put(0, 2).put(1, 1).put(2, 2);  // num_ticks_per_picture_minus_1 5
+        header.put(c.decoderModel, 1);
+        if (c.decoderModel) header.put(9, 5).put(1, 32).put(4, 5).put(4, 5);  // delays of 10 bits
+      }
+      header.put(c.displayDelay, 1).put(static_cast<std::uint64_t>(c.operatingPoints - 1), 5);
+      for (int i = 0; i < c.operatingPoints; ++i) {
+        const int level = i % 2 == 0 ? 13 : 5;
+        header.put(0, 12).put(static_cast<std::uint64_t>(level), 5);
+        if (level > 7) header.put(1, 1);
+        if (c.timing && c.decoderModel) header.put(1, 1).put(0, 10).put(0, 10).put(1, 1);
+        if (c.displayDelay) header.put(i % 2, 1).put(0, i % 2 == 1 ? 4 : 0);
+      }
+    }
+    const auto bitsFor = [](std::uint64_t side) {
+      int bits = 1;
+      while ((side - 1) >> bits) ++bits;
+      return bits;
+    };
+    const int widthBits = bitsFor(c.size.width), heightBits = bitsFor(c.size.height);
+    header.put(static_cast<std::uint64_t>(widthBits - 1), 4).put(static_cast<std::uint64_t>(heightBits - 1), 4);
+    header.put(c.size.width - 1, widthBits).put(c.size.height - 1, heightBits).put(0, 24);
+    EXPECT_EQ(av1PictureSize(header.bytes(false)), c.size);
+  }
+}
+
+// Every prefix of a file's boxes, and the file with any one of their bytes
+// set to 0xFF or 0x00: the boxes, parameter sets and sequence headers are
+// read within their bounds (the sanitizer build tells an overrun), and a
+// damaged one is passed or refused, never a crash.
+TEST(HEIFCodedPictures, CutOrDamagedBoxesAreReadWithinTheirBounds) {
+  testing::TemporaryDirectory folder;
+  const fs::path damaged = folder.path() / "damaged.heic";
+  struct Source {
+    const char* name;
+    std::function<void(const fs::path&)> write;
+  };
+  const Source sources[] = {
+      {"grid", [](const fs::path& p) { testing::writeMisdeclaredHEIF(p, {.inGrid = true}); }},
+      {"AV1", [](const fs::path& p) { testing::writeHEIC(p, {.containerOrientation = 6, .codec = Codec::av1}); }},
+  };
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.name);
+    const fs::path original = folder.path() / "original.heic";
+    source.write(original);
+    const auto bytes = bytesOf(original);
+    ASSERT_TRUE(heifCodedPictures(original));
+    // The boxes, and the first bytes of the image data.
+    std::size_t boxesEnd = bytes.size();
+    for (std::size_t at = 0; at + 8 <= bytes.size(); ++at)
+      if (std::string(bytes.begin() + at + 4, bytes.begin() + at + 8) == "mdat") boxesEnd = std::min(bytes.size(), at + 24);
+    for (std::size_t length = 0; length < boxesEnd; ++length) {
+      writeBytes(damaged, {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)});
+      heifCodedPictures(damaged);
+    }
+    for (std::size_t at = 0; at < boxesEnd; ++at) {
+      for (const std::uint8_t value : {std::uint8_t{0xFF}, std::uint8_t{0x00}}) {
+        auto changed = bytes;
+        changed[at] = value;
+        writeBytes(damaged, changed);
+        try {
+          checkHEIFCodedPictures(damaged, 3);
+        } catch (const ImageFileError&) {
+        } catch (const ImageAllocationError&) {
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelora
