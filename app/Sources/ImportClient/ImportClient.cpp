@@ -39,6 +39,7 @@ struct LiveImportClient : std::enable_shared_from_this<LiveImportClient> {
   struct Run {
     UUID id;
     std::shared_ptr<RunningBatches> running;
+    std::shared_ptr<RefusedBatches> refused;
   };
 
   Database database;
@@ -76,7 +77,7 @@ struct LiveImportClient : std::enable_shared_from_this<LiveImportClient> {
       auto queue = std::make_shared<ImportBatchQueue>(projectId, concurrency.maxAddingBatches, continuation,
                                                       ImportBatchAdder(arrivalFolders, continuation), running);
       const UUID runId = UUIDGenerator::liveValue()();
-      currentRun.setValue(Run{runId, running});
+      currentRun.setValue(Run{runId, running, queue->refused()});
       auto previous = lastRunTask.value();
       Task<void> task([previous, queue, processing, reImporter, continuation] {
         if (previous) previous->wait();
@@ -111,12 +112,18 @@ struct LiveImportClient : std::enable_shared_from_this<LiveImportClient> {
   }
 
   void cancel(std::int64_t importBatchId) {
-    if (auto running = runningBatches()) running->cancelAndWait(importBatchId);
+    const auto run = currentRun.value();
+    if (run) run->running->cancelAndWait(importBatchId);
     database.write([&](Connection& c) {
       FolderWatches::pauseWatch(c, projectId, importBatchId);
       auto ended = ImportBatch::cancel(c, importBatchId);
       if (auto group = ended.deletedGroupId()) NavConfig::removeGroup(c, *group);
     });
+    if (run) run->refused->forget(importBatchId);
+  }
+
+  void retry(std::int64_t importBatchId) {
+    if (const auto run = currentRun.value()) run->refused->release(importBatchId);
   }
 
   void failTransferCopy(const UUID& runId, const std::string& message) {
@@ -144,6 +151,7 @@ ImportClient ImportClient::forProject(const Database& writer, std::int64_t proje
       .run = [live] { return live->run(); },
       .cancel = [live](std::int64_t id) { live->cancel(id); },
       .failTransferCopy = [live](const UUID& runId, const std::string& message) { live->failTransferCopy(runId, message); },
+      .retry = [live](std::int64_t id) { live->retry(id); },
       .reImport = [live](const std::set<std::int64_t>& ids) { return live->reImport(ids); },
   };
 }

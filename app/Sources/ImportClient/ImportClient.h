@@ -128,7 +128,18 @@ struct ImportEvent {
     std::int64_t files = 0;
     bool operator==(const FoundFiles&) const = default;
   };
-  std::variant<FirstPhoto, Finished, WatchedArrivals, FoundFiles> value;
+  // The system refused, for the moment, what adding a batch needed (a
+  // helper program, a thread): no fault of its files. The batch waits, with
+  // `reason` as its error ("The system refused to start a helper
+  // program."), and is taken up again by itself after a pause, or at once
+  // on `ImportClient.retry`. Told once, until the batch's adding goes on or
+  // ends; no `finished` follows until then.
+  struct Refused {
+    std::int64_t importBatchId = 0;
+    std::string reason;
+    bool operator==(const Refused&) const = default;
+  };
+  std::variant<FirstPhoto, Finished, WatchedArrivals, FoundFiles, Refused> value;
 
   static ImportEvent firstPhoto(std::int64_t importBatchId, std::optional<std::int64_t> groupId,
                                 std::int64_t projectItemId, bool groupHadPhotos) {
@@ -142,6 +153,9 @@ struct ImportEvent {
   }
   static ImportEvent foundFiles(std::int64_t importBatchId, std::int64_t files) {
     return {FoundFiles{importBatchId, files}};
+  }
+  static ImportEvent refused(std::int64_t importBatchId, std::string reason) {
+    return {Refused{importBatchId, std::move(reason)}};
   }
   bool operator==(const ImportEvent&) const = default;
 };
@@ -172,6 +186,9 @@ struct ImportClient {
   // Fails the batches waiting for the transfer copy of run `runId`.
   std::function<void(const UUID&, const std::string&)> failTransferCopy =
       unimplementedThrowing<void(const UUID&, const std::string&)>("ImportClient.failTransferCopy");
+  // Takes up at once a batch that waits after the system's refusal (see
+  // `ImportEvent::Refused`) instead of after its pause.
+  std::function<void(std::int64_t)> retry = unimplemented<void(std::int64_t)>("ImportClient.retry");
   // Reads the given import items (import item ids) again.
   std::function<ReImportOutcome(const std::set<std::int64_t>&)> reImport =
       unimplementedThrowing<ReImportOutcome(const std::set<std::int64_t>&)>("ImportClient.reImport");
@@ -184,6 +201,8 @@ struct ImportClient {
   // starts working only once the previous run's task has ended. `cancel`
   // stops a batch of the current run (waiting for its adding to end), then
   // pauses its watched folder, drops its unprocessed items and ends it;
+  // `retry` lets a batch of the current run that waits after a refusal be
+  // taken up now (nothing without a run, or for a batch that does not wait);
   // `failTransferCopy` stops and fails the unfinished batches of a transfer
   // copy run. Every service of a run and of `reImport` uses `writer` as the
   // project database. `reImport` takes import item ids.

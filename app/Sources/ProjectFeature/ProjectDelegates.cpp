@@ -238,6 +238,8 @@ Effect<Action> toolbarDelegate(State& state, const ToolbarPanelFeature::Delegate
         ExportSessionsFeature::sessions{cancel->sessionId, ExportSessionFeature::cancelButtonTapped{}}}});
   if (const auto* cancel = std::get_if<D::didCancelImport>(&message.value))
     return send(toImporting(ImportingFeature::processor{ImportProcessorFeature::cancelButtonTapped{cancel->importId}}));
+  if (const auto* retry = std::get_if<D::didRetryImport>(&message.value))
+    return send(toImporting(ImportingFeature::processor{ImportProcessorFeature::retryButtonTapped{retry->importId}}));
   const ProjectMode mode = std::get<D::didSelectMode>(message.value).mode;
   WorkingSet::ensurePrimary(state.workingSet.get());
   state.navSession.withLock([mode](NavSession& session) {

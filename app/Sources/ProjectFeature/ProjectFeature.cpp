@@ -81,8 +81,13 @@ void ProjectFeature::State::updateToolbarImporting() {
   for (const auto& row : importing->processor.rows.get()) {
     const auto foundFiles = found.find(row.id);
     std::int64_t total = row.totalItemsCount(foundFiles == found.end() ? 0 : foundFiles->second);
-    if (total < 1) continue;
-    sessions.push_back({row.id, static_cast<double>(row.finishedItemsCount()) / static_cast<double>(total), total});
+    // A batch that waits after a refusal is shown with its reason, also
+    // before its files were counted.
+    auto waitingReason = row.waitingReason();
+    if (total < 1 && !waitingReason) continue;
+    const double progress =
+        total < 1 ? 0.0 : static_cast<double>(row.finishedItemsCount()) / static_cast<double>(total);
+    sessions.push_back({row.id, progress, total, std::move(waitingReason)});
   }
   toolbarPanel->importing.sessions = std::move(sessions);
 }

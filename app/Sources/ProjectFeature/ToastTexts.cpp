@@ -1,5 +1,6 @@
 #include "ProjectFeature/ToastTexts.h"
 
+#include "IssueReporting/ReasonSentence.h"
 #include "LocalizedText/CountedNoun.h"
 
 namespace pelora {
@@ -52,6 +53,11 @@ ToastContent importing(const Import& outcome) {
           return content(warning, std::string(kCouldnt) + " read any files");
         } else if constexpr (std::is_same_v<O, Import::DiskFull>) {
           return content(warning, std::string(kCouldnt) + " add images: the disk is full");
+        } else if constexpr (std::is_same_v<O, Import::Refused>) {
+          // One line as the others: the reason without its period.
+          std::string text = sentenceWithReason(std::string(kCouldnt) + " add images yet", o.reason);
+          if (text.ends_with('.')) text.pop_back();
+          return content(warning, std::move(text));
         } else {
           return content(warning, std::string(kCouldnt) + " add images");
         }

@@ -40,6 +40,9 @@ ToastEvent::ImportOutcome ToastEvent::ImportOutcome::importedPartly(std::int64_t
 ToastEvent::ImportOutcome ToastEvent::ImportOutcome::nothingReadable() { return {NothingReadable{}}; }
 ToastEvent::ImportOutcome ToastEvent::ImportOutcome::failed() { return {Failed{}}; }
 ToastEvent::ImportOutcome ToastEvent::ImportOutcome::diskFull() { return {DiskFull{}}; }
+ToastEvent::ImportOutcome ToastEvent::ImportOutcome::refused(std::string reason) {
+  return {Refused{std::move(reason)}};
+}
 
 ToastEvent::LocateOutcome ToastEvent::LocateOutcome::located(std::int64_t files) { return {Located{files}}; }
 ToastEvent::LocateOutcome ToastEvent::LocateOutcome::locatedPartly(std::int64_t files,

@@ -83,9 +83,15 @@ struct ToastEvent {
     struct DiskFull {
       PELORA_EMPTY_CASE(DiskFull, "diskFull")
     };
+    // Not added yet: the system refused, for the moment, what adding needs
+    // (`reason`, a sentence); the import goes on by itself.
+    struct Refused {
+      std::string reason;
+      PELORA_CASE(Refused, "refused", reason)
+    };
 
     std::variant<NothingFound, Imported, ImportedAndFiled, AllAlreadyImported, FiledExisting, AllAlreadyInGroup,
-                 ImportedPartly, NothingReadable, Failed, DiskFull>
+                 ImportedPartly, NothingReadable, Failed, DiskFull, Refused>
         value;
 
     // The outcome of an import that ended normally, from the files added,
@@ -118,6 +124,7 @@ struct ToastEvent {
     static ImportOutcome nothingReadable();
     static ImportOutcome failed();
     static ImportOutcome diskFull();
+    static ImportOutcome refused(std::string reason);
     PELORA_SINGLE_VALUE(ImportOutcome, value)
   };
 

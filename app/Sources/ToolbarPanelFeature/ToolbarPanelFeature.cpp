@@ -40,6 +40,11 @@ double ExportingInfo::overallProgress() const { return meanProgress(sessions); }
 std::int64_t ExportingInfo::overallCount() const { return totalCount(sessions); }
 double ImportingInfo::overallProgress() const { return meanProgress(sessions); }
 std::int64_t ImportingInfo::overallCount() const { return totalCount(sessions); }
+bool ImportingInfo::isWaiting() const {
+  return !sessions.empty() && std::all_of(sessions.begin(), sessions.end(), [](const Session& session) {
+           return session.waitingReason.has_value();
+         });
+}
 
 ToolbarPanelFeature::ProjectItemCount::Value ToolbarPanelFeature::ProjectItemCount::fetch(
     Connection& connection) const {
@@ -117,6 +122,8 @@ Effect<ToolbarPanelFeature::Action> ToolbarPanelFeature::reduce(State& state, co
           return tell(Delegate::didCancelExport{a.sessionId});
         } else if constexpr (std::is_same_v<A, cancelImportButtonTapped>) {
           return tell(Delegate::didCancelImport{a.importId});
+        } else if constexpr (std::is_same_v<A, retryImportButtonTapped>) {
+          return tell(Delegate::didRetryImport{a.importId});
         } else if constexpr (std::is_same_v<A, canvasColorChanged>) {
           state.canvasColor.set(a.color);
           return Effect<Action>::none();

@@ -112,11 +112,15 @@ struct ToolbarPanelFeature::Delegate {
     std::int64_t importId = 0;
     PELORA_UNLABELLED_CASE(didCancelImport, "didCancelImport", importId)
   };
+  struct didRetryImport {
+    std::int64_t importId = 0;
+    PELORA_UNLABELLED_CASE(didRetryImport, "didRetryImport", importId)
+  };
   struct didSelectMode {
     ProjectMode mode = ProjectMode::grid;
     PELORA_UNLABELLED_CASE(didSelectMode, "didSelectMode", mode)
   };
-  std::variant<didCancelExport, didCancelImport, didSelectMode> value;
+  std::variant<didCancelExport, didCancelImport, didRetryImport, didSelectMode> value;
   PELORA_SINGLE_VALUE(Delegate, value)
 };
 
@@ -140,6 +144,13 @@ struct ToolbarPanelFeature::cancelImportButtonTapped {
   PELORA_UNLABELLED_CASE(cancelImportButtonTapped, "cancelImportButtonTapped", importId)
 };
 
+// The photographer asked to try an import that waits after the system's
+// refusal again now.
+struct ToolbarPanelFeature::retryImportButtonTapped {
+  std::int64_t importId = 0;
+  PELORA_UNLABELLED_CASE(retryImportButtonTapped, "retryImportButtonTapped", importId)
+};
+
 struct ToolbarPanelFeature::canvasColorChanged {
   CanvasColor color = CanvasColor::middleGray;
   PELORA_UNLABELLED_CASE(canvasColorChanged, "canvasColorChanged", color)
@@ -160,7 +171,7 @@ struct ToolbarPanelFeature::clearAuditioningButtonTapped {
 };
 
 struct ToolbarPanelFeature::Action : std::variant<delegate, modeButtonTapped, cancelExportButtonTapped, cancelImportButtonTapped,
-                            canvasColorChanged, gridColumnsChanged, zoomSettingsChanged,
+                            retryImportButtonTapped, canvasColorChanged, gridColumnsChanged, zoomSettingsChanged,
                             clearAuditioningButtonTapped> {
   PELORA_ACTION(Action)
 };

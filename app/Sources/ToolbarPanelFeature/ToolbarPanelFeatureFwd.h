@@ -19,6 +19,7 @@ struct ToolbarPanelFeature {
   struct modeButtonTapped;
   struct cancelExportButtonTapped;
   struct cancelImportButtonTapped;
+  struct retryImportButtonTapped;
   struct canvasColorChanged;
   struct gridColumnsChanged;
   struct zoomSettingsChanged;

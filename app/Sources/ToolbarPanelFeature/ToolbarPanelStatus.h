@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Coding/Coding.h"
@@ -44,12 +45,17 @@ struct ImportingInfo {
     std::int64_t id = 0;
     double progress = 0;  // fraction done
     std::int64_t totalCount = 0;
-    PELORA_RECORD(Session, id, progress, totalCount)
+    // Why the import waits: the system refused, for the moment, what adding
+    // it needs; it goes on by itself, or when tried again.
+    std::optional<std::string> waitingReason;
+    PELORA_RECORD(Session, id, progress, totalCount, waitingReason)
   };
   std::vector<Session> sessions;
 
   double overallProgress() const;
   std::int64_t overallCount() const;
+  // Whether there are sessions and every one waits.
+  bool isWaiting() const;
   PELORA_RECORD(ImportingInfo, sessions)
 };
 

@@ -131,6 +131,11 @@ class SummaryView : public HoverButton {
     }
     text_->setText(exporting ? exportingSummary(status.exporting) : importingSummary(status.importing));
     text_->setColour(tint);
+    if (!exporting && status.importing.isWaiting()) {
+      // Nothing moves until the system allows it: no spinner.
+      text_->setColour([](const StyleEnvironment&) { return QColor(Color::warningOrange()); });
+      return;
+    }
     // Exports keep their spinner at the trailing edge, imports at the leading.
     StatusProgressView* progress = exporting ? progressTrailing_ : progressLeading_;
     progress->setProgress(exporting ? status.exporting.overallProgress() : status.importing.overallProgress());
@@ -298,6 +303,63 @@ QWidget* sessionRow(double progress, std::int64_t count, std::function<void()> o
   layout->addWidget(size);
   layout->addWidget(new CancelButton(std::move(onCancel), row));
   return row;
+}
+
+// "Try Again" of an import that waits: its text in the tint, without chrome.
+class RetryButton : public HoverButton {
+ public:
+  RetryButton(std::function<void()> onRetry, QWidget* parent) : HoverButton(parent) {
+    setObjectName("retryButton");
+    setText(QStringLiteral("Try Again"));
+    setAccessibleName(text());
+    setAction(std::move(onRetry));
+  }
+  QSize sizeHint() const override {
+    const QFontMetricsF metrics(systemFont(10));
+    return {int(std::ceil(metrics.horizontalAdvance(text()))), int(std::ceil(metrics.height()))};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QFont font = systemFont(10);
+    font.setUnderline(isHover());
+    painter.setFont(font);
+    painter.setPen(styleEnvironment(this).tint());
+    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, text());
+  }
+};
+
+// An import that waits after the system's refusal: the reason in orange,
+// that it goes on by itself, then "Try Again", its size and the cancel
+// button.
+QWidget* waitingSessionRow(const QString& reason, std::int64_t count, std::function<void()> onRetry,
+                           std::function<void()> onCancel, QWidget* parent) {
+  auto* block = new QWidget(parent);
+  block->setObjectName("waitingSessionRow");
+  auto* column = new QVBoxLayout(block);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  const ShapeStyle warning = [](const StyleEnvironment&) { return QColor(Color::warningOrange()); };
+  auto* why = label(reason, 10, block, warning);
+  why->setObjectName("waitingReason");
+  why->setWordWrap(true);
+  column->addWidget(why);
+  auto* advice = label(waitingAdvice(), 10, block, ShapeStyle(PeloraEditorColorSchemeForegroundSecondary));
+  advice->setObjectName("advice");
+  advice->setWordWrap(true);
+  column->addWidget(advice);
+  auto* row = new QHBoxLayout();
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(10);
+  row->addWidget(new RetryButton(std::move(onRetry), block));
+  row->addStretch(1);
+  auto* size = label(formattedCount(count), 10, block, ShapeStyle(PeloraEditorColorSchemeTint));
+  size->setObjectName("sessionCount");
+  row->addWidget(size);
+  row->addWidget(new CancelButton(std::move(onCancel), block));
+  column->addLayout(row);
+  return block;
 }
 
 // A warning line of the project summary: its text, a gap, its symbol.
@@ -501,12 +563,21 @@ void ToolbarPanelPopoverView::rebuild() {
   if (!status_.importing.sessions.empty()) {
     QVBoxLayout* imports = section(QStringLiteral("Adding Images"));
     imports->parentWidget()->setObjectName("importsSection");
-    for (const auto& session : status_.importing.sessions)
-      imports->addWidget(sessionRow(session.progress, session.totalCount,
-                                    [this, id = session.id] {
-                                      if (onCancelImport_) onCancelImport_(id);
-                                    },
-                                    this));
+    for (const auto& session : status_.importing.sessions) {
+      auto cancel = [this, id = session.id] {
+        if (onCancelImport_) onCancelImport_(id);
+      };
+      if (session.waitingReason) {
+        imports->addWidget(waitingSessionRow(
+            QString::fromStdString(*session.waitingReason), session.totalCount,
+            [this, id = session.id] {
+              if (onRetryImport_) onRetryImport_(id);
+            },
+            cancel, this));
+      } else {
+        imports->addWidget(sessionRow(session.progress, session.totalCount, cancel, this));
+      }
+    }
   }
   if (!status_.exporting.sessions.empty()) {
     QVBoxLayout* exports = section(QStringLiteral("Exporting Images"));
@@ -548,6 +619,11 @@ void ToolbarPanelStatusView::setStatus(const ToolbarPanelStatus& status) {
   if (popover_) popover_->setStatus(status_);
 }
 
+void ToolbarPanelStatusView::setOnRetryImport(std::function<void(std::int64_t)> onRetryImport) {
+  onRetryImport_ = std::move(onRetryImport);
+  if (popover_) popover_->setOnRetryImport(onRetryImport_);
+}
+
 void ToolbarPanelStatusView::stepPreference() {
   preference_ = steppedPreference(preference_);
   static_cast<SummaryView*>(summary_)->show(status_, preference_);
@@ -556,6 +632,7 @@ void ToolbarPanelStatusView::stepPreference() {
 void ToolbarPanelStatusView::presentPopover() {
   if (!popover_) {
     popover_ = new ToolbarPanelPopoverView(onCancelExport_, onCancelImport_, this);
+    popover_->setOnRetryImport(onRetryImport_);
   }
   popover_->setStatus(status_);
   const QPoint anchor = menu_->mapToGlobal(QPoint(menu_->width() / 2, menu_->height()));

@@ -45,8 +45,10 @@ class StatusProgressView : public QWidget {
 };
 
 // The popover: the project's counts and advice, then a row per running
-// import and export with its progress, size and cancel button. A popup in
-// the dark editor scheme, 200 wide; it follows the status while open.
+// import and export with its progress, size and cancel button; an import
+// that waits after the system's refusal shows its reason and "Try Again" in
+// place of its progress. A popup in the dark editor scheme, 200 wide; it
+// follows the status while open.
 class ToolbarPanelPopoverView : public QWidget {
  public:
   ToolbarPanelPopoverView(std::function<void(UUID)> onCancelExport, std::function<void(std::int64_t)> onCancelImport,
@@ -55,6 +57,8 @@ class ToolbarPanelPopoverView : public QWidget {
   const ToolbarPanelStatus& status() const { return status_; }
   // Called when the popup closes (a click outside, Escape).
   void setOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
+  // Called with the batch id of a waiting import whose "Try Again" is clicked.
+  void setOnRetryImport(std::function<void(std::int64_t)> onRetryImport) { onRetryImport_ = std::move(onRetryImport); }
 
  protected:
   void hideEvent(QHideEvent*) override;
@@ -66,6 +70,7 @@ class ToolbarPanelPopoverView : public QWidget {
   bool built_ = false;
   std::function<void(UUID)> onCancelExport_;
   std::function<void(std::int64_t)> onCancelImport_;
+  std::function<void(std::int64_t)> onRetryImport_;
   std::function<void()> onClose_;
   QVBoxLayout* column_;
 };
@@ -78,6 +83,8 @@ class ToolbarPanelStatusView : public QWidget {
   // by the panel's rules.
   void setStatus(const ToolbarPanelStatus& status);
   const ToolbarPanelStatus& status() const { return status_; }
+  // Passed on to the popover: "Try Again" of a waiting import.
+  void setOnRetryImport(std::function<void(std::int64_t)> onRetryImport);
   ToolbarStatusPanelPreference preference() const { return preference_; }
   bool isPopupPresented() const { return popover_ && popover_->isVisible(); }
   // Steps the summary, as a click on it does.
@@ -94,6 +101,7 @@ class ToolbarPanelStatusView : public QWidget {
   ToolbarStatusPanelPreference preference_ = ToolbarStatusPanelPreference::selection;
   std::function<void(UUID)> onCancelExport_;
   std::function<void(std::int64_t)> onCancelImport_;
+  std::function<void(std::int64_t)> onRetryImport_;
   QWidget* summary_;
   HoverButton* menu_;
   QPointer<ToolbarPanelPopoverView> popover_;

@@ -42,7 +42,11 @@ SelectionSummary selectionSummary(const SelectionInfo& info) {
 QString exportingSummary(const ExportingInfo& info) {
   return QStringLiteral("Exporting %1").arg(digits(info.overallCount()));
 }
-QString importingSummary(const ImportingInfo& info) { return QStringLiteral("Adding %1").arg(digits(info.overallCount())); }
+QString importingSummary(const ImportingInfo& info) {
+  if (info.isWaiting()) return QStringLiteral("Waiting to add %1").arg(digits(info.overallCount()));
+  return QStringLiteral("Adding %1").arg(digits(info.overallCount()));
+}
+QString waitingAdvice() { return QStringLiteral("Adding goes on by itself once the system allows it."); }
 
 bool showsMigrationStatus(const ProjectInfo& info) {
   return info.pendingMigrationCount >= 1 || info.volumeOfflineItemCount + info.fileMissingItemCount >= 1;

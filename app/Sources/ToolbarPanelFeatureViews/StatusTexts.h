@@ -31,9 +31,12 @@ struct SelectionSummary {
 // is part of it, else in the working set.
 SelectionSummary selectionSummary(const SelectionInfo& info);
 
-// "Exporting 12", "Adding 3": the summed counts of the sessions.
+// "Exporting 12", "Adding 3": the summed counts of the sessions; "Waiting to
+// add 3" while every import waits after the system's refusal.
 QString exportingSummary(const ExportingInfo& info);
 QString importingSummary(const ImportingInfo& info);
+// Under the reason of an import that waits.
+QString waitingAdvice();
 
 // Whether the badge row beside the menu chevron shows at all.
 bool showsMigrationStatus(const ProjectInfo& info);

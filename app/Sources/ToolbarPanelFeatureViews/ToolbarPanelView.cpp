@@ -51,6 +51,7 @@ ToolbarPanelView::ToolbarPanelView(View store, QWidget* parent) : QWidget(parent
   status_ = new ToolbarPanelStatusView(
       [store_view](UUID id) { store_view.send(F::cancelExportButtonTapped{id}); },
       [store_view](std::int64_t id) { store_view.send(F::cancelImportButtonTapped{id}); }, container_);
+  status_->setOnRetryImport([store_view](std::int64_t id) { store_view.send(F::retryImportButtonTapped{id}); });
   auditioning_ = new AuditioningView([store_view] { store_view.send(F::clearAuditioningButtonTapped{}); }, container_);
   controls_ = new ToolbarViewControls(
       ToolbarViewControls::Callbacks{

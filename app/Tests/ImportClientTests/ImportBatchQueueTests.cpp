@@ -2,6 +2,8 @@
 
 #include "Database/DatabaseError.h"
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "Clocks/Clock.h"
 #include "Concurrency/Blocking.h"
+#include "Concurrency/SystemRefusal.h"
 #include "Concurrency/TaskPool.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "ImportClient/Service/ImportBatchQueue.h"
@@ -47,8 +50,8 @@ class ImportBatchQueueTest : public testing::ImportDatabaseTest {
             return found == partsOf.end() ? ImportPart::parts(request, id) : found->second;
           },
           [clock = clock](const ImportPart::Files&, PhotoWriter&) { clock->sleep(10s); });
-      auto queue = std::make_shared<ImportBatchQueue>(1, limit, events.continuation, std::move(adder), nullptr);
-      return Task<void>([queue] { queue->run(); });
+      queue = std::make_shared<ImportBatchQueue>(1, limit, events.continuation, std::move(adder), nullptr);
+      return Task<void>([queue = queue] { queue->run(); });
     });
     settle();
   }
@@ -64,6 +67,8 @@ class ImportBatchQueueTest : public testing::ImportDatabaseTest {
     while (auto event = events.stream.next()) {
       if (auto* done = std::get_if<ImportEvent::Finished>(&event->value)) {
         seen.push_back(*done);
+      } else if (auto* refusal = std::get_if<ImportEvent::Refused>(&event->value)) {
+        refusals.push_back(*refusal);
       } else if (const auto* arrivals = std::get_if<ImportEvent::WatchedArrivals>(&event->value);
                  arrivals && arrivals->images.empty()) {
         break;
@@ -95,8 +100,18 @@ class ImportBatchQueueTest : public testing::ImportDatabaseTest {
     settle();
   }
 
+  std::string errorOf(std::int64_t batch) {
+    return database.read([&](Connection& c) {
+      return c.fetchOne<std::optional<std::string>>("SELECT statusError FROM imports WHERE id = ?", batch)
+          .value_or(std::nullopt)
+          .value_or("none");
+    });
+  }
+
   AsyncStream<ImportEvent>::Pair events = AsyncStream<ImportEvent>::makeStream();
+  std::shared_ptr<ImportBatchQueue> queue;
   std::vector<ImportEvent::Finished> seen;
+  std::vector<ImportEvent::Refused> refusals;  // read with `finished()`
   std::map<std::int64_t, std::vector<ImportPart>> partsOf;
   std::set<std::int64_t> missing;
   std::function<void(std::int64_t)> failing;  // called with the batch whose parts are asked for
@@ -199,6 +214,57 @@ TEST_F(ImportBatchQueueTest, ARefusedResetAndRefusedTakesAreTriedAgainWithoutAno
   ASSERT_EQ(done.size(), 2u);
   EXPECT_EQ(statusOf(interrupted), "processing");
   EXPECT_EQ(statusOf(waiting), "processing");
+}
+
+// The system refuses, for a while, what adding a batch needs (here ExifTool's
+// process): no fault of the batch. It is neither failed nor finished but
+// waits with the reason in words, told once, and is taken up again when a
+// pause ends (5 s, then 10 s, growing), at once when asked, and for good
+// once the system allows it.
+TEST_F(ImportBatchQueueTest, ABatchTheSystemRefusedWaitsWithItsReasonAndIsTakenUpAgainUntilItGoesOn) {
+  const auto batch = batchWith({assets({"a"})});
+  // Shared with the queue's tasks, which outlive the test's body.
+  auto asked = std::make_shared<std::atomic<int>>(0);
+  auto refusing = std::make_shared<std::atomic<bool>>(true);
+  failing = [asked, refusing](std::int64_t) {
+    ++*asked;
+    if (*refusing)
+      throw SystemRefusalError(EAGAIN, "The system refused to start /usr/bin/perl for now",
+                               SystemRefusalError::Refused::helperProgram);
+  };
+  const std::string reason = "The system refused to start a helper program.";
+  start();
+  EXPECT_EQ(*asked, 1);
+  EXPECT_EQ(statusOf(batch), "notStarted");
+  EXPECT_EQ(errorOf(batch), reason);
+  EXPECT_TRUE(finished().empty()) << "it did not finish";
+  EXPECT_EQ(refusals, (std::vector<ImportEvent::Refused>{{batch, reason}}));
+
+  advance(RefusedBatches::firstPause - 1ms);
+  EXPECT_EQ(*asked, 1) << "held while the pause lasts";
+  advance(1ms);
+  EXPECT_EQ(*asked, 2) << "taken up again when it ends";
+  EXPECT_EQ(errorOf(batch), reason) << "and refused again";
+  advance(RefusedBatches::firstPause);
+  EXPECT_EQ(*asked, 2) << "the next pause is longer";
+  advance(RefusedBatches::firstPause);
+  EXPECT_EQ(*asked, 3);
+
+  EXPECT_TRUE(queue->refused()->release(batch));  // "Try Again"
+  settle();
+  EXPECT_EQ(*asked, 4) << "taken up at once when asked";
+  EXPECT_TRUE(finished().empty());
+  EXPECT_EQ(refusals.size(), 1u) << "told once";
+
+  *refusing = false;
+  advance(RefusedBatches::longestPause);
+  EXPECT_EQ(*asked, 5);
+  const auto done = finished();
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].outcome, ImportBatchOutcome::completed(ImportBatchFinish::reported({1, 0, 0})));
+  EXPECT_EQ(statusOf(batch), "processing");
+  EXPECT_EQ(errorOf(batch), "none");
+  EXPECT_FALSE(queue->refused()->release(batch)) << "no longer waiting";
 }
 
 TEST_F(ImportBatchQueueTest, ProcessedBatchesComplete) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "Concurrency/SystemRefusal.h"
 #include "ImportClient/ImportClient.h"
+#include "ImportClient/Service/RefusedBatches.h"
+#include "NativeDomainClient/DecodeLimiterClient.h"
 #include "ImportFixtures.h"
 #include "ImportTestSupport.h"
 #include "ProjectModel/ImportBatch.h"
@@ -138,6 +142,74 @@ TEST_F(ImportClientTest, ReImportAndTransferCopyFailures) {
   });
   inContext([&] { client.failTransferCopy(UUID::fromInteger(9), "The card was removed."); });
   EXPECT_EQ(statusOf(copy), "failed");
+}
+
+// A library the system refuses ExifTool for while `refusing` holds.
+class ImportClientRefusalTest : public ImportClientTest {
+ protected:
+  void setUpDependencies(DependencyValues& values) override {
+    ImageInfoClient library = testing::libraryOf({"a", "b"});
+    library.readPhotosAssetInfo = [reads = reads, refusing = refusing, read = library.readPhotosAssetInfo](
+                                      const auto& ids) {
+      ++*reads;
+      if (*refusing)
+        throw SystemRefusalError(EAGAIN, "The system refused to start /usr/bin/perl for now",
+                                 SystemRefusalError::Refused::helperProgram);
+      return read(ids);
+    };
+    values.set<ImageInfoClient>(library);
+    // No decode room: the photos added are not processed here.
+    DecodeLimiterClient limiter = values.get<DecodeLimiterClient>();
+    limiter.observeTotal = [totals = noTotals.stream] { return totals; };
+    values.set<DecodeLimiterClient>(limiter);
+  }
+  std::string errorOf(std::int64_t batch) {
+    return database.read([&](Connection& c) {
+      return c.fetchOne<std::optional<std::string>>("SELECT statusError FROM imports WHERE id = ?", batch)
+          .value_or(std::nullopt)
+          .value_or("none");
+    });
+  }
+  std::shared_ptr<std::atomic<bool>> refusing = std::make_shared<std::atomic<bool>>(true);
+  AsyncStream<std::int64_t>::Pair noTotals = AsyncStream<std::int64_t>::makeStream();
+};
+
+// A batch the system refused waits in the run with its reason, and `retry`
+// takes it up at once: once the system allows, it imports its photo as a
+// first run does. A waiting batch that is cancelled ends, and is not taken
+// up again when the pause ends.
+TEST_F(ImportClientRefusalTest, ARefusedBatchWaitsUntilRetriedAndACancelledOneIsNotTakenUpAgain) {
+  const std::string reason = "The system refused to start a helper program.";
+  auto batch = applePhotosBatch();
+  auto stream = inContext([&] { return client.run(); });
+  settle();
+  EXPECT_EQ(statusOf(batch), "notStarted");
+  EXPECT_EQ(errorOf(batch), reason);
+  auto events = drainFinished(stream, 1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0], ImportEvent::refused(batch, reason));
+
+  *refusing = false;
+  inContext([&] { client.retry(batch); });
+  settle();
+  events = drainFinished(stream, 2);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<ImportEvent::FirstPhoto>(events[0].value)) << "its window still moves to it";
+  EXPECT_EQ(events[1],
+            ImportEvent::finished(batch, ImportBatchOutcome::completed(ImportBatchFinish::reported({1, 0, 0}))));
+  EXPECT_EQ(errorOf(batch), "none");
+
+  *refusing = true;
+  auto cancelled = applePhotosBatch();
+  settle();
+  EXPECT_EQ(statusOf(cancelled), "notStarted");
+  const int readsBefore = reads->load();
+  inContext([&] { client.cancel(cancelled); });
+  EXPECT_EQ(statusOf(cancelled), "gone");
+  advance(RefusedBatches::longestPause);
+  EXPECT_EQ(reads->load(), readsBefore);
+  stream.cancel();
+  settle();
 }
 
 }  // namespace

@@ -1399,6 +1399,47 @@ TEST_F(ImportEngineRefusalsTest, ExifToolStartsRefusedForAWhileLeaveNoPhotoUnrea
   EXPECT_EQ(unreadableMessages(log), std::vector<std::string>{});
 }
 
+// The system refuses ExifTool's process for longer than the reader waits it
+// out (on the runner's own clock here): the batch is kept, waiting with the
+// reason in words, and no photo is counted unreadable; once the system
+// allows and the batch is tried again, every photo is imported and
+// processed, each once.
+class ImportEngineLongRefusalTest : public ImportEngineRefusalsTest {
+ protected:
+  ImportEngineLongRefusalTest() {
+    runner = std::make_shared<ExifToolStayOpen>(ExifToolScript(), std::chrono::seconds(60),
+                                                defaultExifToolCommandTimeLimit, exifClock,
+                                                ExifToolStayOpen::sharedProcesses());
+  }
+  std::shared_ptr<TestClock> exifClock = TestClock::make();
+};
+
+TEST_F(ImportEngineLongRefusalTest, AnImportExifToolCannotStartForLongWaitsWithItsReasonAndGoesOnWhenTriedAgain) {
+  const fs::path folder = scratch.path / "Card";
+  testing::writeImportFolder(folder, {.jpegs = 20});
+  LogCapture log;
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  {
+    RefusedProcessStarts refused(1'000'000);
+    start();
+    while (exifClock->now() < Clock::Instant() + exifToolStartRefusalBound) {
+      exifClock->waitForSleepers(1);
+      exifClock->advance(2s);
+    }
+    ASSERT_TRUE(waitFor([batch](Connection& c) {
+      return c.fetchOne<std::string>("SELECT status || ': ' || statusError FROM imports WHERE id = ?", batch)
+                 .value_or("") == "notStarted: The system refused to start a helper program.";
+    })) << batchStatus(batch) << ": " << batchError(batch);
+    EXPECT_EQ(itemsWhere("1"), 0);
+  }
+  inContext([&] { client.retry(batch); });
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch) << ": " << batchError(batch);
+  EXPECT_EQ(itemsWithStatus("processed"), 20);
+  EXPECT_EQ(count("SELECT count(*) FROM projectItems"), 20) << "no photo twice";
+  EXPECT_EQ(unreadableMessages(log), std::vector<std::string>{});
+}
+
 // An import of 200 photos in a copy of the test process that the system
 // twice lets start no thread or process for a while, as under a limit on
 // processes the program's own work has reached: as the photos are added,

@@ -306,18 +306,20 @@ class ScannedFilesRefusedReadTest : public ScannedFilesTest {
   void setUpDependencies(DependencyValues& values) override {
     ScannedFilesTest::setUpDependencies(values);
     ImageInfoClient client = values.get<ImageInfoClient>();
-    client.readMetadata = [read = client.readMetadata](const ImageSourceFile& file) {
-      if (file.url.lastPathComponent() == "B.JPG")
-        throw SystemRefusalError(EAGAIN, "The system refused to start /usr/bin/perl for now");
+    client.readMetadata = [read = client.readMetadata, refusing = refusing](const ImageSourceFile& file) {
+      if (*refusing && file.url.lastPathComponent() == "B.JPG")
+        throw SystemRefusalError(EAGAIN, "The system refused to start /usr/bin/perl for now",
+                                 SystemRefusalError::Refused::helperProgram);
       return read(file);
     };
     values.set<ImageInfoClient>(client);
   }
+  std::shared_ptr<std::atomic<bool>> refusing = std::make_shared<std::atomic<bool>>(true);
 };
 
 // The file is not at fault: it is not counted unreadable, the files before
-// it are kept, and a batch that found nothing else fails with the system's
-// refusal (importing again takes the rest up).
+// it are kept, and the adding of a batch that found nothing else ends with
+// the system's refusal (the batch queue keeps such a batch waiting).
 TEST_F(ScannedFilesRefusedReadTest, AReadTheSystemRefusedIsNoUnreadableFileAndTheBatchFailsWithTheRefusal) {
   file("A.JPG");
   file("B.JPG");
@@ -343,6 +345,32 @@ TEST_F(ScannedFilesRefusedReadTest, AReadTheSystemRefusedIsNoUnreadableFileAndTh
     EXPECT_EQ(std::string(refusal.what()),
               "The system refused to start /usr/bin/perl for now: Resource temporarily unavailable");
   }
+}
+
+// A batch whose read the system refused after some of its photos were
+// written is not finished (nor ended): those photos stay, and its next add,
+// once the system allows, writes the files the refusal left, each once.
+TEST_F(ScannedFilesRefusedReadTest, ABatchRefusedPartWayStaysUnfinishedAndItsNextAddWritesTheRestOnce) {
+  std::vector<URL> picked;
+  for (const char* name : {"C.JPG", "A.JPG", "B.JPG"}) picked.push_back(URL::fileURL(file(name).url.path()));
+  const auto request = ImportRequest(FilesImportRequest{picked, {ContentType(UTType::image())}});
+  const auto id = database.write([&](Connection& c) {
+    return insert(c, ImportBatch::Draft{.projectId = 1, .status = ImportBatchStatus::importing, .request = request});
+  });
+  const auto statusOf = [&] {
+    return database.read(
+        [&](Connection& c) { return *c.fetchOne<std::string>("SELECT status FROM imports WHERE id = ?", id); });
+  };
+  auto events = AsyncStream<ImportEvent>::makeStream();
+  EXPECT_THROW(inContext([&] { return ImportBatchAdder(arrivals, events.continuation).add(id); }), SystemRefusalError);
+  EXPECT_EQ(photos(), (Photos{{"A.JPG"}})) << "the file read before the refusal";
+  EXPECT_EQ(statusOf(), "importing") << "neither ended nor processing";
+
+  *refusing = false;
+  const auto outcome = inContext([&] { return ImportBatchAdder(arrivals, events.continuation).add(id); });
+  EXPECT_EQ(outcome, ImportBatchOutcome::completed(ImportBatchFinish::quiet({2, 1, 0})));
+  EXPECT_EQ(photos(), (Photos{{"A.JPG"}, {"B.JPG"}, {"C.JPG"}}));
+  EXPECT_EQ(statusOf(), "processing");
 }
 
 // Reads that wait: the read of "A.JPG" goes on only once the read of

@@ -64,6 +64,25 @@ TEST_F(ImportBatchRowsTest, OnlyRunningBatchesOfTheProjectNewestFirst) {
   EXPECT_TRUE(rows(2).empty()) << "another project's";
 }
 
+// The engine puts a batch the system refused back to waiting with the
+// reason as its error: only a waiting batch's error is a reason to wait.
+TEST_F(ImportBatchRowsTest, AWaitingBatchWithAnErrorWaitsForThatReason) {
+  const std::string reason = "The system refused to start a helper program.";
+  const auto refused = batch("notStarted"), waiting = batch("notStarted"), importing = batch("importing");
+  database.write([&](Connection& c) {
+    c.execute("UPDATE imports SET statusError = ? WHERE id IN (?, ?)", reason, refused, importing);
+  });
+  const auto found = rows();
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[2].id, refused);
+  EXPECT_EQ(found[2].waitingReason(), reason);
+  EXPECT_EQ(found[1].id, waiting);
+  EXPECT_EQ(found[1].waitingReason(), std::nullopt) << "waits only for its turn";
+  EXPECT_EQ(found[0].id, importing);
+  EXPECT_EQ(found[0].statusError, reason);
+  EXPECT_EQ(found[0].waitingReason(), std::nullopt) << "being added";
+}
+
 TEST_F(ImportBatchRowsTest, TheFourCounts) {
   struct Case {
     const char* name;

@@ -75,6 +75,7 @@ class ImportProcessorTest : public ::testing::Test {
         return std::move(stream);
       };
       client.cancel = [cancelled = cancelled](std::int64_t id) { cancelled->add(id); };
+      client.retry = [retried = retried](std::int64_t id) { retried->add(id); };
       values.set<ImportClient>(client);
       values.set<WatchedArrivalRules>(WatchedArrivalRules{
           .apply = [calls = arrivals, failing = failingFolder](Connection& c, const std::vector<std::int64_t>& ids,
@@ -116,6 +117,7 @@ class ImportProcessorTest : public ::testing::Test {
   Database database = openDatabase();
   std::shared_ptr<RecordedProcessor<ToastEvent>> toasts = std::make_shared<RecordedProcessor<ToastEvent>>();
   std::shared_ptr<RecordedProcessor<std::int64_t>> cancelled = std::make_shared<RecordedProcessor<std::int64_t>>();
+  std::shared_ptr<RecordedProcessor<std::int64_t>> retried = std::make_shared<RecordedProcessor<std::int64_t>>();
   std::shared_ptr<RecordedProcessor<ArrivalCall>> arrivals = std::make_shared<RecordedProcessor<ArrivalCall>>();
   std::shared_ptr<std::optional<RootURL>> failingFolder = std::make_shared<std::optional<RootURL>>();
   std::shared_ptr<std::vector<AsyncStream<ImportEvent>::Continuation>> events =
@@ -184,6 +186,24 @@ TEST_F(ImportProcessorTest, AFinishedBatchLeavesTheInFlightSetAndShowsItsToast) 
   store->send(event(ImportEvent::finished(9, ImportBatchOutcome::failed())));  // not in flight: still a toast
   store->finish();
   EXPECT_EQ(toastOutcomes(), std::vector<Outcome>{Outcome::failed()});
+}
+
+// A batch the system refused what adding it needed is not finished: it stays
+// in flight (its first photo, once the system allows, still moves the
+// window), its reason shows in a toast, and "Try Again" asks the engine to
+// take it up at once.
+TEST_F(ImportProcessorTest, ARefusedBatchStaysInFlightShowsItsReasonAndIsTriedAgainWhenAsked) {
+  ProcessorF::State state(1);
+  state.inFlightImportBatchIds = {5};
+  state.foundFiles = {{5, 300}};
+  auto store = makeStore(state);
+  store->send(event(ImportEvent::refused(5, "The system refused to start a helper program.")));
+  store->send(ProcessorF::retryButtonTapped{5});
+  store->send(event(ImportEvent::firstPhoto(5, std::nullopt, 120, false)));
+  store->receive(began(SidebarItemID::lastImport(), std::nullopt));
+  store->finish();
+  EXPECT_EQ(toastOutcomes(), std::vector<Outcome>{Outcome::refused("The system refused to start a helper program.")});
+  EXPECT_EQ(retried->all(), std::vector<std::int64_t>{5});
 }
 
 AlertState<ProcessorF::AlertAction> stopAlert() {

@@ -82,6 +82,20 @@ TEST_F(ProjectReducer, ChoosingCropRemembersWhereItCameFrom) {
   }
 }
 
+// "Try Again" on an import that waits after the system's refusal reaches the
+// import engine of the window's project.
+TEST_F(ProjectReducer, TryingAWaitingImportAgainAsksTheImportEngine) {
+  std::vector<std::int64_t> retried;
+  ImportClient client;
+  client.retry = [&](std::int64_t id) { retried.push_back(id); };
+  project.values.set<ImportClient>(client);
+  auto store = makeStore();
+  store->send(F::toolbarPanel{ToolbarPanelFeature::delegate{{ToolbarPanelFeature::Delegate::didRetryImport{7}}}});
+  store->receive(F::importing{ImportingFeature::processor{ImportProcessorFeature::retryButtonTapped{7}}});
+  store->advance(std::chrono::milliseconds(0));
+  EXPECT_EQ(retried, std::vector<std::int64_t>{7});
+}
+
 TEST_F(ProjectReducer, CopyingPutsTheSelectedPhotosFilesOnTheClipboardInOrder) {
   auto root = project.folder("file:///media/Disk/");
   auto a = project.photo({project.file(root, "a.jpg")});

@@ -161,10 +161,15 @@ TEST(ToolbarLists, LeaveOutExportsWithoutPhotosAndImportsThatCountNothing) {
   TransferWatchRequest transfer;
   transfer.expectedFileCount = 8;
   Row announced{.id = 3, .request = ImportRequest(transfer), .importItemsCount = 3, .finishedImportItemsCount = 2};
-  state.importing->processor.rows = SharedFetch<std::vector<Row>>(std::vector<Row>{watched, empty, announced});
+  // Put back to waiting after the system's refusal, before its files were
+  // counted: listed all the same, with its reason.
+  const std::string reason = "The system refused to start a helper program.";
+  Row refused{.id = 4, .request = ImportRequest(FilesImportRequest{}), .statusError = reason};
+  state.importing->processor.rows =
+      SharedFetch<std::vector<Row>>(std::vector<Row>{watched, empty, announced, refused});
   state.updateToolbarImporting();
   EXPECT_EQ(state.toolbarPanel->importing.sessions,
-            (std::vector<ImportingInfo::Session>{{1, 0.4, 10}, {3, 0.25, 8}}));
+            (std::vector<ImportingInfo::Session>{{1, 0.4, 10}, {3, 0.25, 8}, {4, 0.0, 0, reason}}));
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ TEST(ToastTexts, EveryEventSaysWhatHappened) {
       {ToastEvent::importing(Import::failed()), "exclamationmark.triangle", "Couldn\u2019t add images"},
       {ToastEvent::importing(Import::diskFull()), "exclamationmark.triangle",
        "Couldn\u2019t add images: the disk is full"},
+      {ToastEvent::importing(Import::refused("The system refused to start a helper program.")),
+       "exclamationmark.triangle", "Couldn\u2019t add images yet: the system refused to start a helper program"},
       {ToastEvent::locating(Locate::located(1)), "folder", "Updated location of 1 file"},
       {ToastEvent::locating(Locate::locatedPartly(3, 1)), "folder",
        "Updated location of 3 files \u00B7 1 folder not found"},

@@ -107,6 +107,8 @@ TEST(ToolbarPanelFeature, ButtonsAskTheParentAndTheCurrentModeIsForwardedToo) {
   store.receive(F::delegate{F::Delegate{F::Delegate::didCancelExport{id}}});
   store.send(F::cancelImportButtonTapped{7});
   store.receive(F::delegate{F::Delegate{F::Delegate::didCancelImport{7}}});
+  store.send(F::retryImportButtonTapped{7});
+  store.receive(F::delegate{F::Delegate{F::Delegate::didRetryImport{7}}});
   EXPECT_EQ(window.navSession.get(), NavSession(ProjectMode::grid)) << "the parent writes the mode, not the toolbar";
   store.finish();
 }

@@ -379,6 +379,44 @@ TEST_F(ToolbarPanelViewTest, ThePopoverListsImportsBeforeExportsAndCancelsBySess
   EXPECT_FALSE(status->isPopupPresented());
 }
 
+// An import that waits after the system refused what adding it needs: the
+// summary says so without a spinner, and its row gives the reason in words,
+// that it goes on by itself, and "Try Again" beside its cancel button.
+TEST_F(ToolbarPanelViewTest, AWaitingImportShowsItsReasonAndIsTriedAgainOrCancelledFromItsRow) {
+  const std::string reason = "The system refused to start a helper program.";
+  ToolbarPanelStatus waiting;
+  waiting.importing.sessions = {{7, 0.0, 300, reason}};
+  make(ProjectMode::grid, waiting);
+  ToolbarPanelStatusView* status = view->statusView();
+  EXPECT_EQ(status->summaryView()->findChild<QWidget*>("summaryText")->accessibleName(), "Waiting to add 300");
+  const auto progressViews = status->summaryView()->findChildren<QWidget*>("StatusProgressView");
+  ASSERT_EQ(progressViews.size(), 2);
+  for (auto* progress : progressViews) EXPECT_FALSE(progress->isVisible()) << "nothing moves";
+
+  QTest::mouseClick(status->menuView(), Qt::LeftButton);
+  ASSERT_TRUE(status->isPopupPresented());
+  QWidget* imports = status->popover()->findChild<QWidget*>("importsSection");
+  ASSERT_TRUE(imports);
+  QWidget* row = imports->findChild<QWidget*>("waitingSessionRow");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->findChild<QLabel*>("waitingReason")->text().toStdString(), reason);
+  EXPECT_EQ(row->findChild<QLabel*>("advice")->text(), "Adding goes on by itself once the system allows it.");
+  EXPECT_EQ(row->findChild<QLabel*>("sessionCount")->text(), "300");
+  EXPECT_EQ(imports->findChild<QWidget*>("sessionProgress"), nullptr);
+  if (auto grabs = testing::testGrabsDirectory())
+    status->popover()->grab().save(QString::fromStdString((*grabs / "pelora-toolbar-popover-waiting.png").string()));
+
+  QTest::mouseClick(row->findChild<QAbstractButton*>("retryButton"), Qt::LeftButton);
+  QTest::mouseClick(row->findChild<QAbstractButton*>("cancelButton"), Qt::LeftButton);
+  EXPECT_EQ(sent(), (std::vector<F::Action>{F::retryImportButtonTapped{7}, F::cancelImportButtonTapped{7}}));
+
+  // Beside an import that goes on, the summary counts both as being added.
+  QTest::keyClick(status->popover(), Qt::Key_Escape);
+  waiting.importing.sessions.push_back({8, 0.5, 20});
+  status->setStatus(waiting);
+  EXPECT_EQ(status->summaryView()->findChild<QWidget*>("summaryText")->accessibleName(), "Adding 320");
+}
+
 TEST(ToolbarPanelPopover, TheProjectSummaryExplainsUnavailableFiles) {
   testing::application();
   struct Case {

@@ -74,9 +74,16 @@ class Connection;
 namespace importBatches {
 // importing -> notStarted for the project's batches; `statusError` kept.
 void resetImporting(Connection& connection, std::int64_t projectId);
-// Takes at most `limit` waiting batches of the project, lowest ids first:
-// each becomes importing without an error. No limit above 0 takes none.
-std::vector<std::int64_t> claimPending(Connection& connection, std::int64_t projectId, std::int64_t limit);
+// Takes at most `limit` waiting batches of the project, lowest ids first,
+// leaving out those in `held`: each becomes importing without an error. No
+// limit above 0 takes none.
+std::vector<std::int64_t> claimPending(Connection& connection, std::int64_t projectId, std::int64_t limit,
+                                       const std::set<std::int64_t>& held = {});
+// importing -> notStarted with `reason` as its error: the system refused,
+// for the moment, what adding the batch needed, and the batch waits to be
+// taken again. A waiting batch with an error is one such. A batch no longer
+// importing (cancelled, ended) is left as it is.
+void postpone(Connection& connection, std::int64_t batchId, const std::string& reason);
 // processing without an error, whatever the current status; an unknown id
 // changes nothing. With counts, also the found and skipped-duplicate counts.
 void markProcessing(Connection& connection, std::int64_t batchId);
@@ -124,7 +131,7 @@ struct ImportBatchRow {
   // The projectGroups row that is the batch's group.
   std::optional<std::int64_t> defaultProjectGroupId;
   ImportBatchStatus status = ImportBatchStatus::notStarted;
-  // The message of a failed batch.
+  // The message of a failed batch, or why a waiting one was put off.
   std::optional<std::string> statusError;
   std::optional<std::string> name;
   ImportRequest request;
@@ -157,8 +164,12 @@ struct ImportBatchRow {
   }
 
   static void resetImporting(Connection& c, std::int64_t projectId) { importBatches::resetImporting(c, projectId); }
-  static std::vector<std::int64_t> claimPending(Connection& c, std::int64_t projectId, std::int64_t limit) {
-    return importBatches::claimPending(c, projectId, limit);
+  static std::vector<std::int64_t> claimPending(Connection& c, std::int64_t projectId, std::int64_t limit,
+                                                const std::set<std::int64_t>& held = {}) {
+    return importBatches::claimPending(c, projectId, limit, held);
+  }
+  static void postpone(Connection& c, std::int64_t batchId, const std::string& reason) {
+    importBatches::postpone(c, batchId, reason);
   }
   static void markProcessing(Connection& c, std::int64_t batchId) { importBatches::markProcessing(c, batchId); }
   static void markProcessing(Connection& c, std::int64_t batchId, std::int64_t found, std::int64_t skipped) {

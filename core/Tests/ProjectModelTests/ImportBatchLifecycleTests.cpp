@@ -60,6 +60,25 @@ TEST_F(ImportBatchLifecycle, ClaimingTakesTheLowestWaitingBatches) {
   EXPECT_EQ(stored(a)->statusError, "kept");
 }
 
+// A batch the system refused is put back to waiting with its reason, and a
+// claim leaves out the batches held back; a batch no longer importing
+// (cancelled meanwhile, ended) is not brought back.
+TEST_F(ImportBatchLifecycle, PostponingPutsABatchBackToWaitingWithItsReasonAndClaimsLeaveHeldOnesOut) {
+  auto refused = batch(ImportBatchStatus::importing), ended = batch(ImportBatchStatus::completed),
+       other = batch(ImportBatchStatus::notStarted);
+  ImportBatch::postpone(*connection, refused, "The system refused to start a helper program.");
+  ImportBatch::postpone(*connection, ended, "The system refused to start a helper program.");
+  EXPECT_EQ(stored(refused)->status, ImportBatchStatus::notStarted);
+  EXPECT_EQ(stored(refused)->statusError, "The system refused to start a helper program.");
+  EXPECT_EQ(stored(ended)->status, ImportBatchStatus::completed);
+  EXPECT_EQ(stored(ended)->statusError, "earlier");
+
+  EXPECT_EQ(ImportBatch::claimPending(*connection, 1, 5, {refused}), Ids{other});
+  EXPECT_EQ(stored(refused)->status, ImportBatchStatus::notStarted);
+  EXPECT_EQ(ImportBatch::claimPending(*connection, 1, 5), Ids{refused});
+  EXPECT_EQ(stored(refused)->statusError, std::nullopt) << "taken up again without its reason";
+}
+
 TEST_F(ImportBatchLifecycle, MarkingProcessingAndFindingBatchesReadyToComplete) {
   auto empty = batch(ImportBatchStatus::importing), done = batch(ImportBatchStatus::importing),
        deferred = batch(ImportBatchStatus::importing), waiting = batch(ImportBatchStatus::notStarted);

@@ -29,7 +29,8 @@ void closeDescriptor(int& fd) {
 // A failure of the system's to start the child: a refusal for the moment
 // (no process, descriptor or memory to spare) is a SystemRefusalError.
 [[noreturn]] void throwStartFailure(int code, const std::string& what) {
-  if (isMomentaryRefusal(code)) throw SystemRefusalError(code, "The system refused " + what + " for now");
+  if (isMomentaryRefusal(code)) throw SystemRefusalError(code, "The system refused " + what + " for now",
+                                                    SystemRefusalError::Refused::helperProgram);
   throw std::system_error(code, std::generic_category(), what);
 }
 
@@ -90,7 +91,9 @@ class Launcher {
         job();
       }
     });
-    if (!started) throw SystemRefusalError(EAGAIN, "The system refused the thread that starts child processes for now");
+    if (!started)
+      throw SystemRefusalError(EAGAIN, "The system refused the thread that starts child processes for now",
+                               SystemRefusalError::Refused::helperProgram);
   }
 
   std::mutex mutex_;
@@ -103,7 +106,8 @@ class Launcher {
 std::shared_ptr<ChildProcess> ChildProcess::launch(const std::string& executable,
                                                    const std::vector<std::string>& arguments, bool withInput) {
   if (detail::takeProcessStartRefusal())
-    throw SystemRefusalError(EAGAIN, "The system refused to start " + executable + " for now");
+    throw SystemRefusalError(EAGAIN, "The system refused to start " + executable + " for now",
+                             SystemRefusalError::Refused::helperProgram);
   std::shared_ptr<ChildProcess> child(new ChildProcess());
   Pipe input, output, error, status;
   const int nullInput = withInput ? -1 : ::open("/dev/null", O_RDONLY | O_CLOEXEC);

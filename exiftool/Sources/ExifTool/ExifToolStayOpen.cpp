@@ -145,13 +145,16 @@ class ChildStreamsReader {
       if (wake < 0) {
         const int code = errno;
         if (isMomentaryRefusal(code))
-          throw SystemRefusalError(code, "The system refused the descriptor that wakes the ExifTool reader for now");
+          throw SystemRefusalError(code, "The system refused the descriptor that wakes the ExifTool reader for now",
+                                   SystemRefusalError::Refused::helperProgram);
         throw std::system_error(code, std::generic_category(), "a descriptor that wakes the ExifTool reader");
       }
       wake_.store(wake);
     }
     running_ = startDetachedThread([this] { run(); });
-    if (!running_) throw SystemRefusalError(EAGAIN, "The system refused the thread that reads ExifTool for now");
+    if (!running_)
+      throw SystemRefusalError(EAGAIN, "The system refused the thread that reads ExifTool for now",
+                               SystemRefusalError::Refused::helperProgram);
   }
 
   // Reads `process`'s streams from now on (after `start`), its output into

@@ -12,8 +12,8 @@ std::atomic<int> processRefusalsMade{0};
 
 }  // namespace
 
-SystemRefusalError::SystemRefusalError(int errorNumber, const std::string& what)
-    : std::system_error(errorNumber, std::generic_category(), what) {}
+SystemRefusalError::SystemRefusalError(int errorNumber, const std::string& what, Refused refused)
+    : std::system_error(errorNumber, std::generic_category(), what), refused(refused) {}
 
 bool isMomentaryRefusal(int errorNumber) {
   return errorNumber == EAGAIN || errorNumber == ENOMEM || errorNumber == EMFILE || errorNumber == ENFILE;

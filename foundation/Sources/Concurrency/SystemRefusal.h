@@ -13,9 +13,15 @@
 namespace pelora {
 
 struct SystemRefusalError : std::system_error {
+  // What the work was refused: a thread of the program's own, or a helper
+  // program (a child process, or what starting and reading one takes).
+  enum class Refused { thread, helperProgram };
+
   // `what` says what was refused ("The system refused to start ExifTool");
   // the error's own text follows it.
-  SystemRefusalError(int errorNumber, const std::string& what);
+  SystemRefusalError(int errorNumber, const std::string& what, Refused refused = Refused::thread);
+
+  Refused refused;
 };
 
 // Whether a failure with `errorNumber` is such a refusal.

@@ -16,6 +16,7 @@
 #include "Database/DefaultDatabase.h"
 #include "Dependencies/Dependencies.h"
 #include "ImportClient/Service/FolderWatches.h"
+#include "ImportClient/Service/ImportErrorText.h"
 #include "ImportClient/Sources/LightroomRecording.h"
 #include "ImportClient/Sources/PhotosAssetsSource.h"
 #include "ImportClient/Sources/ScannedFiles.h"
@@ -200,6 +201,8 @@ ImportBatchOutcome ImportBatchAdder::add(std::int64_t importBatchId) const {
       [report = report_, importBatchId](std::int64_t files) { report.yield(ImportEvent::foundFiles(importBatchId, files)); });
 
   std::exception_ptr firstPartError;
+  // The system refused what a part needed (a helper program, a thread).
+  std::exception_ptr refusal;
   std::int64_t foldersNotRead = 0;
   for (const auto& part : parts) {
     try {
@@ -222,6 +225,12 @@ ImportBatchOutcome ImportBatchAdder::add(std::int64_t importBatchId) const {
       throw;
     } catch (...) {
       auto error = std::current_exception();
+      if (systemRefusalReason(error)) {
+        adderLogger().notice("ImportBatch %lld %s was refused: %s", static_cast<long long>(importBatchId),
+                             part.description().c_str(), adderErrorText(error).c_str());
+        if (!refusal) refusal = error;
+        continue;
+      }
       adderLogger().error("ImportBatch %lld %s failed: %s", static_cast<long long>(importBatchId),
                           part.description().c_str(), adderErrorText(error).c_str());
       if (!firstPartError) firstPartError = error;
@@ -230,6 +239,9 @@ ImportBatchOutcome ImportBatchAdder::add(std::int64_t importBatchId) const {
   }
   checkCancellation();
   writer.commit();
+  // Not finished: the photos found so far are stored, and the batch's next
+  // add finds them there and takes up the files the refusal left.
+  if (refusal) std::rethrow_exception(refusal);
 
   const auto& written = writer.written();
   const RunOutcome outcome{static_cast<std::int64_t>(written.imported.size()),

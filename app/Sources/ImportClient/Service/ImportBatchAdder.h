@@ -53,7 +53,10 @@ class ImportBatchAdder {
   // one that another batch of this adder is scanning waits until that
   // batch's adding has ended: it then finds every file the other found
   // written, and takes it as already imported, instead of both writing the
-  // files neither had found written. Throws
+  // files neither had found written. A part the system refused what it
+  // needed (a helper program, a thread) leaves the batch unfinished: the
+  // other parts run, what they found is committed, and the first refusal is
+  // thrown (a SystemRefusalError). Throws
   // ImportBatchNotFoundError, UnsupportedImportRequestError,
   // ImportBatchFoundNothingReadableError, the first part error when the
   // batch ended empty with nothing already imported, CancellationError,

@@ -82,6 +82,7 @@ ImportBatchQueue::ImportBatchQueue(std::int64_t projectId, std::int64_t maxAddin
       report_(std::move(report)),
       adder_(std::move(adder)),
       running_(running ? std::move(running) : std::make_shared<RunningBatches>()),
+      refused_(std::make_shared<RefusedBatches>()),
       clock_(dependency<ContinuousClockKey>()),
       database_(dependency<DefaultDatabaseKey>()) {}
 
@@ -108,6 +109,8 @@ void ImportBatchQueue::run() {
     check.yield(ImportSignal{});
     relay.yield(ImportSignal{});
   });
+  // Batches held after a refusal are taken up once their pause ends.
+  const Task<void> resuming = refused_->follow([relay] { relay.yield(ImportSignal{}); });
   withTaskCancellationHandler(
       [&] {
         try {
@@ -115,8 +118,12 @@ void ImportBatchQueue::run() {
         } catch (...) {
         }
         retrying.wait();
+        resuming.wait();
       },
-      [retrying] { retrying.cancel(); });
+      [retrying, resuming] {
+        retrying.cancel();
+        resuming.cancel();
+      });
 }
 
 void ImportBatchQueue::completionLoop(AsyncStream<ImportSignal> checks, AsyncStream<ImportSignal>::Continuation check) {
@@ -190,7 +197,7 @@ std::vector<std::int64_t> ImportBatchQueue::take(std::int64_t count) {
   try {
     auto taken = database_.write([&](Connection& c) {
       if (resetting) ImportBatch::resetImporting(c, projectId_);
-      return ImportBatch::claimPending(c, projectId_, count);
+      return ImportBatch::claimPending(c, projectId_, count, refused_->held());
     });
     if (resetting) resetLeft_.store(false);
     return taken;
@@ -207,16 +214,44 @@ std::optional<std::pair<std::int64_t, ImportBatchOutcome>> ImportBatchQueue::pro
   running_->insert(importBatchId, adding);
   withTaskCancellationHandler([&] { adding.wait(); }, [&] { adding.cancel(); });
   running_->remove(importBatchId);
+  std::optional<ImportBatchOutcome> outcome;
   try {
-    return std::pair{importBatchId, adding.value()};
+    outcome = adding.value();
   } catch (const CancellationError&) {
-    return std::pair{importBatchId, ImportBatchOutcome::cancelled()};
+    outcome = ImportBatchOutcome::cancelled();
   } catch (const ImportBatchNotFoundError&) {
-    return std::pair{importBatchId, ImportBatchOutcome::cancelled()};
+    outcome = ImportBatchOutcome::cancelled();
   } catch (...) {
-    if (adding.isCancelled()) return std::pair{importBatchId, ImportBatchOutcome::cancelled()};
-    return std::pair{importBatchId, recordFailure(importBatchId, std::current_exception())};
+    const std::exception_ptr error = std::current_exception();
+    if (adding.isCancelled()) {
+      outcome = ImportBatchOutcome::cancelled();
+    } else if (auto reason = systemRefusalReason(error)) {
+      // Not finished: the batch waits and is taken up again.
+      postpone(importBatchId, *reason, error);
+      return std::nullopt;
+    } else {
+      outcome = recordFailure(importBatchId, error);
+    }
   }
+  refused_->forget(importBatchId);
+  return std::pair{importBatchId, std::move(*outcome)};
+}
+
+void ImportBatchQueue::postpone(std::int64_t importBatchId, const std::string& reason,
+                                const std::exception_ptr& error) {
+  const bool isNew = refused_->hold(importBatchId);
+  if (isNew)
+    queueLogger().notice("ImportBatch %lld waits: %s; it is taken up again by itself",
+                         static_cast<long long>(importBatchId), queueErrorText(error).c_str());
+  try {
+    database_.write([&](Connection& c) { ImportBatch::postpone(c, importBatchId, reason); });
+  } catch (const CancellationError&) {
+  } catch (...) {
+    // Left `importing`: the next run's start makes it wait again.
+    retry_.refused();
+    reportIssue(queueErrorText(std::current_exception()));
+  }
+  if (isNew) report_.yield(ImportEvent::refused(importBatchId, reason));
 }
 
 namespace {

@@ -5,7 +5,11 @@
 // `finished`, completes batches whose items are all processed, and keeps the
 // batches of watched folders in step with the folder watch plan. A write the
 // database refused (a full disk) is tried again `WriteRetry::pause` later,
-// whether or not anything else commits meanwhile.
+// whether or not anything else commits meanwhile. A batch whose adding the
+// system refused what it needed (a helper program, a thread) is neither
+// failed nor reported finished: it waits, with the refusal's reason as its
+// error, and is taken up again after a pause (RefusedBatches.h) or when
+// asked (`retry`); photos it wrote stay, and the next add finds them stored.
 #pragma once
 
 #include <atomic>
@@ -14,6 +18,7 @@
 #include <mutex>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,6 +29,7 @@
 #include "Database/Database.h"
 #include "ImportClient/ImportClient.h"
 #include "ImportClient/Service/ImportBatchAdder.h"
+#include "ImportClient/Service/RefusedBatches.h"
 #include "ImportClient/Service/WriteRetry.h"
 
 namespace pelora {
@@ -54,6 +60,8 @@ class ImportBatchQueue {
   void run();
 
   const std::shared_ptr<RunningBatches>& running() const { return running_; }
+  // The batches waiting after a refusal; `release` takes one up at once.
+  const std::shared_ptr<RefusedBatches>& refused() const { return refused_; }
 
   // For the processing driver.
   std::vector<std::int64_t> take(std::int64_t count);
@@ -70,6 +78,9 @@ class ImportBatchQueue {
   void addingLoop(AsyncStream<ImportSignal> signals, AsyncStream<ImportSignal>::Continuation relay);
   void watchLoop();
   ImportBatchOutcome recordFailure(std::int64_t importBatchId, std::exception_ptr error);
+  // Puts the batch back to waiting with `reason`, held until the pause ends;
+  // a new refusal is told as `refused`.
+  void postpone(std::int64_t importBatchId, const std::string& reason, const std::exception_ptr& error);
   // Ends the batches whose failure could not be recorded, now that the
   // database may take writes again; those it still refuses wait for the
   // next try.
@@ -80,6 +91,7 @@ class ImportBatchQueue {
   AsyncStream<ImportEvent>::Continuation report_;
   ImportBatchAdder adder_;
   std::shared_ptr<RunningBatches> running_;
+  std::shared_ptr<RefusedBatches> refused_;
   std::shared_ptr<Clock> clock_;
   Database database_;
   // Failures whose end the database refused (a full disk), by batch, with

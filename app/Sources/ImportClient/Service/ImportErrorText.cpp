@@ -1,5 +1,6 @@
 #include "ImportClient/Service/ImportErrorText.h"
 
+#include "Concurrency/SystemRefusal.h"
 #include "Database/DatabaseError.h"
 #include "ImportClient/Internal/PhotoWriter.h"
 #include "IssueReporting/ErrorDescription.h"
@@ -42,6 +43,21 @@ bool isDiskFullError(const std::exception_ptr& error) {
   } catch (...) {
   }
   return false;
+}
+
+std::optional<std::string> systemRefusalReason(const std::exception_ptr& error) {
+  try {
+    if (auto underlying = cause(error)) std::rethrow_exception(underlying);
+  } catch (const SystemRefusalError& refusal) {
+    switch (refusal.refused) {
+      case SystemRefusalError::Refused::helperProgram:
+        return "The system refused to start a helper program.";
+      case SystemRefusalError::Refused::thread:
+        return "The system refused to start a thread the import needs.";
+    }
+  } catch (...) {
+  }
+  return std::nullopt;
 }
 
 }  // namespace pelora

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace pelora {
@@ -14,5 +15,11 @@ std::string importErrorText(const std::exception_ptr& error);
 
 // Whether the error is SQLite's "database or disk is full".
 bool isDiskFullError(const std::exception_ptr& error);
+
+// For the system's refusal, for the moment, of what the work needed
+// (Concurrency/SystemRefusal.h): why a batch waits, in words the
+// photographer reads ("The system refused to start a helper program.").
+// None for any other error.
+std::optional<std::string> systemRefusalReason(const std::exception_ptr& error);
 
 }  // namespace pelora

@@ -27,7 +27,8 @@ constexpr const char* kUnfinishedItems =
 const std::string& rowsStatement() {
   static const std::string sql =
       std::string("WITH ") + kUnfinishedItems +
-      R"( SELECT "imports"."id", "imports"."request", "imports"."status", count("importItems"."id"), )"
+      R"( SELECT "imports"."id", "imports"."request", "imports"."status", "imports"."statusError", )"
+      R"(count("importItems"."id"), )"
       R"(count("importItems"."id") FILTER (WHERE )" PELORA_FINISHED_ITEM R"(), )"
       R"(count("importItems"."id") FILTER (WHERE )" PELORA_ARRIVING_ITEM R"(), )"
       R"(count("importItems"."id") FILTER (WHERE )" PELORA_FINISHED_ITEM " AND " PELORA_ARRIVING_ITEM R"() )"
@@ -80,13 +81,19 @@ std::int64_t ImportProcessorFeature::Row::finishedItemsCount() const {
   return request.as<WatchedFolderRequest>() ? finishedArrivingItemsCount : finishedImportItemsCount;
 }
 
+std::optional<std::string> ImportProcessorFeature::Row::waitingReason() const {
+  const bool waiting = status == ImportBatchStatus::notStarted || status == ImportBatchStatus::inProgress;
+  return waiting ? statusError : std::nullopt;
+}
+
 std::vector<ImportProcessorFeature::Row> ImportProcessorFeature::RowsQuery::fetch(Connection& connection) const {
-  using Columns = std::tuple<std::int64_t, JSONColumn<ImportRequest>, ImportBatchStatus, std::int64_t, std::int64_t,
-                             std::int64_t, std::int64_t>;
+  using Columns = std::tuple<std::int64_t, JSONColumn<ImportRequest>, ImportBatchStatus, std::optional<std::string>,
+                             std::int64_t, std::int64_t, std::int64_t, std::int64_t>;
   std::vector<Row> rows;
-  for (auto& [id, request, status, items, finished, arriving, finishedArriving] :
+  for (auto& [id, request, status, error, items, finished, arriving, finishedArriving] :
        connection.fetchAll<Columns>(rowsStatement(), projectId))
-    rows.push_back(Row{id, std::move(request.value), status, items, finished, arriving, finishedArriving});
+    rows.push_back(
+        Row{id, std::move(request.value), status, items, finished, arriving, finishedArriving, std::move(error)});
   return rows;
 }
 

@@ -97,8 +97,7 @@ Effect<Action> beginImporting(const F::State& state, const ImportEvent::FirstPho
   return Effect<Action>::send(F::delegate{F::Delegate{message}});
 }
 
-Effect<Action> showToast(const ImportBatchOutcome& outcome) {
-  auto toast = F::toastOutcome(outcome);
+Effect<Action> showToast(std::optional<Outcome> toast) {
   if (!toast) return {};
   return Effect<Action>::run([toasts = dependency<ToastClient>(), toast = std::move(*toast)](Send<Action>) {
     toasts.send(ToastEvent::importing(toast));
@@ -162,14 +161,22 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
             if (state.inFlightImportBatchIds.contains(finished->importBatchId))
               state.inFlightImportBatchIds.erase(finished->importBatchId);
             state.foundFiles.erase(finished->importBatchId);
-            return showToast(finished->outcome);
+            return showToast(F::toastOutcome(finished->outcome));
           }
+          // The batch stays in flight: once the system allows, its adding
+          // goes on and its first photo still moves the window.
+          if (const auto* refused = std::get_if<ImportEvent::Refused>(&a.event.value))
+            return showToast(Outcome::refused(refused->reason));
           if (const auto* found = std::get_if<ImportEvent::FoundFiles>(&a.event.value)) {
             auto& files = state.foundFiles[found->importBatchId];
             files = std::max(files, found->files);
           }
           if (const auto* arrivals = std::get_if<ImportEvent::WatchedArrivals>(&a.event.value))
             return applyArrivalRules(*arrivals);
+        } else if constexpr (std::is_same_v<A, F::retryButtonTapped>) {
+          return Effect<Action>::run([client = dependency<ImportClient>(), batchId = a.importId](Send<Action>) {
+            client.retry(batchId);
+          });
         } else if constexpr (std::is_same_v<A, F::cancelButtonTapped>) {
           state.cancellingBatchId = a.importId;
           state.alert = stopAlert();

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -70,6 +71,9 @@ struct ImportProcessorFeature {
     // From the batch's earliest unfinished item on (0 without one).
     std::int64_t arrivingItemsCount = 0;
     std::int64_t finishedArrivingItemsCount = 0;
+    // The batch's error: why it waits, for a batch the engine put back to
+    // waiting after the system refused what adding it needed.
+    std::optional<std::string> statusError;
 
     // What the batch is expected to reach: a watched folder its arriving
     // items; a transfer copy still being added, or a transfer watch still
@@ -81,9 +85,12 @@ struct ImportProcessorFeature {
     std::int64_t totalItemsCount(std::int64_t foundFiles) const;
     // The arriving items finished for a watched folder, else all finished.
     std::int64_t finishedItemsCount() const;
+    // Why a waiting batch waits (see `ImportEvent::Refused`); none for a
+    // batch that is being added, or waits only for its turn.
+    std::optional<std::string> waitingReason() const;
 
     PELORA_RECORD(Row, id, request, status, importItemsCount, finishedImportItemsCount, arrivingItemsCount,
-                  finishedArrivingItemsCount)
+                  finishedArrivingItemsCount, statusError)
   };
 
   // The running batches (waiting, importing, processing) of `projectId`,
@@ -141,10 +148,15 @@ struct ImportProcessorFeature {
     ImportEvent event;
     bool operator==(const importEvent&) const = default;
   };
+  // The photographer asked to try a batch that waits after a refusal again.
+  struct retryButtonTapped {
+    std::int64_t importId = 0;
+    PELORA_UNLABELLED_CASE(retryButtonTapped, "retryButtonTapped", importId)
+  };
   struct task {
     PELORA_EMPTY_CASE(task, "task")
   };
-  struct Action : std::variant<alert, cancelButtonTapped, delegate, importEvent, task> {
+  struct Action : std::variant<alert, cancelButtonTapped, delegate, importEvent, retryButtonTapped, task> {
     PELORA_ACTION(Action)
   };
 

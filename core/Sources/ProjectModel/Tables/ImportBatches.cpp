@@ -52,16 +52,26 @@ void resetImporting(Connection& connection, std::int64_t projectId) {
                      ImportBatchStatus::notStarted, projectId, ImportBatchStatus::importing);
 }
 
-std::vector<std::int64_t> claimPending(Connection& connection, std::int64_t projectId, std::int64_t limit) {
+std::vector<std::int64_t> claimPending(Connection& connection, std::int64_t projectId, std::int64_t limit,
+                                       const std::set<std::int64_t>& held) {
   // SQLite reads a negative LIMIT as no limit at all.
   if (limit <= 0) return {};
-  auto ids = fetchAll<std::int64_t>(connection, SQLFragment(R"(SELECT "id" FROM "imports" WHERE "projectId" = )") +
-                                                    SQLFragment::value(projectId) + " AND " + isPending() +
+  SQLFragment condition = SQLFragment(R"("projectId" = )") + SQLFragment::value(projectId) + " AND " + isPending();
+  if (!held.empty()) {
+    std::vector<DatabaseValue> ids(held.begin(), held.end());
+    condition += SQLFragment(" AND NOT ") + inList(SQLFragment::column("imports", "id"), ids);
+  }
+  auto ids = fetchAll<std::int64_t>(connection, SQLFragment(R"(SELECT "id" FROM "imports" WHERE )") + condition +
                                                     R"( ORDER BY "id" LIMIT )" + SQLFragment::value(limit));
   for (auto id : ids)
     connection.execute(R"(UPDATE "imports" SET "status" = ?, "statusError" = NULL WHERE "id" = ?)",
                        ImportBatchStatus::importing, id);
   return ids;
+}
+
+void postpone(Connection& connection, std::int64_t batchId, const std::string& reason) {
+  connection.execute(R"(UPDATE "imports" SET "status" = ?, "statusError" = ? WHERE "id" = ? AND "status" = ?)",
+                     ImportBatchStatus::notStarted, reason, batchId, ImportBatchStatus::importing);
 }
 
 void markProcessing(Connection& connection, std::int64_t batchId) {
