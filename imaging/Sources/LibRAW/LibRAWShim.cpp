@@ -11,6 +11,7 @@
 namespace pelora {
 
 LibRAWHandle openLibRAWHandle(const std::filesystem::path& file) {
+  if (libRAWFaultsOpening(file)) throw RAWDataDamagedError(RAWDataDamagedError::Kind::damaged, -1);
   libraw_data_t* data = libraw_init(0);
   if (!data) throw std::bad_alloc();
   const int result = libraw_open_file(data, file.c_str());

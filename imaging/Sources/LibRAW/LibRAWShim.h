@@ -23,7 +23,8 @@ struct LibRAWHandle {
 };
 
 // A new handle opened on `file`. Throws LibRAWError when opening fails
-// fatally (the handle is then closed); a file LibRaw does not support still
+// fatally (the handle is then closed), RAWDataDamagedError for a file LibRaw
+// would fault on (libRAWFaultsOpening); a file LibRaw does not support still
 // opens, with its result kept and no input stream.
 LibRAWHandle openLibRAWHandle(const std::filesystem::path& file);
 
