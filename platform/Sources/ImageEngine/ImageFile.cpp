@@ -797,7 +797,10 @@ bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, const MutableBitmapVie
     TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
     TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
     if (tileWidth == 0 || tileHeight == 0) return false;
-    // A tile may be declared far larger than the image.
+    // A tile may be declared far larger than the image: no larger than the
+    // image's sides rounded up to tiles of 16 (the smallest a tile may be) is
+    // read.
+    if (tileWidth > layout.width + 15 || tileHeight > layout.height + 15) return false;
     const std::size_t tileRowBytes = checkedImageBytes(layout.rowBytes(tileWidth), 1, 1);
     const std::size_t tileBytes = checkedImageBytes(tileRowBytes, tileHeight, 1);
     const tmsize_t tileSize = TIFFTileSize(tiff);
