@@ -48,16 +48,11 @@ bool faultingPattern(const TIFFBytes& file, std::uint64_t directory, std::uint32
     const std::uint64_t entry = directory + 2 + 12 * std::uint64_t{i};
     const auto tag = file.number(entry, 2), type = file.number(entry + 2, 2), count = file.number(entry + 4, 4);
     if (!tag || !type || !count) return false;
-    if (*tag == kCFARepeatPatternDim) {
-      // Two numbers of 16 bits, read where LibRaw reads them: in the entry
-      // when its values (of the type's size) fit there, else at the offset
-      // it holds.
-      static constexpr char kTypeSizes[] = "11124811248484";
-      const std::uint64_t size = kTypeSizes[*type < 14 ? *type : 0] - '0';
-      std::uint64_t values = entry + 8;
-      if (size * *count > 4) values = file.number(entry + 8, 4).value_or(0);
-      sixBySix = file.number(values, 2) == 6u && file.number(values + 2, 2) == 6u;
-    }
+    // Two numbers of 16 bits (SHORT), as every camera writes them; LibRaw
+    // reads them elsewhere for other types, so only these can be trusted to
+    // be what it takes for 6 × 6.
+    if (*tag == kCFARepeatPatternDim)
+      sixBySix = *type == 3 && *count == 2 && file.number(entry + 8, 2) == 6u && file.number(entry + 10, 2) == 6u;
     if ((*tag == kCFAPattern && *count == 36 && !sixBySix) || (*tag == kKodakCFAPattern && *count == 36)) return true;
     if ((*tag == kSubIFDs || *tag == kExifIFD) && (*type == 4 || *type == 13) && *count >= 1 && *count <= 16) {
       if (*count == 1) {
