@@ -122,10 +122,12 @@ bool openFailedAtItsEnd(int result, const std::filesystem::path& file);
 // LibRAWError, as for a file that cannot be opened or read.
 [[noreturn]] void throwLibRAWFailure(int result, const std::filesystem::path& file);
 
-// Whether the file's TIFF directories hold what this release of LibRaw
-// faults on while it opens a file (a colour filter pattern of 36 cells not
-// laid out 6 × 6): such a file is damaged and never handed to LibRaw. Every
-// opening of a file by LibRaw asks this first.
+// Whether the file holds what this release of LibRaw faults on while it
+// opens a file: in its TIFF directories a colour filter pattern of 36 cells
+// not laid out 6 × 6, which LibRaw reads out of bounds; in a CR3 file a box
+// smaller than its header or larger than the box that holds it, past which
+// LibRaw reads for ever. Such a file is damaged and never handed to LibRaw.
+// Every opening of a file by LibRaw asks this first.
 bool libRAWFaultsOpening(const std::filesystem::path& file);
 
 // How often this process asked LibRaw to unpack a file's image data, over

@@ -1,9 +1,12 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "LibRAW/LibRAW.h"
@@ -14,16 +17,16 @@ namespace {
 
 // The file's bytes read on demand, in its byte order; a read past the end
 // gives nothing.
-class TIFFBytes {
+class FileBytes {
  public:
-  explicit TIFFBytes(int descriptor) : descriptor_(descriptor) {}
+  explicit FileBytes(int descriptor) : descriptor_(descriptor) {}
   bool read(std::uint64_t at, void* into, std::size_t count) const {
     return ::pread(descriptor_, into, count, static_cast<off_t>(at)) == static_cast<ssize_t>(count);
   }
-  std::optional<std::uint32_t> number(std::uint64_t at, int size) const {
-    unsigned char bytes[4] = {};
+  std::optional<std::uint64_t> number(std::uint64_t at, int size) const {
+    unsigned char bytes[8] = {};
     if (!read(at, bytes, static_cast<std::size_t>(size))) return std::nullopt;
-    std::uint32_t value = 0;
+    std::uint64_t value = 0;
     for (int i = 0; i < size; ++i) value = value << 8 | bytes[bigEndian ? i : size - 1 - i];
     return value;
   }
@@ -41,7 +44,7 @@ constexpr std::uint16_t kCFARepeatPatternDim = 33421, kCFAPattern = 33422, kKoda
 // release of LibRaw takes for an X-Trans table read out of bounds: one not
 // laid out 6 × 6, or Kodak's own tag of that many. LibRaw 0.20 faults on
 // either while it opens the file.
-bool faultingPattern(const TIFFBytes& file, std::uint64_t directory, std::uint32_t entries,
+bool faultingPattern(const FileBytes& file, std::uint64_t directory, std::uint32_t entries,
                      std::vector<std::uint64_t>& more) {
   bool sixBySix = false;
   for (std::uint32_t i = 0; i < entries; ++i) {
@@ -66,6 +69,51 @@ bool faultingPattern(const TIFFBytes& file, std::uint64_t directory, std::uint32
   return false;
 }
 
+// The boxes of a CR3 file that LibRaw's parser walks into, reading the
+// boxes inside one after another by their sizes, and Canon's box of them.
+bool isCR3Container(std::string_view type) {
+  return type == "moov" || type == "trak" || type == "mdia" || type == "minf" || type == "stbl" || type == "dinf";
+}
+constexpr unsigned char kCanonUUID[16] = {0x85, 0xc0, 0xb6, 0x87, 0x82, 0x0f, 0x11, 0xe0,
+                                          0x81, 0x11, 0xf4, 0xce, 0x46, 0x2b, 0x6a, 0x48};
+
+// Whether a box from `at` to `end` (of the file, or of the box that holds
+// them) is smaller than its own header or reaches past the box that holds
+// it: LibRaw 0.20's CR3 parser never gets past such a box and reads on for
+// ever. A box of the top level may reach past the end of the file (a copy
+// cut short, which LibRaw says so of).
+bool damagedBoxes(const FileBytes& file, std::uint64_t at, std::uint64_t end, int depth) {
+  const bool top = depth == 0;
+  while (at < end && depth < 8) {
+    if (end - at < 8) return !top;
+    const auto size32 = file.number(at, 4);
+    char type[4];
+    if (!size32 || !file.read(at + 4, type, 4)) return false;  // the file ends here
+    std::uint64_t size = *size32, header = 8;
+    if (size == 1) {
+      const auto large = file.number(at + 8, 8);
+      if (!large) return false;
+      size = *large;
+      header = 16;
+    } else if (size == 0) {
+      if (!top) return true;
+      size = end - at;  // to the end of the file
+    }
+    if (size < header || (!top && size > end - at)) return true;
+    const std::string_view name(type, 4);
+    unsigned char uuid[16];
+    if (isCR3Container(name)) {
+      if (damagedBoxes(file, at + header, at + size, depth + 1)) return true;
+    } else if (name == "uuid" && size >= header + 16 && file.read(at + header, uuid, 16) &&
+               std::memcmp(uuid, kCanonUUID, 16) == 0) {
+      if (damagedBoxes(file, at + header + 16, at + size, depth + 1)) return true;
+    }
+    if (size > end - at) return false;  // past the end of the file
+    at += size;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool libRAWFaultsOpening(const std::filesystem::path& file) {
@@ -75,7 +123,14 @@ bool libRAWFaultsOpening(const std::filesystem::path& file) {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{descriptor};
-  TIFFBytes bytes(descriptor);
+  FileBytes bytes(descriptor);
+  // A CR3 file: ISO base media boxes of Canon's brand.
+  char brand[8] = {};
+  struct stat status {};
+  if (bytes.read(4, brand, 8) && std::memcmp(brand, "ftypcrx ", 8) == 0 && ::fstat(descriptor, &status) == 0) {
+    bytes.bigEndian = true;
+    return damagedBoxes(bytes, 0, static_cast<std::uint64_t>(status.st_size), 0);
+  }
   char order[2] = {};
   if (!bytes.read(0, order, 2) || order[0] != order[1] || (order[0] != 'I' && order[0] != 'M')) return false;
   bytes.bigEndian = order[0] == 'M';

@@ -118,12 +118,14 @@ TEST(LibRAWIdentifier, AFileThatEndsEarlySaysSoRatherThanBlameTheDisk) {
   }
 }
 
-// An X-Trans DNG whose colour filter pattern of 36 cells is no longer laid
-// out 6 × 6 (its repeat's first number changed, or the type of its repeat
-// changed so that LibRaw reads the numbers elsewhere), and one whose
-// pattern stands under Kodak's tag: LibRaw 0.20 faults opening each. They
-// are refused as damaged before LibRaw sees them; the sound one opens.
-TEST(LibRAWIdentifier, AColourFilterPatternLibRAWWouldFaultOnIsRefusedAsDamaged) {
+// Files LibRaw 0.20 faults on while it opens them: an X-Trans DNG whose
+// colour filter pattern of 36 cells is no longer laid out 6 × 6 (its
+// repeat's first number changed, or the type of its repeat changed so that
+// LibRaw reads the numbers elsewhere) and one whose pattern stands under
+// Kodak's tag, which LibRaw reads out of bounds; a CR3 whose box says its
+// 64-bit size is 0, past which LibRaw reads for ever. They are refused as
+// damaged before LibRaw sees them; the sound DNG opens.
+TEST(LibRAWIdentifier, FilesLibRAWWouldFaultOnAreRefusedAsDamaged) {
   testing::TemporaryDirectory directory;
   testing::DNGDescription d;
   d.width = d.height = 36;
@@ -152,8 +154,19 @@ TEST(LibRAWIdentifier, AColourFilterPatternLibRAWWouldFaultOnIsRefusedAsDamaged)
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   };
+  // ftyp of Canon's brand; moov, trak, mdia; an hdlr of size 1 whose 64-bit
+  // size is 0; mdat.
+  const auto cr3 = directory.path() / "zero.cr3";
+  const auto box = [](const std::string& type, const std::string& payload) {
+    const auto size = static_cast<std::uint32_t>(8 + payload.size());
+    return std::string{char(size >> 24), char(size >> 16), char(size >> 8), char(size)} + type + payload;
+  };
+  const std::string hdlr = std::string("\0\0\0\x01hdlr", 8) + std::string(8, '\0') + "vide" + std::string(13, '\0');
+  std::ofstream(cr3, std::ios::binary) << box("ftyp", std::string("crx \0\0\0\x01" "crx isom", 16))
+                                       << box("moov", box("trak", box("mdia", box("mdhd", std::string(24, '\0')) + hdlr)))
+                                       << box("mdat", std::string(64, '\0'));
   for (const auto& file : {changed("seven-rows.dng", 33421, 8, 7), changed("repeat-type.dng", 33421, 2, 13),
-                           changed("kodak.dng", 33422, 0, 64777)}) {
+                           changed("kodak.dng", 33422, 0, 64777), cr3}) {
     try {
       LibRAWIdentifier identifier(file);
       ADD_FAILURE() << file << " opened";
