@@ -70,18 +70,27 @@ bool faultingPattern(const FileBytes& file, std::uint64_t directory, std::uint32
 }
 
 // The boxes of a CR3 file that LibRaw's parser walks into, reading the
-// boxes inside one after another by their sizes, and Canon's box of them.
-bool isCR3Container(std::string_view type) {
-  return type == "moov" || type == "trak" || type == "mdia" || type == "minf" || type == "stbl" || type == "dinf";
+// boxes inside one after another by their sizes: the bytes before the
+// first box inside (a sample description's fields, a count), or -1 for a
+// box it does not walk into. Canon's uuid box is walked into past its
+// 16-byte identifier.
+int cr3ChildrenOffset(std::string_view type) {
+  for (std::string_view container : {"moov", "moof", "traf", "trak", "mdia", "minf", "stbl", "dinf", "mvex", "edts"})
+    if (type == container) return 0;
+  if (type == "stsd") return 8;   // version, flags and the count of entries
+  if (type == "CCTP") return 12;  // version, flags, and two numbers
+  if (type == "CRAW") return 82;  // the fields of a visual sample entry
+  return -1;
 }
 constexpr unsigned char kCanonUUID[16] = {0x85, 0xc0, 0xb6, 0x87, 0x82, 0x0f, 0x11, 0xe0,
                                           0x81, 0x11, 0xf4, 0xce, 0x46, 0x2b, 0x6a, 0x48};
 
 // Whether a box from `at` to `end` (of the file, or of the box that holds
-// them) is smaller than its own header or reaches past the box that holds
-// it: LibRaw 0.20's CR3 parser never gets past such a box and reads on for
-// ever. A box of the top level may reach past the end of the file (a copy
-// cut short, which LibRaw says so of).
+// them) is one LibRaw 0.20's CR3 parser never gets past and reads on for
+// ever: a size of 0, one smaller than its own header, one larger than the
+// box that holds it, or a box it walks into that is smaller than the fields
+// before its first box. A box of the top level may reach past the end of
+// the file (a copy cut short, which LibRaw says so of).
 bool damagedBoxes(const FileBytes& file, std::uint64_t at, std::uint64_t end, int depth) {
   const bool top = depth == 0;
   while (at < end && depth < 8) {
@@ -95,18 +104,22 @@ bool damagedBoxes(const FileBytes& file, std::uint64_t at, std::uint64_t end, in
       if (!large) return false;
       size = *large;
       header = 16;
-    } else if (size == 0) {
-      if (!top) return true;
-      size = end - at;  // to the end of the file
     }
     if (size < header || (!top && size > end - at)) return true;
     const std::string_view name(type, 4);
-    unsigned char uuid[16];
-    if (isCR3Container(name)) {
-      if (damagedBoxes(file, at + header, at + size, depth + 1)) return true;
-    } else if (name == "uuid" && size >= header + 16 && file.read(at + header, uuid, 16) &&
-               std::memcmp(uuid, kCanonUUID, 16) == 0) {
-      if (damagedBoxes(file, at + header + 16, at + size, depth + 1)) return true;
+    std::uint64_t children = 0;
+    bool walked = false;
+    if (const int offset = cr3ChildrenOffset(name); offset >= 0) {
+      children = header + static_cast<std::uint64_t>(offset);
+      walked = true;
+    } else if (name == "uuid") {
+      unsigned char uuid[16];
+      walked = file.read(at + header, uuid, 16) && std::memcmp(uuid, kCanonUUID, 16) == 0;
+      children = header + 16;
+    }
+    if (walked) {
+      if (children > size) return true;
+      if (damagedBoxes(file, at + children, at + std::min(size, end - at), depth + 1)) return true;
     }
     if (size > end - at) return false;  // past the end of the file
     at += size;
