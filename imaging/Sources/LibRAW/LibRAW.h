@@ -123,7 +123,8 @@ bool openFailedAtItsEnd(int result, const std::filesystem::path& file);
 [[noreturn]] void throwLibRAWFailure(int result, const std::filesystem::path& file);
 
 // Whether the file holds what this release of LibRaw faults on while it
-// opens a file: in its TIFF directories a colour filter pattern of 36 cells
+// opens a file: in its TIFF directories (and in any entry among its first
+// MiB, which LibRaw may read as one) a colour filter pattern of 36 cells
 // not laid out 6 × 6, which LibRaw reads out of bounds; in a CR3 file a box
 // smaller than its header or larger than the box that holds it, past which
 // LibRaw reads for ever. Such a file is damaged and never handed to LibRaw.

@@ -69,6 +69,32 @@ bool faultingPattern(const FileBytes& file, std::uint64_t directory, std::uint32
   return false;
 }
 
+// LibRaw also parses directories it finds by ways of its own (a maker's
+// notes, offsets a vendor's tags give, the directory chain past the file's
+// end read back from elsewhere), in either byte order. Whether bytes of the
+// file hold an entry of either pattern tag with 36 cells that is not right
+// after a repeat of two SHORTs of 6, as every directory that holds a sound
+// one has it: looked for at every offset, in both byte orders.
+bool faultingPatternEntry(const std::vector<unsigned char>& bytes) {
+  for (const bool big : {false, true}) {
+    const auto n16 = [&](std::size_t at) {
+      return big ? (unsigned{bytes[at]} << 8 | bytes[at + 1]) : (unsigned{bytes[at + 1]} << 8 | bytes[at]);
+    };
+    const auto n32 = [&](std::size_t at) {
+      return big ? (n16(at) << 16 | n16(at + 2)) : (n16(at + 2) << 16 | n16(at));
+    };
+    for (std::size_t at = 0; at + 12 <= bytes.size(); ++at) {
+      const unsigned tag = n16(at);
+      if ((tag != kCFAPattern && tag != kKodakCFAPattern) || n32(at + 4) != 36) continue;
+      if (tag == kKodakCFAPattern) return true;
+      const bool afterSixBySix = at >= 12 && n16(at - 12) == kCFARepeatPatternDim && n16(at - 10) == 3 &&
+                                 n32(at - 8) == 2 && n16(at - 4) == 6 && n16(at - 2) == 6;
+      if (!afterSixBySix) return true;
+    }
+  }
+  return false;
+}
+
 // The boxes of a CR3 file that LibRaw's parser walks into, reading the
 // boxes inside one after another by their sizes: the bytes before the
 // first box inside (a sample description's fields, a count), or -1 for a
@@ -163,7 +189,13 @@ bool libRAWFaultsOpening(const std::filesystem::path& file) {
     if (const auto next = bytes.number(directory + 2 + 12 * std::uint64_t{*entries}, 4); next && *next != 0)
       pending.push_back(*next);
   }
-  return false;
+  // Every directory LibRaw might read lies among a RAW file's first bytes,
+  // in front of the image data; the first MiB are looked through.
+  std::vector<unsigned char> head(1 << 20);
+  const ssize_t read = ::pread(descriptor, head.data(), head.size(), 0);
+  if (read <= 0) return false;
+  head.resize(static_cast<std::size_t>(read));
+  return faultingPatternEntry(head);
 }
 
 }  // namespace pelora
