@@ -68,6 +68,9 @@ struct Current {
 };
 Current current;
 std::string artifactsFolder;
+// The number of the input running, -1 between inputs; read by the watch,
+// which outlives main's frame as the process ends.
+std::atomic<long> running{-1};
 
 void writeArtifact(const char* kind) {
   if (current.number < 0 || current.data == nullptr) return;
@@ -105,7 +108,7 @@ void onExit() {
 
 // An input running past the timeout is a hang: written out, then the
 // process ends.
-void watch(double timeout, const std::atomic<long>& running) {
+void watch(double timeout) {
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const long number = running.load();
@@ -175,7 +178,7 @@ std::vector<Bytes> loadSeeds(const std::vector<std::filesystem::path>& inputs, s
   return seeds;
 }
 
-void runOne(const Bytes& input, long number, const char* name, std::atomic<long>& running) {
+void runOne(const Bytes& input, long number, const char* name) {
   current.data = input.data();
   current.size = input.size();
   std::snprintf(current.name, sizeof current.name, "%s", name);
@@ -208,12 +211,11 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> names;
   const std::vector<Bytes> seeds = loadSeeds(options.inputs, names);
-  std::atomic<long> running{-1};
-  std::thread(watch, options.timeout, std::cref(running)).detach();
+  std::thread(watch, options.timeout).detach();
 
   const auto start = Clock::now();
   long number = 0;
-  for (std::size_t i = 0; i < seeds.size(); ++i) runOne(seeds[i], number++, names[i].c_str(), running);
+  for (std::size_t i = 0; i < seeds.size(); ++i) runOne(seeds[i], number++, names[i].c_str());
 
   long mutated = 0;
   if (!seeds.empty() && (options.seconds > 0 || options.runs > 0)) {
@@ -227,7 +229,7 @@ int main(int argc, char** argv) {
       mutator.next(seeds, input);
       char name[32];
       std::snprintf(name, sizeof name, "%ld", number);
-      runOne(input, number++, name, running);
+      runOne(input, number++, name);
     }
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
