@@ -236,5 +236,7 @@ int main(int argc, char** argv) {
   std::printf("Fuzz %s: %zu seeds and %ld mutated inputs in %.1f s (seed %llu), none failed\n",
               std::filesystem::path(argv[0]).filename().c_str(), seeds.size(), mutated, seconds,
               static_cast<unsigned long long>(options.seed));
+  // Before a leak check at the exit ends the process without flushing.
+  std::fflush(stdout);
   return 0;
 }
