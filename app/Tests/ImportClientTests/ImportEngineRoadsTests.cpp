@@ -50,6 +50,7 @@
 #include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
 #include "PhotoRenderingClient/ImageRenderingMetadata.h"
 #include "PipelineModel/PipelineDocument.h"
+#include "ProjectFeature/Internal/ProxyRegenerator.h"
 #include "ProjectModel/Browsing/ExtractedMetadata.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectModel/ImportBatch.h"
@@ -370,6 +371,46 @@ TEST_F(ImportEngineRoadsTest, AProRAWDNGWhoseTilesLiePastItsEndFailsToProcess) {
                           "processingFailed: The file could not be read as an image: the RAW file ends before its image "
                           "data does."}}));
   EXPECT_EQ(count("SELECT count(*) FROM projectEdits"), 0);
+}
+
+// A project's tiled lossy DNG overwritten in place, after its import, by a
+// copy whose directory LibRaw gives up on (its compression changed): the
+// proxies the project makes again at its next opening fail for that photo
+// with a sentence, and for the sound one beside it they are made.
+TEST_F(ImportEngineRoadsTest, AProjectsDNGDamagedInPlaceFailsItsProxyRegenerationWithASentence) {
+  const fs::path folder = scratch.path / "Shoot";
+  fs::create_directories(folder);
+  testing::writeLossyDNG(folder / "IMG_0001.DNG", {.width = 512, .height = 512, .tileSize = 256});
+  testing::writeImportDNG(folder / "IMG_0002.DNG", 64, 48, 2);
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  ASSERT_EQ(items(), (std::map<std::string, std::string>{{"IMG_0001.DNG", "processed"}, {"IMG_0002.DNG", "processed"}}));
+  stop();
+  testing::rewriteTIFFTag(folder / "IMG_0001.DNG", 259, 9999);
+  const auto damaged = database.read([](Connection& c) {
+    return c.fetchOne<std::int64_t>(
+               "SELECT projectImages.projectItemId FROM projectImages JOIN importItems ON importItems.id = "
+               "projectImages.importItemId WHERE importItems.relativeUrl LIKE '%IMG_0001.DNG'")
+        .value_or(-1);
+  });
+  fs::remove_all(scratch.path / "proxies");
+  fs::create_directories(scratch.path / "proxies");
+  LogCapture capture;
+  inContext([&] { ProxyRegenerator(database, renderer, 2).run(1); });
+  const auto logged = capture.messages("PhotoEditor", "ProxyRegenerator");
+  EXPECT_EQ(std::count(logged.begin(), logged.end(),
+                       "Proxy regeneration failed for item " + std::to_string(damaged) +
+                           ": The file could not be read as an image: the file is not a RAW file of a kind Pelora reads."),
+            1)
+      << ::testing::PrintToString(logged);
+  EXPECT_EQ(std::count_if(logged.begin(), logged.end(), [](const std::string& line) { return line.find("failed") != std::string::npos; }), 1)
+      << ::testing::PrintToString(logged);
+  EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const std::string& line) {
+    return line.starts_with("Proxy regeneration covered 2 items");
+  })) << ::testing::PrintToString(logged);
+  EXPECT_FALSE(fs::is_empty(scratch.path / "proxies"));
 }
 
 // Images that LibRaw takes for a camera's RAW data (16-bit grey TIFFs whose

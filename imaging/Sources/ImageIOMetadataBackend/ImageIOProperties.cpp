@@ -282,6 +282,7 @@ bool isCIFF(const std::string& path) {
 }
 
 std::optional<RawIdentification> identifyRaw(const std::string& path) {
+  if (libRAWFaultsOpening(path)) return std::nullopt;
   auto raw = std::make_unique<LibRaw>();
   if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return std::nullopt;
   RawIdentification identification;

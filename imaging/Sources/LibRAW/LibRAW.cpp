@@ -275,9 +275,10 @@ std::optional<std::string> nonEmptyField(const char* field, std::size_t size) {
 }
 }  // namespace
 
-LibRAWIdentifier::LibRAWIdentifier(const std::filesystem::path& file) : handle_(std::make_unique<LibRAWHandle>()) {
-  handle_->data = openLibRAWHandle(file);
-}
+// A file LibRaw does not support keeps its handle: what the identification
+// read before it failed (the names, the DNG version) is still told.
+LibRAWIdentifier::LibRAWIdentifier(const std::filesystem::path& file)
+    : handle_(std::make_unique<LibRAWHandle>(openLibRAWHandle(file))) {}
 
 LibRAWIdentifier::~LibRAWIdentifier() {
   std::lock_guard guard(lock_);

@@ -122,6 +122,15 @@ bool openFailedAtItsEnd(int result, const std::filesystem::path& file);
 // LibRAWError, as for a file that cannot be opened or read.
 [[noreturn]] void throwLibRAWFailure(int result, const std::filesystem::path& file);
 
+// Whether the file holds what this release of LibRaw faults on while it
+// opens a file: in its TIFF directories (and in any entry among its first
+// MiB, which LibRaw may read as one) a colour filter pattern of 36 cells
+// not laid out 6 × 6, which LibRaw reads out of bounds; in a CR3 file a box
+// smaller than its header or larger than the box that holds it, past which
+// LibRaw reads for ever. Such a file is damaged and never handed to LibRaw.
+// Every opening of a file by LibRaw asks this first.
+bool libRAWFaultsOpening(const std::filesystem::path& file);
+
 // How often this process asked LibRaw to unpack a file's image data, over
 // every decoder built on LibRaw. Unpacking is the costly step of a decode,
 // so tests and benchmarks compare the count before and after a request.
@@ -156,8 +165,8 @@ class LibRAWIdentifier {
  public:
   // Throws LibRAWError when LibRaw fails fatally to open the file, and
   // RAWDataDamagedError when the file ends before LibRaw has read what it
-  // needs. A file LibRaw does not support still opens, and then reports
-  // nothing.
+  // needs or holds what LibRaw would fault on. A file LibRaw does not
+  // support still opens, and then reports nothing.
   explicit LibRAWIdentifier(const std::filesystem::path& file);
   ~LibRAWIdentifier();
   LibRAWIdentifier(const LibRAWIdentifier&) = delete;

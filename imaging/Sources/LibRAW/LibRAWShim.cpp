@@ -10,7 +10,8 @@
 
 namespace pelora {
 
-libraw_data_t* openLibRAWHandle(const std::filesystem::path& file) {
+LibRAWHandle openLibRAWHandle(const std::filesystem::path& file) {
+  if (libRAWFaultsOpening(file)) throw RAWDataDamagedError(RAWDataDamagedError::Kind::damaged, -1);
   libraw_data_t* data = libraw_init(0);
   if (!data) throw std::bad_alloc();
   const int result = libraw_open_file(data, file.c_str());
@@ -18,7 +19,14 @@ libraw_data_t* openLibRAWHandle(const std::filesystem::path& file) {
     libraw_close(data);
     throwLibRAWFailure(result, file);
   }
-  return data;
+  if (result != LIBRAW_SUCCESS && data->parent_class) {
+    // A failed opening deletes the stream it made but leaves the processor
+    // pointing at it: forget it, so that a stray read finds no stream
+    // instead of freed memory.
+    auto& internal = static_cast<LibRaw*>(data->parent_class)->get_internal_data_pointer()->internal_data;
+    if (!internal.input_internal) internal.input = nullptr;
+  }
+  return LibRAWHandle{data, result};
 }
 
 int libRAWFujiWidth(libraw_data_t* data) {

@@ -14,12 +14,19 @@ namespace pelora {
 
 struct LibRAWHandle {
   libraw_data_t* data = nullptr;
+  // LibRaw's result of opening the file. When it is not LIBRAW_SUCCESS (a
+  // file LibRaw does not support, a DNG whose directories are damaged), the
+  // handle holds what the identification filled in before it failed, but
+  // LibRaw deleted its input stream: nothing reads the file or unpacks it.
+  int openResult = LIBRAW_SUCCESS;
+  bool opened() const { return openResult == LIBRAW_SUCCESS; }
 };
 
 // A new handle opened on `file`. Throws LibRAWError when opening fails
-// fatally (the handle is then closed); a file LibRaw does not support still
-// opens.
-libraw_data_t* openLibRAWHandle(const std::filesystem::path& file);
+// fatally (the handle is then closed), RAWDataDamagedError for a file LibRaw
+// would fault on (libRAWFaultsOpening); a file LibRaw does not support still
+// opens, with its result kept and no input stream.
+LibRAWHandle openLibRAWHandle(const std::filesystem::path& file);
 
 // The Super CCD width LibRaw keeps inside its processor; 0 without one.
 int libRAWFujiWidth(libraw_data_t* data);

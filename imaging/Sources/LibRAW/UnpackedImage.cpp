@@ -137,8 +137,8 @@ BlackLevels makeBlackLevels(const LibRAWSnapshot& s) {
   return {BlackLevels::PerChannel{channel[0], channel[1], channel[2], channel[3]}};
 }
 
-UnpackedImage::UnpackedImage(const std::filesystem::path& file) : handle_(std::make_unique<LibRAWHandle>()) {
-  handle_->data = openLibRAWHandle(file);
+UnpackedImage::UnpackedImage(const std::filesystem::path& file)
+    : handle_(std::make_unique<LibRAWHandle>(openLibRAWHandle(file))) {
   // Opened now, as LibRaw opened it: the file may be gone by the unpack (a
   // downloaded asset's temporary copy).
   file_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -180,6 +180,10 @@ void UnpackedImage::unpackIfNeeded() {
   const auto start = std::chrono::steady_clock::now();
   libraw_data_t* data = handle_->data;
   try {
+    // LibRaw's opening failed softly (a file it does not support, a DNG
+    // whose directories are damaged): what it identified stays readable,
+    // but its stream is gone and there is nothing to unpack.
+    if (!handle_->opened()) throw LibRAWError(handle_->openResult);
     // Options by name, on top of LibRaw's defaults: their numbering differs
     // between releases.
     librawcompat::useDNGSDK(*data) = 63;

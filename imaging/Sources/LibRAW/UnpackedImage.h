@@ -97,7 +97,10 @@ class UnpackedImage {
     const char* what() const noexcept override { return "No color image data"; }
   };
 
-  // Opens the file; throws LibRAWError. Nothing is unpacked yet.
+  // Opens the file; throws LibRAWError when LibRaw fails fatally. Nothing is
+  // unpacked yet. A file LibRaw opens but does not support still makes an
+  // image whose identified facts read; its unpack throws LibRAWError with
+  // the opening's result.
   explicit UnpackedImage(const std::filesystem::path& file);
   ~UnpackedImage();
   UnpackedImage(const UnpackedImage&) = delete;

@@ -203,6 +203,7 @@ std::shared_ptr<CIRAWFilter> CIRAWFilter::fromFile(const std::filesystem::path& 
   ::close(fd);
   if (source->mapping == MAP_FAILED) return refuse(std::strerror(mappingError));
 
+  if (libRAWFaultsOpening(path)) return refuse(LibRAWError::reason(LIBRAW_DATA_ERROR));
   source->raw = libraw_init(0);
   if (!source->raw) return refuse(LibRAWError::reason(LIBRAW_UNSUFFICIENT_MEMORY));
   // LibRaw reads the mapped bytes, where a failing disk is no error it

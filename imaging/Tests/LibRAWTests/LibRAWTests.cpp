@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <QImage>
@@ -113,6 +114,65 @@ TEST(LibRAWIdentifier, AFileThatEndsEarlySaysSoRatherThanBlameTheDisk) {
       ADD_FAILURE() << c.file << " opened";
     } catch (const RAWDataDamagedError& error) {
       EXPECT_STREQ(error.what(), c.sentence) << c.file;
+    }
+  }
+}
+
+// Files LibRaw 0.20 faults on while it opens them: an X-Trans DNG whose
+// colour filter pattern of 36 cells is no longer laid out 6 × 6 (its
+// repeat's first number changed, or the type of its repeat changed so that
+// LibRaw reads the numbers elsewhere) and one whose pattern stands under
+// Kodak's tag, which LibRaw reads out of bounds; a CR3 whose box says its
+// 64-bit size is 0, past which LibRaw reads for ever. They are refused as
+// damaged before LibRaw sees them; the sound DNG opens.
+TEST(LibRAWIdentifier, FilesLibRAWWouldFaultOnAreRefusedAsDamaged) {
+  testing::TemporaryDirectory directory;
+  testing::DNGDescription d;
+  d.width = d.height = 36;
+  d.cfa = "GGRGGBGGBGGRBRGRBGGGBGGRGGRGGBRBGBRG";
+  d.scene = [](int, int, double rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0.5; };
+  const auto sound = directory.path() / "sound.dng";
+  testing::writeDNG(sound, d);
+  EXPECT_EQ(LibRAWIdentifier(sound).dngVersion(), 17039360u);
+  // Rewrites 16 bits of the entry of `tag` in IFD 0 (little-endian) at
+  // `field` bytes into it.
+  const auto changed = [&](const char* name, std::uint16_t tag, int field, std::uint16_t value) {
+    std::ifstream in(sound, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto number = [&](std::size_t at) {
+      return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+             static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    };
+    const std::size_t ifd = number(4) | number(6) << 16;
+    for (std::size_t i = 0, count = number(ifd); i < count; ++i) {
+      const std::size_t entry = ifd + 2 + 12 * i;
+      if (number(entry) != tag) continue;
+      bytes[entry + field] = static_cast<char>(value & 0xFF);
+      bytes[entry + field + 1] = static_cast<char>(value >> 8);
+    }
+    const auto path = directory.path() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  };
+  // ftyp of Canon's brand; moov, trak, mdia; an hdlr of size 1 whose 64-bit
+  // size is 0; mdat.
+  const auto cr3 = directory.path() / "zero.cr3";
+  const auto box = [](const std::string& type, const std::string& payload) {
+    const auto size = static_cast<std::uint32_t>(8 + payload.size());
+    return std::string{char(size >> 24), char(size >> 16), char(size >> 8), char(size)} + type + payload;
+  };
+  const std::string hdlr = std::string("\0\0\0\x01hdlr", 8) + std::string(8, '\0') + "vide" + std::string(13, '\0');
+  std::ofstream(cr3, std::ios::binary) << box("ftyp", std::string("crx \0\0\0\x01" "crx isom", 16))
+                                       << box("moov", box("trak", box("mdia", box("mdhd", std::string(24, '\0')) + hdlr)))
+                                       << box("mdat", std::string(64, '\0'));
+  for (const auto& file : {changed("seven-rows.dng", 33421, 8, 7), changed("repeat-type.dng", 33421, 2, 13),
+                           changed("kodak.dng", 33422, 0, 64777), cr3}) {
+    try {
+      LibRAWIdentifier identifier(file);
+      ADD_FAILURE() << file << " opened";
+    } catch (const RAWDataDamagedError& error) {
+      EXPECT_EQ(error.kind, RAWDataDamagedError::Kind::damaged) << file;
+      EXPECT_STREQ(error.what(), "The file could not be read as an image: the RAW image data is damaged.") << file;
     }
   }
 }

@@ -313,8 +313,9 @@ TEST(UnpackedImage, IdentifiesTheFileAsItsUnpackDoesWithoutUnpacking) {
 TEST(UnpackedImage, UnpacksOnceAndLogsIt) {
   testing::TemporaryDirectory directory;
   testing::DNGDescription d;
-  d.width = 16;
-  d.height = 16;
+  // LibRaw takes a picture narrower than 22 photosites for no RAW image.
+  d.width = 32;
+  d.height = 32;
   UnpackedImage image(writeGrey(directory.path() / "a.dng", d));
   EXPECT_EQ(image.unpackCount(), 0);
   LogCapture capture;
@@ -504,6 +505,46 @@ TEST(UnpackedImage, ALossyDNGCutShortOrDamagedSaysWhich) {
       EXPECT_EQ(error.kind, c.kind) << c.file;
       EXPECT_STREQ(error.what(), c.text) << c.file;
     }
+  }
+}
+
+// A tiled lossy DNG whose directory is damaged in one field, so that LibRaw's
+// opening gives up on it as a file it does not support, after it has read
+// the DNG version and the tile layout (and deleted the stream it read them
+// from). The identification still tells the version; the unpack fails with
+// the opening's result, every time, without LibRaw unpacking anything or
+// the tile tables being read from the stream that is gone.
+TEST(UnpackedImage, ADNGLibRAWGivesUpOpeningFailsItsUnpackWithASentence) {
+  testing::TemporaryDirectory directory;
+  const auto whole = directory.path() / "whole.dng";
+  testing::writeLossyDNG(whole, {.width = 512, .height = 512, .tileSize = 256});
+  const struct {
+    const char* name;
+    std::uint16_t tag;
+    std::uint32_t value;
+  } cases[] = {{"compression.dng", 259, 9999}, {"samples.dng", 277, 7}, {"width.dng", 256, 5}};
+  for (const auto& c : cases) {
+    const auto path = directory.path() / c.name;
+    std::filesystem::copy_file(whole, path);
+    testing::rewriteTIFFTag(path, c.tag, c.value);
+    EXPECT_EQ(LibRAWIdentifier(path).dngVersion(), 17039360u) << c.name;
+    const std::uint64_t unpacksBefore = libRAWUnpackCount();
+    UnpackedImage image(path);
+    EXPECT_EQ(image.identifiedInfo().rawWidth, c.tag == 256 ? 5 : 512) << c.name;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        image.unpackedInfo();
+        ADD_FAILURE() << c.name << " unpacked";
+      } catch (const LibRAWError& error) {
+        EXPECT_EQ(error.err, LIBRAW_FILE_UNSUPPORTED) << c.name;
+        EXPECT_STREQ(error.what(), "The file could not be read as an image: the file is not a RAW file of a kind Pelora reads.")
+            << c.name;
+      }
+    }
+    EXPECT_THROW(image.rawMosaicData(), LibRAWError) << c.name;
+    EXPECT_THROW(image.rawColorData(), LibRAWError) << c.name;
+    EXPECT_EQ(image.unpackCount(), 0) << c.name;
+    EXPECT_EQ(libRAWUnpackCount(), unpacksBefore) << c.name;
   }
 }
 

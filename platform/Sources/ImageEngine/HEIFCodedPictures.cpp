@@ -378,6 +378,14 @@ void checkHEIFCodedPictures(const std::filesystem::path& path, std::uint64_t byt
   const auto pictures = heifCodedPictures(path);
   if (!pictures) return;
   for (const HEIFCodedPicture& picture : *pictures) {
+    // A grid's or an overlay's canvas that cannot be read where `iloc`
+    // places it (past its `idat`, or past the file's end): libheif reads it
+    // from the bytes that follow instead, a canvas of whatever they say.
+    if (!picture.coded && (picture.type == fourCC("grid") || picture.type == fourCC("iovl"))) {
+      codedPictureLogger().notice("%s: item %u places its canvas where its file holds none", path.filename().c_str(),
+                                  picture.item);
+      throw ImageFileError("the HEIF file is damaged");
+    }
     if (!picture.coded) continue;
     const HEIFPictureSize& coded = *picture.coded;
     if (picture.declared && !heifCodedPictureFits(coded, *picture.declared)) {

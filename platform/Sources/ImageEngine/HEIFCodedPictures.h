@@ -43,7 +43,9 @@ bool heifCodedPictureFits(const HEIFPictureSize& coded, const HEIFPictureSize& d
 
 // Refuses, before libheif decodes it, a file whose primary image is coded in
 // a picture larger than it declares: ImageFileError "the HEIF file is
-// damaged; its coded picture is larger than the image it declares". A coded
+// damaged; its coded picture is larger than the image it declares"; and one
+// whose grid or overlay places its canvas where the file holds none ("the
+// HEIF file is damaged"), which libheif reads from other bytes. A coded
 // picture over the decode limit throws ImageAllocationError (checked with
 // `bytesPerPixel`, ImageAllocation.h). A file whose boxes cannot be read is
 // left to libheif.

@@ -10,7 +10,7 @@ namespace pelora {
 
 namespace {
 
-constexpr std::uint64_t allowedPixels = 512'000'000;
+std::atomic<std::uint64_t> allowedPixels{512'000'000};
 
 // Set by whoever follows the memory budget; read by every decoder.
 std::atomic<std::int64_t> allocationBudget{0};
@@ -46,7 +46,7 @@ ImageAllocationError::ImageAllocationError(Reason reason, std::uint64_t width, s
 
 std::uint64_t imageAllocationLimit(std::uint64_t bytesPerPixel) {
   std::uint64_t pixelsLimit = 0;
-  if (__builtin_mul_overflow(allowedPixels, bytesPerPixel, &pixelsLimit)) {
+  if (__builtin_mul_overflow(allowedPixels.load(std::memory_order_relaxed), bytesPerPixel, &pixelsLimit)) {
     pixelsLimit = std::numeric_limits<std::uint64_t>::max();
   }
   const std::int64_t budget = allocationBudget.load(std::memory_order_relaxed);
@@ -54,6 +54,8 @@ std::uint64_t imageAllocationLimit(std::uint64_t bytesPerPixel) {
 }
 
 void setImageAllocationBudget(std::int64_t bytes) { allocationBudget.store(bytes, std::memory_order_relaxed); }
+
+void setImageAllocationPixelsAllowed(std::uint64_t pixels) { allowedPixels.store(pixels, std::memory_order_relaxed); }
 
 std::size_t checkedImageBytes(std::uint64_t width, std::uint64_t height, std::uint64_t bytesPerPixel) {
   const std::uint64_t limit = imageAllocationLimit(bytesPerPixel);

@@ -59,6 +59,12 @@ std::uint64_t imageAllocationLimit(std::uint64_t bytesPerPixel);
 // in-memory cache budget in force.
 void setImageAllocationBudget(std::int64_t bytes);
 
+// Sets the pixels allowed whatever the budget, 512 million until then. The
+// fuzz drivers allow far fewer, so that the many inputs claiming large
+// pictures are refused before their decodes take the machine's memory and
+// time, and an allocation larger than that bound stands out.
+void setImageAllocationPixelsAllowed(std::uint64_t pixels);
+
 // width × height × bytesPerPixel, when it is within the limit; throws
 // ImageAllocationError (overLimit) otherwise, also for negative sizes given
 // as huge unsigned values.

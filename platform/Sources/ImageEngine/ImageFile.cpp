@@ -797,7 +797,10 @@ bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, const MutableBitmapVie
     TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
     TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
     if (tileWidth == 0 || tileHeight == 0) return false;
-    // A tile may be declared far larger than the image.
+    // A tile may be declared far larger than the image: no larger than the
+    // image's sides rounded up to tiles of 16 (the smallest a tile may be) is
+    // read.
+    if (tileWidth > layout.width + 15 || tileHeight > layout.height + 15) return false;
     const std::size_t tileRowBytes = checkedImageBytes(layout.rowBytes(tileWidth), 1, 1);
     const std::size_t tileBytes = checkedImageBytes(tileRowBytes, tileHeight, 1);
     const tmsize_t tileSize = TIFFTileSize(tiff);
@@ -1169,10 +1172,14 @@ ColorProfileRef heifProfile(const heif_image_handle* handle) {
   }
   if (type == heif_color_profile_type_nclx) {
     heif_color_profile_nclx* nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx != nullptr) {
+    const heif_error read = heif_image_handle_get_nclx_color_profile(handle, &nclx);
+    // libheif hands out the profile it made also when it then fails to fill
+    // it in (a damaged colour box): freed on every path.
+    const std::unique_ptr<heif_color_profile_nclx, void (*)(heif_color_profile_nclx*)> owned(
+        nclx, heif_nclx_color_profile_free);
+    if (read.code == heif_error_Ok && nclx != nullptr) {
       const auto primaries = nclx->color_primaries;
       const auto transfer = nclx->transfer_characteristics;
-      heif_nclx_color_profile_free(nclx);
       const bool linear = transfer == heif_transfer_characteristic_linear;
       if (primaries == heif_color_primaries_SMPTE_EG_432_1) {
         return ColorProfile::named(linear ? NamedColorSpace::linearDisplayP3 : NamedColorSpace::displayP3);

@@ -812,6 +812,13 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
     std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), count, '\0');
     writeBytes(at("zeroed.tif"), bytes);
   }
+  // A tiled TIFF whose tiles are far wider and taller than the image:
+  // refused before a buffer of a tile's claimed bytes is made.
+  fixture.bigTIFF = false;
+  fixture.tileSize = 16;
+  testing::writeTIFF(at("tile.tif"), fixture);
+  testing::rewriteTIFFTag(at("tile.tif"), 322, 16384);
+  testing::rewriteTIFFTag(at("tile.tif"), 323, 16384);
   // HEIC files cut inside their image data and inside their header.
   testing::writeHEIC(at("whole.heic"), {.width = 256, .height = 192, .textured = true});
   const std::string heic = fileBytes(at("whole.heic"));
@@ -861,6 +868,7 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
       {at("itulab.tif"), "the TIFF image is of a kind Pelora does not read (ITU L*a*b* colours)"},
       {at("multi-ink.tif"), "the TIFF image is of a kind Pelora does not read (inks other than CMYK)"},
       {at("palette16.tif"), "the TIFF image is of a kind Pelora does not read (16-bit palette indices)"},
+      {at("tile.tif"), "the TIFF image data is damaged"},
       {at("cut.heic"), "the HEIF file ends before its image data does"},
       {at("header.heic"), "the HEIF file ends before its image data does"},
       {at("a.jxl"), "the file is a JPEG XL image, a kind Pelora does not read"},

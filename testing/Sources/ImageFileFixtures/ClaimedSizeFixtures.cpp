@@ -161,7 +161,7 @@ void writeImageClaimingSize(const std::filesystem::path& path, ClaimedSizeFormat
   }
 }
 
-void rewriteTIFFImageSize(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height) {
+void rewriteTIFFTag(const std::filesystem::path& path, std::uint16_t tag, std::uint32_t value) {
   Bytes bytes = readBytes(path);
   if (bytes.size() < 8) throw std::runtime_error("Not a TIFF file: " + path.string());
   const bool big = bytes[0] == 'M';
@@ -177,17 +177,25 @@ void rewriteTIFFImageSize(const std::filesystem::path& path, std::uint32_t width
   const std::uint32_t count = read(directory, 2);
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::size_t at = directory + 2 + 12 * i;
-    const std::uint32_t tag = read(at, 2), type = read(at + 2, 2);
-    if (tag != 256 && tag != 257) continue;
-    const std::uint32_t value = tag == 256 ? width : height;
+    if (read(at, 2) != tag) continue;
+    const std::uint32_t type = read(at + 2, 2);
+    if (read(at + 4, 4) != 1 || (type != 3 && type != 4))
+      throw std::runtime_error("Tag " + std::to_string(tag) + " holds no single number");
     if (type == 3) {
-      if (value > 0xFFFF) throw std::runtime_error("The file holds its size in 16 bits");
+      if (value > 0xFFFF) throw std::runtime_error("The file holds tag " + std::to_string(tag) + " in 16 bits");
       write(at + 8, value, 2);
     } else {
       write(at + 8, value, 4);
     }
+    writeBytes(path, bytes);
+    return;
   }
-  writeBytes(path, bytes);
+  throw std::runtime_error("No tag " + std::to_string(tag) + " in " + path.string());
+}
+
+void rewriteTIFFImageSize(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height) {
+  rewriteTIFFTag(path, 256, width);
+  rewriteTIFFTag(path, 257, height);
 }
 
 }  // namespace pelora::testing

@@ -226,6 +226,10 @@ void writeImageClaimingSize(const std::filesystem::path& path, ClaimedSizeFormat
 // Rewrites ImageWidth and ImageLength of IFD 0 of a TIFF (or DNG) in place;
 // throws when a tag of 16 bits cannot hold the value.
 void rewriteTIFFImageSize(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height);
+// Rewrites the tag `tag` of IFD 0 of a TIFF (or DNG) in place, one number of
+// 16 or 32 bits, to `value`: a directory damaged in one field. Throws when
+// the directory has no such tag or a tag of 16 bits cannot hold the value.
+void rewriteTIFFTag(const std::filesystem::path& path, std::uint16_t tag, std::uint32_t value);
 
 // A Canon CRW (CIFF) file as the cameras wrote it, its image data left out:
 // the make and model, a 3072 × 2048 sensor, and the capture time as the
