@@ -56,8 +56,12 @@ struct KeptThreads::State {
       }
       if (stopping) break;
       ++idle;
-      const bool woken =
-          work.wait_for(lock, options.idleTimeout, [this] { return !queue.empty() || stopping; });
+      const auto pieceOrEnd = [this] { return !queue.empty() || stopping; };
+      bool woken = true;
+      if (options.idleTimeout == std::chrono::milliseconds::max())
+        work.wait(lock, pieceOrEnd);
+      else
+        woken = work.wait_for(lock, options.idleTimeout, pieceOrEnd);
       --idle;
       if (!woken) break;
     }

@@ -20,6 +20,8 @@ class KeptThreads {
     // Whether the threads run at the priority of work nobody waits for
     // (`lowerThreadPriority`, set once as each starts).
     bool background = false;
+    // How long an idle thread waits for a piece before it ends;
+    // milliseconds::max(): until the threads are ended.
     std::chrono::milliseconds idleTimeout{2000};
     // The most threads kept at once; 0: no bound. A piece that finds them
     // all busy waits for one of them, and so does a piece whose new thread

@@ -62,17 +62,16 @@ struct DisplayImageViewDrawer::Frame {
 
 namespace {
 
-// How long the render thread waits for the next frame before it ends.
-constexpr std::chrono::seconds kIdleKeep{30};
-
-// The thread every display's frames render on, one for the process: kept
-// kIdleKeep after a frame, so that the frames of a photographer's keys,
-// seconds apart, and the first frame of a display shown meanwhile need no
-// new thread each. Each frame renders in parallel on the engine's workers,
-// so one thread keeps up with the displays on screen. Never destroyed: a
-// drawer may go while the statics do.
+// The thread every display's frames render on, one for the process: started
+// with the first drawer and kept while any drawer lives, so that no frame
+// (the first of a display shown later, those of a photographer's keys
+// seconds apart) needs a thread started for it, on a machine that may refuse
+// one just then. Each frame renders in parallel on the engine's workers, so
+// one thread keeps up with the displays on screen. Never destroyed: a drawer
+// may go while the statics do.
 KeptThreads& renderThreads() {
-  static auto* const threads = new KeptThreads({.idleTimeout = kIdleKeep, .maximumThreads = 1});
+  static auto* const threads =
+      new KeptThreads({.idleTimeout = std::chrono::milliseconds::max(), .maximumThreads = 1});
   return *threads;
 }
 
@@ -90,12 +89,13 @@ int drawersAlive = 0;
 // Renders one frame of its view at a time off the main thread; a frame asked
 // for while one renders waits, and a newer one replaces it. Finished frames
 // return through the main queue. The frames of every view take turns on the
-// render thread, one frame at a time; when that thread has ended and the
-// system refuses a new one, the frame renders on the thread that asks (the
-// main thread) at once: a view draws only when asked, so a frame that
-// waited for a thread would leave its picture missing until one ends
-// somewhere else, and a thread the system refuses may not come for long. No
-// render outlives its drawer: the drawer waits for its frame in flight.
+// render thread, one frame at a time; when there is no render thread (the
+// system refused it so far) and the system refuses it again, the frame
+// renders on the thread that asks (the main thread) at once: a view draws
+// only when asked, so a frame that waited for a thread would leave its
+// picture missing until one ends somewhere else, and a thread the system
+// refuses may not come for long. No render outlives its drawer: the drawer
+// waits for its frame in flight.
 struct DisplayImageViewDrawer::Renderer : std::enable_shared_from_this<Renderer> {
   std::mutex mutex;
   // Whether the waiting frames are handed to the render thread, or being
@@ -237,6 +237,9 @@ DisplayImageViewDrawer::DisplayImageViewDrawer(std::shared_ptr<DisplayImageGener
   renderer_->service = service;
   std::lock_guard lock(drawersMutex());
   ++drawersAlive;
+  // Started now, while nothing is drawn: a start the system refuses is asked
+  // for again by the frames.
+  if (renderThreads().threads() == 0) (void)renderThreads().run([] {});
 }
 
 DisplayImageViewDrawer::~DisplayImageViewDrawer() {
