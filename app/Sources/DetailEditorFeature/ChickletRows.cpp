@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "DetailEditorFeature/DetailEditorStyle.h"
+#include "FeatureStoreQt/ShownWidgets.h"
 #include "PeloraStyles/Drawing.h"
 #include "PeloraStyles/Palette.h"
 
@@ -226,8 +227,8 @@ ChickletStack::ChickletStack(QWidget* parent) : QWidget(parent) {
   layout->setSpacing(style::chickletStackSpacing);
 }
 
-void ChickletStack::addRow(QWidget* row) { static_cast<QVBoxLayout*>(layout())->addWidget(row); }
-void ChickletStack::insertRow(int index, QWidget* row) { static_cast<QVBoxLayout*>(layout())->insertWidget(index, row); }
+void ChickletStack::addRow(QWidget* row) { insertShown(*static_cast<QVBoxLayout*>(layout()), row); }
+void ChickletStack::insertRow(int index, QWidget* row) { insertShown(*static_cast<QVBoxLayout*>(layout()), row, index); }
 
 DropDivider::DropDivider(bool isActive, QWidget* parent) : QWidget(parent), isActive_(isActive) {
   setFixedHeight(style::dropDividerHeight);

@@ -9,6 +9,7 @@
 #include "DetailEditorFeature/EditList/ImageStackViews.h"
 #include "DetailEditorFeature/EditList/RowLayerViews.h"
 #include "DetailEditorFeature/LayerTitles.h"
+#include "FeatureStoreQt/ShownWidgets.h"
 #include "FeatureStoreQt/ViewTask.h"
 #include "PeloraStyles/ColorSchemes.h"
 
@@ -81,10 +82,10 @@ EditListView::EditListView(Store store, QWidget* parent) : QWidget(parent), stor
         delete std::exchange(balanceRow_, nullptr);
         if (present.first)
           if (auto input = store_.scopeOptional(&EditList::State::inputLayer, &EditList::inputLayer::action))
-            rowsLayout->addWidget(inputRow_ = new InputLayerView(*input, editors));
+            insertShown(*rowsLayout, inputRow_ = new InputLayerView(*input, editors));
         if (present.second)
           if (auto balance = store_.scopeOptional(&EditList::State::balanceLayer, &EditList::balanceLayer::action))
-            rowsLayout->addWidget(balanceRow_ = new BalanceLayerView(*balance, editors));
+            insertShown(*rowsLayout, balanceRow_ = new BalanceLayerView(*balance, editors));
       });
 
   // The commit pipeline runs while the column is on screen.

@@ -5,6 +5,7 @@
 
 #include "CropEditorFeature/GeometryEditorView.h"
 #include "DetailEditorFeature/DetailEditorView.h"
+#include "FeatureStoreQt/ShownWidgets.h"
 #include "PeloraStyles/ColorSchemes.h"
 #include "PeloraStyles/StyleEnvironment.h"
 #include "PhotoDisplayFeature/PhotoDisplayViews.h"
@@ -74,7 +75,7 @@ PhotoEditorDevelopView::PhotoEditorDevelopView(PhotoEditorStore store, QWidget* 
         setAttribute(Qt::WA_TransparentForMouseEvents, isLoading_);
         if (editor) {
           editorView_ = new DetailEditorView(*editor, this);
-          layout()->addWidget(editorView_);
+          insertShown(*static_cast<QBoxLayout*>(layout()), editorView_);
           // What the columns let through, this view lets through too.
           editorView_->setOnMaskChanged([this](const QRegion& region) {
             if (editorView_) setMask(region.translated(editorView_->pos()));

@@ -130,6 +130,59 @@ TEST(EditListViews, TheHeaderButtonFollowsTheCollapsibleRowsOnly) {
   EXPECT_NE(jpegView.balanceRow(), nullptr);
 }
 
+// A column whose state can go away while its view stays on screen, as an
+// editor's does while the stage keeps the last photo's panels.
+struct Closable {
+  struct State {
+    std::optional<List::State> list;
+    PELORA_RECORD(State, list)
+  };
+  struct list {
+    List::Action action;
+    PELORA_CASE(list, "list", action)
+  };
+  struct close {
+    PELORA_EMPTY_CASE(close, "close")
+  };
+  using Action = std::variant<list, close>;
+  Effect<Action> reduce(State& state, const Action& action) const {
+    static const auto body = reducer<Closable>([](State& s, const Action& a) {
+                               if (std::holds_alternative<close>(a)) s.list.reset();
+                               return Effect<Action>::none();
+                             }).ifLet(&State::list, &list::action, Recording<List>{});
+    return body.reduce(state, action);
+  }
+};
+
+// A row that comes while the column is on screen shows with it at once: a
+// row shown later, by the event the toolkit posts for it, would read its
+// state after a change that came first had taken it away.
+TEST(EditListViews, ARowThatComesWhileTheColumnIsOnScreenReadsNothingOnceTheColumnIsGone) {
+  testing::application();
+  Shared<std::optional<ResolvedPhoto>> item{std::optional<ResolvedPhoto>()};
+  Store<Closable> store(Closable::State{List::State(1, item.reader())});
+  const auto column = store.view().scopeOptional(&Closable::State::list, &Closable::list::action);
+  ASSERT_TRUE(column);
+  // In a window, as on the stage, that outlives the view.
+  QWidget window;
+  window.resize(320, 900);
+  auto* view = new EditListView(*column, &window);
+  view->resize(320, 900);
+  window.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(view->inputRow(), nullptr);
+
+  // The photo's record arrives, and in the same turn the column goes.
+  item.set(testing::photoWith(1, PipelineInputType::usingCIRAW()));
+  column->send(List::_update{});
+  ASSERT_NE(view->inputRow(), nullptr);
+  store.send(Closable::close{});
+  ASSERT_FALSE(column->isAvailable());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(view->inputRow()->isVisible());
+  delete view;
+}
+
 TEST(EditListViews, TheLookRowShowsModifyWhenPointedAtOrOpenAndItsSubRowsReadOnly) {
   testing::application();
   Column column(lookedPhoto());

@@ -38,8 +38,8 @@ int inLivePelora(const std::vector<std::string>& arguments, const std::function<
   });
 }
 
-void openInDevelop(ModalDriver& modals, const std::filesystem::path& shootRoot, const std::string& photoName,
-                   DevelopWindow& out) {
+void selectInGrid(ModalDriver& modals, const std::filesystem::path& shootRoot, const std::string& photoName,
+                  DevelopWindow& out) {
   auto* controller = dynamic_cast<AppDocumentController*>(DocumentController::shared());
   ASSERT_NE(controller, nullptr);
   ASSERT_TRUE(eventually([] { return appStore().state().defaultProjectConfiguration.value().has_value(); }));
@@ -77,10 +77,15 @@ void openInDevelop(ModalDriver& modals, const std::filesystem::path& shootRoot, 
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                     QPoint(int(frame->midX()), int(frame->midY() - grid->visibleTop())));
   ASSERT_TRUE(eventually([&] { return selectedPhotos(project) == std::set<std::int64_t>{photo}; }, 5s));
-  press(window, Qt::Key_Return);
+}
+
+void openInDevelop(ModalDriver& modals, const std::filesystem::path& shootRoot, const std::string& photoName,
+                   DevelopWindow& out) {
+  ASSERT_NO_FATAL_FAILURE(selectInGrid(modals, shootRoot, photoName, out));
+  press(out.window, Qt::Key_Return);
   ASSERT_TRUE(eventually(
       [&] {
-        out.develop = visibleChild<PhotoEditorDevelopView>(window);
+        out.develop = visibleChild<PhotoEditorDevelopView>(out.window);
         return out.develop && !out.develop->isLoading() && out.develop->editorView();
       },
       20s));

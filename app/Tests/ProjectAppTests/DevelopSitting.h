@@ -57,9 +57,13 @@ struct DevelopWindow {
 
 // In the running application: a new project at 1400×900, the files of
 // `shootRoot` added through "Add Images from Files…" (`modals` chooses the
-// folder), and the photo of the file `photoName` clicked in the grid and
-// opened in develop by Return, the window active. Fails the test (fatally)
-// where a step does not come; call through ASSERT_NO_FATAL_FAILURE.
+// folder), and the photo of the file `photoName` clicked in the grid, the
+// window active (`out.develop` stays null). Fails the test (fatally) where a
+// step does not come; call through ASSERT_NO_FATAL_FAILURE.
+void selectInGrid(endtoend::ModalDriver& modals, const std::filesystem::path& shootRoot, const std::string& photoName,
+                  DevelopWindow& out);
+
+// The same, and the photo opened in develop by Return.
 void openInDevelop(endtoend::ModalDriver& modals, const std::filesystem::path& shootRoot, const std::string& photoName,
                    DevelopWindow& out);
 

@@ -3,7 +3,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <list>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "Concurrency/TaskLocal.h"
 #include "Concurrency/Threads.h"
@@ -20,6 +23,19 @@ struct KeptThreads::State {
   int threads = 0;
   std::size_t idle = 0;  // waiting for a piece
   bool stopping = false;
+  // The threads whose loop runs, and those whose loop has returned, still to
+  // be joined: a thread is joined, not left to end on its own, so that once
+  // the threads are ended nothing of them runs (the libraries' per-thread
+  // clean-up at a thread's exit among it).
+  std::list<std::thread> running;
+  std::vector<std::thread> left;
+
+  // The threads whose loop has returned, taken for joining outside the lock.
+  std::vector<std::thread> takeLeft() {
+    std::vector<std::thread> taken;
+    taken.swap(left);
+    return taken;
+  }
 
   void loop() {
     if (options.background) lowerThreadPriority();
@@ -40,29 +56,65 @@ struct KeptThreads::State {
       }
       if (stopping) break;
       ++idle;
-      const bool woken =
-          work.wait_for(lock, options.idleTimeout, [this] { return !queue.empty() || stopping; });
+      const auto pieceOrEnd = [this] { return !queue.empty() || stopping; };
+      bool woken = true;
+      if (options.idleTimeout == std::chrono::milliseconds::max())
+        work.wait(lock, pieceOrEnd);
+      else
+        woken = work.wait_for(lock, options.idleTimeout, pieceOrEnd);
       --idle;
       if (!woken) break;
+    }
+    // Its handle was stored before the start let go of the lock.
+    const auto self = std::this_thread::get_id();
+    for (auto it = running.begin(); it != running.end(); ++it) {
+      if (it->get_id() == self) {
+        left.push_back(std::move(*it));
+        running.erase(it);
+        break;
+      }
     }
     --threads;
     ended.notify_all();
   }
 };
 
+namespace {
+
+void join(std::vector<std::thread> threads) {
+  for (auto& thread : threads) thread.join();
+}
+
+}  // namespace
+
 KeptThreads::KeptThreads(Options options) : state_(std::make_shared<State>()) { state_->options = options; }
 
-KeptThreads::~KeptThreads() {
-  std::unique_lock lock(state_->mutex);
-  state_->stopping = true;
-  state_->work.notify_all();
-  state_->ended.wait(lock, [this] { return state_->threads == 0; });
+KeptThreads::~KeptThreads() { endThreads(); }
+
+void KeptThreads::endThreads() {
+  std::vector<std::thread> ended;
+  {
+    std::unique_lock lock(state_->mutex);
+    state_->stopping = true;
+    state_->work.notify_all();
+    state_->ended.wait(lock, [this] { return state_->threads == 0; });
+    state_->stopping = false;
+    ended = state_->takeLeft();
+  }
+  join(std::move(ended));
 }
 
 bool KeptThreads::run(std::function<void()> body) {
   State& s = *state_;
   const TaskLocalContext context = TaskLocalContext::current();
+  std::vector<std::thread> ended;
+  // Joined once the lock is let go; each has left its loop already.
+  struct JoinAtReturn {
+    std::vector<std::thread>& threads;
+    ~JoinAtReturn() { join(std::move(threads)); }
+  } joinAtReturn{ended};
   std::lock_guard lock(s.mutex);
+  ended = s.takeLeft();
   s.queue.push_back([context, body = std::move(body)] {
     const TaskLocalContext::Scope scope(context);
     body();
@@ -72,12 +124,18 @@ bool KeptThreads::run(std::function<void()> body) {
     s.work.notify_one();
     return true;
   }
-  ++s.threads;
-  if (!startDetachedThread([state = state_] { state->loop(); })) {
-    --s.threads;
+  const bool bounded = s.options.maximumThreads > 0;
+  // At the bound, the busy threads take the queued pieces in turn.
+  if (bounded && s.threads >= s.options.maximumThreads) return true;
+  auto& handle = s.running.emplace_back();
+  if (!startThread(handle, [state = state_] { state->loop(); })) {
+    s.running.pop_back();
+    // A thread still alive takes it once it is free.
+    if (bounded && s.threads > 0) return true;
     s.queue.pop_back();
     return false;
   }
+  ++s.threads;
   return true;
 }
 

@@ -20,20 +20,33 @@ class KeptThreads {
     // Whether the threads run at the priority of work nobody waits for
     // (`lowerThreadPriority`, set once as each starts).
     bool background = false;
+    // How long an idle thread waits for a piece before it ends;
+    // milliseconds::max(): until the threads are ended.
     std::chrono::milliseconds idleTimeout{2000};
+    // The most threads kept at once; 0: no bound. A piece that finds them
+    // all busy waits for one of them, and so does a piece whose new thread
+    // the system refuses while another is alive: `run` then answers false
+    // only when the system refuses the first thread.
+    int maximumThreads = 0;
   };
 
   explicit KeptThreads(Options options);
-  // Waits for the pieces queued and the threads to end.
+  // Ends the threads, as `endThreads` does.
   ~KeptThreads();
   KeptThreads(const KeptThreads&) = delete;
   KeptThreads& operator=(const KeptThreads&) = delete;
 
   // Runs `body` on a kept thread with the caller's task-locals (and so its
-  // cancellation), at once: on an idle thread, or on one started for it.
-  // Answers false, `body` dropped unrun, when none was idle and the system
-  // refused a new thread. `body` must not throw.
+  // cancellation): at once on an idle thread, or on one started for it, or,
+  // with a bound, once one of the busy ones is free. Answers false, `body`
+  // dropped unrun, when it found no thread to take it and the system
+  // refused a new one. `body` must not throw.
   [[nodiscard]] bool run(std::function<void()> body);
+
+  // Waits for the pieces queued and the threads to end, as the destructor
+  // does: once it returns nothing of them runs, their libraries' clean-up at
+  // the threads' exit included. A later `run` starts threads again.
+  void endThreads();
 
   // Threads alive, idle or not, and those of them waiting for a piece.
   int threads() const;

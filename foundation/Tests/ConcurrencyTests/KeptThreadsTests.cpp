@@ -1,8 +1,9 @@
 // Threads kept between pieces of work: a piece reuses an idle thread rather
 // than starting one, pieces that overlap get threads of their own, the
 // background ones run at the lowered priority, the caller's task-locals come
-// along, an idle thread ends after its timeout, and a refused start leaves
-// the piece to the caller.
+// along, an idle thread ends after its timeout, a refused start leaves the
+// piece to the caller, and a bounded set of threads queues pieces behind its
+// busy ones.
 #include "Concurrency/KeptThreads.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,54 @@ TEST(KeptThreads, ARefusedStartLeavesThePieceToTheCaller) {
   Seen seen;
   ASSERT_TRUE(threads.run([&] { seen.note(); }));
   EXPECT_TRUE(seen.waitFor(1));
+}
+
+// With a bound, a piece that finds the threads busy waits for one of them:
+// at the bound without asking for another, below it when the system refuses
+// one. Only with no thread alive is the piece left to the caller; once the
+// threads are ended, a later piece starts one again.
+TEST(KeptThreads, ABoundedSetQueuesPiecesBehindItsBusyThreads) {
+  struct Case {
+    int bound;
+    int startsAsked;  // for the second piece, while the first runs
+  };
+  for (const Case& c : {Case{1, 0}, Case{2, 1}}) {
+    SCOPED_TRACE(c.bound);
+    KeptThreads threads({.idleTimeout = 10s, .maximumThreads = c.bound});
+    ExpectedIssues refusal("refused to start another thread");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    Seen first, second;
+    ASSERT_TRUE(threads.run([&] {
+      first.note();
+      std::unique_lock lock(mutex);
+      changed.wait_for(lock, 10s, [&] { return release; });
+    }));
+    ASSERT_TRUE(first.waitFor(1));
+    {
+      RefusedThreadStarts refused(100);
+      ASSERT_TRUE(threads.run([&] { second.note(); }));
+      EXPECT_EQ(refused.refused(), c.startsAsked);
+      {
+        std::lock_guard lock(mutex);
+        release = true;
+      }
+      changed.notify_all();
+      ASSERT_TRUE(second.waitFor(1));
+      EXPECT_EQ(second.thread, first.thread);
+      EXPECT_EQ(threads.threads(), 1);
+
+      threads.endThreads();
+      EXPECT_EQ(threads.threads(), 0);
+      bool ran = false;
+      EXPECT_FALSE(threads.run([&] { ran = true; }));
+      EXPECT_FALSE(ran);
+    }
+    Seen third;
+    ASSERT_TRUE(threads.run([&] { third.note(); }));
+    EXPECT_TRUE(third.waitFor(1));
+  }
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 #include "TiledDisplayView/DisplayImageView.h"
 
-#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <cstring>
-#include <thread>
+#include <mutex>
 
-#include "Concurrency/Task.h"
-#include "Concurrency/Threads.h"
+#include "Concurrency/KeptThreads.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "IssueReporting/IssueReporting.h"
 #include "TiledDisplayView/DisplayImageTiles.h"
@@ -62,38 +60,53 @@ struct DisplayImageViewDrawer::Frame {
   std::optional<Rect> clearOutside;
 };
 
-// Renders one frame at a time off the main thread; a frame asked for while
-// one renders waits, and a newer one replaces it. Finished frames return
-// through the main queue. Frames render on a thread of the renderer's own,
-// joined when the drawer goes: no render outlives its drawer, and the thread
-// that used the engine's workers is gone before they are joined at exit.
-// The thread waits kIdleKeep for the next frame before it ends, so that the
-// frames of a photographer's keys, seconds apart, need no new thread each:
-// on a machine that refuses threads for a while, each start is a chance to
-// wait. When the system refuses that thread, the frame waits and the start
-// is asked for again from the main queue, after pauses of
-//   min(kFirstStartRetry * 2^k, kLongestStartRetry)   (k = 0, 1, ...)
-// until it starts: a view draws only when asked, so a frame given up would
-// leave its picture missing until the next change.
-struct DisplayImageViewDrawer::Renderer : std::enable_shared_from_this<Renderer> {
-  static constexpr Clock::Duration kFirstStartRetry = std::chrono::milliseconds(10);
-  static constexpr Clock::Duration kLongestStartRetry = std::chrono::seconds(1);
-  static constexpr std::chrono::seconds kIdleKeep{30};
+namespace {
 
+// The thread every display's frames render on, one for the process: started
+// with the first drawer and kept while any drawer lives, so that no frame
+// (the first of a display shown later, those of a photographer's keys
+// seconds apart) needs a thread started for it, on a machine that may refuse
+// one just then. Each frame renders in parallel on the engine's workers, so
+// one thread keeps up with the displays on screen. Never destroyed: a drawer
+// may go while the statics do.
+KeptThreads& renderThreads() {
+  static auto* const threads =
+      new KeptThreads({.idleTimeout = std::chrono::milliseconds::max(), .maximumThreads = 1});
+  return *threads;
+}
+
+// The drawers alive. The last one to go ends the render thread, so that the
+// thread that used the engine's workers is gone before those are joined at
+// exit.
+std::mutex& drawersMutex() {
+  static auto* const mutex = new std::mutex;
+  return *mutex;
+}
+int drawersAlive = 0;
+
+}  // namespace
+
+// Renders one frame of its view at a time off the main thread; a frame asked
+// for while one renders waits, and a newer one replaces it. Finished frames
+// return through the main queue. The frames of every view take turns on the
+// render thread, one frame at a time; when there is no render thread (the
+// system refused it so far) and the system refuses it again, the frame
+// renders on the thread that asks (the main thread) at once: a view draws
+// only when asked, so a frame that waited for a thread would leave its
+// picture missing until one ends somewhere else, and a thread the system
+// refuses may not come for long. No render outlives its drawer: the drawer
+// waits for its frame in flight.
+struct DisplayImageViewDrawer::Renderer : std::enable_shared_from_this<Renderer> {
   std::mutex mutex;
-  // Whether the render thread is alive (rendering, or waiting for a frame).
-  bool running = false;
+  // Whether the waiting frames are handed to the render thread, or being
+  // rendered, until none is left.
+  bool bursting = false;
   // Whether a frame is being rendered and not yet handed over.
   bool rendering = false;
   bool stopping = false;
-  std::condition_variable frameAsked;
+  std::condition_variable burstEnded;
   // The next frame to render: the newest asked for and not yet taken.
   std::optional<Frame> waiting;
-  std::thread worker;
-  // A start asked for again after a refusal, and the pause before the next.
-  bool retryScheduled = false;
-  Clock::Duration retryPause = kFirstStartRetry;
-  ScheduledJob retry;
   std::shared_ptr<Scheduler> mainQueue;
   ColorProfileRef colorSpace;
   std::weak_ptr<DisplayImageGeneratorService> service;
@@ -101,77 +114,60 @@ struct DisplayImageViewDrawer::Renderer : std::enable_shared_from_this<Renderer>
   std::shared_ptr<std::uint64_t> presentedGeneration = std::make_shared<std::uint64_t>(0);
   // Frames handed to the main queue and not presented yet.
   std::shared_ptr<std::atomic<int>> unpresented = std::make_shared<std::atomic<int>>(0);
-  // Used only by the render thread (one burst at a time).
+  // Used by one render at a time.
   DisplayImageTiles tiles{displayImageRenderContext(), kTileBudgetBytes};
 
   void submit(Frame frame) {
-    std::lock_guard lock(mutex);
-    waiting = std::move(frame);
-    if (running) {
-      frameAsked.notify_one();
-      return;
+    {
+      std::lock_guard lock(mutex);
+      waiting = std::move(frame);
+      // The burst under way takes it.
+      if (bursting) return;
+      bursting = true;
     }
-    startLocked();
+    renderSoon();
   }
 
-  // Starts a burst for the waiting frame; a refused start leaves the frame
-  // waiting and asks again later.
-  void startLocked() {
-    // A finished burst has released the lock for good: joining is immediate.
-    if (worker.joinable()) worker.join();
-    // The burst takes its frames from `waiting`: a thread the system refuses
-    // loses none of them.
-    running = startThread(worker, [this] { renderWaitingFrames(); });
-    if (running) {
-      retryPause = kFirstStartRetry;
+  // Hands the waiting frame to the render thread, behind the frames of the
+  // other views queued there, and the next one after it in turn; renders
+  // them here when there is no such thread and the system refuses one.
+  void renderSoon() {
+    if (renderThreads().run([self = shared_from_this()] {
+          if (self->renderNextFrame()) self->renderSoon();
+        }))
       return;
+    while (renderNextFrame()) {
     }
-    if (retryScheduled) return;
-    retryScheduled = true;
-    retry = mainQueue->scheduleAfter(retryPause, [weak = weak_from_this()] {
-      if (auto self = weak.lock()) self->retryStart();
-    });
-    retryPause = std::min(retryPause * 2, kLongestStartRetry);
   }
 
-  void retryStart() {
-    std::lock_guard lock(mutex);
-    retryScheduled = false;
-    if (!running && waiting) startLocked();
-  }
-
-  void renderWaitingFrames() {
+  // Renders the waiting frame; answers whether another waits, else the
+  // burst has ended.
+  bool renderNextFrame() noexcept {
     std::unique_lock lock(mutex);
-    for (;;) {
-      while (waiting && !stopping) {
-        Frame frame = std::move(*waiting);
-        waiting.reset();
-        rendering = true;
-        lock.unlock();
-        render(frame);
-        lock.lock();
-        // Handed over under the lock: while `rendering` reads true a
-        // delivery is still to come, and once it reads false it has been.
-        deliver(std::move(frame));
-        rendering = false;
-      }
-      if (stopping || !frameAsked.wait_for(lock, kIdleKeep, [&] { return waiting.has_value() || stopping; }) ||
-          stopping)
-        break;
+    if (waiting && !stopping) {
+      Frame frame = std::move(*waiting);
+      waiting.reset();
+      rendering = true;
+      lock.unlock();
+      render(frame);
+      lock.lock();
+      // Handed over under the lock: while `rendering` reads true a
+      // delivery is still to come, and once it reads false it has been.
+      deliver(std::move(frame));
+      rendering = false;
+      if (waiting && !stopping) return true;
     }
-    running = false;
+    bursting = false;
+    burstEnded.notify_all();
+    return false;
   }
 
   // Drops the waiting frame and waits for the one in flight.
   void finish() {
-    {
-      std::lock_guard lock(mutex);
-      waiting.reset();
-      stopping = true;
-      retry.cancel();
-    }
-    frameAsked.notify_all();
-    if (worker.joinable()) worker.join();
+    std::unique_lock lock(mutex);
+    waiting.reset();
+    stopping = true;
+    burstEnded.wait(lock, [this] { return !bursting; });
   }
 
   // Frames come matched to the screen's profile, if it has one.
@@ -205,15 +201,21 @@ struct DisplayImageViewDrawer::Renderer : std::enable_shared_from_this<Renderer>
 
   void deliver(Frame frame) {
     ++*unpresented;
-    mainQueue->enqueue([frame = std::move(frame), service = service, unpresented = unpresented,
-                        presented = std::weak_ptr<std::uint64_t>(presentedGeneration)]() mutable {
+    try {
+      mainQueue->enqueue([frame = std::move(frame), service = service, unpresented = unpresented,
+                          presented = std::weak_ptr<std::uint64_t>(presentedGeneration)]() mutable {
+        --*unpresented;
+        if (auto generation = presented.lock()) *generation = frame.generation;
+        frame.drawable->present(std::move(frame.pixels), frame.picture);
+        if (frame.marksRenderedAtResets) {
+          if (auto s = service.lock()) s->frameDidRender(*frame.marksRenderedAtResets);
+        }
+      });
+    } catch (const std::exception&) {
+      // A frame the main queue cannot take is dropped; the next change draws
+      // again.
       --*unpresented;
-      if (auto generation = presented.lock()) *generation = frame.generation;
-      frame.drawable->present(std::move(frame.pixels), frame.picture);
-      if (frame.marksRenderedAtResets) {
-        if (auto s = service.lock()) s->frameDidRender(*frame.marksRenderedAtResets);
-      }
-    });
+    }
   }
 };
 
@@ -233,9 +235,18 @@ DisplayImageViewDrawer::DisplayImageViewDrawer(std::shared_ptr<DisplayImageGener
   renderer_->mainQueue = dependency<MainQueueKey>();
   renderer_->colorSpace = cgColorSpace;
   renderer_->service = service;
+  std::lock_guard lock(drawersMutex());
+  ++drawersAlive;
+  // Started now, while nothing is drawn: a start the system refuses is asked
+  // for again by the frames.
+  if (renderThreads().threads() == 0) (void)renderThreads().run([] {});
 }
 
-DisplayImageViewDrawer::~DisplayImageViewDrawer() { renderer_->finish(); }
+DisplayImageViewDrawer::~DisplayImageViewDrawer() {
+  renderer_->finish();
+  std::lock_guard lock(drawersMutex());
+  if (--drawersAlive == 0) renderThreads().endThreads();
+}
 
 std::uint64_t DisplayImageViewDrawer::presentedGeneration() const { return *renderer_->presentedGeneration; }
 

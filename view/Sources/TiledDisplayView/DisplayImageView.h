@@ -1,8 +1,9 @@
 // Puts a display-image generator service's output image on screen: the
 // drawer asks the service for the frame's image on the main thread and
-// renders it off the main thread (one render per view at a time, the newest
-// request winning); the view redraws whenever the service's shown state
-// changes.
+// renders it off the main thread, on a thread all the drawers share (one
+// render per view at a time, the newest request winning), or on the main
+// thread when no thread is to be had; the view redraws whenever the
+// service's shown state changes.
 #pragma once
 
 #include <cstdint>

@@ -376,51 +376,50 @@ TEST(DisplayImageView, FramesAreClearOutsideTheImageAndClampOnlyWithoutExtendedR
 }
 
 // A view draws only when asked: a frame whose render thread the system
-// refuses must wait for one, or the picture stays missing for good.
-TEST(DisplayImageView, AFrameWhoseThreadIsRefusedIsShownOnceAThreadStarts) {
+// refuses is rendered on the thread that asks, at once, for a frame that
+// waited for a thread would leave its picture missing until one came.
+TEST(DisplayImageView, AFrameWhoseRenderThreadIsRefusedRendersOnTheThreadThatAsks) {
   application();
+  ExpectedIssues refusal("refused to start another thread");
+  RefusedThreadStarts refused(100);
   auto service = serviceShowing(rect({0, 0, 10, 10}, {0, 1, 0, 1}));
   auto drawer = DisplayImageViewDrawer::make(service, displayColorSpace(), false);
   RatioView<DisplayImageView> view(drawer);
   view.ratio = 1;
   view.resize(10, 10);
-  ExpectedIssues refusal("refused to start another thread");
-  {
-    // The first start and the first one asked for again are refused.
-    RefusedThreadStarts refused(2);
-    view.show();
-    processEvents();
-    ASSERT_EQ(view.framesDrawn(), 1);
-    EXPECT_EQ(refused.refused(), 1);
-    EXPECT_TRUE(drawer->hasFramesInFlight());
-    ASSERT_EQ(frameMainQueue()->pendingCount(), 1u) << "the refused frame was given up";
-    frameMainQueue()->advance(std::chrono::milliseconds(10));
-    EXPECT_EQ(refused.refused(), 2);
-    EXPECT_EQ(view.framesFinished(), 0);
-    EXPECT_TRUE(drawer->hasFramesInFlight());
-    ASSERT_EQ(frameMainQueue()->pendingCount(), 1u);
-    // The next pause is longer: the start is not asked for again before it.
-    frameMainQueue()->advance(std::chrono::milliseconds(19));
-    EXPECT_EQ(frameMainQueue()->pendingCount(), 1u);
-  }
-  const auto guard = std::chrono::steady_clock::now() + 10s;
-  while (view.framesFinished() == 0 && std::chrono::steady_clock::now() < guard) {
-    if (frameMainQueue()->waitForPending(1s)) frameMainQueue()->run();
-  }
+  const auto centre = [&] {
+    const Bitmap& frame = view.currentFrame();
+    const auto* pixel = reinterpret_cast<const std::uint8_t*>(frame.data() + 5 * frame.rowBytes()) + 5 * 4;
+    return std::vector<int>{pixel[0], pixel[1], pixel[2], pixel[3]};
+  };
+  view.show();
+  processEvents();
+  ASSERT_EQ(view.framesDrawn(), 1);
+  EXPECT_GT(refused.refused(), 0);
+  // Rendered already: only its delivery is queued, and nothing is asked for again.
+  ASSERT_EQ(frameMainQueue()->pendingCount(), 1u);
+  frameMainQueue()->run();
+  EXPECT_EQ(frameMainQueue()->pendingCount(), 0u);
   ASSERT_EQ(view.framesFinished(), 1);
   EXPECT_FALSE(drawer->hasFramesInFlight());
-  const Bitmap& frame = view.currentFrame();
-  ASSERT_EQ(frame.width(), 10);
-  const auto* centre = reinterpret_cast<const std::uint8_t*>(frame.data() + 5 * frame.rowBytes()) + 5 * 4;
-  EXPECT_EQ(centre[0], 0);
-  EXPECT_EQ(centre[1], 255);
-  EXPECT_EQ(centre[3], 255);
+  ASSERT_EQ(view.currentFrame().width(), 10);
+  EXPECT_EQ(centre(), (std::vector<int>{0, 255, 0, 255}));
+
+  // The next picture too, while the system still refuses.
+  service->generator.set(std::make_shared<StaticDisplayImageGenerator>(rect({0, 0, 10, 10}, {1, 0, 0, 1}), 1));
+  processEvents();
+  ASSERT_EQ(frameMainQueue()->pendingCount(), 1u);
+  frameMainQueue()->run();
+  ASSERT_EQ(view.framesFinished(), 2);
+  EXPECT_EQ(centre(), (std::vector<int>{255, 0, 0, 255}));
+  EXPECT_FALSE(drawer->hasFramesInFlight());
 }
 
-// The frames of keys pressed one after another are rendered by the thread
-// the first one started: a machine that refuses threads for a while does not
-// hold each of them up.
-TEST(DisplayImageView, TheNextPictureIsRenderedByTheThreadOfTheLastWhileTheSystemRefusesNewOnes) {
+// The frames of keys pressed one after another, and those of a view shown
+// meanwhile, are rendered by the thread the first view started: a machine
+// that refuses threads for a while holds none of them up, and a new view
+// never waits for the thread another keeps.
+TEST(DisplayImageView, TheFramesOfEveryViewAreRenderedByTheKeptThreadWhileTheSystemRefusesNewOnes) {
   application();
   auto service = serviceShowing(rect({0, 0, 8, 8}, {0, 0, 0, 1}));
   auto drawer = DisplayImageViewDrawer::make(service, displayColorSpace(), false);
@@ -440,9 +439,19 @@ TEST(DisplayImageView, TheNextPictureIsRenderedByTheThreadOfTheLastWhileTheSyste
     finishFrame();
     ASSERT_EQ(view.framesFinished(), 1 + press) << "press " << press << " waited for a thread";
   }
+  auto otherService = serviceShowing(rect({0, 0, 8, 8}, {0, 0, 1, 1}));
+  auto otherDrawer = DisplayImageViewDrawer::make(otherService, displayColorSpace(), false);
+  RatioView<DisplayImageView> other(otherDrawer);
+  other.ratio = 1;
+  other.resize(8, 8);
+  other.show();
+  processEvents();
+  finishFrame();
+  ASSERT_EQ(other.framesFinished(), 1) << "the new view waited for a thread";
   EXPECT_EQ(refused.refused(), 0);
   EXPECT_EQ(refusal.matched(), 0);
   EXPECT_FALSE(drawer->hasFramesInFlight());
+  EXPECT_FALSE(otherDrawer->hasFramesInFlight());
 }
 
 TEST(DisplayImageView, ABurstOfPicturesPaintsTheNewestAndNeverAnOlderAfterANewer) {

@@ -16,6 +16,7 @@
 #include "DetailEditorFeature/PanelSymbols.h"
 #include "DetailEditorFeature/Pickers/PickerViews.h"
 #include "DialogHelpers/TextFieldAlert.h"
+#include "FeatureStoreQt/ShownWidgets.h"
 #include "FeatureStoreQt/PresentationHost.h"
 
 namespace pelora {
@@ -187,7 +188,7 @@ void ImageStackListView::rebuild(const std::vector<EditLayer::ID>& ids) {
     row->fade->setEnabled(false);
     content->setGraphicsEffect(row->fade);
     layout->addWidget(content);
-    rowsBox_->layout()->addWidget(row->widget);
+    insertShown(*static_cast<QBoxLayout*>(rowsBox_->layout()), row->widget);
     rows_.push_back(std::move(row));
   }
   setCurrentDrop(currentDrop_);
