@@ -555,6 +555,7 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
   // loop has seen it stay closed: a window giving way to the next one (the
   // first run's to the new project's) does not.
   QApplication::setQuitOnLastWindowClosed(false);
+  setQuitBegun(false);
   QObject::connect(&application, &QGuiApplication::lastWindowClosed, &application,
                    [] { QMetaObject::invokeMethod(qApp, quitIfNoWindowRemains, Qt::QueuedConnection); });
   // A running instance takes the paths (or a reopen) and this one ends.
@@ -569,9 +570,14 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
   QObject::connect(&application, &QCoreApplication::aboutToQuit,
                    [] { dependency<SharedReferencesKey>()->flush(); });
   // PELORA_QUIT_AFTER_MS lets scripts and tests start the application and
-  // have it quit by itself once the event loop has run.
+  // have it quit by itself once the event loop has run. A precise timer: a
+  // coarse one may fire up to 5 % early, and whoever set the time tells the
+  // quit it asked for from an end that came too soon by it.
   if (const char* quitAfter = std::getenv("PELORA_QUIT_AFTER_MS")) {
-    QTimer::singleShot(std::atoi(quitAfter), &application, &QApplication::quit);
+    QTimer::singleShot(std::atoi(quitAfter), Qt::PreciseTimer, &application, [] {
+      delegateLogger().info("Quitting as PELORA_QUIT_AFTER_MS asked");
+      QApplication::quit();
+    });
   }
 
   AppDelegate delegate;
@@ -602,7 +608,10 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
   QuitWatcher quitWatcher(delegate);
   application.installEventFilter(&quitWatcher);
   QuitOnSignals quitOnSignals;
-  QObject::connect(&application, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, [&delegate] {
+    setQuitBegun(true);
+    delegate.applicationWillTerminate();
+  });
 
   const int status = QApplication::exec();
   // Later starts are not served while the windows and documents go away.

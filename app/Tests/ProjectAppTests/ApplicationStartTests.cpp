@@ -111,19 +111,19 @@ TEST(ApplicationStart, StartsAndQuitsCleanlyOffscreenWithItsDatabases) {
 // A session quit with the projects window open brings it back, and the
 // first run, still owed, closes it for its own window: the application
 // stays through the hand-over, until it is asked to quit. It used to end
-// right there, at launch, showing nothing.
+// right there, at launch, showing nothing. What ended it is read from its
+// log: the quit it was asked for, and no last window closed before.
 TEST(ApplicationStart, TheFirstRunsWindowTakesOverFromTheRestoredProjectsWindow) {
   pelora::testing::TemporaryDirectory home;
   std::filesystem::create_directories(home.path() / "state" / "Pelora");
   std::ofstream(home.path() / "state" / "Pelora" / "restorable-windows.json") << R"(["Projects"])";
-  const int quitAfterMs = 2000;
-  const auto started = std::chrono::steady_clock::now();
-  auto [status, output] = runApplication(home.path(), "", quitAfterMs, "2>&1");
-  const auto lived = std::chrono::steady_clock::now() - started;
+  auto [status, output] = runApplication(home.path(), "", 2000, "2>&1");
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << output;
   EXPECT_NE(output.find("restoreWindow id: Projects"), std::string::npos) << output;
-  EXPECT_GE(lived, std::chrono::milliseconds(quitAfterMs)) << "ended before it was asked to\n" << output;
+  EXPECT_NE(output.find("Quitting as PELORA_QUIT_AFTER_MS asked"), std::string::npos)
+      << "ended before it was asked to\n" << output;
+  EXPECT_EQ(output.find("The last window closed: quitting"), std::string::npos) << output;
   EXPECT_EQ(preferences(home.path()).value("onboardingPending", false), true);
 }
 
