@@ -295,6 +295,11 @@ void DatabaseImpl::throwClosed() const { throw DatabaseError(SQLITE_MISUSE, "The
 std::unique_ptr<Connection> DatabaseImpl::openConnection(ConnectionRole role) {
   ConnectionOptions options;
   options.readonly = configuration_.readonly;
+  // The writer, opened first, makes the file; a reader opened later that
+  // finds it gone (moved, deleted) fails instead of making an empty one
+  // where it was. Its ATTACHes open files with its flags: they make none
+  // either.
+  options.create = role == ConnectionRole::writer;
   options.busyTimeout = configuration_.busyTimeout;
   options.role = role;
   options.acceptsDoubleQuotedStringLiterals = configuration_.acceptsDoubleQuotedStringLiterals;
@@ -495,6 +500,57 @@ void DatabaseImpl::detach(const std::string& schemaName) {
   });
 }
 
+void DatabaseImpl::reattach(const std::string& path, const std::string& schemaName) {
+  std::vector<std::function<void(Connection&)>> setUps;
+  {
+    std::lock_guard lock(writerSetUpsMutex);
+    for (const auto& entry : writerSetUps) setUps.push_back(entry.second);
+  }
+  // One connection's swap: the old attachment goes and the new one comes
+  // with nothing run in between.
+  auto swap = [&](Connection& connection) {
+    if (connection.isAttached(schemaName)) connection.detach(schemaName);
+    connection.attach(path, schemaName);
+    prepare(connection);
+  };
+  runOnWriter(Mode::raw, [&](Connection& connection) {
+    // The file is opened on its own first, never created: one that is gone
+    // or holds no database leaves the attachment as it was.
+    ConnectionOptions options;
+    options.create = false;
+    options.readonly = configuration_.readonly;
+    Connection::open(path, options)->fetchOne<std::int64_t>("SELECT count(*) FROM sqlite_master");
+    swap(connection);
+    if (!setUps.empty()) {
+      connection.inTransaction(TransactionKind::immediate, [&](Connection& c) {
+        for (const auto& setUp : setUps) setUp(c);
+      });
+    }
+  });
+  auto record = [&] {
+    std::lock_guard lock(attachmentsMutex_);
+    std::erase_if(attachments_, [&](const auto& item) { return item.second == schemaName; });
+    attachments_.emplace_back(path, schemaName);
+  };
+  if (!pool_) {
+    record();
+    return;
+  }
+  readers_->withAllConnections([&](const std::vector<Connection*>& readers) {
+    record();
+    for (Connection* reader : readers) {
+      reader->execute("PRAGMA query_only = 0");
+      try {
+        swap(*reader);
+      } catch (...) {
+        reader->execute("PRAGMA query_only = 1");
+        throw;
+      }
+      reader->execute("PRAGMA query_only = 1");
+    }
+  });
+}
+
 void DatabaseImpl::afterWriterJob() {
   TableSet changes = writer_->takeCommittedChanges();
   if (changes.empty()) return;
@@ -624,6 +680,10 @@ void Database::attach(const std::string& path, const std::string& schemaName) co
 }
 
 void Database::detach(const std::string& schemaName) const { impl_->detach(schemaName); }
+
+void Database::reattach(const std::string& path, const std::string& schemaName) const {
+  impl_->reattach(path, schemaName);
+}
 
 void Database::setWriterSetUp(const std::string& name, std::function<void(Connection&)> setUp) const {
   std::lock_guard lock(impl_->writerSetUpsMutex);
