@@ -36,6 +36,21 @@ bool isInMemoryPath(const std::string& path) {
          path.find("mode=memory") != std::string::npos;
 }
 
+// Runs `change` on each reader with its query_only lifted for the change,
+// and put back after it, also when it throws.
+void changeEachReader(const std::vector<Connection*>& readers, FunctionRef<void(Connection&)> change) {
+  for (Connection* reader : readers) {
+    reader->execute("PRAGMA query_only = 0");
+    try {
+      change(*reader);
+    } catch (...) {
+      reader->execute("PRAGMA query_only = 1");
+      throw;
+    }
+    reader->execute("PRAGMA query_only = 1");
+  }
+}
+
 [[noreturn]] void throwReentrancy() {
   reportIssue("Database methods are not reentrant: a write or a single-connection read was "
               "started from inside a write of the same database");
@@ -459,17 +474,10 @@ void DatabaseImpl::attach(const std::string& path, const std::string& schemaName
   }
   readers_->withAllConnections([&](const std::vector<Connection*>& readers) {
     record();
-    for (Connection* reader : readers) {
-      reader->execute("PRAGMA query_only = 0");
-      try {
-        reader->attach(path, schemaName);
-        prepare(*reader);
-      } catch (...) {
-        reader->execute("PRAGMA query_only = 1");
-        throw;
-      }
-      reader->execute("PRAGMA query_only = 1");
-    }
+    changeEachReader(readers, [&](Connection& reader) {
+      reader.attach(path, schemaName);
+      prepare(reader);
+    });
   });
 }
 
@@ -486,17 +494,8 @@ void DatabaseImpl::detach(const std::string& schemaName) {
   }
   readers_->withAllConnections([&](const std::vector<Connection*>& readers) {
     forget();
-    for (Connection* reader : readers) {
-      // Its temporary triggers go with the schema (see Connection::detach).
-      reader->execute("PRAGMA query_only = 0");
-      try {
-        reader->detach(schemaName);
-      } catch (...) {
-        reader->execute("PRAGMA query_only = 1");
-        throw;
-      }
-      reader->execute("PRAGMA query_only = 1");
-    }
+    // Their temporary triggers go with the schema (see Connection::detach).
+    changeEachReader(readers, [&](Connection& reader) { reader.detach(schemaName); });
   });
 }
 
@@ -538,16 +537,7 @@ void DatabaseImpl::reattach(const std::string& path, const std::string& schemaNa
   }
   readers_->withAllConnections([&](const std::vector<Connection*>& readers) {
     record();
-    for (Connection* reader : readers) {
-      reader->execute("PRAGMA query_only = 0");
-      try {
-        swap(*reader);
-      } catch (...) {
-        reader->execute("PRAGMA query_only = 1");
-        throw;
-      }
-      reader->execute("PRAGMA query_only = 1");
-    }
+    changeEachReader(readers, swap);
   });
 }
 
