@@ -14,7 +14,6 @@
 #include "ProjectApp/ProcessExit.h"
 
 int main(int argc, char** argv) {
-  using namespace std::chrono_literals;
   // Help and version need no display, start nothing and log nothing.
   if (auto answered = pelora::answerProgramOptions({argv + (argc > 0 ? 1 : 0), argv + argc}, stdout))
     return *answered;
@@ -38,8 +37,10 @@ int main(int argc, char** argv) {
     // From the quit on (the Quit command or a termination signal), the way
     // out has a minute whatever runs: closing the windows and documents
     // gives their work up to 40 s, the waits below 10 s more.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { pelora::armExitDeadline(60s, EXIT_FAILURE); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit,
+                     [] { pelora::armExitDeadline(pelora::kQuitDeadline, EXIT_FAILURE); });
   });
+  const auto joinWorkers = [&workers] { return oneapi::tbb::finalize(workers, std::nothrow); };
   return pelora::leaveApplication(
-      status, pelora::liveExitSteps(5s, 10s, [&workers] { return oneapi::tbb::finalize(workers, std::nothrow); }));
+      status, pelora::liveExitSteps(pelora::kExitWaitBound, pelora::kExitTeardownBound, joinWorkers));
 }

@@ -31,7 +31,7 @@ DetailEditorView::DetailEditorView(DetailEditorStore store, std::pair<QWidget*, 
                               dependency<ContinuousClockKey>(), parent),
       store_(std::move(store)) {
   setObjectName("DetailEditorView");
-  task_ = new ViewTask(this, [this] { return store_.send(DetailEditor::task{}); });
+  task_ = attachTask(this, store_, DetailEditor::Action(DetailEditor::task{}));
 }
 
 }  // namespace pelora

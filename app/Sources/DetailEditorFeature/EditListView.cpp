@@ -89,7 +89,7 @@ EditListView::EditListView(Store store, QWidget* parent) : QWidget(parent), stor
       });
 
   // The commit pipeline runs while the column is on screen.
-  new ViewTask(this, [this] { return store_.send(EditList::editors{LayerEditorsFeature::task{}}); });
+  attachTask(this, editors, LayerEditorsFeature::Action(LayerEditorsFeature::task{}));
 }
 
 bool EditListView::showsCompress() const { return compressIcon_->isVisibleTo(expansion_); }

@@ -18,6 +18,7 @@
 #include "CatalogDatabase/Schema.h"
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/TaskPool.h"
 #include "DamagedDatabaseFiles/SetAsideDatabases.h"
 #include "Database/DefaultDatabase.h"
 #include "DistributionClient/DistributionEnvironment.h"
@@ -34,6 +35,7 @@
 #include "ProjectApp/AppDocumentController.h"
 #include "ProjectApp/LaunchArguments.h"
 #include "ProjectApp/ProcessExit.h"
+#include "ProjectApp/ProjectDocument.h"
 #include "ProjectApp/SingleInstance.h"
 #include "ProjectApp/WindowHandOver.h"
 #include "ProjectStorageClient/Client.h"
@@ -327,10 +329,7 @@ class QuitWatcher : public QObject {
   explicit QuitWatcher(AppDelegate& delegate) : delegate_(delegate) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Quit && watched == qApp && delegate_.windows) {
-      if (!written_) {
-        written_ = true;
-        writeRestorableWindows(delegate_.windows->restorableIdentifiers());
-      }
+      delegate_.noteRestorableWindows();
       // The auxiliary windows only hide when closed, refusing the close
       // itself; Qt stops closing windows at the first refusal and then drops
       // the quit while a window is still shown. Closed here first, they no
@@ -342,8 +341,32 @@ class QuitWatcher : public QObject {
 
  private:
   AppDelegate& delegate_;
-  bool written_ = false;
 };
+
+// The toolkit reports a display that went away with this message, then ends
+// the process itself with `exit` from its event loop: without the way out's
+// clean-up, and tearing the statics down under the threads still running.
+// The handler takes the application out its own way before that.
+QtMessageHandler formerMessageHandler = nullptr;
+
+bool reportsALostDisplay(const QString& message) {
+  return message.startsWith(QLatin1String("The X11 connection broke"));
+}
+
+void onToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (formerMessageHandler) formerMessageHandler(type, context, message);
+  if (!reportsALostDisplay(message)) return;
+  if (qApp && QThread::currentThread() == qApp->thread()) {
+    if (auto* delegate = AppDelegate::current()) delegate->applicationDidLoseDisplay();
+    return;  // no application to take out: the toolkit's end it is
+  }
+  // Told on another thread (the toolkit's connection to the display is read
+  // there too): the main thread hears of it at its next turn of the event
+  // loop and leaves; this thread must not go on to the toolkit's `exit`.
+  // Should the main thread not get there, the deadline ends the process.
+  armSignalExitDeadline();
+  for (;;) ::pause();
+}
 
 }  // namespace
 
@@ -478,6 +501,58 @@ void AppDelegate::closeDocuments() {
 
 void AppDelegate::applicationWillTerminate() { delegateLogger().debug("applicationWillTerminate"); }
 
+void AppDelegate::noteRestorableWindows() {
+  if (restorableWindowsNoted_ || !windows) return;
+  restorableWindowsNoted_ = true;
+  writeRestorableWindows(windows->restorableIdentifiers());
+}
+
+void AppDelegate::applicationDidLoseDisplay() {
+  static bool leaving = false;
+  const auto steps = liveExitSteps(kExitWaitBound, kExitTeardownBound, [] { return true; });
+  // Asked again from within the way out (something it ran turned the event
+  // loop, which finds the display gone once more): what is left of it would
+  // wait on this very thread, so the process ends here.
+  if (std::exchange(leaving, true)) steps.endNow(EXIT_SUCCESS);
+  delegateLogger().info("The display went away: quitting");
+  armExitDeadline(kQuitDeadline, EXIT_FAILURE);
+  // What the quit does first: note the windows to bring back, save the
+  // preferences held back, tell the delegate.
+  setQuitBegun(true);
+  noteRestorableWindows();
+  dependency<SharedReferencesKey>()->flush();
+  applicationWillTerminate();
+  // The background services and every project's work end; each project
+  // writes what its window holds unwritten and closes its database. Their
+  // windows stay: there is no display left to take them down from. What
+  // ends on the main queue is delivered meanwhile, without the event loop,
+  // which would only find the display gone again.
+  launchTask_.cancel();
+  if (documentController_) {
+    for (const auto& document : documentController_->documents()) {
+      if (auto project = std::dynamic_pointer_cast<ProjectDocument>(document)) project->closeStorage();
+    }
+  }
+  const auto running = dependency<RunningLaunchEffects>();
+  const auto deadline = std::chrono::steady_clock::now() + kExitTeardownBound;
+  auto deliverUntil = [&](const auto& ended) {
+    while (!ended() && std::chrono::steady_clock::now() < deadline) QCoreApplication::sendPostedEvents();
+  };
+  deliverUntil([&] { return waitForCancelledEffects(std::chrono::milliseconds(10)) && *running == 0; });
+  // The root store's own work (the watch of mounted cards, say) ends with
+  // it; the windows' views keep what they read. ExifTool's idle release,
+  // which would keep a task asleep for a minute, ends now too.
+  globalStore.reset();
+  steps.endIdleWork();
+  deliverUntil([] {
+    return waitForCancelledEffects(std::chrono::milliseconds(10)) &&
+           TaskPool::shared().waitUntilQuiet(std::chrono::milliseconds(10));
+  });
+  // Then the way out's own waits; the process ends whatever they find, as
+  // `main` is out of reach.
+  leaveWithoutReturning(EXIT_SUCCESS, steps);
+}
+
 bool AppDelegate::handleAction(std::string_view selector) {
   if (WindowControllers::isWindowAction(selector)) return windows && windows->perform(selector);
   QWidget* active = QApplication::activeWindow();
@@ -555,6 +630,7 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
   // loop has seen it stay closed: a window giving way to the next one (the
   // first run's to the new project's) does not.
   QApplication::setQuitOnLastWindowClosed(false);
+  setQuitBegun(false);
   QObject::connect(&application, &QGuiApplication::lastWindowClosed, &application,
                    [] { QMetaObject::invokeMethod(qApp, quitIfNoWindowRemains, Qt::QueuedConnection); });
   // A running instance takes the paths (or a reopen) and this one ends.
@@ -569,9 +645,14 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
   QObject::connect(&application, &QCoreApplication::aboutToQuit,
                    [] { dependency<SharedReferencesKey>()->flush(); });
   // PELORA_QUIT_AFTER_MS lets scripts and tests start the application and
-  // have it quit by itself once the event loop has run.
+  // have it quit by itself once the event loop has run. A precise timer: a
+  // coarse one may fire up to 5 % early, and whoever set the time tells the
+  // quit it asked for from an end that came too soon by it.
   if (const char* quitAfter = std::getenv("PELORA_QUIT_AFTER_MS")) {
-    QTimer::singleShot(std::atoi(quitAfter), &application, &QApplication::quit);
+    QTimer::singleShot(std::atoi(quitAfter), Qt::PreciseTimer, &application, [] {
+      delegateLogger().info("Quitting as PELORA_QUIT_AFTER_MS asked");
+      QApplication::quit();
+    });
   }
 
   AppDelegate delegate;
@@ -602,7 +683,11 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
   QuitWatcher quitWatcher(delegate);
   application.installEventFilter(&quitWatcher);
   QuitOnSignals quitOnSignals;
-  QObject::connect(&application, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
+  formerMessageHandler = qInstallMessageHandler(onToolkitMessage);
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, [&delegate] {
+    setQuitBegun(true);
+    delegate.applicationWillTerminate();
+  });
 
   const int status = QApplication::exec();
   // Later starts are not served while the windows and documents go away.
@@ -619,6 +704,7 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
   delegate.windows.reset();
   delegate.appMenuBuilder.reset();
   globalStore.reset();
+  qInstallMessageHandler(formerMessageHandler);
   return status;
 }
 

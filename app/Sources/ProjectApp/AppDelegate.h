@@ -55,6 +55,16 @@ class AppDelegate {
   // The application actions sent by name ("openProjects:", "terminate:" ...).
   bool handleAction(std::string_view selector);
 
+  // Notes the windows to bring back at the next launch, once: what was open
+  // when the quit began.
+  void noteRestorableWindows();
+
+  // The display the windows show on went away under the event loop (the X
+  // server ended, its connection broke): the application leaves as a quit
+  // does, as far as it can without its event loop, and the process ends.
+  // Main thread only; never returns.
+  [[noreturn]] void applicationDidLoseDisplay();
+
   // The launch effect of the root feature, so quitting can end its services.
   const StoreTask& launchTask() const { return launchTask_; }
   // Closes the open documents and lets the document controller go.
@@ -63,6 +73,7 @@ class AppDelegate {
  private:
   StoreTask launchTask_;
   std::unique_ptr<AppDocumentController> documentController_;
+  bool restorableWindowsNoted_ = false;
 };
 
 // Prepares the process-wide dependencies in launch order; throws the first

@@ -87,6 +87,12 @@ int leaveApplication(int status, const ExitSteps& steps) {
   return status;
 }
 
+void leaveWithoutReturning(int status, const ExitSteps& steps) {
+  leaveApplication(status, steps);
+  steps.endNow(status);
+  std::_Exit(status);
+}
+
 ExitSteps liveExitSteps(std::chrono::milliseconds bound, std::chrono::seconds teardown,
                         std::function<bool()> joinWorkers) {
   return ExitSteps{

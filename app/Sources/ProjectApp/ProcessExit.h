@@ -19,6 +19,12 @@
 
 namespace pelora {
 
+// The bounds of the way out: from the quit on, a minute in all; each wait
+// for the work still running, and the teardown after the waits.
+inline constexpr std::chrono::seconds kQuitDeadline{60};
+inline constexpr std::chrono::seconds kExitWaitBound{5};
+inline constexpr std::chrono::seconds kExitTeardownBound{10};
+
 struct ExitSteps {
   // Each waits at most its bound and answers whether its work ended.
   std::function<bool()> cancelledEffectsEnded;
@@ -38,6 +44,11 @@ struct ExitSteps {
 // Runs the steps in that order; answers the status for `main` to return
 // when the process may end normally, and ends it through `endNow` otherwise.
 int leaveApplication(int status, const ExitSteps& steps);
+
+// The way out of a process that cannot get back to `main` (the display it
+// showed on went away under its event loop): the same steps, then the
+// process ends through `endNow` whatever the waits found.
+[[noreturn]] void leaveWithoutReturning(int status, const ExitSteps& steps);
 
 // The live steps: waits of `bound` each, ExifTool's idle release ended
 // before the wait for the task pool, `std::_Exit`, and a

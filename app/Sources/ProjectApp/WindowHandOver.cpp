@@ -4,11 +4,19 @@
 #include <QWidget>
 #include <atomic>
 
+#include "Logging/Logger.h"
+
 namespace pelora {
 
 namespace {
 std::atomic<int> heldHandOvers{0};
+std::atomic<bool> quitBegun{false};
+
+const Logger& handOverLogger() {
+  static const Logger instance("AppFeature");
+  return instance;
 }
+}  // namespace
 
 WindowHandOver::WindowHandOver() { ++heldHandOvers; }
 
@@ -27,6 +35,8 @@ WindowHandOver::~WindowHandOver() {
       Qt::QueuedConnection);
 }
 
+void setQuitBegun(bool begun) { quitBegun.store(begun); }
+
 bool isWindowHandOverHeld() { return heldHandOvers.load() > 0; }
 
 bool hasShownWindow() {
@@ -42,7 +52,8 @@ bool hasShownWindow() {
 }
 
 void quitIfNoWindowRemains() {
-  if (!qApp || isWindowHandOverHeld() || hasShownWindow()) return;
+  if (!qApp || quitBegun.load() || isWindowHandOverHeld() || hasShownWindow()) return;
+  handOverLogger().info("The last window closed: quitting");
   QApplication::quit();
 }
 

@@ -29,4 +29,9 @@ bool hasShownWindow();
 // closed.
 void quitIfNoWindowRemains();
 
+// Whether the event loop has ended: the windows closing from then on are
+// the quit's own, and `quitIfNoWindowRemains` has nothing left to do. Set
+// anew by each application's start and quit.
+void setQuitBegun(bool begun);
+
 }  // namespace pelora

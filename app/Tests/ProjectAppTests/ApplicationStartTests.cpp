@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -29,6 +32,7 @@
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ProjectApp/ProcessExit.h"
 #include "RecentUpdateCheck.h"
+#include "TestSupport/AnnouncingServer.h"
 #include "TestSupport/PidsLimit.h"
 #include "TestSupport/TestSupport.h"
 
@@ -111,19 +115,19 @@ TEST(ApplicationStart, StartsAndQuitsCleanlyOffscreenWithItsDatabases) {
 // A session quit with the projects window open brings it back, and the
 // first run, still owed, closes it for its own window: the application
 // stays through the hand-over, until it is asked to quit. It used to end
-// right there, at launch, showing nothing.
+// right there, at launch, showing nothing. What ended it is read from its
+// log: the quit it was asked for, and no last window closed before.
 TEST(ApplicationStart, TheFirstRunsWindowTakesOverFromTheRestoredProjectsWindow) {
   pelora::testing::TemporaryDirectory home;
   std::filesystem::create_directories(home.path() / "state" / "Pelora");
   std::ofstream(home.path() / "state" / "Pelora" / "restorable-windows.json") << R"(["Projects"])";
-  const int quitAfterMs = 2000;
-  const auto started = std::chrono::steady_clock::now();
-  auto [status, output] = runApplication(home.path(), "", quitAfterMs, "2>&1");
-  const auto lived = std::chrono::steady_clock::now() - started;
+  auto [status, output] = runApplication(home.path(), "", 2000, "2>&1");
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << output;
   EXPECT_NE(output.find("restoreWindow id: Projects"), std::string::npos) << output;
-  EXPECT_GE(lived, std::chrono::milliseconds(quitAfterMs)) << "ended before it was asked to\n" << output;
+  EXPECT_NE(output.find("Quitting as PELORA_QUIT_AFTER_MS asked"), std::string::npos)
+      << "ended before it was asked to\n" << output;
+  EXPECT_EQ(output.find("The last window closed: quitting"), std::string::npos) << output;
   EXPECT_EQ(preferences(home.path()).value("onboardingPending", false), true);
 }
 
@@ -215,64 +219,162 @@ TEST(ApplicationStart, TheToolkitsOwnOptionsAreNotOpenedAsFiles) {
   EXPECT_EQ(output.find("application(_:open:)"), std::string::npos) << output;
 }
 
+// The executable started in `home` (its folders inside it, as
+// runApplication sets them), with `environment` added, its standard output
+// and errors read as one log.
+class LaunchedApplication {
+ public:
+  LaunchedApplication(const std::filesystem::path& home, const std::vector<std::string>& environment,
+                      const std::vector<std::string>& arguments = {}) {
+    std::filesystem::create_directories(home / "run");
+    std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
+    pelora::endtoend::recordRecentUpdateCheck(home);
+    std::vector<std::string> variables{"HOME=" + home.string(),
+                                       "XDG_DATA_HOME=" + (home / "data").string(),
+                                       "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                       "XDG_STATE_HOME=" + (home / "state").string(),
+                                       "XDG_CACHE_HOME=" + (home / "cache").string(),
+                                       "XDG_RUNTIME_DIR=" + (home / "run").string()};
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (auto& entry : variables) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> words{PELORA_APP_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    output_ = output[0];
+  }
+  ~LaunchedApplication() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (output_ >= 0) ::close(output_);
+  }
+  LaunchedApplication(const LaunchedApplication&) = delete;
+  LaunchedApplication& operator=(const LaunchedApplication&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  const std::string& log() const { return log_; }
+
+  // Reads what the program writes until `done` holds, looking at least
+  // once a second (none: until it closes its end); a guard of two minutes
+  // against a program that hangs.
+  bool readUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((!done || !done()) && std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{output_, POLLIN, 0};
+      if (::poll(&ready, 1, 1000) <= 0) continue;
+      char buffer[4096];
+      const auto count = ::read(output_, buffer, sizeof buffer);
+      if (count <= 0) return false;
+      log_.append(buffer, static_cast<std::size_t>(count));
+    }
+    return done && done();
+  }
+  bool readUntil(const std::string& text) {
+    return readUntil([&] { return log_.find(text) != std::string::npos; });
+  }
+  // Reads the rest of the log and answers the exit status.
+  int wait() {
+    readUntil(std::function<bool()>());
+    int status = 0;
+    if (::waitpid(pid_, &status, 0) != pid_) status = -1;
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int output_ = -1;
+  std::string log_;
+};
+
 // A termination signal quits as the Quit command does, through the bounded
 // way out: the event loop ends, the work is waited for, and the process
 // ends with status 0 and its last line.
 TEST(ApplicationStart, ATerminationSignalQuitsThroughTheWayOut) {
   pelora::testing::TemporaryDirectory home;
-  const auto& path = home.path();
-  std::filesystem::create_directories(path / "run");
-  std::filesystem::permissions(path / "run", std::filesystem::perms::owner_all);
-  pelora::endtoend::recordRecentUpdateCheck(path);
-  std::vector<std::string> environment{"HOME=" + path.string(),
-                                       "XDG_DATA_HOME=" + (path / "data").string(),
-                                       "XDG_CONFIG_HOME=" + (path / "config").string(),
-                                       "XDG_STATE_HOME=" + (path / "state").string(),
-                                       "XDG_CACHE_HOME=" + (path / "cache").string(),
-                                       "XDG_RUNTIME_DIR=" + (path / "run").string(),
-                                       "QT_QPA_PLATFORM=offscreen"};
-  std::vector<char*> envp;
-  for (auto& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = PELORA_APP_PATH;
-  char* argv[] = {program.data(), nullptr};
-  int output[2];
-  ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(output[1]);
-  // Reads what the program writes until `text` appears (none: until it
-  // closes its end); a guard of two minutes against a program that hangs.
-  std::string log;
-  auto readUntil = [&](const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while ((text.empty() || log.find(text) == std::string::npos) && std::chrono::steady_clock::now() < deadline) {
-      pollfd ready{output[0], POLLIN, 0};
-      if (::poll(&ready, 1, 1000) <= 0) continue;
-      char buffer[4096];
-      const auto count = ::read(output[0], buffer, sizeof buffer);
-      if (count <= 0) return false;
-      log.append(buffer, static_cast<std::size_t>(count));
-    }
-    return !text.empty() && log.find(text) != std::string::npos;
-  };
+  LaunchedApplication application(home.path(), {"QT_QPA_PLATFORM=offscreen"});
+  ASSERT_TRUE(application.started());
   // Its event loop runs, with the handlers of the signals in place.
-  const bool launched = readUntil("Start Updater");
-  EXPECT_TRUE(launched) << log;
-  ::kill(pid, launched ? SIGHUP : SIGKILL);
-  readUntil("");
-  ::close(output[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const bool launched = application.readUntil("Start Updater");
+  EXPECT_TRUE(launched) << application.log();
+  ::kill(application.pid(), launched ? SIGHUP : SIGKILL);
+  const int status = application.wait();
+  const std::string& log = application.log();
   ASSERT_TRUE(WIFEXITED(status)) << log;
   EXPECT_EQ(WEXITSTATUS(status), 0) << log;
   EXPECT_NE(log.find("Quitting on a termination signal"), std::string::npos) << log;
   EXPECT_NE(log.find("Application terminated with status 0"), std::string::npos) << log;
+}
+
+// The lines of a log that begin as the application's own and are not
+// whole: a name read after it was freed shows as bytes of no name.
+std::vector<std::string> damagedLogLines(const std::string& log) {
+  static const std::regex own(R"(^\d\d:\d\d:\d\d\.\d{3} \[)");
+  static const std::regex whole(
+      R"(^\d\d:\d\d:\d\d\.\d{3} \[[A-Za-z][A-Za-z0-9]*:[A-Za-z][A-Za-z0-9_.]*\] (debug|info|notice|error|fault): .*)");
+  std::vector<std::string> damaged;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_search(line, own) && !std::regex_match(line, whole)) damaged.push_back(line);
+  return damaged;
+}
+
+// The display server goes away under a project window (the X server killed,
+// as at the end of a session): the application leaves through its bounded
+// way out, with status 0, a log whose every line is whole, and nothing left
+// in the temporary folder (the window's own folder there included).
+TEST(ApplicationStart, ALostDisplayEndsTheApplicationThroughItsWayOut) {
+  if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (xvfb)";
+  pelora::testing::TemporaryDirectory home;
+  const auto temporary = home.path() / "tmp";
+  const auto photos = home.path() / "Photos";
+  std::filesystem::create_directories(temporary);
+  std::filesystem::create_directories(photos);
+  std::filesystem::create_directories(home.path() / "config" / "Pelora");
+  std::ofstream(home.path() / "config" / "Pelora" / "preferences.json") << R"({"onboardingPending": false})";
+  pelora::testing::AnnouncingServer display(
+      {"/usr/bin/Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-screen", "0", "1280x800x24"});
+  ASSERT_FALSE(display.announced.empty()) << "Xvfb did not start";
+  // A folder handed over at launch opens in a project window of its own.
+  LaunchedApplication application(
+      home.path(), {"DISPLAY=:" + display.announced, "QT_QPA_PLATFORM=xcb", "TMPDIR=" + temporary.string()},
+      {photos.string()});
+  ASSERT_TRUE(application.started());
+  auto leftovers = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary)) names.push_back(entry.path().filename());
+    return names;
+  };
+  ASSERT_TRUE(application.readUntil("makeWindowControllers")) << application.log();
+  ASSERT_TRUE(application.readUntil([&] { return !leftovers().empty(); }))
+      << "the project window made no folder of its own in " << temporary << "\n" << application.log();
+  ASSERT_TRUE(application.readUntil("Start Updater")) << application.log();
+
+  // Ended as a session's end ends it; it takes down its socket and lock.
+  ::kill(display.pid, SIGTERM);
+  const int status = application.wait();
+  const std::string& log = application.log();
+  ASSERT_TRUE(WIFEXITED(status)) << log;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+  EXPECT_NE(log.find("The display went away: quitting"), std::string::npos) << log;
+  EXPECT_NE(log.find("Application terminated with status 0"), std::string::npos) << log;
+  EXPECT_EQ(damagedLogLines(log), std::vector<std::string>{}) << log;
+  EXPECT_EQ(leftovers(), std::vector<std::string>{}) << log;
 }
 
 // The way out with work still running at the end of the waits ends the

@@ -32,6 +32,7 @@
 #include "ProjectFeatureViews/Sidebar/ProjectsSidebarView.h"
 #include "ProjectFeatureViews/ToastViews.h"
 #include "ProjectFeatureViews/WindowServicesViews.h"
+#include "ProjectsFeatureViews/ProjectsWindowController.h"
 #include "ProjectModel/ProjectItem.h"
 #include "TestSupport/TestSupport.h"
 
@@ -134,6 +135,11 @@ TEST(ProjectWindowEndToEnd, OpenedDrivenByKeysAndItsMenuRenamedAndClosed) {
       auto* controller = dynamic_cast<AppDocumentController*>(DocumentController::shared());
       ASSERT_NE(controller, nullptr);
       ASSERT_TRUE(eventually([] { return appStore().state().defaultProjectConfiguration.value().has_value(); }));
+      // The launch shows the projects window unless a project is open by
+      // then: the projects are made from it, as a person makes them, and it
+      // stays while each project's window closes (the last window closed
+      // would end the application).
+      ASSERT_TRUE(eventually([&] { return appDelegate.windows && appDelegate.windows->projects()->isVisible(); }));
 
       // Three projects, each made and closed; the last gets three photos.
       std::vector<fs::path> folders;
@@ -318,7 +324,6 @@ TEST(ProjectWindowEndToEnd, OpenedDrivenByKeysAndItsMenuRenamedAndClosed) {
       }));
       EXPECT_TRUE(modals.unexpected.empty()) << ::testing::PrintToString(modals.unexpected);
       driven = true;
-      (void)appDelegate;
     });
   });
   EXPECT_EQ(status, 0);

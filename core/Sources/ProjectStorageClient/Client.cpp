@@ -182,7 +182,9 @@ ProjectStorageClient ProjectStorageClient::liveValue() {
   client.createProjectPackage = [service](const CreateProjectPackageRequest& request) {
     createPackage(service->databaseEntryPoints().configuration(), request.package, request.copyFromDatabase);
   };
-  client.renameProjectLocation = &renameLocation;
+  client.renameProjectLocation = [service](const ProjectLocation& location, const std::string& name) {
+    return service->whileNoMoveIsFollowed([&] { return renameLocation(location, name); });
+  };
   client.getProjectDatabase = [service](const ProjectDatabaseReference& reference) {
     return service->getProjectDatabase(reference);
   };

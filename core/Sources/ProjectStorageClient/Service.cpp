@@ -25,16 +25,6 @@ const Logger& serviceLog() {
   return logger;
 }
 
-bool hasSchema(Connection& connection, std::string_view schema) {
-  bool found = false;
-  connection.forEachRow("PRAGMA database_list", [&](RowReader& row) {
-    auto [sequence, name] = row.read<std::int64_t, std::string>();
-    (void)sequence;
-    if (name == schema) found = true;
-  });
-  return found;
-}
-
 }  // namespace
 
 // HostScratch ----------------------------------------------------------------
@@ -138,7 +128,7 @@ Database ProjectStorageService::openSession(const ProjectDatabaseReference& refe
                                      opened = dependency<OpenProjectDatabasesKey>()->noteOpen(reference.fileUrl),
                                      installTriggers = database_.installTemporaryTriggers](Connection& connection) {
     if (prepare) prepare(connection);
-    if (!hasSchema(connection, kProjectSchema)) {
+    if (!connection.isAttached(kProjectSchema)) {
       connection.attach(attachmentURI(scratch->trackedProjectPath()), kProjectSchema);
     }
     // Dropped and made anew each time, so none stays bound to a detached table.
@@ -168,28 +158,34 @@ void ProjectStorageService::updateAttachedProjectPath(const ProjectDatabaseRefer
   std::string path = newURL.fileSystemPath();
   std::lock_guard attaching(attachmentMutex_);
   const bool alreadyFollowed = session.scratch->trackedProjectPath() == path;
-  session.scratch->setTrackedProjectPath(path);
   try {
     // Nothing there to attach: the project stays attached as it is (its open
     // files follow a move) rather than being detached with nothing to put
     // back in its place.
     if (!fileExists(path)) throw FileError(FileError::Code::fileNoSuchFile, path, ENOENT);
-    // Outside any transaction, so that the writer (and every reader) lets go
-    // of the old file. Attaching prepares each connection again, which
-    // recreates the project's temporary triggers; the writer set-ups bring
-    // back those of other components (the undo engine's). A session whose
-    // project an earlier attempt detached but could not attach again has
-    // nothing to detach, and must still follow the next path it is told.
+    // A session whose project an earlier attempt could not attach again has
+    // it no longer, and must still follow the next path it is told.
     bool attached = session.database.writeWithoutTransaction(
-        [](Connection& connection) { return hasSchema(connection, kProjectSchema); });
+        [](Connection& connection) { return connection.isAttached(kProjectSchema); });
     // Told again of a move already followed: the project is where it should be.
     if (attached && alreadyFollowed) return;
-    if (attached) session.database.detach(kProjectSchema);
-    session.database.attach(attachmentURI(path), kProjectSchema);
-    session.database.runWriterSetUps();
+    // Each connection lets go of the old file for the new one in one step,
+    // while the project's windows read on: none finds the project missing.
+    // Attaching prepares each connection again, which recreates the
+    // project's temporary triggers; the writer's set-ups bring back those of
+    // other components (the undo engine's) in the same step.
+    session.database.reattach(attachmentURI(path), kProjectSchema);
+    // Connections opened from now on attach it there. A path that could not
+    // be followed is not taken: told again, it is tried again.
+    session.scratch->setTrackedProjectPath(path);
   } catch (const std::exception& error) {
     serviceLog().error("Failed to refresh project attachment after rename: %s", error.what());
   }
+}
+
+ProjectLocation ProjectStorageService::whileNoMoveIsFollowed(const std::function<ProjectLocation()>& move) {
+  std::lock_guard attaching(attachmentMutex_);
+  return move();
 }
 
 void ProjectStorageService::closeProjectDatabase(const ProjectDatabaseReference& reference) {

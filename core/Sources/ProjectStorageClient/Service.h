@@ -71,6 +71,11 @@ class ProjectStorageService {
   std::optional<Database> getProjectDatabase(const ProjectDatabaseReference& reference) const;
   // Never fails: a failed re-attach is logged.
   void updateAttachedProjectPath(const ProjectDatabaseReference& reference, const URL& newURL);
+  // Runs `move`, a rename of a project on disk in more than one step, with
+  // no move followed meanwhile: one told of a place the rename passes
+  // through (by a watcher of the folder) finds the project gone from it once
+  // it runs, instead of re-attaching it there while it leaves.
+  ProjectLocation whileNoMoveIsFollowed(const std::function<ProjectLocation()>& move);
   void closeProjectDatabase(const ProjectDatabaseReference& reference);
   static void purgeHostScratch();
 
@@ -95,8 +100,9 @@ class ProjectStorageService {
 
   mutable std::mutex mutex_;
   std::unordered_map<ProjectDatabaseReference, SessionState> sessions_;
-  // One re-attachment at a time: a move is told more than once, and one
-  // telling must not detach the project under another's write.
+  // One re-attachment at a time, and none during a rename: a move is told
+  // more than once, and one telling must not detach the project under
+  // another's write.
   std::mutex attachmentMutex_;
   ProjectLocator locator_;
   ProjectDatabaseEntryPoints database_;

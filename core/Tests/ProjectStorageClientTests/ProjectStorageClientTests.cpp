@@ -4,14 +4,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
 #include <functional>
+#include <latch>
+#include <mutex>
 #include <regex>
 #include <thread>
 #include <atomic>
 
 #include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
+#include "Database/Observation.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "DistributionClient/DistributionEnvironment.h"
+#include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
@@ -225,6 +230,51 @@ class ProjectSessions : public ProjectStorage {
  protected:
   ProjectSessions() { makeProject("Trip.peloraproject"); }
 
+  // Opens every reader the session's pool may hold, with the project where
+  // it is now: later reads are served by connections that have to follow
+  // the project wherever it moves (one opened after a move and before its
+  // following cannot find the project, and fails).
+  static void openEveryReader(const Database& session) {
+    std::latch opened(5);
+    std::vector<std::thread> openers;
+    for (int i = 0; i < 5; ++i)
+      openers.emplace_back([&] { session.read([&](Connection&) { opened.arrive_and_wait(); }); });
+    for (auto& opener : openers) opener.join();
+  }
+
+  // Reads the project on `count` threads until stopped, keeping what failed.
+  class Readers {
+   public:
+    Readers(const Database& session, int count) {
+      for (int i = 0; i < count; ++i)
+        threads_.emplace_back([this, session] {
+          while (!done_.load()) {
+            try {
+              session.read([](Connection& c) { return c.fetchOne<std::int64_t>("SELECT count(*) FROM projectItems"); });
+            } catch (...) {
+              std::lock_guard lock(mutex_);
+              failures_.push_back(describeError(std::current_exception()));
+            }
+          }
+        });
+    }
+    ~Readers() { stop(); }
+    // Stops and answers the failures.
+    std::vector<std::string> stop() {
+      done_ = true;
+      for (auto& thread : threads_)
+        if (thread.joinable()) thread.join();
+      std::lock_guard lock(mutex_);
+      return failures_;
+    }
+
+   private:
+    std::atomic<bool> done_{false};
+    std::mutex mutex_;
+    std::vector<std::string> failures_;
+    std::vector<std::thread> threads_;
+  };
+
   std::vector<fs::path> scratchFiles() const {
     std::vector<fs::path> files;
     std::error_code error;
@@ -383,6 +433,105 @@ TEST_F(ProjectSessions, AMoveToldTwiceAtOnceKeepsTheProjectAttached) {
   EXPECT_TRUE(log.messages("PhotoEditor", "ProjectStorageService").empty());
   EXPECT_EQ(projectName(session), "Trip");
   client.closeProjectDatabase(trip);
+}
+
+// A project renamed while its window reads and observes it: every reader
+// of the session reads on through each move and its following, none finds
+// the project missing for a moment, the observation delivers each new name,
+// and nothing is made where the project was.
+TEST_F(ProjectSessions, ReadsAndObservationsGoOnThroughRenamesAndNothingIsMadeWhereTheProjectWas) {
+  auto trip = reference("Trip.peloraproject");
+  client.prepareProject(trip, [](const Database&) {});
+  auto session = *client.getProjectDatabase(trip);
+  std::mutex mutex;
+  std::condition_variable delivered;
+  std::vector<std::string> failures;
+  std::vector<std::string> observed;
+  auto failed = [&](std::exception_ptr error) {
+    std::lock_guard lock(mutex);
+    failures.push_back(describeError(error));
+  };
+  openEveryReader(session);
+  auto token = ValueObservation<std::string>([](Connection& c) {
+                 return *c.fetchOne<std::string>("SELECT name FROM projects");
+               })
+                   .removingDuplicates()
+                   .start(
+                       session, [](std::function<void()> deliver) { deliver(); },
+                       [&](const std::string& name) {
+                         std::lock_guard lock(mutex);
+                         observed.push_back(name);
+                         delivered.notify_all();
+                       },
+                       failed);
+  Readers readers(session, 4);
+  const fs::path places[] = {directory.path() / "Trip.peloraproject", directory.path() / "Moved.peloraproject"};
+  std::vector<std::string> written;
+  for (int round = 0; round < 30; ++round) {
+    const fs::path& from = places[round % 2];
+    const fs::path& to = places[(round + 1) % 2];
+    fs::rename(from, to);
+    client.updateAttachedProjectPath(trip, package(to.filename()).databaseURL());
+    const std::string name = to.stem().string() + " " + std::to_string(round);
+    session.write([&](Connection& c) { c.execute("UPDATE projects SET name = ?", name); });
+    written.push_back(name);
+    EXPECT_FALSE(fs::exists(from)) << "round " << round;
+  }
+  for (auto& failure : readers.stop()) failures.push_back(failure);
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(delivered.wait_for(lock, std::chrono::seconds(20),
+                                   [&] { return !observed.empty() && observed.back() == written.back(); }))
+        << (observed.empty() ? "nothing observed" : observed.back());
+  }
+  token.cancel();
+  EXPECT_TRUE(failures.empty()) << failures.size() << " failed, first: " << failures.front();
+  EXPECT_EQ(projectName(session), written.back());
+  client.closeProjectDatabase(trip);
+}
+
+// A project folder renamed (the folder, then the package in it) while a
+// watcher of the folder tells the session of the package the moment it
+// shows under the folder's new name, a place the rename only passes
+// through, and the rename then tells it of the end: the project stays
+// attached all along, and every read finds it.
+TEST_F(ProjectSessions, ARenameToldOfAPlaceItPassesThroughKeepsTheProjectAttached) {
+  client.createProjectFolder(CreateProjectFolderRequest(ProjectFolder{root("Shoot")}));
+  const auto shoot = reference("Shoot/Shoot.peloraproject");
+  client.withDirectProjectDatabase(shoot, [](const Database& database) {
+    prepareProjectDatabase(database);
+    database.write([](Connection& c) { c.execute("INSERT INTO projects (id, name) VALUES (1, 'Shoot')"); });
+  });
+  client.prepareProject(shoot, [](const Database&) {});
+  auto session = *client.getProjectDatabase(shoot);
+  openEveryReader(session);
+  Readers readers(session, 4);
+  auto location = ProjectLocation::folder(ProjectFolder{root("Shoot")}, package("Shoot/Shoot.peloraproject"));
+  for (int round = 0; round < 20; ++round) {
+    const std::string name = round % 2 == 0 ? "Wedding" : "Shoot";
+    const std::string leaving = location.package().url.url().lastPathComponent();
+    const URL passedThrough = package(fs::path(name) / leaving).databaseURL();
+    std::atomic<bool> renamed{false};
+    std::thread watcher([&] {
+      while (!renamed.load()) {
+        if (fs::exists(passedThrough.fileSystemPath())) {
+          client.updateAttachedProjectPath(shoot, passedThrough);
+          return;
+        }
+      }
+    });
+    location = client.renameProjectLocation(location, name);
+    renamed = true;
+    watcher.join();
+    client.updateAttachedProjectPath(shoot, location.package().databaseURL());
+    session.write([&](Connection& c) { c.execute("UPDATE projects SET name = ?", name); });
+    ASSERT_EQ(projectName(session), name) << "round " << round;
+  }
+  const auto failures = readers.stop();
+  EXPECT_TRUE(failures.empty()) << failures.size() << " failed, first: " << failures.front();
+  client.withDirectProjectDatabase(ProjectDatabaseReference(location.package()),
+                                   [&](const Database& database) { EXPECT_EQ(projectName(database), "Shoot"); });
+  client.closeProjectDatabase(shoot);
 }
 
 }  // namespace

@@ -383,6 +383,12 @@ void Connection::attach(const std::string& path, std::string_view schemaName) {
   statement.execute();
 }
 
+bool Connection::isAttached(std::string_view schemaName) const {
+  if (schemaName.empty()) return false;
+  // Null for no such schema; a temporary or in-memory one has "".
+  return sqlite3_db_filename(handle_, std::string(schemaName).c_str()) != nullptr;
+}
+
 void Connection::detach(std::string_view schemaName) {
   clearStatementCache();
   // Temporary triggers on the schema's tables outlive a DETACH, yet stay

@@ -214,6 +214,9 @@ class Connection {
   // quoted as an identifier. Clears the statement cache.
   void attach(const std::string& path, std::string_view schemaName);
   void detach(std::string_view schemaName);
+  // Whether a database is attached under `schemaName` (letter case ignored,
+  // as SQLite matches schema names); "main" and "temp" always are.
+  bool isAttached(std::string_view schemaName) const;
 
   // Copies the whole main database of `source` over the main database of
   // `destination`, in one step.

@@ -36,6 +36,21 @@ bool isInMemoryPath(const std::string& path) {
          path.find("mode=memory") != std::string::npos;
 }
 
+// Runs `change` on each reader with its query_only lifted for the change,
+// and put back after it, also when it throws.
+void changeEachReader(const std::vector<Connection*>& readers, FunctionRef<void(Connection&)> change) {
+  for (Connection* reader : readers) {
+    reader->execute("PRAGMA query_only = 0");
+    try {
+      change(*reader);
+    } catch (...) {
+      reader->execute("PRAGMA query_only = 1");
+      throw;
+    }
+    reader->execute("PRAGMA query_only = 1");
+  }
+}
+
 [[noreturn]] void throwReentrancy() {
   reportIssue("Database methods are not reentrant: a write or a single-connection read was "
               "started from inside a write of the same database");
@@ -295,6 +310,11 @@ void DatabaseImpl::throwClosed() const { throw DatabaseError(SQLITE_MISUSE, "The
 std::unique_ptr<Connection> DatabaseImpl::openConnection(ConnectionRole role) {
   ConnectionOptions options;
   options.readonly = configuration_.readonly;
+  // The writer, opened first, makes the file; a reader opened later that
+  // finds it gone (moved, deleted) fails instead of making an empty one
+  // where it was. Its ATTACHes open files with its flags: they make none
+  // either.
+  options.create = role == ConnectionRole::writer;
   options.busyTimeout = configuration_.busyTimeout;
   options.role = role;
   options.acceptsDoubleQuotedStringLiterals = configuration_.acceptsDoubleQuotedStringLiterals;
@@ -454,17 +474,10 @@ void DatabaseImpl::attach(const std::string& path, const std::string& schemaName
   }
   readers_->withAllConnections([&](const std::vector<Connection*>& readers) {
     record();
-    for (Connection* reader : readers) {
-      reader->execute("PRAGMA query_only = 0");
-      try {
-        reader->attach(path, schemaName);
-        prepare(*reader);
-      } catch (...) {
-        reader->execute("PRAGMA query_only = 1");
-        throw;
-      }
-      reader->execute("PRAGMA query_only = 1");
-    }
+    changeEachReader(readers, [&](Connection& reader) {
+      reader.attach(path, schemaName);
+      prepare(reader);
+    });
   });
 }
 
@@ -481,17 +494,50 @@ void DatabaseImpl::detach(const std::string& schemaName) {
   }
   readers_->withAllConnections([&](const std::vector<Connection*>& readers) {
     forget();
-    for (Connection* reader : readers) {
-      // Its temporary triggers go with the schema (see Connection::detach).
-      reader->execute("PRAGMA query_only = 0");
-      try {
-        reader->detach(schemaName);
-      } catch (...) {
-        reader->execute("PRAGMA query_only = 1");
-        throw;
-      }
-      reader->execute("PRAGMA query_only = 1");
+    // Their temporary triggers go with the schema (see Connection::detach).
+    changeEachReader(readers, [&](Connection& reader) { reader.detach(schemaName); });
+  });
+}
+
+void DatabaseImpl::reattach(const std::string& path, const std::string& schemaName) {
+  std::vector<std::function<void(Connection&)>> setUps;
+  {
+    std::lock_guard lock(writerSetUpsMutex);
+    for (const auto& entry : writerSetUps) setUps.push_back(entry.second);
+  }
+  // One connection's swap: the old attachment goes and the new one comes
+  // with nothing run in between.
+  auto swap = [&](Connection& connection) {
+    if (connection.isAttached(schemaName)) connection.detach(schemaName);
+    connection.attach(path, schemaName);
+    prepare(connection);
+  };
+  runOnWriter(Mode::raw, [&](Connection& connection) {
+    // The file is opened on its own first, never created: one that is gone
+    // or holds no database leaves the attachment as it was.
+    ConnectionOptions options;
+    options.create = false;
+    options.readonly = configuration_.readonly;
+    Connection::open(path, options)->fetchOne<std::int64_t>("SELECT count(*) FROM sqlite_master");
+    swap(connection);
+    if (!setUps.empty()) {
+      connection.inTransaction(TransactionKind::immediate, [&](Connection& c) {
+        for (const auto& setUp : setUps) setUp(c);
+      });
     }
+  });
+  auto record = [&] {
+    std::lock_guard lock(attachmentsMutex_);
+    std::erase_if(attachments_, [&](const auto& item) { return item.second == schemaName; });
+    attachments_.emplace_back(path, schemaName);
+  };
+  if (!pool_) {
+    record();
+    return;
+  }
+  readers_->withAllConnections([&](const std::vector<Connection*>& readers) {
+    record();
+    changeEachReader(readers, swap);
   });
 }
 
@@ -624,6 +670,10 @@ void Database::attach(const std::string& path, const std::string& schemaName) co
 }
 
 void Database::detach(const std::string& schemaName) const { impl_->detach(schemaName); }
+
+void Database::reattach(const std::string& path, const std::string& schemaName) const {
+  impl_->reattach(path, schemaName);
+}
 
 void Database::setWriterSetUp(const std::string& name, std::function<void(Connection&)> setUp) const {
   std::lock_guard lock(impl_->writerSetUpsMutex);

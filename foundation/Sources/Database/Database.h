@@ -109,6 +109,13 @@ class Database {
   // later; then runs the configuration's preparation again on each.
   void attach(const std::string& path, const std::string& schemaName) const;
   void detach(const std::string& schemaName) const;
+  // Puts the database file at `path` under `schemaName` in place of what is
+  // attached there (or attaches it, where nothing is), on the writer and on
+  // each reader in one step of its own: no read or write ever finds the
+  // schema missing in between. A file that cannot be opened as a database
+  // leaves the writer's attachment as it was and throws. The writer's
+  // set-ups run again in the same step.
+  void reattach(const std::string& path, const std::string& schemaName) const;
 
   // Set-ups of the writer that must run again after the attachments change
   // (a temporary trigger on a table of a detached schema stays listed but

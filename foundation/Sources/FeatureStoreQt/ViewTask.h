@@ -11,8 +11,10 @@
 // (itself or an ancestor), or destroying it, cancels those effects; the next
 // show sends the action again. Minimising is no hiding: the work goes on.
 // The keyed form also cancels and sends again, with the new key, whenever
-// the projected key changes while the widget is shown. Everything here runs
-// on the GUI thread.
+// the projected key changes while the widget is shown. A view whose state
+// has gone (an optional child dismissed, shown once more by an ancestor
+// before the view that holds it replaces it) starts nothing: there is no
+// state left for the work to serve. Everything here runs on the GUI thread.
 #pragma once
 
 #include <functional>
@@ -60,7 +62,9 @@ class ViewTask final : public QObject {
 // Sends `action` through `view` while `widget` is shown.
 template <class S, class A>
 ViewTask* attachTask(QWidget* widget, const StoreView<S, A>& view, A action) {
-  return new ViewTask(widget, [view, action = std::move(action)] { return view.send(action); });
+  return new ViewTask(widget, [view, action = std::move(action)] {
+    return view.isAvailable() ? view.send(action) : StoreTask();
+  });
 }
 
 // Sends `makeAction(key(state))` while `widget` is shown, and again after
@@ -70,7 +74,7 @@ ViewTask* attachTask(QWidget* widget, const StoreView<S, A>& view, Key key, Make
   using K = std::decay_t<std::invoke_result_t<const Key&, const S&>>;
   auto current = std::make_shared<std::optional<K>>();
   auto* task = new ViewTask(widget, [view, current, makeAction = std::move(makeAction)] {
-    if (!*current) return StoreTask();
+    if (!*current || !view.isAvailable()) return StoreTask();
     return view.send(A(makeAction(std::as_const(**current))));
   });
   task->keep(view.observe(std::move(key), [task, current](const K& value) {

@@ -9,8 +9,6 @@
 namespace pelora::detail {
 namespace {
 
-constexpr auto kEffectTimeout = std::chrono::seconds(1);
-
 std::string describeLocation(const std::source_location& location) {
   return std::string(location.file_name()) + ":" + std::to_string(location.line());
 }
@@ -31,7 +29,10 @@ TestStoreCore::TestStoreCore(DependencyValues dependencies) : dependencies_(std:
     dependencies_.set<MainQueueKey>(mainQueue_);
   }
   references_ = dependencies_.get<SharedReferencesKey>();
-  executor_ = std::make_shared<SerialTestExecutor>(kEffectTimeout);
+  // The step's own timeout, the one its failure names: the executor once
+  // kept a second of its own, which a loaded machine can take to schedule a
+  // short body.
+  executor_ = std::make_shared<SerialTestExecutor>(timeout_);
   runtime_ = EffectRuntime::make(mainQueue_,
                                  [this](std::any action, const EffectOrigin& origin) {
                                    std::string description = describe_ ? describe_(action) : std::string("(action)");

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string_view>
+#include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 namespace pelora {
@@ -67,6 +70,19 @@ Captures& captures() {
 
 bool isCapturing() { return captures().count.load(std::memory_order_relaxed) > 0; }
 
+// The names of every logger made, each kept once and never freed (node-based,
+// so a name never moves): a few dozen components' names.
+struct Names {
+  std::mutex mutex;
+  std::unordered_set<std::string> kept;
+};
+
+const std::string* keptName(std::string_view name) {
+  static Names* names = new Names;
+  std::lock_guard lock(names->mutex);
+  return &*names->kept.emplace(name).first;
+}
+
 void capture(const Logger& logger, LogLevel level, std::string_view message) {
   auto& all = captures();
   std::lock_guard lock(all.mutex);
@@ -109,8 +125,10 @@ std::vector<std::string> LogCapture::messages(std::string_view subsystem, std::s
   return result;
 }
 
-Logger::Logger(std::string category, std::string subsystem)
-    : category_(std::move(category)), subsystem_(std::move(subsystem)) {}
+static_assert(std::is_trivially_destructible_v<Logger>, "a static logger must have nothing to tear down at exit");
+
+Logger::Logger(std::string_view category, std::string_view subsystem)
+    : category_(keptName(category)), subsystem_(keptName(subsystem)) {}
 
 void Logger::log(LogLevel level, std::string_view message) const {
   if (isCapturing()) capture(*this, level, message);
@@ -124,8 +142,8 @@ void Logger::log(LogLevel level, std::string_view message) const {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
   // One fprintf per line keeps lines from different threads whole.
-  std::fprintf(stderr, "%s.%03d [%s:%s] %s: %.*s\n", stamp, millis, subsystem_.c_str(),
-               category_.c_str(), levelName(level), static_cast<int>(message.size()), message.data());
+  std::fprintf(stderr, "%s.%03d [%s:%s] %s: %.*s\n", stamp, millis, subsystem_->c_str(),
+               category_->c_str(), levelName(level), static_cast<int>(message.size()), message.data());
 }
 
 #define PELORA_LOG_METHOD(name)                       \

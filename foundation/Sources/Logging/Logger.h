@@ -10,9 +10,14 @@ namespace pelora {
 
 enum class LogLevel { debug, info, notice, error, fault };
 
+// A logger holds nothing it must free: its names are kept once for the
+// whole process. A logger made static is thus never torn down at exit, and a
+// thread that still logs through it while the process ends (a worker that
+// outlives `main`, an exit taken from the toolkit's own thread) prints its
+// names, not memory freed meanwhile.
 class Logger {
  public:
-  explicit Logger(std::string category, std::string subsystem = "PhotoEditor");
+  explicit Logger(std::string_view category, std::string_view subsystem = "PhotoEditor");
 
   void debug(const char* format, ...) const __attribute__((format(printf, 2, 3)));
   void info(const char* format, ...) const __attribute__((format(printf, 2, 3)));
@@ -21,12 +26,12 @@ class Logger {
   void fault(const char* format, ...) const __attribute__((format(printf, 2, 3)));
   void log(LogLevel level, std::string_view message) const;
 
-  const std::string& category() const { return category_; }
-  const std::string& subsystem() const { return subsystem_; }
+  const std::string& category() const { return *category_; }
+  const std::string& subsystem() const { return *subsystem_; }
 
  private:
-  std::string category_;
-  std::string subsystem_;
+  const std::string* category_;
+  const std::string* subsystem_;
 };
 
 struct LogRecord {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <latch>
 #include <optional>
@@ -299,6 +301,70 @@ TEST_F(DatabaseTest, TemporaryTriggersMadeAgainAfterAReattachFire) {
   EXPECT_EQ(database.read([](Connection& c) {
     return c.fetchOne<int>("SELECT count(*) FROM temp.sqlite_master WHERE type = 'trigger'");
   }), 1);
+}
+
+// A reattach puts another file under the schema on the writer and every
+// reader; one that is gone or holds no database is never made, and leaves
+// the file attached as it was.
+TEST_F(DatabaseTest, AReattachSwapsTheFileEverywhereAndKeepsItForAFileThatIsNoDatabase) {
+  for (const char* name : {"A", "B"}) {
+    auto connection = Connection::open(file(std::string(name) + ".sqlite"));
+    connection->execute("CREATE TABLE items (name TEXT)");
+    connection->execute("INSERT INTO items VALUES (?)", std::string(name));
+  }
+  std::ofstream(file("text.sqlite")) << "This is no database file, not even close to one.";
+  DatabaseConfiguration configuration;
+  configuration.maximumReaderCount = 2;
+  auto database = pool(configuration);
+  // Both readers at once, so that each connection answers.
+  auto itemsOnBothReaders = [&] {
+    std::latch both(2);
+    auto readItems = [&] {
+      return database.read([&](Connection& c) {
+        both.arrive_and_wait();
+        return c.fetchAll<std::string>("SELECT name FROM project.items");
+      });
+    };
+    auto first = std::async(std::launch::async, readItems);
+    auto second = readItems();
+    return std::vector<std::vector<std::string>>{first.get(), second};
+  };
+  const std::vector<std::vector<std::string>> onA{{"A"}, {"A"}}, onB{{"B"}, {"B"}};
+  database.reattach(file("A.sqlite"), "project");  // nothing attached yet
+  EXPECT_EQ(itemsOnBothReaders(), onA);
+  for (const std::string bad : {"text.sqlite", "missing.sqlite"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(database.reattach(file(bad), "project"), DatabaseError);
+    EXPECT_EQ(itemsOnBothReaders(), onA);
+    EXPECT_EQ(database.write([](Connection& c) { return *c.fetchOne<std::string>("SELECT name FROM project.items"); }),
+              "A");
+  }
+  EXPECT_FALSE(std::filesystem::exists(file("missing.sqlite")));
+  database.reattach(file("B.sqlite"), "project");
+  EXPECT_EQ(itemsOnBothReaders(), onB);
+  EXPECT_EQ(database.write([](Connection& c) { return *c.fetchOne<std::string>("SELECT name FROM project.items"); }),
+            "B");
+}
+
+// A database file moved away under an open pool: the connections open
+// already follow it, a reader opened afterwards fails, and nothing is made
+// where the file was.
+TEST_F(DatabaseTest, AReaderOpenedAfterItsFileWentFailsAndMakesNothingInItsPlace) {
+  auto database = pool();
+  database.write([](Connection& c) { c.execute("INSERT INTO t VALUES (1)"); });
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::error_code ignored;
+    std::filesystem::rename(file(std::string("pool.sqlite") + suffix), file(std::string("moved.sqlite") + suffix), ignored);
+  }
+  try {
+    count(database);
+    FAIL() << "a reader opened where the file was";
+  } catch (const DatabaseError& error) {
+    EXPECT_EQ(error.resultCode() & 0xff, SQLITE_CANTOPEN) << error.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(file("pool.sqlite")));
+  database.write([](Connection& c) { c.execute("INSERT INTO t VALUES (2)"); });
+  EXPECT_EQ(Connection::open(file("moved.sqlite"))->fetchOne<int>("SELECT count(*) FROM t"), 2);
 }
 
 TEST_F(DatabaseTest, BackupCopiesTheWholeDatabaseInOneStep) {

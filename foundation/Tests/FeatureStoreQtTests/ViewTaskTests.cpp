@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -150,6 +151,56 @@ TEST(ViewTaskTests, TheKeyedFormSendsAgainForEachNewKeyWhileShown) {
   window.show();
   EXPECT_EQ(store.state().started, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(store.state().ends->waitFor(2), (std::vector<int>{1, 2}));
+}
+
+// A worker held as an optional child, which goes when dismissed.
+struct Holder {
+  struct State {
+    std::optional<Worker::State> worker = Worker::State{};
+    friend bool operator==(const State&, const State&) = default;
+  };
+  struct worker {
+    Worker::Action action;
+    PELORA_CASE(worker, "worker", action)
+  };
+  struct dismiss {
+    PELORA_EMPTY_CASE(dismiss, "dismiss")
+  };
+  using Action = std::variant<worker, dismiss>;
+
+  static Effect<Action> reduceOwn(State& state, const Action& action) {
+    if (std::holds_alternative<dismiss>(action)) state.worker.reset();
+    return Effect<Action>::none();
+  }
+  Effect<Action> reduce(State& state, const Action& action) const {
+    static const auto body = reducer<Holder>(&Holder::reduceOwn).ifLet(&State::worker, &worker::action, Worker{});
+    return body.reduce(state, action);
+  }
+};
+
+// The child is dismissed while its widget still stands, and an ancestor
+// shows the widget again before the widget's owner replaces it: neither
+// form sends through the view whose state is gone (which would be dropped,
+// as a fault), and the work it had ended with the hide.
+TEST(ViewTaskTests, AViewWhoseStateIsGoneStartsNothingWhenShownAgain) {
+  viewTaskApplication();
+  Store<Holder> store(Holder::State{});
+  const auto view = store.view().scopeOptional(&Holder::State::worker, &Holder::worker::action);
+  ASSERT_TRUE(view);
+  const auto ends = store.state().worker->ends;
+  QWidget window;
+  auto* plain = new QWidget(&window);
+  auto* keyed = new QWidget(&window);
+  attachTask(plain, *view, Worker::Action{Worker::task{5}});
+  attachTask(keyed, *view, [](const Worker::State& s) { return s.key; }, [](int key) { return Worker::task{key + 10}; });
+  window.show();
+  EXPECT_EQ(store.state().worker->started, (std::vector<int>{5, 11}));
+
+  store.send(Holder::dismiss{});
+  window.hide();
+  EXPECT_EQ(ends->waitFor(2).size(), 2u);
+  window.show();
+  EXPECT_FALSE(store.state().worker.has_value());
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 // control changes only once the slider has rested for half a second.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "FeatureStoreTesting/TestStore.h"
 #include "SharedState/Shared.h"
 
@@ -80,6 +85,46 @@ TEST(SliderTests, DebouncedReportsWriteOnlyTheLastValueHalfASecondAfterTheLastRe
   });
   store.finish();
   EXPECT_EQ(control.get().value.amount, 0.4);
+}
+
+// Sliders dragged on many windows at once, each window with a store, a
+// test clock and shared values of its own, as busy as the machine they
+// make: every one writes only its last value, exactly at the end of its
+// quiet time, and again for a drag that starts after the write.
+TEST(SliderTests, ManyDebouncedSlidersAtOnceEachWriteTheirLastValueOnTime) {
+  const int threads = std::max(8, 2 * static_cast<int>(std::thread::hardware_concurrency()));
+  constexpr int dragsPerThread = 20;
+  std::atomic<int> written{0};
+  std::vector<std::thread> sliders;
+  auto window = [](DependencyValues& v) {
+    v.set<ContinuousClockKey>(TestClock::make());
+    v.set<SharedReferencesKey>(SharedReferencesKey::testValue());
+  };
+  for (int t = 0; t < threads; ++t)
+    sliders.emplace_back([&] {
+      for (int drag = 0; drag < dragsPerThread; ++drag) {
+        withDependencies(window, [&] {
+          Shared<GrainControl> control(GrainControl{});
+          TestStore<SliderFeature> store(SliderFeature::State{control, true, std::nullopt});
+          for (const double last : {0.4, 0.7}) {
+            store.send(SliderFeature::currentValueChanged{last - 0.2}, [&](auto& s) { s.debouncingValue = last - 0.2; });
+            store.advance(100ms);
+            store.send(SliderFeature::currentValueChanged{last}, [&](auto& s) { s.debouncingValue = last; });
+            store.advance(499ms);
+            EXPECT_NE(control.get().value.amount, last);
+            store.advance(1ms);
+            store.receive(SliderFeature::currentValueChangedDebounced{last}, [&](auto& s) {
+              s.debouncingValue.reset();
+              s.control.withLock([&](GrainControl& c) { c.value.amount = last; });
+            });
+            if (control.get().value.amount == last) ++written;
+          }
+          store.finish();
+        });
+      }
+    });
+  for (auto& slider : sliders) slider.join();
+  EXPECT_EQ(written.load(), threads * dragsPerThread * 2);
 }
 
 }  // namespace

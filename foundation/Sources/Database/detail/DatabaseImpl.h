@@ -157,6 +157,7 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
 
   void attach(const std::string& path, const std::string& schemaName);
   void detach(const std::string& schemaName);
+  void reattach(const std::string& path, const std::string& schemaName);
 
   // Database::setWriterSetUp's list: name, set-up.
   std::mutex writerSetUpsMutex;
