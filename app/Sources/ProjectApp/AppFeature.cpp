@@ -40,13 +40,15 @@ const Logger& logger() {
 std::string describe(const std::exception_ptr& error) { return describeError(error, "an unknown error"); }
 
 // Seeding, then (when asked) the projects window unless documents are open,
-// then the updater on the main queue.
-void runLaunchSequence(bool opensProjectsWindow) {
+// then the updater on the main queue. Documents named at launch open right
+// after it, beside this sequence, and may not be counted yet: they keep the
+// projects window shut all the same.
+void runLaunchSequence(bool opensProjectsWindow, bool opensDocuments) {
   createSettingsDefaults(dependency<SettingsDatabaseKey>());
   if (opensProjectsWindow) {
     const AppClient& app = dependency<AppClient>();
     const long count = app.openDocumentsCount();
-    if (count > 0) {
+    if (count > 0 || opensDocuments) {
       logger().info("Found %ld documents open at launch, not opening projects window", count);
     } else {
       logger().info("Opening projects window at app start");
@@ -258,11 +260,11 @@ Effect<Action> AppFeature::reduceCore(State& state, const Action& action) const 
               // application stays meanwhile.
               WindowHandOver handOver;
               app.closeAllDocumentsAndAuxiliaryWindows();
-              runLaunchSequence(false);
+              runLaunchSequence(false, false);
               app.showOnboarding(true);
             }));
           }
-          effects.push_back(Effect<Action>::run([showsOnboarding](Send<Action>) {
+          effects.push_back(Effect<Action>::run([showsOnboarding, opensDocuments = a.opensDocuments](Send<Action>) {
             auto running = dependency<RunningLaunchEffects>();
             ++*running;
             struct Done {
@@ -270,7 +272,7 @@ Effect<Action> AppFeature::reduceCore(State& state, const Action& action) const 
               ~Done() { --*running; }
             } done{running};
             withTaskGroup<void>([&](TaskGroup<void>& group) {
-              if (!showsOnboarding) group.addTask([] { runLaunchSequence(true); });
+              if (!showsOnboarding) group.addTask([opensDocuments] { runLaunchSequence(true, opensDocuments); });
               group.addTask([] { dependency<CacheBudgetClient>().run(); });
               group.addTask([] { dependency<CatalogSyncClient>().run(); });
               group.addTask([] { dependency<PathBindingsObserverClient>().run(); });

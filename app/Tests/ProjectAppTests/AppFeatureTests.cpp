@@ -149,6 +149,21 @@ TEST(AppFeature, LaunchWithDocumentsOpenSkipsTheProjectsWindowButStartsEverythin
   }
 }
 
+// Documents named at launch open beside the launch sequence: one not yet
+// open when the sequence counts them keeps the projects window shut too.
+TEST(AppFeature, ALaunchNamingDocumentsNotYetOpenSkipsTheProjectsWindow) {
+  auto calls = std::make_shared<Calls>();
+  LogCapture log;
+  TestStore<F> store(withDependencies(prepared(calls, 0), [] { return F::State(); }), F{}, prepared(calls, 0));
+  store.send(F::applicationWillFinishLaunching{true});
+  store.finish();
+  const auto made = calls->taken();
+  EXPECT_TRUE(contains(made, "openDocumentsCount"));
+  EXPECT_FALSE(contains(made, "openProjectsWindow"));
+  EXPECT_TRUE(contains(made, "startUpdater"));
+  EXPECT_FALSE(contains(log.messages("PhotoEditor", "AppFeature"), "Opening projects window at app start"));
+}
+
 TEST(AppFeature, ApplicationAndMenuActionsReachTheClient) {
   auto calls = std::make_shared<Calls>();
   TestStore<F> store(withDependencies(prepared(calls), [] { return F::State(); }), F{}, prepared(calls));
@@ -246,8 +261,9 @@ TEST(AppFeature, APendingFirstRunStartsAtLaunchUnlessDocumentsOpen) {
     const auto made = calls->taken();
     EXPECT_EQ(contains(made, "closeAll"), !opensDocuments);
     EXPECT_EQ(contains(made, "showOnboarding"), !opensDocuments);
-    // The flow takes the projects window's place.
-    EXPECT_EQ(contains(made, "openProjectsWindow"), opensDocuments);
+    // The flow takes the projects window's place; documents named at launch
+    // keep it shut.
+    EXPECT_FALSE(contains(made, "openProjectsWindow"));
     // The first-run defaults are written either way.
     const auto& settings = store.dependencies().get<SettingsDatabaseKey>();
     EXPECT_EQ(settings.read([](Connection& c) { return c.fetchOne<int>("SELECT count(*) FROM projectTemplates"); }),
