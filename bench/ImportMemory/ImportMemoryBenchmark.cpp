@@ -5,16 +5,24 @@
 // limits, this machine's default decode total plus 2 processing slots), each
 // card a folder of its own handed to it as one `files` batch.
 //
-// Each run is a process of its own, started for it, so that the allocator's
-// set-up is the only difference between the two allocator runs: 0, as the
-// application's `main` sets it up before anything else; 1, glibc's defaults,
-// as a tool or a test that hosts the engine leaves it.
+// Each run is a process of its own, started for it: 0, the allocator set up
+// as the application's `main` does before anything else; 1, a host that sets
+// nothing up, as a tool or a test that hosts the engine. glibc's defaults
+// are not what the second runs with: the engine sets the allocator up itself
+// when it is loaded (ImageEngine/ProcessMemory.h), before the host's `main`,
+// and a setting made then cannot be taken back, so both runs have the same
+// set-up and differ only as two runs of one process do.
 //
 // Printed for each import i: the resident memory 10 s after its last item
 // was processed (after_MB_i), and the process's resident memory before the
 // first import (start_MB, the anchor). Goals: every after-figure at most
 // 300 MB above the start (after_above_start_MB_goal_300, the largest), and
-// the fifth at most 10 % above the first (after_5_over_1_goal_1.1).
+// the fifth at most 10 % above the first (after_5_over_1_goal_1.1). Of the
+// resident memory, the pages of the program's files (its libraries) come and
+// go with what the rest of the machine asks of the page cache, up to 20 MB
+// from one run to the next on a busy machine: the anonymous memory alone,
+// what the process holds itself, is printed too (anonymous_MB_i,
+// anonymous_5_over_1).
 // Beside them, where the resident memory lies after the first and after the
 // fifth (_1, _5), read from /proc/self/smaps: the anonymous mappings of malloc's main heap and of its
 // other arenas, the engine's pixel blocks (in use and kept for reuse), the
@@ -85,7 +93,7 @@ int photos() {
 }
 
 enum Layout : int { card = 0, smallJPEGs = 1 };
-enum Allocator : int { asTheApplication = 0, glibcDefaults = 1 };
+enum Allocator : int { asTheApplication = 0, nothingSetUp = 1 };
 
 testing::ImportFolderLayout layout(Layout kind) {
   const int count = photos();
@@ -135,13 +143,18 @@ struct ScratchFolder {
 };
 
 double residentMB() { return bench::statusField("VmRSS") * 1024 / MB; }
+double anonymousMB() { return bench::statusField("RssAnon") * 1024 / MB; }
 
 // Where the resident memory lies, from /proc/self/smaps. glibc makes the
 // heaps of its arenas other than the main one as reservations of 64 MiB
 // aligned to 64 MiB, readable and writable from their start as far as they
 // are in use, the rest inaccessible: an anonymous mapping that starts on such
 // a boundary and ends on one, or where an inaccessible mapping takes over up
-// to one, is an arena's heap.
+// to one, is an arena's heap. A trim gives back the free pages inside an
+// arena's heaps but not the free end of a heap other than the main one,
+// which stays resident up to the trim threshold (4 MiB, ProcessMemory.h):
+// how much of it each arena holds when the figure is read makes most of the
+// difference between two runs.
 struct Residence {
   double mainHeapMB = 0, arenasMB = 0, otherAnonymousMB = 0, filesMB = 0;
   double pixelInUseMB = 0, pixelKeptMB = 0;  // within otherAnonymousMB
@@ -253,8 +266,8 @@ void importFiveCards(Layout kind, std::FILE* out) {
         return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status = 'processed'").value_or(0);
       });
       std::this_thread::sleep_for(kSettle);  // the engine stays up, as while the project is open
-      std::fprintf(out, "after_MB_%d=%f\nimport_s_%d=%f\nprocessed_%d=%" PRId64 "\n", i, residentMB(), i, seconds, i,
-                   processed - (i - 1) * perCard);
+      std::fprintf(out, "after_MB_%d=%f\nanonymous_MB_%d=%f\nimport_s_%d=%f\nprocessed_%d=%" PRId64 "\n", i,
+                   residentMB(), i, anonymousMB(), i, seconds, i, processed - (i - 1) * perCard);
       const Residence where = residence();
       std::fprintf(out,
                    "main_heap_MB_%d=%f\narenas_MB_%d=%f\nother_anonymous_MB_%d=%f\npixel_in_use_MB_%d=%f\n"
@@ -350,6 +363,7 @@ void ImportMemory(benchmark::State& state) {
   for (int i = 1; i <= kImports; ++i) {
     const std::string n = std::to_string(i);
     state.counters["after_MB_" + n] = figure("after_MB_" + n);
+    state.counters["anonymous_MB_" + n] = figure("anonymous_MB_" + n);
     largestAbove = std::max(largestAbove, figure("after_MB_" + n) - start);
   }
   state.counters["import_s_1"] = figure("import_s_1");
@@ -364,10 +378,12 @@ void ImportMemory(benchmark::State& state) {
   // Goals: ≤ 300 and ≤ 1.1.
   state.counters["after_above_start_MB_goal_300"] = largestAbove;
   state.counters["after_5_over_1_goal_1.1"] = figure("after_MB_5") / figure("after_MB_1");
+  state.counters["anonymous_5_over_1"] = figure("anonymous_MB_5") / figure("anonymous_MB_1");
 }
 BENCHMARK(ImportMemory)
-    ->ArgNames({"layout", "allocator"})  // layout 0: the card, 1: small JPEGs; allocator 0: the application's, 1: glibc's defaults
-    ->ArgsProduct({{card, smallJPEGs}, {asTheApplication, glibcDefaults}})
+    // layout 0: the card, 1: small JPEGs; allocator 0: set up as the application does, 1: nothing set up by the host
+    ->ArgNames({"layout", "allocator"})
+    ->ArgsProduct({{card, smallJPEGs}, {asTheApplication, nothingSetUp}})
     ->Unit(benchmark::kSecond)
     ->UseManualTime()
     ->Iterations(1);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include <filesystem>
@@ -10,6 +12,8 @@
 #include "Concurrency/SystemRefusal.h"
 #include "Concurrency/Task.h"
 #include "Coding/JSONDocument.h"
+#include "Database/DefaultDatabase.h"
+#include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "ImageEngine/ImageContext.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
@@ -51,12 +55,14 @@ struct LiveHarness {
   struct Disk {
     std::mutex lock;
     int reads = 0;
+    int attempts = 0;  // writes asked for, refused and failed ones too
     std::vector<NativeDomainDiskProxyWriteRequest> writes;
     bool failWrites = false;
     bool refuseWrites = false;  // as an encoder whose threads the system refused
     bool missing = false;       // no proxy exists before one is written
   };
   std::shared_ptr<Disk> disk = std::make_shared<Disk>();
+  std::shared_ptr<TestClock> clock = TestClock::make();
 
   DependencyValues values;
   LiveRenderServices services;
@@ -93,11 +99,13 @@ struct LiveHarness {
     };
     proxies.writeFiles = [disk = disk](const NativeDomainDiskProxyWriteRequest& request) {
       std::lock_guard lock(disk->lock);
+      ++disk->attempts;
       if (disk->failWrites) throw std::runtime_error("disk full");
       if (disk->refuseWrites) throw SystemRefusalError(EAGAIN, "The system refused to start the encoder's threads");
       disk->writes.push_back(request);
     };
     values.set<NativeDomainRenderingProxyClient>(proxies);
+    values.set<ContinuousClockKey>(std::static_pointer_cast<Clock>(clock));
     values.set<ColorCubeClient>(ColorCubeClient::liveValue());
     values.set<PipelineResourcesProviderClient>(PipelineResourcesProviderClient::previewValue());
     services = withDependencies(values, [] { return LiveRenderServices::make(); });
@@ -136,11 +144,44 @@ struct LiveHarness {
     std::lock_guard lock(disk->lock);
     return disk->reads;
   }
+  int attempts() {
+    std::lock_guard lock(disk->lock);
+    return disk->attempts;
+  }
+  std::vector<NativeDomainDiskProxyWriteRequest> writes() {
+    std::lock_guard lock(disk->lock);
+    return disk->writes;
+  }
+  void refuseWrites(bool refuse) {
+    std::lock_guard lock(disk->lock);
+    disk->refuseWrites = refuse;
+  }
 
   std::size_t grainTextures() const { return services.renderContext.get<GrainCacheKey>()->count(); }
   std::int64_t grainTextureBytes() const {
     return static_cast<std::int64_t>(services.renderContext.get<GrainCacheKey>()->bytes());
   }
+};
+
+// A record of the harness's clients whose background work a tracker
+// watches, so that a move of the harness's clock has settled it on return.
+struct TrackedRecord {
+  LiveHarness& h;
+  std::shared_ptr<ActivityTracker> tracker = ActivityTracker::make();
+  LiveRenderServices services;
+  PhotoRenderingClient client;
+
+  explicit TrackedRecord(LiveHarness& harness)
+      : h(harness),
+        services(tracker->run([&] { return h.run([] { return LiveRenderServices::make(); }); })),
+        client(makePhotoRenderingClient(services)) {}
+
+  void advance(Clock::Duration duration) {
+    tracker->waitUntilIdle();
+    h.clock->advance(duration);
+    tracker->waitUntilIdle();
+  }
+  std::size_t waiting() const { return services.refusedProxies->count(); }
 };
 
 Edits withGrain(double seed = 0) {
@@ -365,26 +406,124 @@ TEST(LiveRenderServiceTests, PerformImportWritesTheLadderOnlyForACurrentPipeline
 TEST(LiveRenderServiceTests, AnImportWhoseProxiesTheSystemRefusesKeepsItsInformationAndTheProxiesComeLater) {
   // The photo is not at fault when the system refuses the proxy encoder
   // its threads: the import gives its information, and the proxies are
-  // written when next asked for (a display's read of a missing proxy asks,
-  // as the proxy cache's tests show).
+  // written once the system allows it, without anyone asking again.
   LiveHarness h;
+  TrackedRecord record(h);
   h.run([&] {
-    h.disk->refuseWrites = true;
+    h.refuseWrites(true);
     LogCapture log;
-    const auto imported = h.client.performImport(h.reference());
+    const auto imported = record.client.performImport(h.reference());
     ASSERT_TRUE(imported);
     EXPECT_TRUE(imported->pipelineDocument.current);
-    EXPECT_TRUE(h.disk->writes.empty());
+    EXPECT_TRUE(h.writes().empty());
     const auto lines = log.messages("PhotoEditor", "PhotoRenderingClient");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("The proxies of \"photo.jpg\" wait: The system refused"), std::string::npos) << lines[0];
-
-    h.disk->refuseWrites = false;
-    h.client.generateNativeDomainDiskProxies({h.reference(), PipelineInputType::displayDomainInput(), imported->metadata,
-                                              std::nullopt, std::nullopt});
-    ASSERT_EQ(h.disk->writes.size(), 1u);
-    EXPECT_EQ(h.disk->writes[0].sizes, std::vector<ImageSize>{ImageSize::native()});
+    // Imported again while the refusal holds: still one photo waits.
+    ASSERT_TRUE(record.client.performImport(h.reference()));
+    EXPECT_EQ(record.waiting(), 1u);
   });
+
+  h.refuseWrites(false);
+  record.advance(RefusedProxies::pauses.first);
+  const auto writes = h.writes();
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].sizes, std::vector<ImageSize>{ImageSize::native()});
+  EXPECT_EQ(record.waiting(), 0u);
+  record.advance(std::chrono::hours(1));
+  EXPECT_EQ(h.attempts(), 3) << "two refused, one written";
+}
+
+// What becomes of the proxies a regeneration was refused, by what happens
+// before and at their next try.
+TEST(LiveRenderServiceTests, RefusedProxiesAreTriedAgainUntilWrittenAndForgottenWithTheirPhotoOrProject) {
+  using namespace std::chrono_literals;
+  const Clock::Duration first = RefusedProxies::pauses.first;
+  struct Case {
+    const char* name;
+    bool inProject;    // refused in the scope of a project that then closes
+    bool refusedOnce;  // refused again at the first try
+    bool failing;      // the try fails for good (the photo is gone, say)
+    int writes;        // written in the end
+    int attempts;      // writes asked for, the refused one included
+  };
+  for (const Case& c : {Case{"written at the next try", false, false, false, 1, 2},
+                        Case{"refused again, written a longer pause later", false, true, false, 1, 3},
+                        Case{"failing for good, forgotten", false, false, true, 0, 2},
+                        Case{"its project closed, forgotten", true, false, false, 0, 1}}) {
+    SCOPED_TRACE(c.name);
+    LiveHarness h;
+    TrackedRecord record(h);
+    h.refuseWrites(true);
+    h.run([&] {
+      const auto info = record.client.fetchInfo(h.reference());
+      ASSERT_TRUE(info);
+      const GenerateNativeDomainDiskProxiesRequest request{h.reference(), PipelineInputType::displayDomainInput(),
+                                                           info->metadata, std::nullopt, std::nullopt};
+      if (c.inProject) {
+        const Database project = Database::inMemory();
+        withDependencies([&](DependencyValues& values) { values.set<DefaultDatabaseKey>(project); },
+                         [&] { record.client.generateNativeDomainDiskProxies(request); });
+      } else {
+        record.client.generateNativeDomainDiskProxies(request);
+      }
+    });
+    EXPECT_EQ(record.waiting(), 1u);
+    h.refuseWrites(c.refusedOnce);
+    {
+      std::lock_guard lock(h.disk->lock);
+      h.disk->failWrites = c.failing;
+    }
+    record.advance(first);
+    if (c.refusedOnce) {
+      EXPECT_EQ(record.waiting(), 1u);
+      h.refuseWrites(false);
+      record.advance(first);
+      EXPECT_TRUE(h.writes().empty()) << "the pause has doubled";
+      record.advance(first);
+    }
+    EXPECT_EQ(record.waiting(), 0u);
+    record.advance(1h);
+    EXPECT_EQ(static_cast<int>(h.writes().size()), c.writes);
+    EXPECT_EQ(h.attempts(), c.attempts);
+  }
+}
+
+// The photos that wait are bounded: beyond the limit, the one refused first
+// is forgotten (its files come with its next display or opening).
+TEST(LiveRenderServiceTests, AtMostTheLimitOfPhotosWaitTheOneRefusedFirstForgottenFirst) {
+  LiveHarness h;
+  TrackedRecord record(h);
+  h.refuseWrites(true);
+  std::vector<ImageSourceReference> photos;
+  for (std::size_t i = 0; i <= RefusedProxies::photoLimit; ++i) {
+    const fs::path file = h.folder.path / ("photo-" + std::to_string(i) + ".jpg");
+    std::ofstream(file) << "bytes";
+    photos.push_back(ImageSourceReference::fromFileURL(URL::fileURL(file.string())));
+  }
+  h.run([&] {
+    const auto info = record.client.fetchInfo(h.reference());
+    ASSERT_TRUE(info);
+    for (const auto& photo : photos)
+      record.client.generateNativeDomainDiskProxies(
+          {photo, PipelineInputType::displayDomainInput(), info->metadata, std::nullopt, std::nullopt});
+  });
+  EXPECT_EQ(record.waiting(), RefusedProxies::photoLimit);
+  // Still refused at the next try: the first write goes alone and ends the
+  // round, which costs one try, not one a photo.
+  const int attempts = h.attempts();
+  record.advance(RefusedProxies::pauses.first);
+  EXPECT_EQ(h.attempts(), attempts + 1);
+  h.refuseWrites(false);
+  record.advance(2 * RefusedProxies::pauses.first);
+  EXPECT_EQ(record.waiting(), 0u);
+  const auto writes = h.writes();
+  ASSERT_EQ(writes.size(), RefusedProxies::photoLimit);
+  const URL first = photos.front().file()->url;
+  EXPECT_EQ(std::count_if(writes.begin(), writes.end(),
+                          [&](const auto& write) { return write.source.file() && write.source.file()->url == first; }),
+            0)
+      << "the photo refused first is not written";
 }
 
 // A display whose missing proxy the system refused to write fails with the
@@ -404,6 +543,50 @@ TEST(LiveRenderServiceTests, ADisplayWhoseProxyTheSystemRefusedFailsWithTheRefus
     expectAtOrigin(*resolved, kWidth, kHeight);
     EXPECT_EQ(h.disk->writes.size(), 1u);
   });
+}
+
+// A display whose proxy file the system refused shows a picture made from
+// the source; once the file is written, that picture leaves the memory tier
+// and the display's next read takes the file.
+TEST(LiveRenderServiceTests, APictureMadeWithoutItsFileGivesWayToTheFileOnceTheSystemAllowsItsWrite) {
+  LiveHarness h;
+  h.disk->missing = true;
+  h.refuseWrites(true);
+  auto proxies = h.values.get<NativeDomainRenderingProxyClient>();
+  auto unstored = std::make_shared<std::atomic<int>>(0);
+  proxies.makeUnstored = [unstored](const NativeDomainDiskProxyReadRequest& request) {
+    ++*unstored;
+    return NativeDomainImage(Image::constant({0.4f, 0.4f, 0.4f, 1})->croppedTo({0, 0, kWidth, kHeight}),
+                             request.pipelineInputType);
+  };
+  h.values.set<NativeDomainRenderingProxyClient>(proxies);
+  TrackedRecord record(h);
+  const RenderConfig config = h.display();
+  h.run([&] {
+    const auto shown = record.client.resolveForDisplay(1, config);
+    ASSERT_TRUE(shown);
+    expectAtOrigin(*shown, kWidth, kHeight);
+    EXPECT_EQ(*unstored, 1);
+    EXPECT_TRUE(record.client.fulfillForDisplay(1, config)) << "kept while its file waits";
+  });
+  EXPECT_TRUE(h.writes().empty());
+  EXPECT_EQ(record.waiting(), 1u);
+
+  h.refuseWrites(false);
+  const int reads = h.reads();
+  record.advance(RefusedProxies::pauses.first);
+  const auto writes = h.writes();
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].sizes, std::vector<ImageSize>{ImageSize::native()});
+  EXPECT_EQ(record.waiting(), 0u);
+  h.run([&] {
+    EXPECT_FALSE(record.client.fulfillForDisplay(1, config)) << "the picture made without its file has gone";
+    const auto shown = record.client.resolveForDisplay(1, config);
+    ASSERT_TRUE(shown);
+    expectAtOrigin(*shown, kWidth, kHeight);
+  });
+  EXPECT_EQ(h.reads(), reads + 1) << "read from its file";
+  EXPECT_EQ(*unstored, 1);
 }
 
 TEST(LiveRenderServiceTests, InformationIsReadInAForegroundScopeAndProxiesAreMadeInBackgroundOnes) {

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -23,6 +25,27 @@ std::mutex refusalsMutex;
 std::condition_variable refusalMade;
 // Whether the last start was refused: a refusal is reported once a stretch.
 std::atomic<bool> refusing{false};
+
+// Who is told when threads start again after a refusal. The mutex is held
+// while they are told, so that an observation that ends waits for a call in
+// progress.
+struct Resumption {
+  std::mutex mutex;
+  std::uint64_t nextId = 0;
+  std::map<std::uint64_t, std::function<void()>> observers;
+};
+
+// Never destroyed: a thread may start while the process ends.
+Resumption& resumption() {
+  static auto* instance = new Resumption;
+  return *instance;
+}
+
+void tellResumed() {
+  Resumption& r = resumption();
+  const std::lock_guard lock(r.mutex);
+  for (const auto& [id, resumed] : r.observers) resumed();
+}
 
 void noteRefusal(const std::system_error& error) {
   if (refusing.exchange(true)) return;
@@ -51,7 +74,7 @@ bool tryStartingThread(const std::function<void()>& start) {
     noteRefusal(error);
     return false;
   }
-  refusing.store(false, std::memory_order_relaxed);
+  if (refusing.load(std::memory_order_relaxed) && refusing.exchange(false)) tellResumed();
   return true;
 }
 
@@ -63,6 +86,21 @@ bool runOnJoinedThread(const std::function<void()>& body) {
 }
 
 }  // namespace detail
+
+ObservationToken observeThreadStartsAfterRefusal(std::function<void()> resumed) {
+  Resumption& r = resumption();
+  std::uint64_t id = 0;
+  {
+    const std::lock_guard lock(r.mutex);
+    id = r.nextId++;
+    r.observers.emplace(id, std::move(resumed));
+  }
+  return ObservationToken([id] {
+    Resumption& r = resumption();
+    const std::lock_guard lock(r.mutex);
+    r.observers.erase(id);
+  });
+}
 
 bool lowerThreadPriority() {
   const auto thread = static_cast<id_t>(::gettid());

@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "Concurrency/ObservationToken.h"
 #include "Concurrency/TaskLocal.h"
 
 namespace pelora {
@@ -51,6 +52,14 @@ inline constexpr int kBackgroundThreadNiceness = 10;
 // with the work, never for a thread of the task pool. Answers whether the
 // priority is now that low.
 bool lowerThreadPriority();
+
+// Calls `resumed` each time a thread starts through these functions after
+// the start before it was refused: the system takes threads again, and work
+// that waits for that may go on. It runs on the thread that started the
+// thread, which may hold locks of its own: it must be quick, must not wait
+// and must not start a thread. It is not called once the answered token has
+// ended (and has returned when `cancel` returns).
+[[nodiscard]] ObservationToken observeThreadStartsAfterRefusal(std::function<void()> resumed);
 
 // For tests: while alive, the next `count` starts through these functions
 // (the task pool's included) are refused as the system would refuse them.

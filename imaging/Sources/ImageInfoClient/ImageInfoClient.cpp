@@ -21,10 +21,14 @@ const Logger& logger() {
 
 ImageInfoClient::Service::Service(ImageMetadataReader metadataReader)
     : metadataReader(std::move(metadataReader)),
-      responseCache_({}, [](auto& storage) { storage.setCountLimit(0); }) {}
+      responseCache_(std::make_shared<ResponseCache>(ResponseCache::Cache::EvictionCallback{},
+                                                     [](auto& storage) { storage.setCountLimit(0); })),
+      answersRelease_(registerReleasableMemory([cache = std::weak_ptr(responseCache_)] {
+        if (const auto answers = cache.lock()) answers->removeAll();
+      })) {}
 
 ImageMetadata ImageInfoClient::Service::readMetadata(const ImageSourceFile& file) {
-  return responseCache_.value(
+  return responseCache_->value(
       file.source,
       [reader = metadataReader, url = file.url, source = file.source] {
         const auto start = std::chrono::steady_clock::now();

@@ -3,7 +3,12 @@
 // stay-open runner) through an `ImageMetadataReader`, keeps every answer in
 // memory under the file's image source (whose version changes with the
 // file), and logs "Read <source> in <seconds>s" (category
-// "ImageInfoClient") for each file it reads.
+// "ImageInfoClient") for each file it reads. The answers kept go whenever
+// the process gives its kept memory back (Concurrency/ReleasableMemory.h:
+// an import has ended, a quiet spell after work), as ExifTool's own do:
+// kept past their import, a few kilobytes a photo, they would grow with
+// every photo a session imports, each in the middle of the memory the
+// import's decodes and encodes freed, which keeps it from going back.
 #pragma once
 
 #include <functional>
@@ -12,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Concurrency/ReleasableMemory.h"
 #include "ImageMetadata/ImageMetadata.h"
 #include "ImageMetadataReader/ImageMetadataReader.h"
 #include "ImageMetadataReader/PhotosAssetInfo.h"
@@ -48,7 +54,9 @@ struct ImageInfoClient {
     ImageMetadata readMetadata(const ImageSourceFile& file);
 
    private:
-    SimpleAsyncCache<ImageSource, ImageMetadata> responseCache_;
+    using ResponseCache = SimpleAsyncCache<ImageSource, ImageMetadata>;
+    std::shared_ptr<ResponseCache> responseCache_;
+    ReleasableMemoryRegistration answersRelease_;
   };
 
   // Both endpoints bound to one service.

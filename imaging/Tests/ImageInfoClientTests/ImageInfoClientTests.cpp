@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Concurrency/ReleasableMemory.h"
 #include "Dependencies/Dependencies.h"
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
 #include "ImageInfoClient/ImageInfoClient.h"
@@ -88,6 +89,18 @@ TEST_F(ImageInfoClientTest, ConcurrentReadsOfAnUnchangedFileRunOneCommand) {
   EXPECT_EQ(exiftool->commands, 1);
   client.readMetadata(*file("v2"));
   EXPECT_EQ(exiftool->commands, 2);
+}
+
+// The answers kept go when the process gives its kept memory back, as
+// after an import: a read of the same file afterwards asks ExifTool again.
+TEST_F(ImageInfoClientTest, TheAnswersKeptGoWhenTheProcessGivesItsKeptMemoryBack) {
+  client.readMetadata(*file("v1"));
+  client.readMetadata(*file("v1"));
+  EXPECT_EQ(exiftool->commands, 1);
+  releaseReleasableMemory();
+  const auto again = client.readMetadata(*file("v1"));
+  EXPECT_EQ(exiftool->commands, 2);
+  EXPECT_EQ(again.cameraMake, "Canon");
 }
 
 TEST_F(ImageInfoClientTest, LogsTheTimeOfEachSuccessfulReadOnly) {

@@ -28,6 +28,7 @@
 #include "Concurrency/Task.h"
 #include "Database/Database.h"
 #include "ImportClient/ImportClient.h"
+#include "ImportClient/Service/FolderWatches.h"
 #include "ImportClient/Service/ImportBatchAdder.h"
 #include "ImportClient/Service/RefusedBatches.h"
 #include "ImportClient/Service/WriteRetry.h"

@@ -135,6 +135,11 @@ LiveRenderServices LiveRenderServices::make() {
                                                              NativeDomainProxyCache::defaultLargerLimit,
                                                              dependency<NativeDomainRenderingProxyClient>());
   NativeDomainService nativeDomainService{proxyCache, imageSourceService};
+  auto refusedProxies = RefusedProxies::make(nativeDomainService);
+  proxyCache->setUnstoredHandler(
+      [refused = std::weak_ptr(refusedProxies)](const NativeDomainProxyCache::UnstoredProxy& unstored) {
+        if (const auto proxies = refused.lock()) proxies->madeUnstored(unstored);
+      });
 
   PipelineResourceService pipelineResourceService;
   pipelineResourceService.colorCubeClient = dependency<ColorCubeClient>();
@@ -145,7 +150,8 @@ LiveRenderServices LiveRenderServices::make() {
     context.set<GrainCacheKey>(std::make_shared<GrainTextureCache>(2));
   });
 
-  return LiveRenderServices{std::move(imageSourceService), std::move(proxyCache), std::move(nativeDomainService),
+  return LiveRenderServices{std::move(imageSourceService), std::move(proxyCache),
+                            std::move(nativeDomainService), std::move(refusedProxies),
                             std::move(pipelineResourceService), std::move(renderContext)};
 }
 
@@ -175,6 +181,18 @@ NativeDomainProxyReadMemoryRequest displayMemoryRequest(const RenderConfig& conf
 PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services) {
   const ImageSourceService images = services.imageSourceService;
   const NativeDomainService natives = services.nativeDomainService;
+  const std::shared_ptr<RefusedProxies> refused = services.refusedProxies;
+  // The system refused the proxies' encoder or decoder threads: the photo is
+  // not at fault, and its proxies are written once the system allows it.
+  const auto generate = [natives, refused](const GenerateNativeDomainDiskProxiesRequest& request) {
+    try {
+      runOffTaskPool([&] { natives.generateDiskProxies(request); });
+    } catch (const SystemRefusalError& refusal) {
+      renderServicesLogger().notice("The proxies of %s wait: %s", request.source.description().c_str(),
+                                    refusal.what());
+      refused->generationRefused(request);
+    }
+  };
   using Info = PhotoRenderingClient::Info;
 
   PhotoRenderingClient client(
@@ -188,7 +206,7 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
                                               });
       },
       /*performImport*/
-      [images, natives](const ImageSourceReference& reference) -> Info {
+      [images, natives, generate](const ImageSourceReference& reference) -> Info {
         return withExtendedNativeDomainAccess(NativeDomainAccessPriority::background, [&]() -> Info {
           // An import reads the file as it is now: a resolution kept from
           // before (a file that changed since, such as one that settled
@@ -208,15 +226,8 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
           const GenerateNativeDomainDiskProxiesRequest request{
               reference, current->inputType(), response->metadata, response->availableColorMatrices,
               LensCorrectionsSupport(response->metadata.lensCorrections)};
-          try {
-            runOffTaskPool([&] { natives.generateDiskProxies(request); });
-          } catch (const SystemRefusalError& refusal) {
-            // The photo is not at fault: its proxies are written when they
-            // are next needed (a display's read of a missing proxy writes
-            // it), and the import goes on with the information read.
-            renderServicesLogger().notice("The proxies of %s wait: %s", reference.description().c_str(),
-                                          refusal.what());
-          }
+          // A refusal leaves the information read: the import goes on.
+          generate(request);
           if (previous) {
             const auto current = images.imageSourceCache->cachedValue(reference);
             if (current && *current != *previous) natives.removeDiskProxies(request, *previous);
@@ -241,9 +252,8 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
       /*resolveNativeDomainImage*/
       [natives](const NativeDomainProxyReadMemoryRequest& request) { return natives.resolve(request); },
       /*generateNativeDomainDiskProxies*/
-      [natives](const GenerateNativeDomainDiskProxiesRequest& request) {
-        withExtendedNativeDomainAccess(NativeDomainAccessPriority::background,
-                                       [&] { runOffTaskPool([&] { natives.generateDiskProxies(request); }); });
+      [generate](const GenerateNativeDomainDiskProxiesRequest& request) {
+        withExtendedNativeDomainAccess(NativeDomainAccessPriority::background, [&] { generate(request); });
       },
       /*renderForExport*/
       [images, resources = services.pipelineResourceService](const RenderConfig& config) -> std::optional<ManagedImage> {

@@ -11,6 +11,7 @@
 #include "PhotoRenderingClientLive/Internal/NativeDomainProxyCache.h"
 #include "PhotoRenderingClientLive/Internal/NativeDomainService.h"
 #include "PhotoRenderingClientLive/Internal/PipelineResourceService.h"
+#include "PhotoRenderingClientLive/Internal/RefusedProxies.h"
 #include "RenderContext/RenderContext.h"
 
 namespace pelora {
@@ -19,6 +20,9 @@ struct LiveRenderServices {
   ImageSourceService imageSourceService;
   std::shared_ptr<NativeDomainProxyCache> proxyCache;
   NativeDomainService nativeDomainService;
+  // The proxy files the system refused threads for, written once it
+  // allows it: those of imports and regenerations, and those displays read.
+  std::shared_ptr<RefusedProxies> refusedProxies;
   PipelineResourceService pipelineResourceService;
   // Holds the grain texture cache (two textures) under GrainCacheKey. The
   // limit of the larger proxy tier bounds the textures too: they take

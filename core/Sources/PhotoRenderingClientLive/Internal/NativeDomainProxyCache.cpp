@@ -231,8 +231,8 @@ NativeDomainImage NativeDomainProxyCache::resolve(const NativeDomainProxyReadMem
   std::shared_ptr<TierState> shared = &state == larger_.get() ? larger_ : working1k_;
   // Decoding, correcting and baking may use oneTBB, so the fill keeps off the
   // pool thread it is started on.
-  auto fill = [memory, disk, shared, client = client_]() -> NativeDomainImage {
-    return runOffTaskPool([&] { return fillProxy(memory, disk, *shared, client); });
+  auto fill = [memory, disk, key, shared, client = client_, unstored = unstoredHandler_]() -> NativeDomainImage {
+    return runOffTaskPool([&] { return fillProxy(memory, disk, key, *shared, client, unstored); });
   };
   state.asked(key);
   return state.cache.value(key, fill, [delegate = state.delegate](const NativeDomainImage& image) {
@@ -241,8 +241,9 @@ NativeDomainImage NativeDomainProxyCache::resolve(const NativeDomainProxyReadMem
 }
 
 NativeDomainImage NativeDomainProxyCache::fillProxy(const NativeDomainProxyReadMemoryRequest& memory,
-                                                    const NativeDomainDiskProxyReadRequest& disk, TierState& tier,
-                                                    const NativeDomainRenderingProxyClient& client) {
+                                                    const NativeDomainDiskProxyReadRequest& disk, const Key& key,
+                                                    TierState& tier, const NativeDomainRenderingProxyClient& client,
+                                                    const UnstoredHandler& unstored) {
   const NativeDomainRenderer renderer(NativeDomainRenderParameters{
       memory.pipelineInputType, disk.source, orientationNumber(memory), memory.config.lensCorrections, memory.inputs,
       memory.lensCorrectionType, memory.lensCorrections, memory.perspective});
@@ -250,6 +251,7 @@ NativeDomainImage NativeDomainProxyCache::fillProxy(const NativeDomainProxyReadM
   const auto start = Clock::now();
   std::optional<NativeDomainImage> proxy;
   bool hit = false;
+  bool madeUnstored = false;
   try {
     proxy = client.readFile(disk);
     hit = proxy.has_value();
@@ -263,11 +265,12 @@ NativeDomainImage NativeDomainProxyCache::fillProxy(const NativeDomainProxyReadM
   } catch (const SystemRefusalError& refusal) {
     // The system refuses the proxy's encoder or decoder its threads: the
     // picture is made in memory from its source this time, and its file
-    // when it is asked for again after this one has left the cache. Shown
+    // once the system allows it (the unstored handler sees to it). Shown
     // now, it also lets go of the threads that wait for it.
     if (!client.makeUnstored) throw;
     proxyCacheLog().notice("A proxy is made without its file: %s", refusal.what());
     proxy = client.makeUnstored(disk);
+    madeUnstored = true;
   }
   if (!proxy) throw FailedToReadProxyError();
   checkCancellation();
@@ -278,6 +281,7 @@ NativeDomainImage NativeDomainProxyCache::fillProxy(const NativeDomainProxyReadM
   const auto t3 = Clock::now();
   // Posted before the cache stores the image, so it precedes any eviction.
   tier.delegate->added(image);
+  if (madeUnstored && unstored) unstored(UnstoredProxy{memory.source, disk, key, image.ciImage()});
   proxyCacheLog().debug("NativeDomainProxyCache fill %s proxy %s baked %s — proxy: %fs build: %fs bake: %fs total: %fs",
                  disk.description().c_str(), hit ? "hit" : "generate", tier.bakes ? "true" : "false",
                  seconds(t1 - start), seconds(t2 - t1), seconds(t3 - t2), seconds(t3 - start));
@@ -301,6 +305,14 @@ void NativeDomainProxyCache::setLimits(std::int64_t working1kLimit, std::int64_t
 void NativeDomainProxyCache::removeUnheld() {
   larger_->removeUnheld();
   working1k_->removeUnheld();
+}
+
+void NativeDomainProxyCache::forgetUnstored(const UnstoredProxy& unstored) {
+  TierState& state = tier(unstored.disk);
+  const std::optional<NativeDomainImage> held = state.cache.cachedValue(unstored.key);
+  if (!held) return;
+  const ImagePtr picture = unstored.picture.lock();
+  if (picture && held->ciImage() == picture) state.cache.remove(unstored.key);
 }
 
 void NativeDomainProxyCache::removeAll() {

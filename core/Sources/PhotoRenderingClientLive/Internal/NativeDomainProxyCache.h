@@ -16,9 +16,16 @@
 // view, an editor) holds it; a grid cell or a still view holds only the
 // picture rendered from it (the passive cache's), so the proxies of the
 // photos an import showed in the grid go once it has ended.
+//
+// A picture made without its file (the system refused the proxy's encoder
+// or decoder its threads) is kept like one read from its file, and told to
+// the unstored handler, which has the file written once the system allows
+// it and then lets the picture go (`forgetUnstored`): the next read takes
+// the file.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +83,17 @@ class NativeDomainProxyCache {
   };
   using Tier = LimitedAsyncCache<Key, NativeDomainImage>;
 
+  // A picture made in memory from its source because its file could be
+  // neither written nor read: the photo, the proxy's file, where the tiers
+  // keep the picture, and the picture itself.
+  struct UnstoredProxy {
+    ImageSourceReference reference;
+    NativeDomainDiskProxyReadRequest disk;
+    Key key;
+    std::weak_ptr<const Image> picture;
+  };
+  using UnstoredHandler = std::function<void(const UnstoredProxy&)>;
+
   static constexpr std::int64_t defaultWorking1kLimit = std::int64_t{1} << 30;
   static constexpr std::int64_t defaultLargerLimit = std::int64_t{1} << 31;
 
@@ -96,6 +114,13 @@ class NativeDomainProxyCache {
   // The proxies only the cache holds leave it (see above).
   void removeUnheld();
 
+  // Told of every picture made without its file; set before the cache is
+  // used. Unset: nothing is told.
+  void setUnstoredHandler(UnstoredHandler handler) { unstoredHandler_ = std::move(handler); }
+  // The picture leaves its tier unless the tier holds another under its key
+  // by now; whoever renders from it keeps it.
+  void forgetUnstored(const UnstoredProxy& unstored);
+
   static bool isWorking1k(const ImageSize& size) { return size == ImageSize::shortEdge(1024); }
   // The machine's processors this process may run on, clamped to 2...12.
   static int working1kFillLimit();
@@ -104,13 +129,15 @@ class NativeDomainProxyCache {
   struct TierState;
   TierState& tier(const NativeDomainDiskProxyReadRequest& disk);
   // Reads the disk proxy (writing it first when missing), applies the
-  // corrections and materialises the result in the tier's format.
+  // corrections and materialises the result in the tier's format; a picture
+  // made without its file is told to `unstored`.
   static NativeDomainImage fillProxy(const NativeDomainProxyReadMemoryRequest& memory,
-                                     const NativeDomainDiskProxyReadRequest& disk, TierState& tier,
-                                     const NativeDomainRenderingProxyClient& client);
+                                     const NativeDomainDiskProxyReadRequest& disk, const Key& key, TierState& tier,
+                                     const NativeDomainRenderingProxyClient& client, const UnstoredHandler& unstored);
   std::shared_ptr<TierState> larger_;
   std::shared_ptr<TierState> working1k_;
   NativeDomainRenderingProxyClient client_;
+  UnstoredHandler unstoredHandler_;
   ReleasableMemoryRegistration unheld_;
 };
 
