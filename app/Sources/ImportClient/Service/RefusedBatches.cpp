@@ -1,18 +1,14 @@
 #include "ImportClient/Service/RefusedBatches.h"
 
-#include <algorithm>
-#include <exception>
 #include <utility>
 
-#include "Concurrency/Cancellation.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 
 namespace pelora {
 
 RefusedBatches::RefusedBatches()
-    : clock_(dependency<ContinuousClockKey>()),
-      pauses_(AsyncStream<ImportSignal>::makeStream(AsyncStreamBuffering::bufferingNewest(1))) {}
+    : clock_(dependency<ContinuousClockKey>()), retry_(clock_, RefusalRetry::Pauses{firstPause, longestPause}) {}
 
 bool RefusedBatches::hold(std::int64_t importBatchId) {
   bool pauseStarts = false;
@@ -23,19 +19,19 @@ bool RefusedBatches::hold(std::int64_t importBatchId) {
     entry->second = true;
     isNew = inserted;
     if (!state_->pauseEnds) {
-      state_->pauseEnds = Clock::later(clock_->now(), state_->nextPause);
-      state_->nextPause = std::min<Clock::Duration>(2 * state_->nextPause, longestPause);
+      // The pause the retry takes for the refusal noted below.
+      state_->pauseEnds = Clock::later(clock_->now(), retry_.nextPause());
       pauseStarts = true;
     }
   }
-  if (pauseStarts) pauses_.continuation.yield(ImportSignal{});
+  if (pauseStarts) retry_.refused();
   return isNew;
 }
 
 void RefusedBatches::forget(std::int64_t importBatchId) {
   std::lock_guard lock(state_->mutex);
   state_->refused.erase(importBatchId);
-  if (state_->refused.empty()) state_->nextPause = firstPause;
+  if (state_->refused.empty()) retry_.succeeded();
 }
 
 bool RefusedBatches::release(std::int64_t importBatchId) {
@@ -67,30 +63,16 @@ Task<void> RefusedBatches::follow(std::function<void()> wake) {
     std::lock_guard lock(state_->mutex);
     state_->wake = wake;
   }
-  // Each pause is signalled once, when it starts; a pause starts only when
-  // none runs, so the one slept until is the one that ends.
-  return forEachValue(
-      pauses_.stream,
-      [state = state_, clock = clock_, wake = std::move(wake)](ImportSignal) {
-        std::optional<Clock::Instant> ends;
-        {
-          std::lock_guard lock(state->mutex);
-          ends = state->pauseEnds;
-        }
-        if (!ends) return;
-        try {
-          clock->sleepUntil(*ends);
-        } catch (const CancellationError&) {
-          return;
-        }
-        {
-          std::lock_guard lock(state->mutex);
-          state->pauseEnds.reset();
-          for (auto& [id, isHeld] : state->refused) isHeld = false;
-        }
-        wake();
-      },
-      [](std::exception_ptr) {});  // the stream ends only with the follower's cancellation
+  // A pause starts only when none runs, so each wake ends the one pause
+  // that was started.
+  return retry_.follow([state = state_, wake = std::move(wake)] {
+    {
+      std::lock_guard lock(state->mutex);
+      state->pauseEnds.reset();
+      for (auto& [id, isHeld] : state->refused) isHeld = false;
+    }
+    wake();
+  });
 }
 
 }  // namespace pelora

@@ -7,9 +7,10 @@
 // the photographer asks for it (`release`).
 //
 // The pause is the run's, not one per batch: what the system refuses one
-// batch it refuses the others too. It starts at `firstPause` and doubles with
-// each pause that ends with batches refused again, up to `longestPause`, so
-// that a limit that holds for an hour costs a try every half minute; it starts
+// batch it refuses the others too. It is the pause of a RefusalRetry
+// (Clocks/RefusalRetry.h): it starts at `firstPause` and doubles with each
+// pause that ends with batches refused again, up to `longestPause`, so that
+// a limit that holds for an hour costs a try every half minute; it starts
 // afresh once no batch is refused any more.
 #pragma once
 
@@ -23,8 +24,8 @@
 #include <set>
 
 #include "Clocks/Clock.h"
-#include "Concurrency/AsyncStream.h"
-#include "ImportClient/Service/FolderWatches.h"
+#include "Clocks/RefusalRetry.h"
+#include "Concurrency/Task.h"
 
 namespace pelora {
 
@@ -60,13 +61,12 @@ class RefusedBatches {
     mutable std::mutex mutex;
     std::map<std::int64_t, bool> refused;  // by batch: whether it is held now
     std::optional<Clock::Instant> pauseEnds;
-    Clock::Duration nextPause = firstPause;
     std::function<void()> wake;
   };
 
   std::shared_ptr<Clock> clock_;
   std::shared_ptr<State> state_ = std::make_shared<State>();
-  AsyncStream<ImportSignal>::Pair pauses_;
+  RefusalRetry retry_;
 };
 
 }  // namespace pelora
