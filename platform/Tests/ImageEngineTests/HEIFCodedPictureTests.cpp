@@ -243,8 +243,10 @@ TEST(HEIFCodedPictures, AGridWhoseCanvasLiesPastItsDataIsRefusedWithoutItsDecode
 // several operating points. A size read wrong would refuse a sound photo.
 class BitWriter {
  public:
+  // The `count` lowest bits of `value`, most significant first; those past
+  // its 64 are zero.
   BitWriter& put(std::uint64_t value, int count) {
-    for (int i = count - 1; i >= 0; --i) bits_.push_back(((value >> i) & 1) != 0);
+    for (int i = count - 1; i >= 0; --i) bits_.push_back(i < 64 && ((value >> i) & 1) != 0);
     return *this;
   }
   BitWriter& golomb(std::uint64_t value) {
