@@ -17,6 +17,18 @@ constexpr qreal kPadding = 8;
 constexpr qreal kCornerRadius = 8;
 constexpr qreal kProgressSide = 16;  // the small spinner and ring
 constexpr qreal kMaxCaptionWidth = 120;  // a long volume name is cut, never wrapped
+constexpr qreal kSentenceGap = 8;        // between the badge and the sentence under it
+constexpr qreal kMaxSentenceWidth = 360;
+constexpr qreal kSentenceMargin = 16;    // kept free on either side of the sentence
+
+QFont sentenceFont() { return systemFont(12, QFont::Normal); }
+
+// The sentence's box, wrapped within `width`.
+QSizeF sentenceSize(const QString& sentence, qreal width) {
+  const QRectF bounds = QFontMetricsF(sentenceFont()).boundingRect(QRectF(0, 0, width, 1e6),
+                                                                   Qt::AlignHCenter | Qt::TextWordWrap, sentence);
+  return {std::ceil(bounds.width()), std::ceil(bounds.height())};
+}
 
 enum class Indicator { symbol, spinner, ring };
 
@@ -44,8 +56,8 @@ struct BadgeContent {
 };
 
 std::optional<BadgeContent> badgeContent(ImportItemStatus status,
-                                         const std::optional<ItemUnavailability>& unavailability) {
-  const auto caption = importItemStatusText(status, unavailability);
+                                         const std::optional<ItemUnavailability>& unavailability, bool unreadable) {
+  const auto caption = importItemStatusText(status, unavailability, unreadable);
   if (!caption) return std::nullopt;
   BadgeContent content;
   content.caption = *caption;
@@ -66,7 +78,11 @@ std::optional<BadgeContent> badgeContent(ImportItemStatus status,
       content.symbolFont = systemFont(15, QFont::Normal);
       content.spacing = 5;
       break;
-    case ImportItemStatus::processed: break;
+    case ImportItemStatus::processed:
+      // Unreadable: the failure's symbol and spacing.
+      content.symbolFont = systemFont(15, QFont::Normal);
+      content.spacing = 5;
+      break;
   }
   return content;
 }
@@ -105,7 +121,7 @@ void paintRing(QPainter& painter, const QRectF& box, double progress, const QCol
 }  // namespace
 
 std::optional<QString> importItemStatusText(ImportItemStatus status,
-                                            const std::optional<ItemUnavailability>& unavailability) {
+                                            const std::optional<ItemUnavailability>& unavailability, bool unreadable) {
   if (unavailability) {
     if (const auto* offline = std::get_if<ItemUnavailability::VolumeOffline>(&unavailability->value))
       return offline->volume ? QString::fromStdString(*offline->volume) : QString("Offline");
@@ -116,7 +132,7 @@ std::optional<QString> importItemStatusText(ImportItemStatus status,
     case ImportItemStatus::processingDeferred: return QString("Queued");
     case ImportItemStatus::processing: return QString("Processing");
     case ImportItemStatus::processingFailed: return QString("Failed to add");
-    case ImportItemStatus::processed: return std::nullopt;
+    case ImportItemStatus::processed: return unreadable ? std::optional(QString("Unreadable")) : std::nullopt;
   }
   return std::nullopt;
 }
@@ -126,8 +142,9 @@ double nextRingProgress(double progress) {
   return next > 1 ? 0.1 : next;
 }
 
-QSizeF importItemStatusBadgeSize(ImportItemStatus status, const std::optional<ItemUnavailability>& unavailability) {
-  const auto content = badgeContent(status, unavailability);
+QSizeF importItemStatusBadgeSize(ImportItemStatus status, const std::optional<ItemUnavailability>& unavailability,
+                                 bool unreadable) {
+  const auto content = badgeContent(status, unavailability, unreadable);
   if (!content) return {};
   const QSizeF size = content->contentSize();
   return {size.width() + 2 * kPadding, size.height() + 2 * kPadding};
@@ -135,8 +152,8 @@ QSizeF importItemStatusBadgeSize(ImportItemStatus status, const std::optional<It
 
 void paintImportItemStatus(QPainter& painter, const QRectF& rect, ImportItemStatus status,
                            const std::optional<ItemUnavailability>& unavailability,
-                           ImportItemStatusAnimation animation, const QColor& foreground) {
-  const auto content = badgeContent(status, unavailability);
+                           ImportItemStatusAnimation animation, const QColor& foreground, bool unreadable) {
+  const auto content = badgeContent(status, unavailability, unreadable);
   if (!content) return;
   const QSizeF inner = content->contentSize();
   const QSizeF outer(inner.width() + 2 * kPadding, inner.height() + 2 * kPadding);
@@ -181,16 +198,27 @@ ImportItemStatusView::ImportItemStatusView(QWidget* parent) : QWidget(parent), t
 
 bool ImportItemStatusView::showsStatus() const { return !unavailability_ && status_ != ImportItemStatus::processed; }
 
+bool ImportItemStatusView::showsUnreadable() const {
+  return unreadable_ && !unavailability_ && status_ == ImportItemStatus::processed;
+}
+
+std::optional<QString> ImportItemStatusView::sentence() const {
+  if (!showsUnreadable()) return std::nullopt;
+  return QString::fromStdString(*unreadable_);
+}
+
 bool ImportItemStatusView::isAnimating() const { return timer_->isActive(); }
 
 void ImportItemStatusView::setStatus(ImportItemStatus status,
-                                     const std::optional<ItemUnavailability>& unavailability) {
+                                     const std::optional<ItemUnavailability>& unavailability,
+                                     const std::optional<std::string>& unreadable) {
   // The same badge again (every change of the photo shown sets it) changes
   // nothing: the view spans the mode's area, so its update would repaint the
   // display and the panels beneath it.
-  if (status == status_ && unavailability == unavailability_) return;
+  if (status == status_ && unavailability == unavailability_ && unreadable == unreadable_) return;
   status_ = status;
   unavailability_ = unavailability;
+  unreadable_ = unreadable;
   // The ring's place lasts as long as the badge keeps showing a status.
   if (!showsStatus()) animation_ = {};
   updateTimer();
@@ -217,12 +245,33 @@ void ImportItemStatusView::showEvent(QShowEvent*) { updateTimer(); }
 void ImportItemStatusView::hideEvent(QHideEvent*) { updateTimer(); }
 
 QSize ImportItemStatusView::sizeHint() const {
-  return importItemStatusBadgeSize(status_, unavailability_).toSize();
+  QSizeF size = importItemStatusBadgeSize(status_, unavailability_, showsUnreadable());
+  if (const auto text = sentence()) {
+    const QSizeF written = sentenceSize(*text, kMaxSentenceWidth);
+    size = {std::max(size.width(), written.width()), size.height() + kSentenceGap + written.height()};
+  }
+  return size.toSize();
 }
 
 void ImportItemStatusView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paintImportItemStatus(painter, rect(), status_, unavailability_, animation_, palette().color(QPalette::WindowText));
+  const QColor foreground = palette().color(QPalette::WindowText);
+  const auto text = sentence();
+  if (!text) {
+    paintImportItemStatus(painter, rect(), status_, unavailability_, animation_, foreground);
+    return;
+  }
+  // The badge and the sentence under it, centred together.
+  const QSizeF badge = importItemStatusBadgeSize(status_, unavailability_, true);
+  const qreal width = std::max<qreal>(0, std::min(kMaxSentenceWidth, rect().width() - 2 * kSentenceMargin));
+  const QSizeF written = sentenceSize(*text, width);
+  const qreal top = rect().center().y() - (badge.height() + kSentenceGap + written.height()) / 2;
+  paintImportItemStatus(painter, QRectF(rect().left(), top, rect().width(), badge.height()), status_, unavailability_,
+                        animation_, foreground, true);
+  painter.setFont(sentenceFont());
+  painter.setPen(foreground);
+  painter.drawText(QRectF(rect().center().x() - width / 2, top + badge.height() + kSentenceGap, width, written.height()),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, *text);
 }
 
 }  // namespace pelora

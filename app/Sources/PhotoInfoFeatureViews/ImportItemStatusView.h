@@ -1,10 +1,12 @@
 // The badge laid over a photo that cannot be shown as it should: its import
-// is queued, running or failed, or its file is offline or missing. One paint
-// function draws it, so the grid's painted cells draw the same badge as the
-// widget over the single-photo displays.
+// is queued, running or failed, its file is offline or missing, or its
+// latest render could not read the file as an image. One paint function
+// draws it, so the grid's painted cells draw the same badge as the widget
+// over the single-photo displays.
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include <QColor>
 #include <QRectF>
@@ -19,10 +21,14 @@ class QTimer;
 
 namespace pelora {
 
-// The badge's caption: none for a processed photo whose file is reachable.
-// Unreachable files win over any import status.
+// The badge's caption: none for a processed photo whose file is reachable
+// and `unreadable` false. Unreachable files win over any import status, and
+// a status other than processed over `unreadable` ("Unreadable", under the
+// symbol of a failure: the file was found but could not be read as an
+// image).
 std::optional<QString> importItemStatusText(ImportItemStatus status,
-                                            const std::optional<ItemUnavailability>& unavailability);
+                                            const std::optional<ItemUnavailability>& unavailability,
+                                            bool unreadable = false);
 
 // One step of the processing ring, every 0.1 s: it fills by a tenth and,
 // once past full, starts again at a tenth, so it never rests empty. Ten
@@ -37,21 +43,30 @@ struct ImportItemStatusAnimation {
 };
 
 // The size of the badge, hugging its content; empty when there is none.
-QSizeF importItemStatusBadgeSize(ImportItemStatus status, const std::optional<ItemUnavailability>& unavailability);
+QSizeF importItemStatusBadgeSize(ImportItemStatus status, const std::optional<ItemUnavailability>& unavailability,
+                                 bool unreadable = false);
 // Draws the badge centred in `rect`, captions and ring in `foreground`;
 // draws nothing when there is no badge.
 void paintImportItemStatus(QPainter& painter, const QRectF& rect, ImportItemStatus status,
                            const std::optional<ItemUnavailability>& unavailability,
-                           ImportItemStatusAnimation animation = {}, const QColor& foreground = Qt::white);
+                           ImportItemStatusAnimation animation = {}, const QColor& foreground = Qt::white,
+                           bool unreadable = false);
 
 // The badge as a widget, painted centred in its rectangle in the palette's
 // window text colour. While it shows the processing ring or the queued
-// spinner and is visible, a 100 ms timer moves them.
+// spinner and is visible, a 100 ms timer moves them. For a photo whose file
+// could not be read, the sentence that says why is written under the badge,
+// wrapped to at most 360 wide.
 class ImportItemStatusView : public QWidget {
  public:
   explicit ImportItemStatusView(QWidget* parent = nullptr);
-  void setStatus(ImportItemStatus status, const std::optional<ItemUnavailability>& unavailability);
-  std::optional<QString> text() const { return importItemStatusText(status_, unavailability_); }
+  // `unreadable`: the sentence of the photo's latest render, when it could
+  // not read the file as an image.
+  void setStatus(ImportItemStatus status, const std::optional<ItemUnavailability>& unavailability,
+                 const std::optional<std::string>& unreadable = std::nullopt);
+  std::optional<QString> text() const { return importItemStatusText(status_, unavailability_, showsUnreadable()); }
+  // The sentence written under the badge, when one is.
+  std::optional<QString> sentence() const;
   double progress() const { return animation_.progress; }
   bool isAnimating() const;
 
@@ -66,9 +81,11 @@ class ImportItemStatusView : public QWidget {
   void step();
   void updateTimer();
   bool showsStatus() const;
+  bool showsUnreadable() const;
 
   ImportItemStatus status_ = ImportItemStatus::processed;
   std::optional<ItemUnavailability> unavailability_;
+  std::optional<std::string> unreadable_;
   ImportItemStatusAnimation animation_;
   QTimer* timer_;
 };

@@ -11,7 +11,9 @@
 #include "ImageEngine/Image.h"
 #include "ImageEngine/ImageContext.h"
 #include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
+#include "PhotoRenderingClient/UnreadableImageFile.h"
 #include "ProjectStorage/ProjectSidecar.h"
 #include "URL/FileError.h"
 
@@ -20,6 +22,11 @@ namespace pelora {
 namespace {
 
 constexpr double kCoverShortSide = 2048;
+
+const Logger& sidecarLogger() {
+  static const Logger logger("ProjectMetadataUpkeep");
+  return logger;
+}
 
 // One context for every cover write of the process, made on first use.
 const ImageContext& coverContext() {
@@ -63,6 +70,12 @@ void writeUpkeep(const Info& value, const Shared<std::optional<ProjectLocation>>
   } catch (...) {
     auto error = std::current_exception();
     if (isMissingFile(error)) return;
+    // A cover photo whose file cannot be read as an image leaves the cover
+    // as it was: the photo shows its failure where it is displayed.
+    if (const auto sentence = unreadableImageFileSentence(error)) {
+      sidecarLogger().notice("The project's cover is kept as it was: %s", sentence->c_str());
+      return;
+    }
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& e) {

@@ -13,6 +13,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStore/Store.h"
 #include "ImageEngine/Image.h"
+#include "ImageEngine/ImageFile.h"
 #include "ImageThumbnailClient/ImageThumbnailClient.h"
 #include "IssueReporting/IssueReporting.h"
 #include "PhotoDisplayFeature/RenderConfiguration.h"
@@ -78,8 +79,10 @@ class CellEnvironment {
               rendering.fulfillForDisplay = [](double, const RenderConfig&) -> std::optional<DisplayRenderResponse> {
                 return std::nullopt;
               };
-              rendering.resolveForDisplay = [renders = renders](double scale, const RenderConfig&) {
+              rendering.resolveForDisplay = [renders = renders, unreadable = unreadable](double scale,
+                                                                                          const RenderConfig&) {
                 ++*renders;
+                if (*unreadable) throw ImageFileError("the file is empty");
                 return std::optional(DisplayRenderResponse{
                     scale, Image::constant(PixelF{0.5f, 0.5f, 0.5f, 1})->croppedTo(Rect{0, 0, 400, 300})});
               };
@@ -115,6 +118,8 @@ class CellEnvironment {
 
   std::shared_ptr<PassiveDisplayImageCache> cache;
   std::shared_ptr<std::atomic<int>> renders = std::make_shared<std::atomic<int>>(0);
+  // Renders fail as a reader does with a file it cannot read as an image.
+  std::shared_ptr<std::atomic<bool>> unreadable = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<int>> fetches = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<ActivityTracker> tracker = ActivityTracker::make();
 
@@ -519,6 +524,62 @@ TEST_F(CollectionCellTests, TheSamePhotoRendersOnceAndAnAuditionReRendersTargets
   other->audition().set(std::nullopt);
   environment.mainQueue()->run();
   otherView->setWindowScale(std::nullopt);
+  environment.clock()->run();
+}
+
+// A processed photo whose file its render could not read as an image shows
+// no picture: its outline, the badge "Unreadable" and the reader's sentence
+// as its tooltip, without a runtime issue. Once a render of the photo
+// elsewhere (the stage) makes a picture, the cell asks for its own, which
+// shows.
+TEST_F(CollectionCellTests, APhotoWhoseFileCannotBeReadShowsSoUntilARenderMakesAPicture) {
+  const std::string sentence = "The file could not be read as an image: the file is empty.";
+  *environment.unreadable = true;
+  auto s = store();
+  auto model = CollectionCellModel::make(s->view(), 3, layout);
+  auto view = CollectionCellWidget::make(model);
+  view->setBounds({200, 300});
+  view->setWindowScale(1.0);
+  view->layout();
+  model->apply(std::nullopt, photo(), std::nullopt);
+  for (int i = 0; i < 10 && !view->unreadableSentence(); ++i) environment.deliver();
+  EXPECT_EQ(view->unreadableSentence(), sentence);
+  EXPECT_EQ(view->toolTip(), QString::fromStdString(sentence));
+  EXPECT_TRUE(view->isStatusBadgeShown());
+  EXPECT_FALSE(view->isOutlineHidden());
+  EXPECT_FALSE(view->staticImageView().hasImage());
+  const auto paintCell = [&] {
+    QImage image(200, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    view->paint(painter);
+    return image;
+  };
+  {
+    const QImage image = paintCell();
+    // The badge's symbol, white, at the middle of the square, over black.
+    bool symbol = false;
+    for (int y = 80; y < 100; ++y) symbol = symbol || image.pixelColor(100, y).red() > 200;
+    EXPECT_TRUE(symbol);
+    if (auto grabs = ::pelora::testing::testGrabsDirectory())
+      EXPECT_TRUE(image.save(QString::fromStdString((*grabs / "cell-unreadable.png").string())));
+  }
+  // The photo of an equal request is not rendered again meanwhile.
+  model->apply(std::nullopt, photo(), std::nullopt);
+  EXPECT_EQ(*environment.renders, 1);
+
+  // The file reads again, and the stage's render made a picture.
+  *environment.unreadable = false;
+  model->unreadablePhotos().withLock(
+      [](UnreadablePhotos& photos) { photos.note(*photo().imageSourceReference(), std::nullopt); });
+  for (int i = 0; i < 10 && !view->staticImageView().hasImage(); ++i) environment.deliver();
+  EXPECT_EQ(*environment.renders, 2);
+  EXPECT_TRUE(view->staticImageView().hasImage());
+  EXPECT_EQ(view->unreadableSentence(), std::nullopt);
+  EXPECT_EQ(view->toolTip(), std::nullopt);
+  EXPECT_FALSE(view->isStatusBadgeShown());
+  EXPECT_GT(paintCell().pixelColor(100, 88).red(), 60);  // the rendered gray
+  view->setWindowScale(std::nullopt);
   environment.clock()->run();
 }
 

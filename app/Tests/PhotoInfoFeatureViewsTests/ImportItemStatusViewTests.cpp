@@ -20,21 +20,26 @@ TEST(ImportItemStatusBadge, CaptionFollowsUnavailabilityFirstThenStatus) {
     const char* name;
     ImportItemStatus status;
     std::optional<ItemUnavailability> unavailability;
+    bool unreadable;  // the photo's last render could not read its file
     std::optional<QString> caption;
   };
   const Case cases[] = {
-      {"processed, reachable", ImportItemStatus::processed, std::nullopt, std::nullopt},
-      {"processed, missing", ImportItemStatus::processed, ItemUnavailability::fileMissing(), QString("Missing")},
+      {"processed, reachable", ImportItemStatus::processed, std::nullopt, false, std::nullopt},
+      {"processed, missing", ImportItemStatus::processed, ItemUnavailability::fileMissing(), false, QString("Missing")},
       {"failed on an offline named volume", ImportItemStatus::processingFailed,
-       ItemUnavailability::volumeOffline("Card"), QString("Card")},
-      {"offline without a name", ImportItemStatus::processing, ItemUnavailability::volumeOffline(std::nullopt),
+       ItemUnavailability::volumeOffline("Card"), false, QString("Card")},
+      {"offline without a name", ImportItemStatus::processing, ItemUnavailability::volumeOffline(std::nullopt), false,
        QString("Offline")},
-      {"not started", ImportItemStatus::notStarted, std::nullopt, QString("Queued")},
-      {"deferred", ImportItemStatus::processingDeferred, std::nullopt, QString("Queued")},
-      {"processing", ImportItemStatus::processing, std::nullopt, QString("Processing")},
-      {"failed", ImportItemStatus::processingFailed, std::nullopt, QString("Failed to add")},
+      {"not started", ImportItemStatus::notStarted, std::nullopt, false, QString("Queued")},
+      {"deferred", ImportItemStatus::processingDeferred, std::nullopt, false, QString("Queued")},
+      {"processing", ImportItemStatus::processing, std::nullopt, false, QString("Processing")},
+      {"failed", ImportItemStatus::processingFailed, std::nullopt, false, QString("Failed to add")},
+      {"processed, unreadable", ImportItemStatus::processed, std::nullopt, true, QString("Unreadable")},
+      {"missing, unreadable", ImportItemStatus::processed, ItemUnavailability::fileMissing(), true, QString("Missing")},
+      {"processing, unreadable", ImportItemStatus::processing, std::nullopt, true, QString("Processing")},
   };
-  for (const Case& c : cases) EXPECT_EQ(importItemStatusText(c.status, c.unavailability), c.caption) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(importItemStatusText(c.status, c.unavailability, c.unreadable), c.caption) << c.name;
 }
 
 TEST(ImportItemStatusBadge, RingFillsByTenthsAndRestartsAtATenthPastFull) {
@@ -177,6 +182,39 @@ TEST(ImportItemStatusView, PaintsEachBadgeCentredWithItsIndicatorAboveTheCaption
     EXPECT_NE(image.pixelColor(inside), background) << c.name;
     EXPECT_EQ(image.pixelColor(badge.window.width() - 2, badge.window.height() - 2), background) << c.name;
   }
+}
+
+// Over the stage, a photo whose file could not be read has its badge and,
+// under it, the sentence that says why, wrapped within the area; the badge
+// of a file gone or offline comes without it.
+TEST(ImportItemStatusView, WritesTheSentenceOfAnUnreadableFileUnderItsBadge) {
+  const std::string sentence = "The file could not be read as an image: the file is not a RAW file of a kind Pelora reads.";
+  ShownBadge badge;
+  badge.window.resize(420, 240);
+  badge.view->setGeometry(badge.window.rect());
+  badge.view->setStatus(ImportItemStatus::processed, std::nullopt, sentence);
+  EXPECT_EQ(badge.view->text(), QString("Unreadable"));
+  EXPECT_EQ(badge.view->sentence(), QString::fromStdString(sentence));
+  EXPECT_FALSE(badge.view->isAnimating());
+  const QImage image = badge.window.grab().toImage();
+  saveGrab(badge.window, "badge-unreadable");
+  const QColor background = image.pixelColor(2, 2);
+  // Text below the badge, in two lines at this width, none at the bottom.
+  const QSizeF size = importItemStatusBadgeSize(ImportItemStatus::processed, std::nullopt, true);
+  const auto rowHasText = [&](int from, int to) {
+    for (int y = from; y < to; ++y)
+      for (int x = 10; x < 410; ++x)
+        if (image.pixelColor(x, y).lightness() > background.lightness() + 60) return true;
+    return false;
+  };
+  const int badgeBottom = 120 + int(size.height() / 2);
+  EXPECT_TRUE(rowHasText(badgeBottom, badgeBottom + 50));
+  EXPECT_FALSE(rowHasText(230, 240));
+  EXPECT_GT(badge.view->sizeHint().height(), size.height() + 20);
+
+  badge.view->setStatus(ImportItemStatus::processed, ItemUnavailability::fileMissing(), sentence);
+  EXPECT_EQ(badge.view->text(), QString("Missing"));
+  EXPECT_EQ(badge.view->sentence(), std::nullopt);
 }
 
 }  // namespace

@@ -359,28 +359,49 @@ TEST_F(ModeViewsTest, QuickStepsInDevelopBuildOnlyTheLastPhotosDevelopView) {
 }
 
 TEST_F(ModeViewsTest, TheBadgeTellsWhyAPhotoCannotBeShown) {
+  const std::string sentence = "The file could not be read as an image: the RAW image data is damaged.";
   ResolvedPhoto photo;
   photo.importItemStatus = ImportItemStatus::processed;
+  photo.rootUrl = RootURL::fromFileSystemPath("/photos/trip");
+  photo.location = ImportItemFile{1, *RelativeURL::fromRawValue("a1.dng")};
+  const ImageSourceReference source = *photo.imageSourceReference();
+  Shared<UnreadablePhotos> unreadablePhotos = sharedUnreadablePhotos();
   struct Case {
     const char* name;
     bool offline, missing;
     std::optional<std::string> volume;
+    bool unreadable;  // its last render could not read its file
     std::optional<QString> text;
   };
   const Case cases[] = {
-      {"offline and missing", true, true, "Card", QString("Card")},
-      {"offline without a name", true, true, std::nullopt, QString("Offline")},
-      {"missing", false, true, std::nullopt, QString("Missing")},
-      {"processed and available", false, false, std::nullopt, std::nullopt},
+      {"offline and missing", true, true, "Card", false, QString("Card")},
+      {"offline without a name", true, true, std::nullopt, false, QString("Offline")},
+      {"missing", false, true, std::nullopt, false, QString("Missing")},
+      {"processed and available", false, false, std::nullopt, false, std::nullopt},
+      {"unreadable", false, false, std::nullopt, true, QString("Unreadable")},
+      {"missing and unreadable", false, true, std::nullopt, true, QString("Missing")},
   };
   ImportItemStatusOverlay overlay;
   for (const Case& c : cases) {
     photo.isVolumeOffline = c.offline;
     photo.isFileMissing = c.missing;
     photo.offlineVolumeName = c.volume;
+    unreadablePhotos.withLock([&](UnreadablePhotos& photos) {
+      photos.note(source, c.unreadable ? std::optional(sentence) : std::nullopt);
+    });
     overlay.setItem(photo);
     EXPECT_EQ(overlay.statusView()->text(), c.text) << c.name;
+    EXPECT_EQ(overlay.statusView()->sentence().has_value(), c.text == QString("Unreadable")) << c.name;
   }
+  // The badge follows a later render's outcome of the photo on show.
+  unreadablePhotos.withLock([&](UnreadablePhotos& photos) { photos.note(source, std::nullopt); });
+  photo.isFileMissing = false;
+  overlay.setItem(photo);
+  EXPECT_EQ(overlay.statusView()->text(), std::nullopt);
+  unreadablePhotos.withLock([&](UnreadablePhotos& photos) { photos.note(source, sentence); });
+  std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->run();
+  EXPECT_EQ(overlay.statusView()->text(), QString("Unreadable"));
+  EXPECT_EQ(overlay.statusView()->sentence(), QString::fromStdString(sentence));
   overlay.setItem(std::nullopt);
   EXPECT_FALSE(overlay.statusView()->isVisibleTo(&overlay));
   EXPECT_EQ(importItemStatusText(ImportItemStatus::processingDeferred, std::nullopt), QString("Queued"));

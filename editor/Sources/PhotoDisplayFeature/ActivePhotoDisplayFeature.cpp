@@ -123,7 +123,9 @@ Effect<Action> reduceRenderItem(ActiveDisplay::State& state, const ActiveDisplay
     return Effect<Action>::cancel(ActiveDisplay::CancelID::fetchThumbnail);
   }
   if (isProcessed(item)) {
-    if (!render.didChangeItem || state.isDisplaying(item, render.isGlobalAudition)) {
+    // A photo whose file could not be read is shown from scratch, which
+    // asks for its picture again.
+    if (!state.isUnreadable(item) && (!render.didChangeItem || state.isDisplaying(item, render.isGlobalAudition))) {
       state.refreshRender(item, render.isGlobalAudition);
       return Effect<Action>::none();
     }
@@ -158,6 +160,7 @@ ActiveDisplay::State::State(SharedReader<bool> isActive, SharedReader<std::optio
       renderService(std::make_shared<ActiveRenderService>(DependencyValues::current())),
       zoomSettings(std::move(zoomSettings)),
       audition(sharedAudition()),
+      unreadablePhotos(sharedUnreadablePhotos()),
       renderScale(std::move(renderScale)) {
   image = std::make_shared<InteractiveImageModel>(
       std::nullopt,
@@ -232,13 +235,19 @@ void ActiveDisplay::State::showCachedPlaceholder(const RenderConfig& config) {
   });
 }
 
+bool ActiveDisplay::State::isUnreadable(const ResolvedPhoto& item) const {
+  const auto source = item.imageSourceReference();
+  return source &&
+         unreadablePhotos.read([&](const UnreadablePhotos& photos) { return photos.sentence(*source).has_value(); });
+}
+
 // The image model is the display's own object, made with each state: two
 // displays showing the same thing at the same settings are equal whichever
 // model draws them (so two freshly made parents compare equal).
 bool operator==(const ActiveDisplay::State& a, const ActiveDisplay::State& b) {
   return a.isActive == b.isActive && a.currentItem == b.currentItem && a.upcomingItem == b.upcomingItem &&
          *a.renderService == *b.renderService && a.zoomSettings == b.zoomSettings && a.audition == b.audition &&
-         a.renderScale == b.renderScale;
+         a.unreadablePhotos == b.unreadablePhotos && a.renderScale == b.renderScale;
 }
 
 Effect<Action> ActiveDisplay::reduce(State& state, const Action& action) const {

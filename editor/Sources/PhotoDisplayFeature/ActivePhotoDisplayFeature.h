@@ -5,7 +5,10 @@
 // service already holds in memory or, for a photo not processed yet, its
 // thumbnail. It also prepares the photo expected next. The parents create the
 // state, hand it their shared values and call its operations when they switch
-// photos; pan and zoom belong to the image model.
+// photos; pan and zoom belong to the image model. A photo whose file its
+// last render could not read as an image is rendered from scratch whenever
+// it comes to be rendered again (the display becomes active, its record
+// changes): the file may read now.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +24,7 @@
 #include "ImageSource/ImageSource.h"
 #include "InteractiveImageView/InteractiveImageModel.h"
 #include "PhotoDisplayFeature/ActiveRenderService.h"
+#include "PhotoDisplayFeature/UnreadablePhotos.h"
 #include "PhotoRenderingClient/RenderConfig.h"
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 #include "ProjectModel/Browsing/ViewSettings.h"
@@ -40,6 +44,9 @@ struct ActivePhotoDisplayFeature {
     // The image model's scale preference is a writable view of it.
     Shared<ZoomSettings> zoomSettings;
     Shared<std::optional<Audition>> audition;
+    // The photos whose file a render could not read, as every display's
+    // renders note them.
+    Shared<UnreadablePhotos> unreadablePhotos;
     // Written by the image model with the scale it draws at; read by the
     // prefetch. The parents create it at 0.
     Shared<double> renderScale;
@@ -80,8 +87,10 @@ struct ActivePhotoDisplayFeature {
     // The best image the render service already holds for `config`, as
     // placeholder; looks up, never renders.
     void showCachedPlaceholder(const RenderConfig& config);
+    // Whether the last render of `item` could not read its file.
+    bool isUnreadable(const ResolvedPhoto& item) const;
 
-    PELORA_FIELDS(State, isActive, currentItem, upcomingItem, zoomSettings, audition, renderScale)
+    PELORA_FIELDS(State, isActive, currentItem, upcomingItem, zoomSettings, audition, unreadablePhotos, renderScale)
     friend bool operator==(const State& a, const State& b);
   };
 

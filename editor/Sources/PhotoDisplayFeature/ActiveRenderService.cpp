@@ -1,6 +1,7 @@
 #include "PhotoDisplayFeature/ActiveRenderService.h"
 
 #include "Concurrency/Cancellation.h"
+#include "PhotoDisplayFeature/UnreadablePhotos.h"
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
 #include "PhotoRenderingClient/ProxySizes.h"
 
@@ -17,7 +18,9 @@ std::optional<DisplayImage> displayImage(std::optional<DisplayRenderResponse> re
 
 std::optional<DisplayImage> ActivePhotoGenerator::generate(const DisplayImageConfig& displayConfig) const {
   return withDependencies(dependencies, [&] {
-    return displayImage(dependency<PhotoRenderingClient>().fulfillForDisplay(displayConfig.outputScale, config));
+    return displayImage(renderNotingOutcome(config.source, [&] {
+      return dependency<PhotoRenderingClient>().fulfillForDisplay(displayConfig.outputScale, config);
+    }));
   });
 }
 
@@ -26,7 +29,9 @@ std::optional<DisplayImage> ActivePhotoGenerator::generateAsync(const DisplayIma
   return withDependencies(dependencies, [&] {
     return withStopToken(stop, [&] {
       checkCancellation();
-      auto response = dependency<PhotoRenderingClient>().resolveForDisplay(displayConfig.outputScale, config);
+      auto response = renderNotingOutcome(config.source, [&] {
+        return dependency<PhotoRenderingClient>().resolveForDisplay(displayConfig.outputScale, config);
+      });
       checkCancellation();
       return displayImage(std::move(response));
     });

@@ -1,6 +1,7 @@
 #include "PhotoDisplayFeature/PassiveRenderService.h"
 
 #include "Concurrency/Cancellation.h"
+#include "PhotoDisplayFeature/UnreadablePhotos.h"
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
 #include "PhotoRenderingClient/ProxySizes.h"
 
@@ -17,7 +18,9 @@ std::optional<DisplayImage> PassivePhotoGenerator::generate(const DisplayImageCo
   return withDependencies(dependencies, [&]() -> std::optional<DisplayImage> {
     return withStopToken(stop, [&]() -> std::optional<DisplayImage> {
       checkCancellation();
-      auto response = dependency<PhotoRenderingClient>().resolveForDisplay(displayConfig.outputScale, config);
+      auto response = renderNotingOutcome(config.source, [&] {
+        return dependency<PhotoRenderingClient>().resolveForDisplay(displayConfig.outputScale, config);
+      });
       checkCancellation();
       if (!response) return std::nullopt;
       return DisplayImage{response->outputScale, std::move(response->ciImage)};

@@ -13,6 +13,7 @@
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
+#include "PhotoRenderingClient/UnreadableImageFile.h"
 #include "ScopesFeature/ScopesComputation.h"
 
 namespace pelora {
@@ -64,6 +65,11 @@ std::optional<ScopesResult> computeOutcome(const RenderConfig& config, double sc
   } catch (const CancellationError&) {
     return std::nullopt;
   } catch (const std::exception& error) {
+    // A photo whose file cannot be read has no scopes; its displays say why.
+    if (const auto sentence = unreadableImageFileSentence(std::current_exception())) {
+      logger().notice("No scopes of a photo whose file cannot be read: %s", sentence->c_str());
+      return std::nullopt;
+    }
     reportIssue(std::string("Scopes could not be computed: ") + error.what());
     return std::nullopt;
   } catch (...) {

@@ -6,6 +6,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "ImageThumbnailClient/ImageThumbnailClient.h"
+#include "LibRAW/LibRAW.h"
 #include "TiledDisplayView/DisplayImageView.h"
 #include "PhotoDisplayFeature/ActivePhotoDisplayFeature.h"
 #include "PhotoDisplayFeature/RenderConfiguration.h"
@@ -219,6 +220,49 @@ TEST(ActivePhotoDisplayTests, EditsAuditionsAndActivityDecideWhatIsRendered) {
   EXPECT_FALSE(store->state().image->hasGenerator());
   EXPECT_EQ(contentSize(store->state()), std::nullopt);
   store->skipInFlightEffects();
+}
+
+// A photo whose file the last render could not read as an image is shown
+// from scratch whenever it comes to be rendered again, as when the display
+// becomes active on returning to develop: its picture is asked for anew,
+// and a file repaired meanwhile shows. A readable photo on show is left as
+// it is.
+TEST(ActivePhotoDisplayTests, APhotoWhoseFileCouldNotBeReadIsAskedForAnewWhenRenderedAgain) {
+  const std::string notRAW = "The file could not be read as an image: the file is not a RAW file of a kind Pelora reads.";
+  for (const bool unreadable : {false, true}) {
+    SCOPED_TRACE(unreadable ? "unreadable" : "readable");
+    const ResolvedPhoto photo = rawPhoto(2);
+    Display display(photo, false);
+    if (unreadable) {
+      display.render->render = [](double, const RenderConfig&) -> std::optional<DisplayRenderResponse> {
+        throw RAWDataDamagedError(RAWDataDamagedError::Kind::notRAW, -1);
+      };
+    }
+    auto store = display.store();
+    store->send(ActiveDisplay::task{});
+    display.isActive.set(true);
+    store->receive(ActiveDisplay::renderItem{photo, false, true}, [&](ActiveDisplay::State&) { display.isActive.set(true); });
+    // The render the display's view runs.
+    const auto generator = store->state().renderService->generator();
+    ASSERT_TRUE(generator);
+    const DisplayImageConfig config{{0, 0}, 0.1, {600, 400}};
+    if (unreadable) EXPECT_THROW(generator->generateAsync(config, {}), DisplayImageSourceUnreadableError);
+    else EXPECT_TRUE(generator->generateAsync(config, {}));
+    const auto generation = store->state().image->drawer->service->generatorGeneration();
+
+    // Away (the grid) and back: the same report of the photo again.
+    display.isActive.set(false);
+    display.isActive.set(true);
+    store->receive(ActiveDisplay::renderItem{photo, false, true}, [&](ActiveDisplay::State& s) {
+      display.isActive.set(true);
+      if (unreadable)
+        s.unreadablePhotos.withLock([&](UnreadablePhotos& photos) { photos.note(*photo.imageSourceReference(), notRAW); });
+    });
+    EXPECT_EQ(store->state().image->drawer->service->generatorGeneration() > generation, unreadable);
+    EXPECT_EQ(store->state().renderService->config, shownRequest(photo));
+    EXPECT_EQ(contentSize(store->state()), (Size{6000, 4000}));
+    store->skipInFlightEffects();
+  }
 }
 
 // A parent that has written a new record of the photo on show renders it at

@@ -3,11 +3,16 @@
 #include <unordered_set>
 
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/SystemRefusal.h"
 #include "Concurrency/Task.h"
+#include "ImageEngine/ImageAllocation.h"
+#include "LibRAW/LibRAW.h"
+#include "NativeDomainClientLive/NativeDomainClientLive.h"
 #include "TiledDisplayView/DisplayImageGeneratorService.h"
 #include "PhotoDisplayFeature/ActiveRenderService.h"
 #include "PhotoDisplayFeature/PassiveRenderService.h"
 #include "PhotoDisplayFeature/RenderConfiguration.h"
+#include "PhotoDisplayFeature/UnreadablePhotos.h"
 #include "PhotoDisplayTesting.h"
 
 namespace pelora {
@@ -158,6 +163,72 @@ TEST(RenderServiceTests, AnImageHeldInMemoryShowsInTheSameUpdate) {
   display->generateOutputImage();
   EXPECT_EQ(scripted->fulfilledCalls().size(), 1u);
   EXPECT_TRUE(scripted->resolvedCalls().empty());
+}
+
+// A render that finds the photo's file unreadable as an image notes the
+// reader's sentence for the photo, and hands the views an error they show
+// as such; a failure that says nothing of the file (a missing file, a want
+// of memory, the system's refusal, a cancellation) passes as it came and
+// notes nothing. A later render of the photo that makes a picture forgets
+// it; a picture of another photo does not.
+TEST(RenderServiceTests, ARenderThatCannotReadTheFileNotesItsSentenceUntilAPictureIsMade) {
+  const std::string notRAW = "The file could not be read as an image: the file is not a RAW file of a kind Pelora reads.";
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    std::optional<std::string> noted;
+  };
+  const Case cases[] = {
+      {"RAW data of no kind read", [] { throw RAWDataDamagedError(RAWDataDamagedError::Kind::notRAW, -1); }, notRAW},
+      {"LibRaw's damaged data", [] { throw LibRAWError(-100008); },
+       "The file could not be read as an image: the RAW image data is damaged."},
+      {"a damaged PNG", [] { throw CIImageFailedToInitializeUrlError("the PNG image data is damaged"); },
+       "The file could not be read as an image: the PNG image data is damaged."},
+      {"an image too large",
+       [] { throw ImageAllocationError(ImageAllocationError::Reason::overLimit, 100000, 100000, 8, 0, 1 << 30); },
+       ImageAllocationError(ImageAllocationError::Reason::overLimit, 100000, 100000, 8, 0, 1 << 30).what()},
+      {"a file gone", [] { throw LibRAWError(ENOENT); }, std::nullopt},
+      {"no memory", [] { throw LibRAWError(-100007); }, std::nullopt},
+      {"the system's refusal", [] { throw SystemRefusalError(EAGAIN, "The system refused a thread"); }, std::nullopt},
+      {"a cancellation", [] { throw CancellationError(); }, std::nullopt},
+  };
+  const ResolvedPhoto photo = rawPhoto(3), other = rawPhoto(4);
+  const DisplayImageConfig config{{0, 0}, 0.5, {100, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto scripted = std::make_shared<ScriptedRenderService>();
+    const DependencyValues values = valuesWith(scripted);
+    PassiveRenderService passive(values);
+    ActiveRenderService active(values);
+    passive.config = active.config = request(photo);
+    const auto noted = [&] {
+      return withDependencies(values, [&] { return sharedUnreadablePhotos().get().sentence(*photo.imageSourceReference()); });
+    };
+    scripted->render = [&](double, const RenderConfig&) -> std::optional<DisplayRenderResponse> {
+      c.fail();
+      return std::nullopt;
+    };
+    try {
+      passive.generator()->generate(config, {});
+      ADD_FAILURE() << "the render made a picture";
+    } catch (const DisplayImageSourceUnreadableError& error) {
+      EXPECT_EQ(std::optional<std::string>(error.what()), c.noted);
+    } catch (...) {
+      EXPECT_FALSE(c.noted) << "the views are not told the file cannot be read";
+    }
+    EXPECT_EQ(noted(), c.noted);
+    // The interactive display's renders note alike.
+    EXPECT_ANY_THROW(active.generator()->generateAsync(config, {}));
+    EXPECT_EQ(noted(), c.noted);
+
+    scripted->render = nullptr;  // pictures from now on
+    PassiveRenderService another(values);
+    another.config = request(other);
+    EXPECT_TRUE(another.generator()->generate(config, {}));
+    EXPECT_EQ(noted(), c.noted);
+    EXPECT_TRUE(active.generator()->generateAsync(config, {}));
+    EXPECT_EQ(noted(), std::nullopt);
+  }
 }
 
 }  // namespace

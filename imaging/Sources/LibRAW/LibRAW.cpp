@@ -36,6 +36,10 @@ std::string LibRAWError::reason(int code) {
 
 LibRAWError::LibRAWError(int code) : err(code), text_(sentenceWithReason(kRAWUnreadableLead, reason(code))) {}
 
+bool LibRAWError::isAboutTheFile() const {
+  return err < 0 && err != LIBRAW_UNSUFFICIENT_MEMORY && err != LIBRAW_CANCELLED_BY_CALLBACK;
+}
+
 RAWDataDamagedError::RAWDataDamagedError(Kind kind, std::int64_t offset, const std::string& reason)
     : kind(kind), offset(offset) {
   switch (kind) {

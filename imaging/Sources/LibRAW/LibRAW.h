@@ -26,6 +26,10 @@ struct LibRAWError : std::exception {
   explicit LibRAWError(int code);
   const char* what() const noexcept override { return text_.c_str(); }
   bool operator==(const LibRAWError& other) const { return err == other.err; }
+  // Whether the code says something of the file itself (damaged image
+  // data, a kind LibRaw does not read, an image too large): not the
+  // system's refusal to open it, a want of memory or a cancelled read.
+  bool isAboutTheFile() const;
 
   // The reason of a result code, a short phrase: ours for the codes a
   // photographer meets (a file of a kind LibRaw does not know, damaged image

@@ -246,11 +246,17 @@ class CodedPictureCollector {
   explicit CodedPictureCollector(const HEIFItems& items) : items_(items) {}
 
   void visit(std::uint32_t item, int depth) {
-    if (depth > kMaxDerivationDepth || std::find(seen_.begin(), seen_.end(), item) != seen_.end()) return;
+    if (std::find(seen_.begin(), seen_.end(), item) != seen_.end()) return;
     seen_.push_back(item);
     const auto type = items_.itemType(item);
     const auto properties = items_.properties(item);
-    if (!type || !properties) return;  // libheif refuses such an item
+    // An item whose type or properties the file does not give, or one
+    // derived deeper than any writer stacks, is a picture whose size cannot
+    // be told: it stays in the list with no coded size, and is refused.
+    if (depth > kMaxDerivationDepth || !type || !properties) {
+      pictures_.push_back({item, type.value_or(0), std::nullopt, std::nullopt});
+      return;
+    }
     HEIFCodedPicture picture{item, *type, std::nullopt, std::nullopt};
     for (const HEIFProperty& property : *properties)
       if (property.type == fourCC("ispe") && !picture.declared) picture.declared = ispeSize(property.payload);
@@ -375,18 +381,28 @@ bool heifCodedPictureFits(const HEIFPictureSize& coded, const HEIFPictureSize& d
 }
 
 void checkHEIFCodedPictures(const std::filesystem::path& path, std::uint64_t bytesPerPixel) {
+  // libheif reads damaged boxes leniently: past a box whose size runs out
+  // of its parent it goes on with whatever bytes follow, and may take a
+  // canvas or a parameter set from them. So only pictures whose sizes were
+  // read here are decoded; a file whose boxes cannot be read, or that holds
+  // a picture of no readable size, is damaged.
   const auto pictures = heifCodedPictures(path);
-  if (!pictures) return;
+  if (!pictures) {
+    codedPictureLogger().notice("%s: the boxes that describe its images cannot be read", path.filename().c_str());
+    throw ImageFileError("the HEIF file is damaged");
+  }
   for (const HEIFCodedPicture& picture : *pictures) {
-    // A grid's or an overlay's canvas that cannot be read where `iloc`
-    // places it (past its `idat`, or past the file's end): libheif reads it
-    // from the bytes that follow instead, a canvas of whatever they say.
-    if (!picture.coded && (picture.type == fourCC("grid") || picture.type == fourCC("iovl"))) {
-      codedPictureLogger().notice("%s: item %u places its canvas where its file holds none", path.filename().c_str(),
-                                  picture.item);
+    if (!picture.coded) {
+      // For a grid or an overlay: its canvas lies where the file holds
+      // none (past its `idat`, or past the file's end), and libheif would
+      // read it from the bytes that follow, a canvas of whatever they say.
+      codedPictureLogger().notice("%s: item %u has no size that can be read (%s)", path.filename().c_str(),
+                                  picture.item,
+                                  picture.type == fourCC("grid") || picture.type == fourCC("iovl")
+                                      ? "its canvas lies where its file holds none"
+                                      : "no parameter set or sequence header gives one");
       throw ImageFileError("the HEIF file is damaged");
     }
-    if (!picture.coded) continue;
     const HEIFPictureSize& coded = *picture.coded;
     if (picture.declared && !heifCodedPictureFits(coded, *picture.declared)) {
       codedPictureLogger().notice("%s: item %u codes a picture of %llu × %llu pixels and declares %llu × %llu",

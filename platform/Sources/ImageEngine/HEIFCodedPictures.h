@@ -25,7 +25,9 @@ struct HEIFPictureSize {
 // item itself, its grid's tiles or an overlay's or identity's sources, and
 // its alpha image. `declared` is its `ispe`; `coded` the largest picture its
 // parameter sets or sequence headers describe, or for a grid or an overlay
-// the canvas its data gives. Either is absent when the file does not say.
+// the canvas its data gives. Either is absent when the file does not say;
+// an item whose type or properties the file does not give is listed with
+// neither (its type 0 when it has none).
 struct HEIFCodedPicture {
   std::uint32_t item = 0;
   std::uint32_t type = 0;  // "hvc1", "av01", "grid", "iovl"
@@ -47,8 +49,9 @@ bool heifCodedPictureFits(const HEIFPictureSize& coded, const HEIFPictureSize& d
 // whose grid or overlay places its canvas where the file holds none ("the
 // HEIF file is damaged"), which libheif reads from other bytes. A coded
 // picture over the decode limit throws ImageAllocationError (checked with
-// `bytesPerPixel`, ImageAllocation.h). A file whose boxes cannot be read is
-// left to libheif.
+// `bytesPerPixel`, ImageAllocation.h). A file whose boxes cannot be read, or
+// any of whose pictures has no coded size that can be read, is damaged too:
+// libheif would decode it at a size nothing has checked.
 void checkHEIFCodedPictures(const std::filesystem::path& path, std::uint64_t bytesPerPixel);
 
 // The picture size of an HEVC sequence parameter set (a NAL unit, its

@@ -168,72 +168,104 @@ TEST(HEIFCodedPictures, ATinyFileCodingAHugePictureIsRefusedWithoutItsDecode) {
 // byte of `iloc` changed, as the fuzzing found it, the grid's data starts 7
 // bytes into an `idat` of 8, so libheif read the canvas from the bytes after
 // that box (19561 × 28515 pixels), and the read of 863 bytes took 3.2 GB.
-// It is refused as damaged before the decode, the memory as it was.
-TEST(HEIFCodedPictures, AGridWhoseCanvasLiesPastItsDataIsRefusedWithoutItsDecode) {
+// The fuzzing then found the same file with a reference box of `iref`
+// claiming a size past its parent: libheif reads on past it, where the
+// check of the boxes could not, and the file went to libheif unchecked.
+// Each is refused as damaged before the decode, the memory as it was.
+TEST(HEIFCodedPictures, AFileWhosePicturesSizesCannotBeReadIsRefusedWithoutItsDecode) {
   testing::TemporaryDirectory folder;
   const fs::path path = folder.path() / "grid.heic";
   testing::writeHEIC(path, {});
-  auto bytes = bytesOf(path);
+  const auto sound = bytesOf(path);
   const auto number = [&](std::size_t at, int size) {
     std::uint64_t value = 0;
-    for (int i = 0; i < size; ++i) value = value << 8 | bytes.at(at + static_cast<std::size_t>(i));
+    for (int i = 0; i < size; ++i) value = value << 8 | sound.at(at + static_cast<std::size_t>(i));
     return value;
   };
   // The top-level boxes, then those of `meta` (a full box).
-  std::size_t meta = 0, idatSize = 0, iloc = 0;
-  for (std::size_t at = 0; at + 8 <= bytes.size(); at += number(at, 4)) {
+  std::size_t meta = 0, idatSize = 0, iloc = 0, iref = 0;
+  for (std::size_t at = 0; at + 8 <= sound.size(); at += number(at, 4)) {
     if (number(at, 4) < 8) break;
-    if (std::string(bytes.begin() + at + 4, bytes.begin() + at + 8) == "meta") meta = at;
+    if (std::string(sound.begin() + at + 4, sound.begin() + at + 8) == "meta") meta = at;
   }
   ASSERT_NE(meta, 0u);
   for (std::size_t at = meta + 12; at + 8 <= meta + number(meta, 4); at += number(at, 4)) {
-    const std::string type(bytes.begin() + at + 4, bytes.begin() + at + 8);
+    const std::string type(sound.begin() + at + 4, sound.begin() + at + 8);
     if (type == "idat") idatSize = number(at, 4) - 8;
     if (type == "iloc") iloc = at;
+    if (type == "iref") iref = at;
   }
   ASSERT_GT(idatSize, 1u);
   ASSERT_NE(iloc, 0u);
-  // iloc: version, flags, then the sizes of offsets, lengths, base offsets
-  // and indices in four bits each, the count of items, and the items.
-  const int version = bytes[iloc + 8];
-  ASSERT_TRUE(version == 1 || version == 2);
-  const int offsetSize = bytes[iloc + 12] >> 4, lengthSize = bytes[iloc + 12] & 15;
-  const int baseSize = bytes[iloc + 13] >> 4, indexSize = bytes[iloc + 13] & 15;
-  const int idSize = version == 2 ? 4 : 2, countSize = version == 2 ? 4 : 2;
-  std::size_t at = iloc + 14;
-  const auto items = number(at, countSize);
-  at += static_cast<std::size_t>(countSize);
-  bool moved = false;
-  for (std::uint64_t item = 0; item < items; ++item) {
-    at += static_cast<std::size_t>(idSize);
-    const int method = static_cast<int>(number(at, 2) & 15);
-    at += 2 + 2 + static_cast<std::size_t>(baseSize);
-    const auto extents = number(at, 2);
-    at += 2;
-    for (std::uint64_t extent = 0; extent < extents; ++extent) {
-      at += static_cast<std::size_t>(indexSize);
-      if (method == 1) {
-        // The extent's offset, into the last byte of `idat`.
-        for (int i = 0; i < offsetSize; ++i)
-          bytes.at(at + static_cast<std::size_t>(i)) =
-              static_cast<std::uint8_t>((idatSize - 1) >> (8 * (offsetSize - 1 - i)));
-        moved = true;
-      }
-      at += static_cast<std::size_t>(offsetSize + lengthSize);
-    }
-  }
-  ASSERT_TRUE(moved);
-  writeBytes(path, bytes);
+  ASSERT_NE(iref, 0u);
 
-  const bool measured = testing::resetPeakResidentMemory();
-  const std::int64_t before = testing::peakResidentMemory();
-  try {
-    readImageFileOrThrow(path);
-    ADD_FAILURE() << "the file was decoded";
-  } catch (const ImageFileError& error) {
-    EXPECT_STREQ(error.what(), "the HEIF file is damaged");
+  // The grid's data moved to the last byte of `idat`.
+  const auto moveIntoIdat = [&](std::vector<std::uint8_t>& bytes) {
+    // iloc: version, flags, then the sizes of offsets, lengths, base
+    // offsets and indices in four bits each, the count of items, and the
+    // items.
+    const int version = bytes[iloc + 8];
+    ASSERT_TRUE(version == 1 || version == 2);
+    const int offsetSize = bytes[iloc + 12] >> 4, lengthSize = bytes[iloc + 12] & 15;
+    const int baseSize = bytes[iloc + 13] >> 4, indexSize = bytes[iloc + 13] & 15;
+    const int idSize = version == 2 ? 4 : 2, countSize = version == 2 ? 4 : 2;
+    std::size_t at = iloc + 14;
+    const auto items = number(at, countSize);
+    at += static_cast<std::size_t>(countSize);
+    bool moved = false;
+    for (std::uint64_t item = 0; item < items; ++item) {
+      at += static_cast<std::size_t>(idSize);
+      const int method = static_cast<int>(number(at, 2) & 15);
+      at += 2 + 2 + static_cast<std::size_t>(baseSize);
+      const auto extents = number(at, 2);
+      at += 2;
+      for (std::uint64_t extent = 0; extent < extents; ++extent) {
+        at += static_cast<std::size_t>(indexSize);
+        if (method == 1) {
+          for (int i = 0; i < offsetSize; ++i)
+            bytes.at(at + static_cast<std::size_t>(i)) =
+                static_cast<std::uint8_t>((idatSize - 1) >> (8 * (offsetSize - 1 - i)));
+          moved = true;
+        }
+        at += static_cast<std::size_t>(offsetSize + lengthSize);
+      }
+    }
+    ASSERT_TRUE(moved);
+  };
+  // The last reference box of `iref` (a full box) claiming 0xFFFFFFFE bytes.
+  const auto referencePastIref = [&](std::vector<std::uint8_t>& bytes) {
+    std::size_t last = 0;
+    for (std::size_t at = iref + 12; at + 8 <= iref + number(iref, 4) && number(at, 4) >= 8; at += number(at, 4))
+      last = at;
+    ASSERT_NE(last, 0u);
+    for (std::size_t i = 0; i < 4; ++i) bytes.at(last + i) = i < 3 ? 0xFF : 0xFE;
+  };
+
+  struct Case {
+    const char* damage;
+    std::vector<std::function<void(std::vector<std::uint8_t>&)>> changes;
+  };
+  const Case cases[] = {
+      {"the grid's canvas past its idat", {moveIntoIdat}},
+      {"a reference box past its iref", {referencePastIref}},
+      {"both", {moveIntoIdat, referencePastIref}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damage);
+    auto bytes = sound;
+    for (const auto& change : c.changes) change(bytes);
+    if (::testing::Test::HasFatalFailure()) return;
+    writeBytes(path, bytes);
+    const bool measured = testing::resetPeakResidentMemory();
+    const std::int64_t before = testing::peakResidentMemory();
+    try {
+      readImageFileOrThrow(path);
+      ADD_FAILURE() << "the file was decoded";
+    } catch (const ImageFileError& error) {
+      EXPECT_STREQ(error.what(), "the HEIF file is damaged");
+    }
+    if (measured) EXPECT_LT(testing::peakResidentMemory() - before, 32 << 20);
   }
-  if (measured) EXPECT_LT(testing::peakResidentMemory() - before, 32 << 20);
 }
 
 // The sequence parameter sets and sequence headers of other encoders than
@@ -243,8 +275,10 @@ TEST(HEIFCodedPictures, AGridWhoseCanvasLiesPastItsDataIsRefusedWithoutItsDecode
 // several operating points. A size read wrong would refuse a sound photo.
 class BitWriter {
  public:
+  // The `count` lowest bits of `value`, most significant first; those past
+  // its 64 are zero.
   BitWriter& put(std::uint64_t value, int count) {
-    for (int i = count - 1; i >= 0; --i) bits_.push_back(((value >> i) & 1) != 0);
+    for (int i = count - 1; i >= 0; --i) bits_.push_back(i < 64 && ((value >> i) & 1) != 0);
     return *this;
   }
   BitWriter& golomb(std::uint64_t value) {

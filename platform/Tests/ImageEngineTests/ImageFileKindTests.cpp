@@ -25,9 +25,11 @@ std::string bytesOfFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// `size` bytes of `value`, least significant first; those past its four are
+// zero.
 std::string littleEndian(std::uint32_t value, int size) {
   std::string bytes;
-  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+  for (int i = 0; i < size; ++i) bytes.push_back(i < 4 ? static_cast<char>(value >> (8 * i) & 0xFF) : '\0');
   return bytes;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <stop_token>
 #include <typeinfo>
 
@@ -82,6 +83,17 @@ class DisplayImageGeneratorIdentity {
 
   std::shared_ptr<const Base> value_;
   std::size_t hash_;
+};
+
+// A generator's picture cannot be made because its source cannot be read
+// as an image (a damaged file, one of a kind no reader takes): a fact of the
+// photo, not a fault of the program. `what()` is the sentence that says why,
+// for the photographer. The views that meet it log it and leave the
+// picture to their owner to tell, where any other failure is a runtime
+// issue; a source that failed so is not asked again until its generator or
+// the size wanted changes.
+struct DisplayImageSourceUnreadableError : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 class AsyncDisplayImageGenerating;

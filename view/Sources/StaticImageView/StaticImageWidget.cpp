@@ -27,6 +27,8 @@ Size StaticImageWidgetBase::targetPixelSize() const {
 
 void StaticImageWidgetBase::layout() { scheduleGeneration(); }
 
+void StaticImageWidgetBase::generateAgain() { retryGeneration(); }
+
 void StaticImageWidgetBase::setErasedImage(std::shared_ptr<const AnyPassiveDisplayImage> image) {
   image_ = std::move(image);
   updateDisplay();

@@ -46,6 +46,10 @@ class StaticImageWidgetBase : public std::enable_shared_from_this<StaticImageWid
   // Starts a generation when the key for the current pixel size differs from
   // the last one started.
   void layout();
+  // Starts the generation anew, also for the key started last: a failed key
+  // is otherwise not tried again (for the owner that learns that the
+  // picture's source may read now).
+  void generateAgain();
 
   // The picture shown, or none; it stays while a new one is generated.
   const std::optional<Bitmap>& contents() const { return contents_; }

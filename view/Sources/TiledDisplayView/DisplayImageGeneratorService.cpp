@@ -38,7 +38,12 @@ DisplayImageGeneratorService::DisplayImageGeneratorService(DisplayImageGenerator
                                                            Size offset_, double scale_)
     : mainQueue_(dependency<MainQueueKey>()) {
   // Observed first, so that every other observer of a write sees it counted.
-  countsGenerators_ = generator.observe([this] { ++generatorGeneration_; });
+  // A new write is asked for anew, even of a picture whose source could
+  // not be read: the file may read now.
+  countsGenerators_ = generator.observe([this] {
+    ++generatorGeneration_;
+    unreadableKey_.reset();
+  });
   generator.set(std::move(generator_));
   mayRenderToView.set(mayRenderToView_);
   offset.set(offset_);
@@ -99,6 +104,9 @@ void DisplayImageGeneratorService::generateOutputImage() {
     return;
   }
   const CacheKey key{current->identity(), current->imageScaleForOutputScale(scale.get())};
+  // A picture whose source could not be read is not asked again at every
+  // frame: only a new generator or another scale asks again.
+  if (key == unreadableKey_) return;
   if (key == currentCacheKey_ && (task_ || currentDisplayImage_)) {
     // A generator of the same picture: what is shown, or being generated,
     // is the newest generation's too.
@@ -114,6 +122,12 @@ void DisplayImageGeneratorService::generateOutputImage() {
   std::optional<DisplayImage> image;
   try {
     image = current->generate(*config);
+  } catch (const DisplayImageSourceUnreadableError& unreadable) {
+    logger().notice("No picture of an unreadable source: %s", unreadable.what());
+    unreadableKey_ = key;
+    if (isWaitingForOutputImage.get()) isWaitingForOutputImage.set(false);
+    setCurrentDisplayImage(std::nullopt);
+    return;
   } catch (...) {
     reportIssue("generateOutputImage: " + describeError(std::current_exception()));
     if (isWaitingForOutputImage.get()) isWaitingForOutputImage.set(false);
@@ -127,16 +141,16 @@ void DisplayImageGeneratorService::generateOutputImage() {
     setCurrentDisplayImage(std::move(image), generatorGeneration_);
   } else if (current->asAsync()) {
     isWaitingForOutputImage.set(true);
-    startAsyncGeneration(current, *config);
+    startAsyncGeneration(current, *config, key);
   } else if (isWaitingForOutputImage.get()) {
     isWaitingForOutputImage.set(false);
   }
 }
 
 void DisplayImageGeneratorService::startAsyncGeneration(std::shared_ptr<const DisplayImageGenerating> generator_,
-                                                        DisplayImageConfig config) {
+                                                        DisplayImageConfig config, CacheKey key) {
   asyncGeneration_ = generatorGeneration_;
-  task_ = Task<void>::detached([weak = weak_from_this(), generator_, config,
+  task_ = Task<void>::detached([weak = weak_from_this(), generator_, config, key = std::move(key),
                                 mainQueue = mainQueue_](std::stop_token stop) {
     const std::shared_ptr<DisplayImageGeneratorService> service = weak.lock();
     if (!service) return;
@@ -145,6 +159,15 @@ void DisplayImageGeneratorService::startAsyncGeneration(std::shared_ptr<const Di
     try {
       image = generator_->asAsync()->generateAsync(config, stop);
     } catch (const CancellationError&) {
+      return;
+    } catch (const DisplayImageSourceUnreadableError& unreadable) {
+      logger().notice("No picture of an unreadable source: %s", unreadable.what());
+      mainQueue->enqueue([service, stop, key] {
+        if (stop.stop_requested()) return;
+        service->task_.reset();
+        service->unreadableKey_ = key;
+        service->isWaitingForOutputImage.set(false);
+      });
       return;
     } catch (...) {
       mainQueue->enqueue([service, stop, error = std::current_exception()] {

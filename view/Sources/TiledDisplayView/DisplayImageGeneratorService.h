@@ -65,7 +65,10 @@ class DisplayImageGeneratorService : public std::enable_shared_from_this<Display
   std::uint64_t shownGeneration() const;
 
   // Brings the display image up to date for the current configuration; the
-  // drawer calls it at the start of every frame.
+  // drawer calls it at the start of every frame. A failure is a runtime
+  // issue, except a source that cannot be read as an image: that one is
+  // logged, and its picture is not asked again until `generator` is
+  // written again or the scale asks for another.
   void generateOutputImage();
   // The image of this frame: the current display image, else the
   // placeholder, placed for the current configuration.
@@ -95,11 +98,15 @@ class DisplayImageGeneratorService : public std::enable_shared_from_this<Display
  private:
   DisplayImageGeneratorService(DisplayImageGeneratorPtr generator, bool mayRenderToView, Size offset, double scale);
   void setCurrentDisplayImage(std::optional<DisplayImage> image, std::uint64_t generation = 0);
-  void startAsyncGeneration(std::shared_ptr<const DisplayImageGenerating> generator, DisplayImageConfig config);
+  void startAsyncGeneration(std::shared_ptr<const DisplayImageGenerating> generator, DisplayImageConfig config,
+                            CacheKey key);
 
   std::optional<DisplayImage> currentDisplayImage_;
   std::optional<DisplayImage> placeholderDisplayImage_;
   std::optional<CacheKey> currentCacheKey_;
+  // The picture whose source could not be read (DisplayImageSourceUnreadableError),
+  // until the generator is written again.
+  std::optional<CacheKey> unreadableKey_;
   std::optional<Task<void>> task_;
   ObservableValue<bool> didRenderToView_{false};
   std::uint64_t didRenderToViewResets_ = 0;

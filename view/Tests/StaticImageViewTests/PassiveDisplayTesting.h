@@ -27,8 +27,9 @@
 namespace pelora {
 
 struct GeneratorProbe {
-  // A refusal fails as the system's refusal to start a thread.
-  enum class Outcome { picture, nothing, failure, refusal };
+  // A refusal fails as the system's refusal to start a thread; unreadable,
+  // as a source that cannot be read as an image.
+  enum class Outcome { picture, nothing, failure, refusal, unreadable };
   std::atomic<int> calls{0};
   std::atomic<Outcome> outcome{Outcome::picture};
   PixelF color{0.9f, 0.2f, 0.1f, 1};
@@ -100,6 +101,8 @@ struct ProbeGenerator {
       case GeneratorProbe::Outcome::nothing: return std::nullopt;
       case GeneratorProbe::Outcome::failure: throw std::runtime_error("the photo is unreadable");
       case GeneratorProbe::Outcome::refusal: throw SystemRefusalError(EAGAIN, "The system refused to start a thread");
+      case GeneratorProbe::Outcome::unreadable:
+        throw DisplayImageSourceUnreadableError("The file could not be read as an image: the file is empty.");
       case GeneratorProbe::Outcome::picture: break;
     }
     const double width = config.outputSize.width, height = config.outputSize.height;

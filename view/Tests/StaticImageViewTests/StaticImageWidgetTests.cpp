@@ -5,6 +5,7 @@
 
 #include "Concurrency/ReleasableMemory.h"
 #include "IssueReporting/IssueReporting.h"
+#include "Logging/Logger.h"
 #include "PassiveDisplayTesting.h"
 #include "StaticImageView/Internal/PassiveGeneration.h"
 #include "StaticImageView/StaticImageWidget.h"
@@ -129,6 +130,35 @@ TEST(StaticImageWidget, AFailedKeyIsNotTriedAgainForAnEqualImage) {
   EXPECT_EQ(generator.probe->calls, 1);
   EXPECT_FALSE(view.hasImage());
   EXPECT_EQ(counted.displayChanges, 0);
+}
+
+// A source that cannot be read as an image is the photo's failure, which
+// the view's owner shows: logged, no issue, nothing delivered, and not
+// asked again for the same key, until the owner asks for it again (another
+// render of the photo made a picture): then it shows.
+TEST(StaticImageWidget, AnUnreadableSourceIsNoIssueAndIsAskedAgainWhenTheOwnerAsks) {
+  WithPassiveCache cached;
+  LogCapture capture;
+  const ProbeGenerator generator;
+  generator.probe->outcome = GeneratorProbe::Outcome::unreadable;
+  Counted counted;
+  WidgetView& view = *counted.view;
+  view.setBounds({100, 50});
+  view.setDisplayImage(photo(generator));
+  view.generationTask()->wait();
+  view.layout();
+  EXPECT_EQ(generator.probe->calls, 1);
+  EXPECT_FALSE(view.hasImage());
+  EXPECT_EQ(capture.messages("PhotoEditor", "PassiveDisplayImage"),
+            std::vector<std::string>{
+                "No picture of an unreadable source: The file could not be read as an image: the file is empty."});
+
+  generator.probe->outcome = GeneratorProbe::Outcome::picture;
+  view.generateAgain();
+  deliverMainQueue();
+  EXPECT_EQ(generator.probe->calls, 2);
+  EXPECT_TRUE(view.hasImage());
+  EXPECT_EQ(counted.displayChanges, 1);
 }
 
 // The system's refusal of a thread says nothing of the picture: it is no

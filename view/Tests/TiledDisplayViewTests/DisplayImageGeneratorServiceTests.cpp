@@ -20,6 +20,8 @@ using namespace std::chrono_literals;
 
 ImagePtr square(double side) { return Image::constant({1, 1, 1, 1})->croppedTo({0, 0, side, side}); }
 
+constexpr const char* kUnreadable = "The file could not be read as an image: the RAW image data is damaged.";
+
 // A generator whose image scale is the output scale rounded up to a power of
 // two, counting its calls.
 class CountingGenerator final : public DisplayImageGenerating {
@@ -27,12 +29,14 @@ class CountingGenerator final : public DisplayImageGenerating {
   std::optional<DisplayImage> generate(const DisplayImageConfig& config) const override {
     ++calls;
     if (fails) throw std::runtime_error("no pixels");
+    if (unreadable) throw DisplayImageSourceUnreadableError(kUnreadable);
     return DisplayImage{imageScaleForOutputScale(config.outputScale), square(10)};
   }
   double imageScaleForOutputScale(double s) const override { return std::exp2(std::ceil(std::log2(s))); }
   DisplayImageGeneratorIdentity identity() const override { return DisplayImageGeneratorIdentity::of(0, 0); }
   mutable std::atomic<int> calls = 0;
   bool fails = false;
+  bool unreadable = false;
 };
 
 // Answers nothing at once; its background side waits for the test to open the
@@ -44,6 +48,7 @@ class GatedAsyncGenerator final : public AsyncDisplayImageGenerating {
   std::optional<DisplayImage> generateAsync(const DisplayImageConfig&, std::stop_token) const override {
     std::unique_lock lock(mutex_);
     opened_.wait(lock, [&] { return open_; });
+    if (unreadable) throw DisplayImageSourceUnreadableError(kUnreadable);
     return result;
   }
   DisplayImageGeneratorIdentity identity() const override { return DisplayImageGeneratorIdentity::of(id_, 0); }
@@ -53,6 +58,7 @@ class GatedAsyncGenerator final : public AsyncDisplayImageGenerating {
     opened_.notify_all();
   }
   std::optional<DisplayImage> result = DisplayImage{1, square(4)};
+  bool unreadable = false;
 
  private:
   int id_;
@@ -117,6 +123,54 @@ TEST(DisplayImageGeneratorService, AFailingGenerateIsReportedAndTriedAgain) {
   service->generateOutputImage();
   EXPECT_EQ(generator->calls, 2);
   EXPECT_TRUE(service->currentDisplayImage());
+}
+
+// A picture whose source cannot be read as an image is the photo's own
+// failure: logged, no runtime issue, and not asked again at every frame
+// (each would read the damaged file once more), be it at once or in the
+// background. Another scale asks again, and so does a new write of the
+// generator (the photo displayed anew), which shows the file once it reads.
+TEST(DisplayImageGeneratorService, ASourceThatCannotBeReadIsAskedAgainOnlyForANewGeneratorOrScale) {
+  LogCapture capture;
+  const std::string logged = std::string("No picture of an unreadable source: ") + kUnreadable;
+  auto generator = std::make_shared<CountingGenerator>();
+  generator->unreadable = true;
+  auto service = readyService(generator);
+  service->generateOutputImage();
+  service->generateOutputImage();
+  EXPECT_EQ(generator->calls, 1);
+  EXPECT_FALSE(service->currentDisplayImage());
+  service->scale.set(3);  // another tier
+  service->generateOutputImage();
+  service->generateOutputImage();
+  EXPECT_EQ(generator->calls, 2);
+  generator->unreadable = false;
+  service->generateOutputImage();
+  EXPECT_EQ(generator->calls, 2);
+  service->generator.set(generator);
+  service->generateOutputImage();
+  EXPECT_EQ(generator->calls, 3);
+  EXPECT_TRUE(service->currentDisplayImage());
+  EXPECT_EQ(capture.messages("PhotoEditor", "TiledDisplayView"), (std::vector<std::string>{logged, logged}));
+
+  auto background = std::make_shared<GatedAsyncGenerator>(1);
+  background->unreadable = true;
+  auto asyncService = readyService(background);
+  asyncService->generateOutputImage();
+  background->open();
+  ASSERT_TRUE(generatorMainQueue()->waitForPending(10s));
+  generatorMainQueue()->run();
+  EXPECT_FALSE(asyncService->isGenerating());
+  EXPECT_FALSE(asyncService->isWaitingForOutputImage.get());
+  asyncService->generateOutputImage();
+  EXPECT_FALSE(asyncService->isGenerating());
+  background->unreadable = false;
+  asyncService->generator.set(background);
+  asyncService->generateOutputImage();
+  EXPECT_TRUE(asyncService->isGenerating());
+  ASSERT_TRUE(generatorMainQueue()->waitForPending(10s));
+  generatorMainQueue()->run();
+  EXPECT_TRUE(asyncService->currentDisplayImage());
 }
 
 TEST(DisplayImageGeneratorService, NothingIsShownWhileRenderingIsOff) {

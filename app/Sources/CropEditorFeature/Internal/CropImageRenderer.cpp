@@ -14,6 +14,7 @@
 #include "Logging/Logger.h"
 #include "PhotoDisplayFeature/RenderConfiguration.h"
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
+#include "PhotoRenderingClient/UnreadableImageFile.h"
 #include "ProjectModel/Browsing/ResolvedPhoto.h"
 
 namespace pelora {
@@ -131,7 +132,12 @@ void CropImageRenderer::startRender() {
         if (error.code != RenderError::Code::cancelled)
           reportIssue(std::string("CropImageRenderer resolve: ") + error.what());
       } catch (const std::exception& error) {
-        reportIssue(std::string("CropImageRenderer resolve: ") + error.what());
+        // A photo whose file cannot be read shows no preview; the stage
+        // says why.
+        if (const auto sentence = unreadableImageFileSentence(std::current_exception()))
+          log().notice("No crop preview of a photo whose file cannot be read: %s", sentence->c_str());
+        else
+          reportIssue(std::string("CropImageRenderer resolve: ") + error.what());
       }
       if (stop.stop_requested()) return;
       dependency<MainQueueKey>()->enqueue([weak, request, image = std::move(image)]() mutable {

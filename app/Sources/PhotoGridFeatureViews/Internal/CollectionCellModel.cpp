@@ -31,7 +31,17 @@ CollectionCellModel::CollectionCellModel(PhotoGridStore store, std::int64_t id,
       store_(std::move(store)),
       resolvedGridLayout_(std::move(resolvedGridLayout)),
       audition_(sharedAudition()),
-      renderService_(store_.state().dependencies.continuation) {}
+      renderService_(store_.state().dependencies.continuation),
+      // Where the cell's renders note their outcome.
+      unreadablePhotos_(withDependencies(renderService_.dependencies, [] { return sharedUnreadablePhotos(); })) {}
+
+std::optional<std::string> CollectionCellModel::unreadableSentence() const {
+  const auto& photo = resolvedPhoto.get();
+  if (!photo || photo->importItemStatus != ImportItemStatus::processed || photo->isUnavailable()) return std::nullopt;
+  const auto source = photo->imageSourceReference();
+  if (!source) return std::nullopt;
+  return unreadablePhotos_.read([&](const UnreadablePhotos& photos) { return photos.sentence(*source); });
+}
 
 void CollectionCellModel::updateFromStore() {
   const PhotoGridFeature::State* state = store_.currentState();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "AuditionModel/Audition.h"
@@ -17,6 +18,7 @@
 #include "ImageEngine/Bitmap.h"
 #include "ObservableValue/ObservableValue.h"
 #include "PhotoDisplayFeature/PassiveRenderService.h"
+#include "PhotoDisplayFeature/UnreadablePhotos.h"
 #include "PhotoGridFeature/PhotoGridFeature.h"
 #include "PhotoGridFeature/PhotoGridLayout.h"
 #include "PhotoGridFeatureViews/Internal/GridMetadataWidget.h"
@@ -51,6 +53,13 @@ class CollectionCellModel : public std::enable_shared_from_this<CollectionCellMo
   const std::shared_ptr<ResolvedGridLayout>& resolvedGridLayout() const { return resolvedGridLayout_; }
   // The process-wide audition; the cell only asks whether one runs.
   const Shared<std::optional<Audition>>& audition() const { return audition_; }
+  // The photos whose file a render found unreadable, as the cell's renders
+  // note them.
+  const Shared<UnreadablePhotos>& unreadablePhotos() const { return unreadablePhotos_; }
+  // The sentence of the photo's latest render when it could not read the
+  // file as an image; none without a photo and for one not processed or
+  // not reachable, which the cell shows by their own badges.
+  std::optional<std::string> unreadableSentence() const;
   bool isGlobalAudition() const { return audition_.get().has_value(); }
   PassiveRenderService& renderService() { return renderService_; }
 
@@ -91,6 +100,7 @@ class CollectionCellModel : public std::enable_shared_from_this<CollectionCellMo
   std::shared_ptr<ResolvedGridLayout> resolvedGridLayout_;
   Shared<std::optional<Audition>> audition_;
   PassiveRenderService renderService_;
+  Shared<UnreadablePhotos> unreadablePhotos_;
   bool updatingFromStore_ = false;
 };
 

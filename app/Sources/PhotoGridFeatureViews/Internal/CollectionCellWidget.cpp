@@ -137,6 +137,9 @@ void CollectionCellWidget::startObserving() {
   viewObserveTokens_.push_back(layout.photoGridMode.observe(rerun));
   viewObserveTokens_.push_back(layout.photoMetadataLayout.observe(rerun));
   auditionSubscription_ = model_->audition().observe([rerun](const std::optional<Audition>&) { rerun(); });
+  unreadableSubscription_ = model_->unreadablePhotos().observe([weak](const UnreadablePhotos&) {
+    if (auto view = weak.lock()) view->unreadablePhotosChanged();
+  });
   observeMetadataModel();
   scheduleUpdate();
 }
@@ -157,6 +160,7 @@ void CollectionCellWidget::stopObserving() {
   viewObserveTokens_.clear();
   metadataModelTokens_.clear();
   auditionSubscription_.reset();
+  unreadableSubscription_.reset();
   updateAfterStoreUpdate_ = false;
   if (thumbnailTask_) thumbnailTask_->cancel();
   thumbnailTask_.reset();
@@ -191,6 +195,7 @@ void CollectionCellWidget::updateFromModel() {
   } else {
     staticImageView_->setDisplayImage(model_->displayImage.get());
   }
+  unreadable_ = model_->unreadableSentence();
   updateThumbnailVisibility();
   updateSelectionBorder();
   updateStatusBadge();
@@ -208,8 +213,25 @@ void CollectionCellWidget::updateFromModel() {
   updateMetadataView();
 }
 
+void CollectionCellWidget::unreadablePhotosChanged() {
+  if (!isInWindow()) return;
+  const auto sentence = model_->unreadableSentence();
+  if (sentence == unreadable_) return;
+  const bool readsAgain = unreadable_ && !sentence;
+  scheduleUpdate();
+  // Another render of the photo made a picture: its file reads now, and
+  // this cell's failed picture is asked for again.
+  if (readsAgain && !staticImageView_->hasImage()) staticImageView_->generateAgain();
+}
+
+std::optional<QString> CollectionCellWidget::toolTip() const {
+  if (!unreadable_) return std::nullopt;
+  return QString::fromStdString(*unreadable_);
+}
+
 void CollectionCellWidget::updateThumbnailVisibility() {
-  const bool shown = staticImageView_->hasImage();
+  // A photo that could not be read shows none of an older picture.
+  const bool shown = staticImageView_->hasImage() && !unreadable_;
   thumbnailHidden_ = shown;
   if (shown) {
     if (thumbnailTask_) thumbnailTask_->cancel();
@@ -234,7 +256,8 @@ void CollectionCellWidget::updateSelectionBorder() {
 
 void CollectionCellWidget::updateStatusBadge() {
   const auto& photo = model_->resolvedPhoto.get();
-  const bool shown = photo && (photo->importItemStatus != ImportItemStatus::processed || photo->isUnavailable());
+  const bool shown = photo && (photo->importItemStatus != ImportItemStatus::processed || photo->isUnavailable() ||
+                               unreadable_.has_value());
   statusBadgeShown_ = shown;
 }
 
@@ -349,7 +372,7 @@ void CollectionCellWidget::paint(QPainter& painter) {
   if (!imageFrame_.isEmpty()) {
     painter.save();
     painter.setClipRect(imageFrame_);
-    staticImageView_->paint(painter, imageFrame_);
+    if (!unreadable_) staticImageView_->paint(painter, imageFrame_);
     if (!thumbnailHidden_ && thumbnail_) {
       painter.setOpacity(thumbnailOpacity);
       drawPicture(painter, *thumbnail_, imageFrame_, ImageContentMode::fit);
@@ -366,7 +389,7 @@ void CollectionCellWidget::paint(QPainter& painter) {
         // The badge takes the canvas's primary foreground: dark on white.
         const bool onWhite = model_->resolvedGridLayout()->canvasColor.get() == CanvasColor::white;
         paintImportItemStatus(painter, imageFrame_, photo->importItemStatus, photo->unavailability(), {},
-                              onWhite ? QColor(Qt::black) : QColor(Qt::white));
+                              onWhite ? QColor(Qt::black) : QColor(Qt::white), unreadable_.has_value());
       }
     }
   }

@@ -10,7 +10,10 @@
 // opacity (fetched half a second after the cell shows a photo that is not
 // processed yet) or else a faint outline of the square; the import-status
 // badge over the square; and, in the extended grid mode, the metadata band
-// 20 below the square. While in a window it follows its model, the grid's
+// 20 below the square. A photo whose file a render could not read as an
+// image shows no picture, the outline and the badge "Unreadable", and the
+// sentence that says why as its tooltip; once a render of it makes a
+// picture again, the cell asks for its own. While in a window it follows its model, the grid's
 // resolved layout and the audition, and asks for a repaint on any change.
 // Main thread only.
 #pragma once
@@ -18,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QColor>
@@ -25,6 +29,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 
 #include "Concurrency/ObservationToken.h"
 #include "Concurrency/Task.h"
@@ -89,6 +94,11 @@ class CollectionCellWidget : public std::enable_shared_from_this<CollectionCellW
   double borderWidth() const { return borderWidth_; }
   const QColor& borderColor() const { return borderColor_; }
   bool isStatusBadgeShown() const { return statusBadgeShown_; }
+  // The sentence of a photo whose file could not be read, while the cell
+  // shows it so.
+  const std::optional<std::string>& unreadableSentence() const { return unreadable_; }
+  // The cell's tooltip: that sentence.
+  std::optional<QString> toolTip() const;
   const std::optional<Task<void>>& thumbnailTask() const { return thumbnailTask_; }
 
  private:
@@ -105,6 +115,7 @@ class CollectionCellWidget : public std::enable_shared_from_this<CollectionCellW
   void updateSelectionBorder();
   void updateStatusBadge();
   void updateThumbnail();
+  void unreadablePhotosChanged();
   void setNeedsLayout();
   void display();
 
@@ -124,10 +135,12 @@ class CollectionCellWidget : public std::enable_shared_from_this<CollectionCellW
   double borderWidth_ = 0;
   QColor borderColor_ = Qt::transparent;
   bool statusBadgeShown_ = false;
+  std::optional<std::string> unreadable_;
 
   std::vector<ObservationToken> viewObserveTokens_;
   std::vector<ObservationToken> metadataModelTokens_;
   SharedSubscription auditionSubscription_;
+  SharedSubscription unreadableSubscription_;
   std::optional<Task<void>> thumbnailTask_;
   std::optional<bool> previousIsGlobalAudition_;
   std::optional<ImageSourceReference> previousImageSourceReference_;

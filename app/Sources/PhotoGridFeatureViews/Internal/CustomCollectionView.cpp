@@ -9,6 +9,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QDrag>
 #include <QEasingCurve>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QVariantAnimation>
 
 #include "Database/Connection.h"
@@ -545,6 +547,20 @@ void CustomCollectionView::mousePressEvent(QMouseEvent* event) {
   pressedId_ = id;
   pressPoint_ = point;
   event->accept();
+}
+
+bool CustomCollectionView::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const auto id = itemAt(help->pos());
+  CollectionCellItem* shown = id ? item(*id) : nullptr;
+  if (const auto tip = shown ? shown->view().toolTip() : std::nullopt) {
+    QToolTip::showText(help->globalPos(), *tip, viewport());
+  } else {
+    QToolTip::hideText();
+    event->ignore();
+  }
+  return true;
 }
 
 void CustomCollectionView::mouseDoubleClickEvent(QMouseEvent* event) {

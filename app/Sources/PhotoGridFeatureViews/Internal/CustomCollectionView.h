@@ -149,6 +149,9 @@ class CustomCollectionView : public QAbstractScrollArea {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Shows the tooltip of the cell under the pointer (a photo whose file
+  // could not be read tells why), none elsewhere.
+  bool viewportEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void mousePressEvent(QMouseEvent* event) override;

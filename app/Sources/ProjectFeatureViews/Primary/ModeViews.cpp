@@ -23,9 +23,10 @@ using P = PhotoEditorsFeature;
 // --- Badge and context menu
 
 ImportItemStatusOverlay::ImportItemStatusOverlay(QWidget* parent)
-    : QWidget(parent), status_(new ImportItemStatusView(this)) {
+    : QWidget(parent), status_(new ImportItemStatusView(this)), unreadable_(sharedUnreadablePhotos()) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   status_->hide();
+  unreadableObservation_ = unreadable_.observe([this](const UnreadablePhotos&) { showStatus(); });
 }
 
 std::optional<ItemUnavailability> ImportItemStatusOverlay::unavailability(const ResolvedPhoto& item) {
@@ -35,11 +36,19 @@ std::optional<ItemUnavailability> ImportItemStatusOverlay::unavailability(const 
 }
 
 void ImportItemStatusOverlay::setItem(const std::optional<ResolvedPhoto>& item) {
-  if (!item) {
+  item_ = item;
+  showStatus();
+}
+
+void ImportItemStatusOverlay::showStatus() {
+  if (!item_) {
     status_->hide();
     return;
   }
-  status_->setStatus(item->importItemStatus, unavailability(*item));
+  std::optional<std::string> unreadable;
+  if (const auto source = item_->imageSourceReference())
+    unreadable = unreadable_.read([&](const UnreadablePhotos& photos) { return photos.sentence(*source); });
+  status_->setStatus(item_->importItemStatus, unavailability(*item_), unreadable);
   status_->show();
 }
 

@@ -18,6 +18,7 @@
 #include "EmptyStateFeature/EmptyStateFeature.h"
 #include "FeatureStore/Store.h"
 #include "FeatureStoreQt/ViewTask.h"
+#include "PhotoDisplayFeature/UnreadablePhotos.h"
 #include "ProjectFeature/Primary/ModeFeatures.h"
 
 class QTimer;
@@ -35,8 +36,10 @@ using LightboxItemStore = StoreView<LightboxItemFeature::State, LightboxItemFeat
 using PhotoEditorsStore = StoreView<PhotoEditorsFeature::State, PhotoEditorsFeature::Action>;
 using EmptyStateStore = StoreView<EmptyStateFeature::State, EmptyStateFeature::Action>;
 
-// The badge of a photo that is not processed or cannot be reached; nothing
-// without a photo. An offline volume wins over a missing file.
+// The badge of a photo that is not processed, cannot be reached or whose
+// file its latest render could not read as an image (with the sentence that
+// says why); nothing without a photo. An offline volume wins over a missing
+// file. It follows the unreadable photos while it exists.
 class ImportItemStatusOverlay : public QWidget {
  public:
   explicit ImportItemStatusOverlay(QWidget* parent = nullptr);
@@ -49,7 +52,12 @@ class ImportItemStatusOverlay : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void showStatus();
+
   ImportItemStatusView* status_;
+  std::optional<ResolvedPhoto> item_;
+  Shared<UnreadablePhotos> unreadable_;
+  SharedSubscription unreadableObservation_;
 };
 
 // Opens the photo context menu on a right click anywhere in `target`.

@@ -6,6 +6,7 @@
 #include "Clocks/Scheduler.h"
 #include "Concurrency/SystemRefusal.h"
 #include "Dependencies/BuiltinDependencies.h"
+#include "DisplayImage/DisplayImage.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
@@ -41,6 +42,10 @@ Task<void> startPassiveGeneration(std::shared_ptr<const AnyPassiveDisplayImage> 
       mainQueue->scheduleAfter(passiveGenerationRetryPause, [retry, stop] {
         if (!stop.stop_requested()) retry();
       });
+      return;
+    } catch (const DisplayImageSourceUnreadableError& unreadable) {
+      // The photo's own failure, which its owner shows: no fault to report.
+      generationLogger().notice("No picture of an unreadable source: %s", unreadable.what());
       return;
     } catch (...) {
       mainQueue->enqueue([message = generationErrorText(std::current_exception())] { reportIssue(message); });

@@ -24,9 +24,11 @@ inline constexpr Clock::Duration passiveGenerationRetryPause = std::chrono::seco
 // which may well be made a moment later: it is logged, nothing is delivered,
 // and `retry` runs on the main queue `passiveGenerationRetryPause` later
 // unless the task was cancelled by then, so that the view asks again rather
-// than stay empty. Any other error becomes the runtime issue "Passive display
-// image generation failed: <the error's text>", reported on the main queue,
-// and nothing is delivered.
+// than stay empty. A source that cannot be read as an image
+// (DisplayImageSourceUnreadableError) is the photo's failure, which its owner
+// shows: it is logged and nothing is delivered. Any other error becomes the
+// runtime issue "Passive display image generation failed: <the error's
+// text>", reported on the main queue, and nothing is delivered.
 Task<void> startPassiveGeneration(std::shared_ptr<const AnyPassiveDisplayImage> image, Size pixelSize,
                                   std::function<void(std::optional<Bitmap>)> deliver, std::function<void()> retry);
 

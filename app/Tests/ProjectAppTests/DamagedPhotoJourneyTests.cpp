@@ -1,0 +1,197 @@
+// A photo's DNG overwritten in place, after its import, by a copy that no
+// reader takes (its compression changed): the project opens again, in
+// develop on that photo, and the stage shows the photo failed with the
+// reader's sentence, as the grid's cell does (its badge, the sentence as its
+// tooltip), while the photo stays processed in the project. The sound file
+// put back, the photo shows again in develop and in the grid, without
+// anything asked of the photographer.
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QMainWindow>
+#include <QTest>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "DevelopSitting.h"
+#include "EndToEndSupport.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
+#include "InteractiveImageView/InteractiveImageView.h"
+#include "JourneySitting.h"
+#include "PhotoDisplayFeature/PhotoDisplayViews.h"
+#include "PhotoEditorFeatureViews/PhotoEditorViewTypes.h"
+#include "PhotoGridFeatureViews/Internal/CollectionCellWidget.h"
+#include "PhotoGridFeatureViews/Internal/CustomCollectionView.h"
+#include "PhotoInfoFeatureViews/ImportItemStatusView.h"
+#include "ProjectApp/AppDelegate.h"
+#include "ProjectApp/AppDocumentController.h"
+#include "ProjectFeatureViews/Primary/ModeViews.h"
+#include "TestSupport/TestSupport.h"
+#include "TiledDisplayView/DisplayImageView.h"
+
+namespace pelora {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace endtoend;
+using namespace journey;
+
+constexpr const char* kNotRead = "The file could not be read as an image: the file is not a RAW file of a kind Pelora reads.";
+
+fs::path shootOf(const fs::path& home) { return home / "Shoots" / "Pier"; }
+fs::path soundCopyOf(const fs::path& home) { return home / "IMG_0001.sound.DNG"; }
+
+// The visible stage, its badge and its display.
+PhotoEditorsView* visibleStage(QWidget* window) {
+  for (auto* stage : window->findChildren<QWidget*>("PhotoEditorsStageView"))
+    if (stage->isVisible()) return dynamic_cast<PhotoEditorsView*>(stage);
+  return nullptr;
+}
+ImportItemStatusView* stageBadge(QWidget* window) {
+  PhotoEditorsView* stage = visibleStage(window);
+  return stage ? stage->overlay()->statusView() : nullptr;
+}
+ActivePhotoDisplayView* stageDisplay(QWidget* window) {
+  PhotoEditorsView* stage = visibleStage(window);
+  return stage ? visibleChild<ActivePhotoDisplayView>(stage) : nullptr;
+}
+
+void saveGrab(QWidget& window, const std::string& name) {
+  if (auto grabs = testing::testGrabsDirectory()) window.grab().save(QString::fromStdString((*grabs / (name + ".png")).string()));
+}
+
+CustomCollectionView* visibleGrid(QWidget* window) {
+  for (auto* area : window->findChildren<QAbstractScrollArea*>())
+    if (auto* view = dynamic_cast<CustomCollectionView*>(area); view && view->isVisible()) return view;
+  return nullptr;
+}
+
+// The second sitting: the project opens from the command line, in develop
+// on the damaged photo.
+void reopenDamaged(const fs::path& home, const fs::path& projectFolder) {
+  Watchdog watchdog(90s);
+  bool driven = false;
+  const int status = inLivePelora({projectFolder.string()}, [&] {
+    ModalDriver modals;
+    auto* controller = dynamic_cast<AppDocumentController*>(DocumentController::shared());
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(eventually([&] { return controller->documents().size() == 1; })) << "the project did not open";
+    auto document = onlyDocument(*controller);
+    ASSERT_TRUE(document);
+    auto* window = qobject_cast<QMainWindow*>(document->windowControllers().front()->window());
+    ASSERT_NE(window, nullptr);
+    const Database project = Database::openSingle((packageOf(projectFolder) / "Project.sqlite").string());
+    const std::int64_t photo = photosByName(project).at("IMG_0001.DNG");
+
+    // Develop: the stage says the photo failed, and why.
+    ImportItemStatusView* badge = nullptr;
+    EXPECT_TRUE(eventually(
+        [&] {
+          badge = stageBadge(window);
+          return badge && badge->isVisible() && badge->text() == QString("Unreadable");
+        },
+        30s))
+        << "the stage shows no failure: " << (badge && badge->text() ? badge->text()->toStdString() : "none");
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->sentence(), QString(kNotRead));
+    saveGrab(*window, "damaged-photo-develop");
+
+    // The grid: the photo's cell shows its badge, the sentence its tooltip.
+    window->activateWindow();
+    ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 5s));
+    press(window, Qt::Key_Escape);
+    CustomCollectionView* grid = nullptr;
+    const auto cell = [&]() -> CollectionCellWidget* {
+      grid = visibleGrid(window);
+      CollectionCellItem* item = grid ? grid->item(photo) : nullptr;
+      return item ? &item->view() : nullptr;
+    };
+    EXPECT_TRUE(eventually([&] { return cell() && cell()->unreadableSentence() == std::string(kNotRead); }, 20s))
+        << "the grid's cell does not show the failure";
+    if (CollectionCellWidget* shown = cell()) {
+      EXPECT_TRUE(shown->isStatusBadgeShown());
+      EXPECT_EQ(shown->toolTip(), QString(kNotRead));
+    }
+    saveGrab(*window, "damaged-photo-grid");
+    // The photo stays processed: only its render failed.
+    EXPECT_EQ(storedText(project, "SELECT group_concat(status) FROM importItems"), "processed,processed");
+
+    // The sound file back, the photo clicked in the grid and opened in
+    // develop again: it shows, and so does its cell.
+    fs::copy_file(soundCopyOf(home), shootOf(home) / "IMG_0001.DNG", fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(grid);
+    const auto frame = grid->frame(photo);
+    ASSERT_TRUE(frame);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      QPoint(int(frame->midX()), int(frame->midY() - grid->visibleTop())));
+    ASSERT_TRUE(eventually([&] { return selectedPhotos(project) == std::set<std::int64_t>{photo}; }, 5s));
+    press(window, Qt::Key_Return);
+    EXPECT_TRUE(eventually(
+        [&] {
+          ActivePhotoDisplayView* display = stageDisplay(window);
+          ImportItemStatusView* shownBadge = stageBadge(window);
+          return display && display->imageView()->displayView()->paintedGeneration() > 0 && shownBadge &&
+                 !shownBadge->text();
+        },
+        30s))
+        << "the repaired photo does not show in develop";
+    press(window, Qt::Key_Escape);
+    EXPECT_TRUE(eventually(
+        [&] { return cell() && !cell()->unreadableSentence() && cell()->staticImageView().hasImage(); }, 20s))
+        << "the repaired photo's cell shows no picture";
+
+    ASSERT_TRUE(closeWindow(*document));
+    EXPECT_TRUE(eventually([&] { return controller->documents().empty(); }));
+    document.reset();
+    EXPECT_TRUE(modals.unexpected.empty()) << ::testing::PrintToString(modals.unexpected);
+    driven = true;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(driven);
+}
+
+TEST(PhotographerJourney, ADNGDamagedInPlaceShowsItsPhotoFailedWithItsSentenceUntilTheFileIsPutBack) {
+  if (const char* home = std::getenv(kSecondSittingHome)) {
+    LiveByDefault liveByDefault;
+    reopenDamaged(home, std::getenv("PELORA_JOURNEY_PROJECT"));
+    return;
+  }
+  Watchdog watchdog(110s);
+  LiveByDefault liveByDefault;
+  PhotographerHome temporary;
+  const fs::path home = temporary.path();
+  setSittingHome(home);
+  fs::create_directories(shootOf(home));
+  testing::writeLossyDNG(shootOf(home) / "IMG_0001.DNG", {.width = 512, .height = 512, .tileSize = 256});
+  testing::writeLossyDNG(shootOf(home) / "IMG_0002.DNG", {.width = 256, .height = 256, .tileSize = 128, .seed = 2});
+  // Shot an hour ago: the damage comes later. (A file overwritten within
+  // the second it was written, at the same size, reads as the same content:
+  // its proxies would show it.)
+  for (const char* name : {"IMG_0001.DNG", "IMG_0002.DNG"})
+    fs::last_write_time(shootOf(home) / name, fs::file_time_type::clock::now() - 1h);
+  fs::path projectFolder;
+  inLivePelora({}, [&] {
+    ModalDriver modals;
+    DevelopWindow sitting;
+    ASSERT_NO_FATAL_FAILURE(openInDevelop(modals, shootOf(home), "IMG_0001.DNG", sitting));
+    projectFolder = sitting.projectFolder;
+    ASSERT_EQ(storedText(*sitting.project, "SELECT group_concat(status) FROM importItems"), "processed,processed");
+    sitting.document.reset();
+    ASSERT_TRUE(sendApplicationAction("terminate:"));
+  });
+  ASSERT_FALSE(projectFolder.empty());
+  // Overwritten in place: the directory's compression becomes one no
+  // reader knows, as a bad copy or a tool gone wrong leaves it.
+  fs::copy_file(shootOf(home) / "IMG_0001.DNG", soundCopyOf(home));
+  testing::rewriteTIFFTag(shootOf(home) / "IMG_0001.DNG", 259, 9999);
+  expectSecondSittingPasses(home, projectFolder);
+}
+
+}  // namespace
+}  // namespace pelora
