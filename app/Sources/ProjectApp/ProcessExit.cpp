@@ -8,10 +8,16 @@
 #include <cstdlib>
 #include <utility>
 
+#include "CatalogDatabase/Schema.h"
 #include "Concurrency/TaskPool.h"
+#include "Database/Connection.h"
+#include "Database/Database.h"
+#include "Dependencies/Dependencies.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "FeatureStore/Store.h"
 #include "Logging/Logger.h"
+#include "SettingsModel/SettingsDatabase.h"
+#include "TransferDatabase/TransferDatabase.h"
 #include "TemporaryFolders/TemporaryFolders.h"
 
 namespace pelora {
@@ -42,6 +48,23 @@ void installDeadlineHandler() {
 }
 
 volatile std::sig_atomic_t signalDeadlineSeconds = 0;
+
+// The settings, the catalog and the transfer ledger stay open until the
+// process ends, so no last close moves their logs into their files. A
+// failure (a reader still in a snapshot, a full disk) leaves the log, which
+// SQLite reads at the next opening: nothing is lost either way.
+void checkpointApplicationDatabases() {
+  const auto checkpoint = [](const char* name, const Database& database) {
+    try {
+      database.writeWithoutTransaction([](Connection& c) { c.execute("PRAGMA wal_checkpoint(TRUNCATE)"); });
+    } catch (const std::exception& error) {
+      exitLogger().notice("The %s database kept its write-ahead log: %s", name, error.what());
+    }
+  };
+  checkpoint("settings", dependency<SettingsDatabaseKey>());
+  checkpoint("catalog", dependency<CatalogDatabaseKey>());
+  checkpoint("transfer", dependency<TransferDatabaseKey>());
+}
 
 }  // namespace
 
@@ -82,6 +105,7 @@ int leaveApplication(int status, const ExitSteps& steps) {
     return status;
   }
   steps.armDeadline(status);
+  if (steps.checkpointDatabases) steps.checkpointDatabases();
   if (!steps.joinWorkers()) exitLogger().error("Worker threads were still in use at exit");
   exitLogger().info("Application terminated with status %d", status);
   return status;
@@ -101,6 +125,7 @@ ExitSteps liveExitSteps(std::chrono::milliseconds bound, std::chrono::seconds te
       .tasksEnded = [bound] { return TaskPool::shared().waitUntilQuiet(bound); },
       .joinWorkers = std::move(joinWorkers),
       .armDeadline = [teardown](int status) { armExitDeadline(teardown, status); },
+      .checkpointDatabases = checkpointApplicationDatabases,
       .endNow =
           [](int status) {
             std::fflush(nullptr);

@@ -37,11 +37,16 @@ struct ExitSteps {
   // Bounds what follows it: ends the process with the status, should it
   // still run when the deadline passes.
   std::function<void(int status)> armDeadline;
+  // Moves what the application's own databases hold in their write-ahead
+  // logs into their files, under the deadline, once no work runs: a copy
+  // of a database file alone (a backup) then holds everything.
+  std::function<void()> checkpointDatabases;
   // Ends the process at once with the status, after flushing its output.
   std::function<void(int status)> endNow;
 };
 
-// Runs the steps in that order; answers the status for `main` to return
+// Runs the steps in that order (the checkpoint after the deadline is
+// armed, and only once the tasks ended); answers the status for `main` to return
 // when the process may end normally, and ends it through `endNow` otherwise.
 int leaveApplication(int status, const ExitSteps& steps);
 

@@ -92,6 +92,21 @@ TEST(ApplicationStart, StartsAndQuitsCleanlyOffscreenWithItsDatabases) {
     EXPECT_FALSE(first.contains(untouched)) << untouched;
   }
 
+  // The quit moved the databases' logs into their files: a copy of a file
+  // alone, as a backup makes it, holds what was written.
+  for (const char* name : {"Settings.sqlite", "Catalog.sqlite", "Transfer.sqlite"}) {
+    std::error_code error;
+    const auto log = std::filesystem::file_size(support / (std::string(name) + "-wal"), error);
+    EXPECT_TRUE(error || log == 0) << name << " keeps " << log << " bytes in its log";
+  }
+  {
+    pelora::testing::TemporaryDirectory copy;
+    std::filesystem::copy_file(support / "Settings.sqlite", copy.path() / "Settings.sqlite");
+    pelora::Database settings = pelora::Database::openSingle((copy.path() / "Settings.sqlite").string());
+    EXPECT_EQ(settings.read([](pelora::Connection& c) { return c.fetchOne<int>("SELECT count(*) FROM projectTemplates"); }),
+              1);
+  }
+
   // A run left "running" by a process that ended during a copy.
   {
     pelora::Database ledger = pelora::Database::openSingle((support / "Transfer.sqlite").string());
@@ -394,6 +409,7 @@ TEST(ProcessExit, WorkStillRunningEndsTheProcessBeforeAnythingCanWait) {
         .tasksEnded = [&run, tasksEnd] { run.steps.push_back("tasks"); return tasksEnd; },
         .joinWorkers = [&run] { run.steps.push_back("workers"); return true; },
         .armDeadline = [&run](int status) { run.steps.push_back("deadline"); run.deadlineFor = status; },
+        .checkpointDatabases = [&run] { run.steps.push_back("checkpoint"); },
         .endNow = [&run](int status) { run.steps.push_back("end"); run.endedWith = status; },
     };
   };
@@ -403,7 +419,7 @@ TEST(ProcessExit, WorkStillRunningEndsTheProcessBeforeAnythingCanWait) {
   EXPECT_EQ(stuck.endedWith, 3);
   Run quiet;
   EXPECT_EQ(pelora::leaveApplication(0, steps(quiet, true)), 0);
-  EXPECT_EQ(quiet.steps, (std::vector<std::string>{"effects", "idle", "tasks", "deadline", "workers"}));
+  EXPECT_EQ(quiet.steps, (std::vector<std::string>{"effects", "idle", "tasks", "deadline", "checkpoint", "workers"}));
   EXPECT_EQ(quiet.deadlineFor, 0);
   EXPECT_EQ(quiet.endedWith, -1);
 }
