@@ -114,8 +114,8 @@ TEST(StaticImageView, ResizingWithinOneKeyKeepsTheTask) {
   EXPECT_TRUE(first.isCancelled());
   EXPECT_NE(*view.generationTask(), first);
   generator.probe->open();
-  deliverMainQueue();
-  ASSERT_TRUE(view.cgImage());
+  // The superseded picture may reach the main queue first, and is dropped.
+  ASSERT_TRUE(deliverMainQueueUntil([&] { return view.cgImage().has_value(); }));
   EXPECT_EQ(view.cgImage()->width(), 1000);
   // The view stopped waiting for the superseded picture, but the cache still
   // makes and keeps it for others. Joining it here (it is in flight or held,
