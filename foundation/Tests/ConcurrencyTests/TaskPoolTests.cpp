@@ -342,6 +342,18 @@ TEST(Threads, WorkForAThreadOfItsOwnRunsInPlaceWhenTheSystemRefusesOne) {
   EXPECT_EQ(refusal.matched(), 1);
 }
 
+// A test's refusals are reported even when the last start before them was
+// refused too (by a test that ran earlier in the process).
+TEST(Threads, EachTestsRefusalsAreReportedWhateverTheLastStartWas) {
+  ExpectedIssues refusal("refused to start another thread");
+  for (int stretch = 0; stretch < 2; ++stretch) {
+    RefusedThreadStarts refused(1);
+    EXPECT_EQ(runOnThreadOfItsOwn([] { return std::this_thread::get_id(); }), std::this_thread::get_id());
+    EXPECT_EQ(refused.refused(), 1);
+  }
+  EXPECT_EQ(refusal.matched(), 2);
+}
+
 int threadNiceness() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); }
 
 // A lowered thread and the threads it starts run at the background
