@@ -164,9 +164,9 @@ TEST(StaticImageView, AGenerationTheSystemRefusedIsAskedAgainWhileTheLoadingView
   EXPECT_FALSE(view.cgImage());
 
   generator.probe->outcome = GeneratorProbe::Outcome::picture;
+  // The picture may come while the pause is still being advanced through.
   mainQueue()->advance(passiveGenerationRetryPause);
-  deliverMainQueue();
-  EXPECT_TRUE(view.cgImage());
+  EXPECT_TRUE(deliverMainQueueUntil([&] { return view.cgImage().has_value(); }));
   EXPECT_FALSE(view.isLoading());
   EXPECT_EQ(generator.probe->calls, 2);
 
