@@ -149,11 +149,15 @@ struct InotifyHub::Impl {
         [[maybe_unused]] auto read = ::read(wake, &count, sizeof count);
       }
       const auto now = std::chrono::steady_clock::now();
+      const auto interval = std::chrono::milliseconds(rescanMilliseconds.load());
       if (!rescanning) {
-        nextRescan = now + std::chrono::milliseconds(rescanMilliseconds.load());
+        nextRescan = now + interval;
       } else if (now >= nextRescan) {
-        nextRescan = now + std::chrono::milliseconds(rescanMilliseconds.load());
+        nextRescan = now + interval;
         for (const auto& subscriber : rescanned()) call(subscriber, [](InotifySubscriber& s) { s.onRescanDue(); });
+      } else {
+        // An interval shortened since the wait began counts from now.
+        nextRescan = std::min(nextRescan, now + interval);
       }
       if (ready <= 0 || !fds[0].revents) continue;
       const ssize_t length = ::read(inotify, buffer, sizeof buffer);
