@@ -256,6 +256,9 @@ TEST_F(CollectionCellTests, AnUpdateFromTheStoreRedrawsTheCellOnce) {
   view->needsDisplay = [&] { ++redraws; };
   view->setBounds({200, 300});
   view->setWindowScale(1.0);
+  // The photo's picture is made and kept by the cache: the update below
+  // shows it at once, in the same batch.
+  ASSERT_TRUE(environment.tracker->waitUntilIdle(20s));
 
   // Elsewhere the cell moved on to other values (each write redraws)...
   ResolvedPhoto other = photo();
@@ -266,6 +269,7 @@ TEST_F(CollectionCellTests, AnUpdateFromTheStoreRedrawsTheCellOnce) {
   redraws = 0;
   model->updateFromStore();
   EXPECT_EQ(redraws, 1);
+  EXPECT_TRUE(view->isThumbnailHidden()) << "the kept picture shows";
   EXPECT_FALSE(view->isStatusBadgeShown());
   EXPECT_EQ(view->metadataView()->currentSourceImages(), std::vector<SourceImage>{file});
   view->setWindowScale(std::nullopt);

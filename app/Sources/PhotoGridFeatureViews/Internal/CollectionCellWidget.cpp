@@ -85,6 +85,9 @@ void CollectionCellWidget::setUp() {
 }
 
 void CollectionCellWidget::display() {
+  // A run of the update redraws once, at its end, whatever it changed (a
+  // picture the cache already holds shows during it).
+  if (updating_) return;
   if (needsDisplay) needsDisplay();
 }
 
