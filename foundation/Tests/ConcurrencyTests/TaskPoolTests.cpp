@@ -72,6 +72,28 @@ struct Gate {
   void open() { pair.continuation.finish(); }
 };
 
+// Shortens the pool's idle timeout for one test.
+struct ShortIdleTimeout {
+  explicit ShortIdleTimeout(std::chrono::milliseconds timeout) { TaskPool::shared().setIdleTimeout(timeout); }
+  ~ShortIdleTimeout() { TaskPool::shared().setIdleTimeout(std::chrono::milliseconds(2000)); }
+};
+
+// Waits (two minutes at most: a guard, not a timing) until the pool holds
+// no more threads than those blocked and `spare` others, while `meanwhile`
+// runs between looks; answers whether it did.
+bool waitUntilPoolShrinks(std::size_t spare, const std::function<void()>& meanwhile = [] {
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}) {
+  auto& pool = TaskPool::shared();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto now = pool.statistics();
+    if (now.threads <= now.blocked + spare) return true;
+    meanwhile();
+  }
+  return false;
+}
+
 TEST(TaskPool, ItsCeilingFollowsTheHardwareThreadsAboveAFloor) {
   EXPECT_EQ(TaskPool::ceilingFor(1), 512u);
   EXPECT_EQ(TaskPool::ceilingFor(16), 512u);
@@ -86,6 +108,13 @@ TEST(TaskPool, AThreadTheSystemRefusesIsReportedOnceAndTheQueueWaits) {
   // and the work runs on the pool's threads once they are free or it gets
   // one again.
   auto& pool = TaskPool::shared();
+  // The workers an earlier burst left (up to the ceiling) end first: the
+  // pool asks for a thread only while it has room for one.
+  {
+    ShortIdleTimeout shortTimeout(std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitUntilPoolShrinks(TaskPool::spareIdleThreads()))
+        << pool.statistics().threads << " threads, " << pool.statistics().blocked << " blocked";
+  }
   // More than the threads it holds, so that it asks for more.
   const std::size_t count = pool.statistics().threads + 3 * pool.targetConcurrency();
   Gate gate;
@@ -122,6 +151,13 @@ TEST(TaskPool, ABurstOfBlockingJobsStaysWithinTheCeilingAndFinishesThemAll) {
   // wait, and the rest wait in the queue, taking no thread and no process
   // id, until the gate opens.
   auto& pool = TaskPool::shared();
+  // The pool reports its next saturation once it has been below its
+  // ceiling again: the workers an earlier burst left end first.
+  {
+    ShortIdleTimeout shortTimeout(std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitUntilPoolShrinks(TaskPool::spareIdleThreads()))
+        << pool.statistics().threads << " threads, " << pool.statistics().blocked << " blocked";
+  }
   const std::size_t ceiling = pool.ceiling();
   const std::size_t blockedBefore = pool.statistics().blocked;
   const std::size_t otherThreads = processThreads() - pool.statistics().threads;
@@ -211,28 +247,6 @@ TEST(TaskPool, WorkWaitingForTheWorkItStartedNeedsNoThreadPerLevel) {
   EXPECT_EQ(length, levels);
   EXPECT_EQ(seen.load(), levels);
   EXPECT_LE(pool.statistics().threads, pool.ceiling());
-}
-
-// Shortens the pool's idle timeout for one test.
-struct ShortIdleTimeout {
-  explicit ShortIdleTimeout(std::chrono::milliseconds timeout) { TaskPool::shared().setIdleTimeout(timeout); }
-  ~ShortIdleTimeout() { TaskPool::shared().setIdleTimeout(std::chrono::milliseconds(2000)); }
-};
-
-// Waits (two minutes at most: a guard, not a timing) until the pool holds
-// no more threads than those blocked and `spare` others, while `meanwhile`
-// runs between looks; answers whether it did.
-bool waitUntilPoolShrinks(std::size_t spare, const std::function<void()>& meanwhile = [] {
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}) {
-  auto& pool = TaskPool::shared();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const auto now = pool.statistics();
-    if (now.threads <= now.blocked + spare) return true;
-    meanwhile();
-  }
-  return false;
 }
 
 // Starts `count` tasks that all wait at `gate`, and waits until each runs:
