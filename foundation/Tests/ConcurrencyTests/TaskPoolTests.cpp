@@ -3,16 +3,20 @@
 #include "Concurrency/TaskPool.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -23,6 +27,7 @@
 #include "Concurrency/TaskGroup.h"
 #include "Concurrency/Threads.h"
 #include "IssueReporting/IssueReporting.h"
+#include "TestSupport/Waiting.h"
 
 namespace pelora {
 namespace {
@@ -262,6 +267,52 @@ std::vector<Task<void>> burstAtGate(std::size_t count, Gate& gate, Tally& tally)
   }
   EXPECT_TRUE(tally.waitUntil([&] { return tally.started == count; })) << tally.started << " of " << count;
   return tasks;
+}
+
+// The names of this process's threads.
+std::vector<std::string> threadNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(entry.path() / "comm"), name);
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST(TaskPool, AWorkerStartedFromANamedThreadDoesNotTakeItsName) {
+  // A thread starts with the name of the thread that starts it: workers
+  // started while the file watching's reader or a database's thread queues
+  // work would pass for more of those. Blocking work is queued from a named
+  // thread, one job at a time, until the pool has started workers for it.
+  auto& pool = TaskPool::shared();
+  Gate gate;
+  std::vector<Task<void>> tasks;
+  std::size_t started = 0;
+  std::thread named([&] {
+    ::pthread_setname_np(::pthread_self(), "pelora-named");
+    std::optional<std::size_t> threadsOnceNoneIdle;
+    for (int i = 0; i < 256 && started < 2; ++i) {
+      const auto before = pool.statistics();
+      if (!threadsOnceNoneIdle && before.idle == 0) threadsOnceNoneIdle = before.threads;
+      tasks.emplace_back([&] { gate.wait(); });
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      while (pool.statistics().blocked <= before.blocked && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+      if (threadsOnceNoneIdle) started = pool.statistics().threads - *threadsOnceNoneIdle;
+    }
+    // A worker takes its name once it runs, a moment after it was started.
+    const auto named = [] {
+      const auto names = threadNames();
+      return std::count(names.begin(), names.end(), "pelora-named");
+    };
+    EXPECT_TRUE(testing::turnUntil([&] { return named() == 1; }, [] {}, nullptr, std::chrono::seconds(20)))
+        << named() << " threads so named after " << started << " workers started";
+  });
+  named.join();
+  EXPECT_GE(started, 2u);
+  gate.open();
+  for (auto& task : tasks) task.wait();
 }
 
 TEST(TaskPool, AfterABurstItsIdleWorkersEndDownToTheSpareOnesAndComeBackForTheNext) {
