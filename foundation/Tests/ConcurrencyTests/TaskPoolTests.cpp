@@ -286,6 +286,13 @@ TEST(TaskPool, AWorkerStartedFromANamedThreadDoesNotTakeItsName) {
   // work would pass for more of those. Blocking work is queued from a named
   // thread, one job at a time, until the pool has started workers for it.
   auto& pool = TaskPool::shared();
+  // The workers an earlier burst left end first: the jobs would go to those
+  // instead of to workers started for them.
+  {
+    ShortIdleTimeout shortTimeout(std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitUntilPoolShrinks(TaskPool::spareIdleThreads()))
+        << pool.statistics().threads << " threads, " << pool.statistics().blocked << " blocked";
+  }
   Gate gate;
   std::vector<Task<void>> tasks;
   std::size_t started = 0;
