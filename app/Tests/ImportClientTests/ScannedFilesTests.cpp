@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "Concurrency/TaskPool.h"
@@ -63,7 +64,7 @@ class ScannedFilesTest : public testing::ImportDatabaseTest {
       auto [stream, continuation] = AsyncStream<ScanEvent>::makeStream();
       for (const auto& event : events) continuation.yield(event);
       continuation.finish();
-      ScannedFiles scanned(rootURL, stream, nullptr);
+      ScannedFiles scanned(rootURL, taken(stream), nullptr);
       ScannedFiles::Folders folders;
       std::set<RootURL> known;
       scanned.run(writer, folders, known);
@@ -71,6 +72,9 @@ class ScannedFilesTest : public testing::ImportDatabaseTest {
       return writer.written();
     });
   }
+
+  // The scan's events as the scanner takes them from the scan.
+  virtual AsyncStream<ScanEvent> taken(AsyncStream<ScanEvent> events) { return events; }
 
   // The file names of each photo's images, photos in id order.
   std::vector<std::vector<std::string>> photos() {
@@ -374,9 +378,10 @@ TEST_F(ScannedFilesRefusedReadTest, ABatchRefusedPartWayStaysUnfinishedAndItsNex
 }
 
 // Reads that wait: the read of "A.JPG" goes on only once the read of
-// "B.JPG" has begun (or after 10 s). The first file's read takes a moment,
-// so that the scan's later events are surely at hand when "A.JPG" is taken:
-// only events the scan has produced are read ahead.
+// "B.JPG" has begun (or after 10 s), and the read of "First.JPG" only once
+// the scanner has taken every event of the scan (or after 10 s), so that
+// the later files are surely at hand when "A.JPG" is taken: only events the
+// scan has produced are read ahead.
 class ScannedFilesReadAheadTest : public ScannedFilesTest {
  protected:
   struct Reads {
@@ -384,8 +389,14 @@ class ScannedFilesReadAheadTest : public ScannedFilesTest {
     std::condition_variable changed;
     std::vector<std::string> begun;
     bool nextBegunDuringFirst = false;
-    // Whether another read had begun by the end of the first file's.
+    // Whether another read had begun by the end of the first file's, and
+    // whether the first file was read on the thread that runs the scan (as
+    // it was added, not ahead).
     bool othersBegunDuringFirst = false;
+    bool firstReadByTheScan = false;
+    // Whether the scanner has taken the event after the last file.
+    bool everyEventTaken = false;
+    std::thread::id scanThread;
     // How many reads had begun at each preparation, and how many of the
     // first preparations answer that reads may not go ahead.
     std::vector<std::size_t> preparedAfter;
@@ -399,11 +410,9 @@ class ScannedFilesReadAheadTest : public ScannedFilesTest {
       reads->begun.push_back(name);
       reads->changed.notify_all();
       if (name == "First.JPG") {
-        lock.unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        lock.lock();
+        reads->firstReadByTheScan = std::this_thread::get_id() == reads->scanThread;
+        reads->changed.wait_for(lock, std::chrono::seconds(10), [&] { return reads->everyEventTaken; });
         reads->othersBegunDuringFirst = reads->begun.size() > 1;
-        return ImageMetadata{.originalFileName = name};
       }
       if (name == "A.JPG")
         reads->nextBegunDuringFirst = reads->changed.wait_for(lock, std::chrono::seconds(10), [&] {
@@ -411,12 +420,34 @@ class ScannedFilesReadAheadTest : public ScannedFilesTest {
         });
       return ImageMetadata{.originalFileName = name};
     };
+    // Asked on the thread that runs the scan.
     client.prepareReadsAhead = [reads = waiting] {
       std::lock_guard lock(reads->mutex);
+      reads->scanThread = std::this_thread::get_id();
       reads->preparedAfter.push_back(reads->begun.size());
       return reads->preparedAfter.size() > reads->refusedPreparations;
     };
     values.set<ImageInfoClient>(client);
+  }
+  // The scanner moves each event into its look-ahead before it takes the
+  // next one from the scan: once it takes the commit that ends the scan,
+  // every file is in its look-ahead.
+  AsyncStream<ScanEvent> taken(AsyncStream<ScanEvent> events) override {
+    return events.map([reads = waiting](ScanEvent event) {
+      if (std::holds_alternative<ScanEvent::Commit>(event.value)) {
+        std::lock_guard lock(reads->mutex);
+        reads->everyEventTaken = true;
+        reads->changed.notify_all();
+      }
+      return event;
+    });
+  }
+  // A scan that finds `names` in this order, then commits.
+  PhotoWriter::Written scanFiles(const std::vector<std::string>& names) {
+    std::vector<ScanEvent> events;
+    for (const auto& name : names) events.push_back(ScanEvent::found(file(name)));
+    events.push_back(ScanEvent::commit());
+    return scan(events);
   }
   std::shared_ptr<Reads> waiting = std::make_shared<Reads>();
 };
@@ -425,12 +456,10 @@ class ScannedFilesReadAheadTest : public ScannedFilesTest {
 // live one starts ExifTool then, ahead of the reads' threads), and not for
 // a scan that reads nothing.
 TEST_F(ScannedFilesReadAheadTest, TheReaderIsPreparedOnceBeforeTheFirstReadAheadAndNotForAScanThatReadsNothing) {
-  const std::vector<ScanEvent> events{ScanEvent::found(file("First.JPG")), ScanEvent::found(file("A.JPG")),
-                                      ScanEvent::found(file("B.JPG"))};
-  EXPECT_EQ(scan(events).imported.size(), 3u);
+  EXPECT_EQ(scanFiles({"First.JPG", "A.JPG", "B.JPG"}).imported.size(), 3u);
   EXPECT_EQ(waiting->preparedAfter, (std::vector<std::size_t>{0}));
-  EXPECT_TRUE(waiting->othersBegunDuringFirst);
-  EXPECT_TRUE(scan(events).imported.empty());
+  EXPECT_TRUE(waiting->nextBegunDuringFirst) << "the reads did not go ahead";
+  EXPECT_TRUE(scanFiles({"First.JPG", "A.JPG", "B.JPG"}).imported.empty());
   EXPECT_EQ(waiting->preparedAfter, (std::vector<std::size_t>{0})) << "every file is stored: nothing to read";
 }
 
@@ -439,9 +468,9 @@ TEST_F(ScannedFilesReadAheadTest, TheReaderIsPreparedOnceBeforeTheFirstReadAhead
 // until it lets the reads go ahead.
 TEST_F(ScannedFilesReadAheadTest, WhileTheReaderIsNotReadyFilesAreReadOneAtATime) {
   waiting->refusedPreparations = 1;
-  const auto written = scan({ScanEvent::found(file("First.JPG")), ScanEvent::found(file("A.JPG")),
-                             ScanEvent::found(file("B.JPG")), ScanEvent::found(file("C.JPG"))});
+  const auto written = scanFiles({"First.JPG", "A.JPG", "B.JPG", "C.JPG"});
   EXPECT_EQ(written.imported.size(), 4u);
+  EXPECT_TRUE(waiting->firstReadByTheScan) << "read ahead while the reader was not ready";
   EXPECT_FALSE(waiting->othersBegunDuringFirst) << "read ahead while the reader was not ready";
   EXPECT_EQ(waiting->preparedAfter, (std::vector<std::size_t>{0, 1}));
   EXPECT_TRUE(waiting->nextBegunDuringFirst) << "once ready, the next files are read ahead again";
@@ -449,8 +478,7 @@ TEST_F(ScannedFilesReadAheadTest, WhileTheReaderIsNotReadyFilesAreReadOneAtATime
 }
 
 TEST_F(ScannedFilesReadAheadTest, TheNextFilesAreReadWhileOneIsAndAddedInScanOrder) {
-  auto written = scan({ScanEvent::found(file("First.JPG")), ScanEvent::found(file("A.JPG")),
-                       ScanEvent::found(file("B.JPG")), ScanEvent::found(file("C.JPG"))});
+  auto written = scanFiles({"First.JPG", "A.JPG", "B.JPG", "C.JPG"});
   EXPECT_TRUE(waiting->nextBegunDuringFirst);
   EXPECT_EQ(written.imported.size(), 4u);
   EXPECT_EQ(waiting->begun.size(), 4u) << "each file read once";

@@ -256,6 +256,9 @@ TEST_F(CollectionCellTests, AnUpdateFromTheStoreRedrawsTheCellOnce) {
   view->needsDisplay = [&] { ++redraws; };
   view->setBounds({200, 300});
   view->setWindowScale(1.0);
+  // The photo's picture is made and kept by the cache: the update below
+  // shows it at once, in the same batch.
+  ASSERT_TRUE(environment.tracker->waitUntilIdle(20s));
 
   // Elsewhere the cell moved on to other values (each write redraws)...
   ResolvedPhoto other = photo();
@@ -266,6 +269,7 @@ TEST_F(CollectionCellTests, AnUpdateFromTheStoreRedrawsTheCellOnce) {
   redraws = 0;
   model->updateFromStore();
   EXPECT_EQ(redraws, 1);
+  EXPECT_TRUE(view->isThumbnailHidden()) << "the kept picture shows";
   EXPECT_FALSE(view->isStatusBadgeShown());
   EXPECT_EQ(view->metadataView()->currentSourceImages(), std::vector<SourceImage>{file});
   view->setWindowScale(std::nullopt);
@@ -568,7 +572,11 @@ TEST_F(CollectionCellTests, APhotoWhoseFileCannotBeReadShowsSoUntilARenderMakesA
   model->apply(std::nullopt, photo(), std::nullopt);
   EXPECT_EQ(*environment.renders, 1);
 
-  // The file reads again, and the stage's render made a picture.
+  // The file reads again, and the stage's render made a picture. That is
+  // later than the cell's own asks above have ended: an ask still under way,
+  // which found the file unreadable, would be joined by the cell's next one
+  // for the same picture instead of a new render.
+  ASSERT_TRUE(environment.tracker->waitUntilIdle(20s));
   *environment.unreadable = false;
   model->unreadablePhotos().withLock(
       [](UnreadablePhotos& photos) { photos.note(*photo().imageSourceReference(), std::nullopt); });
@@ -579,6 +587,38 @@ TEST_F(CollectionCellTests, APhotoWhoseFileCannotBeReadShowsSoUntilARenderMakesA
   EXPECT_EQ(view->toolTip(), std::nullopt);
   EXPECT_FALSE(view->isStatusBadgeShown());
   EXPECT_GT(paintCell().pixelColor(100, 88).red(), 60);  // the rendered gray
+  view->setWindowScale(std::nullopt);
+  environment.clock()->run();
+}
+
+// A failure noted and forgotten again within one turn of the main queue:
+// the cell read the sentence in an update of its own meanwhile, and the
+// observation's turn, which finds the value it saw last, tells nothing.
+TEST_F(CollectionCellTests, ASentenceForgottenBeforeTheObservationsTurnDoesNotStayShown) {
+  const std::string sentence = "The file could not be read as an image: the file is empty.";
+  auto s = store();
+  auto model = CollectionCellModel::make(s->view(), 3, layout);
+  auto view = CollectionCellWidget::make(model);
+  view->setBounds({200, 300});
+  view->setWindowScale(1.0);
+  view->layout();
+  model->apply(std::nullopt, photo(), std::nullopt);
+  for (int i = 0; i < 10 && !view->staticImageView().hasImage(); ++i) environment.deliver();
+  ASSERT_TRUE(view->staticImageView().hasImage());
+  environment.mainQueue()->run();
+  const ImageSourceReference source = *photo().imageSourceReference();
+
+  // A render elsewhere could not read the file; the cell updates (its
+  // canvas changed) before the observation's turn, and shows the sentence.
+  model->unreadablePhotos().withLock([&](UnreadablePhotos& photos) { photos.note(source, sentence); });
+  layout->canvasColor.set(CanvasColor::white);
+  EXPECT_EQ(view->unreadableSentence(), sentence);
+  // The next render made a picture, still before that turn.
+  model->unreadablePhotos().withLock([&](UnreadablePhotos& photos) { photos.note(source, std::nullopt); });
+  environment.mainQueue()->run();
+  EXPECT_EQ(view->unreadableSentence(), std::nullopt);
+  EXPECT_FALSE(view->isStatusBadgeShown());
+  EXPECT_EQ(view->toolTip(), std::nullopt);
   view->setWindowScale(std::nullopt);
   environment.clock()->run();
 }

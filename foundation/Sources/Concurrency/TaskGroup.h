@@ -150,16 +150,16 @@ class TaskGroup {
 
   void waitLocked(std::unique_lock<std::mutex>& lock) {
     if (TaskPool::isWorkerThread() && !state_->unstarted.empty() && TaskPool::shared().isSaturated()) {
-      while (!state_->unstarted.empty()) {
-        auto start = std::move(state_->unstarted.front());
-        state_->unstarted.pop_front();
-        lock.unlock();
-        const bool ran = start->runHere();
-        start.reset();
-        lock.lock();
-        // A child ended here: the caller looks at the group again.
-        if (ran) return;
-      }
+      auto start = std::move(state_->unstarted.front());
+      state_->unstarted.pop_front();
+      lock.unlock();
+      start->runHere();
+      start.reset();
+      lock.lock();
+      // Whether it ran here or had started elsewhere, a child may have
+      // ended while the lock was released, with nobody to wake: the caller
+      // looks at the group again before it waits.
+      return;
     }
     detail::Waiter waiter;
     state_->waiter = &waiter;

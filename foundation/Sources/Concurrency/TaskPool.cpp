@@ -1,5 +1,8 @@
 #include "Concurrency/TaskPool.h"
 
+#include <errno.h>
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,6 +22,15 @@
 
 namespace pelora {
 namespace {
+
+// A thread starts with the name of the thread that starts it: the pool's
+// threads, started from whichever thread queues work, would pass for the
+// threads that name themselves (the file watching's reader, a database's).
+// They carry the program's name, as threads that name nothing do.
+void takeTheProgramsName() {
+  const std::string name = std::string(program_invocation_short_name).substr(0, 15);
+  ::pthread_setname_np(::pthread_self(), name.c_str());
+}
 
 thread_local bool onWorkerThread = false;
 
@@ -131,6 +143,7 @@ struct TaskPool::State {
 
   void workerLoop(TaskPool* pool) {
     onWorkerThread = true;
+    takeTheProgramsName();
     const auto slot = std::make_shared<IdleSlot>();
     std::unique_lock lock(mutex);
     for (;;) {
@@ -184,6 +197,7 @@ struct TaskPool::State {
   }
 
   void monitorLoop(TaskPool* pool) {
+    takeTheProgramsName();
     std::unique_lock lock(mutex);
     auto interval = std::chrono::steady_clock::duration(monitorFirstInterval);
     for (;;) {

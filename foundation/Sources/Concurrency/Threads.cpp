@@ -112,6 +112,9 @@ bool lowerThreadPriority() {
 }
 
 RefusedThreadStarts::RefusedThreadStarts(int count) {
+  // The refusals made here are a stretch of their own, reported once
+  // whether or not a thread started since an earlier stretch ended.
+  refusing.store(false);
   refusalsMade.store(0);
   refusalsLeft.store(count);
 }

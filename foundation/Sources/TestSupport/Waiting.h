@@ -17,10 +17,11 @@ class TestScheduler;
 namespace pelora::testing {
 
 // Runs `turn` (what hands waiting work on: the main queue, the toolkit's
-// events) until `done` holds, at most until `limit` has passed. Between
+// events; nothing, for work that goes on by itself, such as another
+// process) until `done` holds, at most until `limit` has passed. Between
 // turns it waits for `queue` (the test main queue, when given) to hold a
-// job, a few milliseconds at most, rather than sleeping. Answers whether
-// `done` held.
+// job, a few milliseconds at most, or else a millisecond, rather than
+// sleeping or spinning. Answers whether `done` held.
 bool turnUntil(const std::function<bool()>& done, const std::function<void()>& turn,
                const std::shared_ptr<TestScheduler>& queue = nullptr,
                std::chrono::milliseconds limit = std::chrono::seconds(10));

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -108,14 +109,30 @@ TEST(ReservedThreads, ARefusedThreadEndsTheReservingAndIsReportedOnce) {
   EXPECT_EQ(refusal.matched(), 1);
 }
 
+// The ids of this process's threads.
+std::set<std::string> threadIds() {
+  std::set<std::string> ids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ids.insert(entry.path().filename().string());
+  return ids;
+}
+
 TEST(ReservedThreads, ThreadsNeverHandedAStartEndWithTheirReserve) {
-  const std::size_t before = testing::processThreadCount();
+  // The reserve's threads are told by their ids: the task pool's idle
+  // workers, which earlier tests left, may end meanwhile.
+  const auto before = threadIds();
+  std::set<std::string> started;
   {
     const auto reserve = ThreadReserve::make();
     ASSERT_EQ(reserve->add(5), 5);
-    EXPECT_GE(testing::processThreadCount(), before + 5);
+    for (const auto& id : threadIds())
+      if (!before.contains(id)) started.insert(id);
+    EXPECT_GE(started.size(), 5u);
   }
-  EXPECT_LE(testing::processThreadCount(), before);
+  const auto after = threadIds();
+  std::size_t left = 0;
+  for (const auto& id : started) left += after.contains(id);
+  EXPECT_LE(left + 5, started.size()) << left << " of the " << started.size() << " threads started are still there";
 }
 
 // A library that cannot take a refusal (here: this executable, whose
@@ -137,11 +154,14 @@ TEST(ReservedThreads, AServedLibrarysStartBeyondItsReserveWaitsForTheSystemRathe
         std::string reason;
         auto limit = testing::PidsLimit::hold(0, reason);
         if (!limit) std::_Exit(4);
+        const int held = limit->tasks();
         pthread_t first{};
         pthread_t second{};
         if (::pthread_create(&first, nullptr, &answerSeven, nullptr) != 0) std::_Exit(5);  // the reserved one
         ::pthread_join(first, nullptr);
-        // The reserved thread has ended, which leaves room for this one.
+        // The reserved thread has ended, which leaves room for this one once
+        // its task has left the group (a moment after the join returns).
+        while (limit->tasks() >= held) std::this_thread::yield();
         std::atomic<bool> lifted{false};
         std::thread lifter([&] {
           while (limit->refusals() == 0) std::this_thread::yield();

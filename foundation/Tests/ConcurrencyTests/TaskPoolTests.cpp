@@ -3,16 +3,20 @@
 #include "Concurrency/TaskPool.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -23,6 +27,7 @@
 #include "Concurrency/TaskGroup.h"
 #include "Concurrency/Threads.h"
 #include "IssueReporting/IssueReporting.h"
+#include "TestSupport/Waiting.h"
 
 namespace pelora {
 namespace {
@@ -72,6 +77,28 @@ struct Gate {
   void open() { pair.continuation.finish(); }
 };
 
+// Shortens the pool's idle timeout for one test.
+struct ShortIdleTimeout {
+  explicit ShortIdleTimeout(std::chrono::milliseconds timeout) { TaskPool::shared().setIdleTimeout(timeout); }
+  ~ShortIdleTimeout() { TaskPool::shared().setIdleTimeout(std::chrono::milliseconds(2000)); }
+};
+
+// Waits (two minutes at most: a guard, not a timing) until the pool holds
+// no more threads than those blocked and `spare` others, while `meanwhile`
+// runs between looks; answers whether it did.
+bool waitUntilPoolShrinks(std::size_t spare, const std::function<void()>& meanwhile = [] {
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}) {
+  auto& pool = TaskPool::shared();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto now = pool.statistics();
+    if (now.threads <= now.blocked + spare) return true;
+    meanwhile();
+  }
+  return false;
+}
+
 TEST(TaskPool, ItsCeilingFollowsTheHardwareThreadsAboveAFloor) {
   EXPECT_EQ(TaskPool::ceilingFor(1), 512u);
   EXPECT_EQ(TaskPool::ceilingFor(16), 512u);
@@ -86,6 +113,13 @@ TEST(TaskPool, AThreadTheSystemRefusesIsReportedOnceAndTheQueueWaits) {
   // and the work runs on the pool's threads once they are free or it gets
   // one again.
   auto& pool = TaskPool::shared();
+  // The workers an earlier burst left (up to the ceiling) end first: the
+  // pool asks for a thread only while it has room for one.
+  {
+    ShortIdleTimeout shortTimeout(std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitUntilPoolShrinks(TaskPool::spareIdleThreads()))
+        << pool.statistics().threads << " threads, " << pool.statistics().blocked << " blocked";
+  }
   // More than the threads it holds, so that it asks for more.
   const std::size_t count = pool.statistics().threads + 3 * pool.targetConcurrency();
   Gate gate;
@@ -122,6 +156,13 @@ TEST(TaskPool, ABurstOfBlockingJobsStaysWithinTheCeilingAndFinishesThemAll) {
   // wait, and the rest wait in the queue, taking no thread and no process
   // id, until the gate opens.
   auto& pool = TaskPool::shared();
+  // The pool reports its next saturation once it has been below its
+  // ceiling again: the workers an earlier burst left end first.
+  {
+    ShortIdleTimeout shortTimeout(std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitUntilPoolShrinks(TaskPool::spareIdleThreads()))
+        << pool.statistics().threads << " threads, " << pool.statistics().blocked << " blocked";
+  }
   const std::size_t ceiling = pool.ceiling();
   const std::size_t blockedBefore = pool.statistics().blocked;
   const std::size_t otherThreads = processThreads() - pool.statistics().threads;
@@ -213,28 +254,6 @@ TEST(TaskPool, WorkWaitingForTheWorkItStartedNeedsNoThreadPerLevel) {
   EXPECT_LE(pool.statistics().threads, pool.ceiling());
 }
 
-// Shortens the pool's idle timeout for one test.
-struct ShortIdleTimeout {
-  explicit ShortIdleTimeout(std::chrono::milliseconds timeout) { TaskPool::shared().setIdleTimeout(timeout); }
-  ~ShortIdleTimeout() { TaskPool::shared().setIdleTimeout(std::chrono::milliseconds(2000)); }
-};
-
-// Waits (two minutes at most: a guard, not a timing) until the pool holds
-// no more threads than those blocked and `spare` others, while `meanwhile`
-// runs between looks; answers whether it did.
-bool waitUntilPoolShrinks(std::size_t spare, const std::function<void()>& meanwhile = [] {
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}) {
-  auto& pool = TaskPool::shared();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const auto now = pool.statistics();
-    if (now.threads <= now.blocked + spare) return true;
-    meanwhile();
-  }
-  return false;
-}
-
 // Starts `count` tasks that all wait at `gate`, and waits until each runs:
 // the pool must find a thread for every one, however many it let go.
 std::vector<Task<void>> burstAtGate(std::size_t count, Gate& gate, Tally& tally) {
@@ -248,6 +267,59 @@ std::vector<Task<void>> burstAtGate(std::size_t count, Gate& gate, Tally& tally)
   }
   EXPECT_TRUE(tally.waitUntil([&] { return tally.started == count; })) << tally.started << " of " << count;
   return tasks;
+}
+
+// The names of this process's threads.
+std::vector<std::string> threadNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(entry.path() / "comm"), name);
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST(TaskPool, AWorkerStartedFromANamedThreadDoesNotTakeItsName) {
+  // A thread starts with the name of the thread that starts it: workers
+  // started while the file watching's reader or a database's thread queues
+  // work would pass for more of those. Blocking work is queued from a named
+  // thread, one job at a time, until the pool has started workers for it.
+  auto& pool = TaskPool::shared();
+  // The workers an earlier burst left end first: the jobs would go to those
+  // instead of to workers started for them.
+  {
+    ShortIdleTimeout shortTimeout(std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitUntilPoolShrinks(TaskPool::spareIdleThreads()))
+        << pool.statistics().threads << " threads, " << pool.statistics().blocked << " blocked";
+  }
+  Gate gate;
+  std::vector<Task<void>> tasks;
+  std::size_t started = 0;
+  std::thread named([&] {
+    ::pthread_setname_np(::pthread_self(), "pelora-named");
+    std::optional<std::size_t> threadsOnceNoneIdle;
+    for (int i = 0; i < 256 && started < 2; ++i) {
+      const auto before = pool.statistics();
+      if (!threadsOnceNoneIdle && before.idle == 0) threadsOnceNoneIdle = before.threads;
+      tasks.emplace_back([&] { gate.wait(); });
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      while (pool.statistics().blocked <= before.blocked && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+      if (threadsOnceNoneIdle) started = pool.statistics().threads - *threadsOnceNoneIdle;
+    }
+    // A worker takes its name once it runs, a moment after it was started.
+    const auto named = [] {
+      const auto names = threadNames();
+      return std::count(names.begin(), names.end(), "pelora-named");
+    };
+    EXPECT_TRUE(testing::turnUntil([&] { return named() == 1; }, [] {}, nullptr, std::chrono::seconds(20)))
+        << named() << " threads so named after " << started << " workers started";
+  });
+  named.join();
+  EXPECT_GE(started, 2u);
+  gate.open();
+  for (auto& task : tasks) task.wait();
 }
 
 TEST(TaskPool, AfterABurstItsIdleWorkersEndDownToTheSpareOnesAndComeBackForTheNext) {
@@ -340,6 +412,18 @@ TEST(Threads, WorkForAThreadOfItsOwnRunsInPlaceWhenTheSystemRefusesOne) {
   thread.join();
   EXPECT_EQ(refused.refused(), 2);
   EXPECT_EQ(refusal.matched(), 1);
+}
+
+// A test's refusals are reported even when the last start before them was
+// refused too (by a test that ran earlier in the process).
+TEST(Threads, EachTestsRefusalsAreReportedWhateverTheLastStartWas) {
+  ExpectedIssues refusal("refused to start another thread");
+  for (int stretch = 0; stretch < 2; ++stretch) {
+    RefusedThreadStarts refused(1);
+    EXPECT_EQ(runOnThreadOfItsOwn([] { return std::this_thread::get_id(); }), std::this_thread::get_id());
+    EXPECT_EQ(refused.refused(), 1);
+  }
+  EXPECT_EQ(refusal.matched(), 2);
 }
 
 int threadNiceness() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +102,51 @@ TEST(FolderTreeWatch, AMoveInsideIsOneMoveAndMovesAcrossTheEdgeAreChanges) {
   touch(root / "C.peloraproject" / "Project.sqlite");
   EXPECT_TRUE(recorder.waitFor("changed " + (root / "C.peloraproject" / "Project.sqlite").string()));
   EXPECT_EQ(recorder.count("moved "), 1);
+}
+
+// A rename is queued as its moved-from and then its moved-to, and a read
+// can end between the two. The reader is held in a handler while renames
+// queue up behind one lone event: with names of less than 16 bytes every
+// event takes 32 bytes, a read takes 512 of them, and so the first read
+// after the hold ends with the moved-from of a rename whose moved-to comes
+// in the next.
+TEST(FolderTreeWatch, ARenameSplitBetweenTwoReadsIsOneMove) {
+  testing::TemporaryDirectory scratch;
+  auto root = scratch.path();
+  constexpr int kRenames = 300;
+  for (int i = 0; i < kRenames; ++i) touch(root / ("a" + std::to_string(i)));
+  TreeRecorder recorder;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false, released = false;
+  auto handlers = recorder.handlers();
+  handlers.onItemChanged = [&, record = handlers.onItemChanged](const std::string& path) {
+    record(path);
+    if (path != (root / "gate").string()) return;
+    std::unique_lock lock(mutex);
+    held = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
+  };
+  std::optional<FolderTreeWatch> watch(std::in_place, root.string(), handlers);
+  // A link's creation is one event.
+  std::filesystem::create_symlink("nowhere", root / "gate");
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return held; }));
+  }
+  std::filesystem::create_symlink("nowhere", root / "odd");
+  for (int i = 0; i < kRenames; ++i) std::filesystem::rename(root / ("a" + std::to_string(i)), root / ("b" + std::to_string(i)));
+  std::filesystem::create_symlink("nowhere", root / "marker");
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  EXPECT_TRUE(recorder.waitFor("changed " + (root / "marker").string()));
+  EXPECT_EQ(recorder.count("moved "), kRenames);
+  EXPECT_EQ(recorder.count("changed "), 3) << "gate, odd and marker only";
+  watch.reset();
 }
 
 TEST(FolderTreeWatch, AFolderMovedOutOfTheTreeIsNoLongerReported) {

@@ -115,6 +115,29 @@ TEST(SingleFolderWatch, WithoutFreeWatchesMovesAndTheDeletionAreFoundByRescannin
   EXPECT_TRUE(detail::InotifyHub::isLiveWatchingLimited());
 }
 
+// A rescan already waited for comes no later than a shortened interval
+// allows. The folder's own watch is live and its parent's is refused, so
+// its move is seen at once (the reader has taken the 30 s wait by then),
+// and its deletion only by a rescan.
+TEST(SingleFolderWatch, AShortenedRescanIntervalCountsForAWatchAlreadyRescanning) {
+  testing::TemporaryDirectory scratch;
+  auto folder = scratch.path() / "Projects";
+  std::filesystem::create_directory(folder);
+  detail::InotifyHub::setRescanInterval(std::chrono::seconds(30));
+  detail::InotifyHub::limitWatchesForTesting(1);
+  Recorder recorder;
+  {
+    SingleFolderWatch watch(folder.string(), &Recorder::deliverNow, recorder.handlers());
+    std::filesystem::rename(folder, scratch.path() / "Moved");
+    EXPECT_EQ(recorder.next(), "move " + (scratch.path() / "Moved").string());
+    detail::InotifyHub::setRescanInterval(std::chrono::milliseconds(20));
+    std::filesystem::remove(scratch.path() / "Moved");
+    EXPECT_EQ(recorder.next(), "deleted");
+  }
+  detail::InotifyHub::limitWatchesForTesting(std::nullopt);
+  detail::InotifyHub::setRescanInterval(std::chrono::seconds(30));
+}
+
 TEST(SingleFolderWatch, WatchesOfOneFolderShareTheKernelWatchAndEachEndsOnlyItsOwn) {
   testing::TemporaryDirectory scratch;
   auto folder = scratch.path() / "Projects";

@@ -128,24 +128,35 @@ TEST_F(PixelMemoryTest, ReleasingFreedMemoryGivesBackTheKeptAndPooledBlocks) {
 // defaults would, after a large block was freed, serve later blocks of its
 // size from the arenas and keep them there, keep up to twice that size free
 // at the end of a heap, and give every thread an arena of its own.
+// The heaps are measured while the releaser is quiet: a trim of its own
+// (asked by an earlier test, or its idle release) would give back the free
+// pages the tests count on. A trim asked for now runs after whatever it is
+// doing, and work noted now puts its idle release off for its delay.
 struct ProcessAllocator : ::testing::Test {
   void SetUp() override {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "sanitized builds allocate through the sanitizer";
 #endif
+    trimFreedHeapSoon();
+    ASSERT_TRUE(waitForFreedMemoryReleases(std::chrono::seconds(30)));
+    noteFreedMemoryWork(false);
   }
 };
 
 TEST_F(ProcessAllocator, LargeBlocksAreMappedOnTheirOwnEveryTimeWithoutTheHostSettingItUp) {
   const auto mapped = [] { return ::mallinfo2().hblkhd; };
-  const std::size_t before = mapped();
+  // A block is mapped only when no free chunk of the heaps can hold it, and
+  // the tests before this one may have left a hundred megabytes and more
+  // free in them: the block asked for is larger than all of that.
+  const std::size_t size = 8 * kMB + ::mallinfo2().fordblks;
   for (int round = 0; round < 3; ++round) {
-    void* block = std::malloc(8 * kMB);
+    const std::size_t before = mapped();
+    void* block = std::malloc(size);
     ASSERT_NE(block, nullptr);
-    std::memset(block, 1, 8 * kMB);
-    EXPECT_GE(mapped(), before + 8 * kMB) << "round " << round;
+    const std::size_t held = mapped();
+    EXPECT_GE(held, before + size) << "round " << round;
     std::free(block);
-    EXPECT_EQ(mapped(), before) << "round " << round;
+    EXPECT_LE(mapped() + size, held) << "round " << round;
   }
 }
 
@@ -278,6 +289,10 @@ TEST_F(FreedMemoryReleaseTest, BlocksKeptAfterTheWorkGoBackOnceItHasBeenIdleForT
 }
 
 TEST_F(FreedMemoryReleaseTest, KeptBlocksStayWhileTheWorkGoesOn) {
+  // Work comes first, so that the idle time counts from it: the tests before
+  // may have left their kept blocks idle for longer than the delay set here,
+  // and shortening it would release them at once.
+  { const auto plane = PixelMemory::allocate(24 * kMB, false); }
   setIdleReleaseDelay(std::chrono::seconds(2));
   const auto before = PixelMemory::statistics();
   const auto releasesBefore = freedMemoryReleaseStatistics().releases;
@@ -286,8 +301,8 @@ TEST_F(FreedMemoryReleaseTest, KeptBlocksStayWhileTheWorkGoesOn) {
     { const auto plane = PixelMemory::allocate(24 * kMB, false); }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  // One block mapped, then handed out again each time.
-  EXPECT_EQ(PixelMemory::statistics().mappings, before.mappings + 1);
+  // The first block, kept, is handed out again each time.
+  EXPECT_EQ(PixelMemory::statistics().mappings, before.mappings);
   EXPECT_EQ(freedMemoryReleaseStatistics().releases, releasesBefore);
   EXPECT_EQ(PixelMemory::statistics().keptBytes, 24 * kMB);
 }

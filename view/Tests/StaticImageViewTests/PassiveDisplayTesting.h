@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -23,6 +24,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "StaticImageView/PassiveDisplayImage.h"
+#include "TestSupport/Waiting.h"
 
 namespace pelora {
 
@@ -136,6 +138,14 @@ inline void deliverMainQueue() {
   using namespace std::chrono_literals;
   if (!mainQueue()->waitForPending(20s)) throw std::runtime_error("nothing reached the main queue");
   mainQueue()->run();
+}
+
+// Runs what generations send to the main queue until `done` holds (at most
+// 20 s); answers whether it did. While another generation is in flight, the
+// first job to arrive may be one that lands nowhere (a superseded picture
+// on its way), so one job arriving tells nothing of the one awaited.
+inline bool deliverMainQueueUntil(const std::function<bool()>& done) {
+  return testing::turnUntil(done, [] { mainQueue()->run(); }, mainQueue(), std::chrono::seconds(20));
 }
 
 // Installs a passive cache of its own for the life of a test.

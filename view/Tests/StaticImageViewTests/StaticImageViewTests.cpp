@@ -114,8 +114,8 @@ TEST(StaticImageView, ResizingWithinOneKeyKeepsTheTask) {
   EXPECT_TRUE(first.isCancelled());
   EXPECT_NE(*view.generationTask(), first);
   generator.probe->open();
-  deliverMainQueue();
-  ASSERT_TRUE(view.cgImage());
+  // The superseded picture may reach the main queue first, and is dropped.
+  ASSERT_TRUE(deliverMainQueueUntil([&] { return view.cgImage().has_value(); }));
   EXPECT_EQ(view.cgImage()->width(), 1000);
   // The view stopped waiting for the superseded picture, but the cache still
   // makes and keeps it for others. Joining it here (it is in flight or held,
@@ -164,9 +164,9 @@ TEST(StaticImageView, AGenerationTheSystemRefusedIsAskedAgainWhileTheLoadingView
   EXPECT_FALSE(view.cgImage());
 
   generator.probe->outcome = GeneratorProbe::Outcome::picture;
+  // The picture may come while the pause is still being advanced through.
   mainQueue()->advance(passiveGenerationRetryPause);
-  deliverMainQueue();
-  EXPECT_TRUE(view.cgImage());
+  EXPECT_TRUE(deliverMainQueueUntil([&] { return view.cgImage().has_value(); }));
   EXPECT_FALSE(view.isLoading());
   EXPECT_EQ(generator.probe->calls, 2);
 

@@ -188,9 +188,9 @@ TEST(StaticImageWidget, AGenerationTheSystemRefusedIsAskedAgainAfterAPause) {
 
   // The threads start again.
   generator.probe->outcome = GeneratorProbe::Outcome::picture;
+  // The picture may come while the pause is still being advanced through.
   mainQueue()->advance(passiveGenerationRetryPause);
-  deliverMainQueue();
-  ASSERT_TRUE(view.hasImage());
+  ASSERT_TRUE(deliverMainQueueUntil([&] { return view.hasImage(); }));
   EXPECT_EQ(generator.probe->calls, 3);
   EXPECT_EQ(counted.displayChanges, 1);
   EXPECT_EQ(mainQueue()->pendingCount(), 0u);

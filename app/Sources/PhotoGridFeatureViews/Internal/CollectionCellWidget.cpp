@@ -85,6 +85,9 @@ void CollectionCellWidget::setUp() {
 }
 
 void CollectionCellWidget::display() {
+  // A run of the update redraws once, at its end, whatever it changed (a
+  // picture the cache already holds shows during it).
+  if (updating_) return;
   if (needsDisplay) needsDisplay();
 }
 
@@ -137,11 +140,16 @@ void CollectionCellWidget::startObserving() {
   viewObserveTokens_.push_back(layout.photoGridMode.observe(rerun));
   viewObserveTokens_.push_back(layout.photoMetadataLayout.observe(rerun));
   auditionSubscription_ = model_->audition().observe([rerun](const std::optional<Audition>&) { rerun(); });
+  observeUnreadablePhotos();
+  observeMetadataModel();
+  scheduleUpdate();
+}
+
+void CollectionCellWidget::observeUnreadablePhotos() {
+  std::weak_ptr<CollectionCellWidget> weak = weak_from_this();
   unreadableSubscription_ = model_->unreadablePhotos().observe([weak](const UnreadablePhotos&) {
     if (auto view = weak.lock()) view->unreadablePhotosChanged();
   });
-  observeMetadataModel();
-  scheduleUpdate();
 }
 
 void CollectionCellWidget::observeMetadataModel() {
@@ -195,7 +203,15 @@ void CollectionCellWidget::updateFromModel() {
   } else {
     staticImageView_->setDisplayImage(model_->displayImage.get());
   }
-  unreadable_ = model_->unreadableSentence();
+  // An update reads the sentence as it is, perhaps before the observation's
+  // turn for its change: that turn compares with the value it saw last, and
+  // misses a change back to it (a failure noted and forgotten again before
+  // it ran would leave the sentence shown for good). A sentence changed
+  // under this read is observed anew from here on, and read again after.
+  if (model_->unreadableSentence() != unreadable_) {
+    observeUnreadablePhotos();
+    unreadable_ = model_->unreadableSentence();
+  }
   updateThumbnailVisibility();
   updateSelectionBorder();
   updateStatusBadge();

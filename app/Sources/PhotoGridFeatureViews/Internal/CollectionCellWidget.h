@@ -106,6 +106,7 @@ class CollectionCellWidget : public std::enable_shared_from_this<CollectionCellW
   void setUp();
   void startObserving();
   void stopObserving();
+  void observeUnreadablePhotos();
   void observeMetadataModel();
   // Runs updateFromModel now, or once more after the run in progress when a
   // change arrives during it (its own writes included).

@@ -32,6 +32,9 @@ std::atomic<std::int64_t> rescanMilliseconds{30'000};
 // Watches still allowed before ENOSPC; negative: no limit of the tests.
 std::atomic<int> watchesAvailableForTesting{-1};
 
+// How long a batch that ends with a moved-from waits for its moved-to.
+constexpr int kMovedToWaitMilliseconds = 20;
+
 // The events a subscriber gets whatever its mask.
 constexpr std::uint32_t kAlwaysDelivered = IN_IGNORED | IN_Q_OVERFLOW | IN_UNMOUNT;
 
@@ -149,23 +152,38 @@ struct InotifyHub::Impl {
         [[maybe_unused]] auto read = ::read(wake, &count, sizeof count);
       }
       const auto now = std::chrono::steady_clock::now();
+      const auto interval = std::chrono::milliseconds(rescanMilliseconds.load());
       if (!rescanning) {
-        nextRescan = now + std::chrono::milliseconds(rescanMilliseconds.load());
+        nextRescan = now + interval;
       } else if (now >= nextRescan) {
-        nextRescan = now + std::chrono::milliseconds(rescanMilliseconds.load());
+        nextRescan = now + interval;
         for (const auto& subscriber : rescanned()) call(subscriber, [](InotifySubscriber& s) { s.onRescanDue(); });
+      } else {
+        // An interval shortened since the wait began counts from now.
+        nextRescan = std::min(nextRescan, now + interval);
       }
       if (ready <= 0 || !fds[0].revents) continue;
-      const ssize_t length = ::read(inotify, buffer, sizeof buffer);
-      if (length <= 0) continue;
       std::vector<std::shared_ptr<InotifySubscriber>> touched;
-      for (char* at = buffer; at < buffer + length;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(at);
-        at += sizeof(inotify_event) + event->len;
-        for (const auto& subscriber : recipients(*event)) {
-          call(subscriber, [&](InotifySubscriber& s) { s.onEvent(*event); });
-          if (std::find(touched.begin(), touched.end(), subscriber) == touched.end()) touched.push_back(subscriber);
+      // A rename queues its moved-from and then its moved-to, not both at
+      // once, and a read may end between the two (its buffer full, or the
+      // second not queued yet): a batch that ends with a moved-from goes on
+      // with the next read, waited for a moment, so that subscribers pair
+      // the two within one batch.
+      for (bool more = true; more;) {
+        const ssize_t length = ::read(inotify, buffer, sizeof buffer);
+        if (length <= 0) break;
+        bool endsWithMovedFrom = false;
+        for (char* at = buffer; at < buffer + length;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(at);
+          at += sizeof(inotify_event) + event->len;
+          endsWithMovedFrom = (event->mask & IN_MOVED_FROM) != 0;
+          for (const auto& subscriber : recipients(*event)) {
+            call(subscriber, [&](InotifySubscriber& s) { s.onEvent(*event); });
+            if (std::find(touched.begin(), touched.end(), subscriber) == touched.end()) touched.push_back(subscriber);
+          }
         }
+        pollfd next{inotify, POLLIN, 0};
+        more = endsWithMovedFrom && ::poll(&next, 1, kMovedToWaitMilliseconds) > 0;
       }
       for (const auto& subscriber : touched) call(subscriber, [](InotifySubscriber& s) { s.afterBatch(); });
     }
