@@ -568,8 +568,12 @@ bool sitting(const std::string& which, bool loaded) {
               if (i == 0 && one.latency.values.size() == 1) {
                 firstPress.latency.add(one.latency.values.front());
                 firstPress.engine.add(one.engine.values.front());
-                std::fprintf(figuresOut, "  %-30s first press %7.1f ms\n",
-                             ("look " + lookName.value_or("Untitled")).c_str(), one.latency.values.front());
+                // With the steps on its way: the key handled (the new
+                // picture's graph built on the main thread) and its generator.
+                std::fprintf(figuresOut, "  %-30s first press %7.1f ms  (key handled %.1f ms, generator %.1f ms)\n",
+                             ("look " + lookName.value_or("Untitled")).c_str(), one.latency.values.front(),
+                             one.handled.values.empty() ? NAN : one.handled.values.front(),
+                             one.written.values.empty() ? NAN : one.written.values.front());
               }
               timeKey(base, Qt::Key_0, Qt::ControlModifier);
             }
