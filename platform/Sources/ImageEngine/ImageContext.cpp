@@ -177,6 +177,8 @@ PixelF ImageContext::readPixel(const ImagePtr& image, const Point& point, const 
   return pixel;
 }
 
+void ImageContext::execute(const std::function<void()>& work) const { implementation_->run(work); }
+
 void ImageContext::clearCaches() const { implementation_->cache.clear(); }
 
 std::size_t ImageContext::cachedIntermediateBytes() const { return implementation_->cache.bytes(); }

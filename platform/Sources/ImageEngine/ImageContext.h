@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -102,6 +103,12 @@ class ImageContext {
   // The pixel at (point.x, point.y) (the whole pixel containing the point) as
   // four floats, premultiplied, optionally matched into a colour space.
   PixelF readPixel(const ImagePtr& image, const Point& point, const ColorProfileRef& colorSpace = nullptr) const;
+
+  // Runs `work` where this context's renders run: in an arena of their
+  // priority and thread limit, so that the loops of the steps around a
+  // render (a frame's tiles copied into place, matched to the screen) take
+  // oneTBB's workers as the render does. The renders it makes run so too.
+  void execute(const std::function<void()>& work) const;
 
   // Drops every cached intermediate.
   void clearCaches() const;
