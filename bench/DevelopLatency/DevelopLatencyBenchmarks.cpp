@@ -399,12 +399,28 @@ bool sitting(const std::string& which, bool loaded) {
             // The slowest counted press, step by step (NaN: not seen).
             double slowest = -1, slowestHandled = NAN, slowestWritten = NAN;
           };
-          const auto timeKey = [&](Timed& t, int key, Qt::KeyboardModifiers modifiers) {
+          const auto timeKey = [&](Timed& t, int key, Qt::KeyboardModifiers modifiers, bool profiled = false) {
+            // With PELORA_PERF_CTL and PELORA_PERF_ACK naming the control
+            // and acknowledgement fifos of `perf record --control`, a look's
+            // first presses are recorded and nothing else.
+            static FILE* perfControl =
+                std::getenv("PELORA_PERF_CTL") ? std::fopen(std::getenv("PELORA_PERF_CTL"), "w") : nullptr;
+            static FILE* perfAck =
+                std::getenv("PELORA_PERF_ACK") ? std::fopen(std::getenv("PELORA_PERF_ACK"), "r") : nullptr;
+            const auto perf = [&](const char* what) {
+              if (!profiled || !perfControl) return;
+              std::fputs(what, perfControl);
+              std::fflush(perfControl);
+              char ack[16];
+              if (perfAck) std::fgets(ack, sizeof ack, perfAck);
+            };
+            perf("enable\n");
             const std::uint64_t before = watch.service.generatorGeneration();
             const auto start = Clock::now();
             press(window, key, modifiers);
             const double handled = msBetween(start, Clock::now());
             const auto ms = watch.latencyPast(before, start);
+            perf("disable\n");
             watch.settle();
             const double engine = watch.engineRender();
             if (!watch.changed) {
@@ -562,14 +578,18 @@ bool sitting(const std::string& which, bool loaded) {
             }
             Timed one;
             for (int i = 0; i < 3; ++i) {
-              timeKey(one, Qt::Key_0 + static_cast<int>(*key), Qt::ControlModifier);
+              timeKey(one, Qt::Key_0 + static_cast<int>(*key), Qt::ControlModifier, i == 0);
               // The look's first press: the one that may find its table or
               // its grain texture not made yet.
               if (i == 0 && one.latency.values.size() == 1) {
                 firstPress.latency.add(one.latency.values.front());
                 firstPress.engine.add(one.engine.values.front());
-                std::fprintf(figuresOut, "  %-30s first press %7.1f ms\n",
-                             ("look " + lookName.value_or("Untitled")).c_str(), one.latency.values.front());
+                // With the steps on its way: the key handled (the new
+                // picture's graph built on the main thread) and its generator.
+                std::fprintf(figuresOut, "  %-30s first press %7.1f ms  (key handled %.1f ms, generator %.1f ms)\n",
+                             ("look " + lookName.value_or("Untitled")).c_str(), one.latency.values.front(),
+                             one.handled.values.empty() ? NAN : one.handled.values.front(),
+                             one.written.values.empty() ? NAN : one.written.values.front());
               }
               timeKey(base, Qt::Key_0, Qt::ControlModifier);
             }

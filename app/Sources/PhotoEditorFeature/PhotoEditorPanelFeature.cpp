@@ -56,6 +56,18 @@ std::vector<ColorCubeSource> lookTableSources(const LooksList::Value& looks) {
   return sources;
 }
 
+std::vector<IntermediateGraph> lookGrainGraphs(const LooksList::Value& looks) {
+  std::vector<IntermediateGraph> graphs;
+  for (const LookListItem& look : looks.allItems()) {
+    if (!look.document.graph) continue;
+    const auto& nodes = look.document.graph->nodes;
+    if (std::any_of(nodes.begin(), nodes.end(),
+                    [](const IntermediateNode& node) { return std::holds_alternative<Grain>(node.tool); }))
+      graphs.push_back(*look.document.graph);
+  }
+  return graphs;
+}
+
 namespace {
 
 // While "Set Look" writes are queued, the look the last of them gives (none
@@ -171,9 +183,12 @@ Effect<F::Action> reduceOwn(F::State& state, const F::Action& action) {
         } else if constexpr (std::is_same_v<A, F::balanceStepStored> || std::is_same_v<A, F::lookStored>) {
           // For the parent, which showed the write before it was stored.
         } else if constexpr (std::is_same_v<A, F::looksShown>) {
-          // Returns at once: the tables load in the render service's own task.
-          if (auto sources = lookTableSources(state.looks.get()); !sources.empty())
+          // Returns at once: the tables load, and the grain is made, in the
+          // render service's own tasks.
+          const LooksList::Value looks = state.looks.get();
+          if (auto sources = lookTableSources(looks); !sources.empty())
             dependency<PhotoRenderingClient>().preloadColorCubes(sources);
+          dependency<PhotoRenderingClient>().preloadGrainTextures(lookGrainGraphs(looks));
         } else if constexpr (std::is_same_v<A, F::keysButtonTapped>) {
           return Effect<F::Action>::send(F::delegate{F::Delegate{F::Delegate::didRequestOpenKeyboardSettings{}}});
         }

@@ -114,6 +114,10 @@ struct PhotoEditorPanelFeature::State {
 // table's, or that leave the formation to the photo, and name a table.
 std::vector<ColorCubeSource> lookTableSources(const LooksList::Value& looks);
 
+// The graphs of the looks that hold a grain node, in list order (the looks
+// with keys first): the render service makes their grain ahead.
+std::vector<IntermediateGraph> lookGrainGraphs(const LooksList::Value& looks);
+
 struct PhotoEditorPanelFeature::Delegate {
   struct didRequestOpenKeyboardSettings {
     PELORA_EMPTY_CASE(didRequestOpenKeyboardSettings, "didRequestOpenKeyboardSettings")

@@ -86,6 +86,29 @@ TEST(PanelLookTables, TheTablesOfTheLooksThatRenderWithOneInListOrder) {
   EXPECT_TRUE(lookTableSources(LooksList::Value::empty).empty());
 }
 
+// The grain made ahead is that of the looks holding a grain node, the looks
+// with keys first.
+TEST(PanelLookGrain, TheGraphsOfTheLooksWithGrainInListOrder) {
+  const auto graph = [](std::vector<IntermediateNode::Tool> tools) {
+    IntermediateGraph::Nodes nodes;
+    for (auto& tool : tools) nodes.append(IntermediateNode(UUID::random(), std::move(tool)));
+    return IntermediateGraph(std::move(nodes), true);
+  };
+  const auto lookOf = [](std::int64_t id, std::optional<LookShortcut> shortcut, std::optional<IntermediateGraph> g) {
+    return LookListItem(id, shortcut, LookDocument(UUID::fromInteger(id), "look", std::nullopt, std::nullopt, std::move(g)));
+  };
+  Grain fine;
+  fine.seed = 0.5;
+  const IntermediateGraph sharpened = graph({Sharpen{}});
+  const IntermediateGraph grained = graph({Sharpen{}, fine});
+  const IntermediateGraph grainOnly = graph({Grain{}});
+  LooksList::Value looks;
+  looks.items = {lookOf(5, std::nullopt, grainOnly), lookOf(6, std::nullopt, sharpened), lookOf(7, std::nullopt, std::nullopt)};
+  looks.shortcuts = {lookOf(1, LookShortcut::one, grained), lookOf(2, LookShortcut::two, sharpened)};
+  EXPECT_EQ(lookGrainGraphs(looks), (std::vector<IntermediateGraph>{grained, grainOnly}));
+  EXPECT_TRUE(lookGrainGraphs(LooksList::Value::empty).empty());
+}
+
 TEST_F(Panel, ShownLooksAskTheRenderServiceForTheirTables) {
   look("Portrait", 1, 1);
   const auto table = tableNamed("cube");

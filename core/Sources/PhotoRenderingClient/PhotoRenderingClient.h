@@ -22,6 +22,7 @@
 #include "EditsModel/EditLensCorrections.h"
 #include "EditsModel/Edits.h"
 #include "EditsModel/EffectiveValue.h"
+#include "EditsModel/Tools/IntermediateGraph.h"
 #include "ImageEngine/Image.h"
 #include "ImageRenderingModel/ImageRenderingConfig.h"
 #include "ImageSource/ImageSource.h"
@@ -179,6 +180,16 @@ struct PhotoRenderingClient {
   // preview values and wherever it is not set.
   std::function<void(const std::vector<ColorCubeSource>&)> preloadColorCubes =
       [](const std::vector<ColorCubeSource>&) {};
+  // The grain of these look graphs (those the photographer may apply next,
+  // first the first), made ahead, off the calling thread, for every photo
+  // the interactive display shows from now on at the size it shows it, so
+  // that a look's first press finds its grain texture made; returns at once.
+  // A hint, bounded by the room of the textures kept: a texture not made
+  // ahead is made by the render that needs it. Replaces the graphs of the
+  // call before. Does nothing in the test and preview values and wherever
+  // it is not set.
+  std::function<void(const std::vector<IntermediateGraph>&)> preloadGrainTextures =
+      [](const std::vector<IntermediateGraph>&) {};
 
   // Every slot unimplemented: it reports the issue, then throws
   // UnimplementedError (`fulfillImageSource` returns nothing,

@@ -278,6 +278,45 @@ TEST(LiveRenderServiceTests, GrainTexturesAreSharedOnlyByMaximumCaching) {
   });
 }
 
+// The grain of the looks shown is made ahead for the picture on display,
+// at the extent its look phase works on: the first render of such a look
+// finds its texture and makes none, and the texture holds the bits that
+// render would have made.
+TEST(LiveRenderServiceTests, TheGrainOfTheLooksShownIsMadeAheadForThePictureOnDisplay) {
+  const Edits grainy = withGrain(2.25);
+  const GrainTextureCacheKey key{0.25, 0.5, Rect{7, 5, kWidth, kHeight}, nullptr};
+  const auto shown = [](const LiveHarness& harness, Edits edits) {
+    RenderConfig config = harness.display(std::move(edits));
+    config.caching = RenderConfig::CachingMode::maximum;
+    return config;
+  };
+  LiveHarness demand;
+  demand.run([&] { ASSERT_TRUE(demand.client.resolveForDisplay(1, shown(demand, grainy))); });
+  const ImagePtr made = demand.services.renderContext.get<GrainCacheKey>()->image(key);
+  ASSERT_NE(made, nullptr);
+
+  LiveHarness h;
+  const auto cache = h.services.renderContext.get<GrainCacheKey>();
+  h.run([&] {
+    h.client.preloadGrainTextures({grainy.intermediates.lookGraph, withGrain(0).intermediates.lookGraph});
+    h.services.grainAhead->wait();
+    EXPECT_EQ(h.grainTextures(), 0u);  // no picture shown yet
+    ASSERT_TRUE(h.client.resolveForDisplay(1, shown(h, Edits::defaultValue())));
+    h.services.grainAhead->wait();
+    EXPECT_EQ(h.grainTextures(), 2u);
+    const ImagePtr ahead = cache->image(key);
+    ASSERT_NE(ahead, nullptr);
+    const ImageContext context;
+    const Bitmap a = context.createBitmap(ahead, key.extent, PixelFormat::rgbaf);
+    const Bitmap b = context.createBitmap(made, key.extent, PixelFormat::rgbaf);
+    EXPECT_TRUE(std::equal(a.data(), a.data() + a.byteCount(), b.data()));
+
+    ASSERT_TRUE(h.client.resolveForDisplay(1, shown(h, grainy)));
+    EXPECT_EQ(cache->image(key), ahead);
+    EXPECT_EQ(h.grainTextures(), 2u);
+  });
+}
+
 // The grain texture and the proxy are materialised with oneTBB; started on a
 // pool thread, that work must leave the thread unattached, or the test main
 // reports oneTBB's workers still in use at exit.

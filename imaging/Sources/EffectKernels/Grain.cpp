@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ImageEngine/BuiltinFilters.h"
@@ -122,22 +123,117 @@ ImagePtr GrainTextureCache::image(const Key& key) {
   return entry ? entry->image : nullptr;
 }
 
+namespace {
+
+// The bytes of the stored pixels of a texture of `key`: halves as the
+// generator makes them, floats once convolved.
+double textureBytes(const GrainTextureCacheKey& key, bool exactHalves) {
+  const Rect extent = key.extent.integral();
+  return extent.width * extent.height * (exactHalves ? 8.0 : 16.0);
+}
+
+GrainPlan planOf(const GrainTextureCacheKey& key) {
+  return GrainPlan::make(GrainInput{.seed = key.seed, .scale = key.scale}, key.extent.width, key.extent.height);
+}
+
+// Textures a display waits for render ahead of other loops on every core;
+// those made ahead, on a few threads after everything else. Both as the
+// engine's materialisations (rgbah intermediates, no cache), so that the
+// pixels are the same whoever made them.
+const ImageContext& onDemandContext() {
+  static const ImageContext context(
+      ImageContext::Options{.name = "GrainTexture", .cacheIntermediates = false, .interactive = true});
+  return context;
+}
+
+const ImageContext& aheadContext() {
+  static const ImageContext context(ImageContext::Options{.name = "GrainTextureAhead",
+                                                          .cacheIntermediates = false,
+                                                          .maximumThreads = ImageContext::editFollowingThreads(),
+                                                          .background = true});
+  return context;
+}
+
+}  // namespace
+
+ImagePtr grainTexture(const GrainTextureCacheKey& key) {
+  const GrainPlan plan = planOf(key);
+  const Rect& E = key.extent;
+  ImagePtr texture =
+      toolGeneralKernel("grain_generate")->apply(E, {}, {plan.inverseK, plan.seedFraction, plan.sizeTerm});
+  if (plan.convolves) {
+    constexpr std::array<double, 9> soften{1.0 / 16, 1.0 / 8, 1.0 / 16, 1.0 / 8, 1.0 / 4,
+                                           1.0 / 8,  1.0 / 16, 1.0 / 8, 1.0 / 16};
+    constexpr std::array<double, 9> sharpen{0, -1, 0, -1, 5, -1, 0, -1, 0};
+    texture = convolved3x3(convolved3x3(texture->clampedToExtent(), soften, 0), sharpen, 0)->croppedTo(E);
+  }
+  return texture;
+}
+
+ImagePtr GrainTextureCache::texture(const Key& key) {
+  if (ImagePtr cached = image(key)) return cached;
+  return store(grainTexture(key), key, !planOf(key).convolves);
+}
+
 ImagePtr GrainTextureCache::store(const ImagePtr& image, const Key& key, bool exactHalves) {
+  return store(image, key, exactHalves, onDemandContext());
+}
+
+ImagePtr GrainTextureCache::store(const ImagePtr& image, const Key& key, bool exactHalves,
+                                  const ImageContext& context) {
   ImagePtr stored;
   try {
-    stored = materialized(image, exactHalves ? PixelFormat::rgbah : PixelFormat::rgbaf);
+    stored = materialized(image, exactHalves ? PixelFormat::rgbah : PixelFormat::rgbaf, context);
   } catch (const RenderError&) {
     return image;
   }
-  const Rect extent = key.extent.integral();
-  const double bytes = extent.width * extent.height * (exactHalves ? 8.0 : 16.0);
-  cache_.setValue(Entry{stored}, key, static_cast<std::int64_t>(std::min(bytes, 9e18)));
+  cache_.setValue(Entry{stored}, key, static_cast<std::int64_t>(std::min(textureBytes(key, exactHalves), 9e18)));
+  const std::lock_guard lock(storedMutex_);
+  std::erase_if(stored_, [&](const Key& k) { return k == key || !cache_.storage().contains(k); });
+  stored_.push_back(key);
   return stored;
 }
 
-void GrainTextureCache::removeAll() { cache_.removeAll(); }
+std::size_t GrainTextureCache::prepare(const std::vector<Key>& keys, std::stop_token stop) {
+  std::size_t made = 0;
+  for (const Key& key : keys) {
+    if (stop.stop_requested()) break;
+    if (cache_.storage().contains(key)) continue;
+    const bool exactHalves = !planOf(key).convolves;
+    const double needed = textureBytes(key, exactHalves);
+    const auto fits = [&] {
+      return count() < countLimit() && static_cast<double>(bytes()) + needed <= static_cast<double>(byteLimit());
+    };
+    // Room from the textures of other extents (another photo, or this one
+    // at another size), oldest first.
+    while (!fits()) {
+      std::optional<Key> other;
+      {
+        const std::lock_guard lock(storedMutex_);
+        const auto found = std::find_if(stored_.begin(), stored_.end(),
+                                        [&](const Key& k) { return !(k.extent == keys.front().extent); });
+        if (found == stored_.end()) break;
+        other = *found;
+        stored_.erase(found);
+      }
+      cache_.removeValue(*other);
+    }
+    if (!fits()) break;
+    store(grainTexture(key), key, exactHalves, aheadContext());
+    ++made;
+  }
+  return made;
+}
+
+void GrainTextureCache::removeAll() {
+  cache_.removeAll();
+  const std::lock_guard lock(storedMutex_);
+  stored_.clear();
+}
 
 std::size_t GrainTextureCache::count() { return cache_.storage().count(); }
+
+std::size_t GrainTextureCache::countLimit() { return cache_.storage().countLimit(); }
 
 std::size_t GrainTextureCache::bytes() { return static_cast<std::size_t>(cache_.storage().totalCost()); }
 
@@ -168,17 +264,7 @@ ImagePtr CIGrainFilter::outputImage() const {
   // The cache keeps the texture as the composite reads it: softened and
   // re-sharpened where the image is large enough, since those steps depend
   // on nothing but the texture.
-  ImagePtr texture = cache ? cache->image(key) : nullptr;
-  if (!texture) {
-    texture = toolGeneralKernel("grain_generate")->apply(E, {}, {plan.inverseK, plan.seedFraction, plan.sizeTerm});
-    if (plan.convolves) {
-      constexpr std::array<double, 9> soften{1.0 / 16, 1.0 / 8, 1.0 / 16, 1.0 / 8, 1.0 / 4,
-                                             1.0 / 8,  1.0 / 16, 1.0 / 8, 1.0 / 16};
-      constexpr std::array<double, 9> sharpen{0, -1, 0, -1, 5, -1, 0, -1, 0};
-      texture = convolved3x3(convolved3x3(texture->clampedToExtent(), soften, 0), sharpen, 0)->croppedTo(E);
-    }
-    if (cache) texture = cache->store(texture, key, !plan.convolves);
-  }
+  const ImagePtr texture = cache ? cache->texture(key) : grainTexture(key);
   const double b = plan.strength;
   return toolCompositeKernel("grain_composite")
       ->apply(E, {base, texture},

@@ -36,7 +36,10 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string_view>
+#include <vector>
 
 #include "ImageEngine/ColorProfile.h"
 #include "EffectKernels/ToolFilter.h"
@@ -101,6 +104,13 @@ struct std::hash<pelora::GrainTextureCacheKey> {
 
 namespace pelora {
 
+class ImageContext;  // ImageEngine/ImageContext.h
+
+// The texture of `key` as the composite reads it, not rendered yet: the
+// generator over the key's extent with the key's seed fraction and scale,
+// softened and re-sharpened where the extent calls for it (GrainPlan).
+ImagePtr grainTexture(const GrainTextureCacheKey& key);
+
 // Rendered grain textures as the composite reads them (softened and
 // re-sharpened where the extent calls for it), at most `countLimit` of them
 // and `byteLimit` bytes of pixels (least recently used go first). Safe for
@@ -120,13 +130,25 @@ class GrainTextureCache : public RenderContextValue {
 
   // The cached texture for `key`, or null.
   ImagePtr image(const Key& key);
+  // The cached texture for `key`; when there is none, `grainTexture(key)`
+  // rendered now ahead of other work on the machine's cores (a display
+  // waits for it) and kept.
+  ImagePtr texture(const Key& key);
   // Renders `image` into storage that keeps every value it has (half floats
   // when `exactHalves` says its values are halves, as the generator's are;
   // floats otherwise), caches it under `key` and answers the stored image.
   // When the pixels cannot be stored, answers `image` and caches nothing.
   ImagePtr store(const ImagePtr& image, const Key& key, bool exactHalves = true);
+  // Makes ahead the textures of `keys` that are missing, in their order,
+  // each with the pixels `texture` would give it, rendered as work nobody
+  // waits for on a few threads. Room is made by letting go of textures of
+  // other extents than the first key's; the making stops before a texture
+  // that still does not fit (within the count or the bytes), and when
+  // `stop` is asked. Answers how many it made.
+  std::size_t prepare(const std::vector<Key>& keys, std::stop_token stop = {});
   void removeAll() override;
   std::size_t count();
+  std::size_t countLimit();
   // The bytes of the kept textures' pixels, and their bound: lowering it
   // lets the least recently used go at once (a bound of at least one byte).
   std::size_t bytes();
@@ -134,7 +156,12 @@ class GrainTextureCache : public RenderContextValue {
   void setByteLimit(std::size_t bytes);
 
  private:
+  ImagePtr store(const ImagePtr& image, const Key& key, bool exactHalves, const ImageContext& context);
+
   SimpleCache<Key, Entry> cache_;
+  // The keys stored, oldest first (some may have left the cache since).
+  std::mutex storedMutex_;
+  std::vector<Key> stored_;
 };
 
 // The render-context key of the grain texture cache.

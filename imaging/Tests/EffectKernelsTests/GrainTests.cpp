@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <stop_token>
+#include <utility>
 #include <vector>
 
 #include "ImageEngine/BuiltinFilters.h"
@@ -186,6 +188,63 @@ TEST(Grain, LargeTexturesAreCachedConvolved) {
   context.set<GrainCacheKey>(small);
   RenderContext::withValue(context, [&] { input.apply(image); });
   EXPECT_EQ(small->count(), 0u);
+}
+
+// A texture made ahead holds the bits of the one a render makes, for the
+// halves of a small extent and the convolved floats of a large one; the
+// render that finds it makes none and gives the pixels of an uncached one.
+TEST(Grain, TexturesMadeAheadAreThoseARenderMakes) {
+  for (const auto& [width, height] : {std::pair{300, 200}, std::pair{1200, 1100}}) {
+    SCOPED_TRACE(width);
+    const ImagePtr image = ramp(width, height);
+    const GrainInput input{.seed = 2.25, .scale = 0.3, .colorGrain = 0.5};
+    const GrainTextureCacheKey key{0.25, 0.3, image->extent(), nullptr};
+    const auto fresh = grainPixels(input.apply(image), image->extent());
+    const auto onDemand = std::make_shared<GrainTextureCache>(2);
+    RenderContext demand;
+    demand.set<GrainCacheKey>(onDemand);
+    RenderContext::withValue(demand, [&] { input.apply(image); });
+    ASSERT_NE(onDemand->image(key), nullptr);
+
+    const auto ahead = std::make_shared<GrainTextureCache>(2);
+    EXPECT_EQ(ahead->prepare({key}), 1u);
+    EXPECT_EQ(ahead->prepare({key}), 0u);
+    const ImagePtr made = ahead->image(key);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(grainPixels(made, image->extent()), grainPixels(onDemand->image(key), image->extent()));
+    EXPECT_EQ(ahead->bytes(), onDemand->bytes());
+    RenderContext found;
+    found.set<GrainCacheKey>(ahead);
+    RenderContext::withValue(found, [&] {
+      const ImagePtr output = input.apply(image);
+      EXPECT_EQ(textureOf(output), made);
+      EXPECT_EQ(grainPixels(output, image->extent()), fresh);
+    });
+    EXPECT_EQ(ahead->count(), 1u);
+  }
+}
+
+// Made ahead, textures of other extents (another photo) give way, oldest
+// first, but those of the extent asked for never do: the making stops at
+// the first texture that has no room within the bytes or the count.
+TEST(Grain, TexturesMadeAheadMakeRoomOnlyFromOtherExtents) {
+  const Rect shown{0, 0, 100, 80}, other{0, 0, 90, 80};
+  const std::size_t texture = 100 * 80 * 8;
+  const auto key = [](double seed, const Rect& extent) { return GrainTextureCacheKey{seed, 0.5, extent, nullptr}; };
+  const auto cache = std::make_shared<GrainTextureCache>(4, 3 * texture);
+  EXPECT_EQ(cache->prepare({key(0.1, other), key(0.2, other)}), 2u);
+  EXPECT_EQ(cache->prepare({key(0.1, shown), key(0.2, shown), key(0.3, shown), key(0.4, shown)}), 3u);
+  EXPECT_EQ(cache->image(key(0.1, other)), nullptr);
+  EXPECT_EQ(cache->image(key(0.2, other)), nullptr);
+  for (double seed : {0.1, 0.2, 0.3}) EXPECT_NE(cache->image(key(seed, shown)), nullptr) << seed;
+  EXPECT_EQ(cache->image(key(0.4, shown)), nullptr);
+  // The count bounds them as well; a stop asked for makes nothing.
+  const auto counted = std::make_shared<GrainTextureCache>(2, 100 * texture);
+  EXPECT_EQ(counted->prepare({key(0.1, shown), key(0.2, shown), key(0.3, shown)}), 2u);
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_EQ(cache->prepare({key(0.5, other)}, stop.get_token()), 0u);
+  EXPECT_EQ(cache->count(), 3u);
 }
 
 TEST(Grain, AContextWithoutTheCacheReportsAndRendersUncached) {

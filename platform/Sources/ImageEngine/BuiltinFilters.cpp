@@ -180,10 +180,6 @@ ImagePtr mixed(const ImagePtr& input, const ImagePtr& background, double amount)
 }
 
 ImagePtr materialized(const ImagePtr& image, PixelFormat format) {
-  if (!image) throw RenderError(RenderError::Code::missingImage);
-  const Rect extent = image->extent();
-  if (extent.isInfinite()) throw RenderError(RenderError::Code::infiniteRegion);
-  if (extent.isEmpty()) return Image::empty();
   // One context for every materialisation: its pixels go straight into the
   // new bitmap, so it keeps no intermediates of its own.
   static const ImageContext context([] {
@@ -192,6 +188,14 @@ ImagePtr materialized(const ImagePtr& image, PixelFormat format) {
     options.cacheIntermediates = false;
     return options;
   }());
+  return materialized(image, format, context);
+}
+
+ImagePtr materialized(const ImagePtr& image, PixelFormat format, const ImageContext& context) {
+  if (!image) throw RenderError(RenderError::Code::missingImage);
+  const Rect extent = image->extent();
+  if (extent.isInfinite()) throw RenderError(RenderError::Code::infiniteRegion);
+  if (extent.isEmpty()) return Image::empty();
   const Rect pixels = extent.integral();
   Bitmap bitmap = context.createBitmap(image, pixels, format);
   const ImagePtr source = Image::make(std::move(bitmap), nullptr);

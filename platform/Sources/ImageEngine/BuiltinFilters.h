@@ -69,6 +69,8 @@
 
 namespace pelora {
 
+class ImageContext;  // ImageEngine/ImageContext.h
+
 // The blur; σ ≤ 0 (or not finite) answers the image itself.
 ImagePtr gaussianBlurred(const ImagePtr& image, double sigma);
 
@@ -115,6 +117,9 @@ ImagePtr convolved3x3(const ImagePtr& image, const std::array<double, 9>& weight
 // rounded to the nearest one). Throws RenderError for an infinite extent or
 // a bitmap too large; an empty extent answers the empty image.
 ImagePtr materialized(const ImagePtr& image, PixelFormat format);
+// The same, rendered by `context` (its threads, its priority), whose
+// cached intermediates it may use and fill.
+ImagePtr materialized(const ImagePtr& image, PixelFormat format, const ImageContext& context);
 
 // The normalised weights w_0 … w_R of one side (w_{−k} = w_k).
 std::vector<float> gaussianWeights(double sigma);

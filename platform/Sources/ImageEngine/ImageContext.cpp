@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <utility>
 
 #include "ImageEngine/OutputRowEncoding.h"
 #include "ImageEngine/PixelConversion.h"
@@ -42,6 +47,85 @@ bool isPlainSRGB(const ColorProfileRef& space) {
 
 }  // namespace
 
+namespace {
+
+// Background renders begin after the interactive renders in flight when
+// they are asked for (the frame of a key just pressed before the scopes,
+// the proxies of an import, the grain made ahead that the same key set
+// off), never after those asked for later, so none waits for more than the
+// frames already under way; and at most the longest wait, should an
+// interactive render ever wait on a background one. A background render
+// asked for by a thread inside an interactive one does not wait for it.
+constexpr std::chrono::milliseconds kLongestBackgroundWait{250};
+
+struct InteractiveRenders {
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::uint64_t begun = 0;
+  std::multiset<std::uint64_t> inFlight;  // the numbers of those running
+  int waiting = 0;                        // background renders waiting
+  std::chrono::milliseconds longestWait = kLongestBackgroundWait;
+};
+
+InteractiveRenders& interactiveRenders() {
+  static auto* renders = new InteractiveRenders;  // never destroyed: renders may outlive statics
+  return *renders;
+}
+
+thread_local int interactiveRendersOnThisThread = 0;
+
+class InteractiveRenderInFlight {
+ public:
+  InteractiveRenderInFlight() {
+    InteractiveRenders& r = interactiveRenders();
+    const std::lock_guard lock(r.mutex);
+    number_ = ++r.begun;
+    r.inFlight.insert(number_);
+    ++interactiveRendersOnThisThread;
+  }
+  ~InteractiveRenderInFlight() {
+    InteractiveRenders& r = interactiveRenders();
+    {
+      const std::lock_guard lock(r.mutex);
+      r.inFlight.erase(r.inFlight.find(number_));
+      --interactiveRendersOnThisThread;
+    }
+    r.finished.notify_all();
+  }
+  InteractiveRenderInFlight(const InteractiveRenderInFlight&) = delete;
+  InteractiveRenderInFlight& operator=(const InteractiveRenderInFlight&) = delete;
+
+ private:
+  std::uint64_t number_ = 0;
+};
+
+void waitForInteractiveRendersInFlight() {
+  if (interactiveRendersOnThisThread > 0) return;
+  InteractiveRenders& r = interactiveRenders();
+  std::unique_lock lock(r.mutex);
+  const std::uint64_t arrived = r.begun;
+  ++r.waiting;
+  r.finished.wait_for(lock, r.longestWait,
+                      [&] { return r.inFlight.empty() || *r.inFlight.begin() > arrived; });
+  --r.waiting;
+}
+
+}  // namespace
+
+namespace detail {
+int backgroundRendersWaiting() {
+  InteractiveRenders& r = interactiveRenders();
+  const std::lock_guard lock(r.mutex);
+  return r.waiting;
+}
+
+std::chrono::milliseconds setLongestBackgroundWait(std::chrono::milliseconds longest) {
+  InteractiveRenders& r = interactiveRenders();
+  const std::lock_guard lock(r.mutex);
+  return std::exchange(r.longestWait, longest);
+}
+}  // namespace detail
+
 struct ImageContext::Implementation {
   explicit Implementation(Options options_)
       : options(std::move(options_)), cache(options.intermediateCacheBytes) {
@@ -55,10 +139,12 @@ struct ImageContext::Implementation {
   template <typename F>
   void run(F&& work) const {
     if (options.background) {
+      waitForInteractiveRendersInFlight();
       tbb::task_arena arena(options.maximumThreads > 0 ? options.maximumThreads : tbb::task_arena::automatic, 1,
                             tbb::task_arena::priority::low);
       arena.execute(std::forward<F>(work));
     } else if (options.interactive) {
+      const InteractiveRenderInFlight inFlight;
       tbb::task_arena arena(options.maximumThreads > 0 ? options.maximumThreads : tbb::task_arena::automatic, 1,
                             tbb::task_arena::priority::high);
       arena.execute(std::forward<F>(work));
@@ -176,6 +262,8 @@ PixelF ImageContext::readPixel(const ImagePtr& image, const Point& point, const 
   std::memcpy(&pixel, bitmap.data(), sizeof pixel);
   return pixel;
 }
+
+void ImageContext::execute(const std::function<void()>& work) const { implementation_->run(work); }
 
 void ImageContext::clearCaches() const { implementation_->cache.clear(); }
 

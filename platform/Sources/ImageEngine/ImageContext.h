@@ -6,8 +6,10 @@
 // number of threads. A context is safe to use from several threads at once.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -54,7 +56,9 @@ class ImageContext {
     // Renders of pictures nobody waits for on screen (scopes, thumbnails,
     // proxies being made): oneTBB's workers serve every other render first,
     // so that a frame the photographer waits for does not queue behind
-    // them. The calling thread always works on its own render, which
+    // them, and each begins only once the interactive renders in flight
+    // when it was asked for have ended (at most a quarter of a second
+    // later). The calling thread always works on its own render, which
     // therefore never starves.
     bool background = false;
     // Renders of the picture the photographer is waiting for on screen (the
@@ -103,6 +107,12 @@ class ImageContext {
   // four floats, premultiplied, optionally matched into a colour space.
   PixelF readPixel(const ImagePtr& image, const Point& point, const ColorProfileRef& colorSpace = nullptr) const;
 
+  // Runs `work` where this context's renders run: in an arena of their
+  // priority and thread limit, so that the loops of the steps around a
+  // render (a frame's tiles copied into place, matched to the screen) take
+  // oneTBB's workers as the render does. The renders it makes run so too.
+  void execute(const std::function<void()>& work) const;
+
   // Drops every cached intermediate.
   void clearCaches() const;
   std::size_t cachedIntermediateBytes() const;
@@ -112,5 +122,12 @@ class ImageContext {
  private:
   std::unique_ptr<Implementation> implementation_;
 };
+
+namespace detail {
+// For tests: the background renders waiting for interactive ones to end,
+// and the longest such wait (returns the one before).
+int backgroundRendersWaiting();
+std::chrono::milliseconds setLongestBackgroundWait(std::chrono::milliseconds longest);
+}  // namespace detail
 
 }  // namespace pelora

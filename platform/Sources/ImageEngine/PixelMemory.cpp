@@ -5,6 +5,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -65,27 +66,39 @@ void zero(std::byte* memory, std::size_t bytes) {
 
 class Pool {
  public:
-  // A kept block for `bytes`, at most a quarter of `bytes` larger than the
-  // block a new mapping would make; null if none.
-  std::byte* take(std::size_t bytes, std::size_t& capacity) {
+  // Kept memory for `bytes`: a kept block at most a quarter of `bytes`
+  // larger than the block a new mapping would make, whole; else the start
+  // of the smallest kept block that is larger still, whose rest stays kept
+  // (a look's first render needs sizes no earlier render freed, and pages
+  // the process holds already cost nothing to hand out again, where fresh
+  // ones are faulted in and zeroed by the kernel). Null if no kept block is
+  // large enough.
+  std::byte* take(std::size_t bytes, std::size_t& capacity, std::byte*& origin) {
     const std::lock_guard lock(mutex_);
+    const std::size_t needed = roundedUp(bytes, kHugePage);
     const auto it = kept_.lower_bound(bytes);
-    if (it == kept_.end() || it->first > roundedUp(bytes, kHugePage) + bytes / 4) {
+    if (it == kept_.end()) {
       ++mappings_;
       return nullptr;
     }
-    capacity = it->first;
     std::byte* base = it->second.base;
-    keptBytes_ -= capacity;
+    const std::uint64_t freedAt = it->second.freedAt;
+    origin = it->second.origin;
+    capacity = it->first;
+    forget(it);
+    if (capacity > needed + bytes / 4) {
+      keep(base + needed, capacity - needed, origin, freedAt);
+      capacity = needed;
+    }
     inUseBytes_ += capacity;
-    kept_.erase(it);
     ++reuses_;
     return base;
   }
 
-  // Keeps the block unless it alone exceeds the limit; releases the blocks
-  // freed longest ago to make room.
-  void give(std::byte* base, std::size_t capacity) {
+  // Keeps the block unless it alone exceeds the limit, joined with the kept
+  // parts of its mapping on either side of it; releases the blocks freed
+  // longest ago to make room.
+  void give(std::byte* base, std::size_t capacity, std::byte* origin) {
     std::vector<std::pair<std::byte*, std::size_t>> released;
     bool kept = false;
     {
@@ -95,8 +108,7 @@ class Pool {
         released.emplace_back(base, capacity);
       } else {
         makeRoom(limit_ - capacity, released);
-        kept_.emplace(capacity, Kept{base, ++clock_});
-        keptBytes_ += capacity;
+        keep(base, capacity, origin, ++clock_);
         kept = true;
       }
     }
@@ -128,8 +140,39 @@ class Pool {
  private:
   struct Kept {
     std::byte* base;
+    std::byte* origin;  // the start of the mapping it is part of
     std::uint64_t freedAt;
   };
+  using BySize = std::multimap<std::size_t, Kept>;
+
+  // Adds a kept block, joined with the kept parts of the same mapping that
+  // end where it starts or start where it ends; the joined block counts as
+  // freed when its newest part was.
+  void keep(std::byte* base, std::size_t capacity, std::byte* origin, std::uint64_t freedAt) {
+    if (const auto after = byAddress_.find(base + capacity);
+        after != byAddress_.end() && after->second->second.origin == origin) {
+      capacity += after->second->first;
+      freedAt = std::max(freedAt, after->second->second.freedAt);
+      forget(after->second);
+    }
+    if (auto before = byAddress_.lower_bound(base); before != byAddress_.begin()) {
+      --before;
+      if (before->first + before->second->first == base && before->second->second.origin == origin) {
+        base = before->first;
+        capacity += before->second->first;
+        freedAt = std::max(freedAt, before->second->second.freedAt);
+        forget(before->second);
+      }
+    }
+    byAddress_.emplace(base, kept_.emplace(capacity, Kept{base, origin, freedAt}));
+    keptBytes_ += capacity;
+  }
+
+  void forget(BySize::iterator it) {
+    keptBytes_ -= it->first;
+    byAddress_.erase(it->second.base);
+    kept_.erase(it);
+  }
 
   // Releases the oldest kept blocks until at most `bytes` stay kept.
   void makeRoom(std::size_t bytes, std::vector<std::pair<std::byte*, std::size_t>>& released) {
@@ -138,13 +181,13 @@ class Pool {
       for (auto it = kept_.begin(); it != kept_.end(); ++it)
         if (it->second.freedAt < oldest->second.freedAt) oldest = it;
       released.emplace_back(oldest->second.base, oldest->first);
-      keptBytes_ -= oldest->first;
-      kept_.erase(oldest);
+      forget(oldest);
     }
   }
 
   mutable std::mutex mutex_;
-  std::multimap<std::size_t, Kept> kept_;  // by capacity
+  BySize kept_;                                      // by capacity
+  std::map<std::byte*, BySize::iterator> byAddress_;  // the same blocks by start
   std::size_t inUseBytes_ = 0, keptBytes_ = 0;
   std::size_t limit_ = PixelMemory::defaultKeptLimit;
   std::uint64_t clock_ = 0, reuses_ = 0, mappings_ = 0;
@@ -167,17 +210,18 @@ std::shared_ptr<std::byte[]> PixelMemory::allocate(std::size_t bytes, bool zeroe
     return std::shared_ptr<std::byte[]>(static_cast<std::byte*>(memory), [](std::byte* p) { std::free(p); });
   }
   std::size_t capacity = 0;
-  std::byte* base = pool().take(bytes, capacity);
+  std::byte* origin = nullptr;
+  std::byte* base = pool().take(bytes, capacity, origin);
   noteFreedMemoryWork(false);
   if (base != nullptr) {
     if (zeroed) zero(base, bytes);
   } else {
     // Fresh anonymous pages read as zero: nothing to clear.
     capacity = roundedUp(bytes, kHugePage);
-    base = mapBlock(capacity);
+    base = origin = mapBlock(capacity);
     pool().mapped(capacity);
   }
-  return std::shared_ptr<std::byte[]>(base, [capacity](std::byte* p) { pool().give(p, capacity); });
+  return std::shared_ptr<std::byte[]>(base, [capacity, origin](std::byte* p) { pool().give(p, capacity, origin); });
 }
 
 PixelMemory::Statistics PixelMemory::statistics() { return pool().statistics(); }

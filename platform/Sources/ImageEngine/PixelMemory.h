@@ -30,9 +30,11 @@ struct PixelMemory {
   // The one allocation of every bitmap's pixels: `bytes` bytes, 64-byte
   // aligned, all zero when `zeroed`, otherwise holding whatever an earlier
   // plane left (for producers that write every byte). Blocks are whole
-  // 2 MB pages; a kept block serves a request when it exceeds the block a
-  // new mapping would make by at most a quarter of the request. Throws
-  // std::bad_alloc when the memory cannot be had.
+  // 2 MB pages. The smallest kept block that holds the request serves it:
+  // whole when it exceeds the block a new mapping would make by at most a
+  // quarter of the request, else its start, the rest staying kept. Kept
+  // blocks side by side are joined. A new block is mapped only when no kept
+  // one is large enough. Throws std::bad_alloc when the memory cannot be had.
   static std::shared_ptr<std::byte[]> allocate(std::size_t bytes, bool zeroed);
 
   struct Statistics {

@@ -55,14 +55,51 @@ TEST_F(PixelMemoryTest, AFreedPlaneIsHandedOutAgain) {
   EXPECT_EQ(after.keptBytes, 0u);
 }
 
-TEST_F(PixelMemoryTest, AKeptBlockServesOnlyRequestsItDoesNotDwarf) {
-  { const auto plane = PixelMemory::allocate(40 * kMB, false); }
+// A kept block much larger than a request is not given whole: the request
+// takes its start and the rest stays kept for the next, so that sizes no
+// earlier render freed find pages the process holds (a new look's first
+// frame); parts freed again join into the block they came from, and only
+// into it.
+TEST_F(PixelMemoryTest, ALargerKeptBlockIsSharedOutAndJoinedAgain) {
+  const std::byte* base = nullptr;
+  {
+    const auto plane = PixelMemory::allocate(40 * kMB, false);
+    base = plane.get();
+  }
   const auto before = PixelMemory::statistics();
-  const auto small = PixelMemory::allocate(16 * kMB, false);  // 40 MB is more than a quarter larger
-  EXPECT_EQ(PixelMemory::statistics().mappings, before.mappings + 1);
+  {
+    const auto small = PixelMemory::allocate(16 * kMB, false);  // 40 MB is more than a quarter larger
+    EXPECT_EQ(small.get(), base);
+    EXPECT_EQ(PixelMemory::statistics().keptBytes, 24 * kMB);
+    const auto second = PixelMemory::allocate(15 * kMB, false);
+    EXPECT_EQ(second.get(), base + 16 * kMB);
+    std::memset(small.get(), 1, 16 * kMB);  // the parts do not overlap
+    std::memset(second.get(), 2, 15 * kMB);
+    EXPECT_EQ(small.get()[16 * kMB - 1], std::byte{1});
+    const auto after = PixelMemory::statistics();
+    EXPECT_EQ(after.mappings, before.mappings);
+    EXPECT_EQ(after.reuses, before.reuses + 2);
+    EXPECT_EQ(after.keptBytes, 8 * kMB);
+    EXPECT_EQ(after.inUseBytes, before.inUseBytes + 32 * kMB);
+  }
+  // Freed, the parts are one block again, which serves a request of its size.
   EXPECT_EQ(PixelMemory::statistics().keptBytes, 40 * kMB);
-  const auto large = PixelMemory::allocate(41 * kMB, false);  // larger than the block
-  EXPECT_EQ(PixelMemory::statistics().mappings, before.mappings + 2);
+  {
+    const auto whole = PixelMemory::allocate(39 * kMB, false);
+    EXPECT_EQ(whole.get(), base);
+    EXPECT_EQ(PixelMemory::statistics().mappings, before.mappings);
+  }
+  // Only a request larger than every kept block maps a new one.
+  {
+    const auto large = PixelMemory::allocate(41 * kMB, false);
+    EXPECT_EQ(PixelMemory::statistics().mappings, before.mappings + 1);
+    EXPECT_EQ(PixelMemory::statistics().keptBytes, 40 * kMB);
+  }
+  // Two mappings are never joined, even where they lie side by side.
+  const auto statistics = PixelMemory::statistics();
+  EXPECT_EQ(statistics.keptBytes, 40 * kMB + 42 * kMB);
+  const auto fits = PixelMemory::allocate(80 * kMB, false);
+  EXPECT_EQ(PixelMemory::statistics().mappings, statistics.mappings + 1);
 }
 
 TEST_F(PixelMemoryTest, KeptBlocksStayWithinTheBoundOldestReleasedFirst) {

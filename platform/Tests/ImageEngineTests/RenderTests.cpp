@@ -265,6 +265,82 @@ TEST(Render, OneThreadAndEightThreadsGiveIdenticalBits) {
   }
 }
 
+// A background render asked for while an interactive one is under way (the
+// scopes of the look just pressed, an import's proxies) begins once that
+// one has ended, so that the frame has the cores meanwhile.
+std::atomic<bool> heldRowsReleased{false};
+std::atomic<bool> heldRowBegun{false};
+std::atomic<int> rowOrder{0};
+std::atomic<int> lastHeldRow{0};
+std::atomic<int> firstMarkedRow{0};
+TEST(Render, ABackgroundRenderBeginsOnceTheInteractiveRenderUnderWayHasEnded) {
+  static const ColorKernelRef held = KernelRegistry::shared().add(
+      ColorKernel::make("heldUntilReleasedForRenderTests", {}, [](const KernelArguments&) {
+        return ColorKernel::RowFunction([](const PlanarRow&) {
+          heldRowBegun = true;
+          while (!heldRowsReleased) std::this_thread::yield();
+          lastHeldRow = ++rowOrder;
+        });
+      }));
+  static const ColorKernelRef marked = KernelRegistry::shared().add(
+      ColorKernel::make("markedForRenderTests", {}, [](const KernelArguments&) {
+        return ColorKernel::RowFunction([](const PlanarRow&) {
+          int none = 0;
+          firstMarkedRow.compare_exchange_strong(none, ++rowOrder);
+        });
+      }));
+  heldRowsReleased = false;
+  heldRowBegun = false;
+  rowOrder = 0;
+  lastHeldRow = 0;
+  firstMarkedRow = 0;
+  // No bound on the wait here: the order is the point, on a busy machine too.
+  const auto bound = detail::setLongestBackgroundWait(std::chrono::hours(1));
+  const Rect bounds{0, 0, 32, 32};
+  const ImagePtr source = noiseImage(32, 32, 3);
+  ImageContext::Options interactive = threads(0), background = threads(0);
+  interactive.interactive = true;
+  background.background = true;
+  const ImageContext frame(interactive), scopes(background);
+  std::thread frameThread([&] {
+    Bitmap pixels(PixelFormat::rgbaf, 32, 32);
+    frame.render(held->apply(source, {}), bounds, pixels.mutableView());
+  });
+  while (!heldRowBegun) std::this_thread::yield();
+  const int waitingBefore = detail::backgroundRendersWaiting();
+  std::thread scopesThread([&] {
+    Bitmap pixels(PixelFormat::rgbaf, 32, 32);
+    scopes.render(marked->apply(source, {}), bounds, pixels.mutableView());
+  });
+  while (detail::backgroundRendersWaiting() == waitingBefore && firstMarkedRow == 0) std::this_thread::yield();
+  EXPECT_EQ(firstMarkedRow.load(), 0) << "the background render began while the interactive one was under way";
+  heldRowsReleased = true;
+  frameThread.join();
+  scopesThread.join();
+  detail::setLongestBackgroundWait(bound);
+  EXPECT_GT(lastHeldRow.load(), 0);
+  EXPECT_GT(firstMarkedRow.load(), lastHeldRow.load());
+}
+
+// A background render asked for from within an interactive one (a step of
+// a display frame that renders a picture nobody waits for) does not wait
+// for the render it is part of.
+TEST(Render, ABackgroundRenderInsideAnInteractiveOneDoesNotWaitForIt) {
+  const auto bound = detail::setLongestBackgroundWait(std::chrono::hours(1));
+  const Rect bounds{0, 0, 16, 16};
+  const ImagePtr source = noiseImage(16, 16, 3);
+  ImageContext::Options interactive = threads(0), background = threads(0);
+  interactive.interactive = true;
+  background.background = true;
+  const ImageContext frame(interactive), scopes(background);
+  Bitmap nested(PixelFormat::rgbaf, 16, 16), alone(PixelFormat::rgbaf, 16, 16);
+  frame.execute([&] { scopes.render(source, bounds, nested.mutableView()); });
+  scopes.render(source, bounds, alone.mutableView());
+  detail::setLongestBackgroundWait(bound);
+  EXPECT_EQ(detail::backgroundRendersWaiting(), 0);
+  EXPECT_EQ(std::memcmp(nested.data(), alone.data(), nested.byteCount()), 0);
+}
+
 // An interactive render (the display's) is served before a busy loop of
 // normal priority (an import decoding photo after photo): while chunks of
 // the render are still to begin, oneTBB's workers begin next to none of the

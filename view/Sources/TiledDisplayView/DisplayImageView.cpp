@@ -170,8 +170,14 @@ struct DisplayImageViewDrawer::Renderer : std::enable_shared_from_this<Renderer>
     burstEnded.wait(lock, [this] { return !bursting; });
   }
 
-  // Frames come matched to the screen's profile, if it has one.
+  // Frames come matched to the screen's profile, if it has one. Every step
+  // (the render, the tiles' copies, the matching) takes oneTBB's workers
+  // as the render does, ahead of an import's loops.
   void render(Frame& frame) {
+    displayImageRenderContext().execute([&] { renderSteps(frame); });
+  }
+
+  void renderSteps(Frame& frame) {
     if (frame.shown && frame.image && !frame.image->extent().isEmpty()) {
       try {
         // Resampled pixels are kept between frames: a pan only moves them.

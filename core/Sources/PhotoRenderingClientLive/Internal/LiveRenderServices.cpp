@@ -9,6 +9,7 @@
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "EffectKernels/Grain.h"
+#include "ImageRendering/LookNodes.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
 #include "PhotoRenderingClientLive/Internal/OwnedThread.h"
 
@@ -109,12 +110,15 @@ std::optional<DisplayRenderResponse> renderForDisplay(const LiveRenderServices& 
   const auto render = [&] {
     return renderer.render(*image, ImageSize::native(), *pack, DisplayDomainRenderConfiguration::allEnabled());
   };
+  const bool interactive = config.caching == RenderConfig::CachingMode::maximum;
   const ManagedImage rendered = runOffTaskPool([&] {
     // Only the interactive display keeps grain textures between renders.
-    if (config.caching == RenderConfig::CachingMode::maximum)
-      return RenderContext::withValue(services.renderContext, render);
+    if (interactive) return RenderContext::withValue(services.renderContext, render);
     return render();
   });
+  // The look phase works on the decoded image's extent (the input stages
+  // and the tools keep it).
+  if (interactive && services.grainAhead) services.grainAhead->pictureShown(image->managedImage().ciImage->extent());
   const Rect extent = rendered.ciImage->extent();
   ImagePtr moved = rendered.ciImage->transformed(AffineTransform::translation(-extent.x, -extent.y));
   return DisplayRenderResponse{proxySize.scale, std::move(moved)};
@@ -146,13 +150,76 @@ LiveRenderServices LiveRenderServices::make() {
   pipelineResourceService.pipelineResourcesProviderClient = currentResourcesProvider();
   pipelineResourceService.lutCache = PipelineResourceService::makeLutCache();
 
-  RenderContext renderContext([](RenderContext& context) {
-    context.set<GrainCacheKey>(std::make_shared<GrainTextureCache>(2));
-  });
+  auto grain = std::make_shared<GrainTextureCache>(GrainTexturesAhead::limit + 1);
+  RenderContext renderContext([&](RenderContext& context) { context.set<GrainCacheKey>(grain); });
 
-  return LiveRenderServices{std::move(imageSourceService), std::move(proxyCache),
-                            std::move(nativeDomainService), std::move(refusedProxies),
-                            std::move(pipelineResourceService), std::move(renderContext)};
+  return LiveRenderServices{std::move(imageSourceService),      std::move(proxyCache),
+                            std::move(nativeDomainService),     std::move(refusedProxies),
+                            std::move(pipelineResourceService), std::move(renderContext),
+                            std::make_shared<GrainTexturesAhead>(grain)};
+}
+
+GrainTexturesAhead::GrainTexturesAhead(std::shared_ptr<GrainTextureCache> cache) : cache_(std::move(cache)) {}
+
+GrainTexturesAhead::~GrainTexturesAhead() {
+  const std::lock_guard lock(mutex_);
+  if (task_) task_->cancel();
+}
+
+void GrainTexturesAhead::setLooks(const std::vector<IntermediateGraph>& graphs) {
+  std::vector<std::pair<double, double>> looks;
+  for (const IntermediateGraph& graph : graphs) {
+    const EffectiveValue<IntermediateGraph> effective(graph, graph.isEnabled, true);
+    const auto nodes = effective.nodes();
+    for (std::size_t i = 0; i < nodes.size() && looks.size() < limit; ++i) {
+      const EffectiveValue<IntermediateNode> node = nodes[i];
+      if (!node.isEnabled()) continue;
+      const auto settings = node.settings<Grain>();
+      if (!settings) continue;
+      const GrainInput input = grainInput(*settings);
+      if (!(input.scale > 0)) continue;
+      const std::pair texture{GrainPlan::make(input, 1, 1).seedFraction, input.scale};
+      if (std::find(looks.begin(), looks.end(), texture) == looks.end()) looks.push_back(texture);
+    }
+  }
+  const std::lock_guard lock(mutex_);
+  if (looks == looks_) return;
+  looks_ = std::move(looks);
+  restartLocked();
+}
+
+void GrainTexturesAhead::pictureShown(const Rect& extent) {
+  const std::lock_guard lock(mutex_);
+  if (extent_ == extent) return;
+  extent_ = extent;
+  restartLocked();
+}
+
+void GrainTexturesAhead::restartLocked() {
+  if (task_) task_->cancel();
+  task_.reset();
+  if (!extent_ || looks_.empty() || extent_->isEmpty() || extent_->isInfinite()) return;
+  // The look phase's images carry no colour space of their own: every
+  // picture's first step there, the base grade, is a colour kernel.
+  std::vector<GrainTextureCacheKey> keys;
+  for (const auto& [seed, scale] : looks_) keys.push_back({seed, scale, *extent_, nullptr});
+  task_ = Task<void>::detached([cache = cache_, keys = std::move(keys)](std::stop_token stop) {
+    try {
+      runOffTaskPool([&] { cache->prepare(keys, stop); });
+    } catch (const std::exception& error) {
+      // A hint: the render that needs a texture makes it.
+      renderServicesLogger().notice("Grain textures were not made ahead: %s", error.what());
+    }
+  });
+}
+
+void GrainTexturesAhead::wait() {
+  std::optional<Task<void>> task;
+  {
+    const std::lock_guard lock(mutex_);
+    task = task_;
+  }
+  if (task) task->wait();
 }
 
 std::int64_t grainTextureShare(std::int64_t larger) {
@@ -297,6 +364,9 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
   // The load's task is not waited for: a render that needs a table joins it.
   client.preloadColorCubes = [resources = services.pipelineResourceService](
                                  const std::vector<ColorCubeSource>& sources) { resources.preload(sources); };
+  client.preloadGrainTextures = [ahead = services.grainAhead](const std::vector<IntermediateGraph>& graphs) {
+    if (ahead) ahead->setLooks(graphs);
+  };
   return client;
 }
 

@@ -5,6 +5,10 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
 #include "PhotoRenderingClientLive/Internal/ImageSourceService.h"
@@ -12,9 +16,45 @@
 #include "PhotoRenderingClientLive/Internal/NativeDomainService.h"
 #include "PhotoRenderingClientLive/Internal/PipelineResourceService.h"
 #include "PhotoRenderingClientLive/Internal/RefusedProxies.h"
+#include "Concurrency/Task.h"
+#include "EffectKernels/Grain.h"
 #include "RenderContext/RenderContext.h"
 
 namespace pelora {
+
+// The grain textures of the looks the photographer may press next, made
+// ahead for the picture the interactive display shows: the textures of the
+// looks' grain at the extent the display's renders give their look phase,
+// made in a background task (GrainTextureCache::prepare) whenever the looks
+// or that extent change; a change cancels the task before it. Safe for
+// concurrent use.
+class GrainTexturesAhead {
+ public:
+  explicit GrainTexturesAhead(std::shared_ptr<GrainTextureCache> cache);
+  ~GrainTexturesAhead();
+  GrainTexturesAhead(const GrainTexturesAhead&) = delete;
+  GrainTexturesAhead& operator=(const GrainTexturesAhead&) = delete;
+
+  // The grain of the enabled grain nodes of `graphs`, in order: at most
+  // `limit` distinct textures.
+  void setLooks(const std::vector<IntermediateGraph>& graphs);
+  // The display renders a picture whose look phase works on `extent`.
+  void pictureShown(const Rect& extent);
+  // Waits for the task running, if any (for tests).
+  void wait();
+
+  static constexpr std::size_t limit = 16;
+
+ private:
+  void restartLocked();
+
+  std::shared_ptr<GrainTextureCache> cache_;
+  std::mutex mutex_;
+  // Seed fraction and scale of each texture.
+  std::vector<std::pair<double, double>> looks_;
+  std::optional<Rect> extent_;
+  std::optional<Task<void>> task_;
+};
 
 struct LiveRenderServices {
   ImageSourceService imageSourceService;
@@ -24,11 +64,13 @@ struct LiveRenderServices {
   // allows it: those of imports and regenerations, and those displays read.
   std::shared_ptr<RefusedProxies> refusedProxies;
   PipelineResourceService pipelineResourceService;
-  // Holds the grain texture cache (two textures) under GrainCacheKey. The
-  // limit of the larger proxy tier bounds the textures too: they take
-  // grainTextureShare of it and the tier the rest, and the tier's usage
-  // counts them.
+  // Holds the grain texture cache under GrainCacheKey: the texture of the
+  // picture shown and those made ahead for the looks, GrainTexturesAhead's
+  // limit and one more. The limit of the larger proxy tier bounds their
+  // bytes: they take grainTextureShare of it and the tier the rest, and the
+  // tier's usage counts them.
   RenderContext renderContext;
+  std::shared_ptr<GrainTexturesAhead> grainAhead;
 
   // New caches (working1k 1 GiB, larger 2 GiB) and a new render context. The
   // camera-support, lens-correction, native-domain, disk-proxy and
