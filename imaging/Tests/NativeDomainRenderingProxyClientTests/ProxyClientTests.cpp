@@ -176,7 +176,11 @@ TEST_F(ProxyClientTest, AProxyMadeWithoutItsFileIsTheOneItsFileGives) {
       ASSERT_TRUE(read.has_value());
       EXPECT_EQ(made.domain(), read->domain());
       EXPECT_EQ(made.ciImage()->extent(), read->ciImage()->extent());
-      EXPECT_LT(relativeMeanDifference(made.ciImage(), read->ciImage(), read->ciImage()->extent()), 0.03);
+      // The file's coding of this small picture differs from run to run
+      // (0.016 to 0.039): the HEVC encoder's rate decisions read padding of
+      // its own pictures that it never sets. A picture of the wrong domain,
+      // size or content is far beyond either.
+      EXPECT_LT(relativeMeanDifference(made.ciImage(), read->ciImage(), read->ciImage()->extent()), 0.05);
     }
   });
 }
