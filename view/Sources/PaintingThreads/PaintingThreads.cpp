@@ -1,10 +1,12 @@
 #include "PaintingThreads/PaintingThreads.h"
 
+#include <QPainter>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -63,5 +65,27 @@ int keepPaintingThreads(int count) {
   }
   return started;
 }
+
+void paintInBands(QPainter& painter, const QRectF& area, const std::function<void()>& paint) {
+  const QTransform toDevice = painter.deviceTransform();
+  const QRectF device = toDevice.mapRect(area);
+  if (toDevice.isRotating() || area.isEmpty() || device.height() <= paintingBandRows) {
+    paint();
+    return;
+  }
+  // Bands cut rows only: whole device rows, a column wider than the area on
+  // either side, so that no band clips what one paint would not.
+  const QTransform fromDevice = toDevice.inverted();
+  const double left = std::floor(device.left()) - 1, right = std::ceil(device.right()) + 1;
+  const int last = static_cast<int>(std::ceil(device.bottom()));
+  for (int top = static_cast<int>(std::floor(device.top())); top < last; top += paintingBandRows) {
+    const QRectF band(left, top, right - left, std::min(paintingBandRows, last - top));
+    painter.save();
+    painter.setClipRect(fromDevice.mapRect(band), Qt::IntersectClip);
+    paint();
+    painter.restore();
+  }
+}
+
 
 }  // namespace pelora

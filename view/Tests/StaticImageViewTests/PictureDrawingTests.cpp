@@ -10,12 +10,16 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <vector>
 
 #include "DisplayColorMatching/MonitorProfiles.h"
+#include "PaintingThreads/PaintingThreads.h"
 #include "SharedState/Shared.h"
 #include "StaticImageView/Internal/PictureDrawing.h"
 #include "TestSupport/TestSupport.h"
@@ -216,23 +220,68 @@ class HeldPaintingPool {
   bool released_ = false;
 };
 
-// With every thread of the toolkit's pool held (on a busy machine: behind
-// the programs that hold the cores), a large picture still draws: the paint
-// waits for no other thread.
-TEST(PictureDrawing, APictureDrawsWhileThePaintingPoolIsHeld) {
-  pictureDrawingApplication();
-  const Bitmap picture = patternedPicture(1200, 800);
-  QImage canvas(1000, 1000, QImage::Format_ARGB32_Premultiplied);
-  canvas.fill(Qt::black);
-  HeldPaintingPool held;
-  ASSERT_TRUE(held.holdsEveryThread());
-  {
+// What the application paints over large areas: a picture, and a
+// translucent column added to what lies below (as the window's hairline
+// over the content).
+struct LargePaint {
+  const char* name;
+  std::function<void(QImage&)> paint;
+};
+
+std::vector<LargePaint> largePaints(bool banded) {
+  auto added = [banded](QImage& canvas) {
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Plus);
+    const auto draw = [&] { painter.fillRect(QRectF(600.3, 0.4, 80, 900), QColor(20, 30, 40, 90)); };
+    if (banded) paintInBands(painter, QRectF(600.3, 0.4, 80, 900), draw);
+    else draw();
+  };
+  auto picture = [](QImage& canvas) {
+    const Bitmap bitmap = patternedPicture(1200, 800);
     QPainter painter(&canvas);
     painter.setOpacity(0.9);
-    drawPicture(painter, picture, QRectF(0.5, 0.5, 999, 999), ImageContentMode::fill);
+    drawPicture(painter, bitmap, QRectF(0.5, 0.5, 900, 900), ImageContentMode::fill);
+  };
+  return {{"an added translucent band", added}, {"a picture", picture}};
+}
+
+QImage paintingCanvas() {
+  QImage canvas(1000, 950, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(QColor(40, 40, 40));
+  return canvas;
+}
+
+// In bands, each paints the pixels one paint would.
+TEST(PaintingInBands, PaintsTheSamePixelsAsOnePaint) {
+  pictureDrawingApplication();
+  const auto banded = largePaints(true);
+  const auto whole = largePaints(false);
+  for (std::size_t i = 0; i < banded.size(); ++i) {
+    if (std::string(banded[i].name) == "a picture") continue;  // against one draw above
+    QImage inBands = paintingCanvas(), once = paintingCanvas();
+    banded[i].paint(inBands);
+    whole[i].paint(once);
+    int differing = 0;
+    for (int y = 0; y < once.height(); ++y)
+      for (int x = 0; x < once.width(); ++x) differing += inBands.pixel(x, y) != once.pixel(x, y);
+    EXPECT_EQ(differing, 0) << banded[i].name;
+    EXPECT_NE(once, paintingCanvas()) << banded[i].name << " painted nothing";
   }
-  EXPECT_TRUE(held.release()) << "the paint waited for the held pool";
-  EXPECT_NE(canvas.pixel(500, 500), QColor(Qt::black).rgb());
+}
+
+// With every thread of the toolkit's pool held (on a busy machine: behind
+// the programs that hold the cores), each still paints: it waits for no
+// other thread.
+TEST(PaintingInBands, NothingPaintedInBandsWaitsForTheHeldPool) {
+  pictureDrawingApplication();
+  for (const LargePaint& each : largePaints(true)) {
+    QImage canvas = paintingCanvas();
+    HeldPaintingPool held;
+    ASSERT_TRUE(held.holdsEveryThread());
+    each.paint(canvas);
+    EXPECT_TRUE(held.release()) << each.name << " waited for the held pool";
+    EXPECT_NE(canvas, paintingCanvas()) << each.name << " painted nothing";
+  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "StaticImageView/Internal/PictureDrawing.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <list>
 
@@ -13,6 +12,7 @@
 #include <QWidget>
 
 #include "DisplayColorMatching/MonitorProfiles.h"
+#include "PaintingThreads/PaintingThreads.h"
 
 namespace pelora {
 
@@ -83,24 +83,7 @@ void drawPicture(QPainter& painter, const Bitmap& given, const QRectF& bounds, I
   painter.save();
   painter.setClipRect(bounds, Qt::IntersectClip);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QTransform toDevice = painter.deviceTransform();
-  const QRectF shown = target & bounds;
-  if (!toDevice.isRotating() && !shown.isEmpty()) {
-    // Bands of whole device rows, so that neighbours meet without a gap or
-    // a row drawn twice, each its own clip of the one draw: the same pixels.
-    const QTransform fromDevice = toDevice.inverted();
-    const QRectF device = toDevice.mapRect(shown);
-    const int last = static_cast<int>(std::ceil(device.bottom()));
-    for (int top = static_cast<int>(std::floor(device.top())); top < last; top += pictureBandRows) {
-      const QRectF band(device.left(), top, device.width(), std::min(pictureBandRows, last - top));
-      painter.save();
-      painter.setClipRect(fromDevice.mapRect(band) & shown, Qt::IntersectClip);
-      painter.drawImage(target, image);
-      painter.restore();
-    }
-  } else {
-    painter.drawImage(target, image);
-  }
+  paintInBands(painter, target & bounds, [&] { painter.drawImage(target, image); });
   painter.restore();
 }
 
