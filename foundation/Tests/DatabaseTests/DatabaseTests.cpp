@@ -506,7 +506,9 @@ const sqlite3_io_methods SyncRecordingFileSystem::methods = {
       const int code = real->pMethods->xClose(real);
       return code;
     },
-    [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return file(f).real()->pMethods->xRead(file(f).real(), b, n, o); },
+    [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+      return file(f).real()->pMethods->xRead(file(f).real(), b, n, o);
+    },
     [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
       return file(f).real()->pMethods->xWrite(file(f).real(), b, n, o);
     },
