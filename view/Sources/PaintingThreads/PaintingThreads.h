@@ -12,13 +12,14 @@
 // whose cores other programs (or the application's own encoders) hold, each
 // part waits its turn and the paint with it. What the application paints
 // over large areas is therefore drawn in bands small enough for the toolkit
-// to draw on the painting thread alone (paintInBands).
+// to draw on the painting thread alone (paintInBands, bandedStyle).
 #pragma once
 
 #include <functional>
 
 class QPainter;
 class QRectF;
+class QStyle;
 
 namespace pelora {
 
@@ -46,5 +47,10 @@ inline constexpr int paintingBandRows = 32;
 // translucent paint lands once. The painter's state is the same for every
 // band; under a rotation `paint` runs once, as it is.
 void paintInBands(QPainter& painter, const QRectF& area, const std::function<void()>& paint);
+
+// A style that draws like `base` (taken over), but its scroll bars, which
+// span whole views, in bands: each drawn into an image of its own size and
+// laid in place, so that no clip the base style sets undoes the band.
+QStyle* bandedStyle(QStyle* base);
 
 }  // namespace pelora

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -220,9 +223,9 @@ class HeldPaintingPool {
   bool released_ = false;
 };
 
-// What the application paints over large areas: a picture, and a
-// translucent column added to what lies below (as the window's hairline
-// over the content).
+// What the application paints over large areas: a picture, a translucent
+// column added to what lies below (as the window's hairline over the
+// content), and a view's scroll bar drawn by the application's style.
 struct LargePaint {
   const char* name;
   std::function<void(QImage&)> paint;
@@ -242,7 +245,18 @@ std::vector<LargePaint> largePaints(bool banded) {
     painter.setOpacity(0.9);
     drawPicture(painter, bitmap, QRectF(0.5, 0.5, 900, 900), ImageContentMode::fill);
   };
-  return {{"an added translucent band", added}, {"a picture", picture}};
+  auto scrollBar = [banded](QImage& canvas) {
+    static QStyle* const plain = QStyleFactory::create(QStringLiteral("Fusion"));
+    static QStyle* const inBands = bandedStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QScrollBar bar(Qt::Vertical);
+    bar.setStyle(banded ? inBands : plain);
+    bar.setRange(0, 1000);
+    bar.setPageStep(100);
+    bar.setValue(420);
+    bar.resize(16, 900);
+    bar.render(&canvas, QPoint(880, 0));
+  };
+  return {{"an added translucent band", added}, {"a picture", picture}, {"a scroll bar", scrollBar}};
 }
 
 QImage paintingCanvas() {
