@@ -509,6 +509,13 @@ bool reopenSitting(Window& w, const Database& project) {
     ms = until(start, [&] { return countOf(project, "SELECT count(*) FROM itemSelection") == shownByAll; }, 120s);
     if (ms) selectAll.add(*ms);
     else return fail("Ctrl+A was not stored within 120 s");
+    // Select None takes the key once the window shows a selection, as a
+    // photographer sees it: its menu item is enabled.
+    QAction* selectNoneItem = findMenuAction(w.window->menuBar(), "Select None");
+    if (!selectNoneItem) return fail("no Select None item");
+    const auto enabled = until(Clock::now(), [&] { return selectNoneItem->isEnabled(); }, 120s);
+    if (!enabled) return fail("the Select None item stayed disabled");
+    std::fprintf(figuresOut, "    the Select None item enabled %.1f ms after the selection was stored\n", *enabled);
     idle(300ms);
     start = Clock::now();
     w.press(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
