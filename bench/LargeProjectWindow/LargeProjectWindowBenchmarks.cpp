@@ -34,6 +34,14 @@
 // in their order through SQLite, the least any full look at the project
 // costs. Each sitting runs in a child process of its own, since a process
 // holds one application.
+//
+// With --loaded (or --loaded=N) a load of its own runs beside each sitting,
+// as another program exporting on a photographer's machine: a busy loop on
+// every core the bench may use but one (or N of them), in processes of
+// their own at the sitting's priority; the anchor is then measured under it.
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -501,6 +509,13 @@ bool reopenSitting(Window& w, const Database& project) {
     ms = until(start, [&] { return countOf(project, "SELECT count(*) FROM itemSelection") == shownByAll; }, 120s);
     if (ms) selectAll.add(*ms);
     else return fail("Ctrl+A was not stored within 120 s");
+    // Select None takes the key once the window shows a selection, as a
+    // photographer sees it: its menu item is enabled.
+    QAction* selectNoneItem = findMenuAction(w.window->menuBar(), "Select None");
+    if (!selectNoneItem) return fail("no Select None item");
+    const auto enabled = until(Clock::now(), [&] { return selectNoneItem->isEnabled(); }, 120s);
+    if (!enabled) return fail("the Select None item stayed disabled");
+    std::fprintf(figuresOut, "    the Select None item enabled %.1f ms after the selection was stored\n", *enabled);
     idle(300ms);
     start = Clock::now();
     w.press(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
@@ -653,10 +668,51 @@ int runChild(const char* self, const std::string& which, const fs::path& package
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Busy loops in processes of their own while it lives: the load beside a
+// sitting. They end with it, or with this process.
+class BusyLoops {
+ public:
+  explicit BusyLoops(int count) {
+    for (int i = 0; i < count; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        volatile std::uint64_t spin = 0;
+        for (;;) spin = spin + 1;
+      }
+      if (pid > 0) pids_.push_back(pid);
+    }
+  }
+  ~BusyLoops() {
+    for (const pid_t pid : pids_) kill(pid, SIGKILL);
+    for (const pid_t pid : pids_) waitpid(pid, nullptr, 0);
+  }
+  BusyLoops(const BusyLoops&) = delete;
+  BusyLoops& operator=(const BusyLoops&) = delete;
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+// The cores this process may run on.
+int usableCores() {
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  sched_getaffinity(0, sizeof usable, &usable);
+  return CPU_COUNT(&usable);
+}
+
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one;
+  in >> one;
+  return one;
+}
+
 }  // namespace
 }  // namespace pelora
 
-int main(int, char**) {
+int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   if (const char* which = std::getenv(pelora::kSitting)) {
     pelora::testing::beginTestRunDirectory();
@@ -671,6 +727,21 @@ int main(int, char**) {
   // sitting gets a fresh package. PELORA_LARGE_WINDOW_ONLY names one sitting.
   const fs::path root = fs::path(PELORA_BENCH_CACHE) / "LargeProject";
   const char* only = std::getenv("PELORA_LARGE_WINDOW_ONLY");
+  int busyLoops = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--loaded") {
+      busyLoops = std::max(1, pelora::usableCores() - 1);
+    } else if (argument.rfind("--loaded=", 0) == 0) {
+      busyLoops = std::max(1, std::atoi(argument.c_str() + 9));
+    } else {
+      std::printf("Usage: LargeProjectWindowBenchmarks [--loaded[=N]]\n"
+                  "  --loaded     a busy loop on every usable core but one beside each sitting\n"
+                  "  --loaded=N   N busy loops\n"
+                  "PELORA_LARGE_WINDOW_ONLY names one sitting.\n");
+      return argument == "--help" ? 0 : 2;
+    }
+  }
   int failures = 0;
   // "warm", "run" and "quit-idle-made" share a home that keeps its proxies.
   const std::vector<std::string> sittings = {"run-making", "warm",        "run",        "reopen",
@@ -694,9 +765,13 @@ int main(int, char**) {
       std::printf("the project could not be written: %s\n", error.what());
       return 1;
     }
+    std::optional<pelora::BusyLoops> load;
+    if (busyLoops > 0) load.emplace(busyLoops);
     if (std::isnan(pelora::anchorMs) || pelora::anchorMs == 0) pelora::anchorMs = pelora::measureAnchor(made.package);
     setenv("PELORA_LARGE_WINDOW_ANCHOR", std::to_string(pelora::anchorMs).c_str(), 1);
-    std::printf("== %s (anchor: the 100,000 ids read once, %.1f ms)\n", which.c_str(), pelora::anchorMs);
+    std::printf("== %s (anchor: the 100,000 ids read once, %.1f ms; %d busy loops beside it on %d usable cores, "
+                "load average %s)\n",
+                which.c_str(), pelora::anchorMs, busyLoops, pelora::usableCores(), pelora::loadAverage().c_str());
     std::fflush(stdout);
     std::optional<double> quitMs;
     if (proxiesMade) fs::create_directories(madeHome / "tmp");
@@ -711,6 +786,7 @@ int main(int, char**) {
       std::printf("  the sitting failed (status %d)\n", status);
       ++failures;
     }
+    std::printf("  load average at the sitting's end %s\n", pelora::loadAverage().c_str());
     std::fflush(stdout);
     std::error_code error;
     fs::remove_all(made.package, error);

@@ -12,11 +12,13 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <utility>
 
 #include "FeatureStoreQt/ViewOpacity.h"
+#include "PaintingThreads/PaintingThreads.h"
 #include "PeloraStyles/Drawing.h"
 #include "FeatureStoreQt/ViewTask.h"
 
@@ -182,12 +184,27 @@ class AppWindowContentView::Overlay : public QWidget {
     const int top = frame_->isFullScreen() ? 1 : 0;
     painter.setClipRect(QRect(0, top, width(), height() - 1 - top));
     painter.setCompositionMode(QPainter::CompositionMode_Plus);
-    QPen pen(QColor::fromRgbF(1, 1, 1, 0.06), 1);
+    const QColor light = QColor::fromRgbF(1, 1, 1, 0.06);
+    // The overlay paints with every paint of the content below it, over its
+    // whole height: the rounded top as a path, clipped to the rows of its
+    // corners, and below them the sides, each the one pixel column the pen
+    // covers there, filled in bands, so that no paint of it waits for the
+    // toolkit's painting threads (PaintingThreads.h).
+    const int cornerRows = std::max(radii.topLeading, radii.topTrailing) + 1;
+    painter.save();
+    painter.setClipRect(QRect(0, 0, width(), cornerRows), Qt::IntersectClip);
+    QPen pen(light, 1);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(topRounded(r.adjusted(0.5, 0.5, -0.5, 0), radii));
+    painter.restore();
+    const QRectF sides(0, cornerRows, width(), height() - cornerRows);
+    paintInBands(painter, sides, [&] {
+      painter.fillRect(QRectF(0, sides.top(), 1, sides.height()), light);
+      painter.fillRect(QRectF(width() - 1, sides.top(), 1, sides.height()), light);
+    });
   }
 
  private:

@@ -191,7 +191,9 @@ AppClient liveAppClient() {
 
 // The dark appearance, whatever the desktop's setting.
 void applyDarkAppearance() {
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  // Its scroll bars span whole views: drawn in bands, they wait for no
+  // painting thread (PaintingThreads.h).
+  QApplication::setStyle(bandedStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
   QPalette palette;
   const QColor window(40, 40, 40), base(28, 28, 28), text(230, 230, 230), disabled(120, 120, 120);
   palette.setColor(QPalette::Window, window);

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -6,6 +11,8 @@
 
 #include "Dependencies/Dependencies.h"
 #include "PhotoRenderingClientLive/Internal/NativeDomainService.h"
+#include "PhotoRenderingClientLive/Internal/OwnedThread.h"
+#include "Concurrency/Task.h"
 
 namespace pelora {
 namespace {
@@ -119,6 +126,44 @@ TEST(NativeDomainServiceTests, GeneratedDiskProxiesFollowTheLadder) {
   EXPECT_EQ(recorder.writes[0].sizes,
             (std::vector<ImageSize>{ImageSize::shortEdge(1024), ImageSize::shortEdge(2560), ImageSize::native()}));
   EXPECT_EQ(recorder.writes[0].source, *service.imageSourceService.resolveImageSource(photo.reference()));
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+int niceness() { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }
+
+// The regenerator's proxies are made in the background: on a thread of its
+// own at background priority, whose threads (an encoder's) inherit it,
+// from a task-pool worker or any other thread; the caller's thread keeps
+// its own priority, and what the work answers or throws comes back.
+TEST(BackgroundWork, RunsOnAThreadOfItsOwnAtBackgroundPriorityThatItsThreadsInherit) {
+  for (const bool fromTheTaskPool : {false, true}) {
+    const auto run = [] {
+      const int before = niceness();
+      const auto caller = std::this_thread::get_id();
+      int started = -100;
+      std::thread::id where;
+      const int answer = runInTheBackground([&] {
+        where = std::this_thread::get_id();
+        std::thread([&] { started = niceness(); }).join();
+        return niceness();
+      });
+      EXPECT_NE(where, caller);
+      EXPECT_GE(answer, kBackgroundThreadNiceness);
+      EXPECT_EQ(started, answer);
+      EXPECT_EQ(niceness(), before);
+      EXPECT_THROW(runInTheBackground([]() -> int { throw std::runtime_error("no proxies"); }), std::runtime_error);
+    };
+    if (fromTheTaskPool) {
+      Task<void>([&] { run(); }).value();
+    } else {
+      run();
+    }
+  }
 }
 
 }  // namespace

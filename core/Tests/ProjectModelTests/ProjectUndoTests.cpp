@@ -242,6 +242,34 @@ TEST_F(ProjectUndo, RatingAHundredThousandPhotosUndoesAndRedoesByteForByte) {
   EXPECT_NE(count("rating = 3"), 100000);
 }
 
+// Select None over all 100,000 photos, the primary among them in the
+// middle and the selection's positions with gaps: the whole selection is
+// deleted by a statement that logs every row at once, and undo gives the
+// selection back as it was, row for row, primary and positions included;
+// redo clears it again.
+TEST_F(ProjectUndo, DeselectingAHundredThousandPhotosUndoesAndRedoesByteForByte) {
+  sql("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 100000) "
+      "INSERT INTO projectItems (id, projectId) SELECT x, 1 FROM n;"
+      "INSERT INTO itemSet (projectItemId, position) SELECT id, id - 1 FROM projectItems;"
+      "INSERT INTO itemSelection (projectItemId, isPrimary, position) "
+      "SELECT id, id = 54321, (id * 7) % 100003 * 3 FROM projectItems ORDER BY (id * 7) % 100003");
+  const auto before = dump();
+  undoable("Select None", [](Connection& c) { WorkingSetSelectedItem::clear(c); });
+  const auto count = [&] {
+    return database.read([](Connection& c) { return *c.fetchOne<std::int64_t>("SELECT count(*) FROM itemSelection"); });
+  };
+  ASSERT_EQ(count(), 0);
+  const auto cleared = dump();
+
+  manager->undo();
+  EXPECT_EQ(firstDifference(dump(), before), "");
+  manager->redo();
+  EXPECT_EQ(firstDifference(dump(), cleared), "");
+  manager->undo();
+  EXPECT_EQ(firstDifference(dump(), before), "");
+  EXPECT_EQ(count(), 100000);
+}
+
 // Random named writes over the whole project: undoing all gives back the
 // database as it was, redoing all the database as it became.
 TEST_F(ProjectUndo, RandomStepsUndoAndRedoExactly) {

@@ -51,6 +51,31 @@ void changeEachReader(const std::vector<Connection*>& readers, FunctionRef<void(
   }
 }
 
+// After every commit of the writer in WAL mode, for each database file it
+// wrote: the pages its log now holds. Installing it also ends SQLite's own
+// checkpoint after a commit, which ran on the committing connection.
+int writerLogHook(void* data, sqlite3* handle, const char* schema, int pages) {
+  const char* file = sqlite3_db_filename(handle, schema);
+  if (file != nullptr && *file != '\0') static_cast<DatabaseImpl*>(data)->noteLogPages(file, pages);
+  return SQLITE_OK;
+}
+
+// One passive checkpoint of the log of `file`, on a connection opened for
+// it: it copies the pages no reader still needs into the file and never
+// waits for a lock. A failure leaves the log as it was, for the next one.
+void checkpointLog(const std::string& file) {
+  sqlite3* handle = nullptr;
+  int code = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  // A connection finds the log at its first read.
+  if (code == SQLITE_OK) code = sqlite3_exec(handle, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+  if (code == SQLITE_OK) code = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (code != SQLITE_OK && code != SQLITE_BUSY) {
+    databaseLogger().notice("The log of %s was not checkpointed: %s", file.c_str(),
+                            handle != nullptr ? sqlite3_errmsg(handle) : sqlite3_errstr(code));
+  }
+  sqlite3_close_v2(handle);
+}
+
 [[noreturn]] void throwReentrancy() {
   reportIssue("Database methods are not reentrant: a write or a single-connection read was "
               "started from inside a write of the same database");
@@ -272,6 +297,14 @@ void DatabaseImpl::close() {
   // Queued writes run before the writer closes.
   if (writerThread_) writerThread_->shutdown();
   if (readers_) readers_->close();
+  // No checkpoint runs beside the writer's close, which checkpoints the
+  // whole log itself.
+  {
+    std::unique_lock lock(checkpointMutex_);
+    checkpointsStopped_ = true;
+    checkpointFiles_.clear();
+    checkpointIdle_.wait(lock, [this] { return !checkpointRunning_; });
+  }
   // The writer goes last: the last connection to close checkpoints the WAL
   // and removes its file.
   writer_.reset();
@@ -285,6 +318,11 @@ void DatabaseImpl::close() {
     observers_.clear();
   }
   for (auto& observer : observers) observer->cancel();
+  std::deque<std::shared_ptr<ObservationCore>> queued;
+  {
+    std::lock_guard lock(fetchMutex_);
+    queued.swap(fetchQueue_);
+  }
 }
 
 void DatabaseImpl::offerPageCaches() {
@@ -331,6 +369,8 @@ std::unique_ptr<Connection> DatabaseImpl::openConnection(ConnectionRole role) {
   // commits but never leaves the file inconsistent. Flushing every commit
   // cost each undoable edit milliseconds on the main thread.
   if (pool_ && !configuration_.readonly) connection->execute("PRAGMA synchronous = NORMAL");
+  if (pool_ && role == ConnectionRole::writer && !configuration_.readonly)
+    sqlite3_wal_hook(connection->handle(), &writerLogHook, this);
   {
     std::lock_guard lock(attachmentsMutex_);
     for (const auto& [attachedPath, schemaName] : attachments_) {
@@ -551,7 +591,90 @@ void DatabaseImpl::afterWriterJob() {
       if (auto observer = weak.lock()) observers.push_back(std::move(observer));
     }
   }
-  for (auto& observer : observers) observer->databaseDidCommit(changes);
+  std::erase_if(observers, [&](const auto& observer) { return !observer->databaseDidCommit(changes); });
+  if (!observers.empty()) queueFetches(std::move(observers));
+}
+
+int DatabaseImpl::fetchJobLimit() const {
+  return pool_ ? std::max(1, configuration_.maximumReaderCount - 1) : 1;
+}
+
+void DatabaseImpl::queueFetches(std::vector<std::shared_ptr<ObservationCore>> observations) {
+  int jobs = 0;
+  {
+    std::lock_guard lock(fetchMutex_);
+    for (auto& observation : observations) fetchQueue_.push_back(std::move(observation));
+    const int wanted = std::min<int>(fetchJobLimit(), static_cast<int>(fetchQueue_.size()));
+    jobs = std::max(0, wanted - fetchJobs_);
+    fetchJobs_ += jobs;
+  }
+  for (int i = 0; i < jobs; ++i) {
+    postObservationJob([weak = weak_from_this()] {
+      if (const auto self = weak.lock()) self->runQueuedFetches();
+    });
+  }
+}
+
+void DatabaseImpl::runQueuedFetches() {
+  const auto self = shared_from_this();
+  for (;;) {
+    std::vector<std::shared_ptr<ObservationCore>> batch;
+    {
+      std::lock_guard lock(fetchMutex_);
+      if (fetchQueue_.empty()) {
+        --fetchJobs_;
+        return;
+      }
+      // This job's share of what waits, the other jobs taking theirs.
+      const std::size_t share = (fetchQueue_.size() + fetchJobs_ - 1) / static_cast<std::size_t>(fetchJobs_);
+      for (std::size_t i = 0; i < share; ++i) {
+        batch.push_back(std::move(fetchQueue_.front()));
+        fetchQueue_.pop_front();
+      }
+    }
+    ObservationCore::fetchTogether(self, batch);
+  }
+}
+
+void DatabaseImpl::noteLogPages(const std::string& file, int pages) {
+  int& asked = logPagesAsked_[file];
+  if (pages < asked) asked = 0;  // the log started again from its beginning
+  if (pages < checkpointPages || (asked > 0 && pages - asked < checkpointPages)) return;
+  asked = pages;
+  {
+    std::lock_guard lock(checkpointMutex_);
+    if (checkpointsStopped_) return;
+    if (std::find(checkpointFiles_.begin(), checkpointFiles_.end(), file) == checkpointFiles_.end())
+      checkpointFiles_.push_back(file);
+    if (checkpointJob_) return;
+    checkpointJob_ = true;
+  }
+  TaskPool::shared().submit([weak = weak_from_this()] {
+    if (const auto self = weak.lock()) self->runCheckpoints();
+  });
+}
+
+void DatabaseImpl::runCheckpoints() {
+  for (;;) {
+    std::vector<std::string> files;
+    {
+      std::lock_guard lock(checkpointMutex_);
+      if (checkpointsStopped_ || checkpointFiles_.empty()) {
+        checkpointJob_ = false;
+        checkpointRunning_ = false;
+        checkpointIdle_.notify_all();
+        return;
+      }
+      checkpointRunning_ = true;
+      files.swap(checkpointFiles_);
+    }
+    for (const auto& file : files) checkpointLog(file);
+  }
+}
+
+void DatabaseImpl::waitForCheckpoints() {
+  std::unique_lock lock(checkpointMutex_);
+  checkpointIdle_.wait(lock, [this] { return !checkpointJob_; });
 }
 
 void DatabaseImpl::addObserver(const std::shared_ptr<ObservationCore>& observer) {

@@ -41,7 +41,7 @@ void ObservationCore::start(ObservationScheduling scheduling) {
   if (scheduling == ObservationScheduling::immediate) {
     runFetch();
   } else {
-    database->postObservationJob([self = shared_from_this()] { self->runFetch(); });
+    database->queueFetches({shared_from_this()});
   }
 }
 
@@ -57,65 +57,69 @@ TableSet ObservationCore::region() const {
 }
 
 void ObservationCore::scheduleFetch(const std::shared_ptr<DatabaseImpl>& database) {
-  database->postObservationJob([self = shared_from_this()] { self->runFetch(); });
+  database->queueFetches({shared_from_this()});
 }
 
-void ObservationCore::databaseDidCommit(const TableSet& changes) {
-  bool schedule = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (cancelled_) return;
-    switch (state_) {
-      case State::fetching:
-        // The running fetch may have taken its snapshot before this commit:
-        // decide when it is done and its region is known.
-        changesDuringFetch_.merge(changes);
-        committedDuringFetch_ = true;
-        break;
-      case State::idle:
-        if (watchesEverything_ || region_.intersects(changes)) {
-          state_ = State::scheduled;
-          schedule = true;
-        }
-        break;
-      case State::scheduled:
-        break;  // the coming fetch will see this commit
-    }
+bool ObservationCore::databaseDidCommit(const TableSet& changes) {
+  std::lock_guard lock(mutex_);
+  if (cancelled_) return false;
+  switch (state_) {
+    case State::fetching:
+      // The running fetch may have taken its snapshot before this commit:
+      // decide when it is done and its region is known.
+      changesDuringFetch_.merge(changes);
+      committedDuringFetch_ = true;
+      return false;
+    case State::idle:
+      if (watchesEverything_ || region_.intersects(changes)) {
+        state_ = State::scheduled;
+        return true;
+      }
+      return false;
+    case State::scheduled:
+      return false;  // the coming fetch will see this commit
   }
-  if (schedule) {
-    if (auto database = database_.lock()) scheduleFetch(database);
+  return false;
+}
+
+std::optional<std::uint64_t> ObservationCore::beginFetch(const std::shared_ptr<DatabaseImpl>& database) {
+  std::lock_guard lock(mutex_);
+  if (cancelled_ || !database) {
+    state_ = State::idle;
+    return std::nullopt;
+  }
+  state_ = State::fetching;
+  changesDuringFetch_.clear();
+  committedDuringFetch_ = false;
+  return ++sequence_;
+}
+
+void ObservationCore::fetchIn(Connection& connection, std::uint64_t sequence, FetchOutcome& outcome) {
+  try {
+    Connection::RegionRecording recording(connection, outcome.region);
+    outcome.publish = fetch(connection, sequence);
+  } catch (...) {
+    outcome.error = std::current_exception();
   }
 }
 
-void ObservationCore::runFetch() {
-  auto database = database_.lock();
-  std::uint64_t sequence = 0;
+void ObservationCore::fetchAgain(const std::shared_ptr<DatabaseImpl>& database) {
   {
     std::lock_guard lock(mutex_);
-    if (cancelled_ || !database) {
+    if (cancelled_) {
       state_ = State::idle;
       return;
     }
-    state_ = State::fetching;
-    sequence = ++sequence_;
-    changesDuringFetch_.clear();
-    committedDuringFetch_ = false;
+    state_ = State::scheduled;
   }
+  scheduleFetch(database);
+}
 
-  TableSet region;
-  std::function<void()> publish;
-  std::exception_ptr error;
-  try {
-    database->read([&](Connection& connection) {
-      Connection::RegionRecording recording(connection, region);
-      publish = fetch(connection, sequence);
-    });
-  } catch (...) {
-    error = std::current_exception();
-  }
+void ObservationCore::finishFetch(const std::shared_ptr<DatabaseImpl>& database, std::uint64_t sequence,
+                                  FetchOutcome outcome) {
   // A database that is closing ends its observations: the error of a fetch
   // it refused is not news for the observer.
-  if (error && database->isClosing()) {
+  if (outcome.error && database->isClosing()) {
     std::lock_guard lock(mutex_);
     state_ = State::idle;
     return;
@@ -124,11 +128,11 @@ void ObservationCore::runFetch() {
   bool again = false;
   {
     std::lock_guard lock(mutex_);
-    if (error) {
-      region_.merge(region);
+    if (outcome.error) {
+      region_.merge(outcome.region);
       watchesEverything_ = true;
     } else {
-      region_ = std::move(region);
+      region_ = std::move(outcome.region);
       watchesEverything_ = false;
     }
     again = !cancelled_ &&
@@ -136,12 +140,67 @@ void ObservationCore::runFetch() {
     state_ = again ? State::scheduled : State::idle;
   }
   // A later fetch may publish first; the sequence numbers keep the newest.
-  if (error) {
-    publishError(error, sequence);
+  if (outcome.error) {
+    publishError(outcome.error, sequence);
   } else {
-    publish();
+    outcome.publish();
   }
   if (again) scheduleFetch(database);
+}
+
+void ObservationCore::runFetch() {
+  auto database = database_.lock();
+  const auto sequence = beginFetch(database);
+  if (!sequence) return;
+  FetchOutcome outcome;
+  try {
+    database->read([&](Connection& connection) { fetchIn(connection, *sequence, outcome); });
+  } catch (...) {
+    outcome.error = std::current_exception();
+  }
+  finishFetch(database, *sequence, std::move(outcome));
+}
+
+void ObservationCore::fetchTogether(const std::shared_ptr<DatabaseImpl>& database,
+                                    const std::vector<std::shared_ptr<ObservationCore>>& observations) {
+  struct Pending {
+    ObservationCore* observation;
+    std::uint64_t sequence;
+    FetchOutcome outcome;
+    bool ran = false;
+  };
+  // Every fetch of the batch counts as running before the transaction takes
+  // its snapshot, so that a commit meanwhile is weighed by each.
+  std::vector<Pending> pending;
+  pending.reserve(observations.size());
+  for (const auto& observation : observations) {
+    if (const auto sequence = observation->beginFetch(database))
+      pending.push_back(Pending{observation.get(), *sequence, {}});
+  }
+  if (pending.empty()) return;
+  std::exception_ptr readError;
+  try {
+    database->read([&](Connection& connection) {
+      for (auto& each : pending) {
+        // An error that ended the transaction leaves the rest to a read of
+        // their own: outside it their statements would see different states.
+        if (!connection.isInsideTransaction()) break;
+        each.observation->fetchIn(connection, each.sequence, each.outcome);
+        each.ran = true;
+      }
+    });
+  } catch (...) {
+    readError = std::current_exception();
+  }
+  for (auto& each : pending) {
+    if (readError) {
+      each.outcome = FetchOutcome{std::move(each.outcome.region), {}, readError};
+    } else if (!each.ran) {
+      each.observation->fetchAgain(database);
+      continue;
+    }
+    each.observation->finishFetch(database, each.sequence, std::move(each.outcome));
+  }
 }
 
 }  // namespace pelora::detail

@@ -80,10 +80,19 @@ class ObservationCore : public std::enable_shared_from_this<ObservationCore> {
   void cancel();
   bool isCancelled() const noexcept { return cancelled_.load(); }
 
-  // The writer committed changes to `changes` (called on the writer's thread).
-  void databaseDidCommit(const TableSet& changes);
+  // The writer committed changes to `changes` (called on the writer's
+  // thread); answers whether the observation now waits for a fetch, which
+  // the caller queues (DatabaseImpl::queueFetches).
+  [[nodiscard]] bool databaseDidCommit(const TableSet& changes);
   // The tables the last successful fetch read.
   TableSet region() const;
+
+  // Runs the queued fetches of `observations` in one read transaction, so
+  // that the observations one commit wakes share a reader instead of each
+  // waiting for one of its own. Each still decides alone whether a commit
+  // during its fetch calls for another.
+  static void fetchTogether(const std::shared_ptr<DatabaseImpl>& database,
+                            const std::vector<std::shared_ptr<ObservationCore>>& observations);
 
  protected:
   // Runs the query on `connection` and answers the step that publishes its
@@ -93,6 +102,19 @@ class ObservationCore : public std::enable_shared_from_this<ObservationCore> {
   virtual void didCancel() = 0;
 
  private:
+  // What one fetch found: the tables it read and its value's publication,
+  // or its error.
+  struct FetchOutcome {
+    TableSet region;
+    std::function<void()> publish;
+    std::exception_ptr error;
+  };
+  // The fetch begins: answers its sequence, or none when cancelled.
+  std::optional<std::uint64_t> beginFetch(const std::shared_ptr<DatabaseImpl>& database);
+  void fetchIn(Connection& connection, std::uint64_t sequence, FetchOutcome& outcome);
+  void finishFetch(const std::shared_ptr<DatabaseImpl>& database, std::uint64_t sequence, FetchOutcome outcome);
+  // The fetch begun could not run (its read transaction ended early).
+  void fetchAgain(const std::shared_ptr<DatabaseImpl>& database);
   void runFetch();
   void scheduleFetch(const std::shared_ptr<DatabaseImpl>& database);
 

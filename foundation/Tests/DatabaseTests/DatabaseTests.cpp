@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <latch>
+#include <mutex>
 #include <optional>
 #include <thread>
 
 #include "Concurrency/ReleasableMemory.h"
 #include "Concurrency/TaskLocal.h"
 #include "Concurrency/Threads.h"
+#include "Database/detail/DatabaseImpl.h"
 #include "IssueReporting/IssueReporting.h"
 #include "TestSupport/TestSupport.h"
 
@@ -434,6 +438,166 @@ TEST_F(DatabaseTest, QueuedWritesRunBeforeTheDatabaseCloses) {
     }
   }
   EXPECT_EQ(Connection::open(path)->fetchOne<int>("SELECT count(*) FROM t"), 20);
+}
+
+// The default file system of SQLite, wrapped to note which threads sync a
+// database file (not its log) to the device: the end of a checkpoint. It is
+// the default while it lives, so every connection opened meanwhile goes
+// through it.
+class SyncRecordingFileSystem {
+ public:
+  SyncRecordingFileSystem() {
+    real_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *real_;
+    vfs_.zName = "syncRecording";
+    vfs_.pAppData = this;
+    vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+    vfs_.xOpen = &open;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~SyncRecordingFileSystem() {
+    sqlite3_vfs_register(real_, 1);
+    sqlite3_vfs_unregister(&vfs_);
+  }
+  // The threads that synced a database file.
+  std::vector<std::thread::id> syncingThreads() const {
+    std::lock_guard lock(mutex_);
+    return threads_;
+  }
+
+ private:
+  struct File {
+    sqlite3_file base;
+    SyncRecordingFileSystem* owner;
+    bool database;
+    sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+  };
+  static File& file(sqlite3_file* f) { return *reinterpret_cast<File*>(f); }
+
+  static int open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    auto* self = static_cast<SyncRecordingFileSystem*>(vfs->pAppData);
+    File& wrapped = file(f);
+    wrapped.owner = self;
+    wrapped.database = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    const int code = self->real_->xOpen(self->real_, name, wrapped.real(), flags, outFlags);
+    wrapped.base.pMethods = wrapped.real()->pMethods ? &methods : nullptr;
+    return code;
+  }
+  static const sqlite3_io_methods methods;
+  static int sync(sqlite3_file* f, int flags) {
+    File& wrapped = file(f);
+    if (wrapped.database) {
+      std::lock_guard lock(wrapped.owner->mutex_);
+      wrapped.owner->threads_.push_back(std::this_thread::get_id());
+    }
+    return wrapped.real()->pMethods->xSync(wrapped.real(), flags);
+  }
+
+  sqlite3_vfs* real_ = nullptr;
+  sqlite3_vfs vfs_{};
+  mutable std::mutex mutex_;
+  std::vector<std::thread::id> threads_;
+};
+
+const sqlite3_io_methods SyncRecordingFileSystem::methods = {
+    3,
+    [](sqlite3_file* f) {
+      sqlite3_file* real = file(f).real();
+      const int code = real->pMethods->xClose(real);
+      return code;
+    },
+    [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+      return file(f).real()->pMethods->xRead(file(f).real(), b, n, o);
+    },
+    [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+      return file(f).real()->pMethods->xWrite(file(f).real(), b, n, o);
+    },
+    [](sqlite3_file* f, sqlite3_int64 size) { return file(f).real()->pMethods->xTruncate(file(f).real(), size); },
+    &sync,
+    [](sqlite3_file* f, sqlite3_int64* size) { return file(f).real()->pMethods->xFileSize(file(f).real(), size); },
+    [](sqlite3_file* f, int lock) { return file(f).real()->pMethods->xLock(file(f).real(), lock); },
+    [](sqlite3_file* f, int lock) { return file(f).real()->pMethods->xUnlock(file(f).real(), lock); },
+    [](sqlite3_file* f, int* out) { return file(f).real()->pMethods->xCheckReservedLock(file(f).real(), out); },
+    [](sqlite3_file* f, int op, void* arg) { return file(f).real()->pMethods->xFileControl(file(f).real(), op, arg); },
+    [](sqlite3_file* f) { return file(f).real()->pMethods->xSectorSize(file(f).real()); },
+    [](sqlite3_file* f) { return file(f).real()->pMethods->xDeviceCharacteristics(file(f).real()); },
+    [](sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+      return file(f).real()->pMethods->xShmMap(file(f).real(), region, size, extend, out);
+    },
+    [](sqlite3_file* f, int offset, int n, int flags) {
+      return file(f).real()->pMethods->xShmLock(file(f).real(), offset, n, flags);
+    },
+    [](sqlite3_file* f) { file(f).real()->pMethods->xShmBarrier(file(f).real()); },
+    [](sqlite3_file* f, int remove) { return file(f).real()->pMethods->xShmUnmap(file(f).real(), remove); },
+    [](sqlite3_file* f, sqlite3_int64 o, int n, void** out) {
+      return file(f).real()->pMethods->xFetch(file(f).real(), o, n, out);
+    },
+    [](sqlite3_file* f, sqlite3_int64 o, void* p) { return file(f).real()->pMethods->xUnfetch(file(f).real(), o, p); },
+};
+
+// About 100 pages of 4 KiB in one commit.
+void writeHundredPages(const Database& database) {
+  database.write([](Connection& c) {
+    c.execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+        "INSERT INTO t SELECT randomblob(4000) FROM n");
+  });
+}
+
+// A commit that fills the log asks for a checkpoint and goes on: the log is
+// copied into the database file, and the file synced, by a connection of
+// its own off the writer's thread, and the log starts again from its
+// beginning instead of growing.
+TEST_F(DatabaseTest, TheLogIsCheckpointedBesideTheWriterNotByItsCommits) {
+  SyncRecordingFileSystem files;
+  {
+    auto database = pool();
+    const auto writer = database.write([](Connection&) { return std::this_thread::get_id(); });
+    std::uintmax_t largestLog = 0;
+    for (int i = 0; i < 40; ++i) {
+      writeHundredPages(database);
+      database.impl()->waitForCheckpoints();
+      largestLog = std::max(largestLog, std::filesystem::file_size(file("pool.sqlite-wal")));
+    }
+    EXPECT_EQ(count(database), 4000);
+    // 4,000 pages written; the log never held much more than a checkpoint's worth.
+    EXPECT_LT(largestLog, std::uintmax_t{2} * detail::DatabaseImpl::checkpointPages * 4096);
+    const auto syncing = files.syncingThreads();
+    EXPECT_GE(syncing.size(), 2u);
+    EXPECT_THAT(syncing, ::testing::Not(::testing::Contains(writer)));
+  }
+  // Closed, the log is in the file and gone.
+  EXPECT_FALSE(std::filesystem::exists(file("pool.sqlite-wal")));
+  EXPECT_EQ(Connection::open(file("pool.sqlite"))->fetchOne<int>("SELECT count(*) FROM t"), 4000);
+}
+
+// Checkpoints run while the writer commits and readers read: every commit
+// is seen in order and stays, and the file stays whole.
+TEST_F(DatabaseTest, NoCommitIsLostWhileCheckpointsRunBesideWritesAndReads) {
+  {
+    auto database = pool();
+    std::atomic<bool> writing{true};
+    std::atomic<int> regressions{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+      readers.emplace_back([&] {
+        int seen = 0;
+        while (writing.load()) {
+          const int now = count(database);
+          if (now < seen || now % 100 != 0) ++regressions;
+          seen = now;
+        }
+      });
+    }
+    for (int i = 0; i < 60; ++i) writeHundredPages(database);
+    writing = false;
+    for (auto& reader : readers) reader.join();
+    EXPECT_EQ(regressions.load(), 0);
+    EXPECT_EQ(count(database), 6000);
+  }
+  auto reopened = Connection::open(file("pool.sqlite"));
+  EXPECT_EQ(reopened->fetchOne<int>("SELECT count(*) FROM t"), 6000);
+  EXPECT_EQ(reopened->fetchOne<std::string>("PRAGMA integrity_check"), "ok");
 }
 
 // The bytes of the connection's page cache.

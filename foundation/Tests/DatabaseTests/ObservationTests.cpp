@@ -243,6 +243,31 @@ TEST_P(ObservationTest, FetchesAgainAfterACommitDuringAFetch) {
   }
 }
 
+// One commit that changes what twenty observations read wakes them all: they
+// fetch in a few jobs that share read transactions (one fewer than the
+// pool's readers, one for a single connection), not in one job per
+// observation each waiting for a reader. Each still delivers every commit's
+// value, also one made while the shared fetches run.
+TEST_P(ObservationTest, ObservationsWokenByOneCommitShareTheirReads) {
+  constexpr int observations = 20;
+  std::vector<std::vector<int>> values(observations);
+  std::vector<ObservationToken> tokens;
+  for (auto& each : values) tokens.push_back(observeCount("t", each));
+  settle();
+  const std::size_t jobLimit = GetParam() ? DatabaseConfiguration{}.maximumReaderCount - 1 : 1;
+  for (int round = 1; round <= 3; ++round) {
+    write("INSERT INTO t (a) VALUES (1)");
+    EXPECT_LE(background.pendingCount(), jobLimit);
+    EXPECT_GE(background.pendingCount(), 1u);
+    // One shared fetch job runs; a commit lands before the others do.
+    background.runOne();
+    write("INSERT INTO t (a) VALUES (2)");
+    settle();
+    for (const auto& each : values) EXPECT_EQ(each.back(), 2 * round) << "round " << round;
+  }
+  EXPECT_LE(fetches, observations * 7);
+}
+
 TEST_P(ObservationTest, StopsWhenCancelled) {
   std::vector<int> values;
   auto token = observeCount("t", values);
@@ -423,6 +448,43 @@ TEST(ObservationThreads, TheLastHandleClosesTheDatabaseWhileAFetchIsInFlight) {
   main.runAll();  // the value the interrupted fetch found is not delivered
   EXPECT_THAT(values, ElementsAre(0));
   EXPECT_EQ(Connection::open(path)->fetchOne<int>("SELECT count(*) FROM t"), writes + 1);
+}
+
+// Twenty observations on the task pool follow writes from several threads
+// to the last value, each in order.
+TEST(ObservationThreads, ManyObservationsFollowConcurrentWritesToTheLastValue) {
+  testing::TemporaryDirectory directory;
+  auto database = Database::openPool((directory.path() / "db.sqlite").string());
+  database.write([](Connection& c) { c.execute("CREATE TABLE t (a)"); });
+  constexpr int observations = 20, writers = 4, writesEach = 50;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::vector<int>> values(observations);
+  std::vector<ObservationToken> tokens;
+  for (auto& each : values) {
+    tokens.push_back(ValueObservation<int>([](Connection& c) { return *c.fetchOne<int>("SELECT count(*) FROM t"); })
+                         .start(database, [](std::function<void()> deliver) { deliver(); },
+                                [&](const int& n) {
+                                  std::lock_guard lock(mutex);
+                                  each.push_back(n);
+                                  changed.notify_all();
+                                }));
+  }
+  std::vector<std::thread> threads;
+  for (int w = 0; w < writers; ++w) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < writesEach; ++i)
+        database.write([](Connection& c) { c.execute("INSERT INTO t VALUES (1)"); });
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::unique_lock lock(mutex);
+  const bool reached = changed.wait_for(lock, std::chrono::seconds(30), [&] {
+    return std::all_of(values.begin(), values.end(),
+                       [](const auto& each) { return !each.empty() && each.back() == writers * writesEach; });
+  });
+  ASSERT_TRUE(reached);
+  for (const auto& each : values) EXPECT_TRUE(std::is_sorted(each.begin(), each.end()));
 }
 
 // A database that outlives its test's queue (held by work finishing on

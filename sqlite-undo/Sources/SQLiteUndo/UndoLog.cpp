@@ -309,6 +309,15 @@ std::string undoTriggerName(std::string_view table, std::string_view operation) 
 
 namespace {
 
+// The literal of `value` as sqliteundo_quote writes it. Integers and NULLs,
+// most of what tables hold, are written by SQL itself, which prints them
+// alike: the function is called only for the other kinds, so a statement
+// that logs many rows of integers calls none.
+std::string quotedValue(const std::string& value) {
+  return "CASE typeof(" + value + ") WHEN 'integer' THEN CAST(" + value + " AS TEXT) WHEN 'null' THEN 'NULL' " +
+         "ELSE sqliteundo_quote(" + value + ") END";
+}
+
 // Each column's name and quoted value of a row, as the reinsertion text
 // holds them; `row` is "OLD." in a trigger, empty in a query of the table.
 std::string rowValuePieces(std::string_view row, const std::vector<std::string>& columns) {
@@ -316,7 +325,7 @@ std::string rowValuePieces(std::string_view row, const std::vector<std::string>&
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const auto& c = columns[i];
     if (i > 0) pieces += "\n      || ";
-    pieces += "char(9)||'" + c + "'||char(9)||sqliteundo_quote(" + std::string(row) + "\"" + c + "\")";
+    pieces += "char(9)||'" + c + "'||char(9)||" + quotedValue(std::string(row) + "\"" + c + "\"");
   }
   return pieces;
 }
@@ -350,7 +359,7 @@ std::vector<std::string> undoTriggerStatements(std::string_view tableName, const
     }
     changeTest += "OLD.\"" + c + "\" IS NOT NEW.\"" + c + "\"";
     updatePieces += "CASE WHEN OLD.\"" + c + "\" IS NOT NEW.\"" + c + "\" THEN char(9)||'" + c +
-                    "'||char(9)||sqliteundo_quote(OLD.\"" + c + "\") ELSE '' END";
+                    "'||char(9)||" + quotedValue("OLD.\"" + c + "\"") + " ELSE '' END";
   }
   const std::string deletePieces = rowValuePieces("OLD.", columns);
 

@@ -29,8 +29,12 @@ TEST(UndoTriggers, TextsOfATableWithTwoColumns) {
             "  INSERT INTO undolog(barrierID, tableName, trackedRowid, sql)\n"
             "  VALUES(\"sqliteundo_barrierID\"(), 't', OLD.rowid,\n"
             "    'U'||char(9)||'t'||char(9)||OLD.rowid\n"
-            "    || CASE WHEN OLD.\"a\" IS NOT NEW.\"a\" THEN char(9)||'a'||char(9)||sqliteundo_quote(OLD.\"a\") ELSE '' END\n"
-            "      || CASE WHEN OLD.\"b\" IS NOT NEW.\"b\" THEN char(9)||'b'||char(9)||sqliteundo_quote(OLD.\"b\") ELSE '' END\n"
+            "    || CASE WHEN OLD.\"a\" IS NOT NEW.\"a\" THEN char(9)||'a'||char(9)||"
+            "CASE typeof(OLD.\"a\") WHEN 'integer' THEN CAST(OLD.\"a\" AS TEXT) WHEN 'null' THEN 'NULL' "
+            "ELSE sqliteundo_quote(OLD.\"a\") END ELSE '' END\n"
+            "      || CASE WHEN OLD.\"b\" IS NOT NEW.\"b\" THEN char(9)||'b'||char(9)||"
+            "CASE typeof(OLD.\"b\") WHEN 'integer' THEN CAST(OLD.\"b\" AS TEXT) WHEN 'null' THEN 'NULL' "
+            "ELSE sqliteundo_quote(OLD.\"b\") END ELSE '' END\n"
             "  );\n"
             "END");
   EXPECT_EQ(statements[2],
@@ -41,8 +45,12 @@ TEST(UndoTriggers, TextsOfATableWithTwoColumns) {
             "  INSERT INTO undolog(barrierID, tableName, trackedRowid, sql)\n"
             "  VALUES(\"sqliteundo_barrierID\"(), 't', OLD.rowid,\n"
             "    'I'||char(9)||'t'||char(9)||OLD.rowid\n"
-            "    || char(9)||'a'||char(9)||sqliteundo_quote(OLD.\"a\")\n"
-            "      || char(9)||'b'||char(9)||sqliteundo_quote(OLD.\"b\")\n"
+            "    || char(9)||'a'||char(9)||"
+            "CASE typeof(OLD.\"a\") WHEN 'integer' THEN CAST(OLD.\"a\" AS TEXT) WHEN 'null' THEN 'NULL' "
+            "ELSE sqliteundo_quote(OLD.\"a\") END\n"
+            "      || char(9)||'b'||char(9)||"
+            "CASE typeof(OLD.\"b\") WHEN 'integer' THEN CAST(OLD.\"b\" AS TEXT) WHEN 'null' THEN 'NULL' "
+            "ELSE sqliteundo_quote(OLD.\"b\") END\n"
             "  );\n"
             "END");
 }
@@ -140,6 +148,34 @@ TEST_F(Capture, OnlyWritesInsideABarrierWithUndoActiveAreLogged) {
   inBarrier("UPDATE t SET a = 1, b = 2, c = 3, d = 8");
   inBarrier("UPDATE t SET a = 1, b = 2");
   EXPECT_EQ(log(), (std::vector<std::string>{"U\tt\t1\ta\t9\td\t4"}));
+}
+
+// Integers and NULLs, most of what a table holds, are written into the log
+// by SQL itself, as the quote function writes them: a delete or an update
+// of many such rows calls no function per value. Other kinds still go
+// through it.
+TEST_F(Capture, IntegersAndNullsAreLoggedWithoutCallingTheQuoteFunction) {
+  auto calls = std::make_shared<int>(0);
+  database.write([calls](Connection& c) {
+    c.execute("INSERT INTO t VALUES (9223372036854775807, -9223372036854775808, NULL, 0, -1)");
+    SQLFunctionOptions options;
+    options.deterministic = true;
+    c.createFunction("sqliteundo_quote", 1, options, [calls](const FunctionArguments&) {
+      ++*calls;
+      return DatabaseValue(std::string("'quoted'"));
+    });
+  });
+  inBarrier("UPDATE t SET c = 5, d = NULL");
+  currentBarrierID.withValue(std::string(barrier),
+                             [&] { database.write([](Connection& c) { deleteAllRows(c, "t"); }); });
+  database.write([](Connection& c) { c.execute("INSERT INTO t VALUES ('text', 2, 3, 4, 5)"); });
+  inBarrier("DELETE FROM t");
+  EXPECT_EQ(log(), (std::vector<std::string>{
+                       "U\tt\t1\tc\tNULL\td\t0",
+                       "I\tt\t1\ta\t9223372036854775807\tb\t-9223372036854775808\tc\t5\td\tNULL\te\t-1",
+                       "I\tt\t1\ta\t'quoted'\tb\t2\tc\t3\td\t4\te\t5",
+                   }));
+  EXPECT_EQ(*calls, 1);
 }
 
 TEST_F(Capture, AwkwardValuesComeBackExactlyAfterDeleteAndUndo) {

@@ -5,13 +5,24 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QThreadPool>
 #include <QWidget>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "DisplayColorMatching/MonitorProfiles.h"
+#include "PaintingThreads/PaintingThreads.h"
 #include "SharedState/Shared.h"
 #include "StaticImageView/Internal/PictureDrawing.h"
 #include "TestSupport/TestSupport.h"
@@ -100,6 +111,191 @@ TEST(PictureDrawing, PicturesAreMatchedToTheDisplayProfile) {
     }
   }
   EXPECT_GT(changed, 100);
+}
+
+// A picture with something in every pixel: gradients and a diagonal.
+Bitmap patternedPicture(int width, int height) {
+  Bitmap picture(PixelFormat::rgba8, width, height);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint8_t*>(picture.mutableData() + y * picture.rowBytes());
+    for (int x = 0; x < width; ++x) {
+      row[4 * x + 0] = static_cast<std::uint8_t>(x * 255 / width);
+      row[4 * x + 1] = static_cast<std::uint8_t>(y * 255 / height);
+      row[4 * x + 2] = static_cast<std::uint8_t>((x + y) % 7 == 0 ? 255 : 40);
+      row[4 * x + 3] = 255;
+    }
+  }
+  return picture;
+}
+
+// Drawn in bands, a picture lands as one draw of the toolkit's would put it:
+// the same pixels, scaled up or down, fitted or filling, enlarged, faded,
+// on a device of twice the pixels, at fractional places.
+TEST(PictureDrawing, BandsDrawTheSamePixelsAsOneDraw) {
+  pictureDrawingApplication();
+  struct Case {
+    QSize picture;
+    QRectF bounds;
+    ImageContentMode mode;
+    double enlargement, opacity, deviceRatio;
+  };
+  const Case cases[] = {
+      {{512, 341}, {10.5, 7.25, 240, 240}, ImageContentMode::fit, 1, 1, 1},
+      {{120, 80}, {3, 4, 300, 300}, ImageContentMode::fit, 1.0001, 1, 1},
+      {{512, 341}, {0, 0, 200, 150}, ImageContentMode::fill, 1, 1, 1},
+      {{300, 500}, {20.3, 0.6, 180, 260}, ImageContentMode::fit, 1, 0.75, 1},
+      {{512, 341}, {5.5, 9, 240, 240}, ImageContentMode::fit, 1, 1, 2},
+      {{64, 40}, {1, 1, 60, 30}, ImageContentMode::fit, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const Bitmap picture = patternedPicture(c.picture.width(), c.picture.height());
+    auto canvas = [&] {
+      QImage image(int(320 * c.deviceRatio), int(320 * c.deviceRatio), QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(c.deviceRatio);
+      image.fill(Qt::darkGray);
+      return image;
+    };
+    QImage banded = canvas();
+    {
+      QPainter painter(&banded);
+      painter.setOpacity(c.opacity);
+      drawPicture(painter, picture, c.bounds, c.mode, c.enlargement);
+    }
+    QImage whole = canvas();
+    {
+      const QImage view(reinterpret_cast<const uchar*>(picture.data()), picture.width(), picture.height(),
+                        static_cast<qsizetype>(picture.rowBytes()), QImage::Format_RGBA8888_Premultiplied);
+      QRectF target = contentRect(QSizeF(c.picture), c.bounds, c.mode);
+      target.setSize(target.size() * c.enlargement);
+      QPainter painter(&whole);
+      painter.setOpacity(c.opacity);
+      painter.setClipRect(c.bounds);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.drawImage(target, view);
+    }
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y)
+      for (int x = 0; x < whole.width(); ++x) differing += banded.pixel(x, y) != whole.pixel(x, y);
+    EXPECT_EQ(differing, 0) << c.picture.width() << "x" << c.picture.height() << " into " << c.bounds.width() << "x"
+                            << c.bounds.height() << " at ratio " << c.deviceRatio;
+  }
+}
+
+// The toolkit's global pool, every thread of it held by a job that waits
+// until released (or, should nothing release it, a few seconds).
+class HeldPaintingPool {
+ public:
+  HeldPaintingPool() : pool_(*QThreadPool::globalInstance()), count_(pool_.maxThreadCount()) {
+    for (int i = 0; i < count_; ++i) {
+      pool_.start([this] {
+        std::unique_lock lock(mutex_);
+        ++holding_;
+        changed_.notify_all();
+        if (!changed_.wait_for(lock, std::chrono::seconds(5), [this] { return released_; })) ++outwaited_;
+      });
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(10), [this] { return holding_ == count_; });
+  }
+  ~HeldPaintingPool() {
+    release();
+    pool_.waitForDone();
+  }
+  bool holdsEveryThread() {
+    std::lock_guard lock(mutex_);
+    return holding_ == count_;
+  }
+  // Releases the jobs; answers whether every one was still held.
+  bool release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+    return outwaited_ == 0;
+  }
+
+ private:
+  QThreadPool& pool_;
+  const int count_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int holding_ = 0;
+  int outwaited_ = 0;
+  bool released_ = false;
+};
+
+// What the application paints over large areas: a picture, a translucent
+// column added to what lies below (as the window's hairline over the
+// content), and a view's scroll bar drawn by the application's style.
+struct LargePaint {
+  const char* name;
+  std::function<void(QImage&)> paint;
+};
+
+std::vector<LargePaint> largePaints(bool banded) {
+  auto added = [banded](QImage& canvas) {
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Plus);
+    const auto draw = [&] { painter.fillRect(QRectF(600.3, 0.4, 80, 900), QColor(20, 30, 40, 90)); };
+    if (banded) paintInBands(painter, QRectF(600.3, 0.4, 80, 900), draw);
+    else draw();
+  };
+  auto picture = [](QImage& canvas) {
+    const Bitmap bitmap = patternedPicture(1200, 800);
+    QPainter painter(&canvas);
+    painter.setOpacity(0.9);
+    drawPicture(painter, bitmap, QRectF(0.5, 0.5, 900, 900), ImageContentMode::fill);
+  };
+  auto scrollBar = [banded](QImage& canvas) {
+    static QStyle* const plain = QStyleFactory::create(QStringLiteral("Fusion"));
+    static QStyle* const inBands = bandedStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QScrollBar bar(Qt::Vertical);
+    bar.setStyle(banded ? inBands : plain);
+    bar.setRange(0, 1000);
+    bar.setPageStep(100);
+    bar.setValue(420);
+    bar.resize(16, 900);
+    bar.render(&canvas, QPoint(880, 0));
+  };
+  return {{"an added translucent band", added}, {"a picture", picture}, {"a scroll bar", scrollBar}};
+}
+
+QImage paintingCanvas() {
+  QImage canvas(1000, 950, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(QColor(40, 40, 40));
+  return canvas;
+}
+
+// In bands, each paints the pixels one paint would.
+TEST(PaintingInBands, PaintsTheSamePixelsAsOnePaint) {
+  pictureDrawingApplication();
+  const auto banded = largePaints(true);
+  const auto whole = largePaints(false);
+  for (std::size_t i = 0; i < banded.size(); ++i) {
+    if (std::string(banded[i].name) == "a picture") continue;  // against one draw above
+    QImage inBands = paintingCanvas(), once = paintingCanvas();
+    banded[i].paint(inBands);
+    whole[i].paint(once);
+    int differing = 0;
+    for (int y = 0; y < once.height(); ++y)
+      for (int x = 0; x < once.width(); ++x) differing += inBands.pixel(x, y) != once.pixel(x, y);
+    EXPECT_EQ(differing, 0) << banded[i].name;
+    EXPECT_NE(once, paintingCanvas()) << banded[i].name << " painted nothing";
+  }
+}
+
+// With every thread of the toolkit's pool held (on a busy machine: behind
+// the programs that hold the cores), each still paints: it waits for no
+// other thread.
+TEST(PaintingInBands, NothingPaintedInBandsWaitsForTheHeldPool) {
+  pictureDrawingApplication();
+  for (const LargePaint& each : largePaints(true)) {
+    QImage canvas = paintingCanvas();
+    HeldPaintingPool held;
+    ASSERT_TRUE(held.holdsEveryThread());
+    each.paint(canvas);
+    EXPECT_TRUE(held.release()) << each.name << " waited for the held pool";
+    EXPECT_NE(canvas, paintingCanvas()) << each.name << " painted nothing";
+  }
 }
 
 }  // namespace

@@ -251,9 +251,14 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
   const std::shared_ptr<RefusedProxies> refused = services.refusedProxies;
   // The system refused the proxies' encoder or decoder threads: the photo is
   // not at fault, and its proxies are written once the system allows it.
-  const auto generate = [natives, refused](const GenerateNativeDomainDiskProxiesRequest& request) {
+  const auto generate = [natives, refused](const GenerateNativeDomainDiskProxiesRequest& request,
+                                           bool inTheBackground) {
     try {
-      runOffTaskPool([&] { natives.generateDiskProxies(request); });
+      if (inTheBackground) {
+        runInTheBackground([&] { natives.generateDiskProxies(request); });
+      } else {
+        runOffTaskPool([&] { natives.generateDiskProxies(request); });
+      }
     } catch (const SystemRefusalError& refusal) {
       renderServicesLogger().notice("The proxies of %s wait: %s", request.source.description().c_str(),
                                     refusal.what());
@@ -294,7 +299,7 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
               reference, current->inputType(), response->metadata, response->availableColorMatrices,
               LensCorrectionsSupport(response->metadata.lensCorrections)};
           // A refusal leaves the information read: the import goes on.
-          generate(request);
+          generate(request, /*inTheBackground*/ false);
           if (previous) {
             const auto current = images.imageSourceCache->cachedValue(reference);
             if (current && *current != *previous) natives.removeDiskProxies(request, *previous);
@@ -320,7 +325,10 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
       [natives](const NativeDomainProxyReadMemoryRequest& request) { return natives.resolve(request); },
       /*generateNativeDomainDiskProxies*/
       [generate](const GenerateNativeDomainDiskProxiesRequest& request) {
-        withExtendedNativeDomainAccess(NativeDomainAccessPriority::background, [&] { generate(request); });
+        // The regenerator's proxies: made behind whatever the photographer
+        // is doing, their encoders included.
+        withExtendedNativeDomainAccess(NativeDomainAccessPriority::background,
+                                       [&] { generate(request, /*inTheBackground*/ true); });
       },
       /*renderForExport*/
       [images, resources = services.pipelineResourceService](const RenderConfig& config) -> std::optional<ManagedImage> {

@@ -21,4 +21,22 @@ std::invoke_result_t<F&> runOffTaskPool(F&& work) {
   return blockingWait([&] { return runOnThreadOfItsOwn(work); });
 }
 
+// Work nobody waits for, such as the proxies a project's photos lack: always
+// on a thread of its own at background priority (lowerThreadPriority), so
+// that it and the threads it starts (an encoder's) leave the cores to the
+// threads that draw and answer the photographer whenever both want one, on
+// a machine other programs keep busy too. The caller's thread keeps its
+// priority.
+template <class F>
+std::invoke_result_t<F&> runInTheBackground(F&& work) {
+  const auto run = [&] {
+    return runOnThreadOfItsOwn([&]() -> std::invoke_result_t<F&> {
+      lowerThreadPriority();
+      return work();
+    });
+  };
+  if (!TaskPool::isWorkerThread()) return run();
+  return blockingWait(run);
+}
+
 }  // namespace pelora

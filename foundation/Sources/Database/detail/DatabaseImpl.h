@@ -159,6 +159,19 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
   void detach(const std::string& schemaName);
   void reattach(const std::string& path, const std::string& schemaName);
 
+  // The writer's commits never checkpoint the write-ahead log themselves (a
+  // checkpoint syncs the files, which on a busy disk made a commit wait for
+  // seconds): a commit that leaves a log of `checkpointPages` or more asks
+  // for a passive checkpoint, run on a connection of its own off the
+  // writer's thread, one at a time. Passive: it copies what no reader still
+  // needs and never waits for a reader or the writer.
+  static constexpr int checkpointPages = 1000;
+  // On the writer's thread, after a commit left `pages` in the log of the
+  // database file `file`.
+  void noteLogPages(const std::string& file, int pages);
+  // Waits until no checkpoint job is queued or running.
+  void waitForCheckpoints();
+
   // Database::setWriterSetUp's list: name, set-up.
   std::mutex writerSetUpsMutex;
   std::vector<std::pair<std::string, std::function<void(Connection&)>>> writerSetUps;
@@ -167,6 +180,13 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
   void addObserver(const std::shared_ptr<ObservationCore>& observer);
   void removeObserver(const ObservationCore* observer);
   void postObservationJob(std::function<void()> job);
+  // Queues the fetches of observations that wait for one. They run in a
+  // few jobs (one fewer than the readers, so a reader stays free for the
+  // reads of everyone else), each taking its share of the queue into one
+  // read transaction: after a commit that wakes many observations, a few
+  // threads read, instead of one thread per observation each waiting for a
+  // reader.
+  void queueFetches(std::vector<std::shared_ptr<ObservationCore>> observations);
 
   // Finds the shared observation that `matches`, or registers the one that
   // `make` builds; answers it and whether it is new. `subscribe` runs on it
@@ -185,6 +205,9 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
   void prepare(Connection& connection);
   void perform(Mode mode, FunctionRef<void(Connection&)> body, Connection& connection);
   void afterWriterJob();
+  void runCheckpoints();
+  void runQueuedFetches();
+  int fetchJobLimit() const;
   [[noreturn]] void throwClosed() const;
 
   std::unique_ptr<TemporaryFolder> temporaryFolder_;  // first: goes last
@@ -203,8 +226,25 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
   std::mutex observersMutex_;
   std::vector<std::weak_ptr<ObservationCore>> observers_;
 
+  std::mutex fetchMutex_;
+  std::deque<std::shared_ptr<ObservationCore>> fetchQueue_;
+  int fetchJobs_ = 0;
+
   std::mutex sharedMutex_;
   std::unordered_multimap<std::size_t, std::weak_ptr<SharedObservationBase>> shared_;
+
+  // Checkpoints: the files whose logs wait for one, and whether a job for
+  // them is queued or running. `logPagesAsked_` (the writer's thread only)
+  // holds each file's log size at its last request, so that a log that
+  // cannot shrink yet (a reader holds its end) asks again only after as many
+  // pages more.
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointIdle_;
+  std::vector<std::string> checkpointFiles_;
+  bool checkpointJob_ = false;      // queued or running
+  bool checkpointRunning_ = false;  // the close waits for this one only
+  bool checkpointsStopped_ = false;
+  std::unordered_map<std::string, int> logPagesAsked_;
 
   ReleasableMemoryRegistration pageCaches_;
   std::atomic<bool> writerReleasePending_{false};

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "DisplayColorMatching/MonitorProfiles.h"
+#include "PaintingThreads/PaintingThreads.h"
 
 namespace pelora {
 
@@ -82,7 +83,7 @@ void drawPicture(QPainter& painter, const Bitmap& given, const QRectF& bounds, I
   painter.save();
   painter.setClipRect(bounds, Qt::IntersectClip);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(target, image);
+  paintInBands(painter, target & bounds, [&] { painter.drawImage(target, image); });
   painter.restore();
 }
 

@@ -19,7 +19,8 @@ QRectF contentRect(const QSizeF& pictureSize, const QRectF& bounds, ImageContent
 
 // Draws an RGBA8 premultiplied sRGB picture (read in place, not copied) into
 // `bounds` by `mode`, enlarged by `enlargement` about the drawn rectangle's
-// top-left corner, and clipped to `bounds`.
+// top-left corner, and clipped to `bounds`; in bands (paintInBands), so that
+// the paint never waits for another thread.
 void drawPicture(QPainter& painter, const Bitmap& picture, const QRectF& bounds, ImageContentMode mode,
                  double enlargement = 1);
 
