@@ -47,12 +47,12 @@ thread_local int scopedPriority = -1;
 constexpr auto defaultIdleTimeout = std::chrono::milliseconds(2000);
 // Idle workers kept whatever the wait, so that the next job starts without
 // a thread being made for it; the thread kept for interactive work besides.
-constexpr std::size_t idleThreadsKept = 1;
-// First wait of the monitor before it assumes that queued work is stuck
+constexpr std::size_t idleThreadsKept = 2;
+// First wait of the queue's watch before it assumes that queued work is stuck
 // behind threads blocked without saying so; it doubles while it keeps adding
 // threads without progress, so long computations do not multiply threads.
-constexpr auto monitorFirstInterval = std::chrono::milliseconds(50);
-constexpr auto monitorLongestInterval = std::chrono::seconds(2);
+constexpr auto watchFirstInterval = std::chrono::milliseconds(50);
+constexpr auto watchLongestInterval = std::chrono::seconds(2);
 // A worker that runs out of work first watches the queue for a few
 // microseconds before it sleeps: a job submitted meanwhile starts without a
 // futex wake-up on either side. One worker spins at a time.
@@ -78,7 +78,6 @@ struct TaskPool::State {
   };
 
   mutable std::mutex mutex;
-  std::condition_variable monitorWake;
   std::condition_variable quiet;  // no job queued or running
   // The queued jobs of each priority, oldest first.
   std::deque<Job> queues[3];
@@ -103,7 +102,6 @@ struct TaskPool::State {
   std::uint64_t progress = 0;  // jobs taken so far
   std::size_t ceiling = 512;
   std::size_t peakThreads = 0;
-  bool monitorStarted = false;
   // Reported once while the pool stays at its ceiling with every thread blocked.
   bool saturationReported = false;
   bool lastStartRefused = false;
@@ -259,12 +257,18 @@ struct TaskPool::State {
   }
 
   // The thread kept for interactive work: it takes nothing else, so the
-  // rest, however long it waits, never holds it. It lives as long as the
-  // pool, which is never destroyed.
+  // rest, however long it waits, never holds it. Between its jobs it watches
+  // the queue: work queued that makes no progress for a while is stuck
+  // behind threads blocked without saying so, and it asks for another
+  // thread, waiting longer each time it asks without progress, so long
+  // computations do not multiply threads. It lives as long as the pool,
+  // which is never destroyed.
   void reserveLoop(TaskPool* pool) {
+    takeTheProgramsName();
     onWorkerThread = true;
     onReserveThread = true;
     const auto slot = std::make_shared<IdleSlot>();
+    auto interval = std::chrono::steady_clock::duration(watchFirstInterval);
     std::unique_lock lock(mutex);
     for (;;) {
       if (Job job; takeLocked(job, true)) {
@@ -274,26 +278,24 @@ struct TaskPool::State {
       slot->signalled = false;
       reserveSlot = slot;
       ++idle;
-      slot->wake.wait(lock, [&] { return slot->signalled; });
-      --idle;
-    }
-    (void)pool;
-  }
-
-  void monitorLoop(TaskPool* pool) {
-    takeTheProgramsName();
-    std::unique_lock lock(mutex);
-    auto interval = std::chrono::steady_clock::duration(monitorFirstInterval);
-    for (;;) {
-      monitorWake.wait(lock, [&] { return anyQueued(); });
-      const auto before = progress;
-      monitorWake.wait_for(lock, interval);
-      if (anyQueued() && progress == before && availableIdle() == 0) {
-        spawnLocked(pool);
-        interval = std::min<std::chrono::steady_clock::duration>(interval * 2, monitorLongestInterval);
-      } else if (progress != before) {
-        interval = monitorFirstInterval;
+      if (!anyQueued()) {
+        // Woken by interactive work, or by the first job queued (see submit).
+        slot->wake.wait(lock, [&] { return slot->signalled || anyQueued(); });
+      } else {
+        const auto before = progress;
+        slot->wake.wait_for(lock, interval, [&] { return slot->signalled; });
+        if (!slot->signalled) {
+          if (anyQueued() && progress == before && availableIdle() == 0) {
+            spawnLocked(pool);
+            interval = std::min<std::chrono::steady_clock::duration>(interval * 2, watchLongestInterval);
+          } else if (progress != before) {
+            interval = watchFirstInterval;
+          }
+        }
       }
+      --idle;
+      // Not signalled: still listed as idle; listed again above.
+      if (!slot->signalled) reserveSlot = nullptr;
     }
   }
 };
@@ -322,14 +324,11 @@ void TaskPool::submit(Job job, Priority priority) {
   const bool wasEmpty = !s.anyQueued();
   s.queueOf(priority).push_back(std::move(job));
   s.queued.store(s.queuedCount(), std::memory_order_relaxed);
-  const auto signal = s.dispatchLocked(this);
-  // Both asked for again at the next job when the system refuses them.
+  auto signal = s.dispatchLocked(this);
+  // Asked for again at the next job when the system refuses it.
   s.startReserveLocked(this);
-  if (!s.monitorStarted) {
-    s.monitorStarted = startDetachedThread([this] { state_->monitorLoop(this); });
-  } else if (wasEmpty) {
-    s.monitorWake.notify_one();
-  }
+  // The kept thread watches a queue that is no longer empty.
+  if (!signal && wasEmpty && s.reserveSlot) signal = s.reserveSlot;
   lock.unlock();
   if (signal) signal->wake.notify_one();
 }

@@ -1,17 +1,19 @@
 // The thread pool that runs tasks. It keeps about one running thread per
 // core; when a worker blocks at an instrumented wait (or inside
 // `blockingWait`) the pool starts or wakes another, so blocked work does not
-// starve it. A monitor adds a thread when queued work makes no progress for
-// a while (work blocked in a way nobody announced). An idle worker ends
+// starve it. The thread kept for interactive work (below) adds a thread
+// when queued work makes no progress for a while (work blocked in a way
+// nobody announced). An idle worker ends
 // after a couple of seconds without work unless it is one of the last
 // `spareIdleThreads()` idle ones; work goes to the most recently idle worker,
 // so after a burst the pool shrinks back to the threads that are blocked
 // plus those few, whatever the burst was.
 //
 // Queued jobs are taken by priority: interactive ones first, then
-// foreground, then background, each kind in the order it was queued. One of
-// the spare threads is kept for interactive work alone, started with the
-// pool's first job: the other workers may all wait (streams waiting for
+// foreground, then background, each kind in the order it was queued. One
+// thread is kept for interactive work alone, started with the pool's first
+// job and counted among the spare ones: the other workers may all wait
+// (streams waiting for
 // their next value, groups for their children, sleeps of samplers) while the
 // system refuses another thread, and a short job whose result a window
 // shows next still runs at once instead of waiting for one of them to end.

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -307,7 +308,8 @@ TEST(TaskPool, AWorkerStartedFromANamedThreadDoesNotTakeItsName) {
     std::optional<std::size_t> threadsOnceNoneIdle;
     for (int i = 0; i < 256 && started < 2; ++i) {
       const auto before = pool.statistics();
-      if (!threadsOnceNoneIdle && before.idle == 0) threadsOnceNoneIdle = before.threads;
+      // The thread kept for interactive work idles through it all.
+      if (!threadsOnceNoneIdle && before.idle <= before.reserved) threadsOnceNoneIdle = before.threads;
       tasks.emplace_back([&] { gate.wait(); });
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
       while (pool.statistics().blocked <= before.blocked && std::chrono::steady_clock::now() < deadline)
@@ -472,10 +474,10 @@ TEST(TaskPool, InteractiveWorkRunsWhileEveryOtherWorkerWaitsAndNoThreadCanStart)
 }
 
 TEST(TaskPool, QueuedWorkIsTakenInteractiveFirstThenForegroundThenBackground) {
-  // One worker runs everything but interactive work, one job at a time: the
-  // pool shrunk to its spare workers and no thread can start. Queued while
-  // that worker waits, the jobs run in the order of their priorities, each
-  // kind in the order it came; the interactive one at once, beside it.
+  // The pool shrunk to its spare workers, each held by a job, and no thread
+  // can start. Queued meanwhile, the jobs run in the order of their
+  // priorities, each kind in the order it came, once one worker goes on
+  // alone; the interactive one at once, beside them.
   auto& pool = TaskPool::shared();
   {
     ShortIdleTimeout shortTimeout(std::chrono::milliseconds(1));
@@ -483,19 +485,25 @@ TEST(TaskPool, QueuedWorkIsTakenInteractiveFirstThenForegroundThenBackground) {
     ASSERT_TRUE(waitUntilPoolShrinks(TaskPool::spareIdleThreads()));
   }
   const auto before = pool.statistics();
-  ASSERT_EQ(before.threads - before.reserved - before.blocked, 1u) << "the pool keeps one spare worker";
+  const std::size_t spare = before.threads - before.reserved - before.blocked;
+  ASSERT_GE(spare, 1u);
   ExpectedIssues refusal("refused to start another thread");
   RefusedThreadStarts refused(1 << 30);
-  Gate gate;
+  // One gate per held worker: the first opens alone, so one worker takes
+  // the queue, one job at a time.
+  std::vector<std::unique_ptr<Gate>> gates;
+  for (std::size_t i = 0; i < spare; ++i) gates.push_back(std::make_unique<Gate>());
   Tally tally;
-  pool.submit(
-      [&] {
-        tally.start();
-        gate.wait();
-        tally.finish();
-      },
-      TaskPool::Priority::background);
-  ASSERT_TRUE(tally.waitUntil([&] { return tally.started == 1; }));
+  for (std::size_t i = 0; i < spare; ++i) {
+    pool.submit(
+        [&, gate = gates[i].get()] {
+          tally.start();
+          gate->wait();
+          tally.finish();
+        },
+        TaskPool::Priority::background);
+  }
+  ASSERT_TRUE(tally.waitUntil([&] { return tally.started == spare; }));
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::string> order;
@@ -520,11 +528,15 @@ TEST(TaskPool, QueuedWorkIsTakenInteractiveFirstThenForegroundThenBackground) {
     std::lock_guard lock(mutex);
     EXPECT_EQ(order, std::vector<std::string>{"interactive"});
   }
-  gate.open();
+  gates.front()->open();
   ASSERT_TRUE(reached(5));
-  std::lock_guard lock(mutex);
-  EXPECT_EQ(order, (std::vector<std::string>{"interactive", "foreground 1", "foreground 2", "background 1",
-                                             "background 2"}));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(order, (std::vector<std::string>{"interactive", "foreground 1", "foreground 2", "background 1",
+                                               "background 2"}));
+  }
+  for (auto& gate : gates) gate->open();
+  ASSERT_TRUE(tally.waitUntil([&] { return tally.finished == spare; }));
 }
 
 TEST(TaskPool, WorkQueuedOnTheMainThreadIsForegroundAndWorkQueuedByAJobBackground) {
