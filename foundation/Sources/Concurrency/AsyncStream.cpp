@@ -8,7 +8,8 @@ ThreadlessConsumer::ThreadlessConsumer()
     : state_(std::make_shared<TaskState<void>>()),
       token_(state_->stopSource.get_token()),
       context_(currentStopTokenLocal.contextWith(token_, inheritedTaskContext(false))),
-      observer_(blockingObserverLocal.get()) {}
+      observer_(blockingObserverLocal.get()),
+      interactive_(TaskPool::defaultPriority() == TaskPool::Priority::foreground) {}
 
 ThreadlessConsumer::~ThreadlessConsumer() = default;
 
@@ -29,7 +30,8 @@ void ThreadlessConsumer::schedule() noexcept {
   if (requests_.fetch_add(1, std::memory_order_acq_rel) != 0) return;
   // Runnable from here, as a woken waiter is from its wake.
   if (observer_) observer_->workWillRun();
-  TaskPool::shared().submit([self = shared_from_this()] { self->runDrains(); });
+  TaskPool::shared().submit([self = shared_from_this()] { self->runDrains(); },
+                            interactive_ ? TaskPool::Priority::interactive : TaskPool::Priority::background);
 }
 
 void ThreadlessConsumer::runDrains() {

@@ -536,7 +536,9 @@ namespace detail {
 // nothing more; a wake schedules the next. Drains of one consumer never
 // overlap: a wake during a drain makes that drain look again before it ends.
 // To a blocking observer a consumer is one unit that stops between drains,
-// as a task stops while it waits.
+// as a task stops while it waits. The drains of a consumer started on the
+// main thread hand values on to what a window follows: they are interactive
+// work of the task pool, which runs them even while every other thread waits.
 class ThreadlessConsumer : public StreamWaker, public std::enable_shared_from_this<ThreadlessConsumer> {
  public:
   ThreadlessConsumer();
@@ -563,6 +565,7 @@ class ThreadlessConsumer : public StreamWaker, public std::enable_shared_from_th
   std::stop_token token_;
   TaskLocalContext context_;
   std::shared_ptr<BlockingObserver> observer_;
+  const bool interactive_;
   std::unique_ptr<std::stop_callback<std::function<void()>>> onStop_;
   // Wakes not yet looked at; a drain is scheduled or running while nonzero.
   std::atomic<unsigned> requests_{0};
@@ -634,7 +637,9 @@ class StreamConsumer final : public ThreadlessConsumer {
 // task-locals in force here and with the answered task's own stop token;
 // the task ends after `onEnd`, with the error `onEnd` throws. Cancelling the
 // task cancels the stream at its next wait, as it would a waiting `next`.
-// Between values the consumer holds no thread.
+// Between values the consumer holds no thread. Started on the main thread,
+// it runs as interactive work (see TaskPool.h): `onValue` hands a value on
+// and must not wait for long.
 template <class T, class OnValue, class OnEnd>
 Task<void> forEachValue(AsyncStream<T> stream, OnValue onValue, OnEnd onEnd) {
   auto consumer = std::make_shared<detail::StreamConsumer<T, OnValue, OnEnd>>(std::move(stream), std::move(onValue),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Concurrency/TaskLocal.h"
+#include "Concurrency/TaskPool.h"
 #include "Concurrency/Threads.h"
 #include "IssueReporting/IssueReporting.h"
 
@@ -107,6 +108,9 @@ void KeptThreads::endThreads() {
 bool KeptThreads::run(std::function<void()> body) {
   State& s = *state_;
   const TaskLocalContext context = TaskLocalContext::current();
+  // What a kept thread does for the main thread (a display's frame) queues
+  // the work it waits for as the main thread's own would be.
+  const auto priority = s.options.background ? TaskPool::Priority::background : TaskPool::defaultPriority();
   std::vector<std::thread> ended;
   // Joined once the lock is let go; each has left its loop already.
   struct JoinAtReturn {
@@ -115,8 +119,9 @@ bool KeptThreads::run(std::function<void()> body) {
   } joinAtReturn{ended};
   std::lock_guard lock(s.mutex);
   ended = s.takeLeft();
-  s.queue.push_back([context, body = std::move(body)] {
+  s.queue.push_back([context, priority, body = std::move(body)] {
     const TaskLocalContext::Scope scope(context);
+    const TaskPool::PriorityScope queuedAt(priority);
     body();
   });
   // An idle thread for every piece queued: one of them takes it.

@@ -37,8 +37,10 @@ class KeptThreads {
   KeptThreads& operator=(const KeptThreads&) = delete;
 
   // Runs `body` on a kept thread with the caller's task-locals (and so its
-  // cancellation): at once on an idle thread, or on one started for it, or,
-  // with a bound, once one of the busy ones is free. Answers false, `body`
+  // cancellation) and, for what it queues on the task pool, the caller's
+  // priority there (background on background threads): at once on an idle
+  // thread, or on one started for it, or, with a bound, once one of the busy
+  // ones is free. Answers false, `body`
   // dropped unrun, when it found no thread to take it and the system
   // refused a new one. `body` must not throw.
   [[nodiscard]] bool run(std::function<void()> body);

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Concurrency/Threads.h"
 #include "IssueReporting/IssueReporting.h"
 
@@ -33,6 +35,10 @@ void takeTheProgramsName() {
 }
 
 thread_local bool onWorkerThread = false;
+// Whether the calling worker is the one kept for interactive work.
+thread_local bool onReserveThread = false;
+// The priority of the innermost PriorityScope on this thread; -1: none.
+thread_local int scopedPriority = -1;
 
 // A worker that waited this long for work ends, unless it is one of the
 // last few idle ones: bursts (a project opening, a thousand thumbnails)
@@ -40,13 +46,13 @@ thread_local bool onWorkerThread = false;
 // them for good.
 constexpr auto defaultIdleTimeout = std::chrono::milliseconds(2000);
 // Idle workers kept whatever the wait, so that the next job starts without
-// a thread being made for it.
+// a thread being made for it; the thread kept for interactive work besides.
 constexpr std::size_t idleThreadsKept = 2;
-// First wait of the monitor before it assumes that queued work is stuck
+// First wait of the queue's watch before it assumes that queued work is stuck
 // behind threads blocked without saying so; it doubles while it keeps adding
 // threads without progress, so long computations do not multiply threads.
-constexpr auto monitorFirstInterval = std::chrono::milliseconds(50);
-constexpr auto monitorLongestInterval = std::chrono::seconds(2);
+constexpr auto watchFirstInterval = std::chrono::milliseconds(50);
+constexpr auto watchLongestInterval = std::chrono::seconds(2);
 // A worker that runs out of work first watches the queue for a few
 // microseconds before it sleeps: a job submitted meanwhile starts without a
 // futex wake-up on either side. One worker spins at a time.
@@ -72,37 +78,85 @@ struct TaskPool::State {
   };
 
   mutable std::mutex mutex;
-  std::condition_variable monitorWake;
   std::condition_variable quiet;  // no job queued or running
-  std::deque<Job> queue;
+  // The queued jobs of each priority, oldest first.
+  std::deque<Job> queues[3];
   std::size_t running = 0;  // jobs taken and not yet finished
   std::size_t target = 2;
-  std::size_t threads = 0;
+  std::size_t threads = 0;    // the kept thread for interactive work included
   std::size_t idle = 0;      // waiting for work, signalled or not
   // The idle workers not yet signalled, the most recently idle last: work
   // goes to the last one, so those that have waited longest time out and end.
   std::vector<std::shared_ptr<IdleSlot>> idleSlots;
   std::chrono::steady_clock::duration idleTimeout = defaultIdleTimeout;
   std::size_t blocked = 0;
+  // The thread kept for interactive work: whether it lives, where it waits
+  // while it is idle and not yet signalled, and how many waits of its job it
+  // is in (they nest).
+  bool reserveStarted = false;
+  std::shared_ptr<IdleSlot> reserveSlot;
+  std::size_t reserveBlocks = 0;
   std::size_t spinning = 0;    // workers watching the queue before they sleep
   std::size_t spinClaims = 0;  // queued jobs left to a spinning worker
-  std::atomic<std::size_t> queued{0};  // queue.size(), readable without the lock
+  std::atomic<std::size_t> queued{0};  // queuedCount(), readable without the lock
   std::uint64_t progress = 0;  // jobs taken so far
   std::size_t ceiling = 512;
   std::size_t peakThreads = 0;
-  bool monitorStarted = false;
   // Reported once while the pool stays at its ceiling with every thread blocked.
   bool saturationReported = false;
   bool lastStartRefused = false;
 
   std::size_t availableIdle() const { return idleSlots.size(); }
 
+  std::deque<Job>& queueOf(Priority priority) { return queues[static_cast<std::size_t>(priority)]; }
+  std::size_t queuedCount() const { return queues[0].size() + queues[1].size() + queues[2].size(); }
+  bool anyQueued() const { return !queues[0].empty() || !queues[1].empty() || !queues[2].empty(); }
+
+  // The workers other than the one kept for interactive work, and those of
+  // them in a wait: the threads that run the rest and count against `target`.
+  std::size_t ordinaryThreads() const { return threads - (reserveStarted ? 1 : 0); }
+  std::size_t ordinaryBlocked() const { return blocked - reserveBlocks; }
+
+  // Takes the job to run next into `job`: the oldest of the highest priority
+  // queued, or (`interactiveOnly`) the oldest interactive one. False when
+  // there is none.
+  bool takeLocked(Job& job, bool interactiveOnly) {
+    for (auto priority : {Priority::interactive, Priority::foreground, Priority::background}) {
+      auto& queue = queueOf(priority);
+      if (queue.empty()) {
+        if (interactiveOnly) return false;
+        continue;
+      }
+      job = std::move(queue.front());
+      queue.pop_front();
+      queued.store(queuedCount(), std::memory_order_relaxed);
+      ++progress;
+      ++running;
+      return true;
+    }
+    return false;
+  }
+
+  // Runs a job taken from the queue, with the lock released meanwhile.
+  void runLocked(std::unique_lock<std::mutex>& lock, Job& job) {
+    lock.unlock();
+    try {
+      job();
+    } catch (...) {
+      reportIssue("A job of the task pool ended with an exception");
+    }
+    job = Job();  // destroy captures before taking the lock again
+    lock.lock();
+    if (--running == 0 && !anyQueued()) quiet.notify_all();
+  }
+
   // Makes sure someone will take the queued work: the most recently idle
   // thread if there is one (answers its slot: the caller signals it after
-  // unlocking, so it does not wake only to wait for the lock), else a new
+  // unlocking, so it does not wake only to wait for the lock), else the
+  // thread kept for interactive work when such work is queued, else a new
   // thread while fewer than `target` threads can run.
   [[nodiscard]] std::shared_ptr<IdleSlot> dispatchLocked(TaskPool* pool) {
-    if (queue.empty()) return nullptr;
+    if (!anyQueued()) return nullptr;
     if (spinning > spinClaims) {
       ++spinClaims;
       return nullptr;
@@ -113,8 +167,27 @@ struct TaskPool::State {
       slot->signalled = true;
       return slot;
     }
-    if (threads - blocked < target) spawnLocked(pool);
+    if (reserveSlot && !queueOf(Priority::interactive).empty()) {
+      auto slot = std::move(reserveSlot);
+      slot->signalled = true;
+      return slot;
+    }
+    if (ordinaryThreads() - ordinaryBlocked() < target) spawnLocked(pool);
     return nullptr;
+  }
+
+  // Starts the thread kept for interactive work, unless it lives or the
+  // pool holds its ceiling; a refusal is reported by the start, and the
+  // next job asks again.
+  void startReserveLocked(TaskPool* pool) {
+    if (reserveStarted || threads >= ceiling) return;
+    ++threads;
+    reserveStarted = startDetachedThread([this, pool] { reserveLoop(pool); });
+    if (!reserveStarted) {
+      --threads;
+      return;
+    }
+    peakThreads = std::max(peakThreads, threads);
   }
 
   // Starts another worker, unless the pool holds its ceiling. There the
@@ -123,7 +196,7 @@ struct TaskPool::State {
   // ceiling again), for the work they wait for may be the queued work itself.
   void spawnLocked(TaskPool* pool) {
     if (threads >= ceiling) {
-      if (blocked >= threads && !queue.empty() && !saturationReported) {
+      if (ordinaryBlocked() >= ordinaryThreads() && anyQueued() && !saturationReported) {
         saturationReported = true;
         reportIssue("The task pool holds its ceiling of " + std::to_string(ceiling) +
                     " threads, every one of them waiting, while work is queued: the queued work waits for one of them");
@@ -147,21 +220,8 @@ struct TaskPool::State {
     const auto slot = std::make_shared<IdleSlot>();
     std::unique_lock lock(mutex);
     for (;;) {
-      if (!queue.empty()) {
-        Job job = std::move(queue.front());
-        queue.pop_front();
-        queued.store(queue.size(), std::memory_order_relaxed);
-        ++progress;
-        ++running;
-        lock.unlock();
-        try {
-          job();
-        } catch (...) {
-          reportIssue("A job of the task pool ended with an exception");
-        }
-        job = Job();  // destroy captures before taking the lock again
-        lock.lock();
-        if (--running == 0 && queue.empty()) quiet.notify_all();
+      if (Job job; takeLocked(job, false)) {
+        runLocked(lock, job);
         continue;
       }
       if (spinning < maximumSpinners) {
@@ -171,7 +231,7 @@ struct TaskPool::State {
         lock.lock();
         --spinning;
         if (spinClaims > 0) --spinClaims;
-        if (!queue.empty()) continue;
+        if (anyQueued()) continue;
       }
       for (;;) {
         slot->signalled = false;
@@ -184,7 +244,7 @@ struct TaskPool::State {
         // Not signalled, so still among the idle: leave them. Whoever queues
         // work from now on wakes another idle worker or starts a thread.
         std::erase(idleSlots, slot);
-        if (!queue.empty()) break;
+        if (anyQueued()) break;
         if (idleSlots.size() >= idleThreadsKept) {
           // Below its ceiling again, the pool reports its next saturation.
           if (--threads < ceiling) saturationReported = false;
@@ -196,20 +256,46 @@ struct TaskPool::State {
     (void)pool;
   }
 
-  void monitorLoop(TaskPool* pool) {
+  // The thread kept for interactive work: it takes nothing else, so the
+  // rest, however long it waits, never holds it. Between its jobs it watches
+  // the queue: work queued that makes no progress for a while is stuck
+  // behind threads blocked without saying so, and it asks for another
+  // thread, waiting longer each time it asks without progress, so long
+  // computations do not multiply threads. It lives as long as the pool,
+  // which is never destroyed.
+  void reserveLoop(TaskPool* pool) {
     takeTheProgramsName();
+    onWorkerThread = true;
+    onReserveThread = true;
+    const auto slot = std::make_shared<IdleSlot>();
+    auto interval = std::chrono::steady_clock::duration(watchFirstInterval);
     std::unique_lock lock(mutex);
-    auto interval = std::chrono::steady_clock::duration(monitorFirstInterval);
     for (;;) {
-      monitorWake.wait(lock, [&] { return !queue.empty(); });
-      const auto before = progress;
-      monitorWake.wait_for(lock, interval);
-      if (!queue.empty() && progress == before && availableIdle() == 0) {
-        spawnLocked(pool);
-        interval = std::min<std::chrono::steady_clock::duration>(interval * 2, monitorLongestInterval);
-      } else if (progress != before) {
-        interval = monitorFirstInterval;
+      if (Job job; takeLocked(job, true)) {
+        runLocked(lock, job);
+        continue;
       }
+      slot->signalled = false;
+      reserveSlot = slot;
+      ++idle;
+      if (!anyQueued()) {
+        // Woken by interactive work, or by the first job queued (see submit).
+        slot->wake.wait(lock, [&] { return slot->signalled || anyQueued(); });
+      } else {
+        const auto before = progress;
+        slot->wake.wait_for(lock, interval, [&] { return slot->signalled; });
+        if (!slot->signalled) {
+          if (anyQueued() && progress == before && availableIdle() == 0) {
+            spawnLocked(pool);
+            interval = std::min<std::chrono::steady_clock::duration>(interval * 2, watchLongestInterval);
+          } else if (progress != before) {
+            interval = watchFirstInterval;
+          }
+        }
+      }
+      --idle;
+      // Not signalled: still listed as idle; listed again above.
+      if (!slot->signalled) reserveSlot = nullptr;
     }
   }
 };
@@ -230,27 +316,40 @@ TaskPool& TaskPool::shared() {
   return *pool;
 }
 
-void TaskPool::submit(Job job) {
+void TaskPool::submit(Job job) { submit(std::move(job), defaultPriority()); }
+
+void TaskPool::submit(Job job, Priority priority) {
   auto& s = *state_;
   std::unique_lock lock(s.mutex);
-  const bool wasEmpty = s.queue.empty();
-  s.queue.push_back(std::move(job));
-  s.queued.store(s.queue.size(), std::memory_order_relaxed);
-  const auto signal = s.dispatchLocked(this);
-  if (!s.monitorStarted) {
-    // Asked for again at the next job when the system refuses it.
-    s.monitorStarted = startDetachedThread([this] { state_->monitorLoop(this); });
-  } else if (wasEmpty) {
-    s.monitorWake.notify_one();
-  }
+  const bool wasEmpty = !s.anyQueued();
+  s.queueOf(priority).push_back(std::move(job));
+  s.queued.store(s.queuedCount(), std::memory_order_relaxed);
+  auto signal = s.dispatchLocked(this);
+  // Asked for again at the next job when the system refuses it.
+  s.startReserveLocked(this);
+  // The kept thread watches a queue that is no longer empty.
+  if (!signal && wasEmpty && s.reserveSlot) signal = s.reserveSlot;
   lock.unlock();
   if (signal) signal->wake.notify_one();
 }
 
+TaskPool::Priority TaskPool::defaultPriority() noexcept {
+  if (scopedPriority >= 0) return static_cast<Priority>(scopedPriority);
+  static const pid_t process = ::getpid();
+  thread_local const bool onMainThread = ::gettid() == process;
+  return onMainThread ? Priority::foreground : Priority::background;
+}
+
+TaskPool::PriorityScope::PriorityScope(Priority priority) noexcept : previous_(scopedPriority) {
+  scopedPriority = static_cast<int>(priority);
+}
+
+TaskPool::PriorityScope::~PriorityScope() { scopedPriority = previous_; }
+
 TaskPool::Statistics TaskPool::statistics() const {
   auto& s = *state_;
   std::lock_guard lock(s.mutex);
-  return {s.threads, s.idle, s.blocked, s.queue.size(), s.peakThreads};
+  return {s.threads, s.idle, s.blocked, s.queuedCount(), s.peakThreads, s.reserveStarted ? 1u : 0u};
 }
 
 void TaskPool::resetPeakThreads() {
@@ -270,7 +369,7 @@ bool TaskPool::isSaturated() const {
 bool TaskPool::waitUntilQuiet(std::chrono::milliseconds timeout) {
   auto& s = *state_;
   std::unique_lock lock(s.mutex);
-  return s.quiet.wait_for(lock, timeout, [&] { return s.running == 0 && s.queue.empty(); });
+  return s.quiet.wait_for(lock, timeout, [&] { return s.running == 0 && !s.anyQueued(); });
 }
 
 void TaskPool::setIdleTimeout(std::chrono::milliseconds timeout) {
@@ -279,7 +378,7 @@ void TaskPool::setIdleTimeout(std::chrono::milliseconds timeout) {
   s.idleTimeout = timeout;
 }
 
-std::size_t TaskPool::spareIdleThreads() { return idleThreadsKept; }
+std::size_t TaskPool::spareIdleThreads() { return idleThreadsKept + 1; }
 
 std::size_t TaskPool::targetConcurrency() const { return state_->target; }
 
@@ -289,6 +388,7 @@ void TaskPool::workerWillBlock() {
   auto& s = *state_;
   std::unique_lock lock(s.mutex);
   ++s.blocked;
+  if (onReserveThread) ++s.reserveBlocks;
   const auto signal = s.dispatchLocked(this);
   lock.unlock();
   if (signal) signal->wake.notify_one();
@@ -298,6 +398,7 @@ void TaskPool::workerDidUnblock() {
   auto& s = *state_;
   std::lock_guard lock(s.mutex);
   --s.blocked;
+  if (onReserveThread) --s.reserveBlocks;
 }
 
 }  // namespace pelora

@@ -1,12 +1,22 @@
 // The thread pool that runs tasks. It keeps about one running thread per
 // core; when a worker blocks at an instrumented wait (or inside
 // `blockingWait`) the pool starts or wakes another, so blocked work does not
-// starve it. A monitor adds a thread when queued work makes no progress for
-// a while (work blocked in a way nobody announced). An idle worker ends
+// starve it. The thread kept for interactive work (below) adds a thread
+// when queued work makes no progress for a while (work blocked in a way
+// nobody announced). An idle worker ends
 // after a couple of seconds without work unless it is one of the last
 // `spareIdleThreads()` idle ones; work goes to the most recently idle worker,
 // so after a burst the pool shrinks back to the threads that are blocked
 // plus those few, whatever the burst was.
+//
+// Queued jobs are taken by priority: interactive ones first, then
+// foreground, then background, each kind in the order it was queued. One
+// thread is kept for interactive work alone, started with the pool's first
+// job and counted among the spare ones: the other workers may all wait
+// (streams waiting for
+// their next value, groups for their children, sleeps of samplers) while the
+// system refuses another thread, and a short job whose result a window
+// shows next still runs at once instead of waiting for one of them to end.
 //
 // The pool never holds more than `ceiling()` worker threads, whatever comes:
 // beyond it jobs wait in the queue until a thread is free. A thread that
@@ -28,12 +38,29 @@ namespace pelora {
 
 class TaskPool {
  public:
+  // How soon a queued job is taken.
+  enum class Priority {
+    // Work nobody is looking at: imports, proxies, upkeep. The default off
+    // the main thread, for the work other work starts too.
+    background,
+    // Work the photographer's last action started on the main thread, which
+    // may wait for long (an effect that follows a stream for as long as an
+    // editor lives): taken before background work. The default there.
+    foreground,
+    // Short work whose result a window shows next: an observed query fetched
+    // again, values handed to what a window follows. Taken first, and by the
+    // thread kept for it when every other thread is busy or waits. Such a
+    // job must not wait for long, nor for work queued behind it.
+    interactive,
+  };
+
   struct Statistics {
-    std::size_t threads = 0;  // worker threads alive
+    std::size_t threads = 0;  // worker threads alive, the one kept for interactive work included
     std::size_t idle = 0;     // waiting for work
     std::size_t blocked = 0;  // inside an instrumented wait
     std::size_t queued = 0;   // jobs not yet started
     std::size_t peakThreads = 0;  // the most worker threads alive at once
+    std::size_t reserved = 0;     // 1 while the thread kept for interactive work lives
   };
 
   // The ceiling on worker threads for a machine with `hardwareThreads`:
@@ -49,8 +76,33 @@ class TaskPool {
   // The process-wide pool (never destroyed, so detached work may outlive main).
   static TaskPool& shared();
 
-  // Queues `job`; it runs on some worker thread. Jobs must not throw.
+  // Queues `job` at the calling thread's default priority
+  // (`defaultPriority()`); it runs on some worker thread. Jobs must not throw.
   void submit(Job job);
+  // Queues `job` at `priority`.
+  void submit(Job job, Priority priority);
+
+  // The priority of work queued on the calling thread without one: that of
+  // the innermost `PriorityScope`, else foreground on the process's main
+  // thread (the one that draws and answers the photographer), background on
+  // every other (a worker's jobs included, so that what a long-lived effect
+  // starts does not go ahead of the photographer's next action).
+  static Priority defaultPriority() noexcept;
+
+  // While alive, work queued on the calling thread without a priority gets
+  // `priority`: for a thread of one's own that does the main thread's work
+  // (the renders of the displays on screen), or for work handed to one.
+  // Scopes nest; the innermost counts.
+  class PriorityScope {
+   public:
+    explicit PriorityScope(Priority priority) noexcept;
+    ~PriorityScope();
+    PriorityScope(const PriorityScope&) = delete;
+    PriorityScope& operator=(const PriorityScope&) = delete;
+
+   private:
+    int previous_;
+  };
 
   Statistics statistics() const;
 
@@ -62,7 +114,8 @@ class TaskPool {
   // How long an idle worker waits for work before it ends (unless it is
   // one of the spare ones). Tests shorten it to see workers come and go.
   void setIdleTimeout(std::chrono::milliseconds timeout);
-  // The idle workers kept however long they wait.
+  // The idle workers kept however long they wait, the one kept for
+  // interactive work included.
   static std::size_t spareIdleThreads();
   // The number of running threads the pool aims at (at least 2).
   std::size_t targetConcurrency() const;
@@ -71,9 +124,9 @@ class TaskPool {
   // Starts counting `peakThreads` again from the threads alive now.
   void resetPeakThreads();
 
-  // Whether a job queued now would wait for a thread: none is idle and the
-  // pool cannot start another (it holds its ceiling, or the system refused
-  // its last start).
+  // Whether a job queued now would wait for a thread: none is idle (the one
+  // kept for interactive work aside) and the pool cannot start another (it
+  // holds its ceiling, or the system refused its last start).
   bool isSaturated() const;
 
   // Whether the calling thread is one of the pool's workers.

@@ -696,15 +696,20 @@ void DatabaseImpl::postObservationJob(std::function<void()> job) {
     configuration_.observationExecutor(std::move(job));
     return;
   }
-  TaskPool::shared().submit([job = std::move(job)] {
-    try {
-      job();
-    } catch (const std::exception& error) {
-      reportIssue(std::string("An observation job threw: ") + error.what());
-    } catch (...) {
-      reportIssue("An observation job threw");
-    }
-  });
+  // A fetch for an observer is short and its result is what a window shows
+  // next: interactive work, which runs even while every other thread of the
+  // pool waits (an import's streams and groups, a sampler's sleep).
+  TaskPool::shared().submit(
+      [job = std::move(job)] {
+        try {
+          job();
+        } catch (const std::exception& error) {
+          reportIssue(std::string("An observation job threw: ") + error.what());
+        } catch (...) {
+          reportIssue("An observation job threw");
+        }
+      },
+      TaskPool::Priority::interactive);
 }
 
 std::pair<std::shared_ptr<SharedObservationBase>, bool> DatabaseImpl::sharedObservation(

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,6 +13,9 @@
 #include "Concurrency/BoundedCache.h"
 #include "Concurrency/LockIsolated.h"
 #include "Concurrency/TaskPool.h"
+#include "Concurrency/Threads.h"
+#include "IssueReporting/IssueReporting.h"
+#include "TestSupport/HeldWorkers.h"
 
 namespace pelora {
 namespace {
@@ -206,6 +212,55 @@ TEST(ForEachValue, AThousandWaitingConsumersHoldNoThreads) {
   for (auto& consumer : consumers) consumer.cancel();
   for (auto& consumer : consumers) consumer.wait();
   for (auto& input : inputs) EXPECT_TRUE(input.isTerminated());
+}
+
+TEST(ForEachValue, AConsumerStartedOnTheMainThreadTakesItsValuesWhileEveryWorkerWaits) {
+  // What a window follows is consumed from the main thread: its values are
+  // taken even while every worker waits and no thread can start. A consumer
+  // a job started waits for a worker like the rest of the background work.
+  ExpectedIssues refusal("refused to start another thread");
+  for (const bool onMainThread : {true, false}) {
+    SCOPED_TRACE(onMainThread ? "started on the main thread" : "started by a job");
+    auto [stream, input] = AsyncStream<int>::makeStream();
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> seen;
+    const auto start = [&, stream = stream] {
+      return forEachValue(stream, [&](int value) {
+        std::lock_guard lock(mutex);
+        seen.push_back(value);
+        changed.notify_all();
+      });
+    };
+    auto tracker = ActivityTracker::make();
+    Task<void> consumer = tracker->run([&] { return onMainThread ? start() : Task<Task<void>>(start).value(); });
+    tracker->waitUntilIdle();  // it has looked at the stream once and waits
+    {
+      testing::HeldWorkers held(testing::HeldWorkers::Refusals::byTheTest);
+      ASSERT_TRUE(held.holds());
+      input.yield(7);
+      // Interactive work queued after the value runs after the consumer's
+      // look at it, were that interactive too: the kept thread runs both.
+      bool marked = false;
+      TaskPool::shared().submit(
+          [&] {
+            std::lock_guard lock(mutex);
+            marked = true;
+            changed.notify_all();
+          },
+          TaskPool::Priority::interactive);
+      std::unique_lock lock(mutex);
+      ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(2), [&] { return marked; }));
+      EXPECT_EQ(seen, onMainThread ? std::vector<int>{7} : std::vector<int>{});
+    }
+    {
+      std::unique_lock lock(mutex);
+      ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(2), [&] { return seen.size() == 1; }));
+    }
+    input.finish();
+    consumer.wait();
+    EXPECT_EQ(seen, std::vector<int>{7});
+  }
 }
 
 TEST(ForEachValue, ErrorsAndCancellationEndTheStreamAndReachTheEnd) {

@@ -12,9 +12,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +30,8 @@
 #include "Concurrency/TaskGroup.h"
 #include "Concurrency/Threads.h"
 #include "IssueReporting/IssueReporting.h"
+#include "TestSupport/HeldWorkers.h"
+#include "TestSupport/PidsLimit.h"
 #include "TestSupport/Waiting.h"
 
 namespace pelora {
@@ -139,7 +144,7 @@ TEST(TaskPool, AThreadTheSystemRefusesIsReportedOnceAndTheQueueWaits) {
     EXPECT_TRUE(refused.waitUntilRefused(1, std::chrono::minutes(2)));
     gate.open();
     // The threads it held take the queue on, without any new one.
-    if (pool.statistics().threads > 0) {
+    if (pool.statistics().threads > pool.statistics().reserved) {
       EXPECT_TRUE(tally.waitUntil([&] { return tally.finished == count; }));
     }
   }
@@ -154,7 +159,8 @@ TEST(TaskPool, ABurstOfBlockingJobsStaysWithinTheCeilingAndFinishesThemAll) {
   // Twice as many tasks as the ceiling allows threads all block at a gate:
   // the pool fills up to its ceiling, reports once that its threads all
   // wait, and the rest wait in the queue, taking no thread and no process
-  // id, until the gate opens.
+  // id, until the gate opens. The thread kept for interactive work takes
+  // none of them.
   auto& pool = TaskPool::shared();
   // The pool reports its next saturation once it has been below its
   // ceiling again: the workers an earlier burst left end first.
@@ -164,7 +170,8 @@ TEST(TaskPool, ABurstOfBlockingJobsStaysWithinTheCeilingAndFinishesThemAll) {
         << pool.statistics().threads << " threads, " << pool.statistics().blocked << " blocked";
   }
   const std::size_t ceiling = pool.ceiling();
-  const std::size_t blockedBefore = pool.statistics().blocked;
+  // The threads not left for them: those blocked already, and the one kept.
+  const std::size_t heldBefore = pool.statistics().blocked + 1;
   const std::size_t otherThreads = processThreads() - pool.statistics().threads;
   pool.resetPeakThreads();
   ExpectedIssues saturated("holds its ceiling");
@@ -179,11 +186,11 @@ TEST(TaskPool, ABurstOfBlockingJobsStaysWithinTheCeilingAndFinishesThemAll) {
       tally.finish();
     });
   }
-  const bool filled = tally.waitUntil([&] { return tally.started >= ceiling - blockedBefore; });
-  EXPECT_TRUE(filled) << tally.started << " of " << ceiling - blockedBefore << " threads ever ran";
+  const bool filled = tally.waitUntil([&] { return tally.started >= ceiling - heldBefore; });
+  EXPECT_TRUE(filled) << tally.started << " of " << ceiling - heldBefore << " threads ever ran";
   {
     std::lock_guard lock(tally.mutex);
-    EXPECT_EQ(tally.started, ceiling - blockedBefore);
+    EXPECT_EQ(tally.started, ceiling - heldBefore);
   }
   EXPECT_LE(pool.statistics().threads, ceiling);
   EXPECT_GT(pool.statistics().queued, 0u);
@@ -301,7 +308,8 @@ TEST(TaskPool, AWorkerStartedFromANamedThreadDoesNotTakeItsName) {
     std::optional<std::size_t> threadsOnceNoneIdle;
     for (int i = 0; i < 256 && started < 2; ++i) {
       const auto before = pool.statistics();
-      if (!threadsOnceNoneIdle && before.idle == 0) threadsOnceNoneIdle = before.threads;
+      // The thread kept for interactive work idles through it all.
+      if (!threadsOnceNoneIdle && before.idle <= before.reserved) threadsOnceNoneIdle = before.threads;
       tasks.emplace_back([&] { gate.wait(); });
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
       while (pool.statistics().blocked <= before.blocked && std::chrono::steady_clock::now() < deadline)
@@ -398,6 +406,145 @@ TEST(TaskPool, NoJobIsLostWhileItsWorkersEnd) {
   EXPECT_TRUE(tally.waitUntil([&] { return tally.finished == std::size_t(submitters * jobsEach); }))
       << tally.finished << " of " << submitters * jobsEach;
   EXPECT_TRUE(pool.waitUntilQuiet(std::chrono::minutes(2)));
+}
+
+// Queues a background job, then an interactive one, while every other
+// worker waits and no thread can start: the interactive job runs on the
+// thread the pool keeps for such work, which leaves the background job
+// queued until the workers go on. Answers what went wrong, or nothing.
+std::string interactiveWorkRunsBesideHeldWorkers(testing::HeldWorkers::Refusals refusals) {
+  auto& pool = TaskPool::shared();
+  testing::HeldWorkers held(refusals);
+  if (!held.holds()) return "the workers of the pool were never all held";
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool background = false;
+  bool interactive = false;
+  const auto note = [&](bool& ran) {
+    return [&] {
+      std::lock_guard lock(mutex);
+      ran = true;
+      changed.notify_all();
+    };
+  };
+  pool.submit(note(background), TaskPool::Priority::background);
+  pool.submit(note(interactive), TaskPool::Priority::interactive);
+  {
+    std::unique_lock lock(mutex);
+    // A deadlock guard, not a timing.
+    if (!changed.wait_for(lock, std::chrono::minutes(2), [&] { return interactive; }))
+      return "the interactive job never ran";
+    if (background) return "the background job ran while every worker was held";
+  }
+  held.release();
+  std::unique_lock lock(mutex);
+  if (!changed.wait_for(lock, std::chrono::minutes(2), [&] { return background; }))
+    return "the background job never ran once the workers went on";
+  return {};
+}
+
+TEST(TaskPool, InteractiveWorkRunsWhileEveryOtherWorkerWaitsAndNoThreadCanStart) {
+  {
+    SCOPED_TRACE("starts refused by the test");
+    ExpectedIssues refusal("refused to start another thread");
+    EXPECT_EQ(interactiveWorkRunsBesideHeldWorkers(testing::HeldWorkers::Refusals::byTheTest), "");
+  }
+  // The same in a copy of the test process held by a pids limit at the
+  // tasks it has: the system refuses every start.
+  std::string whyNot;
+  if (!testing::PidsLimit::available(whyNot)) GTEST_SKIP() << "no pids limit here: " << whyNot;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::alarm(120);  // a hang fails the test
+        setIssueHandler([](const Issue&) {});
+        Task<void>([] {}).wait();  // the pool's threads, before the limit
+        std::string reason;
+        auto limit = testing::PidsLimit::hold(0, reason);
+        if (!limit) std::_Exit(3);
+        const auto failure = interactiveWorkRunsBesideHeldWorkers(testing::HeldWorkers::Refusals::bySystem);
+        if (!failure.empty()) {
+          std::fprintf(stderr, "%s\n", failure.c_str());
+          std::_Exit(4);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  testing::PidsLimit::removeGroupsOfChildren();
+}
+
+TEST(TaskPool, QueuedWorkIsTakenInteractiveFirstThenForegroundThenBackground) {
+  // The pool shrunk to its spare workers, each held by a job, and no thread
+  // can start. Queued meanwhile, the jobs run in the order of their
+  // priorities, each kind in the order it came, once one worker goes on
+  // alone; the interactive one at once, beside them.
+  auto& pool = TaskPool::shared();
+  {
+    ShortIdleTimeout shortTimeout(std::chrono::milliseconds(1));
+    Task<void>([] {}).wait();
+    ASSERT_TRUE(waitUntilPoolShrinks(TaskPool::spareIdleThreads()));
+  }
+  const auto before = pool.statistics();
+  const std::size_t spare = before.threads - before.reserved - before.blocked;
+  ASSERT_GE(spare, 1u);
+  ExpectedIssues refusal("refused to start another thread");
+  RefusedThreadStarts refused(1 << 30);
+  // One gate per held worker: the first opens alone, so one worker takes
+  // the queue, one job at a time.
+  std::vector<std::unique_ptr<Gate>> gates;
+  for (std::size_t i = 0; i < spare; ++i) gates.push_back(std::make_unique<Gate>());
+  Tally tally;
+  for (std::size_t i = 0; i < spare; ++i) {
+    pool.submit(
+        [&, gate = gates[i].get()] {
+          tally.start();
+          gate->wait();
+          tally.finish();
+        },
+        TaskPool::Priority::background);
+  }
+  ASSERT_TRUE(tally.waitUntil([&] { return tally.started == spare; }));
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> order;
+  const auto note = [&](std::string name) {
+    return [&, name] {
+      std::lock_guard lock(mutex);
+      order.push_back(name);
+      changed.notify_all();
+    };
+  };
+  pool.submit(note("background 1"), TaskPool::Priority::background);
+  pool.submit(note("foreground 1"), TaskPool::Priority::foreground);
+  pool.submit(note("background 2"), TaskPool::Priority::background);
+  pool.submit(note("interactive"), TaskPool::Priority::interactive);
+  pool.submit(note("foreground 2"), TaskPool::Priority::foreground);
+  const auto reached = [&](std::size_t count) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::minutes(2), [&] { return order.size() >= count; });
+  };
+  ASSERT_TRUE(reached(1));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(order, std::vector<std::string>{"interactive"});
+  }
+  gates.front()->open();
+  ASSERT_TRUE(reached(5));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(order, (std::vector<std::string>{"interactive", "foreground 1", "foreground 2", "background 1",
+                                               "background 2"}));
+  }
+  for (auto& gate : gates) gate->open();
+  ASSERT_TRUE(tally.waitUntil([&] { return tally.finished == spare; }));
+}
+
+TEST(TaskPool, WorkQueuedOnTheMainThreadIsForegroundAndWorkQueuedByAJobBackground) {
+  EXPECT_EQ(TaskPool::defaultPriority(), TaskPool::Priority::foreground);
+  EXPECT_EQ(Task<TaskPool::Priority>([] { return TaskPool::defaultPriority(); }).value(),
+            TaskPool::Priority::background);
+  std::thread other([] { EXPECT_EQ(TaskPool::defaultPriority(), TaskPool::Priority::background); });
+  other.join();
 }
 
 TEST(Threads, WorkForAThreadOfItsOwnRunsInPlaceWhenTheSystemRefusesOne) {

@@ -10,6 +10,8 @@
 
 #include "Clocks/Scheduler.h"
 #include "Dependencies/BuiltinDependencies.h"
+#include "IssueReporting/IssueReporting.h"
+#include "TestSupport/HeldWorkers.h"
 #include "TestSupport/ManualQueue.h"
 #include "TestSupport/TestSupport.h"
 
@@ -409,6 +411,37 @@ TEST(ObservationThreads, FollowsConcurrentWritesToTheLastValue) {
   ASSERT_TRUE(reached) << "last value " << (values.empty() ? -1 : values.back());
   EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
   EXPECT_EQ(std::adjacent_find(values.begin(), values.end()), values.end());
+}
+
+// Every worker of the task pool waits (an import's streams, groups and
+// sleeps) and no thread can start: a commit's fetch for an observer still
+// runs, on the thread the pool keeps for such work, and what the window
+// follows changes.
+TEST(ObservationThreads, DeliversWhileEveryWorkerWaitsAndNoThreadCanStart) {
+  testing::TemporaryDirectory directory;
+  auto database = Database::openPool((directory.path() / "db.sqlite").string());
+  database.write([](Connection& c) { c.execute("CREATE TABLE t (a)"); });
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<int> values;
+  auto token = ValueObservation<int>([](Connection& c) { return *c.fetchOne<int>("SELECT count(*) FROM t"); })
+                   .start(database, [](std::function<void()> deliver) { deliver(); },
+                          [&](const int& n) {
+                            std::lock_guard lock(mutex);
+                            values.push_back(n);
+                            changed.notify_all();
+                          });
+  // Deadlock guards, not timings.
+  const auto reaches = [&](int count) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::minutes(2), [&] { return !values.empty() && values.back() == count; });
+  };
+  ASSERT_TRUE(reaches(0));
+  ExpectedIssues refusal("refused to start another thread");
+  testing::HeldWorkers held(testing::HeldWorkers::Refusals::byTheTest);
+  ASSERT_TRUE(held.holds());
+  database.write([](Connection& c) { c.execute("INSERT INTO t VALUES (1)"); });
+  EXPECT_TRUE(reaches(1));
 }
 
 // The last handle goes while a re-fetch is in flight on the task pool: the
