@@ -96,6 +96,9 @@ struct TaskPool::State {
   bool reserveStarted = false;
   std::shared_ptr<IdleSlot> reserveSlot;
   std::size_t reserveBlocks = 0;
+  // Workers a thread of lowered priority asked for, left to the kept thread
+  // to start (see spawnLocked).
+  std::size_t startsAsked = 0;
   std::size_t spinning = 0;    // workers watching the queue before they sleep
   std::size_t spinClaims = 0;  // queued jobs left to a spinning worker
   std::atomic<std::size_t> queued{0};  // queuedCount(), readable without the lock
@@ -181,6 +184,9 @@ struct TaskPool::State {
   // next job asks again.
   void startReserveLocked(TaskPool* pool) {
     if (reserveStarted || threads >= ceiling) return;
+    // It would keep the asking thread's lowered priority, and start the
+    // workers at it: asked for again at the next job.
+    if (threadPriorityIsLowered()) return;
     ++threads;
     reserveStarted = startDetachedThread([this, pool] { reserveLoop(pool); });
     if (!reserveStarted) {
@@ -201,6 +207,16 @@ struct TaskPool::State {
         reportIssue("The task pool holds its ceiling of " + std::to_string(ceiling) +
                     " threads, every one of them waiting, while work is queued: the queued work waits for one of them");
       }
+      return;
+    }
+    // A thread inherits the priority of the thread that starts it and
+    // cannot raise it again: a worker started from a thread of background
+    // work (an import's, the proxies') would run everything it takes from
+    // then on behind that work and behind every other program. The kept
+    // thread, at the pool's own priority, starts it instead.
+    if (reserveStarted && !onReserveThread && threadPriorityIsLowered()) {
+      ++startsAsked;
+      if (reserveSlot) reserveSlot->wake.notify_one();
       return;
     }
     ++threads;
@@ -271,6 +287,11 @@ struct TaskPool::State {
     auto interval = std::chrono::steady_clock::duration(watchFirstInterval);
     std::unique_lock lock(mutex);
     for (;;) {
+      // The workers threads of lowered priority asked for, while the queued
+      // work still wants them.
+      for (; startsAsked > 0; --startsAsked) {
+        if (anyQueued() && availableIdle() == 0 && ordinaryThreads() - ordinaryBlocked() < target) spawnLocked(pool);
+      }
       if (Job job; takeLocked(job, true)) {
         runLocked(lock, job);
         continue;
@@ -280,11 +301,11 @@ struct TaskPool::State {
       ++idle;
       if (!anyQueued()) {
         // Woken by interactive work, or by the first job queued (see submit).
-        slot->wake.wait(lock, [&] { return slot->signalled || anyQueued(); });
+        slot->wake.wait(lock, [&] { return slot->signalled || anyQueued() || startsAsked > 0; });
       } else {
         const auto before = progress;
-        slot->wake.wait_for(lock, interval, [&] { return slot->signalled; });
-        if (!slot->signalled) {
+        slot->wake.wait_for(lock, interval, [&] { return slot->signalled || startsAsked > 0; });
+        if (!slot->signalled && startsAsked == 0) {
           if (anyQueued() && progress == before && availableIdle() == 0) {
             spawnLocked(pool);
             interval = std::min<std::chrono::steady_clock::duration>(interval * 2, watchLongestInterval);

@@ -111,6 +111,16 @@ bool lowerThreadPriority() {
   return ::setpriority(PRIO_PROCESS, thread, kBackgroundThreadNiceness) == 0;
 }
 
+bool threadPriorityIsLowered() {
+  errno = 0;
+  const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  if (errno != 0) return false;
+  // The process's id names its main thread.
+  const int main = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
+  if (errno != 0) return false;
+  return own > main;
+}
+
 RefusedThreadStarts::RefusedThreadStarts(int count) {
   // The refusals made here are a stretch of their own, reported once
   // whether or not a thread started since an earlier stretch ended.

@@ -53,6 +53,11 @@ inline constexpr int kBackgroundThreadNiceness = 10;
 // priority is now that low.
 bool lowerThreadPriority();
 
+// Whether the calling thread runs at a lower priority than the process's
+// main thread: it lowered itself, or was started by a thread that had. A
+// thread it starts would inherit that priority for good.
+bool threadPriorityIsLowered();
+
 // Calls `resumed` each time a thread starts through these functions after
 // the start before it was refused: the system takes threads again, and work
 // that waits for that may go on. It runs on the thread that started the

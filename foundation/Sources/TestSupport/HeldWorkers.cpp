@@ -27,6 +27,16 @@ HeldWorkers::HeldWorkers(Refusals refusals) : state_(std::make_unique<State>()) 
   auto& pool = TaskPool::shared();
   // The kept thread starts with the pool's first job: before the refusals.
   pool.submit([] {});
+  // From the pool's spare workers: the hundreds an earlier burst left idle
+  // would all be held, up to the pool's ceiling, which the pool reports.
+  pool.setIdleTimeout(std::chrono::milliseconds(1));
+  const auto shrunk = std::chrono::steady_clock::now() + std::chrono::minutes(2);  // a guard
+  for (;;) {
+    const auto now = pool.statistics();
+    if (now.threads <= now.blocked + TaskPool::spareIdleThreads() || std::chrono::steady_clock::now() > shrunk) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  pool.setIdleTimeout(std::chrono::milliseconds(2000));
   if (refusals == Refusals::byTheTest) state_->refused.emplace(1 << 30);
   State& state = *state_;
   const auto held = [&pool] {

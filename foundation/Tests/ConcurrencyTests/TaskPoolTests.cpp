@@ -592,5 +592,45 @@ TEST(Threads, ALoweredThreadAndTheThreadsItStartsRunAtBackgroundPriority) {
   EXPECT_EQ(threadNiceness(), callerBefore);
 }
 
+
+// Work queued from a thread of background work, while every worker is
+// held, runs on a worker started at the pool's own priority: a worker
+// started by the lowered thread would keep its priority for good and run
+// the photographer's work behind every other program.
+TEST(TaskPool, AWorkerWantedByALoweredThreadRunsAtThePoolsPriority) {
+  const int callerBefore = threadNiceness();
+  if (callerBefore >= kBackgroundThreadNiceness) GTEST_SKIP() << "the tests already run at niceness " << callerBefore;
+  auto& pool = TaskPool::shared();
+  {
+    ShortIdleTimeout shortTimeout(std::chrono::milliseconds(1));
+    Task<void>([] {}).wait();
+    ASSERT_TRUE(waitUntilPoolShrinks(TaskPool::spareIdleThreads()));
+  }
+  const auto before = pool.statistics();
+  const std::size_t spare = before.threads - before.reserved - before.blocked;
+  std::vector<std::unique_ptr<Gate>> gates;
+  for (std::size_t i = 0; i < spare; ++i) gates.push_back(std::make_unique<Gate>());
+  Tally tally;
+  for (std::size_t i = 0; i < spare; ++i) {
+    pool.submit([&, gate = gates[i].get()] {
+      tally.start();
+      gate->wait();
+      tally.finish();
+    });
+  }
+  ASSERT_TRUE(tally.waitUntil([&] { return tally.started == spare; }));
+  std::atomic<int> workerNiceness{-100};
+  std::atomic<bool> lowered{false};
+  runOnThreadOfItsOwn([&] {
+    lowered = lowerThreadPriority() && threadPriorityIsLowered();
+    Task<void>([&] { workerNiceness = threadNiceness(); }).wait();
+  });
+  for (auto& gate : gates) gate->open();
+  ASSERT_TRUE(tally.waitUntil([&] { return tally.finished == spare; }));
+  EXPECT_TRUE(lowered);
+  EXPECT_EQ(workerNiceness, callerBefore);
+  EXPECT_FALSE(threadPriorityIsLowered());
+}
+
 }  // namespace
 }  // namespace pelora
