@@ -13,6 +13,8 @@
 #include "PhotoRenderingClientLive/Internal/NativeDomainService.h"
 #include "PhotoRenderingClientLive/Internal/OwnedThread.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/Threads.h"
+#include "IssueReporting/IssueReporting.h"
 
 namespace pelora {
 namespace {
@@ -164,6 +166,24 @@ TEST(BackgroundWork, RunsOnAThreadOfItsOwnAtBackgroundPriorityThatItsThreadsInhe
       run();
     }
   }
+}
+
+// When the system refuses the thread, the work runs on the caller's thread,
+// which keeps its priority: it could never raise it again.
+TEST(BackgroundWork, RefusedAThreadItRunsOnTheCallersThreadAtItsPriority) {
+  const int before = niceness();
+  if (before >= kBackgroundThreadNiceness) GTEST_SKIP() << "the tests already run at niceness " << before;
+  ExpectedIssues refusal("refused");
+  RefusedThreadStarts refused(1 << 30);
+  const auto caller = std::this_thread::get_id();
+  std::thread::id where;
+  const int during = runInTheBackground([&] {
+    where = std::this_thread::get_id();
+    return niceness();
+  });
+  EXPECT_EQ(where, caller);
+  EXPECT_EQ(during, before);
+  EXPECT_EQ(niceness(), before);
 }
 
 }  // namespace

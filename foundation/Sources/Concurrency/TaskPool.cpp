@@ -348,10 +348,15 @@ void TaskPool::submit(Job job, Priority priority) {
   auto signal = s.dispatchLocked(this);
   // Asked for again at the next job when the system refuses it.
   s.startReserveLocked(this);
-  // The kept thread watches a queue that is no longer empty.
-  if (!signal && wasEmpty && s.reserveSlot) signal = s.reserveSlot;
+  // The kept thread watches a queue that is no longer empty, whether or not
+  // an idle worker was signalled for this job: work queued behind it while
+  // that worker still wakes finds the queue not empty and wakes nobody, and
+  // workers that then block without saying so would leave it unwatched.
+  std::shared_ptr<State::IdleSlot> watch;
+  if (wasEmpty && s.reserveSlot && s.reserveSlot != signal) watch = s.reserveSlot;
   lock.unlock();
   if (signal) signal->wake.notify_one();
+  if (watch) watch->wake.notify_one();
 }
 
 TaskPool::Priority TaskPool::defaultPriority() noexcept {

@@ -57,6 +57,11 @@ void changeEachReader(const std::vector<Connection*>& readers, FunctionRef<void(
 int writerLogHook(void* data, sqlite3* handle, const char* schema, int pages) {
   const char* file = sqlite3_db_filename(handle, schema);
   if (file != nullptr && *file != '\0') static_cast<DatabaseImpl*>(data)->noteLogPages(file, pages);
+  // A bound for when the checkpoints off the writer fall behind (the pool
+  // busy, a reader holding old pages): the writer copies what it can itself,
+  // as SQLite does after a commit, without waiting for any lock.
+  if (pages >= 10 * DatabaseImpl::checkpointPages)
+    sqlite3_wal_checkpoint_v2(handle, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   return SQLITE_OK;
 }
 
@@ -649,9 +654,13 @@ void DatabaseImpl::noteLogPages(const std::string& file, int pages) {
     if (checkpointJob_) return;
     checkpointJob_ = true;
   }
-  TaskPool::shared().submit([weak = weak_from_this()] {
-    if (const auto self = weak.lock()) self->runCheckpoints();
-  });
+  // Foreground: queued from the writer's thread it would default to the
+  // background, behind an import's backlog, while the log grows.
+  TaskPool::shared().submit(
+      [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->runCheckpoints();
+      },
+      TaskPool::Priority::foreground);
 }
 
 void DatabaseImpl::runCheckpoints() {

@@ -105,7 +105,10 @@ class BandedStyle final : public QProxyStyle {
     const QTransform toDevice = painter ? painter->deviceTransform() : QTransform();
     const double ratio = painter && painter->device() ? painter->device()->devicePixelRatioF() : 1;
     const int bandRows = static_cast<int>(paintingBandRows / ratio);
-    if (control != CC_ScrollBar || !option || !painter || !painter->isActive() ||
+    // Bands are laid pixel for pixel only where logical rows are whole
+    // device rows: at a fractional ratio the bar is drawn in one piece.
+    const bool wholeRatio = ratio == std::floor(ratio);
+    if (control != CC_ScrollBar || !option || !painter || !painter->isActive() || !wholeRatio ||
         toDevice.type() > QTransform::TxScale || bandRows < 1 || option->rect.height() <= bandRows) {
       QProxyStyle::drawComplexControl(control, option, painter, widget);
       return;

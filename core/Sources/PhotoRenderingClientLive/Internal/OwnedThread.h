@@ -6,6 +6,8 @@
 // cancellation, render context); elsewhere it runs in place.
 #pragma once
 
+#include <thread>
+
 #include <type_traits>
 #include <utility>
 
@@ -30,8 +32,11 @@ std::invoke_result_t<F&> runOffTaskPool(F&& work) {
 template <class F>
 std::invoke_result_t<F&> runInTheBackground(F&& work) {
   const auto run = [&] {
+    const auto caller = std::this_thread::get_id();
     return runOnThreadOfItsOwn([&]() -> std::invoke_result_t<F&> {
-      lowerThreadPriority();
+      // When the system refuses the thread the work runs on the caller's,
+      // which could never take its priority back.
+      if (std::this_thread::get_id() != caller) lowerThreadPriority();
       return work();
     });
   };

@@ -164,7 +164,9 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
   // seconds): a commit that leaves a log of `checkpointPages` or more asks
   // for a passive checkpoint, run on a connection of its own off the
   // writer's thread, one at a time. Passive: it copies what no reader still
-  // needs and never waits for a reader or the writer.
+  // needs and never waits for a reader or the writer. Should those fall
+  // behind until the log holds ten times that, the writer's commit copies
+  // what it can itself, passively too.
   static constexpr int checkpointPages = 1000;
   // On the writer's thread, after a commit left `pages` in the log of the
   // database file `file`.
