@@ -1,7 +1,8 @@
 #include "FuzzMutations.h"
 
+#include <zlib.h>
+
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace pelora::fuzz {
@@ -27,19 +28,9 @@ void putNumber(Bytes& bytes, std::size_t at, std::uint64_t value, int size, bool
   }
 }
 
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+// A PNG chunk's CRC (zlib's CRC-32).
+std::uint32_t chunkCRC(const std::uint8_t* data, std::size_t size) {
+  return static_cast<std::uint32_t>(::crc32(0L, data, static_cast<uInt>(size)));
 }
 
 // Whether `count` bytes at `at` lie within the input (an offset read from
@@ -69,7 +60,7 @@ void fixPNGChecksums(Bytes& bytes) {
   for (std::size_t at = 8; at + 12 <= bytes.size();) {
     const std::uint64_t length = numberAt(bytes, at, 4, true);
     if (length > bytes.size() - at - 12) return;
-    const std::uint32_t crc = crc32(bytes.data() + at + 4, static_cast<std::size_t>(length) + 4);
+    const std::uint32_t crc = chunkCRC(bytes.data() + at + 4, static_cast<std::size_t>(length) + 4);
     putNumber(bytes, at + 8 + static_cast<std::size_t>(length), crc, 4, true);
     at += 12 + static_cast<std::size_t>(length);
   }

@@ -1,4 +1,5 @@
-#include <array>
+#include <zlib.h>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -29,18 +30,7 @@ void putBigEndian(Bytes& bytes, std::size_t at, std::uint64_t value, int size) {
 }
 
 std::uint32_t pngChunkCRC(const std::uint8_t* data, std::size_t size) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+  return static_cast<std::uint32_t>(::crc32(0L, data, static_cast<uInt>(size)));
 }
 
 // A little-endian TIFF of one strip of eight bytes, its entries sorted by
