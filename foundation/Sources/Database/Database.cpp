@@ -509,39 +509,27 @@ void DatabaseImpl::attach(const std::string& path, const std::string& schemaName
     connection.attach(path, schemaName);
     prepare(connection);
   });
-  auto record = [&] {
-    std::lock_guard lock(attachmentsMutex_);
-    attachments_.emplace_back(path, schemaName);
-  };
-  if (!pool_) {
-    record();
-    return;
-  }
-  readers_->withAllConnections([&](const std::vector<Connection*>& readers) {
-    record();
-    changeEachReader(readers, [&](Connection& reader) {
-      reader.attach(path, schemaName);
-      prepare(reader);
-    });
-  });
+  changeAttachments(
+      [&] {
+        std::lock_guard lock(attachmentsMutex_);
+        attachments_.emplace_back(path, schemaName);
+      },
+      [&](Connection& reader) {
+        reader.attach(path, schemaName);
+        prepare(reader);
+      });
 }
 
 void DatabaseImpl::detach(const std::string& schemaName) {
   runOnWriter(Mode::withoutTransaction,
               [&](Connection& connection) { connection.detach(schemaName); });
-  auto forget = [&] {
-    std::lock_guard lock(attachmentsMutex_);
-    std::erase_if(attachments_, [&](const auto& item) { return item.second == schemaName; });
-  };
-  if (!pool_) {
-    forget();
-    return;
-  }
-  readers_->withAllConnections([&](const std::vector<Connection*>& readers) {
-    forget();
-    // Their temporary triggers go with the schema (see Connection::detach).
-    changeEachReader(readers, [&](Connection& reader) { reader.detach(schemaName); });
-  });
+  changeAttachments(
+      [&] {
+        std::lock_guard lock(attachmentsMutex_);
+        std::erase_if(attachments_, [&](const auto& item) { return item.second == schemaName; });
+      },
+      // Their temporary triggers go with the schema (see Connection::detach).
+      [&](Connection& reader) { reader.detach(schemaName); });
 }
 
 void DatabaseImpl::reattach(const std::string& path, const std::string& schemaName) {
@@ -571,18 +559,23 @@ void DatabaseImpl::reattach(const std::string& path, const std::string& schemaNa
       });
     }
   });
-  auto record = [&] {
-    std::lock_guard lock(attachmentsMutex_);
-    std::erase_if(attachments_, [&](const auto& item) { return item.second == schemaName; });
-    attachments_.emplace_back(path, schemaName);
-  };
+  changeAttachments(
+      [&] {
+        std::lock_guard lock(attachmentsMutex_);
+        std::erase_if(attachments_, [&](const auto& item) { return item.second == schemaName; });
+        attachments_.emplace_back(path, schemaName);
+      },
+      swap);
+}
+
+void DatabaseImpl::changeAttachments(FunctionRef<void()> record, FunctionRef<void(Connection&)> eachReader) {
   if (!pool_) {
     record();
     return;
   }
   readers_->withAllConnections([&](const std::vector<Connection*>& readers) {
     record();
-    changeEachReader(readers, swap);
+    changeEachReader(readers, eachReader);
   });
 }
 

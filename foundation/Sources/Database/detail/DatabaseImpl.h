@@ -158,6 +158,10 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
   void attach(const std::string& path, const std::string& schemaName);
   void detach(const std::string& schemaName);
   void reattach(const std::string& path, const std::string& schemaName);
+  // Records a change of the attachments and makes it on every reader, while
+  // no reader is lent out: a connection opened later and those already
+  // open then agree.
+  void changeAttachments(FunctionRef<void()> record, FunctionRef<void(Connection&)> eachReader);
 
   // The writer's commits never checkpoint the write-ahead log themselves (a
   // checkpoint syncs the files, which on a busy disk made a commit wait for
