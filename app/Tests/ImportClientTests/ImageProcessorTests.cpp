@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -48,7 +49,12 @@ struct TestProcessor {
 class ImageProcessorTest : public ::testing::Test {
  protected:
   ImageProcessor::Input fileInput(bool onDisk = true) {
-    if (onDisk) std::ofstream(scratch.path() / "a.jpg") << "image";
+    if (onDisk) {
+      // A file that has sat there a while: one written just before is read
+      // again once it keeps still, which the tests below choose to see.
+      std::ofstream(scratch.path() / "a.jpg") << "image";
+      fs::last_write_time(scratch.path() / "a.jpg", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
     return {.id = 7,
             .importItemId = 3,
             .rootUrl = RootURL::fromFileSystemPath(scratch.path().string()),
@@ -150,6 +156,43 @@ TEST_F(ImageProcessorTest, AnExifToolReadThatTimesOutIsAskedAgainBeforeThePhotoF
     EXPECT_EQ(*test.imports, c.imports);
     EXPECT_EQ(std::holds_alternative<Outcome::Processed>(output->outcome.value), c.processed);
     if (!c.processed) EXPECT_TRUE(std::holds_alternative<Outcome::Failed>(output->outcome.value));
+  }
+}
+
+// A read that fails while its file changes (still being copied) is tried
+// again once the file keeps still; a file written just before fails for good
+// after one such wait; one that has sat there fails at once.
+TEST_F(ImageProcessorTest, AFailureOfAFileThatIsChangingIsTriedAgainOnceItKeepsStill) {
+  struct Case {
+    const char* name;
+    bool writtenJustBefore;
+    int failuresWhileGrowing;  // failures that append to the file first
+    int failuresAfter;         // failures that leave it as it is
+    int imports;
+    bool processed;
+  } cases[] = {
+      {"failed while it grew", false, 1, 0, 2, true},
+      {"failed twice while it grew", false, 2, 0, 3, true},
+      {"written just before, damaged", true, 0, 5, 2, false},
+      {"sat there, damaged", false, 0, 5, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestProcessor test;
+    const auto input = fileInput();
+    const fs::path file = scratch.path() / "a.jpg";
+    if (c.writtenJustBefore) fs::last_write_time(file, fs::file_time_type::clock::now());
+    *test.during = [&, imports = test.imports] {
+      if (*imports <= c.failuresWhileGrowing) {
+        std::ofstream(file, std::ios::app) << " more";
+        throw std::runtime_error("the JPEG file ends before its image data does");
+      }
+      if (*imports <= c.failuresWhileGrowing + c.failuresAfter) throw std::runtime_error("damaged");
+    };
+    const auto output = test.make().process(input);
+    ASSERT_TRUE(output);
+    EXPECT_EQ(*test.imports, c.imports);
+    EXPECT_EQ(std::holds_alternative<Outcome::Processed>(output->outcome.value), c.processed);
   }
 }
 

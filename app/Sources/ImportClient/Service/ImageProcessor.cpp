@@ -1,9 +1,12 @@
 #include "ImportClient/Service/ImageProcessor.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <exception>
 
+#include "Clocks/Clock.h"
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/SystemRefusal.h"
 #include "Database/Connection.h"
@@ -32,6 +35,46 @@ std::string processorErrorText(const std::exception_ptr& error) { return importE
 const Logger& processorLog() {
   static const Logger instance("Importing");
   return instance;
+}
+
+// What a file looks like from outside: its size and modification time.
+struct Footprint {
+  std::int64_t size = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  bool operator==(const Footprint&) const = default;
+};
+
+std::optional<Footprint> footprintOf(const std::optional<URL>& file) {
+  if (!file) return std::nullopt;
+  struct stat status {};
+  if (::stat(file->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return Footprint{static_cast<std::int64_t>(status.st_size),
+                   static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+// Whether a file was changed within `window` of now by the wall clock its
+// modification times are written in; a time ahead of the clock counts too.
+bool changedWithin(const Footprint& footprint, std::chrono::nanoseconds window) {
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  return now - footprint.modifiedNanoseconds < window.count();
+}
+
+// Waits until the file has kept one footprint for a whole settle interval;
+// false when it still changes after `ImageProcessor::kLongestSettleWait`, or
+// is gone. Real time on purpose: the file system's times are real ones.
+bool waitUntilSettled(const std::optional<URL>& file, Footprint last) {
+  static const auto clock = ContinuousClock::make();
+  const auto deadline = Clock::later(clock->now(), ImageProcessor::kLongestSettleWait);
+  while (clock->now() < deadline) {
+    clock->sleep(ImageProcessor::kSettleInterval);
+    const auto now = footprintOf(file);
+    if (!now) return false;
+    if (*now == last && !changedWithin(*now, ImageProcessor::kSettleInterval)) return true;
+    last = *now;
+  }
+  return false;
 }
 
 }  // namespace
@@ -67,31 +110,55 @@ ImageProcessor::Outcome ImageProcessor::outcome(const Input& input) const {
 }
 
 std::optional<ImageProcessor::Output> ImageProcessor::process(const Input& input) const {
+  const std::optional<URL> file =
+      input.location && std::holds_alternative<ImportItemFile>(*input.location) ? url(input) : std::nullopt;
+  int settleWaits = 0;
+  // A file still being written (a folder copied back while its items
+  // waited for it) reads as damaged: such a failure waits for the file to
+  // keep still and is tried again, instead of counting a sound photo as
+  // unreadable. A file that was still when it failed fails for good, one
+  // written just before once it has kept still; one that will not keep
+  // still waits, deferred, for its folder to change again.
+  std::optional<Footprint> before;
+  const auto failure = [&](Outcome failed) -> std::optional<Outcome> {
+    if (!before || settleWaits >= kSettleRetries) return failed;
+    const auto after = footprintOf(file);
+    if (!after) return failed;
+    if (*after == *before && (settleWaits > 0 || !changedWithin(*after, 2 * kSettleInterval))) return failed;
+    processorLog().notice("Item %lld failed while its file was changing; it is read again once the file keeps still",
+                          static_cast<long long>(input.importItemId));
+    if (!waitUntilSettled(file, *after)) return Outcome::deferred();
+    ++settleWaits;
+    return std::nullopt;
+  };
   for (int attempt = 1;; ++attempt) {
+    before = footprintOf(file);
+    std::exception_ptr error;
     try {
       return Output{input.importItemId, input.id, outcome(input)};
     } catch (const SystemRefusalError&) {
       throw;
     } catch (const CancellationError&) {
       if (isCancelled()) return std::nullopt;
-      return Output{input.importItemId, input.id,
-                    input.isSourceUnavailable() ? Outcome::deferred()
-                                                : Outcome::failed(processorErrorText(std::current_exception()))};
-    } catch (const ExifToolError& error) {
+      error = std::current_exception();
+    } catch (const ExifToolError& failedRead) {
       // A read of the photo's details that timed out is asked again before
       // the photo fails for good.
-      if (isWorthAskingAgain(error, attempt, kExifToolAttempts) && !isCancelled()) {
+      if (isWorthAskingAgain(failedRead, attempt, kExifToolAttempts) && !isCancelled()) {
         processorLog().notice("Reading the details of item %lld outlived ExifTool's time limit; asking again (%d of %d)",
                               static_cast<long long>(input.importItemId), attempt + 1, kExifToolAttempts);
         continue;
       }
-      return Output{input.importItemId, input.id,
-                    input.isSourceUnavailable() ? Outcome::deferred()
-                                                : Outcome::failed(processorErrorText(std::current_exception()))};
+      error = std::current_exception();
     } catch (...) {
-      const auto error = std::current_exception();
-      return Output{input.importItemId, input.id,
-                    input.isSourceUnavailable() ? Outcome::deferred() : Outcome::failed(processorErrorText(error))};
+      error = std::current_exception();
+    }
+    if (input.isSourceUnavailable()) return Output{input.importItemId, input.id, Outcome::deferred()};
+    try {
+      if (auto outcome = failure(Outcome::failed(processorErrorText(error))))
+        return Output{input.importItemId, input.id, std::move(*outcome)};
+    } catch (const CancellationError&) {
+      return std::nullopt;
     }
   }
 }

@@ -6,6 +6,7 @@
 // when the item's file cannot be reached now. Writes nothing itself.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -84,7 +85,8 @@ struct ImageProcessor {
   };
 
   // The outcome of `outcome(for:)`; a thrown error becomes `deferred` when
-  // the source is unavailable, else `failed` with the error's text. An
+  // the source is unavailable, else `failed` with the error's text (after
+  // the file kept still, see `kSettleInterval`). An
   // ExifTool command that outlived its time limit is asked again, up to
   // `kExifToolAttempts` tries in all, before it counts as such an error. No
   // output only when the calling task was cancelled. A SystemRefusalError
@@ -92,6 +94,13 @@ struct ImageProcessor {
   // of the photo's: it is thrown on, for the queue to process the item again
   // a while later.
   static constexpr int kExifToolAttempts = 3;
+  // A failure of a file that changed while it was read, or just before, is
+  // tried again once the file has kept one size and modification time for
+  // `kSettleInterval`, up to `kSettleRetries` times; a file that does not
+  // keep still within `kLongestSettleWait` is deferred.
+  static constexpr std::chrono::milliseconds kSettleInterval{500};
+  static constexpr std::chrono::seconds kLongestSettleWait{30};
+  static constexpr int kSettleRetries = 5;
   std::optional<Output> process(const Input& input) const;
   // The steps themselves: "no source" without an image source reference;
   // "The image is not in the photo library." for an asset the service cannot open
