@@ -11,6 +11,10 @@ foreach(variable COMPILER PRELOAD WORK)
   endif()
 endforeach()
 
+# A folder of this run's own, so that two test runs of one build do not
+# compile into each other's.
+string(RANDOM LENGTH 12 run_id)
+set(WORK "${WORK}/${run_id}")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 # Large enough that GCC's heap and the header both pass the 2 MiB the
