@@ -285,19 +285,34 @@ class ImageProcessingRefusalTest : public ImageProcessingQueueTest {
   void setUpDependencies(DependencyValues& values) override {
     ImageProcessingQueueTest::setUpDependencies(values);
     PhotoRenderingClient rendering;
-    rendering.performImport = [refusals = refusals](const ImageSourceReference&) -> PhotoRenderingClient::Info {
-      if (refusals->fetch_sub(1) > 0) throw SystemRefusalError(EAGAIN, "The system refused to start ExifTool for now");
+    rendering.performImport = [refusals = refusals,
+                               stillChanging = stillChanging](const ImageSourceReference&) -> PhotoRenderingClient::Info {
+      if (refusals->fetch_sub(1) > 0) {
+        if (*stillChanging) throw ImageProcessor::FileStillChangingError("its file is still changing");
+        throw SystemRefusalError(EAGAIN, "The system refused to start ExifTool for now");
+      }
       return PhotoRenderingClient::Info(PhotoRenderingInfoResponse::sampleDisplayDomain());
     };
     values.set<PhotoRenderingClient>(rendering);
   }
+  void refusesForAPause();
   std::shared_ptr<std::atomic<int>> refusals = std::make_shared<std::atomic<int>>(2);
+  std::shared_ptr<std::atomic<bool>> stillChanging = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The refusal is no outcome of the photo's: the item is not failed, waits a
 // retry's pause (not asked again at once, over and over), and is processed
-// once the system lets it.
+// once the system lets it. A file that does not keep still is waited for
+// the same way.
 TEST_F(ImageProcessingRefusalTest, AnItemTheSystemRefusedIsProcessedAgainAPauseLaterInsteadOfFailing) {
+  refusesForAPause();
+}
+TEST_F(ImageProcessingRefusalTest, AnItemWhoseFileDoesNotKeepStillIsProcessedAgainAPauseLater) {
+  *stillChanging = true;
+  refusesForAPause();
+}
+
+void ImageProcessingRefusalTest::refusesForAPause() {
   photo(1);
   auto running = inContext([&] {
     auto q = ImageProcessingQueue{1, 2, arrivals, std::nullopt,

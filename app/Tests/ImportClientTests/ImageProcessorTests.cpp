@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -30,8 +31,16 @@ struct TestProcessor {
       std::make_shared<PhotoRenderingClient::Info>(PhotoRenderingInfoResponse::sampleDisplayDomain());
   std::shared_ptr<std::function<void()>> during = std::make_shared<std::function<void()>>();
 
+  // A file written just before a failed read is not waited for unless a
+  // test asks (`settling`).
+  ImageProcessor::Settling settling{.interval = std::chrono::milliseconds(10),
+                                    .stillFor = std::chrono::milliseconds(0),
+                                    .longestWait = std::chrono::milliseconds(5000),
+                                    .waits = 5};
+
   ImageProcessor make() const {
     ImageProcessor processor{.imageInfoClient = ImageInfoClient{}, .photoRenderingClient = PhotoRenderingClient()};
+    processor.settling = settling;
     processor.photoRenderingClient.performImport = [imports = imports, info = info,
                                                     during = during](const ImageSourceReference&) {
       ++*imports;
@@ -49,12 +58,7 @@ struct TestProcessor {
 class ImageProcessorTest : public ::testing::Test {
  protected:
   ImageProcessor::Input fileInput(bool onDisk = true) {
-    if (onDisk) {
-      // A file that has sat there a while: one written just before is read
-      // again once it keeps still, which the tests below choose to see.
-      std::ofstream(scratch.path() / "a.jpg") << "image";
-      fs::last_write_time(scratch.path() / "a.jpg", fs::file_time_type::clock::now() - std::chrono::hours(1));
-    }
+    if (onDisk) std::ofstream(scratch.path() / "a.jpg") << "image";
     return {.id = 7,
             .importItemId = 3,
             .rootUrl = RootURL::fromFileSystemPath(scratch.path().string()),
@@ -159,40 +163,72 @@ TEST_F(ImageProcessorTest, AnExifToolReadThatTimesOutIsAskedAgainBeforeThePhotoF
   }
 }
 
-// A read that fails while its file changes (still being copied) is tried
-// again once the file keeps still; a file written just before fails for good
-// after one such wait; one that has sat there fails at once.
-TEST_F(ImageProcessorTest, AFailureOfAFileThatIsChangingIsTriedAgainOnceItKeepsStill) {
+// A read of a file that changes while it is read or just after (still
+// being copied) is made again once the file keeps still; a read of a file
+// written just before stands once it keeps still as it was read; a file that
+// never keeps still is handed back to the queue.
+TEST_F(ImageProcessorTest, AReadOfAFileThatIsChangingIsMadeAgainOnceItKeepsStill) {
+  constexpr auto stillFor = std::chrono::milliseconds(500);
+  enum class Ends { processed, failed, handedBack };
   struct Case {
     const char* name;
-    bool writtenJustBefore;
-    int failuresWhileGrowing;  // failures that append to the file first
-    int failuresAfter;         // failures that leave it as it is
-    int imports;
-    bool processed;
+    int readsWhileGrowing;  // reads that append to the file first
+    bool growingReadsFail;
+    int failingReadsAfter;  // reads that fail and leave it as it is
+    bool satThere;          // last changed well before the first read
+    bool datedAhead;        // its modification time an hour ahead
+    bool growsJustAfter;    // appended to 100 ms after the first read
+    int reads;
+    Ends ends;
   } cases[] = {
-      {"failed while it grew", false, 1, 0, 2, true},
-      {"failed twice while it grew", false, 2, 0, 3, true},
-      {"written just before, damaged", true, 0, 5, 2, false},
-      {"sat there, damaged", false, 0, 5, 1, false},
+      {"failed while it grew", 1, true, 0, true, false, false, 2, Ends::processed},
+      {"failed twice while it grew", 2, true, 0, true, false, false, 3, Ends::processed},
+      {"read grey while it grew", 1, false, 0, true, false, false, 2, Ends::processed},
+      {"grew just after a read", 0, false, 0, false, false, true, 2, Ends::processed},
+      {"written just before, sound", 0, false, 0, false, false, false, 1, Ends::processed},
+      {"written just before, damaged", 0, true, 5, false, false, false, 1, Ends::failed},
+      {"dated an hour ahead, damaged", 0, true, 5, false, true, false, 1, Ends::failed},
+      {"sat there, damaged", 0, true, 5, true, false, false, 1, Ends::failed},
+      {"never keeps still", 100, true, 0, true, false, false, 3, Ends::handedBack},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestProcessor test;
+    test.settling.stillFor = stillFor;
+    test.settling.waits = 2;
     const auto input = fileInput();
     const fs::path file = scratch.path() / "a.jpg";
-    if (c.writtenJustBefore) fs::last_write_time(file, fs::file_time_type::clock::now());
+    if (c.datedAhead) fs::last_write_time(file, fs::file_time_type::clock::now() + std::chrono::hours(1));
+    if (c.satThere) std::this_thread::sleep_for(stillFor + std::chrono::milliseconds(100));
+    std::thread writer;
     *test.during = [&, imports = test.imports] {
-      if (*imports <= c.failuresWhileGrowing) {
+      if (c.growsJustAfter && *imports == 1) writer = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::ofstream(file, std::ios::app) << " more";
-        throw std::runtime_error("the JPEG file ends before its image data does");
+      });
+      if (*imports <= c.readsWhileGrowing) {
+        std::ofstream(file, std::ios::app) << " more";
+        if (c.growingReadsFail) throw std::runtime_error("the JPEG file ends before its image data does");
+        return;
       }
-      if (*imports <= c.failuresWhileGrowing + c.failuresAfter) throw std::runtime_error("damaged");
+      if (*imports <= c.readsWhileGrowing + c.failingReadsAfter) throw std::runtime_error("damaged");
     };
-    const auto output = test.make().process(input);
+    std::optional<ImageProcessor::Output> output;
+    bool handedBack = false;
+    try {
+      output = test.make().process(input);
+    } catch (const ImageProcessor::FileStillChangingError&) {
+      handedBack = true;
+    }
+    if (writer.joinable()) writer.join();
+    EXPECT_EQ(*test.imports, c.reads);
+    if (c.ends == Ends::handedBack) {
+      EXPECT_TRUE(handedBack);
+      continue;
+    }
     ASSERT_TRUE(output);
-    EXPECT_EQ(*test.imports, c.imports);
-    EXPECT_EQ(std::holds_alternative<Outcome::Processed>(output->outcome.value), c.processed);
+    EXPECT_EQ(std::holds_alternative<Outcome::Processed>(output->outcome.value), c.ends == Ends::processed);
+    EXPECT_EQ(std::holds_alternative<Outcome::Failed>(output->outcome.value), c.ends == Ends::failed);
   }
 }
 

@@ -206,16 +206,23 @@ void ImageProcessingQueue::idle() const {
 }
 
 std::optional<ImageProcessor::Output> ImageProcessingQueue::process(const ImageProcessor::Input& input) const {
-  try {
-    return processor.process(input);
-  } catch (const SystemRefusalError& refusal) {
-    // Not the photo's failure: the item goes back to `notStarted` with the
-    // next claim, which the retry makes a while later if nothing else does.
+  // Not the photo's failure (the system refused a thread or a process, or
+  // the file is still being written): the item goes back to `notStarted`
+  // with the next claim, which the retry makes a while later if nothing
+  // else does.
+  const auto processAgainLater = [&](const std::exception& reason) -> std::optional<ImageProcessor::Output> {
     processingLogger().notice("Item %lld waits to be processed again: %s", static_cast<long long>(input.importItemId),
-                              refusal.what());
+                              reason.what());
     refused->withValue([&](auto& items) { items.insert_or_assign(input.importItemId, clock->now()); });
     retry->refused();
     return std::nullopt;
+  };
+  try {
+    return processor.process(input);
+  } catch (const SystemRefusalError& refusal) {
+    return processAgainLater(refusal);
+  } catch (const ImageProcessor::FileStillChangingError& stillChanging) {
+    return processAgainLater(stillChanging);
   }
 }
 

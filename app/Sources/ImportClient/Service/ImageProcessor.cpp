@@ -37,10 +37,12 @@ const Logger& processorLog() {
   return instance;
 }
 
-// What a file looks like from outside: its size and modification time.
+// What a file looks like from outside: its size, modification time and
+// status-change time.
 struct Footprint {
   std::int64_t size = 0;
   std::int64_t modifiedNanoseconds = 0;
+  std::int64_t changedNanoseconds = 0;
   bool operator==(const Footprint&) const = default;
 };
 
@@ -48,33 +50,41 @@ std::optional<Footprint> footprintOf(const std::optional<URL>& file) {
   if (!file) return std::nullopt;
   struct stat status {};
   if (::stat(file->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  return Footprint{static_cast<std::int64_t>(status.st_size),
-                   static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+  const auto nanoseconds = [](const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+  };
+  return Footprint{static_cast<std::int64_t>(status.st_size), nanoseconds(status.st_mtim),
+                   nanoseconds(status.st_ctim)};
 }
 
-// Whether a file was changed within `window` of now by the wall clock its
-// modification times are written in; a time ahead of the clock counts too.
+// Whether the file was changed within `window` of now. Judged by the
+// status-change time, which the kernel sets on every write and no copy can
+// date back or ahead (a card's modification times can lie hours ahead); a
+// time further ahead than the window (the clock was set back) tells nothing.
 bool changedWithin(const Footprint& footprint, std::chrono::nanoseconds window) {
   const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
-  return now - footprint.modifiedNanoseconds < window.count();
+  const std::int64_t age = now - footprint.changedNanoseconds;
+  return age < window.count() && -age < window.count();
 }
 
-// Waits until the file has kept one footprint for a whole settle interval;
-// false when it still changes after `ImageProcessor::kLongestSettleWait`, or
-// is gone. Real time on purpose: the file system's times are real ones.
-bool waitUntilSettled(const std::optional<URL>& file, Footprint last) {
+// Waits until the file keeps one footprint over a look and its last change
+// lies `settling.stillFor` back, and gives that footprint; none when it has
+// not within `settling.longestWait`, or is gone. Real time on purpose: the
+// file system's times are real ones.
+std::optional<Footprint> waitUntilStill(const std::optional<URL>& file, Footprint last,
+                                        const ImageProcessor::Settling& settling) {
   static const auto clock = ContinuousClock::make();
-  const auto deadline = Clock::later(clock->now(), ImageProcessor::kLongestSettleWait);
+  const auto deadline = Clock::later(clock->now(), settling.longestWait);
   while (clock->now() < deadline) {
-    clock->sleep(ImageProcessor::kSettleInterval);
+    clock->sleep(settling.interval);
     const auto now = footprintOf(file);
-    if (!now) return false;
-    if (*now == last && !changedWithin(*now, ImageProcessor::kSettleInterval)) return true;
+    if (!now) return std::nullopt;
+    if (*now == last && !changedWithin(*now, settling.stillFor)) return now;
     last = *now;
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -112,31 +122,39 @@ ImageProcessor::Outcome ImageProcessor::outcome(const Input& input) const {
 std::optional<ImageProcessor::Output> ImageProcessor::process(const Input& input) const {
   const std::optional<URL> file =
       input.location && std::holds_alternative<ImportItemFile>(*input.location) ? url(input) : std::nullopt;
-  int settleWaits = 0;
   // A file still being written (a folder copied back while its items
-  // waited for it) reads as damaged: such a failure waits for the file to
-  // keep still and is tried again, instead of counting a sound photo as
-  // unreadable. A file that was still when it failed fails for good, one
-  // written just before once it has kept still; one that will not keep
-  // still waits, deferred, for its folder to change again.
+  // waited, a folder handed over while it is copied) reads as damaged, or
+  // as a JPEG grey where its data is still missing. A read of a file that
+  // changed while it was read, or just before, waits for the file to keep
+  // still: the read stands if it saw the file as it stays, else it is made
+  // again. A file that does not keep still is handed back to the queue
+  // (`FileStillChangingError`).
+  int stillWaits = 0;
   std::optional<Footprint> before;
-  const auto failure = [&](Outcome failed) -> std::optional<Outcome> {
-    if (!before || settleWaits >= kSettleRetries) return failed;
+  const auto readStands = [&]() {
+    if (!before) return true;
     const auto after = footprintOf(file);
-    if (!after) return failed;
-    if (*after == *before && (settleWaits > 0 || !changedWithin(*after, 2 * kSettleInterval))) return failed;
-    processorLog().notice("Item %lld failed while its file was changing; it is read again once the file keeps still",
+    if (!after) return true;
+    if (*after == *before && !changedWithin(*after, settling.stillFor)) return true;
+    const auto still = stillWaits < settling.waits ? waitUntilStill(file, *after, settling) : std::nullopt;
+    if (!still) throw FileStillChangingError("its file is still changing");
+    if (*after == *before && *still == *after) return true;
+    processorLog().notice("Item %lld was read while its file was changing; it is read again now that the file keeps "
+                          "still",
                           static_cast<long long>(input.importItemId));
-    if (!waitUntilSettled(file, *after)) return Outcome::deferred();
-    ++settleWaits;
-    return std::nullopt;
+    ++stillWaits;
+    return false;
   };
-  for (int attempt = 1;; ++attempt) {
+  for (int exifToolAttempt = 1;;) {
     before = footprintOf(file);
     std::exception_ptr error;
     try {
-      return Output{input.importItemId, input.id, outcome(input)};
+      auto read = outcome(input);
+      if (std::holds_alternative<Outcome::Processed>(read.value) && !readStands()) continue;
+      return Output{input.importItemId, input.id, std::move(read)};
     } catch (const SystemRefusalError&) {
+      throw;
+    } catch (const FileStillChangingError&) {
       throw;
     } catch (const CancellationError&) {
       if (isCancelled()) return std::nullopt;
@@ -144,9 +162,10 @@ std::optional<ImageProcessor::Output> ImageProcessor::process(const Input& input
     } catch (const ExifToolError& failedRead) {
       // A read of the photo's details that timed out is asked again before
       // the photo fails for good.
-      if (isWorthAskingAgain(failedRead, attempt, kExifToolAttempts) && !isCancelled()) {
+      if (isWorthAskingAgain(failedRead, exifToolAttempt, kExifToolAttempts) && !isCancelled()) {
+        ++exifToolAttempt;
         processorLog().notice("Reading the details of item %lld outlived ExifTool's time limit; asking again (%d of %d)",
-                              static_cast<long long>(input.importItemId), attempt + 1, kExifToolAttempts);
+                              static_cast<long long>(input.importItemId), exifToolAttempt, kExifToolAttempts);
         continue;
       }
       error = std::current_exception();
@@ -154,12 +173,13 @@ std::optional<ImageProcessor::Output> ImageProcessor::process(const Input& input
       error = std::current_exception();
     }
     if (input.isSourceUnavailable()) return Output{input.importItemId, input.id, Outcome::deferred()};
+    auto failed = Outcome::failed(processorErrorText(error));
     try {
-      if (auto outcome = failure(Outcome::failed(processorErrorText(error))))
-        return Output{input.importItemId, input.id, std::move(*outcome)};
+      if (!readStands()) continue;
     } catch (const CancellationError&) {
       return std::nullopt;
     }
+    return Output{input.importItemId, input.id, std::move(failed)};
   }
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <variant>
 
@@ -30,6 +31,27 @@ struct ImageProcessor {
   // Both from the registry when the processor is made.
   ImageInfoClient imageInfoClient = dependency<ImageInfoClient>();
   PhotoRenderingClient photoRenderingClient = dependency<PhotoRenderingClient>();
+
+  // How a read of a file that was changing waits for it to keep still: it
+  // looks every `interval`; the file is still once its size and times held
+  // over one look and its last change lies `stillFor` back (a copy that
+  // pauses for less is still being written; 0 judges only changes seen
+  // while it was read); one wait lasts at most `longestWait`, an item waits
+  // at most `waits` times. While it waits the item holds its processing
+  // slot, which `longestWait` bounds.
+  struct Settling {
+    std::chrono::milliseconds interval{250};
+    std::chrono::milliseconds stillFor{1000};
+    std::chrono::milliseconds longestWait{10000};
+    int waits = 5;
+  };
+  Settling settling;
+
+  // The item's file did not keep still: no outcome of the photo's, the
+  // queue processes it again a while later.
+  struct FileStillChangingError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+  };
 
   // One item to process, a row of the queue's selection in this column order.
   struct Input {
@@ -85,22 +107,16 @@ struct ImageProcessor {
   };
 
   // The outcome of `outcome(for:)`; a thrown error becomes `deferred` when
-  // the source is unavailable, else `failed` with the error's text (after
-  // the file kept still, see `kSettleInterval`). An
+  // the source is unavailable, else `failed` with the error's text. A read
+  // of a file that changed while it was read or just before waits for the
+  // file to keep still, and is made again if the file changed (`Settling`). An
   // ExifTool command that outlived its time limit is asked again, up to
   // `kExifToolAttempts` tries in all, before it counts as such an error. No
   // output only when the calling task was cancelled. A SystemRefusalError
-  // (the system refused a thread or a process for the moment) is no outcome
-  // of the photo's: it is thrown on, for the queue to process the item again
-  // a while later.
+  // (the system refused a thread or a process for the moment) and a
+  // FileStillChangingError are no outcome of the photo's: they are thrown
+  // on, for the queue to process the item again a while later.
   static constexpr int kExifToolAttempts = 3;
-  // A failure of a file that changed while it was read, or just before, is
-  // tried again once the file has kept one size and modification time for
-  // `kSettleInterval`, up to `kSettleRetries` times; a file that does not
-  // keep still within `kLongestSettleWait` is deferred.
-  static constexpr std::chrono::milliseconds kSettleInterval{500};
-  static constexpr std::chrono::seconds kLongestSettleWait{30};
-  static constexpr int kSettleRetries = 5;
   std::optional<Output> process(const Input& input) const;
   // The steps themselves: "no source" without an image source reference;
   // "The image is not in the photo library." for an asset the service cannot open
