@@ -178,8 +178,9 @@ std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count
       refused->withValue([&](auto& items) {
         for (const auto itemId : due) items.erase(itemId);
       });
-      processingLogger().notice("%zu items the system refused a thread or a process for are processed again",
-                                due.size());
+      processingLogger().notice(
+          "%zu items the system refused a thread or a process for, or whose file was changing, are processed again",
+          due.size());
     }
     if (!returned.empty()) {
       std::size_t unstoredCount = 0;
@@ -217,12 +218,28 @@ std::optional<ImageProcessor::Output> ImageProcessingQueue::process(const ImageP
     retry->refused();
     return std::nullopt;
   };
+  int timesStillChanging = 0;
+  stillChanging->withValue([&](auto& items) {
+    if (auto found = items.find(input.importItemId); found != items.end()) timesStillChanging = found->second;
+  });
   try {
-    return processor.process(input);
+    std::optional<ImageProcessor::Output> output;
+    if (timesStillChanging < kMostStillChanging) {
+      output = processor.process(input);
+    } else {
+      processingLogger().notice("Item %lld's file kept changing for minutes; it is read as it is now",
+                                static_cast<long long>(input.importItemId));
+      ImageProcessor asItIs = processor;
+      asItIs.settling.judgesChanges = false;
+      output = asItIs.process(input);
+    }
+    if (timesStillChanging > 0) stillChanging->withValue([&](auto& items) { items.erase(input.importItemId); });
+    return output;
   } catch (const SystemRefusalError& refusal) {
     return processAgainLater(refusal);
-  } catch (const ImageProcessor::FileStillChangingError& stillChanging) {
-    return processAgainLater(stillChanging);
+  } catch (const ImageProcessor::FileStillChangingError& changing) {
+    stillChanging->withValue([&](auto& items) { ++items[input.importItemId]; });
+    return processAgainLater(changing);
   }
 }
 

@@ -56,6 +56,13 @@ struct ImageProcessingQueue {
   // at once, over and over.
   std::shared_ptr<LockIsolated<std::map<std::int64_t, Clock::Instant>>> refused =
       std::make_shared<LockIsolated<std::map<std::int64_t, Clock::Instant>>>();
+  // How often each item's file was still changing when it was processed;
+  // after `kMostStillChanging` times (minutes of a file that keeps
+  // changing) its next read stands however the file changes, so that no
+  // import waits on one file for ever.
+  static constexpr int kMostStillChanging = 20;
+  std::shared_ptr<LockIsolated<std::map<std::int64_t, int>>> stillChanging =
+      std::make_shared<LockIsolated<std::map<std::int64_t, int>>>();
   // Whether the reset of interrupted items at the start was refused: the
   // first claim the database takes does it first.
   std::shared_ptr<std::atomic<bool>> resetLeft = std::make_shared<std::atomic<bool>>(false);
@@ -99,8 +106,8 @@ struct ImageProcessingQueue {
   // that first sets the unstored items (and,
   // when the start's reset was refused, every interrupted item) back to
   // `notStarted` (and the refused items that are due); `process` is the
-  // processor's (an item the system refused a thread or a process for is
-  // noted as refused); `handOver` hands one output to the batched writer and
+  // processor's (an item the system refused a thread or a process for, or
+  // whose file was still changing, is noted as refused); `handOver` hands one output to the batched writer and
   // returns at once (an outcome the writer could not store is noted as
   // unstored when its flush ends); `waitForHandOvers` returns once every
   // output handed over has been written or refused.

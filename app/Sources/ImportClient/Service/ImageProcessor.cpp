@@ -37,6 +37,11 @@ const Logger& processorLog() {
   return instance;
 }
 
+Clock& stillClock() {
+  static const auto clock = ContinuousClock::make();
+  return *clock;
+}
+
 // What a file looks like from outside: its size, modification time and
 // status-change time.
 struct Footprint {
@@ -71,14 +76,12 @@ bool changedWithin(const Footprint& footprint, std::chrono::nanoseconds window) 
 
 // Waits until the file keeps one footprint over a look and its last change
 // lies `settling.stillFor` back, and gives that footprint; none when it has
-// not within `settling.longestWait`, or is gone. Real time on purpose: the
-// file system's times are real ones.
+// not by `deadline`, or is gone. Real time on purpose: the file system's
+// times are real ones.
 std::optional<Footprint> waitUntilStill(const std::optional<URL>& file, Footprint last,
-                                        const ImageProcessor::Settling& settling) {
-  static const auto clock = ContinuousClock::make();
-  const auto deadline = Clock::later(clock->now(), settling.longestWait);
-  while (clock->now() < deadline) {
-    clock->sleep(settling.interval);
+                                        const ImageProcessor::Settling& settling, Clock::Instant deadline) {
+  while (stillClock().now() < deadline) {
+    stillClock().sleep(settling.interval);
     const auto now = footprintOf(file);
     if (!now) return std::nullopt;
     if (*now == last && !changedWithin(*now, settling.stillFor)) return now;
@@ -131,12 +134,14 @@ std::optional<ImageProcessor::Output> ImageProcessor::process(const Input& input
   // (`FileStillChangingError`).
   int stillWaits = 0;
   std::optional<Footprint> before;
+  std::optional<Clock::Instant> waitsEnd;
   const auto readStands = [&]() {
-    if (!before) return true;
+    if (!before || !settling.judgesChanges) return true;
     const auto after = footprintOf(file);
     if (!after) return true;
     if (*after == *before && !changedWithin(*after, settling.stillFor)) return true;
-    const auto still = stillWaits < settling.waits ? waitUntilStill(file, *after, settling) : std::nullopt;
+    if (!waitsEnd) waitsEnd = Clock::later(stillClock().now(), settling.longestWait);
+    const auto still = stillWaits < settling.waits ? waitUntilStill(file, *after, settling, *waitsEnd) : std::nullopt;
     if (!still) throw FileStillChangingError("its file is still changing");
     if (*after == *before && *still == *after) return true;
     processorLog().notice("Item %lld was read while its file was changing; it is read again now that the file keeps "
@@ -150,7 +155,7 @@ std::optional<ImageProcessor::Output> ImageProcessor::process(const Input& input
     std::exception_ptr error;
     try {
       auto read = outcome(input);
-      if (std::holds_alternative<Outcome::Processed>(read.value) && !readStands()) continue;
+      if (!std::holds_alternative<Outcome::Deferred>(read.value) && !readStands()) continue;
       return Output{input.importItemId, input.id, std::move(read)};
     } catch (const SystemRefusalError&) {
       throw;

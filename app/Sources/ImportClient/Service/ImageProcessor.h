@@ -36,14 +36,15 @@ struct ImageProcessor {
   // looks every `interval`; the file is still once its size and times held
   // over one look and its last change lies `stillFor` back (a copy that
   // pauses for less is still being written; 0 judges only changes seen
-  // while it was read); one wait lasts at most `longestWait`, an item waits
-  // at most `waits` times. While it waits the item holds its processing
-  // slot, which `longestWait` bounds.
+  // while it was read); an item waits at most `waits` times, and at most
+  // `longestWait` in all, which bounds how long it holds its processing
+  // slot. Without `judgesChanges` every read stands.
   struct Settling {
     std::chrono::milliseconds interval{250};
     std::chrono::milliseconds stillFor{1000};
     std::chrono::milliseconds longestWait{10000};
     int waits = 5;
+    bool judgesChanges = true;
   };
   Settling settling;
 
