@@ -99,7 +99,11 @@ AppClient liveAppClient() {
       .openDocuments =
           [](const std::vector<URL>& urls) {
             onMainThread([&] {
-              if (auto* controller = appDocumentController()) controller->openDocumentsForApplication(urls);
+              auto* controller = appDocumentController();
+              if (!controller) return;
+              auto* delegate = AppDelegate::current();
+              for (const auto& due : delegate ? delegate->handOvers().arrive(urls) : std::vector<std::vector<URL>>{urls})
+                controller->openDocumentsForApplication(due);
             });
           },
       .openUntitledDocument =
@@ -472,6 +476,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::applicationOpenURLs(const std::vector<URL>& urls) {
   delegateLogger().info("application(_:open:) %ld url(s)", long(urls.size()));
+  handOvers_.note(urls);
   appStore().send(AppFeature::applicationOpenURLs{urls});
 }
 

@@ -18,6 +18,7 @@
 #include "ProjectApp/Application.h"
 #include "ProjectApp/AppFeature.h"
 #include "ProjectApp/AppMenuBuilder.h"
+#include "ProjectApp/HandOverOrder.h"
 #include "ProjectApp/WindowControllers.h"
 #include "URL/URL.h"
 
@@ -70,7 +71,11 @@ class AppDelegate {
   // Closes the open documents and lets the document controller go.
   void closeDocuments();
 
+  // The hand-overs in the order they came (main thread only).
+  HandOverOrder& handOvers() { return handOvers_; }
+
  private:
+  HandOverOrder handOvers_;
   StoreTask launchTask_;
   std::unique_ptr<AppDocumentController> documentController_;
   bool restorableWindowsNoted_ = false;

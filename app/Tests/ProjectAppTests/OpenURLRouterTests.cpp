@@ -1,4 +1,5 @@
 #include "ProjectApp/OpenURLRouter.h"
+#include "ProjectApp/HandOverOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,33 @@
 
 namespace pelora {
 namespace {
+
+// Hand-overs open in the order they came, whichever of their effects
+// arrives first: a look handed over just after its project never goes
+// first; what was never handed over opens as it is.
+TEST(HandOverOrder, HandOversOpenInTheOrderTheyCameWhicheverArrivesFirst) {
+  using Lists = std::vector<std::vector<URL>>;
+  const std::vector<URL> project{URL::fileURL("/p/Dunes.peloraproject", true)};
+  const std::vector<URL> look{URL::fileURL("/p/Warm.peloralook", false)};
+  const std::vector<URL> folder{URL::fileURL("/p/Shoot", true)};
+  const std::vector<URL> fromAWindow{URL::fileURL("/p/Other.peloraproject", true)};
+
+  HandOverOrder order;
+  order.note(project);
+  order.note(look);
+  order.note(folder);
+  EXPECT_EQ(order.arrive(look), (Lists{project, look})) << "the project first";
+  EXPECT_EQ(order.arrive(fromAWindow), (Lists{fromAWindow}));
+  EXPECT_EQ(order.arrive(project), Lists{}) << "opened already";
+  EXPECT_EQ(order.arrive(folder), (Lists{folder}));
+
+  // One look handed over twice opens twice.
+  order.note(look);
+  order.note(look);
+  EXPECT_EQ(order.arrive(look), (Lists{look}));
+  EXPECT_EQ(order.arrive(look), (Lists{look}));
+  EXPECT_EQ(order.arrive(project), (Lists{project})) << "nothing noted: opened as it is";
+}
 
 void makeRoutedPackage(const std::filesystem::path& package) {
   std::filesystem::create_directories(package);

@@ -5,6 +5,7 @@
 #include "ParallelLoops/ParallelLoops.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -138,7 +139,11 @@ TEST(ParallelLoops, ABodysErrorIsRethrownAfterTheRangesBegunHaveEnded) {
 TEST(ParallelLoops, OneTBBsWorkersAreTheReservedThreads) {
   parallelFor(2, [](std::size_t) {});  // the first loop fills the reserve
   const ParallelWorkers workers = parallelWorkers();
-  EXPECT_EQ(workers.wanted, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+  // One worker for each processor this process may run on, but its own.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(workers.wanted, CPU_COUNT(&allowed) - 1);
   EXPECT_EQ(workers.granted, workers.wanted);
   if (workers.wanted < 1) GTEST_SKIP() << "one hardware thread: no workers";
   // Each chunk waits until two threads have taken one, so a worker must
@@ -175,8 +180,9 @@ TEST(ParallelLoops, AProcessThatMayStartNoThreadRunsItsLoopsOnTheReservedWorkers
           wrong += coverage.notOnce();
         }
         if (wrong != 0) std::_Exit(4);
-        // Not the calling thread alone: the workers ran their share.
-        if (std::thread::hardware_concurrency() > 1 && threads.size() < 2) std::_Exit(5);
+        // Not the calling thread alone: a worker comes (a busy machine may
+        // let the calling thread end the loops above by itself).
+        if (parallelWorkers().wanted > 0 && threads.size() < 2 && threadsOfALoopThatWaitsForTwo() < 2) std::_Exit(5);
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "");

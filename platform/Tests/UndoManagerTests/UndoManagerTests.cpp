@@ -85,8 +85,8 @@ TEST(UndoManager, RemovingATargetsActionsTakesOnlyItsSteps) {
   manager.registerUndo(gone, [] {});
   manager.registerUndo(kept, [] {});
   manager.endUndoGrouping();  // a step of both: stays with one action
-  std::thread other([&] { EXPECT_FALSE(manager.tryRemoveAllActions(gone.get())); });
   manager.beginUndoGrouping();
+  std::thread other([&] { EXPECT_FALSE(manager.tryRemoveAllActions(gone.get())); });
   other.join();
   manager.endUndoGrouping();
   manager.removeAllActions(gone.get());
