@@ -61,12 +61,15 @@ struct Coverage {
 std::size_t threadsOfALoopThatWaitsForTwo() {
   std::mutex mutex;
   std::set<std::thread::id> threads;
+  // One deadline for the whole loop: without a worker it ends in 10 s, not
+  // in 10 s per chunk.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
   parallelFor(64, [&](std::size_t) {
     {
       const std::lock_guard lock(mutex);
       threads.insert(std::this_thread::get_id());
     }
-    for (const auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+    while (std::chrono::steady_clock::now() < deadline) {
       {
         const std::lock_guard lock(mutex);
         if (threads.size() >= 2) return;
