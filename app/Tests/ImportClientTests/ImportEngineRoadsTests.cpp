@@ -173,6 +173,7 @@ class ImportEngineRoadsTest : public testing::ImportDatabaseTest {
                                           .changes = [] { return AsyncStream<VolumeChange>::finished(); }});
   }
 
+  void vanishAndBringBack(const std::function<void(const fs::path& copy, const fs::path& folder)>& bringBack);
   std::int64_t folderBatch(const fs::path& folder) { return folderBatch(database, folder); }
   static std::int64_t folderBatch(const Database& into, const fs::path& folder) {
     return into.write([&](Connection& c) {
@@ -305,7 +306,12 @@ TEST_F(ImportEngineRoadsTest, DamagedFilesAmongGoodOnes) {
   EXPECT_EQ(count("SELECT count(*) FROM projectEdits WHERE status = 'current'"), itemsWithStatus("processed"));
 }
 
-TEST_F(ImportEngineRoadsTest, AFolderThatVanishesBeforeProcessingIsProcessedWhenItComesBack) {
+// A folder of three photos that vanishes before they are processed (each
+// item deferred, nothing processed), then is brought back by `bringBack`
+// (from the copy, into the folder) while the imports observer watches; ends
+// once the batch completed.
+void ImportEngineRoadsTest::vanishAndBringBack(
+    const std::function<void(const fs::path& copy, const fs::path& folder)>& bringBack) {
   const fs::path folder = scratch.path / "Trip";
   const fs::path away = scratch.path / "Backup";
   testing::writeImportFolder(folder, {.dngs = 1, .jpegs = 2});
@@ -324,12 +330,18 @@ TEST_F(ImportEngineRoadsTest, AFolderThatVanishesBeforeProcessingIsProcessedWhen
   EXPECT_EQ(batchStatus(batch), "processing");
   EXPECT_EQ(count("SELECT count(*) FROM projectEdits"), 0);
 
-  fs::copy(away, folder, fs::copy_options::recursive);
+  bringBack(away, folder);
   inContext([&] { observer->refreshAvailability(); });
-  ASSERT_TRUE(batchReaches(batch, "completed"));
+  EXPECT_TRUE(batchReaches(batch, "completed"));
+  inContext([&] { observer->stop(); });
+}
+
+TEST_F(ImportEngineRoadsTest, AFolderThatVanishesBeforeProcessingIsProcessedWhenItComesBack) {
+  vanishAndBringBack([](const fs::path& copy, const fs::path& folder) {
+    fs::copy(copy, folder, fs::copy_options::recursive);
+  });
   EXPECT_EQ(itemsWithStatus("processed"), 3);
   EXPECT_EQ(count("SELECT count(*) FROM projectEdits WHERE status = 'current'"), 3);
-  inContext([&] { observer->stop(); });
 }
 
 // The folder copied back file by file while its items wait, each file
@@ -337,43 +349,27 @@ TEST_F(ImportEngineRoadsTest, AFolderThatVanishesBeforeProcessingIsProcessedWhen
 // file is half there waits for the file to keep still and is processed, not
 // counted as a damaged photo.
 TEST_F(ImportEngineRoadsTest, AFolderCopiedBackSlowlyWhileItsItemsWaitIsProcessedWhole) {
-  const fs::path folder = scratch.path / "Trip";
-  const fs::path away = scratch.path / "Backup";
-  testing::writeImportFolder(folder, {.dngs = 1, .jpegs = 2});
-  const auto batch = folderBatch(folder);
-  auto observer = inContext([&] { return ImportsObserver::make(database); });
-  inContext([&] { observer->start(); });
-
-  start();
-  ASSERT_TRUE(batchReaches(batch, "processing"));
-  ASSERT_TRUE(itemsReach("status = 'notStarted'", 3));
-  fs::copy(folder, away, fs::copy_options::recursive);
-  fs::remove_all(folder);
-  totals->open(4);
-  ASSERT_TRUE(itemsReach("status = 'processingDeferred'", 3)) << "the source is not readable";
-
-  for (const auto& entry : fs::recursive_directory_iterator(away)) {
-    const fs::path to = folder / fs::relative(entry.path(), away);
-    if (entry.is_directory()) {
-      fs::create_directories(to);
-      continue;
+  vanishAndBringBack([](const fs::path& copy, const fs::path& folder) {
+    for (const auto& entry : fs::recursive_directory_iterator(copy)) {
+      const fs::path to = folder / fs::relative(entry.path(), copy);
+      if (entry.is_directory()) {
+        fs::create_directories(to);
+        continue;
+      }
+      fs::create_directories(to.parent_path());
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::ofstream out(to, std::ios::binary);
+      out.write(data.data(), static_cast<std::streamsize>(data.size() / 2));
+      out.flush();
+      std::this_thread::sleep_for(200ms);
+      out.write(data.data() + data.size() / 2, static_cast<std::streamsize>(data.size() - data.size() / 2));
     }
-    fs::create_directories(to.parent_path());
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::ofstream out(to, std::ios::binary);
-    out.write(data.data(), static_cast<std::streamsize>(data.size() / 2));
-    out.flush();
-    std::this_thread::sleep_for(200ms);
-    out.write(data.data() + data.size() / 2, static_cast<std::streamsize>(data.size() - data.size() / 2));
-  }
-  inContext([&] { observer->refreshAvailability(); });
-  ASSERT_TRUE(batchReaches(batch, "completed"));
+  });
   EXPECT_EQ(items(), (std::map<std::string, std::string>{{"IMG_0001.DNG", "processed"},
                                                          {"IMG_0001.JPG", "processed"},
                                                          {"IMG_0002.JPG", "processed"}}));
   EXPECT_EQ(count("SELECT count(*) FROM projectEdits WHERE status = 'current'"), 3);
-  inContext([&] { observer->stop(); });
 }
 
 // Real files whose image data was cut off after their metadata fail with a

@@ -91,6 +91,11 @@ struct ShortIdleTimeout {
 // Waits (two minutes at most: a guard, not a timing) until the pool holds
 // no more threads than those blocked and `spare` others, while `meanwhile`
 // runs between looks; answers whether it did.
+// Lets the shared pool shrink to its spare idle workers and answers how many
+// workers it has then that no job holds (none when it did not shrink within
+// the bound).
+std::optional<std::size_t> shrinkToSpareWorkers();
+
 bool waitUntilPoolShrinks(std::size_t spare, const std::function<void()>& meanwhile = [] {
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }) {
@@ -102,6 +107,16 @@ bool waitUntilPoolShrinks(std::size_t spare, const std::function<void()>& meanwh
     meanwhile();
   }
   return false;
+}
+
+std::optional<std::size_t> shrinkToSpareWorkers() {
+  {
+    ShortIdleTimeout shortTimeout(std::chrono::milliseconds(1));
+    Task<void>([] {}).wait();
+    if (!waitUntilPoolShrinks(TaskPool::spareIdleThreads())) return std::nullopt;
+  }
+  const auto now = TaskPool::shared().statistics();
+  return now.threads - now.reserved - now.blocked;
 }
 
 TEST(TaskPool, ItsCeilingFollowsTheHardwareThreadsAboveAFloor) {
@@ -479,13 +494,9 @@ TEST(TaskPool, QueuedWorkIsTakenInteractiveFirstThenForegroundThenBackground) {
   // priorities, each kind in the order it came, once one worker goes on
   // alone; the interactive one at once, beside them.
   auto& pool = TaskPool::shared();
-  {
-    ShortIdleTimeout shortTimeout(std::chrono::milliseconds(1));
-    Task<void>([] {}).wait();
-    ASSERT_TRUE(waitUntilPoolShrinks(TaskPool::spareIdleThreads()));
-  }
-  const auto before = pool.statistics();
-  const std::size_t spare = before.threads - before.reserved - before.blocked;
+  const auto shrunk = shrinkToSpareWorkers();
+  ASSERT_TRUE(shrunk);
+  const std::size_t spare = *shrunk;
   ASSERT_GE(spare, 1u);
   ExpectedIssues refusal("refused to start another thread");
   RefusedThreadStarts refused(1 << 30);
@@ -601,13 +612,9 @@ TEST(TaskPool, AWorkerWantedByALoweredThreadRunsAtThePoolsPriority) {
   const int callerBefore = threadNiceness();
   if (callerBefore >= kBackgroundThreadNiceness) GTEST_SKIP() << "the tests already run at niceness " << callerBefore;
   auto& pool = TaskPool::shared();
-  {
-    ShortIdleTimeout shortTimeout(std::chrono::milliseconds(1));
-    Task<void>([] {}).wait();
-    ASSERT_TRUE(waitUntilPoolShrinks(TaskPool::spareIdleThreads()));
-  }
-  const auto before = pool.statistics();
-  const std::size_t spare = before.threads - before.reserved - before.blocked;
+  const auto shrunk = shrinkToSpareWorkers();
+  ASSERT_TRUE(shrunk);
+  const std::size_t spare = *shrunk;
   std::vector<std::unique_ptr<Gate>> gates;
   for (std::size_t i = 0; i < spare; ++i) gates.push_back(std::make_unique<Gate>());
   Tally tally;
