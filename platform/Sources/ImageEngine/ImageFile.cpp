@@ -1103,7 +1103,10 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
     throw tiffKindRefused(std::string("floating-point ") + (*model == TIFFModel::inks ? "CMYK" : "L*a*b*") + " samples");
   if (floating && photometric == PHOTOMETRIC_MINISWHITE)
     throw tiffKindRefused("floating-point samples, white at zero");
-  if (bits == 0 || bits > 32) throw ImageFileError(kTIFFDamagedReason);
+  // Integer samples wider than 32 bits (64, as scientific software writes
+  // them) are a layout of their own; no sample is wider than 64 bits.
+  if (bits == 0 || bits > 64) throw ImageFileError(kTIFFDamagedReason);
+  if (bits > 32) throw tiffKindRefused(std::to_string(bits) + "-bit integer samples");
   const bool lab = *model == TIFFModel::cieLab || *model == TIFFModel::iccLab;
   if (lab && bits != 8 && bits != 16) throw tiffKindRefused(std::to_string(bits) + "-bit L*a*b* samples");
 
