@@ -797,23 +797,30 @@ bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, const MutableBitmapVie
     TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
     TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
     if (tileWidth == 0 || tileHeight == 0) return false;
-    // A tile may be declared far larger than the image: no larger than the
-    // image's sides rounded up to tiles of 16 (the smallest a tile may be) is
-    // read.
-    if (tileWidth > layout.width + 15 || tileHeight > layout.height + 15) return false;
+    // Writers keep one tile size whatever the picture's (a strip of 100 × 40
+    // in one tile of 256 × 256, a panorama 200 high in tiles of 256), so a
+    // tile may reach far past the picture, and a damaged header may claim
+    // any size. Only the rows of a tile that lie in the picture are decoded
+    // (libtiff decodes a tile's leading rows alone), and those rows, at the
+    // tile's width, are pixels to decode as any picture's, within the
+    // decode limit.
+    const std::uint32_t bufferRows = std::min(tileHeight, layout.height);
+    const std::uint64_t planePixelBytes =
+        std::max<std::uint64_t>(1, (static_cast<std::uint64_t>(layout.samplesPerPlane()) * layout.bits + 7) / 8);
+    checkedImageBytes(tileWidth, bufferRows, planePixelBytes);
     const std::size_t tileRowBytes = checkedImageBytes(layout.rowBytes(tileWidth), 1, 1);
-    const std::size_t tileBytes = checkedImageBytes(tileRowBytes, tileHeight, 1);
     const tmsize_t tileSize = TIFFTileSize(tiff);
-    if (tileSize <= 0 || static_cast<std::size_t>(tileSize) < tileBytes) return false;
-    buffer.resize(static_cast<std::size_t>(tileSize));
+    if (tileSize <= 0 || static_cast<std::uint64_t>(tileSize) / tileRowBytes < tileHeight) return false;
+    buffer.resize(tileRowBytes * bufferRows);
     for (int plane = 0; plane < layout.planes(); ++plane) {
       const int first = layout.planar ? plane : 0;
       if (layout.planar && layout.targets(plane) == 0) continue;
       for (std::uint32_t y0 = 0; y0 < layout.height; y0 += tileHeight) {
+        const std::uint32_t rows = std::min(tileHeight, layout.height - y0);
         for (std::uint32_t x0 = 0; x0 < layout.width; x0 += tileWidth) {
           const ttile_t tile = TIFFComputeTile(tiff, x0, y0, 0, static_cast<std::uint16_t>(plane));
-          if (TIFFReadEncodedTile(tiff, tile, buffer.data(), tileSize) < 0) return false;
-          const std::uint32_t rows = std::min(tileHeight, layout.height - y0);
+          const auto wanted = static_cast<tmsize_t>(tileRowBytes * rows);
+          if (TIFFReadEncodedTile(tiff, tile, buffer.data(), wanted) != wanted) return false;
           const std::uint32_t columns = std::min(tileWidth, layout.width - x0);
           for (std::uint32_t r = 0; r < rows; ++r) place(first, buffer.data() + r * tileRowBytes, x0, y0 + r, columns);
         }
