@@ -3,12 +3,10 @@
 // for the camera and capture time of a RAW file whose EXIF exiv2 cannot read.
 #include <libheif/heif.h>
 #include <libraw.h>
-#include <tiffio.h>
 
 #include <exiv2/exiv2.hpp>
 
 #include <charconv>
-#include <cstdarg>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -21,6 +19,7 @@
 #include "ImageIOMetadataBackend/Exiv2Setup.h"
 #include "ImageIOMetadataBackend/HEIFOrientation.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
+#include "ImageIOMetadataBackend/TIFFFirstPage.h"
 #include "LibRAW/LibRAW.h"
 
 namespace pelora {
@@ -236,29 +235,15 @@ std::optional<Size> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exi
 }
 
 // A TIFF file that exiv2 does not open (a BigTIFF): the first image's size,
-// orientation and camera from libtiff, whose messages are not wanted here.
-// Nothing when libtiff does not open it either.
+// orientation and camera from libtiff. Nothing when libtiff does not open it
+// either.
 std::optional<Size> readTIFFWithLibTIFF(const std::string& path, ImageIOProperties& properties) {
-  const auto quiet = [](TIFF*, void*, const char*, const char*, va_list) { return 1; };
-  std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
-                                                                            &TIFFOpenOptionsFree);
-  if (!options) return std::nullopt;
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quiet, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
-  std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFOpenExt(path.c_str(), "r", options.get()), &TIFFClose);
-  if (!tiff) return std::nullopt;
-  std::uint32_t width = 0, height = 0;
-  std::uint16_t orientation = 0;
-  TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-  if (TIFFGetField(tiff.get(), TIFFTAG_ORIENTATION, &orientation) == 1)
-    properties.primary.emplace(std::string(P::orientation), std::int64_t{orientation});
-  for (auto [tag, name] : {std::pair{TIFFTAG_MAKE, P::tiffMake}, {TIFFTAG_MODEL, P::tiffModel}}) {
-    char* text = nullptr;
-    if (TIFFGetField(tiff.get(), tag, &text) == 1 && text != nullptr && *text != 0)
-      properties.groups[Group::tiff].emplace(std::string(name), std::string(text));
-  }
-  return Size{width, height};
+  const std::optional<TIFFFirstPage> page = tiffFirstPage(path);
+  if (!page) return std::nullopt;
+  if (page->orientation) properties.primary.emplace(std::string(P::orientation), std::int64_t{*page->orientation});
+  for (auto [text, name] : {std::pair{&page->make, P::tiffMake}, {&page->model, P::tiffModel}})
+    if (!text->empty()) properties.groups[Group::tiff].emplace(std::string(name), *text);
+  return Size{page->width, page->height};
 }
 
 // What LibRaw's identification tells of a RAW file: the photo's size, and

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cmath>
 #include <fstream>
@@ -225,6 +226,49 @@ TEST(ImageMetadataReaderOnGeneratedFiles, AHEICsOrientationIsItsContainersTurnTh
       EXPECT_EQ(read.cameraModel, "Phone");
       EXPECT_EQ(read.imageType, ImageType::heic());
     }
+  }
+}
+
+// A TIFF of two pages, as a scanner writes a document: the first calls
+// itself a page of several, the second, smaller and turned, the
+// full-resolution image (ExifTool reports that one's size and turn). The
+// record is the first page's through either backend, as the readers decode
+// it.
+TEST(ImageMetadataReaderOnGeneratedFiles, ATIFFOfSeveralPagesIsItsFirstPageThroughBothBackends) {
+  testing::TemporaryDirectory folder;
+  const auto path = folder.path() / "scan.tif";
+  {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_TRUE(tiff);
+    const struct {
+      std::uint32_t width, height, subfileType;
+      std::uint16_t orientation;
+    } pages[] = {{64, 48, FILETYPE_PAGE, ORIENTATION_TOPLEFT}, {40, 30, 0, ORIENTATION_RIGHTTOP}};
+    for (const auto& page : pages) {
+      TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, page.subfileType);
+      TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, page.width);
+      TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, page.height);
+      TIFFSetField(tiff, TIFFTAG_ORIENTATION, page.orientation);
+      TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+      TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+      TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+      TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, page.height);
+      const std::vector<std::uint8_t> row(page.width, 128);
+      for (std::uint32_t y = 0; y < page.height; ++y)
+        ASSERT_GE(TIFFWriteScanline(tiff, const_cast<std::uint8_t*>(row.data()), y, 0), 0);
+      ASSERT_TRUE(TIFFWriteDirectory(tiff));
+    }
+    TIFFClose(tiff);
+  }
+  const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
+  const ImageMetadataReader exifTool(
+      MetadataReader(std::make_shared<ExifToolMetadataBackend>(ExifToolStayOpen::make(ExifToolScript()))));
+  const URL url = URL::fileURL(path.string());
+  for (const ImageMetadata& read : {imageIO.read(url), exifTool.read(url)}) {
+    EXPECT_EQ(read.pixelSize, PixelSize(64, 48));
+    EXPECT_EQ(read.orientedPixelSize, PixelSize(64, 48));
+    EXPECT_EQ(read.orientation, ImageOrientation::up);
+    EXPECT_EQ(read.imageType, ImageType::fromContentType(UTType::tiff()));
   }
 }
 
