@@ -266,10 +266,16 @@ bool isCIFF(const std::string& path) {
   return order && std::memcmp(head + 6, "HEAPCCDR", 8) == 0;
 }
 
-std::optional<RawIdentification> identifyRaw(const std::string& path) {
+// Nothing for a file LibRaw does not open; `holdsNoRAWImage` then tells
+// whether it named the camera of a RAW file without a RAW image in it.
+std::optional<RawIdentification> identifyRaw(const std::string& path, bool& holdsNoRAWImage) {
+  holdsNoRAWImage = false;
   if (libRAWFaultsOpening(path)) return std::nullopt;
   auto raw = std::make_unique<LibRaw>();
-  if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return std::nullopt;
+  if (const int opened = raw->open_file(path.c_str()); opened != LIBRAW_SUCCESS) {
+    holdsNoRAWImage = openFoundNoRAWImage(opened, &raw->imgdata, path);
+    return std::nullopt;
+  }
   RawIdentification identification;
   const auto& sizes = raw->imgdata.sizes;
   // The camera's own crop of the sensor area (a DNG's DefaultCrop, the crop
@@ -344,10 +350,13 @@ void addProperties(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, Image
 }
 
 // Why no reader opened the file, judged without decoding it.
-std::string cannotOpenReason(const std::string& path, SizeReader sizeReader) {
+std::string cannotOpenReason(const std::string& path, SizeReader sizeReader, bool holdsNoRAWImage) {
   // A copy cut short, as the image readers and LibRaw's opening tell it.
   const bool cut = tiffEndsBeforeItsData(path);
-  if (sizeReader == SizeReader::raw) return notRAWFileReason(path).value_or(cut ? kRAWEndsEarlyReason : kNotRAWReason);
+  if (sizeReader == SizeReader::raw)
+    return notRAWFileReason(path).value_or(cut               ? kRAWEndsEarlyReason
+                                           : holdsNoRAWImage ? kRAWHoldsNoImageDataReason
+                                                             : kNotRAWReason);
   if (auto reason = unreadableFileReason(path)) return *reason;
   if (auto kind = readableImageKind(path))
     return "the " + *kind + (cut ? " file ends before its image data does" : " file is damaged");
@@ -360,6 +369,7 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
   const std::string path = url.fileSystemPath();
   ImageIOProperties properties;
   bool opened = false;
+  bool holdsNoRAWImage = false;
   std::optional<Size> size;
   const SizeReader sizeReader = sizeReaderFor(url);
   if (sizeReader == SizeReader::heif) {
@@ -399,7 +409,7 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
       opened = size.has_value();
     }
     if (sizeReader == SizeReader::raw) {
-      if (auto identification = identifyRaw(path)) {
+      if (auto identification = identifyRaw(path, holdsNoRAWImage)) {
         size = identification->size;
         addRawIdentification(*identification, properties);
         // exiv2 turns a CIFF TimeStamp into text with the local zone, which
@@ -412,7 +422,7 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
       }
     }
   }
-  if (!opened && !size) throw ImageIOMetadataError::cannotOpen(url, cannotOpenReason(path, sizeReader));
+  if (!opened && !size) throw ImageIOMetadataError::cannotOpen(url, cannotOpenReason(path, sizeReader, holdsNoRAWImage));
   if (size && size->width > 0 && size->height > 0) {
     properties.primary.emplace(std::string(P::pixelWidth), size->width);
     properties.primary.emplace(std::string(P::pixelHeight), size->height);
