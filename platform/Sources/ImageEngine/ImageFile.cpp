@@ -1080,7 +1080,16 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   if ((model && samples < colorSamples(*model)) || samples > kMostTIFFSamples) throw ImageFileError(kTIFFDamagedReason);
   // The file's own samples, before anything else is made of the sides: a
   // product past 64 bits is as much a claim to refuse as a large one.
-  checkedImageBytes(width, height, std::max<std::uint64_t>(1, (std::uint64_t{samples} * bits + 7) / 8));
+  const std::uint64_t filePixelBytes = std::max<std::uint64_t>(1, (std::uint64_t{samples} * bits + 7) / 8);
+  checkedImageBytes(width, height, filePixelBytes);
+  // A tile may reach far past the picture, and some decodes take it whole
+  // whatever part of it the picture covers (LERC and WebP decode a tile
+  // before handing out its rows; libtiff's RGBA reader reads whole tiles):
+  // a tile's pixels are held to the limit as a picture's.
+  std::uint32_t tileWidth = 0, tileHeight = 0;
+  if (TIFFIsTiled(tiff.get()) && TIFFGetField(tiff.get(), TIFFTAG_TILEWIDTH, &tileWidth) == 1 &&
+      TIFFGetField(tiff.get(), TIFFTAG_TILELENGTH, &tileHeight) == 1)
+    checkedImageBytes(tileWidth, tileHeight, filePixelBytes);
   if (width > INT32_MAX || height > INT32_MAX) throw ImageFileError("the TIFF image is too large");
   std::vector<std::uint8_t> icc;
   std::uint32_t iccLength = 0;
