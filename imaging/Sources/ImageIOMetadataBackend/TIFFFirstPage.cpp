@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <memory>
 
+#include "ImageEngine/TIFFPictureDirectory.h"
+
 namespace pelora {
 
 std::optional<TIFFFirstPage> tiffFirstPage(const std::filesystem::path& path) {
@@ -17,16 +19,18 @@ std::optional<TIFFFirstPage> tiffFirstPage(const std::filesystem::path& path) {
   std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFOpenExt(path.c_str(), "r", options.get()), &TIFFClose);
   if (!tiff) return std::nullopt;
   TIFFFirstPage page;
+  // The camera is named in the first directory, whichever holds the picture.
+  for (auto [tag, text] : {std::pair{TIFFTAG_MAKE, &page.make}, {TIFFTAG_MODEL, &page.model}}) {
+    char* value = nullptr;
+    if (TIFFGetField(tiff.get(), tag, &value) == 1 && value != nullptr) *text = value;
+  }
+  readTIFFPictureDirectory(tiff.get());
   TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &page.width);
   TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &page.height);
   if (page.width == 0 || page.height == 0) return std::nullopt;
   std::uint16_t orientation = 0;
   if (TIFFGetField(tiff.get(), TIFFTAG_ORIENTATION, &orientation) == 1 && orientation >= 1 && orientation <= 8)
     page.orientation = orientation;
-  for (auto [tag, text] : {std::pair{TIFFTAG_MAKE, &page.make}, {TIFFTAG_MODEL, &page.model}}) {
-    char* value = nullptr;
-    if (TIFFGetField(tiff.get(), tag, &value) == 1 && value != nullptr) *text = value;
-  }
   return page;
 }
 

@@ -64,9 +64,9 @@ void takeHEIFContainerOrientation(const URL& url, ImageMetadata& metadata) {
 
 // A TIFF of several pages is its first page, the one the image readers
 // decode: its size, and its orientation where it names one (without, the
-// backend's reading stands). A backend may take another page's (ExifTool
-// prefers a later full-resolution page over a first that calls itself a
-// page). The record is kept as it is when libtiff cannot read the file.
+// backend's reading stands). A backend may take another directory's
+// (TIFFFirstPage.h tells whose). The record is kept as it is when libtiff
+// cannot read the file.
 void takeTIFFFirstPage(const URL& url, ImageMetadata& metadata) {
   const auto page = tiffFirstPage(url.fileSystemPath());
   if (!page) return;

@@ -28,6 +28,7 @@
 #include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/ImageFileKind.h"
 #include "ImageEngine/Inks.h"
+#include "ImageEngine/TIFFPictureDirectory.h"
 #include "Logging/Logger.h"
 #include "UniformTypes/ImageKinds.h"
 
@@ -1038,6 +1039,7 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
     if (t) TIFFClose(t);
   });
   if (!tiff) throw ImageFileError(tiffOpenFailure(path));
+  readTIFFPictureDirectory(tiff.get());
   std::error_code sizeError;
   const std::uint64_t fileSize = std::filesystem::file_size(path, sizeError);
   std::uint32_t width = 0, height = 0;
