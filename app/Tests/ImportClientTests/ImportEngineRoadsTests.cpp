@@ -373,12 +373,14 @@ TEST_F(ImportEngineRoadsTest, AFolderCopiedBackSlowlyWhileItsItemsWaitIsProcesse
 }
 
 // Real files whose image data was cut off after their metadata fail with a
-// sentence that says so, instead of becoming pink or black photos.
+// sentence that says so, instead of becoming pink or black photos; a CR2
+// whose RAW image was taken out holds no image data rather than being no
+// RAW file.
 TEST_F(ImportEngineRoadsTest, RAWFilesWithDamagedImageDataFailToProcess) {
   PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
   const fs::path folder = scratch.path / "Samples";
   fs::create_directories(folder);
-  for (const char* name : {"Nikon.nef", "DNG.dng", "CanonRaw.cr3"}) {
+  for (const char* name : {"Nikon.nef", "DNG.dng", "CanonRaw.cr3", "CanonRaw.cr2"}) {
     if (!fs::exists(fixtures / "exiftool" / name)) GTEST_SKIP() << name << " is missing";
     fs::copy_file(fixtures / "exiftool" / name, folder / name);
   }
@@ -387,10 +389,12 @@ TEST_F(ImportEngineRoadsTest, RAWFilesWithDamagedImageDataFailToProcess) {
   start();
   ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
   const auto found = items();
-  ASSERT_EQ(found.size(), 3u);
+  ASSERT_EQ(found.size(), 4u);
   for (const auto& [name, status] : found)
     EXPECT_TRUE(status.starts_with("processingFailed: The file could not be read as an image: the RAW "))
         << name << ": " << status;
+  EXPECT_EQ(found.at("CanonRaw.cr2"),
+            "processingFailed: The file could not be read as an image: the RAW file holds no image data.");
 }
 
 // The ProRAW DNG cut to 64 KB, whose tiles all lie past its end, fails with

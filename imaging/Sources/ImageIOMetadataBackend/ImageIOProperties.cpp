@@ -3,12 +3,10 @@
 // for the camera and capture time of a RAW file whose EXIF exiv2 cannot read.
 #include <libheif/heif.h>
 #include <libraw.h>
-#include <tiffio.h>
 
 #include <exiv2/exiv2.hpp>
 
 #include <charconv>
-#include <cstdarg>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -21,6 +19,7 @@
 #include "ImageIOMetadataBackend/Exiv2Setup.h"
 #include "ImageIOMetadataBackend/HEIFOrientation.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
+#include "ImageIOMetadataBackend/TIFFFirstPage.h"
 #include "LibRAW/LibRAW.h"
 
 namespace pelora {
@@ -236,29 +235,15 @@ std::optional<Size> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exi
 }
 
 // A TIFF file that exiv2 does not open (a BigTIFF): the first image's size,
-// orientation and camera from libtiff, whose messages are not wanted here.
-// Nothing when libtiff does not open it either.
+// orientation and camera from libtiff. Nothing when libtiff does not open it
+// either.
 std::optional<Size> readTIFFWithLibTIFF(const std::string& path, ImageIOProperties& properties) {
-  const auto quiet = [](TIFF*, void*, const char*, const char*, va_list) { return 1; };
-  std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
-                                                                            &TIFFOpenOptionsFree);
-  if (!options) return std::nullopt;
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quiet, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
-  std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFOpenExt(path.c_str(), "r", options.get()), &TIFFClose);
-  if (!tiff) return std::nullopt;
-  std::uint32_t width = 0, height = 0;
-  std::uint16_t orientation = 0;
-  TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-  if (TIFFGetField(tiff.get(), TIFFTAG_ORIENTATION, &orientation) == 1)
-    properties.primary.emplace(std::string(P::orientation), std::int64_t{orientation});
-  for (auto [tag, name] : {std::pair{TIFFTAG_MAKE, P::tiffMake}, {TIFFTAG_MODEL, P::tiffModel}}) {
-    char* text = nullptr;
-    if (TIFFGetField(tiff.get(), tag, &text) == 1 && text != nullptr && *text != 0)
-      properties.groups[Group::tiff].emplace(std::string(name), std::string(text));
-  }
-  return Size{width, height};
+  const std::optional<TIFFFirstPage> page = tiffFirstPage(path);
+  if (!page) return std::nullopt;
+  if (page->orientation) properties.primary.emplace(std::string(P::orientation), std::int64_t{*page->orientation});
+  for (auto [text, name] : {std::pair{&page->make, P::tiffMake}, {&page->model, P::tiffModel}})
+    if (!text->empty()) properties.groups[Group::tiff].emplace(std::string(name), *text);
+  return Size{page->width, page->height};
 }
 
 // What LibRaw's identification tells of a RAW file: the photo's size, and
@@ -281,10 +266,16 @@ bool isCIFF(const std::string& path) {
   return order && std::memcmp(head + 6, "HEAPCCDR", 8) == 0;
 }
 
-std::optional<RawIdentification> identifyRaw(const std::string& path) {
+// Nothing for a file LibRaw does not open; `holdsNoRAWImage` then tells
+// whether it named the camera of a RAW file without a RAW image in it.
+std::optional<RawIdentification> identifyRaw(const std::string& path, bool& holdsNoRAWImage) {
+  holdsNoRAWImage = false;
   if (libRAWFaultsOpening(path)) return std::nullopt;
   auto raw = std::make_unique<LibRaw>();
-  if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return std::nullopt;
+  if (const int opened = raw->open_file(path.c_str()); opened != LIBRAW_SUCCESS) {
+    holdsNoRAWImage = openFoundNoRAWImage(opened, &raw->imgdata, path);
+    return std::nullopt;
+  }
   RawIdentification identification;
   const auto& sizes = raw->imgdata.sizes;
   // The camera's own crop of the sensor area (a DNG's DefaultCrop, the crop
@@ -359,10 +350,13 @@ void addProperties(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, Image
 }
 
 // Why no reader opened the file, judged without decoding it.
-std::string cannotOpenReason(const std::string& path, SizeReader sizeReader) {
+std::string cannotOpenReason(const std::string& path, SizeReader sizeReader, bool holdsNoRAWImage) {
   // A copy cut short, as the image readers and LibRaw's opening tell it.
   const bool cut = tiffEndsBeforeItsData(path);
-  if (sizeReader == SizeReader::raw) return notRAWFileReason(path).value_or(cut ? kRAWEndsEarlyReason : kNotRAWReason);
+  if (sizeReader == SizeReader::raw)
+    return notRAWFileReason(path).value_or(cut               ? kRAWEndsEarlyReason
+                                           : holdsNoRAWImage ? kRAWHoldsNoImageDataReason
+                                                             : kNotRAWReason);
   if (auto reason = unreadableFileReason(path)) return *reason;
   if (auto kind = readableImageKind(path))
     return "the " + *kind + (cut ? " file ends before its image data does" : " file is damaged");
@@ -375,6 +369,7 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
   const std::string path = url.fileSystemPath();
   ImageIOProperties properties;
   bool opened = false;
+  bool holdsNoRAWImage = false;
   std::optional<Size> size;
   const SizeReader sizeReader = sizeReaderFor(url);
   if (sizeReader == SizeReader::heif) {
@@ -414,7 +409,7 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
       opened = size.has_value();
     }
     if (sizeReader == SizeReader::raw) {
-      if (auto identification = identifyRaw(path)) {
+      if (auto identification = identifyRaw(path, holdsNoRAWImage)) {
         size = identification->size;
         addRawIdentification(*identification, properties);
         // exiv2 turns a CIFF TimeStamp into text with the local zone, which
@@ -427,7 +422,7 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
       }
     }
   }
-  if (!opened && !size) throw ImageIOMetadataError::cannotOpen(url, cannotOpenReason(path, sizeReader));
+  if (!opened && !size) throw ImageIOMetadataError::cannotOpen(url, cannotOpenReason(path, sizeReader, holdsNoRAWImage));
   if (size && size->width > 0 && size->height > 0) {
     properties.primary.emplace(std::string(P::pixelWidth), size->width);
     properties.primary.emplace(std::string(P::pixelHeight), size->height);

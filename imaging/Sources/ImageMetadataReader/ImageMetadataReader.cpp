@@ -7,6 +7,7 @@
 #include "FileEnumeration/FileEnumeration.h"
 #include "ImageIOMetadataBackend/HEIFOrientation.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
+#include "ImageIOMetadataBackend/TIFFFirstPage.h"
 
 namespace pelora {
 
@@ -61,6 +62,20 @@ void takeHEIFContainerOrientation(const URL& url, ImageMetadata& metadata) {
                                                  *metadata.orientation);
 }
 
+// A TIFF of several pages is its first page, the one the image readers
+// decode: its size, and its orientation where it names one (without, the
+// backend's reading stands). A backend may take another directory's
+// (TIFFFirstPage.h tells whose). The record is kept as it is when libtiff
+// cannot read the file.
+void takeTIFFFirstPage(const URL& url, ImageMetadata& metadata) {
+  const auto page = tiffFirstPage(url.fileSystemPath());
+  if (!page) return;
+  if (page->orientation) metadata.orientation = imageOrientation(*page->orientation);
+  const std::pair<double, double> size{static_cast<double>(page->width), static_cast<double>(page->height)};
+  metadata.pixelSize = PixelSize::make(size, ImageOrientation::up);
+  metadata.orientedPixelSize = PixelSize::make(size, metadata.orientation.value_or(ImageOrientation::up));
+}
+
 }  // namespace
 
 ImageMetadataReader::ImageMetadataReader(MetadataReader metadataReader) : metadataReader(std::move(metadataReader)) {
@@ -88,6 +103,7 @@ ImageMetadata ImageMetadataReader::read(const URL& url) const {
   ImageMetadata metadata = makeImageMetadata(values, url.lastPathComponent(), contentType);
   if (contentType && contentType->conforms(UTType("public.heif-standard")))
     takeHEIFContainerOrientation(url, metadata);
+  if (contentType && contentType->conforms(UTType::tiff())) takeTIFFFirstPage(url, metadata);
   return metadata;
 }
 

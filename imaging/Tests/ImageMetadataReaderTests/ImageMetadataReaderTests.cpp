@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cmath>
 #include <fstream>
@@ -6,6 +7,7 @@
 #include "CameraMetadata/MetadataFields.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
+#include "ImageEngine/ImageFile.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
 #include "ImageMetadataReader/ImageMetadataReader.h"
@@ -225,6 +227,62 @@ TEST(ImageMetadataReaderOnGeneratedFiles, AHEICsOrientationIsItsContainersTurnTh
       EXPECT_EQ(read.cameraModel, "Phone");
       EXPECT_EQ(read.imageType, ImageType::heic());
     }
+  }
+}
+
+// TIFFs of two directories whose picture is the first page: a document as
+// a scanner writes it, its first directory a page of several and its second,
+// smaller and turned, the full-resolution image (ExifTool reports that one's
+// size and turn); and a picture after its thumbnail, as some writers put a
+// reduced copy first (exiv2 reports the thumbnail's size). The record is the
+// first page's through either backend, at the size the image reader decodes.
+TEST(ImageMetadataReaderOnGeneratedFiles, ATIFFOfSeveralDirectoriesIsItsFirstPageThroughBothBackends) {
+  struct Directory {
+    std::uint32_t width, height, subfileType;
+    std::uint16_t orientation;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Directory> directories;
+  };
+  const Case cases[] = {
+      {"scan.tif", {{64, 48, FILETYPE_PAGE, ORIENTATION_TOPLEFT}, {40, 30, 0, ORIENTATION_RIGHTTOP}}},
+      {"thumbnail-first.tif", {{40, 30, FILETYPE_REDUCEDIMAGE, ORIENTATION_TOPLEFT}, {64, 48, 0, ORIENTATION_TOPLEFT}}},
+  };
+  testing::TemporaryDirectory folder;
+  const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
+  const ImageMetadataReader exifTool(
+      MetadataReader(std::make_shared<ExifToolMetadataBackend>(ExifToolStayOpen::make(ExifToolScript()))));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder.path() / c.name;
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_TRUE(tiff);
+    for (const Directory& directory : c.directories) {
+      TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, directory.subfileType);
+      TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, directory.width);
+      TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, directory.height);
+      TIFFSetField(tiff, TIFFTAG_ORIENTATION, directory.orientation);
+      TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+      TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+      TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+      TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, directory.height);
+      const std::vector<std::uint8_t> row(directory.width, 128);
+      for (std::uint32_t y = 0; y < directory.height; ++y)
+        ASSERT_GE(TIFFWriteScanline(tiff, const_cast<std::uint8_t*>(row.data()), y, 0), 0);
+      ASSERT_TRUE(TIFFWriteDirectory(tiff));
+    }
+    TIFFClose(tiff);
+    const URL url = URL::fileURL(path.string());
+    for (const ImageMetadata& read : {imageIO.read(url), exifTool.read(url)}) {
+      EXPECT_EQ(read.pixelSize, PixelSize(64, 48));
+      EXPECT_EQ(read.orientedPixelSize, PixelSize(64, 48));
+      EXPECT_EQ(read.orientation, ImageOrientation::up);
+      EXPECT_EQ(read.imageType, ImageType::fromContentType(UTType::tiff()));
+    }
+    const ImagePtr decoded = readImageFileOrThrow(path);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->extent(), (Rect{0, 0, 64, 48}));
   }
 }
 

@@ -28,6 +28,7 @@
 #include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/ImageFileKind.h"
 #include "ImageEngine/Inks.h"
+#include "ImageEngine/TIFFPictureDirectory.h"
 #include "Logging/Logger.h"
 #include "UniformTypes/ImageKinds.h"
 
@@ -797,23 +798,30 @@ bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, const MutableBitmapVie
     TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
     TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
     if (tileWidth == 0 || tileHeight == 0) return false;
-    // A tile may be declared far larger than the image: no larger than the
-    // image's sides rounded up to tiles of 16 (the smallest a tile may be) is
-    // read.
-    if (tileWidth > layout.width + 15 || tileHeight > layout.height + 15) return false;
+    // Writers keep one tile size whatever the picture's (a strip of 100 × 40
+    // in one tile of 256 × 256, a panorama 200 high in tiles of 256), so a
+    // tile may reach far past the picture, and a damaged header may claim
+    // any size. Only the rows of a tile that lie in the picture are decoded
+    // (libtiff decodes a tile's leading rows alone), and those rows, at the
+    // tile's width, are pixels to decode as any picture's, within the
+    // decode limit.
+    const std::uint32_t bufferRows = std::min(tileHeight, layout.height);
+    const std::uint64_t planePixelBytes =
+        std::max<std::uint64_t>(1, (static_cast<std::uint64_t>(layout.samplesPerPlane()) * layout.bits + 7) / 8);
+    checkedImageBytes(tileWidth, bufferRows, planePixelBytes);
     const std::size_t tileRowBytes = checkedImageBytes(layout.rowBytes(tileWidth), 1, 1);
-    const std::size_t tileBytes = checkedImageBytes(tileRowBytes, tileHeight, 1);
     const tmsize_t tileSize = TIFFTileSize(tiff);
-    if (tileSize <= 0 || static_cast<std::size_t>(tileSize) < tileBytes) return false;
-    buffer.resize(static_cast<std::size_t>(tileSize));
+    if (tileSize <= 0 || static_cast<std::uint64_t>(tileSize) / tileRowBytes < tileHeight) return false;
+    buffer.resize(tileRowBytes * bufferRows);
     for (int plane = 0; plane < layout.planes(); ++plane) {
       const int first = layout.planar ? plane : 0;
       if (layout.planar && layout.targets(plane) == 0) continue;
       for (std::uint32_t y0 = 0; y0 < layout.height; y0 += tileHeight) {
+        const std::uint32_t rows = std::min(tileHeight, layout.height - y0);
         for (std::uint32_t x0 = 0; x0 < layout.width; x0 += tileWidth) {
           const ttile_t tile = TIFFComputeTile(tiff, x0, y0, 0, static_cast<std::uint16_t>(plane));
-          if (TIFFReadEncodedTile(tiff, tile, buffer.data(), tileSize) < 0) return false;
-          const std::uint32_t rows = std::min(tileHeight, layout.height - y0);
+          const auto wanted = static_cast<tmsize_t>(tileRowBytes * rows);
+          if (TIFFReadEncodedTile(tiff, tile, buffer.data(), wanted) != wanted) return false;
           const std::uint32_t columns = std::min(tileWidth, layout.width - x0);
           for (std::uint32_t r = 0; r < rows; ++r) place(first, buffer.data() + r * tileRowBytes, x0, y0 + r, columns);
         }
@@ -1031,6 +1039,7 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
     if (t) TIFFClose(t);
   });
   if (!tiff) throw ImageFileError(tiffOpenFailure(path));
+  readTIFFPictureDirectory(tiff.get());
   std::error_code sizeError;
   const std::uint64_t fileSize = std::filesystem::file_size(path, sizeError);
   std::uint32_t width = 0, height = 0;
@@ -1073,7 +1082,16 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   if ((model && samples < colorSamples(*model)) || samples > kMostTIFFSamples) throw ImageFileError(kTIFFDamagedReason);
   // The file's own samples, before anything else is made of the sides: a
   // product past 64 bits is as much a claim to refuse as a large one.
-  checkedImageBytes(width, height, std::max<std::uint64_t>(1, (std::uint64_t{samples} * bits + 7) / 8));
+  const std::uint64_t filePixelBytes = std::max<std::uint64_t>(1, (std::uint64_t{samples} * bits + 7) / 8);
+  checkedImageBytes(width, height, filePixelBytes);
+  // A tile may reach far past the picture, and some decodes take it whole
+  // whatever part of it the picture covers (LERC and WebP decode a tile
+  // before handing out its rows; libtiff's RGBA reader reads whole tiles):
+  // a tile's pixels are held to the limit as a picture's.
+  std::uint32_t tileWidth = 0, tileHeight = 0;
+  if (TIFFIsTiled(tiff.get()) && TIFFGetField(tiff.get(), TIFFTAG_TILEWIDTH, &tileWidth) == 1 &&
+      TIFFGetField(tiff.get(), TIFFTAG_TILELENGTH, &tileHeight) == 1)
+    checkedImageBytes(tileWidth, tileHeight, filePixelBytes);
   if (width > INT32_MAX || height > INT32_MAX) throw ImageFileError("the TIFF image is too large");
   std::vector<std::uint8_t> icc;
   std::uint32_t iccLength = 0;
@@ -1103,7 +1121,10 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
     throw tiffKindRefused(std::string("floating-point ") + (*model == TIFFModel::inks ? "CMYK" : "L*a*b*") + " samples");
   if (floating && photometric == PHOTOMETRIC_MINISWHITE)
     throw tiffKindRefused("floating-point samples, white at zero");
-  if (bits == 0 || bits > 32) throw ImageFileError(kTIFFDamagedReason);
+  // Integer samples wider than 32 bits (64, as scientific software writes
+  // them) are a layout of their own; no sample is wider than 64 bits.
+  if (bits == 0 || bits > 64) throw ImageFileError(kTIFFDamagedReason);
+  if (bits > 32) throw tiffKindRefused(std::to_string(bits) + "-bit integer samples");
   const bool lab = *model == TIFFModel::cieLab || *model == TIFFModel::iccLab;
   if (lab && bits != 8 && bits != 16) throw tiffKindRefused(std::to_string(bits) + "-bit L*a*b* samples");
 
