@@ -15,6 +15,7 @@
 #include "FolderCatalog/Internal/PhotoRebuild.h"
 #include "FolderCatalog/Internal/SyncReconciliation.h"
 #include "FolderCatalogTestSupport.h"
+#include "ImageEngine/ImageFile.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "TestSupport/TestSupport.h"
 #include "URL/FileError.h"
@@ -307,6 +308,58 @@ TEST(FolderSyncOfRealFiles, FilesNoReaderOpensAreIndexedWithWhatIsWrongWithThem)
                         {"notes.dng", lead + "the file holds text, not an image."},
                         {"notes.jpg", lead + "the file holds text, not an image."},
                     }));
+}
+
+// The index says of every file what the image readers, and so the import,
+// say of it: the kinds Pelora does not read (which exiv2 would open) are
+// named, by their first bytes or, for a TGA, by its name; a JPEG whose EXIF
+// exiv2 refuses, which the readers decode, is indexed with its size.
+TEST(FolderSyncOfRealFiles, EachFileIsIndexedWithTheImageReadersWordOnIt) {
+  testing::TemporaryDirectory folder;
+  const auto at = [&](const std::string& name) { return folder.path() / name; };
+  const auto bytes = [&](const std::string& name, const std::string& content) {
+    std::ofstream(at(name), std::ios::binary) << content;
+  };
+  bytes("logo.bmp", std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0", 30) +
+                        std::string(40, '\0'));
+  bytes("wave.gif", "GIF89a" + std::string("\x02\0\x02\0\x80\0\0", 7) + std::string(20, '\0'));
+  bytes("art.tga", std::string("\0\0\x02", 3) + std::string(9, '\0') + "\x02\0\x02\0\x18\0" + std::string(12, '\x40'));
+  bytes("scan.ppm", "P6\n2 2\n255\n" + std::string(12, '\x80'));
+  testing::writeJPEG(at("whole.jpg"), {.width = 24, .height = 16});
+  {
+    // An APP1 block that says EXIF and holds no TIFF header, before the
+    // whole JPEG's own segments.
+    std::ifstream in(at("whole.jpg"), std::ios::binary);
+    const std::string jpeg{std::istreambuf_iterator<char>(in), {}};
+    const std::string exif = std::string("Exif\0\0XX\x2A\0\x08\0\0\0", 14) + std::string(20, '\0');
+    const std::string segment = std::string("\xFF\xE1", 2) + static_cast<char>(0) + static_cast<char>(exif.size() + 2);
+    bytes("odd.jpg", jpeg.substr(0, 2) + segment + exif + jpeg.substr(2));
+  }
+  const RootURL rootURL = RootURL::fromFileSystemPath(folder.path().string());
+  FolderCatalogReader reader = FolderCatalogReader::inMemory();
+  const auto result = reader.sync(FolderCatalog::FolderScanner(rootURL), 4, 100, [](const auto&) {});
+  EXPECT_EQ(result.failed, 4);
+  std::map<std::string, FolderCatalog::IndexedFile> indexed;
+  for (auto& file : reader.indexedFiles(reader.root(rootURL))) indexed.emplace(file.file.relativeURL.path(), file);
+  for (const char* name : {"logo.bmp", "wave.gif", "art.tga", "scan.ppm"}) {
+    SCOPED_TRACE(name);
+    std::string reason;
+    try {
+      readImageFileOrThrow(at(name));
+    } catch (const ImageFileError& error) {
+      reason = error.what();
+    }
+    EXPECT_NE(reason.find("a kind Pelora does not read"), std::string::npos) << reason;
+    ASSERT_TRUE(indexed.contains(name));
+    EXPECT_EQ(indexed.at(name).error, "The file could not be read as an image: " + reason + ".");
+  }
+  for (const char* name : {"whole.jpg", "odd.jpg"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(indexed.contains(name));
+    EXPECT_EQ(indexed.at(name).error, std::nullopt);
+    ASSERT_TRUE(indexed.at(name).metadata);
+    EXPECT_EQ(indexed.at(name).metadata->pixelSize, PixelSize(24, 16));
+  }
 }
 
 // A stereo camera's MPO is an image the index holds, with the size of its

@@ -223,7 +223,12 @@ const std::unordered_set<UTType>& ImageIOMetadataBackend::readableContentTypes()
 }
 
 bool ImageIOMetadataBackend::supports(AnyMetadataField field, const UTType& contentType) const {
-  return imageIOReadable(field).has_value() && readableContentTypes().contains(contentType);
+  if (!imageIOReadable(field)) return false;
+  if (readableContentTypes().contains(contentType)) return true;
+  // A kind Pelora knows by name but does not read is served too: its read
+  // refuses the file with the reason the image readers give.
+  const ImageKind* kind = imageKindOfType(contentType.identifier());
+  return kind != nullptr && kind->name != nullptr;
 }
 
 MetadataValues ImageIOMetadataBackend::read(const std::vector<AnyMetadataField>& fields, const URL& url) const {

@@ -123,8 +123,13 @@ class ImageIOMetadataError : public std::exception {
 };
 
 // The properties of the first image of a file, read from its headers.
-// Throws ImageIOMetadataError::cannotOpen when no reader opens the file, with
-// the reason that the file system or the file's first bytes give.
+// Throws ImageIOMetadataError::cannotOpen with the image readers' reason for
+// a file that is not RAW and that they refuse by what it is (text, empty, a
+// kind Pelora does not read: ImageFileKind.h), whatever exiv2 makes of it.
+// A file that is not RAW and that no metadata reader opens is handed to the
+// image readers (ImageFile.h): it fails with their reason, or, decoded, has
+// its decoded size and no other property. A RAW file no reader opens fails
+// with the reason the file system or its first bytes give.
 ImageIOProperties copyImageIOProperties(const URL& url);
 
 class ImageIOMetadataBackend final : public MetadataBackend {
@@ -132,8 +137,10 @@ class ImageIOMetadataBackend final : public MetadataBackend {
   explicit ImageIOMetadataBackend(std::string name = "ImageIO") : name_(std::move(name)) {}
 
   std::string name() const override { return name_; }
-  // Readable fields of exactly the readable content types (conformance is
-  // not consulted).
+  // Readable fields of exactly the readable content types and of the image
+  // kinds a sentence names that no reader decodes (BMP, GIF, TGA, ...),
+  // whose read refuses the file as the image readers do (conformance is not
+  // consulted).
   bool supports(AnyMetadataField field, const UTType& contentType) const override;
   // One property read serves all fields; fields that are not readable are
   // skipped. Throws ImageIOMetadataError::cannotOpen.

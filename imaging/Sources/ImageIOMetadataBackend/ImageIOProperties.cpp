@@ -16,6 +16,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "ImageEngine/ImageFile.h"
 #include "ImageEngine/ImageFileKind.h"
 #include "ImageIOMetadataBackend/Exiv2Orientation.h"
 #include "ImageIOMetadataBackend/Exiv2Setup.h"
@@ -185,7 +186,7 @@ std::optional<std::int64_t> exiv2Orientation(const Exiv2::ExifData& exif, const 
 
 namespace {
 
-struct Size {
+struct Dimensions {
   std::int64_t width = 0, height = 0;
 };
 
@@ -194,14 +195,14 @@ struct Size {
 // container's rotation, which the orientation then turns again), and its
 // EXIF and XMP blocks decoded by exiv2. Nothing when libheif does not open
 // the file.
-std::optional<Size> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exiv2::XmpData& xmp) {
+std::optional<Dimensions> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exiv2::XmpData& xmp) {
   std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
   if (!context || heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok)
     return std::nullopt;
   heif_image_handle* primary = nullptr;
   if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok) return std::nullopt;
   std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(primary, &heif_image_handle_release);
-  const Size size{heif_image_handle_get_ispe_width(primary), heif_image_handle_get_ispe_height(primary)};
+  const Dimensions size{heif_image_handle_get_ispe_width(primary), heif_image_handle_get_ispe_height(primary)};
 
   std::vector<heif_item_id> ids(static_cast<std::size_t>(heif_image_handle_get_number_of_metadata_blocks(primary, nullptr)));
   ids.resize(static_cast<std::size_t>(
@@ -238,7 +239,7 @@ std::optional<Size> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exi
 // A TIFF file that exiv2 does not open (a BigTIFF): the first image's size,
 // orientation and camera from libtiff, whose messages are not wanted here.
 // Nothing when libtiff does not open it either.
-std::optional<Size> readTIFFWithLibTIFF(const std::string& path, ImageIOProperties& properties) {
+std::optional<Dimensions> readTIFFWithLibTIFF(const std::string& path, ImageIOProperties& properties) {
   const auto quiet = [](TIFF*, void*, const char*, const char*, va_list) { return 1; };
   std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
                                                                             &TIFFOpenOptionsFree);
@@ -258,14 +259,14 @@ std::optional<Size> readTIFFWithLibTIFF(const std::string& path, ImageIOProperti
     if (TIFFGetField(tiff.get(), tag, &text) == 1 && text != nullptr && *text != 0)
       properties.groups[Group::tiff].emplace(std::string(name), std::string(text));
   }
-  return Size{width, height};
+  return Dimensions{width, height};
 }
 
 // What LibRaw's identification tells of a RAW file: the photo's size, and
 // the camera and capture time it parsed from the file's own tables (it reads
 // CR3 and others that exiv2 cannot).
 struct RawIdentification {
-  std::optional<Size> size;
+  std::optional<Dimensions> size;
   std::string make, model;
   std::optional<std::string> dateTimeOriginal;  // "YYYY:MM:DD HH:MM:SS"
   bool isCIFF = false;
@@ -292,9 +293,9 @@ std::optional<RawIdentification> identifyRaw(const std::string& path) {
   // visible sensor area.
   const auto& crop = sizes.raw_inset_crop;
   if (crop.cwidth > 0 && crop.cheight > 0 && crop.cwidth <= sizes.raw_width && crop.cheight <= sizes.raw_height)
-    identification.size = Size{crop.cwidth, crop.cheight};
+    identification.size = Dimensions{crop.cwidth, crop.cheight};
   else
-    identification.size = Size{sizes.width, sizes.height};
+    identification.size = Dimensions{sizes.width, sizes.height};
   const auto& names = raw->imgdata.idata;
   identification.make.assign(names.make, ::strnlen(names.make, sizeof names.make));
   identification.model.assign(names.model, ::strnlen(names.model, sizeof names.model));
@@ -358,15 +359,26 @@ void addProperties(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, Image
     properties.groups[Group::iptc].emplace(std::string(P::iptcStarRating), std::move(*rating));
 }
 
-// Why no reader opened the file, judged without decoding it.
-std::string cannotOpenReason(const std::string& path, SizeReader sizeReader) {
-  // A copy cut short, as the image readers and LibRaw's opening tell it.
-  const bool cut = tiffEndsBeforeItsData(path);
-  if (sizeReader == SizeReader::raw) return notRAWFileReason(path).value_or(cut ? kRAWEndsEarlyReason : kNotRAWReason);
-  if (auto reason = unreadableFileReason(path)) return *reason;
-  if (auto kind = readableImageKind(path))
-    return "the " + *kind + (cut ? " file ends before its image data does" : " file is damaged");
-  return "the file is not an image of a kind Pelora reads";
+// Why no RAW reader opened the file, judged without decoding it.
+std::string cannotOpenRAWReason(const std::string& path) {
+  // A copy cut short, as LibRaw's opening tells it.
+  return notRAWFileReason(path).value_or(tiffEndsBeforeItsData(path) ? kRAWEndsEarlyReason : kNotRAWReason);
+}
+
+// A file that is not RAW and that no metadata reader opened: the image
+// readers' word on it, which the import's is. Their reason when they refuse
+// it; its decoded size when they read it (some sound files hold headers
+// exiv2 refuses), without anything of its metadata. An image too large to
+// decode, and a decoder the system refused its threads, fail as the
+// readers fail.
+Dimensions decodedSize(const URL& url) {
+  try {
+    const ImagePtr image = readImageFileOrThrow(url.fileSystemPath());
+    const Rect extent = image->extent();
+    return Dimensions{static_cast<std::int64_t>(extent.width), static_cast<std::int64_t>(extent.height)};
+  } catch (const ImageFileError& failure) {
+    throw ImageIOMetadataError::cannotOpen(url, failure.what());
+  }
 }
 
 }  // namespace
@@ -375,8 +387,13 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
   const std::string path = url.fileSystemPath();
   ImageIOProperties properties;
   bool opened = false;
-  std::optional<Size> size;
+  std::optional<Dimensions> size;
   const SizeReader sizeReader = sizeReaderFor(url);
+  // A file the image readers refuse by what it is (text, empty, of a kind
+  // Pelora does not read) is refused with their reason, though exiv2 would
+  // open many such kinds (BMP, GIF, WebP, TGA).
+  if (sizeReader != SizeReader::raw)
+    if (auto reason = unreadableFileReason(path)) throw ImageIOMetadataError::cannotOpen(url, *reason);
   if (sizeReader == SizeReader::heif) {
     // HEIF's metadata blocks come from libheif, decoded by exiv2.
     Exiv2::ExifData exif;
@@ -402,7 +419,7 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
         image->readMetadata();
         opened = true;
         if (sizeReader == SizeReader::exiv2 && image->pixelWidth() > 0 && image->pixelHeight() > 0)
-          size = Size{image->pixelWidth(), image->pixelHeight()};
+          size = Dimensions{image->pixelWidth(), image->pixelHeight()};
         addProperties(image->exifData(), image->xmpData(), properties);
       }
     } catch (const std::exception&) {
@@ -427,7 +444,10 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
       }
     }
   }
-  if (!opened && !size) throw ImageIOMetadataError::cannotOpen(url, cannotOpenReason(path, sizeReader));
+  if (!opened && !size) {
+    if (sizeReader == SizeReader::raw) throw ImageIOMetadataError::cannotOpen(url, cannotOpenRAWReason(path));
+    size = decodedSize(url);
+  }
   if (size && size->width > 0 && size->height > 0) {
     properties.primary.emplace(std::string(P::pixelWidth), size->width);
     properties.primary.emplace(std::string(P::pixelHeight), size->height);
