@@ -9,6 +9,8 @@
 #include <fstream>
 #include <set>
 
+#include <exiv2/exiv2.hpp>
+
 #include "Database/Connection.h"
 #include "Database/DatabaseError.h"
 #include "FolderCatalog/FolderCatalogReader.h"
@@ -360,6 +362,47 @@ TEST(FolderSyncOfRealFiles, EachFileIsIndexedWithTheImageReadersWordOnIt) {
     ASSERT_TRUE(indexed.at(name).metadata);
     EXPECT_EQ(indexed.at(name).metadata->pixelSize, PixelSize(24, 16));
   }
+}
+
+// Unsigned rationals from 2^31 on, in either part, are read as the numbers
+// they are: a GPS position's seconds over 10^8, an exposure time and a focal
+// length over denominators of nearly 2^32.
+TEST(FolderSyncOfRealFiles, UnsignedRationalsAbove2To31AreIndexedAsTheyAre) {
+  testing::TemporaryDirectory folder;
+  const fs::path path = folder.path() / "far.jpg";
+  testing::writeJPEG(path, {.width = 16, .height = 16});
+  {
+    auto image = Exiv2::ImageFactory::open(path.string());
+    image->readMetadata();
+    Exiv2::ExifData exif;
+    exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+    exif["Exif.GPSInfo.GPSLongitudeRef"] = "E";
+    const auto rationals = [](std::vector<Exiv2::URational> values) {
+      Exiv2::URationalValue value;
+      value.value_ = std::move(values);
+      return value;
+    };
+    exif["Exif.GPSInfo.GPSLatitude"] = rationals({{47, 1}, {12, 1}, {2565646400u, 100000000u}});
+    exif["Exif.GPSInfo.GPSLongitude"] = rationals({{106, 1}, {14, 1}, {3517800000u, 100000000u}});
+    exif["Exif.Photo.ExposureTime"] = rationals({{1431655765u, 4294967295u}});
+    exif["Exif.Photo.FocalLength"] = rationals({{2400000000u, 100000000u}});
+    image->setExifData(exif);
+    image->writeMetadata();
+  }
+  const RootURL rootURL = RootURL::fromFileSystemPath(folder.path().string());
+  FolderCatalogReader reader = FolderCatalogReader::inMemory();
+  EXPECT_EQ(reader.sync(FolderCatalog::FolderScanner(rootURL), 4, 100, [](const auto&) {}).failed, 0);
+  const auto files = reader.indexedFiles(reader.root(rootURL));
+  ASSERT_EQ(files.size(), 1u);
+  ASSERT_TRUE(files[0].metadata);
+  const ImageMetadata& metadata = *files[0].metadata;
+  ASSERT_TRUE(metadata.gps);
+  EXPECT_NEAR(metadata.gps->latitude, 47 + 12 / 60.0 + 25.656464 / 3600, 1e-9);
+  EXPECT_NEAR(metadata.gps->longitude, 106 + 14 / 60.0 + 35.178 / 3600, 1e-9);
+  ASSERT_TRUE(metadata.shutterSpeed);
+  EXPECT_NEAR(metadata.shutterSpeed->rawValue, 1 / 3.0, 1e-9);
+  ASSERT_TRUE(metadata.focalLength);
+  EXPECT_NEAR(metadata.focalLength->rawValue, 24, 1e-9);
 }
 
 // A stereo camera's MPO is an image the index holds, with the size of its

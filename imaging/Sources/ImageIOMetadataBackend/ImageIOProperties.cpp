@@ -113,7 +113,16 @@ std::optional<ImageIOScalar> component(const Exiv2::Metadatum& datum, long index
     case Exiv2::signedLong:
     case Exiv2::tiffIfd:
       return ImageIOScalar(static_cast<std::int64_t>(datum.toLong(index)));
-    case Exiv2::unsignedRational:
+    case Exiv2::unsignedRational: {
+      // Two unsigned 32-bit numbers: exiv2's toRational makes them signed,
+      // which turns a numerator or denominator from 2^31 on negative (a
+      // GPS seconds value over 10^7, FujiFilm's exposure times).
+      const auto* rationals = dynamic_cast<const Exiv2::URationalValue*>(&datum.value());
+      if (!rationals || index < 0 || static_cast<std::size_t>(index) >= rationals->value_.size()) return std::nullopt;
+      const Exiv2::URational& rational = rationals->value_[static_cast<std::size_t>(index)];
+      if (rational.second == 0) return std::nullopt;
+      return ImageIOScalar(static_cast<double>(rational.first) / static_cast<double>(rational.second));
+    }
     case Exiv2::signedRational: {
       const auto rational = datum.toRational(index);
       if (rational.second == 0) return std::nullopt;
