@@ -12,6 +12,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "Database/Connection.h"
+#include "Database/JSONColumn.h"
 #include "Database/DatabaseError.h"
 #include "FolderCatalog/FolderCatalogReader.h"
 #include "FolderCatalog/Internal/PhotoRebuild.h"
@@ -403,6 +404,40 @@ TEST(FolderSyncOfRealFiles, UnsignedRationalsAbove2To31AreIndexedAsTheyAre) {
   EXPECT_NEAR(metadata.shutterSpeed->rawValue, 1 / 3.0, 1e-9);
   ASSERT_TRUE(metadata.focalLength);
   EXPECT_NEAR(metadata.focalLength->rawValue, 24, 1e-9);
+}
+
+// A record an earlier build wrote (a HEIC turned by its container stored
+// with its sideways size, as an older reader read it) is read again at the
+// next sync though its file never changed, and then holds what this
+// build reads; the sync after that reads nothing.
+TEST(FolderSyncOfRealFiles, ARecordOfAnOlderReaderIsReadAgain) {
+  testing::TemporaryDirectory folder;
+  testing::writeHEIC(folder.path() / "IMG_0001.HEIC",
+                     {.width = 64, .height = 48, .containerOrientation = 6, .exifOrientation = 6});
+  const RootURL rootURL = RootURL::fromFileSystemPath(folder.path().string());
+  FolderCatalogReader reader = FolderCatalogReader::inMemory();
+  const FolderCatalog::FolderScanner scanner(rootURL);
+  EXPECT_EQ(reader.sync(scanner, 4, 100, [](const auto&) {}).read, 1);
+  const auto read = reader.indexedFiles(reader.root(rootURL));
+  ASSERT_EQ(read.size(), 1u);
+  ASSERT_TRUE(read[0].metadata);
+  EXPECT_EQ(read[0].metadata->orientedPixelSize, PixelSize(48, 64));
+  ImageMetadata older = *read[0].metadata;
+  older.pixelSize = PixelSize(48, 64);
+  older.orientedPixelSize = PixelSize(64, 48);
+  reader.database().write([&](Connection& c) {
+    c.execute("UPDATE files SET metadata = ?, scannerVersion = 1", encodeColumnJSON(older));
+  });
+  ASSERT_EQ(reader.indexedFiles(reader.root(rootURL))[0].metadata->orientedPixelSize, PixelSize(64, 48));
+
+  EXPECT_EQ(reader.sync(scanner, 4, 100, [](const auto&) {}).read, 1);
+  const auto again = reader.indexedFiles(reader.root(rootURL));
+  ASSERT_TRUE(again[0].metadata);
+  EXPECT_EQ(again[0].metadata->pixelSize, PixelSize(64, 48));
+  EXPECT_EQ(again[0].metadata->orientedPixelSize, PixelSize(48, 64));
+  EXPECT_EQ(reader.database().read([](Connection& c) { return c.fetchOne<std::int64_t>("SELECT scannerVersion FROM files"); }),
+            FolderCatalogReader::scannerVersion);
+  EXPECT_EQ(reader.sync(scanner, 4, 100, [](const auto&) {}).read, 0);
 }
 
 // A stereo camera's MPO is an image the index holds, with the size of its
