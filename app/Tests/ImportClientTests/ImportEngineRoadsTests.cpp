@@ -957,10 +957,11 @@ TEST_F(PortraitHEICsTest, PortraitHEICsStoredTurnedTwiceAreReadAgainByTheNextRun
 
 // Photos whose orientation is written only in XMP (a PNG and an AVIF, as
 // some editors leave them), a phone's HEIC turned by its container (its
-// rotation listed after its size, as phones list it) and a JPEG whose EXIF
-// Orientation and XMP one differ: each is stored with the orientation its
-// picture is drawn with and the size it is drawn in, renders so, and the
-// folder index reads the record the import stored.
+// rotation listed after its size, as phones list it) and a JPEG, a PNG and
+// an AVIF whose EXIF Orientation and XMP one differ (ExifTool prefers the
+// PNG's and the AVIF's XMP; the EXIF one is drawn): each is stored with the
+// orientation its picture is drawn with and the size it is drawn in,
+// renders so, and the folder index reads the record the import stored.
 TEST_F(ImportEngineRoadsTest, EachPhotoIsStoredWithTheOrientationItsPictureIsDrawnWith) {
   const fs::path folder = scratch.path / "Turned";
   fs::create_directories(folder);
@@ -982,6 +983,11 @@ TEST_F(ImportEngineRoadsTest, EachPhotoIsStoredWithTheOrientationItsPictureIsDra
                                            std::copy(colour.begin(), colour.end(), rgb);
                                          }});
   testing::writeXMPOrientation(folder / "up.jpg", 6);
+  withXMP("exif-up.png", 6);
+  ExifToolStayOpen::shared()->execute(
+      {"-EXIF:Orientation#=1", "-overwrite_original", (folder / "exif-up.png").string()});
+  testing::writeHEIC(folder / "exif-up.avif", {.width = 64, .height = 48, .exifOrientation = 1, .xmpOrientation = 6,
+                                               .codec = testing::HEICFixture::Codec::av1});
   struct Photo {
     const char* name;
     int shown;
@@ -991,12 +997,14 @@ TEST_F(ImportEngineRoadsTest, EachPhotoIsStoredWithTheOrientationItsPictureIsDra
                           {"down.png", 3, ImageOrientation::down},
                           {"left.avif", 8, ImageOrientation::left},
                           {"IMG_0005.HEIC", 6, ImageOrientation::right},
-                          {"up.jpg", 1, ImageOrientation::up}};
+                          {"up.jpg", 1, ImageOrientation::up},
+                          {"exif-up.png", 1, ImageOrientation::up},
+                          {"exif-up.avif", 1, ImageOrientation::up}};
   const auto batch = folderBatch(folder);
   totals->open(4);
   start();
   ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
-  ASSERT_EQ(itemsWithStatus("processed"), 5) << ::testing::PrintToString(items());
+  ASSERT_EQ(itemsWithStatus("processed"), 7) << ::testing::PrintToString(items());
 
   const ImageMetadataReader index(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
   for (const Photo& photo : photos) {
