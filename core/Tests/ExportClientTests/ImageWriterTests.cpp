@@ -340,7 +340,9 @@ std::string bytesTag(const ExifToolDictionary& tags, const char* name) {
 // reaches every file of every format with its own bytes, as a UTF-8 one
 // does, its line breaks and tabs too; an IPTC text that declares no
 // character set is Latin-1 and written as UTF-8 text, which the written
-// file declares.
+// file declares; one that declares UTF-8 and holds Windows-1252 (curly
+// quotes, a euro sign) keeps its bytes, and a HEIF's XMP reads it as
+// Windows-1252.
 TEST_F(ImageWriterTest, TextTagsPassThroughByteForByteWhateverTheirEncoding) {
   const struct {
     const char* name;
@@ -356,6 +358,8 @@ TEST_F(ImageWriterTest, TextTagsPassThroughByteForByteWhateverTheirEncoding) {
       // XMP (UTF-8 text or nothing) takes them as Latin-1.
       {"Latin-1 declared UTF-8", "Ann", "M\xFCller", true, "M\xFCller", "M\xC3\xBCller"},
       {"Latin-1 with a line break and a tab", "J\xF6rg\r\nStudio\t\xA9 1998", "Ann", false, "Ann", "Ann"},
+      {"Windows-1252 declared UTF-8", "Ann", "\x93M\xFCller\x94 \x80 5", true, "\x93M\xFCller\x94 \x80 5",
+       "\xE2\x80\x9CM\xC3\xBCller\xE2\x80\x9D \xE2\x82\xAC 5"},
   };
   const F::DataFormat formats[] = {
       F::JPGFormat{0.9},
