@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "CameraMetadata/MetadataFields.h"
+#include "ImageEngine/ImageFile.h"
 #include "IssueReporting/ReasonSentence.h"
 #include "UniformTypes/ImageKinds.h"
 
@@ -231,8 +232,43 @@ bool ImageIOMetadataBackend::supports(AnyMetadataField field, const UTType& cont
   return kind != nullptr && kind->name != nullptr;
 }
 
+namespace {
+
+// The properties of a file that is not RAW and that no metadata reader
+// opened, as the image readers, the import's, see it: their reason when
+// they refuse it; its decoded size when they read it (some sound files hold
+// headers exiv2 refuses), without anything of its metadata. An image too
+// large to decode, and a decoder the system refused its threads, fail as
+// the readers fail.
+ImageIOProperties decodedProperties(const URL& url) {
+  ImagePtr image;
+  try {
+    image = readImageFileOrThrow(url.fileSystemPath());
+  } catch (const ImageFileError& failure) {
+    throw ImageIOMetadataError::cannotOpen(url, failure.what());
+  }
+  const Rect extent = image->extent();
+  ImageIOProperties properties;
+  properties.primary.emplace(std::string(ImageIOProperty::pixelWidth), static_cast<std::int64_t>(extent.width));
+  properties.primary.emplace(std::string(ImageIOProperty::pixelHeight), static_cast<std::int64_t>(extent.height));
+  return properties;
+}
+
+bool isRAWByName(const URL& url) {
+  const auto type = UTType::fromFilenameExtension(url.pathExtension());
+  return type && type->conforms(UTType::rawImage());
+}
+
+}  // namespace
+
 MetadataValues ImageIOMetadataBackend::read(const std::vector<AnyMetadataField>& fields, const URL& url) const {
-  const ImageIOProperties properties = copyImageIOProperties(url);
+  ImageIOProperties properties;
+  try {
+    properties = copyImageIOProperties(url);
+  } catch (const ImageIOMetadataError&) {
+    if (isRAWByName(url)) throw;
+    properties = decodedProperties(url);
+  }
   std::vector<MetadataEntry> entries;
   for (const auto& field : fields) {
     auto readable = imageIOReadable(field);

@@ -125,11 +125,9 @@ class ImageIOMetadataError : public std::exception {
 // The properties of the first image of a file, read from its headers.
 // Throws ImageIOMetadataError::cannotOpen with the image readers' reason for
 // a file that is not RAW and that they refuse by what it is (text, empty, a
-// kind Pelora does not read: ImageFileKind.h), whatever exiv2 makes of it.
-// A file that is not RAW and that no metadata reader opens is handed to the
-// image readers (ImageFile.h): it fails with their reason, or, decoded, has
-// its decoded size and no other property. A RAW file no reader opens fails
-// with the reason the file system or its first bytes give.
+// kind Pelora does not read: ImageFileKind.h), whatever exiv2 makes of it;
+// when no reader opens the file, with the reason its first bytes give,
+// judged without decoding it.
 ImageIOProperties copyImageIOProperties(const URL& url);
 
 class ImageIOMetadataBackend final : public MetadataBackend {
@@ -143,7 +141,12 @@ class ImageIOMetadataBackend final : public MetadataBackend {
   // consulted).
   bool supports(AnyMetadataField field, const UTType& contentType) const override;
   // One property read serves all fields; fields that are not readable are
-  // skipped. Throws ImageIOMetadataError::cannotOpen.
+  // skipped. A file that is not RAW and that copyImageIOProperties does not
+  // open is handed to the image readers (ImageFile.h), so that what it says
+  // of a file is what the import says: it is refused with their reason, or,
+  // decoded, has its decoded size and no other field. Throws
+  // ImageIOMetadataError::cannotOpen, and what the image readers throw
+  // besides (ImageAllocationError, SystemRefusalError).
   MetadataValues read(const std::vector<AnyMetadataField>& fields, const URL& url) const override;
 
   // The content types the readers above read: the image kinds that a reader

@@ -16,7 +16,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "ImageEngine/ImageFile.h"
 #include "ImageEngine/ImageFileKind.h"
 #include "ImageIOMetadataBackend/Exiv2Orientation.h"
 #include "ImageIOMetadataBackend/Exiv2Setup.h"
@@ -115,8 +114,8 @@ std::optional<ImageIOScalar> component(const Exiv2::Metadatum& datum, long index
       return ImageIOScalar(static_cast<std::int64_t>(datum.toLong(index)));
     case Exiv2::unsignedRational: {
       // Two unsigned 32-bit numbers: exiv2's toRational makes them signed,
-      // which turns a numerator or denominator from 2^31 on negative (a
-      // GPS seconds value over 10^7, FujiFilm's exposure times).
+      // which turns a numerator or denominator from 2^31 on negative (GPS
+      // seconds counted in hundred-millionths, FujiFilm's exposure times).
       const auto* rationals = dynamic_cast<const Exiv2::URationalValue*>(&datum.value());
       if (!rationals || index < 0 || static_cast<std::size_t>(index) >= rationals->value_.size()) return std::nullopt;
       const Exiv2::URational& rational = rationals->value_[static_cast<std::size_t>(index)];
@@ -368,26 +367,14 @@ void addProperties(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, Image
     properties.groups[Group::iptc].emplace(std::string(P::iptcStarRating), std::move(*rating));
 }
 
-// Why no RAW reader opened the file, judged without decoding it.
-std::string cannotOpenRAWReason(const std::string& path) {
-  // A copy cut short, as LibRaw's opening tells it.
-  return notRAWFileReason(path).value_or(tiffEndsBeforeItsData(path) ? kRAWEndsEarlyReason : kNotRAWReason);
-}
-
-// A file that is not RAW and that no metadata reader opened: the image
-// readers' word on it, which the import's is. Their reason when they refuse
-// it; its decoded size when they read it (some sound files hold headers
-// exiv2 refuses), without anything of its metadata. An image too large to
-// decode, and a decoder the system refused its threads, fail as the
-// readers fail.
-Dimensions decodedSize(const URL& url) {
-  try {
-    const ImagePtr image = readImageFileOrThrow(url.fileSystemPath());
-    const Rect extent = image->extent();
-    return Dimensions{static_cast<std::int64_t>(extent.width), static_cast<std::int64_t>(extent.height)};
-  } catch (const ImageFileError& failure) {
-    throw ImageIOMetadataError::cannotOpen(url, failure.what());
-  }
+// Why no reader opened the file, judged without decoding it.
+std::string cannotOpenReason(const std::string& path, SizeReader sizeReader) {
+  // A copy cut short, as the image readers and LibRaw's opening tell it.
+  const bool cut = tiffEndsBeforeItsData(path);
+  if (sizeReader == SizeReader::raw) return notRAWFileReason(path).value_or(cut ? kRAWEndsEarlyReason : kNotRAWReason);
+  if (auto kind = readableImageKind(path))
+    return "the " + *kind + (cut ? " file ends before its image data does" : " file is damaged");
+  return "the file is not an image of a kind Pelora reads";
 }
 
 }  // namespace
@@ -453,10 +440,7 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
       }
     }
   }
-  if (!opened && !size) {
-    if (sizeReader == SizeReader::raw) throw ImageIOMetadataError::cannotOpen(url, cannotOpenRAWReason(path));
-    size = decodedSize(url);
-  }
+  if (!opened && !size) throw ImageIOMetadataError::cannotOpen(url, cannotOpenReason(path, sizeReader));
   if (size && size->width > 0 && size->height > 0) {
     properties.primary.emplace(std::string(P::pixelWidth), size->width);
     properties.primary.emplace(std::string(P::pixelHeight), size->height);
