@@ -141,6 +141,20 @@ TEST_F(FolderSync, AFileThatCouldNotBeReadAtAllIsReadAgainAtTheNextSync) {
   EXPECT_EQ(sync().read, 0);
 }
 
+// A read the system refused a thread (a decoder's) is no fault of the
+// file's: the next sync reads it again.
+TEST_F(FolderSync, AReadTheSystemRefusedAThreadIsReadAgainAtTheNextSync) {
+  touch("a.jpg");
+  backend->refusedThreads = {"a.jpg"};
+  EXPECT_EQ(sync(), (FolderCatalogReader::SyncResult{1, 1, 0, {}}));
+  EXPECT_EQ(readFiles(), 0);
+  backend->refusedThreads.clear();
+  backend->forgetReads();
+  EXPECT_EQ(sync(), (FolderCatalogReader::SyncResult{1, 0, 0, {}}));
+  EXPECT_EQ(backend->reads(), std::vector<std::string>{"a.jpg"});
+  EXPECT_EQ(reader.indexedFiles(root())[0].error, std::nullopt);
+}
+
 TEST_F(FolderSync, PendingFilesAreStoredInBatchesWithAReportAfterEach) {
   for (int i = 0; i < 250; ++i) touch(image(i));
   for (int i = 0; i < 250; i += 25) backend->failing.insert(image(i));
