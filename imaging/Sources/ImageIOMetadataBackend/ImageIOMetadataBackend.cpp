@@ -6,6 +6,7 @@
 
 #include "CameraMetadata/MetadataFields.h"
 #include "ImageEngine/ImageFile.h"
+#include "ImageEngine/ImageFileKind.h"
 #include "IssueReporting/ReasonSentence.h"
 #include "UniformTypes/ImageKinds.h"
 
@@ -266,7 +267,9 @@ MetadataValues ImageIOMetadataBackend::read(const std::vector<AnyMetadataField>&
   try {
     properties = copyImageIOProperties(url);
   } catch (const ImageIOMetadataError&) {
-    if (isRAWByName(url)) throw;
+    // A RAW file is LibRaw's; one refused for what it is, or that cannot be
+    // opened, has its reason already.
+    if (isRAWByName(url) || unreadableFileReason(url.fileSystemPath())) throw;
     properties = decodedProperties(url);
   }
   std::vector<MetadataEntry> entries;
