@@ -5,6 +5,7 @@
 #include "CameraMetadata/MetadataFields.h"
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
 #include "FileEnumeration/FileEnumeration.h"
+#include "ImageEngine/ImageFileKind.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
 #include "UniformTypes/ImageKinds.h"
 
@@ -53,14 +54,17 @@ std::optional<Wrapper> wrapped(const std::optional<V>& value) {
 // Orientation to its EXIF one, and reports a HEIF's EXIF Orientation where
 // its container turns the image. The reading is the "ImageIO" backend's (a
 // HEIF's container turn, else the EXIF Orientation, else the XMP one: the
-// one the picture is turned by); the sizes follow it. The record is kept as
-// it is for a file that reading cannot open.
+// one the picture is turned by); the sizes follow it. A file of a kind the
+// readers decode that this reading cannot open (a JPEG whose first EXIF
+// block exiv2 refuses, where ExifTool reads a later one) is drawn as it is
+// stored, and so has no orientation. Any other file the reading cannot open
+// keeps the record as it is.
 void takeDrawnOrientation(const URL& url, ImageMetadata& metadata) {
   std::optional<std::int64_t> number;
   try {
     number = imageIOInteger(copyImageIOProperties(url).primary, ImageIOProperty::orientation);
   } catch (const ImageIOMetadataError&) {
-    return;
+    if (!readableImageKind(url.fileSystemPath())) return;
   }
   metadata.orientation = imageOrientation(number);
   if (metadata.pixelSize)

@@ -37,8 +37,8 @@ struct ImageMetadataReader {
   // image readers decode (not RAW) has the orientation its picture is drawn
   // with, whichever backend read the rest: the "ImageIO" backend's reading
   // (a HEIF's container turn, else the EXIF Orientation, else the XMP one),
-  // the sizes following it; the backend's own stands for a file that
-  // reading cannot open.
+  // the sizes following it; a JPEG, PNG, TIFF or HEIF file that reading
+  // cannot open is drawn as stored and has none.
   ImageMetadata read(const URL& url) const;
 };
 

@@ -233,7 +233,8 @@ TEST(ImageMetadataReaderOnGeneratedFiles, AHEICsOrientationIsItsContainersTurnTh
 // A file whose EXIF and XMP Orientations disagree is stored with the one
 // its picture is drawn with, through either backend: the EXIF one, and the
 // XMP one only where there is no EXIF one (an EXIF 0 or 9 draws it as
-// stored). ExifTool prefers a PNG's XMP to its EXIF.
+// stored). ExifTool prefers a PNG's XMP to its EXIF, and reads an EXIF
+// block after one exiv2 refuses.
 TEST(ImageMetadataReaderOnGeneratedFiles, DisagreeingOrientationsAreReadAsThePictureIsDrawn) {
   testing::TemporaryDirectory folder;
   const auto exifTool = ExifToolStayOpen::make(ExifToolScript());
@@ -254,6 +255,19 @@ TEST(ImageMetadataReaderOnGeneratedFiles, DisagreeingOrientationsAreReadAsThePic
   const auto jpeg = [&](const std::filesystem::path& path, int exif, int xmp) {
     testing::writeJPEG(path, {.width = 64, .height = 48});
     tagged(path, exif, xmp);
+  };
+  // A JPEG whose first EXIF block exiv2 refuses (its byte order is no
+  // byte order) before the one ExifTool reads: drawn as stored.
+  const auto jpegAfterARefusedBlock = [&](const std::filesystem::path& path, int exif, int xmp) {
+    jpeg(path, exif, xmp);
+    std::string bytes;
+    {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string block = std::string("Exif\0\0XX\x2A\0\x08\0\0\0", 14) + std::string(20, '\0');
+    const std::string segment = std::string("\xFF\xE1\0", 3) + static_cast<char>(block.size() + 2) + block;
+    std::ofstream(path, std::ios::binary) << bytes.substr(0, 2) + segment + bytes.substr(2);
   };
   const auto tiff = [&](const std::filesystem::path& path, int exif, int xmp) {
     testing::TIFFFixture fixture;
@@ -286,6 +300,7 @@ TEST(ImageMetadataReaderOnGeneratedFiles, DisagreeingOrientationsAreReadAsThePic
       {"a.avif", heif(testing::HEICFixture::Codec::av1), 0, 8, ImageOrientation::left},
       {"a.heic", heif(testing::HEICFixture::Codec::hevc), 1, 6, ImageOrientation::up},
       {"a.jpg", jpeg, 1, 6, ImageOrientation::up},
+      {"b.jpg", jpegAfterARefusedBlock, 6, 0, std::nullopt},
       {"a.tif", tiff, 3, 6, ImageOrientation::down},
   };
   for (const auto& c : cases) {
