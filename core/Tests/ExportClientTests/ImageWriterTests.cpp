@@ -338,7 +338,7 @@ std::string bytesTag(const ExifToolDictionary& tags, const char* name) {
 
 // A text of an older camera in Latin-1 ("J\xF6rg", with a copyright sign)
 // reaches every file of every format with its own bytes, as a UTF-8 one
-// does, its line breaks and tabs too; an IPTC text that declares no
+// does, its line breaks and tabs too, a comment among them; an IPTC text that declares no
 // character set is Latin-1 and written as UTF-8 text, which the written
 // file declares; one that declares UTF-8 and holds Windows-1252 (curly
 // quotes, a euro sign) keeps its bytes, and a HEIF's XMP reads it as
@@ -383,6 +383,7 @@ TEST_F(ImageWriterTest, TextTagsPassThroughByteForByteWhateverTheirEncoding) {
       exif["Exif.Image.Copyright"] = source.exifText;
       exif["Exif.Image.Artist"] = source.exifText;
       exif["Exif.Photo.LensModel"] = source.exifText;
+      exif["Exif.Photo.UserComment"] = "charset=Ascii " + source.exifText;
       image->setExifData(exif);
       Exiv2::IptcData iptc;
       iptc["Iptc.Application2.City"] = source.iptcText;
@@ -394,10 +395,11 @@ TEST_F(ImageWriterTest, TextTagsPassThroughByteForByteWhateverTheirEncoding) {
     for (const auto& dataFormat : formats) {
       SCOPED_TRACE(std::string(source.name) + " to " + fileExtension(dataFormat));
       const auto written = write({.dataFormat = dataFormat}, {60, 40}, "text." + fileExtension(dataFormat));
-      const auto tags = readTags(written, {"-b", "-Copyright", "-Artist", "-LensModel", "-City"});
+      const auto tags = readTags(written, {"-b", "-Copyright", "-Artist", "-LensModel", "-UserComment", "-City"});
       EXPECT_EQ(bytesTag(tags, "Copyright"), source.exifText);
       EXPECT_EQ(bytesTag(tags, "Artist"), source.exifText);
       EXPECT_EQ(bytesTag(tags, "LensModel"), source.exifText);
+      EXPECT_EQ(bytesTag(tags, "UserComment"), source.exifText);
       const bool heif =
           std::holds_alternative<F::HEIFFormat>(dataFormat) || std::holds_alternative<F::HEIF10Format>(dataFormat);
       EXPECT_EQ(bytesTag(tags, "City"), heif ? source.xmpRead : source.iptcRead);

@@ -117,10 +117,13 @@ ValuePtr exifValue(const Exiv2::ExifKey& key, const PropertyValue& value) {
       return out;
     }
     case Exiv2::comment: {
+      // UTF-8 beyond ASCII is written as Unicode (UCS-2); a text of other
+      // bytes (Latin-1, which a source declared ASCII) keeps its bytes
+      // under the ASCII code, as UCS-2 could not hold them.
       const std::string text = textOf(value);
-      bool ascii = true;
-      for (unsigned char c : text) ascii = ascii && c < 0x80;
-      if (out->read((ascii ? "charset=Ascii " : "charset=Unicode ") + text) != 0) return nullptr;
+      const bool ascii = std::all_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x80; });
+      const bool unicode = !ascii && isWellFormedUTF8(text);
+      if (out->read((unicode ? "charset=Unicode " : "charset=Ascii ") + text) != 0) return nullptr;
       return out;
     }
     case Exiv2::unsignedRational: {
