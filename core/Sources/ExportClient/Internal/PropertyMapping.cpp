@@ -28,10 +28,14 @@ std::optional<PropertyValue> numberConversion(const ExifToolValue& value) {
 // Whether bytes ExifTool handed over for a text tag are a text in an 8-bit
 // encoding (Latin-1, say), which it gives as bytes only because they are
 // not UTF-8: some byte above ASCII (a text of ASCII alone it prints, line
-// breaks, tabs and other control characters escaped). Control characters
-// are the text's own, as the source holds them.
+// breaks, tabs and other control characters escaped), and no NUL. Control
+// characters are the text's own, as the source holds them; a NUL is none:
+// ExifTool ends every EXIF and IPTC text at its first, so bytes that hold
+// one are binary data (a UserComment of a character set it does not know,
+// which it hands over whole).
 bool isEightBitText(const Data& bytes) {
-  return std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte >= 0x80; });
+  return std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte >= 0x80; }) &&
+         std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) == bytes.end();
 }
 
 // A text as the source holds it: ExifTool's text, the printed text of a
