@@ -31,6 +31,7 @@
 #include "ImageEngine/TIFFPictureDirectory.h"
 #include "Logging/Logger.h"
 #include "UniformTypes/ImageKinds.h"
+#include "UniformTypes/UTType.h"
 
 namespace pelora {
 
@@ -165,6 +166,18 @@ std::optional<ImageDecoder> readerOfBytes(std::string_view bytes) {
 
 std::string unreadableKindReason(const std::string& kind) {
   return "the file is " + kind + ", a kind Pelora does not read";
+}
+
+// The kind a file's name gives it among the kinds not read that no first
+// bytes show (TGA), when its first bytes show no kind at all: the name is
+// then the only word on what the file is.
+const ImageKind* unreadableKindOfName(const std::filesystem::path& path, std::string_view head) {
+  if (kindOfBytes(head) || isoMediaKind(head)) return nullptr;
+  std::string extension = path.extension().string();
+  if (extension.size() < 2) return nullptr;
+  const auto type = UTType::fromFilenameExtension(std::string_view(extension).substr(1), UTType::image());
+  const ImageKind* kind = type ? imageKindOfType(type->identifier()) : nullptr;
+  return kind && !kind->isRead() && !kind->signature && kind->name ? kind : nullptr;
 }
 
 // The structure of a file that begins as a TIFF file, read a number at a
@@ -1363,6 +1376,8 @@ ImagePtr readImageFileOrThrow(const std::filesystem::path& path) {
     }
     if (auto kind = unreadableKind(head)) throw ImageFileError(unreadableKindReason(*kind));
     if (holdsText(head)) throw ImageFileError(kTextReason);
+    if (const ImageKind* named = unreadableKindOfName(path, head))
+      throw ImageFileError(unreadableKindReason(named->phrase()));
     throw ImageFileError("the file is not " + readImageKindNames() + " image");
   } catch (const ImageFileError& failure) {
     logger().notice("%s: %s", path.filename().c_str(), failure.what());
@@ -1397,6 +1412,7 @@ std::optional<std::string> unreadableFileReason(const std::filesystem::path& pat
   if (head.empty()) return std::ferror(file.get()) != 0 ? std::strerror(EIO) : "the file is empty";
   if (auto kind = unreadableKind(head)) return unreadableKindReason(*kind);
   if (holdsText(head)) return std::string(kTextReason);
+  if (const ImageKind* named = unreadableKindOfName(path, head)) return unreadableKindReason(named->phrase());
   return std::nullopt;
 }
 

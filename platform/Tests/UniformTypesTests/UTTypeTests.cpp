@@ -59,7 +59,7 @@ TEST(UTType, UnknownIdentifiersConformOnlyToThemselves) {
   EXPECT_TRUE(UTType::jpeg().isDeclared());
   EXPECT_EQ(UTType::jpeg().preferredFilenameExtension(), "jpg");
   EXPECT_EQ(UTType::jpeg().preferredMIMEType(), "image/jpeg");
-  EXPECT_EQ(UTType::jpeg().filenameExtensions(), (std::vector<std::string>{"jpg", "jpeg", "jpe"}));
+  EXPECT_EQ(UTType::jpeg().filenameExtensions(), (std::vector<std::string>{"jpg", "jpeg", "jpe", "jfif"}));
 }
 
 TEST(UTType, EveryDeclaredParentIsDeclaredAndReachesARoot) {

@@ -37,6 +37,10 @@ struct PNGFixture {
   bool interlaced = false;  // Adam7
 };
 void writePNG(const std::filesystem::path& path, const PNGFixture& fixture);
+// An animated PNG of two frames of one layout: `first` is its image data,
+// the picture a reader of PNG alone shows, and its first frame; `second`
+// follows in the chunks such readers pass over.
+void writeAnimatedPNG(const std::filesystem::path& path, const PNGFixture& first, const PNGFixture& second);
 
 struct TIFFFixture {
   enum class Kind { unsignedInteger, floatingPoint };
@@ -263,5 +267,14 @@ std::vector<std::uint8_t> grayGammaProfile(double gamma);
 // profile with the sRGB curve as a parametric curve.
 std::vector<std::uint8_t> cameraSRGBProfile();
 std::vector<std::uint8_t> displayP3Profile();
+
+// Files made by Debian's own tools, for the kinds and layouts no writer
+// here makes (ImageMagick's `kImageMagick`, ExifTool): runs `tool`, an
+// absolute path, with `arguments`, never through a shell, its input and
+// output /dev/null. Why it could not, when it could not: the tool is not
+// installed ("/usr/bin/convert is not installed"), or it failed. A test
+// skips with that text.
+std::optional<std::string> runTool(const std::string& tool, const std::vector<std::string>& arguments);
+inline const std::string kImageMagick = "/usr/bin/convert";
 
 }  // namespace pelora::testing
