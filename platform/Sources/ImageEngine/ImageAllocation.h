@@ -70,6 +70,14 @@ void setImageAllocationPixelsAllowed(std::uint64_t pixels);
 // as huge unsigned values.
 std::size_t checkedImageBytes(std::uint64_t width, std::uint64_t height, std::uint64_t bytesPerPixel);
 
+// The same for a decode that holds more than the image it makes while it
+// runs (the decoder's planes and a copy beside the pixels): width × height
+// × heldHalfBytesPerPixel / 2 bytes, in halves of a byte a pixel (4:2:0
+// planes take one and a half), against the limit of one image of
+// `bytesPerPixel`. Answers the bytes held.
+std::size_t checkedDecodeBytes(std::uint64_t width, std::uint64_t height, std::uint64_t bytesPerPixel,
+                               std::uint64_t heldHalfBytesPerPixel);
+
 // Runs `allocate` for an image of that size after checking it; a
 // std::bad_alloc it throws becomes ImageAllocationError (allocationFailed).
 template <class F>
