@@ -158,10 +158,9 @@ std::vector<std::pair<std::size_t, std::size_t>> av1SequenceHeaders(const std::v
   return found;
 }
 
-// Marks the AV1 alpha plane of the HEIF at `path` as coded in limited range
-// (`color_range` 0 in each of its sequence headers, in `av1C` and in its
-// data), its samples left as they are.
-void markAlphaLimited(const std::filesystem::path& path) {
+}  // namespace
+
+void markAVIFAlphaLimited(const std::filesystem::path& path) {
   std::vector<unsigned char> bytes = fileBytes(path);
   const auto items = HEIFItems::read(path);
   if (!items || !items->primaryItem()) throw std::runtime_error("libheif wrote a file its items cannot be read of");
@@ -195,6 +194,8 @@ void markAlphaLimited(const std::filesystem::path& path) {
   }
   writeFileBytes(path, bytes);
 }
+
+namespace {
 
 // The picture coded into `context` as its primary image; libheif records
 // `orientation` as the container's rotation and mirroring, leaving the
@@ -317,7 +318,7 @@ void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture) {
   }
   check(heif_context_write_to_file(context.get(), path.c_str()), "heif_context_write_to_file");
 
-  if (fixture.alphaLimitedRange) markAlphaLimited(path);
+  if (fixture.alphaLimitedRange) markAVIFAlphaLimited(path);
   if (fixture.containerOrientation >= 5)
     storeUnturnedExtents(path, static_cast<std::uint32_t>(fixture.width), static_cast<std::uint32_t>(fixture.height));
   if (fixture.containerOrientation != 1) listTransformationsLast(path);

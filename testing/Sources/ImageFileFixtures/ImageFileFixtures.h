@@ -162,6 +162,11 @@ struct HEICFixture {
 };
 void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture);
 
+// Marks the AV1 alpha plane of an AVIF as coded in limited range
+// (`color_range` 0 in each of its sequence headers, in `av1C` and in its
+// data), its samples left as they are: no Debian encoder writes one.
+void markAVIFAlphaLimited(const std::filesystem::path& path);
+
 // A HEIF of one flat grey picture of `encodedWidth` × `encodedHeight`
 // pixels, coded by libheif, in a file of our own writing whose image item
 // declares `declaredWidth` × `declaredHeight` in its `ispe`, as damage or a
