@@ -37,6 +37,22 @@ void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Reads the file, which must be refused with `reason` before anything of
+// its image is decoded: the process's peak memory as it was.
+void expectRefused(const fs::path& path, const std::string& reason) {
+  const bool measured = testing::resetPeakResidentMemory();
+  const std::int64_t before = testing::peakResidentMemory();
+  try {
+    readImageFileOrThrow(path);
+    ADD_FAILURE() << "the file was decoded";
+  } catch (const ImageFileError& error) {
+    EXPECT_EQ(error.what(), reason);
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << error.what();
+  }
+  if (measured) EXPECT_LT(testing::peakResidentMemory() - before, 32 << 20);
+}
+
 std::string describe(const std::vector<HEIFCodedPicture>& pictures) {
   std::string text;
   const auto size = [](const std::optional<Size>& s) {
@@ -258,15 +274,7 @@ TEST(HEIFCodedPictures, AFileWhosePicturesSizesCannotBeReadIsRefusedWithoutItsDe
     for (const auto& change : c.changes) change(bytes);
     if (::testing::Test::HasFatalFailure()) return;
     writeBytes(path, bytes);
-    const bool measured = testing::resetPeakResidentMemory();
-    const std::int64_t before = testing::peakResidentMemory();
-    try {
-      readImageFileOrThrow(path);
-      ADD_FAILURE() << "the file was decoded";
-    } catch (const ImageFileError& error) {
-      EXPECT_STREQ(error.what(), "the HEIF file is damaged");
-    }
-    if (measured) EXPECT_LT(testing::peakResidentMemory() - before, 32 << 20);
+    expectRefused(path, "the HEIF file is damaged");
   }
 }
 
@@ -461,17 +469,7 @@ TEST(HEIFCodedPictures, ACodedImageThatDeclaresNoSizeIsRefusedBeforeItsDecode) {
     const fs::path path = folder.path() / "it8.heic";
     testing::writeMisdeclaredHEIF(path, c.fixture);
     EXPECT_LT(fs::file_size(path), 900u);
-    const bool measured = testing::resetPeakResidentMemory();
-    const std::int64_t before = testing::peakResidentMemory();
-    try {
-      readImageFileOrThrow(path);
-      ADD_FAILURE() << "the file was decoded";
-    } catch (const ImageFileError& error) {
-      EXPECT_STREQ(error.what(), kNoSize);
-    } catch (const std::exception& error) {
-      ADD_FAILURE() << error.what();
-    }
-    if (measured) EXPECT_LT(testing::peakResidentMemory() - before, 32 << 20);
+    expectRefused(path, kNoSize);
   }
 }
 
@@ -541,12 +539,7 @@ TEST(HEIFCodedPictures, KindsLibheifDoesNotDecodeAsMeantAreNamed) {
     const fs::path path = folder.path() / c.name;
     testing::writeUnreadHEIF(path, c.kind);
     if (c.reason) {
-      try {
-        readImageFileOrThrow(path);
-        ADD_FAILURE() << "the file was decoded";
-      } catch (const ImageFileError& error) {
-        EXPECT_STREQ(error.what(), c.reason);
-      }
+      expectRefused(path, c.reason);
       continue;
     }
     const ImagePtr image = readImageFileOrThrow(path);
@@ -581,14 +574,7 @@ TEST(HEIFCodedPictures, AGridPastLibheifsBoundIsRefusedWithItsSize) {
   const fs::path path = folder.path() / "wide.heic";
   testing::writeMisdeclaredHEIF(path, {.declaredWidth = 40000, .declaredHeight = 30000, .inGrid = true});
   setImageAllocationBudget(std::int64_t{16} << 30);
-  try {
-    readImageFileOrThrow(path);
-    ADD_FAILURE() << "the file was decoded";
-  } catch (const ImageFileError& error) {
-    EXPECT_STREQ(error.what(), "the HEIF image is larger than Pelora reads");
-  } catch (const std::exception& error) {
-    ADD_FAILURE() << error.what();
-  }
+  expectRefused(path, "the HEIF image is larger than Pelora reads");
   setImageAllocationBudget(0);
 }
 
@@ -654,12 +640,7 @@ TEST(HEIFCodedPictures, AnImageSequenceIsReadAsItsStillPictureOrNamed) {
       file.push_back(static_cast<std::uint8_t>(byte));
     const fs::path path = folder.path() / c.name;
     writeBytes(path, file);
-    try {
-      readImageFileOrThrow(path);
-      ADD_FAILURE() << "the file was decoded";
-    } catch (const ImageFileError& error) {
-      EXPECT_STREQ(error.what(), c.reason);
-    }
+    expectRefused(path, c.reason);
   }
 }
 
