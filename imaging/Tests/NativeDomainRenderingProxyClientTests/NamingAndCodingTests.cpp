@@ -19,6 +19,7 @@
 #include <vector>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Concurrency/SystemRefusal.h"
 #include "Concurrency/Threads.h"
@@ -737,29 +738,25 @@ TEST(ProxyCoding, AProxyEncodersThreadsKeepTheProcesssCores) {
   int first = 0;
   while (!CPU_ISSET(first, &process)) ++first;
   const std::string confined = std::to_string(first);
-  const auto tasks = [] {
+  const std::function<std::vector<pid_t>()> tasks = [] {
     std::vector<pid_t> found;
     for (const auto& entry : fs::directory_iterator("/proc/self/task")) found.push_back(std::stoi(entry.path().filename()));
     return found;
   };
-  // Every thread confined, and given back its cores at the end (a thread
-  // started meanwhile keeps the one core).
+  // Every thread confined, and each given back the process's cores at the
+  // end, those started meanwhile too.
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(first, &one);
-  std::vector<std::pair<pid_t, cpu_set_t>> kept;
-  for (const pid_t task : tasks()) {
-    cpu_set_t cores;
-    if (::sched_getaffinity(task, sizeof cores, &cores) != 0) continue;
-    kept.emplace_back(task, cores);
-    ::sched_setaffinity(task, sizeof one, &one);
-  }
+  const std::vector<pid_t> before = tasks();
+  for (const pid_t task : before) ::sched_setaffinity(task, sizeof one, &one);
   struct Restore {
-    std::vector<std::pair<pid_t, cpu_set_t>>& kept;
+    const std::function<std::vector<pid_t>()>& tasks;
+    const cpu_set_t& process;
     ~Restore() {
-      for (const auto& [task, cores] : kept) ::sched_setaffinity(task, sizeof cores, &cores);
+      for (const pid_t task : tasks()) ::sched_setaffinity(task, sizeof process, &process);
     }
-  } restore{kept};
+  } restore{tasks, process};
 
   testing::TemporaryDirectory temporary;
   const Bitmap bitmap = rampBitmap(1024, 768);
@@ -785,7 +782,7 @@ TEST(ProxyCoding, AProxyEncodersThreadsKeepTheProcesssCores) {
   }
   encoding.join();
   // Besides those of before, the encoding thread and the encoder's own.
-  EXPECT_GE(seen.size(), kept.size() + 2);
+  EXPECT_GE(seen.size(), before.size() + 2);
   EXPECT_TRUE(wider.empty()) << *wider.begin();
 }
 
