@@ -322,7 +322,7 @@ class CodedPictureCollector {
     // Only derived images refer to the images they are made of; an item
     // of another coding stands alone.
     if (*type == fourCC("grid") || *type == fourCC("iovl") || *type == fourCC("iden"))
-      for (const std::uint32_t source : items_.referencedBy(item, fourCC("dimg"))) visit(source, depth + 1);
+      for (const std::uint32_t source : items_.referencedBy(item, fourCC("dimg"))) visit(source, depth + 1, alpha);
     if (depth == 0) {
       for (const std::uint32_t auxiliary : items_.referringTo(item, fourCC("auxl"))) {
         const auto auxiliaryProperties = items_.properties(auxiliary);
@@ -569,7 +569,8 @@ std::vector<HEIFCodedPicture> checkHEIFCodedPictures(const std::filesystem::path
   // read here are decoded; a file whose boxes cannot be read, or that holds
   // a picture of no readable size, is damaged.
   const auto pictures = heifCodedPictures(path);
-  const char* name = path.filename().c_str();
+  const std::string filename = path.filename().string();
+  const char* name = filename.c_str();
   if (!pictures) {
     codedPictureLogger().notice("%s: the boxes that describe its images cannot be read", name);
     throw ImageFileError("the HEIF file is damaged");

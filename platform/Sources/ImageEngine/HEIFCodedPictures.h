@@ -40,9 +40,10 @@ struct HEIFSampleLayout {
 // the canvas its data gives, and `layout` the samples of the first of them
 // that tells. Either is absent when the file does not say; an item whose
 // type or properties the file does not give is listed with neither (its
-// type 0 when it has none). `alpha` marks the primary image's alpha plane;
-// `selectsLayer` an AV1 picture whose operating point (`a1op`) or layer
-// (`lsel`) is other than the whole of its layers.
+// type 0 when it has none). `alpha` marks the primary image's alpha plane
+// and the pictures it is made of; `selectsLayer` an AV1 picture whose
+// operating point (`a1op`) or layer (`lsel`) is other than the whole of its
+// layers.
 struct HEIFCodedPicture {
   std::uint32_t item = 0;
   std::uint32_t type = 0;  // "hvc1", "av01", "grid", "iovl", "iden", or another

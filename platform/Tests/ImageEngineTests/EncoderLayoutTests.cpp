@@ -184,6 +184,8 @@ TEST(EncoderLayouts, HEIFAndAVIFFilesOfDebiansEncodersAreReadAsTheirReferenceDec
        testing::markAVIFAlphaLimited},
       {"avifenc, a 2 × 2 grid", "rgb8.png", avifenc("-d 8 -y 444 --grid 2x2"), avifdec},
       {"avifenc, a 2 × 2 grid with alpha", "rgba8.png", avifenc("-d 8 -y 444 --grid 2x2"), avifdec},
+      {"avifenc, a 2 × 2 grid with alpha in limited range", "rgba8.png", avifenc("-d 8 -y 444 --grid 2x2"), avifdec,
+       testing::markAVIFAlphaLimited},
       {"avifenc, turned a quarter (irot 1)", "rgb8.png", avifenc("-d 8 -y 444 --irot 1"), heifConvert},
       {"avifenc, turned three quarters (irot 3)", "rgb8.png", avifenc("-d 8 -y 444 --irot 3"), heifConvert},
       {"avifenc, mirrored top to bottom (imir 0)", "rgb8.png", avifenc("-d 8 -y 444 --imir 0"), heifConvert},

@@ -165,28 +165,37 @@ void markAVIFAlphaLimited(const std::filesystem::path& path) {
   const auto items = HEIFItems::read(path);
   if (!items || !items->primaryItem()) throw std::runtime_error("libheif wrote a file its items cannot be read of");
   const auto alphas = items->referringTo(*items->primaryItem(), fourCC("auxl"));
-  if (alphas.size() != 1) throw std::runtime_error("libheif wrote no alpha plane");
+  if (alphas.size() != 1) throw std::runtime_error("the file has no alpha plane");
+  // The plane, or the tiles of its grid.
+  std::vector<std::uint32_t> planes = {alphas[0]};
+  if (items->itemType(alphas[0]) == fourCC("grid")) planes = items->referencedBy(alphas[0], fourCC("dimg"));
   std::vector<std::pair<std::size_t, std::size_t>> headers;  // in the file's bytes
-  for (const HEIFProperty& property : items->properties(alphas[0]).value()) {
-    if (property.type != fourCC("av1C")) continue;
-    // The property's payload lies in the file where `meta` was read from.
-    const auto at = std::search(bytes.begin(), bytes.end(), property.payload.begin(), property.payload.end());
-    if (at == bytes.end()) throw std::runtime_error("the alpha plane's configuration is not found");
-    const auto start = static_cast<std::size_t>(at - bytes.begin());
-    const std::vector<unsigned char> obus(bytes.begin() + static_cast<std::ptrdiff_t>(start + 4),
-                                          bytes.begin() + static_cast<std::ptrdiff_t>(start + property.payload.size()));
-    for (const auto& [offset, length] : av1SequenceHeaders(obus, 0)) headers.emplace_back(start + 4 + offset, length);
+  for (const std::uint32_t plane : planes) {
+    for (const HEIFProperty& property : items->properties(plane).value()) {
+      if (property.type != fourCC("av1C")) continue;
+      // The property's payload lies in the file where `meta` was read from.
+      const auto at = std::search(bytes.begin(), bytes.end(), property.payload.begin(), property.payload.end());
+      if (at == bytes.end()) throw std::runtime_error("the alpha plane's configuration is not found");
+      const auto start = static_cast<std::size_t>(at - bytes.begin());
+      const std::vector<unsigned char> obus(bytes.begin() + static_cast<std::ptrdiff_t>(start + 4),
+                                            bytes.begin() + static_cast<std::ptrdiff_t>(start + property.payload.size()));
+      for (const auto& [offset, length] : av1SequenceHeaders(obus, 0)) headers.emplace_back(start + 4 + offset, length);
+    }
+    // The item's data in one extent, after the boxes.
+    auto data = items->data(plane);
+    const auto coded = data ? data->read(0, static_cast<std::size_t>(data->size())) : std::nullopt;
+    if (!coded) throw std::runtime_error("the alpha plane's data cannot be read");
+    const auto at = std::search(bytes.begin(), bytes.end(), coded->begin(), coded->end());
+    if (at == bytes.end()) throw std::runtime_error("the alpha plane's data is not found");
+    const std::vector<unsigned char> units(coded->begin(), coded->end());
+    for (const auto& [offset, length] : av1SequenceHeaders(units, 0))
+      headers.emplace_back(static_cast<std::size_t>(at - bytes.begin()) + offset, length);
   }
-  // libheif writes the item's data in one extent, after the boxes.
-  auto data = items->data(alphas[0]);
-  const auto coded = data ? data->read(0, static_cast<std::size_t>(data->size())) : std::nullopt;
-  if (!coded) throw std::runtime_error("the alpha plane's data cannot be read");
-  const auto at = std::search(bytes.begin(), bytes.end(), coded->begin(), coded->end());
-  if (at == bytes.end()) throw std::runtime_error("the alpha plane's data is not found");
-  const std::vector<unsigned char> units(coded->begin(), coded->end());
-  for (const auto& [offset, length] : av1SequenceHeaders(units, 0))
-    headers.emplace_back(static_cast<std::size_t>(at - bytes.begin()) + offset, length);
   if (headers.empty()) throw std::runtime_error("the alpha plane has no sequence header");
+  // A header found twice (the tiles share their configuration) is marked
+  // once.
+  std::sort(headers.begin(), headers.end());
+  headers.erase(std::unique(headers.begin(), headers.end()), headers.end());
   for (const auto& [offset, length] : headers) {
     const auto bit = av1ColorRangeBit(std::span(bytes).subspan(offset, length));
     if (!bit) throw std::runtime_error("the alpha plane's sequence header has no range flag");

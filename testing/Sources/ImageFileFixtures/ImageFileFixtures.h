@@ -162,9 +162,10 @@ struct HEICFixture {
 };
 void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture);
 
-// Marks the AV1 alpha plane of an AVIF as coded in limited range
-// (`color_range` 0 in each of its sequence headers, in `av1C` and in its
-// data), its samples left as they are: no Debian encoder writes one.
+// Marks the AV1 alpha plane of an AVIF (or its grid's tiles) as coded in
+// limited range (`color_range` 0 in each of its sequence headers, in `av1C`
+// and in its data), its samples left as they are: no Debian encoder writes
+// one.
 void markAVIFAlphaLimited(const std::filesystem::path& path);
 
 // A HEIF of one flat grey picture of `encodedWidth` × `encodedHeight`
