@@ -389,11 +389,17 @@ std::string heifUnreadKindReason(const std::filesystem::path& path, const std::s
   return "the " + kindName(path) + " image is of a kind Pelora does not read (" + kind + ")";
 }
 
-std::uint64_t heifHeldHalfBytesPerPixel(const HEIFSampleLayout& layout, std::uint64_t bytesPerPixel) {
-  static constexpr std::uint64_t kHalfSamples[] = {2, 3, 4, 6};
-  const std::uint64_t halfSamples = kHalfSamples[std::clamp(layout.chromaFormat, 0, 3)];
-  const std::uint64_t sampleBytes = layout.bitDepth > 8 ? 2 : 1;
-  return halfSamples * sampleBytes + 4 * bytesPerPixel;
+std::uint64_t heifHeldHalfBytesPerPixel(const HEIFSampleLayout& image, bool alpha, HEIFDecoder decoder,
+                                        const HEIFSampleLayout& picture, std::uint64_t bytesPerPixel) {
+  const auto halfSamples = [](const HEIFSampleLayout& layout) {
+    static constexpr std::uint64_t kHalfSamples[] = {2, 3, 4, 6};
+    return kHalfSamples[std::clamp(layout.chromaFormat, 0, 3)];
+  };
+  const auto sampleBytes = [](const HEIFSampleLayout& layout) -> std::uint64_t { return layout.bitDepth > 8 ? 2 : 1; };
+  const std::uint64_t converted = image.bitDepth > 8 ? 3 : 2;
+  const std::uint64_t planes = (halfSamples(image) + (alpha ? 2 : 0)) * sampleBytes(image) + 2 * converted * bytesPerPixel;
+  const std::uint64_t share = decoder == HEIFDecoder::av1 ? 5 : decoder == HEIFDecoder::hevc ? 2 : 0;
+  return std::max(planes, share * halfSamples(picture) * sampleBytes(picture));
 }
 
 namespace {
@@ -578,12 +584,22 @@ std::vector<HEIFCodedPicture> checkHEIFCodedPictures(const std::filesystem::path
   // A kind libheif would refuse, or decode otherwise than the file means,
   // is named before anything else is judged of it.
   if (const auto kind = heifUnreadKind(*pictures, false)) throw ImageFileError(heifUnreadKindReason(path, *kind));
-  // A grid or an overlay is decoded into planes of its canvas's size, in
-  // the layout of the pictures it is made of.
-  std::optional<HEIFSampleLayout> widest;
-  for (const HEIFCodedPicture& picture : *pictures)
-    if (picture.layout && (!widest || heifHeldHalfBytesPerPixel(*picture.layout, 0) > heifHeldHalfBytesPerPixel(*widest, 0)))
-      widest = picture.layout;
+  // The image's planes: the fullest chroma and the deepest samples of its
+  // coded pictures (a grid's or an overlay's canvas takes those of the
+  // pictures it is made of), the widest libheif decodes, 4:4:4 of 16 bits,
+  // for one whose stream does not tell.
+  constexpr HEIFSampleLayout kWidest{16, 3, {}};
+  HEIFSampleLayout image{8, 0, {}};
+  bool anyCoded = false, alpha = false;
+  for (const HEIFCodedPicture& picture : *pictures) {
+    alpha = alpha || picture.alpha;
+    if (!isCoded(picture.type)) continue;
+    anyCoded = true;
+    const HEIFSampleLayout layout = picture.layout.value_or(kWidest);
+    image.bitDepth = std::max(image.bitDepth, layout.bitDepth);
+    if (!picture.alpha) image.chromaFormat = std::max(image.chromaFormat, layout.chromaFormat);
+  }
+  if (!anyCoded) image = kWidest;
   for (const HEIFCodedPicture& picture : *pictures) {
     // An identity is decoded as the image it refers to, checked on its own.
     if (picture.type == fourCC("iden")) continue;
@@ -616,11 +632,11 @@ std::vector<HEIFCodedPicture> checkHEIFCodedPictures(const std::filesystem::path
                                   static_cast<unsigned long long>(picture.declared->height));
       throw ImageFileError("the HEIF file is damaged; its coded picture is larger than the image it declares");
     }
-    // Where the stream does not tell its layout, the widest libheif
-    // decodes: 4:4:4 of 16-bit samples.
-    const HEIFSampleLayout layout =
-        picture.layout ? *picture.layout : widest && isCanvas(picture.type) ? *widest : HEIFSampleLayout{16, 3, {}};
-    checkedDecodeBytes(coded.width, coded.height, bytesPerPixel, heifHeldHalfBytesPerPixel(layout, bytesPerPixel));
+    const HEIFDecoder decoder = picture.type == fourCC("hvc1")   ? HEIFDecoder::hevc
+                                : picture.type == fourCC("av01") ? HEIFDecoder::av1
+                                                                 : HEIFDecoder::none;
+    checkedDecodeBytes(coded.width, coded.height, bytesPerPixel,
+                       heifHeldHalfBytesPerPixel(image, alpha, decoder, picture.layout.value_or(kWidest), bytesPerPixel));
   }
   return *pictures;
 }

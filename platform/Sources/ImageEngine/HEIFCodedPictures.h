@@ -73,16 +73,34 @@ std::optional<std::string> heifUnreadKind(const std::vector<HEIFCodedPicture>& p
 // a kind Pelora does not read (layered images)".
 std::string heifUnreadKindReason(const std::filesystem::path& path, const std::string& kind);
 
-// The bytes a decode by libheif holds at once for a coded picture of
-// `layout` whose image has pixels of `bytesPerPixel`: its decoded planes,
-// the interleaved picture libheif converts them to and the copy of that
-// the reader keeps,
+// The decoder of a picture: none for a grid or an overlay, whose pictures
+// are decoded one at a time into its canvas.
+enum class HEIFDecoder { none, hevc, av1 };
+
+// The bytes a decode by libheif holds at once, a pixel of one of the
+// pictures it decodes, for an image of planes of `image` (with an alpha
+// plane or not) made into pixels of `bytesPerPixel`: the planes of colour
+// and alpha, the pictures libheif converts them to and the reader's copy;
+// and, while a picture of `picture` is decoded, its decoder's own picture
+// and working data beside libheif's planes:
 //
-//   held(p) = samples(p) × ⌈depth / 8⌉ + 2 × bytesPerPixel   a pixel,
-//   samples = 1, 1.5, 2, 3 for monochrome, 4:2:0, 4:2:2, 4:4:4,
+//   held = max(S × B + k × O,  d × Sp × B)   a pixel, in halves of a byte
+//   S  = 1, 1.5, 2, 3 samples for monochrome, 4:2:0, 4:2:2, 4:4:4 planes
+//        of the image, and 1 more for its alpha plane; Sp the picture's own
+//   B  = ⌈depth / 8⌉ bytes a sample, O = bytesPerPixel
+//   k  = 2: libheif's interleaved picture and the reader's copy; 3 for
+//        samples deeper than 8 bits, which libheif converts through a
+//        planar picture first
+//   d  = 2 for HEVC (libde265's picture beside libheif's), 5 for AV1
+//        (dav1d's picture, its coefficients of twice a sample's bytes and
+//        its data of every block), 0 for none
 //
-// in halves of a byte (an odd count for 4:2:0 of one byte a sample).
-std::uint64_t heifHeldHalfBytesPerPixel(const HEIFSampleLayout& layout, std::uint64_t bytesPerPixel);
+// An upper bound of what libheif 1.15 was seen to hold for pictures of 64
+// megapixels: 8-bit 4:2:0 HEVC 6.0 bytes a pixel (the bound 7.5), 10-bit
+// 4:2:0 HEVC with alpha 24.5 (29), 8-bit 4:4:4 AV1 12.8 (15), 10-bit
+// 4:4:4 AV1 24.8 (30).
+std::uint64_t heifHeldHalfBytesPerPixel(const HEIFSampleLayout& image, bool alpha, HEIFDecoder decoder,
+                                        const HEIFSampleLayout& picture, std::uint64_t bytesPerPixel);
 
 // Refuses, before libheif decodes it, a file whose primary image libheif
 // does not decode as it is meant ("the HEIF image is of a kind Pelora does

@@ -59,10 +59,7 @@ std::uint64_t imageAllocationLimit(std::uint64_t bytesPerPixel);
 // in-memory cache budget in force.
 void setImageAllocationBudget(std::int64_t bytes);
 
-// Sets the pixels allowed whatever the budget, 512 million until then. The
-// fuzz drivers allow far fewer, so that the many inputs claiming large
-// pictures are refused before their decodes take the machine's memory and
-// time, and an allocation larger than that bound stands out.
+// Sets the pixels allowed whatever the budget, 512 million until then.
 void setImageAllocationPixelsAllowed(std::uint64_t pixels);
 
 // width × height × bytesPerPixel, when it is within the limit; throws

@@ -503,11 +503,67 @@ TEST(HEIFCodedPictures, ADecodeIsHeldToTheLimitWithItsPlanesAndCopies) {
   const auto pictures = checkHEIFCodedPictures(path, 3);
   ASSERT_EQ(pictures.size(), 1u);
   EXPECT_EQ(pictures[0].layout, (HEIFSampleLayout{8, 1, std::nullopt}));
-  EXPECT_EQ(heifHeldHalfBytesPerPixel(*pictures[0].layout, 3), 15u);
-  // Deeper samples and fuller chroma hold more: 4:4:4 of 10 bits, RGBA of
-  // 16, 6 + 16 bytes.
-  EXPECT_EQ(heifHeldHalfBytesPerPixel({10, 3, true}, 8), 44u);
-  EXPECT_EQ(heifHeldHalfBytesPerPixel({8, 0, true}, 1), 6u);
+}
+
+// The bound of what a decode holds is at least what libheif 1.15 was seen
+// to hold, in bytes a pixel of pictures of 64 megapixels, for the layouts
+// of heif-enc and avifenc: an alpha plane, deeper samples (which libheif
+// converts through a planar picture) and dav1d's working data each hold
+// more than the planes and the two interleaved copies alone.
+TEST(HEIFCodedPictures, WhatADecodeHoldsIsBoundedForEveryLayout) {
+  using D = HEIFDecoder;
+  struct Case {
+    const char* what;
+    HEIFSampleLayout layout;
+    bool alpha;
+    D decoder;
+    std::uint64_t bytesPerPixel;
+    double seen;
+  };
+  const Case cases[] = {
+      {"HEVC 8-bit 4:2:0", {8, 1, {}}, false, D::hevc, 3, 6.0},
+      {"HEVC 8-bit 4:4:4 with alpha", {8, 3, {}}, true, D::hevc, 4, 8.5},
+      {"HEVC 10-bit 4:2:0", {10, 1, {}}, false, D::hevc, 6, 18.0},
+      {"HEVC 10-bit 4:2:0 with alpha", {10, 1, {}}, true, D::hevc, 8, 24.5},
+      {"HEVC 10-bit 4:4:4 with alpha", {10, 3, {}}, true, D::hevc, 8, 24.5},
+      {"AV1 8-bit 4:2:0", {8, 1, {}}, false, D::av1, 3, 6.8},
+      {"AV1 8-bit 4:2:0 with alpha", {8, 1, {}}, true, D::av1, 4, 8.2},
+      {"AV1 8-bit 4:4:4", {8, 3, {}}, false, D::av1, 3, 12.8},
+      {"AV1 10-bit 4:2:0 with alpha", {10, 1, {}}, true, D::av1, 8, 24.2},
+      {"AV1 10-bit 4:4:4", {10, 3, {}}, false, D::av1, 6, 24.8},
+      {"AV1 12-bit 4:4:4 with alpha", {12, 3, {}}, true, D::av1, 8, 24.8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint64_t held = heifHeldHalfBytesPerPixel(c.layout, c.alpha, c.decoder, c.layout, c.bytesPerPixel);
+    EXPECT_GE(held / 2.0, c.seen);
+    // A canvas's decoders hold a picture of one of its tiles at a time.
+    EXPECT_LE(heifHeldHalfBytesPerPixel(c.layout, c.alpha, D::none, c.layout, c.bytesPerPixel), held);
+  }
+  // 8-bit 4:2:0 into RGB: its planes, libheif's RGB and the reader's copy.
+  EXPECT_EQ(heifHeldHalfBytesPerPixel({8, 1, {}}, false, D::hevc, {8, 1, {}}, 3), 15u);
+}
+
+// The alpha plane's samples count with the colour's: a 128 × 96 HEIC of
+// 8-bit 4:2:0 with alpha into RGBA holds 2.5 + 2 × 4 bytes a pixel, over a
+// limit that would take its colour planes alone (9.5 bytes a pixel).
+TEST(HEIFCodedPictures, AnAlphaPlaneCountsAgainstTheLimit) {
+  testing::TemporaryDirectory folder;
+  const fs::path path = folder.path() / "alpha.heic";
+  testing::writeHEIC(path, {.width = 128, .height = 96, .quadrantAlpha = std::array<std::uint8_t, 4>{255, 128, 64, 0}});
+  const auto pictures = heifCodedPictures(path);
+  ASSERT_TRUE(pictures);
+  ASSERT_EQ(pictures->size(), 2u) << describe(*pictures);
+  EXPECT_EQ((*pictures)[0].layout, (HEIFSampleLayout{8, 1, std::nullopt}));
+  EXPECT_TRUE((*pictures)[1].alpha);
+  struct Restore {
+    ~Restore() { setImageAllocationPixelsAllowed(512'000'000); }
+  } restore;
+  // Limits of 128 × 96 × 10 and × 11 bytes.
+  setImageAllocationPixelsAllowed(128 * 96 * 10 / 4);
+  EXPECT_THROW(checkHEIFCodedPictures(path, 4), ImageAllocationError);
+  setImageAllocationPixelsAllowed(128 * 96 * 11 / 4);
+  EXPECT_NO_THROW(checkHEIFCodedPictures(path, 4));
 }
 
 // Sound files of kinds libheif decodes otherwise than meant, or not at all,
