@@ -22,9 +22,16 @@ using RunOnNodeMask = int (*)(bitmask*);
 
 RunOnNodeMask libnumaRunOnNodeMask() {
   static const RunOnNodeMask run = [] {
-    // libnuma's current version of it, else whichever it has.
-    void* found = ::dlvsym(RTLD_NEXT, "numa_run_on_node_mask", "libnuma_1.2");
-    if (found == nullptr) found = ::dlsym(RTLD_NEXT, "numa_run_on_node_mask");
+    // libnuma's current version of it, else whichever it has: among the
+    // libraries the program was linked with, else in the libnuma a library
+    // loaded for itself (a plugin's), which the program does not see.
+    const auto find = [](void* in) {
+      void* found = ::dlvsym(in, "numa_run_on_node_mask", "libnuma_1.2");
+      return found != nullptr ? found : ::dlsym(in, "numa_run_on_node_mask");
+    };
+    void* found = find(RTLD_NEXT);
+    if (found == nullptr)
+      if (void* libnuma = ::dlopen("libnuma.so.1", RTLD_LAZY | RTLD_NOLOAD)) found = find(libnuma);
     return reinterpret_cast<RunOnNodeMask>(found);
   }();
   return run;
