@@ -33,13 +33,30 @@ int memoryFile() {
 // does not let the peak be lowered to it (the budget is then not held).
 std::int64_t residentBefore = -1;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+// The budget as the resident memory shows it: under AddressSanitizer with
+// its shadow (an eighth of the memory) and its quarantine (256 MB, unless
+// ASAN_OPTIONS sets another).
+constexpr std::uint64_t kMeasuredBudget =
+    kFuzzMemoryBudget + (kAddressSanitizer ? kFuzzMemoryBudget / 8 + (std::uint64_t{256} << 20) : 0);
+
 void holdToBudget() {
   if (residentBefore < 0) return;
   const std::int64_t peak = testing::peakResidentMemory();
-  if (peak <= 0 || static_cast<std::uint64_t>(peak - std::min(peak, residentBefore)) <= kFuzzMemoryBudget) return;
+  if (peak <= 0 || static_cast<std::uint64_t>(peak - std::min(peak, residentBefore)) <= kMeasuredBudget) return;
   std::fprintf(stderr, "== Fuzz: the read took %lld MB at its peak above the %lld MB held before it, more than the %llu MB budget\n",
                static_cast<long long>((peak - residentBefore) >> 20), static_cast<long long>(residentBefore >> 20),
-               static_cast<unsigned long long>(kFuzzMemoryBudget >> 20));
+               static_cast<unsigned long long>(kMeasuredBudget >> 20));
   std::abort();
 }
 

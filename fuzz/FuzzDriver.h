@@ -7,9 +7,11 @@
 // decoded here too, and each input's read is held to a budget of memory: a
 // read whose peak resident memory rises more than `kFuzzMemoryBudget` above
 // what the process held before it ends the process with its figures, and
-// the input is kept as a crash. A sound read of the largest image the
-// readers allow stays within it; a small file that takes the machine's
-// memory does not.
+// the input is kept as a crash. The budget is that of the largest image of
+// integer pixels the readers allow, which a small file that takes the
+// machine's memory passes. Under AddressSanitizer the resident memory also
+// holds its shadow of what the read touched and the blocks the read freed,
+// kept in its quarantine: the measure allows for both.
 #pragma once
 
 #include <cstddef>
