@@ -910,12 +910,6 @@ TEST_F(PortraitHEICsTest, PortraitHEICsStoredTurnedTwiceAreReadAgainByTheNextRun
             1);
 }
 
-// Photos whose orientation is written only in XMP (a PNG and an AVIF, as
-// some editors leave them), a phone's HEIC turned by its container (its
-// rotation listed after its size, as phones list it) and a JPEG whose EXIF
-// Orientation and XMP one differ: each is stored with the orientation its
-// picture is drawn with and the size it is drawn in, renders so, and the
-// folder index reads the record the import stored.
 // Image sequences: an AVIF sequence holding a still picture (as libavif
 // writes them) is imported and processed as that picture; AVIF and HEIF
 // sequences of a track alone are named.
@@ -952,6 +946,12 @@ TEST_F(ImportEngineRoadsTest, ImageSequencesAreImportedAsTheirStillPictureOrName
                      }));
 }
 
+// Photos whose orientation is written only in XMP (a PNG and an AVIF, as
+// some editors leave them), a phone's HEIC turned by its container (its
+// rotation listed after its size, as phones list it) and a JPEG whose EXIF
+// Orientation and XMP one differ: each is stored with the orientation its
+// picture is drawn with and the size it is drawn in, renders so, and the
+// folder index reads the record the import stored.
 TEST_F(ImportEngineRoadsTest, EachPhotoIsStoredWithTheOrientationItsPictureIsDrawnWith) {
   const fs::path folder = scratch.path / "Turned";
   fs::create_directories(folder);
