@@ -169,6 +169,7 @@ TEST(EncoderLayouts, HEIFAndAVIFFilesOfDebiansEncodersAreReadAsTheirReferenceDec
       {"heif-enc AVIF, 8-bit 4:2:0", "rgb8.png", heifEnc("-A"), avifdec},
       // heif-enc's deeper AVIF ends in libaom's assertion (libheif 1.15).
       {"heif-enc AVIF, 8-bit 4:4:4", "rgb8.png", heifEnc("-A -p chroma=444"), avifdec},
+      {"heif-enc AVIF, 8-bit with alpha", "rgba8.png", heifEnc("-A"), avifdec},
       {"avifenc, 8-bit 4:2:0", "rgb8.png", avifenc("-d 8 -y 420"), avifdec},
       {"avifenc, 8-bit 4:4:4", "rgb8.png", avifenc("-d 8 -y 444"), avifdec},
       {"avifenc, 8-bit 4:2:0 limited range", "rgb8.png", avifenc("-d 8 -y 420 -r limited"), avifdec},
