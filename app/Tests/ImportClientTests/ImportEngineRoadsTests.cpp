@@ -603,6 +603,9 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
   // A HEIC whose coded picture is far larger than the 64 × 48 it declares.
   testing::writeMisdeclaredHEIF(folder / "coded.heic", {.declaredWidth = 64, .declaredHeight = 48,
                                                         .codedWidth = 2048, .codedHeight = 1536});
+  // A HEIC of a few hundred bytes whose coded image declares no size, and
+  // codes 16384 × 12288.
+  testing::writeMisdeclaredHEIF(folder / "it8.heic", {.codedWidth = 16384, .codedHeight = 12288, .declaresSize = false});
   // A TIFF cut before its directory (libtiff's messages name the file by its
   // path), and one whose directory comes first and whose strip is cut.
   testing::TIFFFixture tiff8;
@@ -662,6 +665,7 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
       {"cut.heic", "the HEIF file ends before its image data does"},
       {"header.heic", "the HEIF file ends before its image data does"},
       {"coded.heic", "the HEIF file is damaged; its coded picture is larger than the image it declares"},
+      {"it8.heic", "the HEIF file is damaged; an image in it does not declare its size"},
       {"cut.tif", "the TIFF file ends before its image data does"},
       {"strip.tif", "the TIFF file ends before its image data does"},
       {"IMG.BMP", "the file is a BMP image, a kind Pelora does not read"},
@@ -957,6 +961,42 @@ TEST_F(PortraitHEICsTest, PortraitHEICsStoredTurnedTwiceAreReadAgainByTheNextRun
   EXPECT_EQ(std::count(lines.begin(), lines.end(),
                        std::string("3 HEIF photos whose information was read turned twice are read again")),
             1);
+}
+
+// Image sequences: an AVIF sequence holding a still picture (as libavif
+// writes them) is imported and processed as that picture; AVIF and HEIF
+// sequences of a track alone are named.
+TEST_F(ImportEngineRoadsTest, ImageSequencesAreImportedAsTheirStillPictureOrNamed) {
+  const fs::path folder = scratch.path / "Sequences";
+  fs::create_directories(folder);
+  const std::string track("\0\0\0\x10moov\0\0\0\x08free", 16);
+  testing::writeHEIC(folder / "still.avifs", {.width = 64, .height = 48, .codec = testing::HEICFixture::Codec::av1});
+  {
+    std::fstream file(folder / "still.avifs", std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(8);
+    file << "avis";
+    file.seekp(0, std::ios::end);
+    file << track;
+  }
+  const auto trackAlone = [&](const char* name, const std::string& brand) {
+    std::ofstream(folder / name, std::ios::binary)
+        << std::string("\0\0\0\x18" "ftyp", 8) << brand << std::string(4, '\0') << brand << "iso8" << track
+        << std::string("\0\0\0\x0C" "mdat\x01\x02\x03\x04", 12);
+  };
+  trackAlone("track.avifs", "avis");
+  trackAlone("track.heics", "msf1");
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  const std::string failed = "processingFailed: The file could not be read as an image: ";
+  EXPECT_EQ(items(), (std::map<std::string, std::string>{
+                         {"still.avifs", "processed"},
+                         {"track.avifs", failed + "the file is an AVIF image sequence without a still picture, a kind "
+                                                  "Pelora does not read."},
+                         {"track.heics", failed + "the file is a HEIF image sequence without a still picture, a kind "
+                                                  "Pelora does not read."},
+                     }));
 }
 
 // Photos whose orientation is written only in XMP (a PNG and an AVIF, as

@@ -1257,7 +1257,13 @@ ImagePtr readHEIF(const std::filesystem::path& path) {
   const std::uint64_t pixelBytes = bytesPerPixel(formatFor(alpha ? 4 : 3, deep));
   checkedImageBytes(static_cast<std::uint32_t>(std::max(heif_image_handle_get_width(handle.get()), 0)),
                     static_cast<std::uint32_t>(std::max(heif_image_handle_get_height(handle.get()), 0)), pixelBytes);
-  checkHEIFCodedPictures(path, pixelBytes);
+  const std::vector<HEIFCodedPicture> pictures = checkHEIFCodedPictures(path, pixelBytes);
+  // An alpha plane coded in limited range (16...235 of 255, scaled to its
+  // depth), which libheif hands on as it is, is expanded to full range as
+  // the colour planes are: AV1 says so in its sequence header.
+  const bool limitedAlpha = alpha && std::any_of(pictures.begin(), pictures.end(), [](const HEIFCodedPicture& p) {
+    return p.alpha && p.layout && p.layout->fullRange == false;
+  });
   const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                   : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
   // libheif's HEVC decoder starts a worker thread of its own and, were the
@@ -1281,20 +1287,30 @@ ImagePtr readHEIF(const std::filesystem::path& path) {
   const int channels = alpha ? 4 : 3;
   Bitmap bitmap(formatFor(channels, deep), width, height);
   const int bitsInFile = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
+  // Limited range of `bitsInFile` bits: black at 16 × 2^(bits − 8), white
+  // at 235 × 2^(bits − 8); expanded, clamped, it spans 0 ... 2^bits − 1.
+  const double maximum = (1 << bitsInFile) - 1;
+  const double limitedBlack = 16.0 * (1 << (bitsInFile - 8)), limitedSpan = 219.0 * (1 << (bitsInFile - 8));
+  const auto fullAlpha = [&](double v) { return std::clamp((v - limitedBlack) * maximum / limitedSpan, 0.0, maximum); };
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* source = pixels + static_cast<std::size_t>(y) * stride;
     std::byte* target = bitmap.mutableView().row(y);
     if (!deep) {
       std::memcpy(target, source, static_cast<std::size_t>(width) * channels);
+      if (limitedAlpha) {
+        auto* out = reinterpret_cast<std::uint8_t*>(target);
+        for (int x = 0; x < width; ++x) out[4 * x + 3] = static_cast<std::uint8_t>(fullAlpha(out[4 * x + 3]) + 0.5);
+      }
       continue;
     }
     // Scale the file's bit depth to the full 16-bit range.
-    const double scale = 65535.0 / ((1 << bitsInFile) - 1);
+    const double scale = 65535.0 / maximum;
     auto* out = reinterpret_cast<std::uint16_t*>(target);
     for (int i = 0; i < width * channels; ++i) {
       std::uint16_t v;
       std::memcpy(&v, source + 2 * i, 2);
-      out[i] = static_cast<std::uint16_t>(v * scale + 0.5);
+      const double value = limitedAlpha && i % 4 == 3 ? fullAlpha(v) : v;
+      out[i] = static_cast<std::uint16_t>(value * scale + 0.5);
     }
   }
   const AlphaMode mode =
@@ -1328,12 +1344,70 @@ bool boxesEndPastFile(const std::filesystem::path& path) {
   return false;
 }
 
+// Whether an ISO base media file holds a top-level box of `type`.
+bool holdsTopLevelBox(const std::filesystem::path& path, std::string_view type) {
+  std::error_code error;
+  const std::uint64_t size = std::filesystem::file_size(path, error);
+  File file(std::fopen(path.c_str(), "rb"));
+  if (error || !file) return false;
+  std::uint64_t at = 0;
+  for (int boxes = 0; at + 8 <= size && boxes < 4096; ++boxes) {
+    std::string header(16, '\0');
+    if (::fseeko(file.get(), static_cast<off_t>(at), SEEK_SET) != 0) return false;
+    header.resize(std::fread(header.data(), 1, header.size(), file.get()));
+    if (header.size() < 8) return false;
+    if (std::string_view(header).substr(4, 4) == type) return true;
+    std::uint64_t boxSize = numberAt(header, 0, 4, true);
+    if (boxSize == 1 && header.size() == 16) boxSize = numberAt(header, 8, 8, true);
+    if (boxSize < 8 || boxSize > size - at) return false;
+    at += boxSize;
+  }
+  return false;
+}
+
+// The image sequence (a track of pictures in `moov`) a file whose brands
+// name one holds without a still picture, as a sentence names it; nothing
+// for any other file.
+std::optional<std::string> stillessSequenceReason(const std::filesystem::path& path) {
+  const std::string head = leadingBytes(path, kImageSignatureBytes);
+  const std::vector<std::string_view> brands = isoMediaBrands(head);
+  const auto has = [&](std::initializer_list<std::string_view> wanted) {
+    return std::any_of(wanted.begin(), wanted.end(), [&](std::string_view brand) {
+      return std::find(brands.begin(), brands.end(), brand) != brands.end();
+    });
+  };
+  const bool avif = has({"avis"}), heif = has({"msf1", "hevc", "hevx", "hevs", "hevm"});
+  if ((!avif && !heif) || holdsTopLevelBox(path, "meta") || !holdsTopLevelBox(path, "moov")) return std::nullopt;
+  return std::string("the file is ") + (avif ? "an AVIF" : "a HEIF") +
+         " image sequence without a still picture, a kind Pelora does not read";
+}
+
 // A HEIF file read, its failures said in our words.
 ImagePtr readHEIFFile(const std::filesystem::path& path) {
   try {
     return readHEIF(path);
   } catch (const HEIFFailure& failure) {
     logger().notice("%s: libheif: %s", path.filename().c_str(), failure.what());
+    if (auto reason = stillessSequenceReason(path)) throw ImageFileError(*reason);
+    // libheif fails on sound images of kinds it does not decode: codings
+    // other than HEVC and AV1 (it takes their items for missing ones), and
+    // derived images (`iden`) of the forms it lacks. Those are named rather
+    // than called damaged; a file cut short, or one whose decode tree names
+    // an item the file lacks, is not of them.
+    if (const auto pictures = heifCodedPictures(path)) {
+      const bool structural = (failure.code == heif_error_Invalid_input || failure.code == heif_error_Unsupported_feature) &&
+                              failure.subcode != heif_suberror_End_of_data && !boxesEndPastFile(path) &&
+                              std::none_of(pictures->begin(), pictures->end(),
+                                           [](const HEIFCodedPicture& picture) { return picture.type == 0; });
+      if (const auto kind = heifUnreadKind(*pictures, structural)) throw ImageFileError(heifUnreadKindReason(path, *kind));
+    }
+    // libheif refuses a picture past its own bound of a side (32768 × 32768
+    // pixels) as it reads the file, before the checks of the pictures' sizes
+    // here have run: those say what is too large, and how much.
+    if (failure.subcode == heif_suberror_Security_limit_exceeded) {
+      checkHEIFCodedPictures(path, bytesPerPixel(PixelFormat::rgb8));
+      throw ImageFileError("the HEIF image is larger than Pelora reads");
+    }
     switch (failure.code) {
       case heif_error_Memory_allocation_error:
         throw std::bad_alloc();

@@ -178,6 +178,9 @@ const std::vector<ImageKind>& imageKinds() {
       {"public.heif", {kHEIFStandard}, {"heif", "hif"}, "image/heif", "HEIF", "a", D::heif, isHEIF},
       {"public.heics", {kHEIFStandard}, {"heics"}, "image/heic-sequence", "HEIF", "a", D::heif},
       {"public.avif", {kHEIFStandard}, {"avif"}, "image/avif", "AVIF", "an", D::heif, isAVIF},
+      // An AVIF image sequence: read as its still picture where it holds
+      // one, as a HEIF sequence is.
+      {"public.avifs", {kHEIFStandard}, {"avifs"}, "image/avif-sequence", "AVIF", "an", D::heif},
       {"com.compuserve.gif", {"public.image"}, {"gif"}, "image/gif", "GIF", "a", D::none, isGIF},
       {"org.webmproject.webp", {"public.image"}, {"webp"}, "image/webp", "WebP", "a", D::none, isWebP},
       {"com.microsoft.bmp", {"public.image"}, {"bmp"}, "image/bmp", "BMP", "a", D::none, isBMP},

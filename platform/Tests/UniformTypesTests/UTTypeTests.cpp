@@ -15,7 +15,7 @@ TEST(UTType, ExtensionsMapToTypesCaseInsensitively) {
       {"tif", "public.tiff"}, {"xmp", "com.adobe.xmp"}, {"XML", "public.xml"},
       {"peloralook", "co.sorvanel.pelora.look"}, {"raw", "com.panasonic.raw-image"},
       {"CUBE", "org.quorvane.PhotoEditor.cube"}, {"sqlite", "org.sqlite.sqlite3"}, {"MPO", "public.mpo-image"},
-      {"avif", "public.avif"}, {"BMP", "com.microsoft.bmp"},
+      {"avif", "public.avif"}, {"BMP", "com.microsoft.bmp"}, {"avifs", "public.avifs"}, {"HEICS", "public.heics"},
   };
   for (const auto& [extension, identifier] : cases)
     EXPECT_EQ(UTType::fromFilenameExtension(extension), UTType(identifier)) << extension;
