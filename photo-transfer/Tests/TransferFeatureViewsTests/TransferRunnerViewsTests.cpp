@@ -180,6 +180,16 @@ TEST(TransferEntryViewTest, ARowShowsItsFileCopiesAndFailure) {
                                                              {"Mirror/IMG_1.RAF", true, "A different file is already there"},
                                                              {"Mirror/b/IMG_1.RAF", false, ""}}));
 
+  // Kept beside another photo of its name: the thumbnail is its own copy.
+  const TransferEntryView beside(deliveryOf(runnerFileAt(5), Verdict::incomplete(),
+                                            {copyIn(first, "IMG_5.RAF", Outcome::differentFile()),
+                                             copyIn(first, "IMG_5 2.RAF", Outcome::created())}),
+                                 false);
+  EXPECT_EQ(beside.thumbnailURL()->absoluteString(), "file:///media/jo/Backup/Photos/IMG_5%202.RAF");
+  EXPECT_EQ(beside.destinationLines(),
+            (std::vector<TransferEntryView::DestinationLine>{{"Photos/IMG_5.RAF", true, "A different file is already there"},
+                                                             {"Photos/IMG_5 2.RAF", false, ""}}));
+
   // A full disk names the destination that is full.
   const TransferEntryView full(
       deliveryOf(runnerFileAt(4), Verdict::incomplete(),
