@@ -145,6 +145,17 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
     return result;
   };
 
+  // What the scan could not examine cannot be copied; it is told with the
+  // run's other failures.
+  for (const UnreadableFile& unreadable : survey.unreadable) {
+    if (isCancelled()) return finish(TransferRunStatus::cancelled);
+    emit(TransferEvent::started(unreadable.file));
+    FileDelivery delivery = FileDelivery::of(
+        unreadable.file, FileCopyError::sourceUnreadable(unreadable.file.url(), unreadable.reason), opening);
+    result.deliveries.push_back(delivery);
+    emit(TransferEvent::finished(std::move(delivery)));
+  }
+
   for (const SourceFile& file : survey.included) {
     if (isCancelled()) return finish(TransferRunStatus::cancelled);
     emit(TransferEvent::started(file));

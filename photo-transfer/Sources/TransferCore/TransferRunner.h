@@ -53,6 +53,9 @@ class TransferRunner {
   //     and `opened` sent; then the staging leftovers of copies cut off by
   //     an earlier process are removed from under the roots (only files
   //     older than every run of this process still going).
+  //   - The survey's unreadable files come first, each `started` and
+  //     `finished` as failed (`sourceUnreadable` with its reason) without
+  //     a copy.
   //   - Before each file, a cancelled task ends the run `cancelled`.
   //   - Each file: `started`; its path from the placement (a failure is the
   //     file's `templateInputsFailed`, or `templateRefused` when the template
