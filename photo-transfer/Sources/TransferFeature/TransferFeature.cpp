@@ -1,5 +1,6 @@
 #include "TransferFeature/TransferFeature.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "Dependencies/BuiltinDependencies.h"
@@ -107,7 +108,11 @@ Effect<TransferAction> runnerSaid(TransferFeature::State& state, const TransferR
         if constexpr (std::is_same_v<M, D::didOpen>) {
           return tellTransferDelegate(TransferFeature::Delegate::didBeginTransfer{m.opening, m.survey});
         } else if constexpr (std::is_same_v<M, D::didDeliver>) {
-          state.runner = std::nullopt;
+          // A run that left files behind stays on screen, telling which and
+          // why, until the photographer closes it.
+          const auto& files = m.delivery.deliveries;
+          if (std::none_of(files.begin(), files.end(), [](const FileDelivery& f) { return f.needsAttention(); }))
+            state.runner = std::nullopt;
           return tellTransferDelegate(TransferFeature::Delegate::didFinishTransfer{m.delivery});
         } else if constexpr (std::is_same_v<M, D::didFailToRecord>) {
           return tellTransferDelegate(TransferFeature::Delegate::didFailToRecord{m.failure});

@@ -110,7 +110,8 @@ struct TransferFeature {
       SourceSurvey survey;
       PELORA_CASE(didBeginTransfer, "didBeginTransfer", opening, survey)
     };
-    // The run ended; the runner is already gone.
+    // The run was delivered. The runner is gone, unless some file needs
+    // attention: then it stays, finished, until it is dismissed.
     struct didFinishTransfer {
       TransferDelivery delivery;
       PELORA_UNLABELLED_CASE(didFinishTransfer, "didFinishTransfer", delivery)
@@ -197,8 +198,10 @@ struct TransferFeature {
   // - a failed resolution forgets the volumes and keeps the error's text;
   // - Start draws a run identifier when the transfer may start;
   //   beginTransfer remembers the tags and presents the runner;
-  // - the runner's messages are passed on; it is removed when it delivers,
-  //   is cancelled or dismissed (a run that ended cancelled or with its
+  // - the runner's messages are passed on; it is removed when it delivers
+  //   every file copied or skipped, when it is cancelled or dismissed (a
+  //   run delivered with files failed, incomplete or copied under a new
+  //   name stays until dismissed; one that ended cancelled or with its
   //   source removed also tells the embedder the transfer was cancelled).
   Effect<Action> reduce(State& state, const Action& action) const;
 };

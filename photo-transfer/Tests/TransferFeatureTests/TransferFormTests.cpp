@@ -1,7 +1,7 @@
 // The form root with the test store: surveys of the chosen source, presets
 // and the resolution of their volumes, the start rule, the runner's
-// messages, and what the form does when a destination cannot be reached or
-// a run ends without finishing.
+// messages, and what the form does when a destination cannot be reached, a
+// run leaves files behind or ends without finishing.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -245,6 +245,77 @@ TEST(TransferFormTest, TheRunnersMessagesReachTheEmbedder) {
   store.receive(toldByForm(TransferFeature::Delegate::didFinishTransfer{delivery}));
   // Nothing runs: cancelling asks nobody.
   store.send(TransferFeature::cancelRunningTransfer{});
+}
+
+TEST(TransferFormTest, ARunThatLeftFilesBehindStaysOnScreenSayingHowManyAndWhyUntilDone) {
+  using V = FileDelivery::Verdict;
+  using O = DestinationCopyResult::Outcome;
+  const auto source = cardRoot("CARD");
+  const RootURL photos = formRootAt("/media/jo/Backup/Photos");
+  const TransferRunID runID{UUID::fromInteger(5)};
+  auto copied = [&](const SourceFile& file) {
+    return FileDelivery{runID, file, std::nullopt,
+                        {{photos, *RelativeURL::fromPath(file.fileName()), O::created(), std::nullopt}}, V::copied()};
+  };
+  auto unreadable = [&](const SourceFile& file) {
+    return FileDelivery{runID, file, std::nullopt, {},
+                        V::failed(FileCopyError::sourceUnreadable(file.url(), "Input/output error"))};
+  };
+  auto noRoom = [&](const SourceFile& file) {
+    return FileDelivery{runID, file, std::nullopt,
+                        {{photos, *RelativeURL::fromPath(file.fileName()),
+                          O::failed(DestinationFileWriterError::writeFailed("No space left on device")), std::nullopt}},
+                        V::incomplete()};
+  };
+  struct Case {
+    const char* what;
+    std::size_t files;
+    // What became of the file at each index.
+    std::function<FileDelivery(std::size_t, const SourceFile&)> deliver;
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {"a card with an unreadable file", 10,
+       [&](std::size_t i, const SourceFile& f) { return i == 3 ? unreadable(f) : copied(f); },
+       {"1 file was not copied", "Input/output error: IMG_3.RAF"}},
+      {"a device failing mid-run", 110,
+       [&](std::size_t i, const SourceFile& f) { return i < 20 ? copied(f) : unreadable(f); },
+       {"90 files were not copied", "Input/output error: 90 files"}},
+      {"a destination filling mid-run", 110,
+       [&](std::size_t i, const SourceFile& f) { return i < 34 ? copied(f) : noRoom(f); },
+       {"76 files were not copied", "The disk of \u201CPhotos\u201D is full: 76 files"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto survey = formSurveyOf(source, std::vector<std::int64_t>(c.files, 10));
+    auto initial = readyForm(survey);
+    initial.runner = Runner::State(runID, initial.settings, {}, survey);
+    TransferDelivery delivery{runID, TransferOpened{runID, {{photos, std::nullopt}}}, {}, TransferRunStatus::completed};
+    for (std::size_t i = 0; i < c.files; ++i) {
+      auto file = c.deliver(i, survey.included[i]);
+      delivery.deliveries.push_back(file);
+      initial.runner->entries.insert(Runner::Entry{file.id(), file}, 0);
+    }
+    initial.runner->summary = TransferSummary::of(delivery);
+    TestStore<TransferFeature> store(initial);
+
+    // Delivered: the embedder hears of it, and the run stays.
+    store.send(fromRunner(Runner::Delegate::didDeliver{delivery}));
+    store.receive(toldByForm(TransferFeature::Delegate::didFinishTransfer{delivery}));
+    ASSERT_TRUE(store.state().runner);
+    EXPECT_FALSE(store.state().canStartTransfer());
+    std::vector<std::string> told;
+    const auto problems = store.state().runner->problems();
+    for (const auto& group : problems.groups) {
+      told.push_back(RunProblems::heading(group.kind, problems.count(group.kind)));
+      told.push_back(RunProblems::line(group));
+    }
+    EXPECT_EQ(told, c.told);
+
+    // Done closes it; the transfer was not cancelled.
+    store.send(TransferFeature::runner{PresentationAction<Runner::Action>::presented(Runner::doneButtonTapped{})});
+    store.receive(fromRunner(Runner::Delegate::didDismiss{}), [](TransferFeature::State& s) { s.runner = std::nullopt; });
+  }
 }
 
 TEST(TransferFormTest, DoneOnARunThatEndedWithoutFinishingCancelsTheTransfer) {
