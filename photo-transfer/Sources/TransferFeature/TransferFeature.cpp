@@ -24,19 +24,33 @@ const Logger& logger() {
 
 Effect<TransferAction> tellTransferDelegate(TransferFeature::Delegate::Case message) { return Effect<TransferAction>::send(TransferFeature::delegate{std::move(message)}); }
 
+TransferFeature::VolumesResult volumesOf(const std::vector<RootURL>& destinations) {
+  try {
+    return TransferFeature::VolumesResult::success(dependency<DestinationVolumeClient>().resolveRoots(destinations));
+  } catch (...) {
+    return TransferFeature::VolumesResult::failure(describeError(std::current_exception()));
+  }
+}
+
 // Only the answer for the latest destinations arrives.
 Effect<TransferAction> resolveVolumes(std::vector<RootURL> destinations) {
   return Effect<TransferAction>::run([destinations = std::move(destinations)](Send<TransferAction> send, std::stop_token stop) {
-           TransferFeature::VolumesResult result;
-           try {
-             result = TransferFeature::VolumesResult::success(dependency<DestinationVolumeClient>().resolveRoots(destinations));
-           } catch (...) {
-             result = TransferFeature::VolumesResult::failure(describeError(std::current_exception()));
-           }
+           auto result = volumesOf(destinations);
            if (stop.stop_requested()) return;
            send(TransferFeature::destinationVolumesResolved{std::move(result)});
          })
       .cancellable(TransferFeature::CancelID::volumes, /*cancelInFlight=*/true);
+}
+
+// A start's own resolution, which no later resolution cancels: its answer
+// ends the check either way.
+Effect<TransferAction> checkRoom(TransferFeature::State& state, TransferFeature::RoomCheck then) {
+  if (!state.canStartTransfer()) return {};
+  state.roomCheck = then;
+  return Effect<TransferAction>::run([destinations = state.settings.destinations](Send<TransferAction> send) {
+           send(TransferFeature::roomChecked{volumesOf(destinations)});
+         })
+      .cancellable(TransferFeature::CancelID::roomCheck);
 }
 
 Effect<TransferAction> toSurvey(SurveyFeature::Action action) {
@@ -158,8 +172,18 @@ Effect<TransferAction> reduceTransferOwn(TransferFeature::State& state, const Tr
         } else if constexpr (std::is_same_v<A, TransferFeature::destinationVolumesResolved>) {
           volumesResolved(state, a.result);
         } else if constexpr (std::is_same_v<A, TransferFeature::startTransferButtonTapped>) {
-          if (state.canStartTransfer())
-            return Effect<TransferAction>::send(TransferFeature::beginTransfer{TransferRunID{dependency<UUIDGenerator>()()}});
+          return checkRoom(state, TransferFeature::RoomCheck::begin);
+        } else if constexpr (std::is_same_v<A, TransferFeature::checkRoom>) {
+          return checkRoom(state, TransferFeature::RoomCheck::report);
+        } else if constexpr (std::is_same_v<A, TransferFeature::roomChecked>) {
+          const auto then = state.roomCheck;
+          if (!then) return {};
+          state.roomCheck.reset();
+          volumesResolved(state, a.result);
+          if (!state.canStartTransfer()) return {};
+          if (*then == TransferFeature::RoomCheck::report)
+            return tellTransferDelegate(TransferFeature::Delegate::didFindRoom{});
+          return Effect<TransferAction>::send(TransferFeature::beginTransfer{TransferRunID{dependency<UUIDGenerator>()()}});
         } else if constexpr (std::is_same_v<A, TransferFeature::beginTransfer>) {
           return beginTransfer(state, a.runID);
         } else if constexpr (std::is_same_v<A, TransferFeature::cancelRunningTransfer>) {
@@ -216,7 +240,7 @@ bool TransferFeature::State::destinationsReady() const {
 
 bool TransferFeature::State::canStartTransfer() const {
   auto survey = currentSurvey();
-  return survey && destinationsReady() && !isTransferring() && !survey->included.empty();
+  return survey && destinationsReady() && !isTransferring() && !roomCheck && !survey->included.empty();
 }
 
 Effect<TransferAction> TransferFeature::reduce(State& state, const TransferAction& action) const {

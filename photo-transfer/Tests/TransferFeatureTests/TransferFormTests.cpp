@@ -187,7 +187,7 @@ TEST(TransferFormTest, ALiteralDotDotFolderInTheTemplateIsFlaggedBeforeStart) {
 TEST(TransferFormTest, StartDrawsARunIdentifierAndBeginRemembersTheTags) {
   auto survey = formSurveyOf(cardRoot("CARD"), {10, 20});
   auto initial = readyForm(survey, "{tags}/{original}");
-  TestStore<TransferFeature> store(initial);
+  TestStore<TransferFeature> store(initial, TransferFeature{}, resolving());
   // A template that needs tags blocks the start while there are none.
   EXPECT_FALSE(store.state().canStartTransfer());
   store.send(TransferFeature::startTransferButtonTapped{});
@@ -195,7 +195,12 @@ TEST(TransferFormTest, StartDrawsARunIdentifierAndBeginRemembersTheTags) {
   store.send(TransferFeature::context{TransferContextFeature::tagsChanged{"  Harbour \n"}},
              [](TransferFeature::State& s) { s.context.tags = "  Harbour \n"; });
   ASSERT_TRUE(store.state().canStartTransfer());
-  store.send(TransferFeature::startTransferButtonTapped{});
+  // The room is checked again before anything starts.
+  store.send(TransferFeature::startTransferButtonTapped{},
+             [](TransferFeature::State& s) { s.roomCheck = TransferFeature::RoomCheck::begin; });
+  EXPECT_FALSE(store.state().canStartTransfer());
+  store.receive(TransferFeature::roomChecked{TransferFeature::VolumesResult::success(volumesOf(initial.settings.destinations))},
+                [](TransferFeature::State& s) { s.roomCheck.reset(); });
   const TransferRunID runID{UUID::fromInteger(0)};
   store.receive(TransferFeature::beginTransfer{runID}, [&](TransferFeature::State& s) {
     lastUsedTransferTags().set("Harbour");
@@ -207,6 +212,39 @@ TEST(TransferFormTest, StartDrawsARunIdentifierAndBeginRemembersTheTags) {
   store.send(TransferFeature::context{TransferContextFeature::tagsChanged{"Market"}}, [](TransferFeature::State& s) { s.context.tags = "Market"; });
   store.send(TransferFeature::beginTransfer{TransferRunID{UUID::fromInteger(7)}});
   EXPECT_FALSE(store.state().canStartTransfer());
+}
+
+TEST(TransferFormTest, AStartAfterTheDestinationLostItsRoomStartsNothingAndSaysWhy) {
+  auto survey = formSurveyOf(cardRoot("CARD"), {4 * kFormGB});
+  auto initial = readyForm(survey);
+  // Full since its volume was last resolved.
+  TestStore<TransferFeature> store(initial, TransferFeature{}, [](DependencyValues& values) {
+    surveysWait(values);
+    values.set<DestinationVolumeClient>(DestinationVolumeClient{[](const std::vector<RootURL>& roots) {
+      return volumesOf(roots, 3 * kFormGB);
+    }});
+  });
+  ASSERT_TRUE(store.state().canStartTransfer());
+  store.send(TransferFeature::startTransferButtonTapped{},
+             [](TransferFeature::State& s) { s.roomCheck = TransferFeature::RoomCheck::begin; });
+  const auto full = volumesOf(initial.settings.destinations, 3 * kFormGB);
+  store.receive(TransferFeature::roomChecked{TransferFeature::VolumesResult::success(full)},
+                [&](TransferFeature::State& s) {
+                  s.roomCheck.reset();
+                  s.destinationVolumes = full;
+                });
+  EXPECT_FALSE(store.state().isTransferring());
+  ASSERT_EQ(store.state().problems().size(), 1u);
+  EXPECT_EQ(store.state().problems()[0].text(), "Backup needs 4 GB but only has 3 GB available.");
+  EXPECT_FALSE(store.state().canStartTransfer());
+
+  // An embedder's check reports the room it finds, and begins nothing itself.
+  auto roomy = readyForm(survey);
+  TestStore<TransferFeature> embedded(roomy, TransferFeature{}, resolving());
+  embedded.send(TransferFeature::checkRoom{}, [](TransferFeature::State& s) { s.roomCheck = TransferFeature::RoomCheck::report; });
+  embedded.receive(TransferFeature::roomChecked{TransferFeature::VolumesResult::success(volumesOf(roomy.settings.destinations))},
+                   [](TransferFeature::State& s) { s.roomCheck.reset(); });
+  embedded.receive(toldByForm(TransferFeature::Delegate::didFindRoom{}));
 }
 
 TEST(TransferFormTest, BlankTagsForgetTheRememberedOnes) {
