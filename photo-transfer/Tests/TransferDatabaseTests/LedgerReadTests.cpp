@@ -263,9 +263,11 @@ TEST_F(LedgerReads, ARecordedRunReadsBackAsItWasDelivered) {
     files.push_back({SourceRoot::folder(card), *RelativeURL::fromPath(name),
                      static_cast<std::int64_t>(fs::file_size(folder.path() / "card" / name)), std::nullopt});
   }
-  // B.MOV is already on the second root, with other bytes of its size.
+  // B.MOV is already on the second root, with other bytes of its size and
+  // its date, which the size comparison takes for the file itself.
   fs::create_directories(folder.path() / "out2");
   std::ofstream(folder.path() / "out2/B.MOV") << std::string(fs::file_size(folder.path() / "card/B.MOV"), 'x');
+  fs::last_write_time(folder.path() / "out2/B.MOV", fs::last_write_time(folder.path() / "card/B.MOV"));
   std::vector<RootURL> roots{rootAt((folder.path() / "out2").string()), rootAt((folder.path() / "out1").string())};
 
   TransferRecorder recorder{TransferRunner(FileCopier{}, 8 << 20), std::make_shared<TransferDatabaseLedger>(database)};
