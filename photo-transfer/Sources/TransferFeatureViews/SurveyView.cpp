@@ -205,7 +205,7 @@ class SurveyGridView::Delegate final : public QStyledItemDelegate {
     } else {
       QColor faint = surveyPrimaryOf(grid_);
       faint.setAlphaF(0.03f);
-      painter->fillRect(square, faint);
+      fillSurface(*painter, square, 0, faint);
     }
     const QFont font = systemFont(10);
     painter->setFont(font);

@@ -43,14 +43,9 @@ class Surface final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = radius_ > 0 ? continuousRoundedRect(QRectF(rect()), radius_) : [&] {
-      QPainterPath path;
-      path.addRect(QRectF(rect()));
-      return path;
-    }();
-    if (backdrop_) painter.fillPath(shape, *backdrop_);
+    if (backdrop_) fillSurface(painter, QRectF(rect()), radius_, *backdrop_);
     painter.setOpacity(opacity_);
-    painter.fillPath(shape, transferBackground(styleEnvironment(this)));
+    fillSurface(painter, QRectF(rect()), radius_, transferBackground(styleEnvironment(this)));
   }
 
  private:
