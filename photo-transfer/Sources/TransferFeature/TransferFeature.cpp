@@ -89,6 +89,13 @@ Effect<TransferAction> updateSettings(TransferFeature::State& state, TransferSet
   auto effect = resolveVolumes(state.settings.destinations);
   if (state.survey && !sameDestinations)
     effect = Effect<TransferAction>::merge(std::move(effect), toSurvey(SurveyFeature::destinationsChanged{state.settings.destinations}));
+  // A start's check of the room holds for the destinations it checked: the
+  // new ones start nothing until Start is chosen for them.
+  if (!sameDestinations && state.roomCheck) {
+    state.roomCheck.reset();
+    effect = Effect<TransferAction>::merge(Effect<TransferAction>::cancel(TransferFeature::CancelID::roomCheck),
+                                           std::move(effect));
+  }
   return effect;
 }
 

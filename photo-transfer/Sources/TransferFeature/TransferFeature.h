@@ -221,8 +221,9 @@ struct TransferFeature {
   //   resolved, and nothing may be made for a transfer that cannot run):
   //   with room still there it draws a run identifier (`checkRoom`, from an
   //   embedder, tells it `didFindRoom` instead); without, the problem shows
-  //   and nothing starts; beginTransfer remembers the tags and presents the
-  //   runner;
+  //   and nothing starts; other destinations chosen during the check end
+  //   it, starting nothing; beginTransfer remembers the tags and presents
+  //   the runner;
   // - the runner's messages are passed on; it is removed when it delivers
   //   every file copied or skipped, when it is cancelled or dismissed (a
   //   run delivered with files failed, incomplete or copied under a new

@@ -247,6 +247,32 @@ TEST(TransferFormTest, AStartAfterTheDestinationLostItsRoomStartsNothingAndSaysW
   embedded.receive(toldByForm(TransferFeature::Delegate::didFindRoom{}));
 }
 
+// A start's check of the room holds for the destinations it checked: when
+// others are chosen meanwhile, its answer starts nothing, and the new ones
+// are resolved as any others are.
+TEST(TransferFormTest, DestinationsChangedWhileTheRoomIsCheckedStartNothing) {
+  auto survey = formSurveyOf(cardRoot("CARD"), {10});
+  TestStore<TransferFeature> store(readyForm(survey), TransferFeature{}, resolving(/*slow=*/true));
+  store.send(TransferFeature::startTransferButtonTapped{},
+             [](TransferFeature::State& s) { s.roomCheck = TransferFeature::RoomCheck::begin; });
+  auto other = settingsTo({formRootAt("/media/jo/Other")});
+  store.send(TransferFeature::updateSettings{other}, [&](TransferFeature::State& s) {
+    s.settings = other;
+    s.roomCheck.reset();
+  });
+  store.receive(TransferFeature::survey{PresentationAction<SurveyFeature::Action>::presented(
+                    SurveyFeature::destinationsChanged{other.destinations})},
+                [&](TransferFeature::State& s) {
+                  s.survey->destinations = other.destinations;
+                  s.survey->selection.setSurvey(std::nullopt);
+                });
+  store.advance(1s);
+  store.receive(TransferFeature::destinationVolumesResolved{TransferFeature::VolumesResult::success(volumesOf(other.destinations))},
+                [&](TransferFeature::State& s) { s.destinationVolumes = volumesOf(other.destinations); });
+  EXPECT_FALSE(store.state().isTransferring());
+  store.skipInFlightEffects();
+}
+
 TEST(TransferFormTest, BlankTagsForgetTheRememberedOnes) {
   auto survey = formSurveyOf(cardRoot("CARD"), {10});
   TestStore<TransferFeature> store(readyForm(survey));
