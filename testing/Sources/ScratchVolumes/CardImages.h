@@ -1,6 +1,7 @@
 // Memory cards for tests: ext4 image files attached to loop devices and
-// mounted, and damaged where a test needs an entry that cannot be read. Needs root, a loop-control device and mkfs.ext4; `unavailable()`
-// says which is missing so that tests can skip with a clear message.
+// mounted, and damaged where a test needs an entry that cannot be read.
+// Needs root, a loop-control device and mkfs.ext4; `unavailable()` says
+// which is missing so that tests can skip with a clear message.
 #pragma once
 
 #include <cstdint>
