@@ -18,8 +18,11 @@
 // The generated folders are kept in the build tree and written again only
 // when missing. PELORA_IMPORT_BENCH_IMAGES (default 200) sets the number of
 // images of each kind of the card layouts (and five times as many small JPEGs),
-// for a quicker run. Each layout runs three times; the medians are the
-// figures to read.
+// for a quicker run. PELORA_IMPORT_BENCH_COPY_AGE (seconds, default 0) lets
+// the copy each import reads lie that long back before the import starts,
+// which tells what the import's wait for files that changed a moment ago
+// costs. The log keeps errors alone unless PELORA_LOG_LEVEL names a level.
+// Each layout runs three times; the medians are the figures to read.
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/global_control.h>
 
@@ -37,6 +40,7 @@
 #include <stdexcept>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "BenchSupport/CommitWait.h"
 #include "BenchSupport/LiveImport.h"
@@ -70,6 +74,11 @@ constexpr std::int64_t kDecodeTotal = 4, kSlotsAboveDecodes = 2;
 int imagesOfEachKind() {
   const char* text = std::getenv("PELORA_IMPORT_BENCH_IMAGES");
   return text ? std::max(1, std::atoi(text)) : 200;
+}
+
+std::chrono::duration<double> copyAge() {
+  const char* text = std::getenv("PELORA_IMPORT_BENCH_COPY_AGE");
+  return std::chrono::duration<double>(text ? std::max(0.0, std::atof(text)) : 0.0);
 }
 
 enum Layout : int { cardInFolders = 0, cardInOneFolder = 1, smallJPEGs = 2 };
@@ -170,7 +179,7 @@ void ImportEngine(benchmark::State& state) {
     return handle;
   }();
   (void)scheduler;
-  setMinimumLogLevel(LogLevel::error);
+  if (!std::getenv("PELORA_LOG_LEVEL")) setMinimumLogLevel(LogLevel::error);
   registerNativeDomainLiveValues();
   const auto shape = layout(static_cast<Layout>(state.range(0)));
   const fs::path generated = corpus(shape);
@@ -186,6 +195,7 @@ void ImportEngine(benchmark::State& state) {
     // shared ExifTool runner keeps the answers of the files it read).
     const fs::path root = scratch.path / "card";
     run("cp -r " + shellQuoted(generated) + " " + shellQuoted(root));
+    std::this_thread::sleep_for(copyAge());
     auto database = Database::openPool((scratch.path / "project.peloradb").string(), projectDatabaseConfiguration());
     prepareProjectDatabase(database);
     database.write([&](Connection& c) { c.execute("INSERT INTO projects (id, name) VALUES (1, 'Bench')"); });
