@@ -19,6 +19,8 @@ pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(HWY REQUIRED IMPORTED_TARGET libhwy)
 pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
+# The proxies' HEVC encoder drives libheif's x265 itself (ImageEngine/KeptHEVCEncoders.h).
+pkg_check_modules(X265 REQUIRED IMPORTED_TARGET x265)
 pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)

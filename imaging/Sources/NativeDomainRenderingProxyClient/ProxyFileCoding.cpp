@@ -13,12 +13,12 @@
 #include <exception>
 
 #include "Concurrency/Cancellation.h"
-#include "Concurrency/ReservedThreads.h"
 #include "Concurrency/SystemRefusal.h"
 #include "Concurrency/Threads.h"
 #include "ImageEngine/ColorProfile.h"
 #include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/HEVCEncoderStart.h"
+#include "ImageEngine/KeptHEVCEncoders.h"
 #include "ImageEngine/ImageContext.h"
 #include "ImageEngine/ImageFile.h"
 #include "NativeDomainRenderingProxyClient/ProxyPlaneRows.h"
@@ -262,9 +262,10 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
   if (!context || !image) return EncodeFailure{Stage::setUp, "The bitmap cannot be encoded."};
   const auto nclx = sRGBProfile();
   heif_image_set_nclx_color_profile(image.get(), nclx.get());
+  // An x265 encoder kept from an earlier proxy of this size where one is
+  // idle: opening one costs a small proxy a quarter of its encode.
   heif_encoder* rawEncoder = nullptr;
-  if (auto error = heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder);
-      error.code != heif_error_Ok) {
+  if (auto error = getKeptHEVCEncoder(context.get(), &rawEncoder); error.code != heif_error_Ok) {
     return EncodeFailure{Stage::setUp, error.message};
   }
   HeifEncoderPtr encoder(rawEncoder);
@@ -292,16 +293,11 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
   // old system readers); proxies need it to say "sRGB".
   options->macOS_compatibility_workaround_no_nclx_profile = 0;
   options->output_nclx_profile = nclx.get();
-  // The encoder's threads, started where a refusal can be answered.
-  const auto threads = ThreadReserve::make();
-  const int encoderThreads = kProxyEncoderFrameThreads + poolThreads;
-  if (threads->add(encoderThreads) < encoderThreads)
+  // The encoder starts the threads of an x265 encoder it opens beforehand,
+  // where a refusal can be answered.
+  const heif_error encoded = heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), nullptr);
+  if (isHEVCEncoderThreadRefusal(encoded))
     throw SystemRefusalError(EAGAIN, "The system refused to start the proxy encoder's threads for now");
-  heif_error encoded;
-  {
-    const ThreadReserve::Scope encoderThreads(threads);
-    encoded = heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), nullptr);
-  }
   if (encoded.code != heif_error_Ok) return EncodeFailure{Stage::finish, encoded.message};
   // libheif's own file writing does not report a failed write (a missing
   // folder, a full disk), so the bytes are written and checked here.

@@ -94,7 +94,9 @@ inline constexpr int kProxyEncoderPoolThreads = 4;
 // of blocks to spread, its encode (some 3.5 ms for 320 × 240) is shorter
 // than starting and waking four threads, and an import encodes several of
 // them at once. On one core such a proxy takes 20 % less processor time
-// without the pool than with it.
+// without the pool than with it. Its x265 encoder is one kept from an
+// earlier proxy of its size where one is idle (ImageEngine/KeptHEVCEncoders.h):
+// opening an encoder took a quarter of such a proxy's encode.
 inline constexpr std::int64_t kProxyEncoderPoolMinimumPixels = 512 * 512;
 // The pool threads for a proxy of `width` × `height` pixels:
 // kProxyEncoderPoolThreads from kProxyEncoderPoolMinimumPixels on, else 0.

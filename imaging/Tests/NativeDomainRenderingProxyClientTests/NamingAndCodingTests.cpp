@@ -27,6 +27,7 @@
 #include "FileCaching/FileCacheKey.h"
 #include "ImageEngine/ColorProfile.h"
 #include "ImageEngine/ImageContext.h"
+#include "ImageEngine/KeptHEVCEncoders.h"
 #include "ImageEngine/Kernel.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
@@ -344,9 +345,12 @@ TEST(ProxyCoding, WriterErrorsNameThePath) {
 }
 
 // x265 waits for ever for a thread the system refused it, libde265 too: an
-// encode whose threads are refused fails with the system's refusal, writes
-// nothing, and succeeds when tried again; so does a decode.
+// encode that opens an encoder whose threads are refused fails with the
+// system's refusal, writes nothing, and succeeds when tried again; the
+// encoder kept from it then writes the next proxy of that size without a
+// thread of its own. A decode whose threads are refused fails likewise.
 TEST(ProxyCoding, AProxyWhoseCodecThreadsAreRefusedFailsWithTheRefusalAndIsWrittenWhenTriedAgain) {
+  closeIdleHEVCEncoders();  // those kept from the tests before
   testing::TemporaryDirectory temporary;
   const auto path = temporary.path() / "proxy.heic";
   const URL url = URL::fileURL(path.string(), false);
@@ -360,6 +364,13 @@ TEST(ProxyCoding, AProxyWhoseCodecThreadsAreRefusedFailsWithTheRefusalAndIsWritt
   EXPECT_FALSE(fs::exists(path));
   Heif10BitWriter().write(bitmap, url);
   ASSERT_TRUE(fs::exists(path));
+  {
+    RefusedThreadStarts refused(1);
+    const auto next = temporary.path() / "next.heic";
+    Heif10BitWriter().write(bitmap, URL::fileURL(next.string(), false));
+    EXPECT_TRUE(fs::exists(next));
+    EXPECT_EQ(refused.refused(), 0);
+  }
   {
     RefusedThreadStarts refused(1);
     EXPECT_THROW(Heif8BitReaderWriter().read(url), SystemRefusalError);
@@ -399,6 +410,9 @@ TEST(ProxyCoding, UnderALimitOnProcessesAProxyIsWrittenWithItsReservedThreadsOrF
           limit->limit(kProxyEncoderFrameThreads + kProxyEncoderPoolThreads);
           if (!Heif8BitReaderWriter().read(first)) std::_Exit(4);
           limit->limit(0);
+          // An encoder kept from the first proxy would write the second
+          // without a thread.
+          closeIdleHEVCEncoders();
           try {
             Heif10BitWriter().write(bitmap, second);
             std::_Exit(5);
