@@ -204,6 +204,11 @@ Pool& pool() {
 
 std::shared_ptr<std::byte[]> PixelMemory::allocate(std::size_t bytes, bool zeroed) {
   if (!keepsBlocks || bytes < pooledMinimum) {
+    // Work all the same: a release asked for (an import's queue gone idle
+    // for a moment) waits until it has settled, also where it is small
+    // photos', rather than take what the work still uses (the files' read
+    // answers, the connections' pages) from under it.
+    noteFreedMemoryWork(false);
     void* memory = std::aligned_alloc(64, roundedUp(std::max<std::size_t>(bytes, 1), 64));
     if (memory == nullptr) throw std::bad_alloc();
     if (zeroed) std::memset(memory, 0, bytes);

@@ -44,7 +44,8 @@
 // thread is started for the work and ends when nothing is asked.
 //
 // When the work goes idle: the pixel and scratch pools tell the releaser of
-// every block they hand out or keep; once they have kept a block and then
+// every block they hand out or keep, and of every bitmap too small for
+// them, which counts as work all the same; once they have kept a block and then
 // neither handed out nor kept one for the idle delay (30 s unless set), the
 // releaser gives everything back (`releaseFreedMemory`). A photographer at
 // work keeps the blocks between renders; what a finished import, a

@@ -353,6 +353,24 @@ TEST_F(FreedMemoryReleaseTest, AReleaseAskedForGivesEverythingBack) {
   EXPECT_EQ(engine::pooledScratchBytes(), 0u);
 }
 
+// A release asked for while bitmaps too small for the pools are still being
+// made (an import of small photos whose queue went idle for a moment) waits
+// until they have stopped for the settling time, as for pooled ones: it
+// would take the answers and pages the work still reads.
+TEST_F(FreedMemoryReleaseTest, AReleaseAskedForWaitsForTheSmallBitmapsWorkToSettle) {
+  const auto releasesBefore = freedMemoryReleaseStatistics().releases;
+  releaseFreedMemorySoon();
+  // Past the settling time of the request itself.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5500);
+  while (std::chrono::steady_clock::now() < until) {
+    { const auto bitmap = PixelMemory::allocate(320 * 240 * 4, false); }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(freedMemoryReleaseStatistics().releases, releasesBefore);
+  ASSERT_TRUE(waitForFreedMemoryReleases(std::chrono::seconds(20)));
+  EXPECT_EQ(freedMemoryReleaseStatistics().releases, releasesBefore + 1);
+}
+
 // Requests from many threads at once are merged into a few trims instead of
 // one trim each queuing on the allocator's locks.
 TEST_F(FreedMemoryReleaseTest, TrimsAskedForAtOnceAreMerged) {
