@@ -7,6 +7,9 @@
 #include <cerrno>
 
 #include <filesystem>
+#include <ios>
+#include <stdexcept>
+#include <system_error>
 
 #include "Coding/JSON.h"
 #include "TestSupport/TestSupport.h"
@@ -48,6 +51,25 @@ TEST(FileErrorTests, AWriteSaysItsCauseWithTheFilesName) {
   // Without a path only the fixed text is left.
   EXPECT_STREQ(FileError(FileError::Code::fileWriteOutOfSpace).what(),
                "There isn’t enough space on the disk to save the file.");
+}
+
+// A write that found no room is told apart from other failures, whatever
+// the error that carries it.
+TEST(FileErrorTests, AFullDiskIsToldByTheErrorThatCarriesIt) {
+  const auto full = [](auto error) { return isOutOfSpaceError(std::make_exception_ptr(error)); };
+  EXPECT_TRUE(full(FileError::fromErrno(ENOSPC, "/a.heic", true)));
+  EXPECT_TRUE(full(FileError::fromErrno(EDQUOT, "/a.heic", true)));
+  EXPECT_TRUE(full(FileError(FileError::Code::fileWriteOutOfSpace)));
+  EXPECT_TRUE(full(std::system_error(ENOSPC, std::generic_category(), "write")));
+  EXPECT_TRUE(full(std::system_error(EDQUOT, std::system_category(), "write")));
+  EXPECT_TRUE(full(std::filesystem::filesystem_error("cannot create directories", "/cache/ab",
+                                                     std::error_code(ENOSPC, std::generic_category()))));
+  EXPECT_FALSE(full(FileError::fromErrno(EACCES, "/a.heic", true)));
+  EXPECT_FALSE(full(std::system_error(EIO, std::generic_category(), "write")));
+  EXPECT_FALSE(full(std::system_error(std::error_code(ENOSPC, std::iostream_category()), "a stream")))
+      << "another category's number is not ENOSPC";
+  EXPECT_FALSE(full(std::runtime_error("No space left on device")));
+  EXPECT_FALSE(isOutOfSpaceError(nullptr));
 }
 
 struct ParseCase {

@@ -29,7 +29,9 @@
 #include "NativeDomainRenderingProxyClient/BitmapDiskCache.h"
 #include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
 #include "TestSupport/PidsLimit.h"
+#include "ScratchVolumes/ScratchVolume.h"
 #include "TestSupport/TestSupport.h"
+#include "URL/FileError.h"
 
 namespace pelora {
 namespace {
@@ -336,6 +338,37 @@ TEST(ProxyCoding, WriterErrorsNameThePath) {
     EXPECT_EQ(error.description, "CGImageDestinationCreateWithURL failed with url: /nonexistent-folder/x.heic");
   }
   EXPECT_THROW(Heif10BitWriter().write(rampBitmap(8, 8), url), HeifEncodingError);
+}
+
+// A proxy the disk has no room for fails as a full disk (a FileError naming
+// the file), not as an encode that failed, from either writer; on a disk
+// with room the same proxy is written.
+TEST(ProxyCoding, AProxyTheDiskHasNoRoomForFailsAsAFullDisk) {
+  if (const auto why = testing::ScratchVolume::unavailable()) GTEST_SKIP() << *why;
+  testing::ScratchVolume disk(64 << 10);
+  {
+    std::ofstream ballast(disk.path() / "ballast", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (ballast.write(block.data(), static_cast<std::streamsize>(block.size())) && ballast.flush()) {
+    }
+  }
+  const Bitmap bitmap = rampBitmap(256, 256);
+  const auto url = URL::fileURL((disk.path() / "proxy.heic").string(), false);
+  const Heif8BitReaderWriter eightBits;
+  const Heif10BitWriter tenBits;
+  for (const FileWriter* writer : {static_cast<const FileWriter*>(&eightBits), static_cast<const FileWriter*>(&tenBits)}) {
+    SCOPED_TRACE(writer->typeName());
+    try {
+      writer->write(bitmap, url);
+      ADD_FAILURE() << "written on a full disk";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.code, FileError::Code::fileWriteOutOfSpace);
+      EXPECT_EQ(error.path, url.fileSystemPath());
+    }
+  }
+  std::filesystem::remove(disk.path() / "ballast");
+  Heif10BitWriter().write(bitmap, url);
+  EXPECT_TRUE(std::filesystem::exists(disk.path() / "proxy.heic"));
 }
 
 // x265 waits for ever for a thread the system refused it, libde265 too: an
