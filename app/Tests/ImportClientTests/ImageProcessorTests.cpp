@@ -1,18 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <variant>
 #include <vector>
 
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
+#include "Database/DatabaseError.h"
 #include "ExifTool/ExifToolError.h"
+#include "URL/FileError.h"
 #include "ImportClient/Service/ImageProcessor.h"
 #include "TestSupport/TestSupport.h"
 
@@ -163,10 +167,12 @@ TEST_F(ImageProcessorTest, AnExifToolReadThatTimesOutIsAskedAgainBeforeThePhotoF
   }
 }
 
-// A read of a file that changes while it is read or just after (still
-// being copied) is made again once the file keeps still; a read of a file
-// written just before stands once it keeps still as it was read; a file that
-// never keeps still is handed back to the queue.
+// A read of a file that changes while it is read (still being copied) is
+// made again once the file keeps still; a failed read of a file written just
+// before stands once the file keeps still as it was read; a whole read of a
+// file that kept still while it was read stands at once, however recently
+// the file was written (a change after it is a later version, met by its
+// next read); a file that never keeps still is handed back to the queue.
 TEST_F(ImageProcessorTest, AReadOfAFileThatIsChangingIsMadeAgainOnceItKeepsStill) {
   constexpr auto stillFor = std::chrono::milliseconds(500);
   enum class Ends { processed, failed, handedBack };
@@ -184,7 +190,7 @@ TEST_F(ImageProcessorTest, AReadOfAFileThatIsChangingIsMadeAgainOnceItKeepsStill
       {"failed while it grew", 1, true, 0, true, false, false, 2, Ends::processed},
       {"failed twice while it grew", 2, true, 0, true, false, false, 3, Ends::processed},
       {"read grey while it grew", 1, false, 0, true, false, false, 2, Ends::processed},
-      {"grew just after a read", 0, false, 0, false, false, true, 2, Ends::processed},
+      {"grew just after a whole read", 0, false, 0, false, false, true, 1, Ends::processed},
       {"written just before, sound", 0, false, 0, false, false, false, 1, Ends::processed},
       {"written just before, damaged", 0, true, 5, false, false, false, 1, Ends::failed},
       {"dated an hour ahead, damaged", 0, true, 5, false, true, false, 1, Ends::failed},
@@ -229,6 +235,109 @@ TEST_F(ImageProcessorTest, AReadOfAFileThatIsChangingIsMadeAgainOnceItKeepsStill
     ASSERT_TRUE(output);
     EXPECT_EQ(std::holds_alternative<Outcome::Processed>(output->outcome.value), c.ends == Ends::processed);
     EXPECT_EQ(std::holds_alternative<Outcome::Failed>(output->outcome.value), c.ends == Ends::failed);
+  }
+}
+
+// A copy made the moment before needs no wait: a whole read of a file
+// written just now that kept still while it was read stands without one
+// (with no wait allowed, a read that needed one would be handed back). A
+// failed read of the same file still waits: it may have met a copy that
+// paused.
+TEST_F(ImageProcessorTest, AWholeReadOfAFileWrittenJustNowStandsWithoutAWait) {
+  TestProcessor test;
+  test.settling.stillFor = std::chrono::seconds(60);
+  test.settling.waits = 0;
+  const auto input = fileInput();
+  const auto output = test.make().process(input);
+  ASSERT_TRUE(output);
+  EXPECT_TRUE(std::holds_alternative<Outcome::Processed>(output->outcome.value));
+  EXPECT_EQ(*test.imports, 1);
+
+  *test.during = [] { throw std::runtime_error("the JPEG file ends before its image data does"); };
+  EXPECT_THROW(test.make().process(fileInput()), ImageProcessor::FileStillChangingError);
+}
+
+// A disk with no room for what processing wrote (the proxies' cache, the
+// system's temporary files) says nothing of the photo: no outcome, the
+// queue processes the item again later.
+TEST_F(ImageProcessorTest, ADiskWithoutRoomGivesNoOutcomeOfThePhotos) {
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"a file error", [] { throw FileError(FileError::Code::fileWriteOutOfSpace, "/cache/a.heic", ENOSPC); }},
+      {"a file system error",
+       [] { throw std::filesystem::filesystem_error("cannot create directories", std::error_code(ENOSPC, std::generic_category())); }},
+      {"a quota", [] { throw std::system_error(EDQUOT, std::generic_category(), "write"); }},
+      {"a full database", [] { throw DatabaseError(13, "database or disk is full"); }},
+  };
+  for (const auto& [name, thrown] : cases) {
+    SCOPED_TRACE(name);
+    TestProcessor test;
+    *test.during = thrown;
+    EXPECT_THROW(test.make().process(fileInput()), ImageProcessor::NoRoomError);
+  }
+  // Any other failure to write is the photo's.
+  TestProcessor test;
+  *test.during = [] { throw std::system_error(EIO, std::generic_category(), "write"); };
+  const auto output = test.make().process(fileInput());
+  ASSERT_TRUE(output);
+  EXPECT_TRUE(std::holds_alternative<Outcome::Failed>(output->outcome.value));
+}
+
+// An item's record and its picture come from one version of the file: a
+// file whose footprint differs from the one its stored metadata was read
+// from (replaced under its name, rewritten, or not known: an item left by an
+// earlier session) has its metadata read again with its picture, and the
+// rating the file gave its photo goes with it; the same file, or an item
+// whose metadata is not judged, is not read again.
+TEST_F(ImageProcessorTest, AFileThatChangedSinceItsMetadataWasReadHasItsMetadataReadAgain) {
+  const fs::path file = scratch.path() / "a.jpg";
+  const auto asRead = [&] {
+    return MetadataRead{fileFootprint(file.string()), XMPRating::three};
+  };
+  enum class Change { none, replaced, rewritten };
+  struct Case {
+    const char* name;
+    Change change;
+    bool judged;
+    bool known;
+    bool readAgain;
+  } cases[] = {
+      {"the same file", Change::none, true, true, false},
+      {"replaced under its name", Change::replaced, true, true, true},
+      {"rewritten in place", Change::rewritten, true, true, true},
+      {"not known", Change::none, true, false, true},
+      {"not judged", Change::replaced, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto input = fileInput();
+    const auto stored = asRead();
+    if (c.judged) input.storedMetadata = c.known ? stored : MetadataRead{};
+    if (c.change == Change::replaced) {
+      std::ofstream(scratch.path() / "b.jpg") << "another camera's photo";
+      fs::rename(scratch.path() / "b.jpg", file);
+    } else if (c.change == Change::rewritten) {
+      std::ofstream(file, std::ios::trunc) << "rewritten";
+    }
+    TestProcessor test;
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    auto processor = test.make();
+    processor.imageInfoClient.readMetadata = [reads](const ImageSourceFile&) {
+      ++*reads;
+      ImageMetadata metadata;
+      metadata.cameraModel = "Z 9";
+      metadata.rating = 5;
+      return metadata;
+    };
+    const auto output = processor.process(input);
+    ASSERT_TRUE(output);
+    const auto* processed = std::get_if<Outcome::Processed>(&output->outcome.value);
+    ASSERT_NE(processed, nullptr);
+    EXPECT_EQ(*reads, c.readAgain ? 1 : 0);
+    EXPECT_EQ(processed->pipeline.fileMetadata.has_value(), c.readAgain);
+    if (c.readAgain) {
+      EXPECT_EQ(processed->pipeline.fileMetadata->cameraModel, "Z 9");
+      EXPECT_EQ(processed->pipeline.fileRating, input.storedMetadata->fileRating);
+    }
   }
 }
 
