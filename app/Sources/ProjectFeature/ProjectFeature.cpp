@@ -83,7 +83,7 @@ void ProjectFeature::State::updateToolbarImporting() {
     std::int64_t total = row.totalItemsCount(foundFiles == found.end() ? 0 : foundFiles->second);
     // A batch that waits after a refusal is shown with its reason, also
     // before its files were counted.
-    auto waitingReason = row.waitingReason();
+    auto waitingReason = importing->processor.waitingReason(row);
     if (total < 1 && !waitingReason) continue;
     const double progress =
         total < 1 ? 0.0 : static_cast<double>(row.finishedItemsCount()) / static_cast<double>(total);
