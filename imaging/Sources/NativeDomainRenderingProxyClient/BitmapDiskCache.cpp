@@ -1,6 +1,8 @@
 #include "NativeDomainRenderingProxyClient/BitmapDiskCache.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "Concurrency/Cancellation.h"
@@ -20,6 +23,7 @@
 #include "FileCaching/FileCacheKey.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
+#include "URL/FileError.h"
 
 namespace pelora {
 
@@ -52,6 +56,24 @@ bool fileExists(const std::string& path) {
 std::string temporaryPath(const std::string& finalPath) {
   static std::atomic<unsigned long> counter{0};
   return finalPath + "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".partial";
+}
+
+// The room the proxies written in the background leave free on their disk:
+// 5 % of the disk, at least 16 MiB and at most 1 GiB. A proxy is only an
+// accelerator: the project, the settings and whatever else shares the disk
+// need its last bytes more, and an import's proxies that filled the disk to
+// the end would take back every byte freed for them.
+constexpr std::int64_t kLeastRoomLeft = std::int64_t{16} << 20;
+constexpr std::int64_t kMostRoomLeft = std::int64_t{1} << 30;
+
+// Whether the disk holding `folder` has less room than a proxy leaves free.
+bool leavesTooLittleRoom(const std::filesystem::path& folder) {
+  struct statvfs disk {};
+  if (::statvfs(folder.c_str(), &disk) != 0) return false;
+  const auto blocks = static_cast<std::int64_t>(disk.f_frsize);
+  const std::int64_t size = static_cast<std::int64_t>(disk.f_blocks) * blocks;
+  const std::int64_t free = static_cast<std::int64_t>(disk.f_bavail) * blocks;
+  return free < std::clamp(size / 20, kLeastRoomLeft, kMostRoomLeft);
 }
 
 }  // namespace
@@ -137,6 +159,11 @@ void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, 
       missing.push_back(&request);
     }
   }
+  // The proxies of an import or a regeneration leave room on their disk;
+  // without it nothing is rendered for files that would not be written.
+  if (priority == ProxyWritePriority::background && !missing.empty() &&
+      leavesTooLittleRoom(cache.cacheDirectoryUrl().fileSystemPath()))
+    throw FileError::fromErrno(ENOSPC, cache.url(*missing.front()).fileSystemPath(), true);
   // Each size is rendered in turn, and its file written on another thread
   // while the next size renders: the encodes of a photo overlap, so the
   // photo takes about its renders and its largest encode rather than the sum

@@ -517,6 +517,40 @@ TEST(ProxyDiskCache, AFailedWriteLeavesNoFileUnderTheName) {
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
+// The proxies written in the background (an import's, a regeneration's)
+// leave room on their disk for what else shares it (here a disk of 40 MiB
+// keeps 16 MiB): below that none is rendered or written, and the write fails
+// as a full disk would; with the room back they are written. Those a display
+// waits for are written while the disk takes them.
+TEST(ProxyDiskCache, ProxiesWrittenInTheBackgroundLeaveRoomOnTheirDisk) {
+  if (const auto why = testing::ScratchVolume::unavailable()) GTEST_SKIP() << *why;
+  testing::ScratchVolume disk(40 << 20);
+  const BitmapDiskCache cache = heicCache(disk.path());
+  fs::create_directories(disk.path() / "Proxies");
+  {
+    std::ofstream ballast(disk.path() / "ballast", std::ios::binary);
+    const std::string block(1 << 20, 'x');
+    for (int written = 0; written < 26; ++written) ballast.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  const auto image = Image::constant({0.2f, 0.3f, 0.4f, 1})->croppedTo(Rect{0, 0, 96, 64});
+  BitmapRenderer renderer;
+  const auto imported = requestWithKeyText("imported", ImageSize::native());
+  try {
+    writeProxies(cache, renderer, image, {imported}, ProxyWritePriority::background);
+    ADD_FAILURE() << "written with 14 MiB left";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.code, FileError::Code::fileWriteOutOfSpace);
+  }
+  EXPECT_FALSE(fs::exists(cache.url(imported).fileSystemPath()));
+  const auto shown = requestWithKeyText("shown", ImageSize::native());
+  writeProxies(cache, renderer, image, {shown}, ProxyWritePriority::foreground);
+  EXPECT_TRUE(fs::exists(cache.url(shown).fileSystemPath()));
+
+  fs::resize_file(disk.path() / "ballast", 20 << 20);
+  writeProxies(cache, renderer, image, {imported}, ProxyWritePriority::background);
+  EXPECT_TRUE(fs::exists(cache.url(imported).fileSystemPath())) << "written with 20 MiB left";
+}
+
 // A writer whose folder a cleanup removes just before it writes, `failures`
 // times.
 struct RacedWriter final : FileWriter {
