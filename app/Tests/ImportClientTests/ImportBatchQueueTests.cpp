@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -25,6 +26,7 @@
 #include "Logging/Logger.h"
 #include "ProjectModel/ImportBatch.h"
 #include "ProjectModel/ImportFolder.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -313,6 +315,22 @@ TEST_F(ImportBatchQueueTest, BatchesThatFindTheDiskFullWaitWithTheReasonAndGoOnO
   EXPECT_EQ(std::set<std::int64_t>(resumes.begin(), resumes.end()), (std::set<std::int64_t>{first, second}));
   EXPECT_EQ(statusOf(first), "processing");
   EXPECT_EQ(errorOf(second), "none");
+}
+
+// The reason names the project by its package, whether its file is the
+// database's own or attached to a session's scratch database, as an open
+// project's is.
+TEST(BatchWaitsReason, TheDiskIsNamedByTheProjectItHolds) {
+  testing::TemporaryDirectory scratch;
+  const auto package = scratch.path() / "Trip.peloraproject";
+  std::filesystem::create_directories(package);
+  const std::string file = (package / "Project.sqlite").string();
+  Database::openSingle(file).write([](Connection& c) { c.execute("CREATE TABLE t (x)"); });
+  EXPECT_EQ(BatchWaits::fullDiskReason(Database::openSingle(file)), "The disk holding “Trip” is full.");
+  const Database session = Database::openSingle((scratch.path() / "host.sqlite").string());
+  session.attach(file, "project");
+  EXPECT_EQ(BatchWaits::fullDiskReason(session), "The disk holding “Trip” is full.");
+  EXPECT_EQ(BatchWaits::fullDiskReason(Database::inMemory()), "The disk holding the project is full.");
 }
 
 // A full disk may refuse the write that puts a batch back to waiting too:

@@ -1396,8 +1396,9 @@ void ImportEngineSmallDiskTest::importOntoASmallDisk(OnTheDisk where) {
             }),
             0)
       << "every photo processed, none failed";
-  if (where != OnTheDisk::proxies)
+  if (where != OnTheDisk::proxies) {
     EXPECT_TRUE(told.waitFor([&](const auto& events) { return EventLog::has(events, ImportEvent::resumed(batch)); }));
+  }
   if (where != OnTheDisk::project) {
     // The proxies left for later are made once there is room.
     const auto deadline = std::chrono::steady_clock::now() + 120s;

@@ -1,6 +1,7 @@
 #include "ImportClient/Service/BatchWaits.h"
 
 #include <filesystem>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,18 @@ BatchWaits::BatchWaits(AsyncStream<ImportEvent>::Continuation report, Database d
       fullDiskReason_(fullDiskReason(database_)) {}
 
 std::string BatchWaits::fullDiskReason(const Database& database) {
-  const std::string& path = database.path();
+  // The project's file: an open project's session attaches its
+  // "Project.sqlite" to a scratch database of its own.
+  std::string path = database.path();
+  try {
+    database.read([&](Connection& c) {
+      for (const auto& [sequence, schema, file] :
+           c.fetchAll<std::tuple<std::int64_t, std::string, std::string>>("PRAGMA database_list"))
+        if (std::filesystem::path(file).filename() == "Project.sqlite") path = file;
+    });
+  } catch (...) {
+    // The main file names it then.
+  }
   const auto folder = std::filesystem::path(path).parent_path();
   if (path.empty() || path == ":memory:" || folder.empty() || folder == folder.root_path())
     return "The disk holding the project is full.";

@@ -54,9 +54,9 @@ class BatchWaits {
   // refusing one; set once, before the run starts.
   void onRoom(std::function<void()> callback) { onRoom_ = std::move(callback); }
 
-  // "The disk holding “<project>” is full.", the project named by its
-  // database's package (or folder); without a file, "The disk holding the
-  // project is full."
+  // "The disk holding “<project>” is full.", the project named by the
+  // package (or folder) of its "Project.sqlite", attached or main; without
+  // a file, "The disk holding the project is full."
   const std::string& fullDiskReason() const { return fullDiskReason_; }
   static std::string fullDiskReason(const Database& database);
 
