@@ -64,6 +64,22 @@ class ImageProcessingQueueTest : public testing::ImportDatabaseTest {
       return ImageProcessingQueue::record({imageId + 100, imageId, std::move(outcome)}, c, *arrivals);
     });
   }
+  // A run of a queue of the project, on a task of its own.
+  Task<void> startRun() {
+    return inContext([&] {
+      auto q = ImageProcessingQueue{1, 2, arrivals, std::nullopt,
+                                    BatchedWriter<std::optional<WatchedFolderImage>>::make(500ms, [](auto) {})};
+      return Task<void>([q] { q.run(); });
+    });
+  }
+  // Whether `count` items are processed within 20 s of the test's clock.
+  bool processedWithin(std::int64_t items) {
+    for (int step = 0; step < 200; ++step) {
+      advance(100ms);
+      if (count("SELECT count(*) FROM importItems WHERE status = 'processed'") == items) return true;
+    }
+    return false;
+  }
   ImageProcessor::Outcome processed() {
     const auto& info = PhotoRenderingInfoResponse::sampleDisplayDomain();
     return ImageProcessor::Outcome::processed(
@@ -127,17 +143,8 @@ TEST_F(ImageProcessingQueueTest, OutcomesAreStoredOnlyForItemsStillProcessing) {
 TEST_F(ImageProcessingQueueTest, ARunResetsInterruptedItemsAndProcessesTheProjectsItems) {
   photo(1, "processing");  // left so by a run that ended
   photo(2);
-  auto running = inContext([&] {
-    auto q = ImageProcessingQueue{1, 2, arrivals, std::nullopt,
-                                  BatchedWriter<std::optional<WatchedFolderImage>>::make(500ms, [](auto) {})};
-    return Task<void>([q] { q.run(); });
-  });
-  bool done = false;
-  for (int step = 0; step < 200 && !done; ++step) {
-    advance(100ms);
-    done = count("SELECT count(*) FROM importItems WHERE status = 'processed'") == 2;
-  }
-  EXPECT_TRUE(done);
+  auto running = startRun();
+  EXPECT_TRUE(processedWithin(2));
   EXPECT_EQ(count("SELECT count(*) FROM projectEdits"), 2);
   running.cancel();
   running.value();
@@ -263,17 +270,8 @@ TEST_F(ImageProcessingQueueTest, ItemsStoredFailedForAFullDiskAreProcessedAgain)
       c.execute("UPDATE importItems SET statusError = ? WHERE id = ?", forRoom[i], static_cast<std::int64_t>(i) + 101);
     c.execute("UPDATE importItems SET statusError = 'The file could not be read as an image.' WHERE id = 109");
   });
-  auto running = inContext([&] {
-    auto q = ImageProcessingQueue{1, 2, arrivals, std::nullopt,
-                                  BatchedWriter<std::optional<WatchedFolderImage>>::make(500ms, [](auto) {})};
-    return Task<void>([q] { q.run(); });
-  });
-  bool done = false;
-  for (int step = 0; step < 200 && !done; ++step) {
-    advance(100ms);
-    done = count("SELECT count(*) FROM importItems WHERE status = 'processed'") == 4;
-  }
-  EXPECT_TRUE(done);
+  auto running = startRun();
+  EXPECT_TRUE(processedWithin(4));
   EXPECT_EQ(status(9), "processingFailed|The file could not be read as an image.");
   running.cancel();
   running.value();

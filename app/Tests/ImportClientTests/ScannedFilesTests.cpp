@@ -75,6 +75,14 @@ class ScannedFilesTest : public testing::ImportDatabaseTest {
     });
   }
 
+  // An XMP sidecar beside `file` that rates it `rating` stars.
+  void rateInSidecar(const std::string& file, int rating) {
+    std::ofstream(root / (file + ".xmp"))
+        << R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+           R"(<rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating=")"
+        << rating << R"("/></rdf:RDF></x:xmpmeta>)";
+  }
+
   // The scan's events as the scanner takes them from the scan.
   virtual AsyncStream<ScanEvent> taken(AsyncStream<ScanEvent> events) { return events; }
 
@@ -190,9 +198,7 @@ TEST_F(ScannedFilesTest, ALoneFileTakesItsSidecarsRatingElseItsOwn) {
   (*ratings)["A.JPG"] = 1;
   (*ratings)["B.JPG"] = 2;
   file("A.JPG");
-  std::ofstream(root / "A.JPG.xmp")
-      << R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
-         R"(<rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="4"/></rdf:RDF></x:xmpmeta>)";
+  rateInSidecar("A.JPG", 4);
   std::ofstream(root / "B.JPG.xmp") << "not xmp at all";
   scan({ScanEvent::found(file("A.JPG")), ScanEvent::found(file("B.JPG")), ScanEvent::found(file("C.JPG"))});
   EXPECT_EQ(database.read([](Connection& c) {
@@ -210,9 +216,7 @@ TEST_F(ScannedFilesTest, EachNewFileNotesTheVersionItsMetadataWasReadFromAndTheR
   (*ratings)["A.JPG"] = 1;
   (*ratings)["B.JPG"] = 2;
   file("A.JPG");
-  std::ofstream(root / "A.JPG.xmp")
-      << R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
-         R"(<rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="4"/></rdf:RDF></x:xmpmeta>)";
+  rateInSidecar("A.JPG", 4);
   auto reads = std::make_shared<MetadataReads>();
   scan({ScanEvent::found(file("A.JPG")), ScanEvent::found(file("B.JPG")), ScanEvent::found(file("C.JPG")),
         ScanEvent::found(file("D.DNG")), ScanEvent::found(file("D.JPG"))},
