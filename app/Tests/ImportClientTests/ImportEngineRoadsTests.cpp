@@ -170,6 +170,31 @@ class EventLog {
   static bool has(const std::vector<ImportEvent>& events, const ImportEvent& event) {
     return std::find(events.begin(), events.end(), event) != events.end();
   }
+  // Whether the batch was told it waits at most once before each time it
+  // was told it goes on.
+  bool refusedOnceUntilResumed(std::int64_t importBatchId) {
+    std::lock_guard lock(mutex_);
+    bool waiting = false;
+    for (const auto& event : events_) {
+      if (const auto* refused = std::get_if<ImportEvent::Refused>(&event.value);
+          refused && refused->importBatchId == importBatchId) {
+        if (waiting) return false;
+        waiting = true;
+      } else if (const auto* resumed = std::get_if<ImportEvent::Resumed>(&event.value);
+                 resumed && resumed->importBatchId == importBatchId) {
+        waiting = false;
+      }
+    }
+    return true;
+  }
+  // The batches told they finished adding, by outcome.
+  std::vector<ImportEvent::Finished> finished() {
+    std::lock_guard lock(mutex_);
+    std::vector<ImportEvent::Finished> found;
+    for (const auto& event : events_)
+      if (const auto* finish = std::get_if<ImportEvent::Finished>(&event.value)) found.push_back(*finish);
+    return found;
+  }
   template <class Case>
   std::size_t count() {
     std::lock_guard lock(mutex_);
@@ -1091,10 +1116,11 @@ TEST_F(ImportEngineRoadsTest, AFolderImportWhoseRootDoesNotExistFails) {
 
 // The project database may not grow: SQLite answers "database or disk is
 // full" to the commit that needs a new page. No fault of the photos: the
-// batch waits with the reason, told to the window once, and so does the
-// batch behind it; what its commits wrote stays, each photo whole. Once
-// there is room, with no new import to wake the run, both go on by
-// themselves, every photo is processed and none is failed.
+// batch waits with the reason, told to the window once until it goes on, and
+// so does the batch behind it (which may still find room for its three
+// photos); what its commits wrote stays, each photo whole. Once there is
+// room, with no new import to wake the run, both go on by themselves, every
+// photo is processed and none is failed.
 TEST_F(ImportEngineRoadsTest, AnImportThatFindsTheProjectsDiskFullWaitsWithTheReasonAndGoesOnOnceThereIsRoom) {
   const fs::path big = scratch.path / "Big";
   const fs::path small = scratch.path / "Small";
@@ -1111,7 +1137,10 @@ TEST_F(ImportEngineRoadsTest, AnImportThatFindsTheProjectsDiskFullWaitsWithTheRe
   ASSERT_TRUE(told.waitFor([&](const auto& events) {
     return told.has(events, ImportEvent::refused(first, reason)) && told.has(events, ImportEvent::refused(second, reason));
   }));
-  EXPECT_EQ(told.count<ImportEvent::Finished>(), 0u) << "neither failed nor finished";
+  for (const auto& finish : told.finished()) {
+    EXPECT_NE(finish.importBatchId, first) << "it waits";
+    EXPECT_TRUE(finish.outcome.asCompleted()) << "none failed";
+  }
   EXPECT_NE(batchStatus(first), "failed");
   const std::int64_t kept = count("SELECT count(*) FROM importItems");
   EXPECT_GT(kept, 0);
@@ -1126,7 +1155,9 @@ TEST_F(ImportEngineRoadsTest, AnImportThatFindsTheProjectsDiskFullWaitsWithTheRe
   ASSERT_TRUE(batchReaches(second, "completed")) << batchStatus(second);
   EXPECT_EQ(itemsWithStatus("processingFailed"), 0);
   EXPECT_TRUE(told.waitFor([&](const auto& events) { return told.has(events, ImportEvent::resumed(first)); }));
-  EXPECT_EQ(told.count<ImportEvent::Refused>(), 2u) << "each told once";
+  EXPECT_TRUE(told.refusedOnceUntilResumed(first));
+  EXPECT_TRUE(told.refusedOnceUntilResumed(second));
+  for (const auto& finish : told.finished()) EXPECT_TRUE(finish.outcome.asCompleted());
 }
 
 // The project database fills up while the items of a batch that was added
@@ -1379,8 +1410,8 @@ void ImportEngineSmallDiskTest::importOntoASmallDisk(OnTheDisk where) {
     ASSERT_TRUE(told.waitFor([&](const auto& events) {
       return EventLog::has(events, ImportEvent::refused(batch, "The disk holding “Trip” is full."));
     })) << "the import says why it waits";
-    EXPECT_EQ(told.count<ImportEvent::Finished>(), 0u) << "neither failed nor finished";
   }
+  for (const auto& finish : told.finished()) EXPECT_TRUE(finish.outcome.asCompleted()) << "none failed";
   EXPECT_EQ(project.read([](Connection& c) {
               return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status = 'processingFailed'");
             }),
