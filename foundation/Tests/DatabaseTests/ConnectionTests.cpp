@@ -4,10 +4,18 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <stdexcept>
 
+#include "TestSupport/FileModes.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -416,6 +424,66 @@ TEST(Connection, BackupCopiesTheWholeDatabase) {
             (std::vector<std::string>{"t"}));
   EXPECT_EQ(destination->fetchOne<int>("SELECT sum(a) FROM t"), 3);
   EXPECT_THROW(Connection::backup(*source, *source), DatabaseError);
+}
+
+
+// Runs `body` in a child copy of this process that is ended after 20 s, so
+// that an open that waits for ever fails the test instead of holding it:
+// the child's exit status, or 100 and more for the signal that ended it.
+int inChildWithinItsBound(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(20);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// 0 when opening the database at `path` and reading its schema fails with
+// a database error, 1 when it succeeds.
+int openingFails(const std::string& path) {
+  try {
+    auto connection = Connection::open(path);
+    connection->fetchOne<std::int64_t>("SELECT count(*) FROM sqlite_master");
+    return 1;
+  } catch (const DatabaseError&) {
+    return 0;
+  }
+}
+
+// A FIFO nobody writes to waits for its other end when opened, and its
+// reads wait as well: in place of a database, of its -wal or of its -shm it
+// fails the opening at once instead.
+TEST(Connection, AFIFOInPlaceOfADatabaseOrItsLogOrItsIndexFailsTheOpeningAtOnce) {
+  namespace fs = std::filesystem;
+  for (const std::string side : {"", "-wal", "-shm"}) {
+    SCOPED_TRACE("FIFO at the database" + side);
+    testing::TemporaryDirectory folder;
+    const std::string path = (folder.path() / "Photos.sqlite").string();
+    if (!side.empty()) {
+      auto connection = Connection::open(path);
+      connection->fetchOne<std::string>("PRAGMA journal_mode = WAL");
+      connection->execute("CREATE TABLE photos (id INTEGER PRIMARY KEY)");
+    }
+    ASSERT_EQ(::mkfifo((path + side).c_str(), 0600), 0);
+    EXPECT_EQ(inChildWithinItsBound([&] { return openingFails(path); }), 0);
+    EXPECT_TRUE(fs::is_fifo(path + side));
+  }
+}
+
+// Refused its read-write open, SQLite opens the file again to read it only:
+// another user's FIFO that this user may read waits there.
+TEST(Connection, AnotherUsersFIFOThatMayOnlyBeReadFailsTheOpeningAtOnce) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
+  namespace fs = std::filesystem;
+  testing::TemporaryDirectory folder;
+  const fs::path path = folder.path() / "Project.sqlite";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  testing::giveToAnotherUser(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                       fs::perms::others_read);
+  EXPECT_EQ(inChildWithinItsBound([&] { return openingFails(path.string()); }), 0);
 }
 
 }  // namespace
