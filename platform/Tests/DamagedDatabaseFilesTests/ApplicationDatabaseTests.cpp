@@ -276,5 +276,128 @@ TEST(SetAsideDatabases, WhatWaitsIsDeliveredToTheFirstReaderAndLaterOnesAsTheyCo
   EXPECT_EQ(deliveries, (std::vector<std::vector<std::string>>{{"/a", "/b"}, {"/c"}}));
 }
 
+
+// What a carry-over keeps consistent, on a file written by an older build:
+// owners, the albums they own (numbered by AUTOINCREMENT, each with its
+// rating and a cover that deleting the cover sets to NULL), and covers large
+// enough to need pages of their own. The newer build moves the ratings into
+// a table of their own.
+DatabaseMigrator albumsMigrator() {
+  DatabaseMigrator migrator;
+  migrator.registerMigration("Create owners, albums and covers", [](Connection& c) {
+    c.execute(R"(CREATE TABLE "owners" ("id" INTEGER PRIMARY KEY, "name" TEXT NOT NULL) STRICT)");
+    c.execute(R"(CREATE TABLE "covers" ("id" INTEGER PRIMARY KEY, "pixels" BLOB NOT NULL) STRICT)");
+    c.execute(R"(CREATE TABLE "albums" ("id" INTEGER PRIMARY KEY AUTOINCREMENT,
+      "ownerId" INTEGER NOT NULL REFERENCES "owners"("id") ON DELETE CASCADE,
+      "coverId" INTEGER REFERENCES "covers"("id") ON DELETE SET NULL,
+      "title" TEXT NOT NULL, "rating" INTEGER NOT NULL) STRICT)");
+  });
+  migrator.registerMigration("Move ratings", [](Connection& c) {
+    c.execute(R"(CREATE TABLE "ratings" ("albumId" INTEGER PRIMARY KEY REFERENCES "albums"("id") ON DELETE CASCADE,
+      "stars" INTEGER NOT NULL) STRICT)");
+    c.execute(R"(INSERT INTO "ratings" SELECT "id", "rating" FROM "albums")");
+    c.execute(R"(ALTER TABLE "albums" DROP COLUMN "rating")");
+  });
+  return migrator;
+}
+
+TEST(ApplicationDatabase, ACarryOverKeepsReferencesSequencesAndTheOlderBuildsRowsThroughTheLaterMigrations) {
+  testing::TemporaryDirectory folder;
+  const fs::path path = folder.path() / "Albums.sqlite";
+  constexpr int kAlbums = 12;
+  {
+    Database database = Database::openPool(path.string());
+    albumsMigrator().prefix(1).migrate(database);
+    database.write([&](Connection& c) {
+      c.execute(R"(INSERT INTO "owners" VALUES (1, 'Ana'))");
+      for (int i = 1; i <= kAlbums; ++i) {
+        c.execute(R"(INSERT INTO "covers" VALUES (?, zeroblob(3000)))", i);
+        c.execute(R"(INSERT INTO "albums" VALUES (?, 1, ?, ?, ?))", i, i, "Album " + std::to_string(i), i % 6);
+      }
+      // The last number handed out belongs to no album now.
+      c.execute(R"(INSERT INTO "albums" VALUES (40, 1, NULL, 'Gone', 0))");
+      c.execute(R"(DELETE FROM "albums" WHERE "id" = 40)");
+    });
+  }
+  damagePageOf(path, "covers");
+  damagePageOf(path, "owners");
+
+  ApplicationDatabaseFile file = fileAt(path);
+  file.contents = "the albums";
+  file.migrator = albumsMigrator();
+  // The owner is the one the albums' owner id names, and can be told again.
+  file.restoreReferencedRows = [](Connection& c) { c.execute(R"(INSERT OR IGNORE INTO "owners" VALUES (1, 'Ana'))"); };
+  file.describeTable = [](const std::string& table) -> std::optional<std::string> {
+    if (table == "ratings") return std::nullopt;
+    return "the " + table;
+  };
+  auto board = std::make_shared<SetAsideDatabases>();
+  std::vector<SetAsideDatabase> posted;
+  board->deliverTo([&](std::vector<SetAsideDatabase> databases) { posted.insert(posted.end(), databases.begin(), databases.end()); });
+  Database fresh = withDependencies([&](DependencyValues& values) { values.set<SetAsideDatabasesKey>(board); },
+                                    [&] { return openApplicationDatabase(file); });
+
+  EXPECT_TRUE(albumsMigrator().hasCompletedMigrations(fresh));
+  fresh.read([&](Connection& c) {
+    // Every album stays, its owner put back and its lost cover let go; its
+    // rating went where the later migration puts ratings.
+    EXPECT_EQ(*c.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "albums" WHERE "ownerId" = 1 AND "coverId" IS NULL)"),
+              kAlbums);
+    EXPECT_EQ(*c.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "ratings" JOIN "albums" ON "albumId" = "albums"."id"
+                                           WHERE "stars" = "albums"."id" % 6)"),
+              kAlbums);
+    EXPECT_EQ(*c.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "covers")"), 0);
+  });
+  const auto next = fresh.write([](Connection& c) {
+    c.execute(R"(INSERT INTO "albums" ("ownerId", "title") VALUES (1, 'New'))");
+    return c.lastInsertedRowID();
+  });
+  EXPECT_EQ(next, 41) << "a number handed out before is given again";
+
+  ASSERT_EQ(posted.size(), 1u);
+  ASSERT_TRUE(posted[0].carriedOver);
+  EXPECT_FALSE(posted[0].carriedOver->complete);
+  EXPECT_EQ(posted[0].carriedOver->lost, (std::vector<std::string>{"the covers", "the owners"}));
+  EXPECT_NE(describeSetAsideDatabase(posted[0]).find("; the rest of it is lost: the covers and the owners."),
+            std::string::npos)
+      << describeSetAsideDatabase(posted[0]);
+}
+
+// The sentences of a setting aside: what was carried over and what was
+// lost, and a file that stays where it is while a stand-in takes its place.
+TEST(SetAsideDatabases, TheSentencesTellWhatWasKeptWhereAndWhatWasLost) {
+  using Carried = SetAsideDatabase::CarriedOver;
+  SetAsideDatabase base{"/data/Pelora/Settings.sqlite", "/data/Pelora/Settings.sqlite.damaged-20260101-100000",
+                        "database disk image is malformed", "the settings", std::nullopt, std::nullopt, std::nullopt};
+  const std::string kept =
+      "\u201cSettings.sqlite\u201d, which holds the settings, could not be opened: database disk image is malformed. It "
+      "was kept as \u201c/data/Pelora/Settings.sqlite.damaged-20260101-100000\u201d, and a new one took its place.";
+  struct Case {
+    std::optional<Carried> carried;
+    std::optional<std::string> notMoved;
+    std::string sentences;
+  };
+  const std::vector<Case> cases{
+      {Carried{12, 12, true, {}}, std::nullopt, kept + " All that it held (12 rows) was carried over."},
+      {Carried{7, 7, false, {"part of the photos", "the groups"}}, std::nullopt,
+       kept + " The 7 rows that could still be read were carried over; the rest of it is lost: part of the photos and "
+              "the groups."},
+      {Carried{9, 8, true, {"some of the edits"}}, std::nullopt,
+       kept + " 8 of the 9 rows read from it were carried over; the rest of it is lost: some of the edits."},
+      {Carried{0, 0, false, {"the photos"}}, std::nullopt, kept + " Nothing could be read from it: the photos."},
+      {Carried{3, 3, true, {}}, "Pelora may not write to its folder \u201c/data/Pelora\u201d",
+       "\u201cSettings.sqlite\u201d, which holds the settings, could not be opened: database disk image is malformed. It "
+       "could not be moved aside either (Pelora may not write to its folder \u201c/data/Pelora\u201d), so it stays as it "
+       "is at \u201c/data/Pelora/Settings.sqlite\u201d; until Pelora quits a new one in a temporary folder takes its "
+       "place. All that it held (3 rows) was carried over. What changes meanwhile is not kept."},
+  };
+  for (const Case& c : cases) {
+    SetAsideDatabase database = base;
+    database.carriedOver = c.carried;
+    database.notMovedBecause = c.notMoved;
+    if (c.notMoved) database.keptAs = database.path;
+    EXPECT_EQ(describeSetAsideDatabase(database), c.sentences);
+  }
+}
 }  // namespace
 }  // namespace pelora
