@@ -160,10 +160,8 @@ std::optional<ProjectSidecar> sidecarOf(const ProjectPackage& package) {
   }
 }
 
-// The project database as a file that is set aside when it cannot be used:
-// never replaced by one that holds nothing of it; the project's own row put
-// back from the sidecar when it was lost, so that the photos referring to
-// it stay; the facts of the files made again.
+}  // namespace
+
 ApplicationDatabaseFile salvageableProjectFile(const ProjectDatabaseReference& reference) {
   const ProjectPackage package{RootURL::fromFileSystemPath(reference.fileUrl.deletingLastPathComponent().fileSystemPath())};
   const std::string name = package.name();
@@ -202,8 +200,6 @@ ApplicationDatabaseFile salvageableProjectFile(const ProjectDatabaseReference& r
   file.logCategory = "ProjectStorageService";
   return file;
 }
-
-}  // namespace
 
 UnrecognizedProjectType::UnrecognizedProjectType(URL url)
     : url(std::move(url)), description_("There is no project at “" + this->url.lastPathComponent() + "”.") {}

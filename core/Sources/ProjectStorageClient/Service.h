@@ -63,6 +63,13 @@ class HostScratch {
   std::string trackedProjectPath_;
 };
 
+// The live client's project file (`salvageableFile`): never replaced by one
+// that holds nothing of it; its own row put back from the sidecar when it
+// was lost, so that the photos referring to it stay; the facts of its files
+// made again; its first pages and its small tables (the project's row, its
+// looks, its history) examined at each opening.
+ApplicationDatabaseFile salvageableProjectFile(const ProjectDatabaseReference& reference);
+
 class ProjectStorageService {
  public:
   struct SessionState {
