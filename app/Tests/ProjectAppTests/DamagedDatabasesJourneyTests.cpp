@@ -22,6 +22,7 @@
 
 #include "Database/Connection.h"
 #include "Database/Database.h"
+#include "DatabaseFileDamage/DatabaseFileDamage.h"
 #include "RecentUpdateCheck.h"
 #include "TestSupport/FileModes.h"
 #include "TestSupport/TestSupport.h"
@@ -34,10 +35,7 @@ namespace fs = std::filesystem;
 
 using journey::AppRun;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using testing::fileBytes;
 
 // Runs the executable with its folders inside `home`, the driver working
 // through `steps`, with `arguments` on its command line; the update feed is
@@ -60,8 +58,8 @@ void runOnce(const fs::path& home) {
     EXPECT_FALSE(fs::exists(home / "data" / "Pelora" / (std::string(name) + "-wal"))) << name;
   }
   const fs::path preferencesFile = home / "config" / "Pelora" / "preferences.json";
-  nlohmann::json preferences = nlohmann::json::parse(readFile(preferencesFile), nullptr, false);
-  EXPECT_TRUE(preferences.is_object()) << readFile(preferencesFile);
+  nlohmann::json preferences = nlohmann::json::parse(fileBytes(preferencesFile), nullptr, false);
+  EXPECT_TRUE(preferences.is_object()) << fileBytes(preferencesFile);
   preferences["onboardingPending"] = false;
   std::ofstream(preferencesFile, std::ios::trunc) << preferences.dump();
 }
@@ -77,27 +75,14 @@ const fs::path& usedHome() {
   return home.path();
 }
 
-std::string noise(std::size_t size) {
-  std::mt19937 random(5);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
-}
-
-void overwrite(const fs::path& file, std::int64_t offset, const std::string& bytes) {
-  std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
-  out.seekp(offset);
-  out << bytes;
-}
-
 enum class Damage { headerZeroed, half, noise, fifo, folder, text };
 
 void damage(const fs::path& file, Damage kind) {
   switch (kind) {
-    case Damage::headerZeroed: overwrite(file, 0, std::string(100, '\0')); return;
+    case Damage::headerZeroed: testing::overwriteBytes(file, 0, std::string(100, '\0')); return;
     case Damage::half: fs::resize_file(file, fs::file_size(file) / 2); return;
     // The second page: the first table's.
-    case Damage::noise: overwrite(file, 4096, noise(4096)); return;
+    case Damage::noise: testing::overwritePage(file, 2, 5); return;
     case Damage::fifo:
       fs::remove(file);
       ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
@@ -147,7 +132,7 @@ TEST(DamagedDatabasesJourney, EachDamagedDatabaseIsKeptAsideNamedInOneAlertAndTh
     std::string alert;
     for (const auto& [name, kind] : c.damaged) {
       damage(support / name, kind);
-      if (fs::is_regular_file(support / name)) bytes[name] = readFile(support / name);
+      if (fs::is_regular_file(support / name)) bytes[name] = fileBytes(support / name);
       alert += (alert.empty() ? "" : " | ") + (support / name).string() + ".damaged-";
     }
 
@@ -162,7 +147,7 @@ TEST(DamagedDatabasesJourney, EachDamagedDatabaseIsKeptAsideNamedInOneAlertAndTh
       });
       ASSERT_NE(found, kept.end()) << name;
       if (bytes.count(name)) {
-        EXPECT_EQ(readFile(*found), bytes[name]) << name;
+        EXPECT_EQ(fileBytes(*found), bytes[name]) << name;
       }
       if (kind == Damage::fifo) {
         EXPECT_TRUE(fs::is_fifo(*found)) << name;
@@ -198,10 +183,12 @@ void copyUsedHome(const fs::path& home) {
   for (const char* folder : {"data", "config", "state"}) fs::copy(used / folder, home / folder, fs::copy_options::recursive);
 }
 
-// A project the application made in the projects folder of `home` (a home
-// it ran in once; its first opening recorded in it), with seven photos rated
-// by hand afterwards; answers its package and fills `ratings` by photo.
+// A project the application made in the projects folder of `home`, a new
+// home it first runs in once (the project's first opening recorded in it),
+// with seven photos rated by hand afterwards; answers its package and fills
+// `ratings` by photo.
 fs::path projectWithRatedPhotos(const fs::path& home, std::map<std::int64_t, std::int64_t>& ratings) {
+  runOnce(home);
   const AppRun made = runApplication(home, {"show Projects", "menu New Project", "show ProjectView", "quit"});
   EXPECT_TRUE(made.finished()) << describe(made);
   const auto databases = journey::projectDatabases(home);
@@ -264,14 +251,13 @@ TEST(DamagedProjectJourney, AProjectWithADamagedPageOpensWithItsPhotosAndRatings
     SCOPED_TRACE(c.name);
     testing::TemporaryDirectory temporary;
     const fs::path home = temporary.path();
-    runOnce(home);
     std::map<std::int64_t, std::int64_t> ratings;
     const fs::path package = projectWithRatedPhotos(home, ratings);
     ASSERT_FALSE(package.empty());
     ASSERT_EQ(ratings.size(), 7u);
     const fs::path file = package / "Project.sqlite";
     damage(file, c.damage);
-    const std::string bytes = readFile(file);
+    const std::string bytes = fileBytes(file);
 
     const AppRun damaged = runApplication(home, {"alert " + file.string() + ".damaged-", "show ProjectView", "wait 1000", "quit"},
                                           "'" + package.string() + "'");
@@ -281,7 +267,7 @@ TEST(DamagedProjectJourney, AProjectWithADamagedPageOpensWithItsPhotosAndRatings
     for (const auto& entry : fs::directory_iterator(package))
       if (entry.path().filename().string().starts_with("Project.sqlite.damaged-")) kept.push_back(entry.path());
     ASSERT_EQ(kept.size(), 1u) << describe(damaged);
-    EXPECT_TRUE(readFile(kept[0]) == bytes) << "the kept file differs from the damaged one";
+    EXPECT_TRUE(fileBytes(kept[0]) == bytes) << "the kept file differs from the damaged one";
     EXPECT_EQ(ratingsOf(file), (c.keepsTheRatings ? ratings : std::map<std::int64_t, std::int64_t>{}));
 
     const AppRun next = runApplication(home, {"show ProjectView", "noalert", "wait 1000", "noalert", "quit"},
@@ -343,7 +329,6 @@ TEST(DamagedDatabasesJourney, DatabasesTheUserMayNotUseAreSetAsideAndTheLaunchGo
   // project's database: the opening never waits on it.
   testing::TemporaryDirectory temporary;
   const fs::path home = temporary.path();
-  runOnce(home);
   std::map<std::int64_t, std::int64_t> ratings;
   const fs::path package = projectWithRatedPhotos(home, ratings);
   ASSERT_FALSE(package.empty());

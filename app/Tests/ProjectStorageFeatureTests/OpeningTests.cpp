@@ -12,6 +12,7 @@
 
 #include "DamagedDatabaseFiles/SetAsideDatabases.h"
 #include "Database/Connection.h"
+#include "DatabaseFileDamage/DatabaseFileDamage.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "ImportClient/ImportClient.h"
@@ -68,8 +69,20 @@ class Opening : public ::testing::Test {
     };
   }
 
+  // prepare()'s, with the settings aside of the opening posted to `notices`.
+  std::function<void(DependencyValues&)> prepareTellingOfSetAsides() {
+    return [this](DependencyValues& values) {
+      prepare()(values);
+      values.set<SetAsideDatabasesKey>(notices.board());
+    };
+  }
+
+  std::vector<SetAsideDatabase> posted() const { return notices.posted(); }
+
+
   testing::TemporaryDirectory directory;
   ProjectStorageClient client = ProjectStorageClient::liveValue();
+  testing::CollectingSetAsideBoard notices;
 };
 
 TEST_F(Opening, EarlyRequestsReachTheProjectInOrderBeforeTheOwnerLearnsItIsPrepared) {
@@ -211,15 +224,7 @@ std::map<std::string, std::string> packageFiles(const fs::path& package) {
 // aside as it lay when it opens, named, and the project opens on a fresh
 // file that holds its rows.
 TEST_F(Opening, AProjectWhoseSchemaIsDamagedIsSetAsideAsItLayAndOpensWithItsRows) {
-  auto board = std::make_shared<SetAsideDatabases>();
-  std::vector<SetAsideDatabase> posted;
-  board->deliverTo([&](std::vector<SetAsideDatabase> databases) {
-    posted.insert(posted.end(), databases.begin(), databases.end());
-  });
-  const auto dependencies = [&](DependencyValues& values) {
-    prepare()(values);
-    values.set<SetAsideDatabasesKey>(board);
-  };
+  const auto dependencies = prepareTellingOfSetAsides();
   const auto openAndClose = [&](const ProjectPackage& package) {
     TestStore<F> store(F::State(), F{}, dependencies);
     store.setTimeout(std::chrono::seconds(20));
@@ -254,7 +259,7 @@ TEST_F(Opening, AProjectWhoseSchemaIsDamagedIsSetAsideAsItLayAndOpensWithItsRows
   auto healthy = makePackage("Healthy");
   openAndClose(healthy);
   openAndClose(healthy);
-  EXPECT_TRUE(posted.empty());
+  EXPECT_TRUE(posted().empty());
 
   struct Case {
     const char* name;
@@ -279,7 +284,7 @@ TEST_F(Opening, AProjectWhoseSchemaIsDamagedIsSetAsideAsItLayAndOpensWithItsRows
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    posted.clear();
+    notices.clear();
     auto package = makePackage(c.name);
     migrateByOpening(package);
     const fs::path file = ProjectDatabaseReference(package).fileUrl.fileSystemPath();
@@ -293,11 +298,11 @@ TEST_F(Opening, AProjectWhoseSchemaIsDamagedIsSetAsideAsItLayAndOpensWithItsRows
     const auto before = packageFiles(package.url.path());
 
     EXPECT_EQ(openAndClose(package), std::optional<std::string>("Kept"));
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].path, file.string());
-    EXPECT_EQ(posted[0].damage, std::string("it is damaged: ") + c.difference);
+    ASSERT_EQ(posted().size(), 1u);
+    EXPECT_EQ(posted()[0].path, file.string());
+    EXPECT_EQ(posted()[0].damage, std::string("it is damaged: ") + c.difference);
     // Kept byte for byte under its dated name.
-    const fs::path kept = posted[0].keptAs;
+    const fs::path kept = posted()[0].keptAs;
     EXPECT_EQ(kept.parent_path(), file.parent_path());
     EXPECT_TRUE(kept.filename().string().starts_with("Project.sqlite.damaged-")) << kept;
     const auto after = packageFiles(package.url.path());
@@ -305,9 +310,9 @@ TEST_F(Opening, AProjectWhoseSchemaIsDamagedIsSetAsideAsItLayAndOpensWithItsRows
     ASSERT_NE(keptBytes, after.end());
     EXPECT_TRUE(keptBytes->second == before.at("Project.sqlite")) << "the kept file differs from the damaged one";
     // The next opening finds the fresh file sound.
-    posted.clear();
+    notices.clear();
     EXPECT_EQ(openAndClose(package), std::optional<std::string>("Kept"));
-    EXPECT_TRUE(posted.empty());
+    EXPECT_TRUE(posted().empty());
   }
 }
 
@@ -317,15 +322,7 @@ TEST_F(Opening, AProjectWhoseSchemaIsDamagedIsSetAsideAsItLayAndOpensWithItsRows
 // wait on for ever) is set aside unopened and the project opens afresh.
 TEST_F(Opening, AProjectThatCannotBeOpenedSaysWhyInItsWindowAndAFIFOInItsPlaceNeverHoldsItUp) {
   PELORA_RUN_WHERE_FILE_MODES_BIND();
-  auto board = std::make_shared<SetAsideDatabases>();
-  std::vector<SetAsideDatabase> posted;
-  board->deliverTo([&](std::vector<SetAsideDatabase> databases) {
-    posted.insert(posted.end(), databases.begin(), databases.end());
-  });
-  const auto dependencies = [&](DependencyValues& values) {
-    prepare()(values);
-    values.set<SetAsideDatabasesKey>(board);
-  };
+  const auto dependencies = prepareTellingOfSetAsides();
   const auto readableByAll = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
 
   auto unreadable = makePackage("Unreadable");
@@ -349,7 +346,7 @@ TEST_F(Opening, AProjectThatCannotBeOpenedSaysWhyInItsWindowAndAFIFOInItsPlaceNe
     EXPECT_FALSE(store.state().project.editor);
     store.receive(F::delegate{F::Delegate::didFailStorage{}});
   }
-  EXPECT_TRUE(posted.empty());
+  EXPECT_TRUE(posted().empty());
   EXPECT_TRUE(fs::exists(file));
 
   auto piped = makePackage("Piped");
@@ -368,9 +365,9 @@ TEST_F(Opening, AProjectThatCannotBeOpenedSaysWhyInItsWindowAndAFIFOInItsPlaceNe
     store.receive<F::delegate>();
     store.send(F::closeStorage{});
   }
-  ASSERT_EQ(posted.size(), 1u);
-  EXPECT_EQ(posted[0].damage, "it is a named pipe (FIFO), not a file");
-  EXPECT_TRUE(fs::is_fifo(posted[0].keptAs));
+  ASSERT_EQ(posted().size(), 1u);
+  EXPECT_EQ(posted()[0].damage, "it is a named pipe (FIFO), not a file");
+  EXPECT_TRUE(fs::is_fifo(posted()[0].keptAs));
   EXPECT_TRUE(fs::is_regular_file(pipe));
 }
 

@@ -20,6 +20,7 @@
 #include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "DamagedDatabaseFiles/SetAsideDatabases.h"
 #include "Database/Connection.h"
+#include "DatabaseFileDamage/DatabaseFileDamage.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "ProjectModel/Samples/SampleProjects.h"
@@ -64,39 +65,10 @@ Work workOf(Connection& c) {
   return work;
 }
 
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void overwrite(const fs::path& path, std::int64_t offset, const std::string& bytes) {
-  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-  out.seekp(offset);
-  out << bytes;
-}
-
-std::string noise(std::size_t size) {
-  std::mt19937 random(23);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
-}
-
-std::int64_t pageSize(const fs::path& path) {
-  auto connection = Connection::open("file:" + path.string() + "?immutable=1", {.readonly = true});
-  return *connection->fetchOne<std::int64_t>("PRAGMA page_size");
-}
-
-// Overwrites the root page of `table` with noise.
-void damagePageOf(const fs::path& path, const std::string& table) {
-  std::int64_t page = 0;
-  {
-    auto connection = Connection::open("file:" + path.string() + "?immutable=1", {.readonly = true});
-    page = *connection->fetchOne<std::int64_t>("SELECT rootpage FROM sqlite_master WHERE name = ?", table);
-  }
-  const std::int64_t size = pageSize(path);
-  overwrite(path, (page - 1) * size, noise(static_cast<std::size_t>(size)));
-}
+using testing::fileBytes;
+using testing::overwriteBytes;
+using testing::overwritePage;
+using testing::overwriteRootPageOf;
 
 ino_t inodeOf(const fs::path& path) {
   struct stat status {};
@@ -137,11 +109,11 @@ class DamagedProjects : public ::testing::Test {
   // Opens the project as its window does: the open policy's look at the
   // file, then its preparation (the migrations, the project's row, its
   // looks), then the session. Answers what the session reads; what was set
-  // aside meanwhile lands in `posted`.
+  // aside meanwhile lands on `notices`.
   Work open() {
     return withDependencies(
         [&](DependencyValues& values) {
-          values.set<SetAsideDatabasesKey>(board);
+          values.set<SetAsideDatabasesKey>(notices.board());
           values.set<DateGenerator>(DateGenerator::constant(Date::fromSecondsSince1970(kNow)));
         },
         [&] {
@@ -163,16 +135,12 @@ class DamagedProjects : public ::testing::Test {
         });
   }
 
-  void SetUp() override {
-    board->deliverTo([this](std::vector<SetAsideDatabase> databases) {
-      posted.insert(posted.end(), databases.begin(), databases.end());
-    });
-  }
+  std::vector<SetAsideDatabase> posted() const { return notices.posted(); }
+
 
   testing::TemporaryDirectory directory;
   ProjectStorageClient client = ProjectStorageClient::liveValue();
-  std::shared_ptr<SetAsideDatabases> board = std::make_shared<SetAsideDatabases>();
-  std::vector<SetAsideDatabase> posted;
+  testing::CollectingSetAsideBoard notices;
 };
 
 struct Damage {
@@ -200,29 +168,29 @@ TEST_F(DamagedProjects, EachIsSetAsideNamedAndTheProjectOpensWithWhatSQLiteStill
     fs::create_directories(path / "inside");
   };
   const std::vector<Damage> cases{
-      {"its header zeroed", [](const fs::path& p) { overwrite(p, 0, std::string(100, '\0')); }, Damage::Kept::none,
+      {"its header zeroed", [](const fs::path& p) { overwriteBytes(p, 0, std::string(100, '\0')); }, Damage::Kept::none,
        "file is not a database"},
       {"cut to half", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }, Damage::Kept::some,
        "malformed"},
       // The second page holds the record of the migrations.
-      {"its second page overwritten", [](const fs::path& p) { overwrite(p, pageSize(p), noise(std::size_t(pageSize(p)))); },
+      {"its second page overwritten", [](const fs::path& p) { overwritePage(p, 2); },
        Damage::Kept::all, "malformed"},
       // The facts of the files are made again from the files' rows.
       {"its second page and the page of the facts overwritten",
        [](const fs::path& p) {
-         damagePageOf(p, "importItemFacts");
-         overwrite(p, pageSize(p), noise(std::size_t(pageSize(p))));
+         overwriteRootPageOf(p, "importItemFacts");
+         overwritePage(p, 2);
        },
        Damage::Kept::all, "malformed"},
       // The project's own row is what every photo refers to: it comes back
       // from the sidecar, and the photos stay.
-      {"the page of the project's row overwritten", [](const fs::path& p) { damagePageOf(p, "projects"); },
+      {"the page of the project's row overwritten", [](const fs::path& p) { overwriteRootPageOf(p, "projects"); },
        Damage::Kept::all, "malformed", {"the project\u2019s own settings"}},
       // The edits that used a lost look keep their settings without it.
-      {"the page of the looks overwritten", [](const fs::path& p) { damagePageOf(p, "projectLooks"); }, Damage::Kept::some,
+      {"the page of the looks overwritten", [](const fs::path& p) { overwriteRootPageOf(p, "projectLooks"); }, Damage::Kept::some,
        "malformed", {"the looks"}},
       // Found only when the opening reads the edits, after its first writes.
-      {"the page of the edits overwritten", [](const fs::path& p) { damagePageOf(p, "projectEdits"); },
+      {"the page of the edits overwritten", [](const fs::path& p) { overwriteRootPageOf(p, "projectEdits"); },
        Damage::Kept::some, "malformed", {"the edits"}, false},
       {"text in its place", [](const fs::path& p) { std::ofstream(p, std::ios::trunc) << "Trip\n====\n7 photos\n"; },
        Damage::Kept::none, "file is not a database"},
@@ -239,7 +207,7 @@ TEST_F(DamagedProjects, EachIsSetAsideNamedAndTheProjectOpensWithWhatSQLiteStill
   };
   for (const Damage& c : cases) {
     SCOPED_TRACE(c.name);
-    posted.clear();
+    notices.clear();
     for (const auto& entry : fs::directory_iterator(directory.path())) fs::remove_all(entry.path());
     const Work work = makeProject();
     const fs::path path = databasePath();
@@ -247,26 +215,26 @@ TEST_F(DamagedProjects, EachIsSetAsideNamedAndTheProjectOpensWithWhatSQLiteStill
     struct stat before {};
     ASSERT_EQ(::lstat(path.c_str(), &before), 0);
     const bool wasFile = S_ISREG(before.st_mode);
-    const std::string bytes = wasFile ? contents(path) : std::string();
+    const std::string bytes = wasFile ? fileBytes(path) : std::string();
 
     Work opened;
     ASSERT_NO_THROW(opened = open());
 
     // Kept aside as it lay, by a rename, and named.
     const fs::path kept = path.string() + kSuffix;
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].path, path.string());
-    EXPECT_EQ(posted[0].keptAs, kept.string());
-    EXPECT_EQ(posted[0].contents, "the project \u201cTrip\u201d");
-    EXPECT_NE(posted[0].damage.find(c.says), std::string::npos) << posted[0].damage;
-    EXPECT_NE(describeSetAsideDatabase(posted[0]).find(kept.string()), std::string::npos);
+    ASSERT_EQ(posted().size(), 1u);
+    EXPECT_EQ(posted()[0].path, path.string());
+    EXPECT_EQ(posted()[0].keptAs, kept.string());
+    EXPECT_EQ(posted()[0].contents, "the project \u201cTrip\u201d");
+    EXPECT_NE(posted()[0].damage.find(c.says), std::string::npos) << posted()[0].damage;
+    EXPECT_NE(describeSetAsideDatabase(posted()[0]).find(kept.string()), std::string::npos);
     EXPECT_EQ(inodeOf(kept), before.st_ino) << "kept by a rename, never a copy";
     if (wasFile && c.foundBeforeWriting) {
-      EXPECT_TRUE(contents(kept) == bytes) << "the kept file was changed";
+      EXPECT_TRUE(fileBytes(kept) == bytes) << "the kept file was changed";
     }
     for (const std::string lost : c.lost) {
-      ASSERT_TRUE(posted[0].carriedOver);
-      const auto& words = posted[0].carriedOver->lost;
+      ASSERT_TRUE(posted()[0].carriedOver);
+      const auto words = posted()[0].carriedOver->lost;
       EXPECT_NE(std::find(words.begin(), words.end(), lost), words.end()) << lost;
     }
 
@@ -303,9 +271,9 @@ TEST_F(DamagedProjects, EachIsSetAsideNamedAndTheProjectOpensWithWhatSQLiteStill
     }
 
     // The next opening finds a sound project and tells of nothing.
-    posted.clear();
+    notices.clear();
     Work again = open();
-    EXPECT_TRUE(posted.empty());
+    EXPECT_TRUE(posted().empty());
     EXPECT_EQ(again.ratings, opened.ratings);
   }
 }
@@ -345,7 +313,7 @@ TEST_F(DamagedProjects, ThoseThatMayNotBeReadOrMovedAreRefusedWithTheirReasonAnd
        std::nullopt, "it is a named pipe (FIFO), not a file"},
       {"damaged, in a package of another user's",
        [&](const fs::path& package, const fs::path& p) {
-         overwrite(p, pageSize(p), noise(std::size_t(pageSize(p))));
+         overwritePage(p, 2);
          giveToAnotherUser(package, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                         fs::perms::others_read | fs::perms::others_exec);
        },
@@ -353,7 +321,7 @@ TEST_F(DamagedProjects, ThoseThatMayNotBeReadOrMovedAreRefusedWithTheirReasonAnd
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
-    posted.clear();
+    notices.clear();
     for (const auto& entry : fs::directory_iterator(directory.path())) {
       fs::permissions(entry.path(), fs::perms::owner_all);
       fs::remove_all(entry.path());
@@ -370,15 +338,15 @@ TEST_F(DamagedProjects, ThoseThatMayNotBeReadOrMovedAreRefusedWithTheirReasonAnd
         EXPECT_EQ(error.path(), path.string());
         EXPECT_NE(error.reason().find(*c.refusedBecause), std::string::npos) << error.reason();
       }
-      EXPECT_TRUE(posted.empty());
+      EXPECT_TRUE(posted().empty());
       EXPECT_EQ(inodeOf(path), inode);
       EXPECT_FALSE(fs::exists(path.string() + kSuffix));
       continue;
     }
     Work opened;
     ASSERT_NO_THROW(opened = open());
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_NE(posted[0].damage.find(c.says), std::string::npos) << posted[0].damage;
+    ASSERT_EQ(posted().size(), 1u);
+    EXPECT_NE(posted()[0].damage.find(c.says), std::string::npos) << posted()[0].damage;
     EXPECT_EQ(inodeOf(path.string() + kSuffix), inode);
     if (fs::is_fifo(path.string() + kSuffix)) {
       EXPECT_TRUE(opened.ratings.empty());

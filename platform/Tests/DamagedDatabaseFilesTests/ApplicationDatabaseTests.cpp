@@ -17,6 +17,7 @@
 
 #include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "DamagedDatabaseFiles/SetAsideDatabases.h"
+#include "DatabaseFileDamage/DatabaseFileDamage.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "TestSupport/SpecialFiles.h"
@@ -73,33 +74,13 @@ void writeSound(const fs::path& path) {
   database.write(fill);
 }
 
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::fileBytes;
+using testing::overwriteBytes;
 
-void overwrite(const fs::path& path, std::int64_t offset, const std::string& bytes) {
-  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-  out.seekp(offset);
-  out << bytes;
-}
-
-std::string noise(std::size_t size) {
-  std::mt19937 random(11);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
-}
+std::string noise(std::size_t size) { return testing::noise(size, 11); }
 
 // Overwrites the root page of `table` with noise.
-void damagePageOf(const fs::path& path, const std::string& table) {
-  std::int64_t page = 0;
-  {
-    auto connection = Connection::open("file:" + path.string() + "?immutable=1", {.readonly = true});
-    page = *connection->fetchOne<std::int64_t>("SELECT rootpage FROM sqlite_master WHERE name = ?", table);
-  }
-  overwrite(path, (page - 1) * 4096, noise(4096));
-}
+void damagePageOf(const fs::path& path, const std::string& table) { testing::overwriteRootPageOf(path, table, 11); }
 
 std::map<std::string, std::int64_t> rowCounts(const Database& database) {
   return database.read([](Connection& c) {
@@ -130,7 +111,7 @@ TEST(ApplicationDatabase, EachDamageIsSetAsideAsItLayAndTheFreshFileHoldsWhatThe
       {"its header zeroed",
        [](const fs::path& p) {
          writeSound(p);
-         overwrite(p, 0, std::string(100, '\0'));
+         overwriteBytes(p, 0, std::string(100, '\0'));
        },
        true, SetAsideDatabase::CarriedOver{0, 0, false}, none},
       // The small tables lie in the first pages, the notes after them.
@@ -187,7 +168,7 @@ TEST(ApplicationDatabase, EachDamageIsSetAsideAsItLayAndTheFreshFileHoldsWhatThe
     c.damage(path);
     struct stat before {};
     ASSERT_EQ(::lstat(path.c_str(), &before), 0);
-    const std::string bytes = c.keptAsFile && fs::file_size(path) < (1u << 20) ? contents(path) : std::string();
+    const std::string bytes = c.keptAsFile && fs::file_size(path) < (1u << 20) ? fileBytes(path) : std::string();
     auto board = std::make_shared<SetAsideDatabases>();
     std::vector<SetAsideDatabase> posted;
     board->deliverTo([&](std::vector<SetAsideDatabase> databases) {
@@ -202,7 +183,7 @@ TEST(ApplicationDatabase, EachDamageIsSetAsideAsItLayAndTheFreshFileHoldsWhatThe
     EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the kept item is of another kind";
     EXPECT_EQ(after.st_ino, before.st_ino) << "kept by a rename, never a copy";
     if (!bytes.empty()) {
-      EXPECT_EQ(contents(kept), bytes);
+      EXPECT_EQ(fileBytes(kept), bytes);
     }
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].keptAs, kept.string());
@@ -252,7 +233,7 @@ TEST(ApplicationDatabase, AFolderThatCannotBeMadeIsThrownAndMovesNothing) {
   testing::TemporaryDirectory folder;
   std::ofstream(folder.path() / "occupied") << "a file where the folder should be";
   EXPECT_THROW(openApplicationDatabase(fileAt(folder.path() / "occupied" / "Presets.sqlite")), FileError);
-  EXPECT_EQ(contents(folder.path() / "occupied"), "a file where the folder should be");
+  EXPECT_EQ(fileBytes(folder.path() / "occupied"), "a file where the folder should be");
 }
 
 // What waits on the board reaches the first reader at once; later ones

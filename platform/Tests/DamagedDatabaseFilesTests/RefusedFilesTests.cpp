@@ -17,6 +17,7 @@
 
 #include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "DamagedDatabaseFiles/SetAsideDatabases.h"
+#include "DatabaseFileDamage/DatabaseFileDamage.h"
 #include "Dependencies/Dependencies.h"
 #include "TestSupport/FileModes.h"
 #include "TestSupport/TestSupport.h"
@@ -57,10 +58,7 @@ void writeSound(const fs::path& path) {
   });
 }
 
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::fileBytes;
 
 ino_t inodeOf(const fs::path& path) {
   struct stat status {};
@@ -114,18 +112,33 @@ const std::vector<Refusal>& refusals() {
   return cases;
 }
 
+// A sound file in a folder of its own, refused by `refusal`, and what it
+// was before.
+struct RefusedFile {
+  RefusedFile(const Refusal& refusal, const std::string& folderName, const std::string& fileName)
+      : folder(temporary.path() / folderName), path(folder / fileName) {
+    fs::create_directories(folder);
+    writeSound(path);
+    bytes = fileBytes(path);
+    inode = inodeOf(path);
+    refusal.refuse(folder, path);
+  }
+  testing::TemporaryDirectory temporary;
+  fs::path folder;
+  fs::path path;
+  std::string bytes;
+  ino_t inode = 0;
+};
+
 TEST(RefusedDatabaseFile, IsSetAsideOrKeptInPlaceAndAFreshFileThatTakesWritesIsUsed) {
   PELORA_RUN_WHERE_FILE_MODES_BIND();
   for (const Refusal& c : refusals()) {
     SCOPED_TRACE(c.name);
-    testing::TemporaryDirectory temporary;
-    const fs::path folder = temporary.path() / "Presets";
-    fs::create_directories(folder);
-    const fs::path path = folder / "Presets.sqlite";
-    writeSound(path);
-    const std::string bytes = contents(path);
-    const ino_t inode = inodeOf(path);
-    c.refuse(folder, path);
+    const RefusedFile refused(c, "Presets", "Presets.sqlite");
+    const fs::path& folder = refused.folder;
+    const fs::path& path = refused.path;
+    const std::string& bytes = refused.bytes;
+    const ino_t inode = refused.inode;
 
     auto board = std::make_shared<SetAsideDatabases>();
     std::vector<SetAsideDatabase> posted;
@@ -156,7 +169,7 @@ TEST(RefusedDatabaseFile, IsSetAsideOrKeptInPlaceAndAFreshFileThatTakesWritesIsU
       ASSERT_TRUE(posted[0].notMovedBecause);
       EXPECT_NE(posted[0].notMovedBecause->find("its folder"), std::string::npos) << *posted[0].notMovedBecause;
       EXPECT_EQ(inodeOf(path), inode);
-      EXPECT_TRUE(contents(path) == bytes) << "the file was changed";
+      EXPECT_TRUE(fileBytes(path) == bytes) << "the file was changed";
       // The stand-in lives in a temporary folder of its own, gone with it.
       const std::string standIn = database->read(
           [](Connection& c) { return *c.fetchOne<std::string>("SELECT file FROM pragma_database_list WHERE name = 'main'"); });
@@ -170,7 +183,7 @@ TEST(RefusedDatabaseFile, IsSetAsideOrKeptInPlaceAndAFreshFileThatTakesWritesIsU
       EXPECT_EQ(inodeOf(path.string() + kSuffix), inode) << "kept by a rename, never a copy";
       // (What this process may not read it cannot compare.)
       if (c.carried) {
-        EXPECT_TRUE(contents(path.string() + kSuffix) == bytes) << "the kept file was changed";
+        EXPECT_TRUE(fileBytes(path.string() + kSuffix) == bytes) << "the kept file was changed";
       }
       database.reset();
       // The next opening finds the fresh file as it was left.
@@ -193,14 +206,10 @@ TEST(RefusedDatabaseFile, ThatMayNotStartAfreshIsRefusedWithItsReasonUnlessItsRo
   PELORA_RUN_WHERE_FILE_MODES_BIND();
   for (const Refusal& c : refusals()) {
     SCOPED_TRACE(c.name);
-    testing::TemporaryDirectory temporary;
-    const fs::path folder = temporary.path() / "Trip.peloraproject";
-    fs::create_directories(folder);
-    const fs::path path = folder / "Project.sqlite";
-    writeSound(path);
-    const std::string bytes = contents(path);
-    const ino_t inode = inodeOf(path);
-    c.refuse(folder, path);
+    const RefusedFile project(c, "Trip.peloraproject", "Project.sqlite");
+    const fs::path& path = project.path;
+    const std::string& bytes = project.bytes;
+    const ino_t inode = project.inode;
     const bool refused = !c.carried || c.staysInPlace;
 
     auto board = std::make_shared<SetAsideDatabases>();
@@ -226,7 +235,7 @@ TEST(RefusedDatabaseFile, ThatMayNotStartAfreshIsRefusedWithItsReasonUnlessItsRo
       EXPECT_FALSE(fs::exists(path.string() + kSuffix));
       // (What this process may not read it cannot compare.)
       if (c.carried) {
-        EXPECT_TRUE(contents(path) == bytes) << "the file was changed";
+        EXPECT_TRUE(fileBytes(path) == bytes) << "the file was changed";
       }
       continue;
     }
