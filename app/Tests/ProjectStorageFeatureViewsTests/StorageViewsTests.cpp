@@ -308,7 +308,7 @@ namespace {
 // The screen of a project that cannot be opened names its file whole, long
 // as its path may be, within the panel's width.
 TEST(StorageErrorView, TheWholePathOfAnUnusableDatabaseShowsWithinThePanel) {
-  using F = ProjectStorageFeature;
+  application();
   const std::string path = "/home/photographer/Pictures/Pelora Projects/2025-06 Iceland Ring Road/"
                            "2025-06 Iceland Ring Road.peloraproject/Project.sqlite";
   StorageErrorView view(F::StorageError{F::StorageError::unusableDatabase{path, "Pelora may not read it, as it belongs to \u201croot\u201d"}});
