@@ -10,15 +10,17 @@
 //   }
 //
 // Run as root, the child keeps its user id and loses those two powers
-// (setpriv takes them from its bounding set, so the programs it starts
-// lack them too); a file is made another user's with `giveToAnotherUser`.
-// Run as a user, the test runs in place.
+// (setpriv takes them from its bounding and inheritable sets, so the
+// programs it starts lack them too); a file is made another user's with
+// `giveToAnotherUser`. Run as a user, the test runs in place. Where the
+// powers cannot be dropped (no setpriv; root without CAP_SETPCAP, as in
+// some containers) the test is skipped, and a child in which they still
+// bind nothing skips rather than start one of its own.
 #pragma once
 
 #include <sys/types.h>
 
 #include <filesystem>
-#include <optional>
 
 namespace pelora::testing {
 
@@ -28,14 +30,15 @@ inline constexpr uid_t otherUserID = 65534;
 // Whether file modes bind this process (it lacks both powers).
 bool fileModesBind();
 
-// Runs the current test in a child process of this test program where file
-// modes bind, and answers whether it ran and passed; none when no such
-// process can be started here (no setpriv). The child's output joins this
-// one's.
-std::optional<bool> runCurrentTestWhereFileModesBind();
-
-// Notes, in the child, that the test ran there.
-void noteTestRanWhereFileModesBind();
+enum class FileModesRun {
+  here,           // they bind this process: the test goes on
+  passedInChild,  // the test ran in a child where they bind, and passed
+  failedInChild,  // it failed there, or the child never reached it
+  impossible,     // no process where they bind can be had here
+};
+// Where the current test runs so that file modes bind it: here, or in a
+// child process of this test program, whose output joins this one's.
+FileModesRun runWhereFileModesBind();
 
 // Gives the item at `path` (not following a link) to `otherUserID` when this
 // process may (as root), and sets its mode to `mode`: a user's own item with
@@ -46,11 +49,14 @@ void giveToAnotherUser(const std::filesystem::path& path, std::filesystem::perms
 
 // Runs the rest of the test where file modes bind: in place when they bind
 // this process, else in a child process (skipped where there can be none).
-#define PELORA_RUN_WHERE_FILE_MODES_BIND()                                                       \
-  if (!::pelora::testing::fileModesBind()) {                                                     \
-    const auto passed = ::pelora::testing::runCurrentTestWhereFileModesBind();                   \
-    if (!passed) GTEST_SKIP() << "file modes do not bind this process and setpriv is missing";   \
-    EXPECT_TRUE(*passed) << "the test failed where file modes bind (its output is above)";       \
-    return;                                                                                      \
-  }                                                                                              \
-  ::pelora::testing::noteTestRanWhereFileModesBind()
+#define PELORA_RUN_WHERE_FILE_MODES_BIND()                                                                  \
+  if (const auto fileModesRun = ::pelora::testing::runWhereFileModesBind();                                 \
+      fileModesRun != ::pelora::testing::FileModesRun::here) {                                              \
+    if (fileModesRun == ::pelora::testing::FileModesRun::impossible)                                        \
+      GTEST_SKIP() << "file modes do not bind this process, and no process where they bind can be had here " \
+                      "(setpriv and the power to drop the powers that override them)";                      \
+    EXPECT_EQ(fileModesRun, ::pelora::testing::FileModesRun::passedInChild)                                 \
+        << "the test failed where file modes bind (its output is above)";                                  \
+    return;                                                                                                 \
+  }                                                                                                         \
+  static_assert(true, "")
