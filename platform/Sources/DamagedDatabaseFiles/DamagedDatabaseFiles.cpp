@@ -20,6 +20,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "Logging/Logger.h"
+#include "TemporaryFolders/TemporaryFolders.h"
 #include "URL/FileError.h"
 #include "UserFiles/UserFiles.h"
 
@@ -71,8 +72,12 @@ class ScratchFolder {
     std::string pattern = (fs::temp_directory_path() / "pelora-examined-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw FileError::fromErrno(errno, pattern, true);
     path_ = pattern;
+    // Listed for the ways out that run no destructor: a copy of a large
+    // project is no small thing to leave behind.
+    noteTemporaryFolder(path_.string());
   }
   ~ScratchFolder() {
+    forgetTemporaryFolder(path_.string());
     std::error_code ignored;
     fs::remove_all(path_, ignored);
   }
