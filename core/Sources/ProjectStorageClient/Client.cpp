@@ -170,7 +170,11 @@ ApplicationDatabaseFile salvageableProjectFile(const ProjectDatabaseReference& r
   file.contents = "the project \u201c" + name + "\u201d";
   file.configuration = projectDatabaseConfiguration();
   file.migrator = projectDatabaseMigrator();
-  file.schemaDamage = [](Connection& connection) -> std::optional<std::string> {
+  file.schemaDamage = [migrator = file.migrator](Connection& connection) -> std::optional<std::string> {
+    // A later build's file holds that build's schema, which may lack what
+    // this one's migrations made: it is no damage, and the open policy
+    // tells that a newer Pelora made it.
+    if (migrator.hasBeenSuperseded(connection)) return std::nullopt;
     try {
       verifyProjectSchema(connection);
     } catch (const ProjectDatabaseDamagedError& error) {

@@ -232,7 +232,7 @@ TEST_F(DamagedProjects, EachIsSetAsideNamedAndTheProjectOpensWithWhatSQLiteStill
     if (wasFile && c.foundBeforeWriting) {
       EXPECT_TRUE(fileBytes(kept) == bytes) << "the kept file was changed";
     }
-    for (const std::string lost : c.lost) {
+    for (const std::string& lost : c.lost) {
       ASSERT_TRUE(posted()[0].carriedOver);
       const auto words = posted()[0].carriedOver->lost;
       EXPECT_NE(std::find(words.begin(), words.end(), lost), words.end()) << lost;
@@ -276,6 +276,40 @@ TEST_F(DamagedProjects, EachIsSetAsideNamedAndTheProjectOpensWithWhatSQLiteStill
     EXPECT_TRUE(posted().empty());
     EXPECT_EQ(again.ratings, opened.ratings);
   }
+}
+
+// A project a later build has opened records migrations this one does not
+// know, and its schema may lack what this one's made (a column the later
+// build moved elsewhere): that is no damage. The look at the file before
+// the opening leaves it as it is, for the open policy to tell the
+// photographer that a newer Pelora made it.
+TEST_F(DamagedProjects, OneALaterBuildChangedIsNoDamageAndIsLeftAsItIs) {
+  makeProject();
+  const fs::path path = databasePath();
+  {
+    auto connection = Connection::open(path.string());
+    connection->execute("INSERT INTO appliedMigrations (identifier) VALUES ('v999 move the crop orientation')");
+    connection->execute("ALTER TABLE projectEdits DROP COLUMN cropOrientation");
+  }
+  ASSERT_FALSE(fs::exists(path.string() + "-wal"));
+  const std::string bytes = fileBytes(path);
+  const ino_t inode = inodeOf(path);
+  bool superseded = false;
+  withDependencies(
+      [&](DependencyValues& values) {
+        values.set<SetAsideDatabasesKey>(notices.board());
+        values.set<DateGenerator>(DateGenerator::constant(Date::fromSecondsSince1970(kNow)));
+      },
+      [&] {
+        client.withDirectProjectDatabase(reference(), [&](const Database& database) {
+          superseded = projectDatabaseMigrator().hasBeenSuperseded(database);
+        });
+      });
+  EXPECT_TRUE(superseded);
+  EXPECT_TRUE(posted().empty());
+  EXPECT_EQ(inodeOf(path), inode);
+  EXPECT_FALSE(fs::exists(path.string() + kSuffix));
+  EXPECT_TRUE(fileBytes(path) == bytes) << "the file was changed";
 }
 
 // Where nothing of the file can be kept in a fresh one (this user may not
