@@ -65,6 +65,30 @@ bool walHoldsFrames(const std::string& wal) {
   return !error && size > 32;
 }
 
+// What tells that a file was written: which file it is, its size, and the
+// times of its last write and change.
+struct FileState {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0;  // ns
+  std::int64_t changed = 0;   // ns
+  bool operator==(const FileState&) const = default;
+};
+
+std::optional<FileState> stateOf(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+  const auto nanoseconds = [](const timespec& time) { return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
+  return FileState{status.st_dev, status.st_ino, status.st_size, nanoseconds(status.st_mtim),
+                   nanoseconds(status.st_ctim)};
+}
+
+// The states of a database file and its -wal, which a writer changes.
+std::pair<std::optional<FileState>, std::optional<FileState>> footprintOf(const std::string& path) {
+  return {stateOf(path), stateOf(path + "-wal")};
+}
+
 // A folder of its own for a copy, removed with what it holds when it goes.
 class ScratchFolder {
  public:
@@ -624,15 +648,27 @@ std::optional<std::string> findDatabaseFileDamage(const std::string& path,
   // writer that never comes.
   if (auto damage = notAFile(path)) return damage;
   if (!examination.copiesWaitingLog && walHoldsFrames(path + "-wal")) return std::nullopt;
-  try {
-    // Committed changes waiting in the -wal are seen as the application
-    // would see them: through a recovery, on a copy.
-    DatabaseAsItLies database(path, path + "-wal");
-    return examine(database.connection(), check, examination.quickCheck);
-  } catch (const DatabaseError& error) {
-    if (isDamagedDatabaseError(error)) return error.message();
-    throw;
-  }
+  const auto look = [&]() -> std::optional<std::string> {
+    try {
+      // Committed changes waiting in the -wal are seen as the application
+      // would see them: through a recovery, on a copy.
+      DatabaseAsItLies database(path, path + "-wal");
+      return examine(database.connection(), check, examination.quickCheck);
+    } catch (const DatabaseError& error) {
+      if (isDamagedDatabaseError(error)) return error.message();
+      throw;
+    }
+  };
+  const auto before = footprintOf(path);
+  auto damage = look();
+  if (!damage) return std::nullopt;
+  // Read without a lock, a file that another program (another Pelora on a
+  // shared disk) writes meanwhile can seem damaged where the read met its
+  // change half made. Damage is believed when a second look finds it too
+  // and the file kept still throughout; a file being written is left to the
+  // connections whose locks keep their reads whole.
+  if (look() != damage || footprintOf(path) != before) return std::nullopt;
+  return damage;
 }
 
 std::string setDamagedDatabaseAside(const std::string& path, Date now) {

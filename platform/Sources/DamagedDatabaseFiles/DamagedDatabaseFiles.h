@@ -67,8 +67,11 @@ struct DamageExamination {
 // whose answer is the damage it found. Answers the damage in words; none
 // when there is no file or it is sound. Something other than a regular file
 // at `path` (a folder, a FIFO, a device), or beside it as its -wal or -shm,
-// is damage, answered without opening it (a FIFO's open would wait). Failures
-// that are no damage (the file cannot be read) are thrown as DatabaseError.
+// is damage, answered without opening it (a FIFO's open would wait). Damage
+// read is believed when a second look finds it too and neither the file nor
+// its -wal changed meanwhile: a file another program writes while it is read
+// without a lock is answered as sound. Failures that are no damage (the
+// file cannot be read) are thrown as DatabaseError.
 std::optional<std::string> findDatabaseFileDamage(
     const std::string& path, const std::function<std::optional<std::string>(Connection&)>& check = {},
     const DamageExamination& examination = {});

@@ -227,6 +227,29 @@ TEST(ApplicationDatabase, ASoundFileOpensAsItIsAndNothingIsTold) {
   EXPECT_FALSE(fs::exists(path.string() + kSuffix));
 }
 
+// Read without a lock, a file another program writes meanwhile can seem
+// damaged where the read met a change half made: what an examination finds
+// in a file that changed while it looked is not taken for damage. Found
+// again in a file that kept still, it is.
+TEST(DatabaseFileExamination, DamageSeenInAFileWrittenMeanwhileIsNotTakenForDamage) {
+  testing::TemporaryDirectory folder;
+  const fs::path path = folder.path() / "Presets.sqlite";
+  writeSound(path);
+  const std::string halfMade = "the table \u201ctags\u201d has no column \u201cname\u201d";
+  auto writer = Connection::open(path.string());
+  writer->fetchOne<std::string>("PRAGMA journal_mode = WAL");
+  int looks = 0;
+  const auto readWhileWritten = [&](Connection&) -> std::optional<std::string> {
+    writer->execute(R"(INSERT INTO "tags" VALUES (?))", "written meanwhile " + std::to_string(++looks));
+    return halfMade;
+  };
+  EXPECT_EQ(findDatabaseFileDamage(path.string(), readWhileWritten), std::nullopt);
+  EXPECT_GE(looks, 1);
+  writer.reset();
+  const auto keptStill = [&](Connection&) -> std::optional<std::string> { return halfMade; };
+  EXPECT_EQ(findDatabaseFileDamage(path.string(), keptStill), halfMade);
+}
+
 // A failure that says nothing of the file (its folder cannot be made) is
 // thrown, and nothing is moved.
 TEST(ApplicationDatabase, AFolderThatCannotBeMadeIsThrownAndMovesNothing) {
