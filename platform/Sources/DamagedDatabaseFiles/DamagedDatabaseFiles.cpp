@@ -231,9 +231,10 @@ std::optional<std::string> folderRefusal(const std::string& path) {
 std::optional<DatabaseFileRefusal> fileRefusal(const std::string& path, const std::string& what, bool isMain) {
   if (!isRegularFile(path)) return std::nullopt;  // a missing one is made; another kind is damage
   if (auto error = refusedAccess(path, R_OK); error && isRefusal(*error)) {
-    // A -wal that cannot be read loses its frames; the file's own rows
-    // still read.
-    return DatabaseFileRefusal{"Pelora may not read " + what + ownerNote(path), !isMain};
+    // A -wal that cannot be read loses the changes it holds; the file's own
+    // rows still read.
+    if (isMain) return DatabaseFileRefusal{"Pelora may not read " + what + ownerNote(path), false};
+    return DatabaseFileRefusal{"Pelora may not read " + what + ownerNote(path), true, !walHoldsFrames(path)};
   }
   if (auto error = refusedAccess(path, W_OK); error && isRefusal(*error)) {
     if (*error == EROFS) return DatabaseFileRefusal{what + " lies on a disk that can only be read", true};
@@ -260,11 +261,23 @@ std::vector<std::string> ownTables(Connection& connection) {
       std::string(DatabaseMigrator::bookkeepingTable));
 }
 
+// Whether a failure to read the kept file loses only what it was reading
+// (a page the damage took, or a sector the disk cannot read) rather than
+// ending the carry-over. For a file that may not start afresh only those
+// do: a failure of the moment (memory, a disk gone, a lock) ends it, and
+// the kept file is put back for a later opening to try again, rather than
+// a fresh file lacking its rows.
+bool losesOnlyWhatItRead(const DatabaseError& error, bool strict) {
+  constexpr int unreadablePage = 10 | (1 << 8);  // SQLITE_IOERR_READ
+  return !strict || isDamagedDatabaseError(error) || error.extendedResultCode() == unreadablePage;
+}
+
 // Copies the rows `source` yields of `table` into the same table of
 // `target`, in the columns both have; answers whether the table was read to
 // its end. A row the target refuses is left out (a failed INSERT undoes only
-// itself); any other failure of the target is thrown.
-bool copyTable(Connection& source, Connection& target, const std::string& table, std::int64_t& read) {
+// itself); any other failure of the target is thrown, and so is a failure
+// to read that loses more than what it read (`strict`).
+bool copyTable(Connection& source, Connection& target, const std::string& table, std::int64_t& read, bool strict) {
   std::vector<std::string> columns;
   try {
     if (!source.fetchOne<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", table))
@@ -272,7 +285,8 @@ bool copyTable(Connection& source, Connection& target, const std::string& table,
     const auto held = columnsOf(source, table);
     for (const auto& column : columnsOf(target, table))
       if (std::find(held.begin(), held.end(), column) != held.end()) columns.push_back(column);
-  } catch (const DatabaseError&) {
+  } catch (const DatabaseError& error) {
+    if (!losesOnlyWhatItRead(error, strict)) throw;
     return false;
   }
   if (columns.empty()) return true;
@@ -285,13 +299,15 @@ bool copyTable(Connection& source, Connection& target, const std::string& table,
   std::optional<Statement> select;
   try {
     select.emplace(source.prepare("SELECT " + list + " FROM " + quoted(table)));
-  } catch (const DatabaseError&) {
+  } catch (const DatabaseError& error) {
+    if (!losesOnlyWhatItRead(error, strict)) throw;
     return false;
   }
   while (true) {
     try {
       if (!select->step()) return true;
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& error) {
+      if (!losesOnlyWhatItRead(error, strict)) throw;
       return false;  // a page it cannot read: what lies past it is lost
     }
     ++read;
@@ -309,7 +325,7 @@ bool copyTable(Connection& source, Connection& target, const std::string& table,
 // The last numbers AUTOINCREMENT handed out in the kept file go on from
 // there: a number a deleted row had is not given again to a new one (a cache
 // or a log keyed by it would take the new row for the old).
-void carrySequences(Connection& source, Connection& target) {
+void carrySequences(Connection& source, Connection& target, bool strict) {
   try {
     if (!target.fetchOne<std::int64_t>("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'")) return;
     std::vector<std::pair<std::string, std::int64_t>> sequences;
@@ -325,9 +341,10 @@ void carrySequences(Connection& source, Connection& target) {
       else
         target.execute("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)", table, sequence);
     }
-  } catch (const DatabaseError&) {
+  } catch (const DatabaseError& error) {
     // The kept file's sequences are lost with its page: the numbers go on
     // from the rows carried over.
+    if (!losesOnlyWhatItRead(error, strict)) throw;
   }
 }
 
@@ -392,14 +409,21 @@ void settleRowsMissingTheirReferences(Connection& target) {
 }
 
 // The kept file read for its rows: as it lies, or its own rows alone when
-// its -wal cannot be copied (nor read); none when nothing of it can be read.
-std::unique_ptr<DatabaseAsItLies> openKept(const std::string& kept, const std::string& keptWal, const Logger& logger) {
+// its -wal cannot be copied (nor read), `logRead` then false; none when
+// nothing of it can be read. `strict`: a file that may not start afresh,
+// whose -wal must be read with it, and of which only damage may keep
+// everything from being read (any other failure is thrown).
+std::unique_ptr<DatabaseAsItLies> openKept(const std::string& kept, const std::string& keptWal, bool strict,
+                                           bool& logRead, const Logger& logger) {
   std::unique_ptr<DatabaseAsItLies> source;
+  logRead = true;
   try {
     try {
       source = std::make_unique<DatabaseAsItLies>(kept, keptWal);
     } catch (const FileError& error) {
+      if (strict) throw;
       logger.notice("The -wal of %s cannot be read with it, its file is read alone: %s", kept.c_str(), error.what());
+      logRead = false;
       source = std::make_unique<DatabaseAsItLies>(kept, std::string());
     }
     // A file shorter than its header says (cut off by an interrupted copy)
@@ -410,8 +434,12 @@ std::unique_ptr<DatabaseAsItLies> openKept(const std::string& kept, const std::s
     // A file whose schema cannot be read (its header or first page lost)
     // yields nothing.
     source->connection().fetchOne<std::int64_t>("SELECT count(*) FROM sqlite_master");
-  } catch (const std::exception&) {
+  } catch (const DatabaseError& error) {
+    if (!losesOnlyWhatItRead(error, strict)) throw;
     return nullptr;  // the notice of the setting aside says so
+  } catch (const std::exception&) {
+    if (strict) throw;
+    return nullptr;
   }
   return source;
 }
@@ -443,12 +471,14 @@ std::optional<std::string> lostOf(const ApplicationDatabaseFile& file, const std
 }
 
 // Copies what the kept file (and its kept -wal) still yields into `fresh`,
-// in one transaction.
+// in one transaction. A failure other than a loss to the damage is thrown
+// for a file that may not start afresh; another file keeps none of the rows.
 SetAsideDatabase::CarriedOver carryOver(DatabaseAsItLies* source, const Database& fresh,
                                         const ApplicationDatabaseFile& file, const std::string& kept,
                                         const Logger& logger) {
   SetAsideDatabase::CarriedOver result;
   if (!source) return result;
+  const bool strict = !file.mayStartAfresh;
   struct TableRead {
     std::string table;
     std::int64_t read = 0;
@@ -462,10 +492,10 @@ SetAsideDatabase::CarriedOver carryOver(DatabaseAsItLies* source, const Database
       const auto tables = ownTables(target);
       for (const auto& table : tables) {
         TableRead entry{table};
-        entry.complete = copyTable(source->connection(), target, table, entry.read);
+        entry.complete = copyTable(source->connection(), target, table, entry.read, strict);
         reads.push_back(entry);
       }
-      carrySequences(source->connection(), target);
+      carrySequences(source->connection(), target, strict);
       if (file.restoreReferencedRows) file.restoreReferencedRows(target);
       settleRowsMissingTheirReferences(target);
       if (file.restoreDerivedRows) file.restoreDerivedRows(target);
@@ -479,6 +509,7 @@ SetAsideDatabase::CarriedOver carryOver(DatabaseAsItLies* source, const Database
       return carried;
     });
   } catch (const std::exception& error) {
+    if (strict) throw;
     logger.error("What %s holds could not be carried over: %s", kept.c_str(), error.what());
     result.carried = 0;
     result.lost.clear();
@@ -533,14 +564,20 @@ struct Replacement {
   SetAsideDatabase notice;
 };
 
+// What of a kept file may be read.
+enum class Readable { all, allButItsLog, nothing };
+
+Readable readableOf(const DatabaseFileRefusal& refusal) {
+  return !refusal.readable ? Readable::nothing : refusal.logReadable ? Readable::all : Readable::allButItsLog;
+}
+
 // Sets the damaged file aside, opens a fresh one made by the migrations the
-// kept one had and holding what it yields, and tells of it. `readable`:
-// whether the kept file's rows may be read.
-Replacement replaceDamaged(const ApplicationDatabaseFile& file, const std::string& damage, bool readable) {
+// kept one had and holding what it yields, and tells of it.
+Replacement replaceDamaged(const ApplicationDatabaseFile& file, const std::string& damage, Readable readable) {
   const Logger logger(file.logCategory);
   const Date now = file.now ? file.now() : dependency<DateGenerator>()();
   const bool wasFile = isRegularFile(file.path);
-  if (!readable && !file.mayStartAfresh) throw UnusableDatabaseFile(file.path, damage);
+  if (readable != Readable::all && !file.mayStartAfresh) throw UnusableDatabaseFile(file.path, damage);
   std::optional<std::string> notMoved = folderRefusal(file.path);
   std::string kept = file.path;
   std::string suffix;
@@ -556,10 +593,11 @@ Replacement replaceDamaged(const ApplicationDatabaseFile& file, const std::strin
   if (notMoved && !file.mayStartAfresh)
     throw UnusableDatabaseFile(file.path, *notMoved == damage ? damage : damage + ", and it cannot be set aside: " + *notMoved);
   if (notMoved) kept = file.path;
-  const bool carries = wasFile && readable && !file.rebuiltFrom;
+  const bool carries = wasFile && readable != Readable::nothing && !file.rebuiltFrom;
   try {
     std::unique_ptr<DatabaseAsItLies> source;
-    if (carries) source = openKept(kept, file.path + "-wal" + suffix, logger);
+    bool logRead = true;
+    if (carries) source = openKept(kept, file.path + "-wal" + suffix, !file.mayStartAfresh, logRead, logger);
     std::optional<Database> fresh;
     fresh.emplace(notMoved ? openTemporaryDatabase(file.configuration) : openFile(file));
     // With nothing to carry over, the fresh file is left as new as one made
@@ -568,7 +606,11 @@ Replacement replaceDamaged(const ApplicationDatabaseFile& file, const std::strin
     SetAsideDatabase notice{file.path, kept, damage, file.contents, file.rebuiltFrom, std::nullopt, std::nullopt};
     if (notMoved && *notMoved != damage) notice.notMovedBecause = notMoved;
     if (notMoved && *notMoved == damage) notice.notMovedBecause = "";
-    if (carries) notice.carriedOver = carryOver(source.get(), *fresh, file, kept, logger);
+    if (carries) {
+      notice.carriedOver = carryOver(source.get(), *fresh, file, kept, logger);
+      // What its -wal held is not in the fresh file.
+      if (!logRead) notice.carriedOver->complete = false;
+    }
     source.reset();
     const std::string carried = notice.carriedOver ? describeCarriedOver(*notice.carriedOver) : std::string();
     if (notMoved)
@@ -680,24 +722,24 @@ Database openApplicationDatabase(const ApplicationDatabaseFile& file) {
   std::error_code error;
   if (!folder.empty()) fs::create_directories(folder, error);
   if (error) throw FileError::fromErrno(error.value(), folder.string(), true);
-  const auto replaced = [&](const std::string& damage, bool readable) {
+  const auto replaced = [&](const std::string& damage, Readable readable) {
     Database fresh = std::move(replaceDamaged(file, damage, readable).fresh);
     file.migrator.migrate(fresh);
     return fresh;
   };
   // A file SQLite would open only to read (every write failing later), or
   // not at all, is of no use as it is.
-  if (auto refusal = findDatabaseFileRefusal(file.path)) return replaced(refusal->reason, refusal->readable);
+  if (auto refusal = findDatabaseFileRefusal(file.path)) return replaced(refusal->reason, readableOf(*refusal));
   const auto schemaDamage = schemaCheckOf(file);
   // Examined before any connection that could recover or checkpoint it
   // opens it, so that what is kept is what was on disk.
-  if (auto damage = findDatabaseFileDamage(file.path, schemaDamage)) return replaced(*damage, true);
+  if (auto damage = findDatabaseFileDamage(file.path, schemaDamage)) return replaced(*damage, Readable::all);
   std::optional<Database> database;
   try {
     database.emplace(openFile(file));
   } catch (const DatabaseError& failure) {
     if (!isDamagedDatabaseError(failure)) throw;
-    return replaced(failure.message(), true);
+    return replaced(failure.message(), Readable::all);
   }
   std::string cause;
   try {
@@ -710,7 +752,7 @@ Database openApplicationDatabase(const ApplicationDatabaseFile& file) {
     cause = failure.message();
   }
   database.reset();  // closed before its file is moved
-  return replaced(cause, true);
+  return replaced(cause, Readable::all);
 }
 
 Database openDefaultApplicationDatabase(const ApplicationDatabaseFile& file) {
@@ -723,14 +765,14 @@ Database openDefaultApplicationDatabase(const ApplicationDatabaseFile& file) {
 std::optional<SetAsideDatabase> replaceUnusableDatabaseFile(const ApplicationDatabaseFile& file,
                                                             const DamageExamination& examination) {
   if (auto refusal = findDatabaseFileRefusal(file.path))
-    return replaceDamaged(file, refusal->reason, refusal->readable).notice;
+    return replaceDamaged(file, refusal->reason, readableOf(*refusal)).notice;
   if (auto damage = findDatabaseFileDamage(file.path, schemaCheckOf(file), examination))
-    return replaceDamaged(file, *damage, true).notice;
+    return replaceDamaged(file, *damage, Readable::all).notice;
   return std::nullopt;
 }
 
 SetAsideDatabase replaceDamagedDatabaseFile(const ApplicationDatabaseFile& file, const std::string& damage) {
-  return replaceDamaged(file, damage, true).notice;
+  return replaceDamaged(file, damage, Readable::all).notice;
 }
 
 }  // namespace pelora

@@ -43,6 +43,9 @@ struct DatabaseFileRefusal {
   // Whether its rows can still be read (the file may be read; only writing
   // is refused).
   bool readable = true;
+  // Whether the changes its -wal holds can be read with them (not when the
+  // -wal may not be read): a fresh file would lack them.
+  bool logReadable = true;
 };
 // None when nothing refuses (also when there is no file: a folder in which
 // it could not be made counts).
@@ -118,7 +121,9 @@ struct ApplicationDatabaseFile {
   // application's own databases may: they hold settings and records it can
   // do without or makes again. A project's may not: the photographer's work
   // would seem gone, when its owner can put the file right; such a file is
-  // refused with UnusableDatabaseFile instead.
+  // refused with UnusableDatabaseFile instead, and so is one whose rows
+  // cannot all be read for another cause than its damage (a -wal of changes
+  // it may not read, a full disk, memory), the kept file put back.
   bool mayStartAfresh = true;
   // Inside the carry-over's transaction, once the rows are copied and before
   // the references are checked: puts back what the other rows need and can
@@ -173,10 +178,12 @@ std::optional<SetAsideDatabase> replaceUnusableDatabaseFile(const ApplicationDat
 // Sets the file aside for `damage`, found by its owner, and leaves a fresh
 // one at its path, holding what the kept one yields, migrated as far as the
 // kept one was (through every migration when that cannot be read; not at
-// all, as new, when nothing of it can be read), and closed. Logs the setting aside, posts the notice to the board and answers
-// it. A file that cannot be moved aside or read (when `file.mayStartAfresh`
-// is false), and a fresh one that cannot be made, throw
-// UnusableDatabaseFile, the file left as it was.
+// all, as new, when nothing of it can be read), and closed. Logs the
+// setting aside, posts the notice to the board and answers it. When
+// `file.mayStartAfresh` is false, a file that cannot be moved aside or
+// read, or whose rows cannot all be carried over for another cause than its
+// damage, and a fresh one that cannot be made, throw UnusableDatabaseFile,
+// the file left as it was.
 SetAsideDatabase replaceDamagedDatabaseFile(const ApplicationDatabaseFile& file, const std::string& damage);
 
 }  // namespace pelora

@@ -250,6 +250,44 @@ TEST(DatabaseFileExamination, DamageSeenInAFileWrittenMeanwhileIsNotTakenForDama
   EXPECT_EQ(findDatabaseFileDamage(path.string(), keptStill), halfMade);
 }
 
+// A failure of the moment while the rows of a damaged file that may not
+// start afresh (a project's) are carried over, such as a full disk, does
+// not leave a fresh file lacking them: the kept file is put back as it lay,
+// the reason is thrown, and nothing is told as set aside, so that an
+// opening once there is room carries it over whole.
+TEST(ApplicationDatabase, AFailureOfTheMomentInTheCarryOverOfOneThatMayNotStartAfreshPutsTheFileBack) {
+  testing::TemporaryDirectory folder;
+  const fs::path path = folder.path() / "Presets.sqlite";
+  writeSound(path);
+  damagePageOf(path, "notes");
+  const std::string bytes = fileBytes(path);
+  ApplicationDatabaseFile file = fileAt(path);
+  file.mayStartAfresh = false;
+  bool full = true;
+  file.restoreReferencedRows = [&](Connection&) {
+    if (full) throw DatabaseError(13, "database or disk is full");
+  };
+  testing::CollectingSetAsideBoard notices;
+  const auto replace = [&] {
+    return withDependencies([&](DependencyValues& values) { values.set<SetAsideDatabasesKey>(notices.board()); },
+                            [&] { return replaceUnusableDatabaseFile(file, {}); });
+  };
+  try {
+    replace();
+    ADD_FAILURE() << "not refused";
+  } catch (const UnusableDatabaseFile& error) {
+    EXPECT_NE(error.reason().find("database or disk is full"), std::string::npos) << error.reason();
+  }
+  EXPECT_TRUE(notices.posted().empty());
+  EXPECT_TRUE(fileBytes(path) == bytes) << "the file was not put back as it lay";
+  EXPECT_FALSE(fs::exists(path.string() + kSuffix));
+
+  full = false;
+  const auto notice = replace();
+  ASSERT_TRUE(notice && notice->carriedOver);
+  EXPECT_EQ(notice->carriedOver->carried, 3 + 4 + 2);
+}
+
 // A failure that says nothing of the file (its folder cannot be made) is
 // thrown, and nothing is moved.
 TEST(ApplicationDatabase, AFolderThatCannotBeMadeIsThrownAndMovesNothing) {

@@ -26,6 +26,7 @@ namespace pelora {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CollectingSetAsideBoard;
 using testing::giveToAnotherUser;
 
 constexpr double kNow = 1767261600;  // 2026-01-01 10:00:00 UTC
@@ -248,6 +249,59 @@ TEST(RefusedDatabaseFile, ThatMayNotStartAfreshIsRefusedWithItsReasonUnlessItsRo
     Database fresh = Database::openPool(path.string());
     EXPECT_EQ(presets(fresh), kRows);
     EXPECT_NO_THROW(fresh.write([](Connection& c) { c.execute(R"(INSERT INTO "presets" VALUES (100, 'New'))"); }));
+  }
+}
+
+// A -wal holding changes not yet in the file (left by a run under sudo
+// that ended without closing it), which this user may not read: a project,
+// whose latest work lies there, is refused with the reason and left as it
+// was; another database is set aside with the file's own rows, and the
+// notice does not say that all it held was carried over.
+TEST(RefusedDatabaseFile, AWalOfChangesThatMayNotBeReadRefusesAProjectAndIsToldAsALossElsewhere) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
+  for (const bool mayStartAfresh : {true, false}) {
+    SCOPED_TRACE(mayStartAfresh ? "the presets" : "a project");
+    testing::TemporaryDirectory source;
+    const fs::path written = source.path() / "Presets.sqlite";
+    writeSound(written);
+    auto writer = Connection::open(written.string());
+    writer->fetchOne<std::string>("PRAGMA journal_mode = WAL");
+    writer->fetchOne<std::int64_t>("PRAGMA wal_autocheckpoint = 0");
+    writer->execute(R"(INSERT INTO "presets" VALUES (100, 'Written last'))");
+    testing::TemporaryDirectory folder;
+    const fs::path path = folder.path() / "Presets.sqlite";
+    for (const char* side : {"", "-wal", "-shm"}) fs::copy_file(written.string() + side, path.string() + side);
+    writer.reset();
+    giveToAnotherUser(path.string() + "-wal", fs::perms::owner_read | fs::perms::owner_write);
+    const ino_t inode = inodeOf(path);
+
+    CollectingSetAsideBoard notices;
+    const auto withBoard = [&](auto&& body) {
+      return withDependencies([&](DependencyValues& values) { values.set<SetAsideDatabasesKey>(notices.board()); },
+                              body);
+    };
+    if (!mayStartAfresh) {
+      try {
+        withBoard([&] { return replaceUnusableDatabaseFile(fileAt(path, false), {}); });
+        ADD_FAILURE() << "not refused";
+      } catch (const UnusableDatabaseFile& error) {
+        EXPECT_TRUE(error.reason().starts_with("Pelora may not read its -wal")) << error.reason();
+      }
+      EXPECT_TRUE(notices.posted().empty());
+      EXPECT_EQ(inodeOf(path), inode);
+      EXPECT_FALSE(fs::exists(path.string() + kSuffix));
+      continue;
+    }
+    Database database = withBoard([&] { return openApplicationDatabase(fileAt(path)); });
+    const auto posted = notices.posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_TRUE(posted[0].damage.starts_with("Pelora may not read its -wal")) << posted[0].damage;
+    ASSERT_TRUE(posted[0].carriedOver);
+    EXPECT_EQ(posted[0].carriedOver->carried, kRows);
+    EXPECT_FALSE(posted[0].carriedOver->complete);
+    EXPECT_EQ(describeSetAsideDatabase(posted[0]).find("All that it held"), std::string::npos)
+        << describeSetAsideDatabase(posted[0]);
+    EXPECT_EQ(presets(database), kRows);
   }
 }
 
