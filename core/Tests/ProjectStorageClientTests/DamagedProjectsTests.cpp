@@ -227,6 +227,7 @@ TEST_F(DamagedProjects, EachIsSetAsideNamedAndTheProjectOpensWithWhatSQLiteStill
     EXPECT_EQ(posted()[0].keptAs, kept.string());
     EXPECT_EQ(posted()[0].contents, "the project \u201cTrip\u201d");
     EXPECT_NE(posted()[0].damage.find(c.says), std::string::npos) << posted()[0].damage;
+    EXPECT_FALSE(posted()[0].refused);
     EXPECT_NE(describeSetAsideDatabase(posted()[0]).find(kept.string()), std::string::npos);
     EXPECT_EQ(inodeOf(kept), before.st_ino) << "kept by a rename, never a copy";
     if (wasFile && c.foundBeforeWriting) {
@@ -381,6 +382,8 @@ TEST_F(DamagedProjects, ThoseThatMayNotBeReadOrMovedAreRefusedWithTheirReasonAnd
     ASSERT_NO_THROW(opened = open());
     ASSERT_EQ(posted().size(), 1u);
     EXPECT_NE(posted()[0].damage.find(c.says), std::string::npos) << posted()[0].damage;
+    // Something not a file is damage; a file it may not write may be sound.
+    EXPECT_EQ(posted()[0].refused, !fs::is_fifo(path.string() + kSuffix));
     EXPECT_EQ(inodeOf(path.string() + kSuffix), inode);
     if (fs::is_fifo(path.string() + kSuffix)) {
       EXPECT_TRUE(opened.ratings.empty());

@@ -222,7 +222,9 @@ std::optional<std::string> folderRefusal(const std::string& path) {
   const std::string folder = folderOf(path);
   const auto error = refusedAccess(folder, W_OK | X_OK);
   if (!error || !isRefusal(*error)) return std::nullopt;
-  if (*error == EROFS) return "its folder " + quotedText(folder) + " lies on a disk that can only be read";
+  // Said of the file as its own refusal says it (the disk holds both), so
+  // that the reason is told once.
+  if (*error == EROFS) return std::string("it lies on a disk that can only be read");
   return "Pelora may not write to its folder " + quotedText(folder) + ownerNote(folder);
 }
 
@@ -554,7 +556,7 @@ void putBack(const std::string& path, const std::string& suffix, const Logger& l
 
 // Why the file at `path` cannot be moved aside, from the error of the move.
 std::string moveRefusal(const FileError& error, const std::string& path) {
-  if (error.posixError == EROFS) return "its folder lies on a disk that can only be read";
+  if (error.posixError == EROFS) return "it lies on a disk that can only be read";
   if (auto refusal = folderRefusal(path)) return *refusal;
   return "Pelora may not move it" + ownerNote(path);
 }
@@ -572,8 +574,10 @@ Readable readableOf(const DatabaseFileRefusal& refusal) {
 }
 
 // Sets the damaged file aside, opens a fresh one made by the migrations the
-// kept one had and holding what it yields, and tells of it.
-Replacement replaceDamaged(const ApplicationDatabaseFile& file, const std::string& damage, Readable readable) {
+// kept one had and holding what it yields, and tells of it. `refused`: the
+// file is not damaged, but this process may not use it.
+Replacement replaceDamaged(const ApplicationDatabaseFile& file, const std::string& damage, Readable readable,
+                           bool refused = false) {
   const Logger logger(file.logCategory);
   const Date now = file.now ? file.now() : dependency<DateGenerator>()();
   const bool wasFile = isRegularFile(file.path);
@@ -606,6 +610,7 @@ Replacement replaceDamaged(const ApplicationDatabaseFile& file, const std::strin
     SetAsideDatabase notice{file.path, kept, damage, file.contents, file.rebuiltFrom, std::nullopt, std::nullopt};
     if (notMoved && *notMoved != damage) notice.notMovedBecause = notMoved;
     if (notMoved && *notMoved == damage) notice.notMovedBecause = "";
+    notice.refused = refused;
     if (carries) {
       notice.carriedOver = carryOver(source.get(), *fresh, file, kept, logger);
       // What its -wal held is not in the fresh file.
@@ -722,14 +727,15 @@ Database openApplicationDatabase(const ApplicationDatabaseFile& file) {
   std::error_code error;
   if (!folder.empty()) fs::create_directories(folder, error);
   if (error) throw FileError::fromErrno(error.value(), folder.string(), true);
-  const auto replaced = [&](const std::string& damage, Readable readable) {
-    Database fresh = std::move(replaceDamaged(file, damage, readable).fresh);
+  const auto replaced = [&](const std::string& damage, Readable readable, bool refused = false) {
+    Database fresh = std::move(replaceDamaged(file, damage, readable, refused).fresh);
     file.migrator.migrate(fresh);
     return fresh;
   };
   // A file SQLite would open only to read (every write failing later), or
   // not at all, is of no use as it is.
-  if (auto refusal = findDatabaseFileRefusal(file.path)) return replaced(refusal->reason, readableOf(*refusal));
+  if (auto refusal = findDatabaseFileRefusal(file.path))
+    return replaced(refusal->reason, readableOf(*refusal), true);
   const auto schemaDamage = schemaCheckOf(file);
   // Examined before any connection that could recover or checkpoint it
   // opens it, so that what is kept is what was on disk.
@@ -765,7 +771,7 @@ Database openDefaultApplicationDatabase(const ApplicationDatabaseFile& file) {
 std::optional<SetAsideDatabase> replaceUnusableDatabaseFile(const ApplicationDatabaseFile& file,
                                                             const DamageExamination& examination) {
   if (auto refusal = findDatabaseFileRefusal(file.path))
-    return replaceDamaged(file, refusal->reason, readableOf(*refusal)).notice;
+    return replaceDamaged(file, refusal->reason, readableOf(*refusal), true).notice;
   if (auto damage = findDatabaseFileDamage(file.path, schemaCheckOf(file), examination))
     return replaceDamaged(file, *damage, Readable::all).notice;
   return std::nullopt;

@@ -38,7 +38,7 @@ bool isCircumstantialDatabaseError(const DatabaseError& error);
 struct DatabaseFileRefusal {
   // In words, for a sentence about the file: "Pelora may not read it, as it
   // belongs to “alice”", "Pelora may not write to its -shm, as it belongs
-  // to “root”", "its folder “/data” lies on a disk that can only be read".
+  // to “root”", "it lies on a disk that can only be read".
   std::string reason;
   // Whether its rows can still be read (the file may be read; only writing
   // is refused).

@@ -53,8 +53,11 @@ struct SetAsideDatabase {
   // fresh one in a temporary folder stands in for it until the application
   // ends.
   std::optional<std::string> notMovedBecause;
+  // Whether the file was not found damaged but may not be used by this
+  // process (read, written, or moved in its folder): it may be sound.
+  bool refused = false;
 
-  PELORA_RECORD(SetAsideDatabase, path, keptAs, damage, contents, rebuiltFrom, carriedOver, notMovedBecause)
+  PELORA_RECORD(SetAsideDatabase, path, keptAs, damage, contents, rebuiltFrom, carriedOver, notMovedBecause, refused)
 };
 
 // The sentences that tell what the fresh database holds of the kept one,

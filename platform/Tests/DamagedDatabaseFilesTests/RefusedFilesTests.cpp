@@ -151,6 +151,7 @@ TEST(RefusedDatabaseFile, IsSetAsideOrKeptInPlaceAndAFreshFileThatTakesWritesIsU
                                                       [&] { return openApplicationDatabase(fileAt(path)); })));
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_NE(posted[0].damage.find(c.reason), std::string::npos) << posted[0].damage;
+    EXPECT_TRUE(posted[0].refused);
     if (::geteuid() == 0) {
       EXPECT_NE(describeSetAsideDatabase(posted[0]).find(", as it belongs to \u201cnobody\u201d"), std::string::npos)
           << describeSetAsideDatabase(posted[0]);
