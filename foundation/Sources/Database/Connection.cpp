@@ -81,7 +81,19 @@ void uuidFunction(sqlite3_context* context, int, sqlite3_value**) {
 // reads and writes blocking again, as SQLite expects. Folders (opened to
 // sync them) and devices (its source of randomness) stay as they are.
 int openWithoutWaiting(const char* path, int flags, int mode) {
-  const int descriptor = ::open(path, flags | O_NONBLOCK, static_cast<mode_t>(mode));
+  int descriptor = ::open(path, flags | O_NONBLOCK, static_cast<mode_t>(mode));
+  if (descriptor < 0 && errno == EWOULDBLOCK) {
+    // A regular file another program holds a lease on (a file server
+    // sharing it): an open that would write waits for the holder to let go,
+    // within the system's bound (fs.lease-break-time). Refused at once, it
+    // would leave SQLite to open the file read-only.
+    struct stat status {};
+    if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
+      errno = EWOULDBLOCK;
+      return -1;
+    }
+    descriptor = ::open(path, flags, static_cast<mode_t>(mode));
+  }
   if (descriptor < 0) return descriptor;
   struct stat status {};
   if (::fstat(descriptor, &status) != 0 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {

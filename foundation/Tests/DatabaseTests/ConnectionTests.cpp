@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -484,6 +485,47 @@ TEST(Connection, AnotherUsersFIFOThatMayOnlyBeReadFailsTheOpeningAtOnce) {
   testing::giveToAnotherUser(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                        fs::perms::others_read);
   EXPECT_EQ(inChildWithinItsBound([&] { return openingFails(path.string()); }), 0);
+}
+
+// Another program holding a lease on the database (a file server sharing
+// it) is asked to let go by an open that would write, which waits for it
+// within the system's bound: the connection then writes, rather than
+// finding the file opened read-only because its open did not wait.
+TEST(Connection, ADatabaseAnotherProgramHoldsALeaseOnOpensForWritingOnceItLetsGo) {
+  testing::TemporaryDirectory folder;
+  const std::string path = (folder.path() / "Photos.sqlite").string();
+  Connection::open(path)->execute("CREATE TABLE photos (id INTEGER PRIMARY KEY)");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    // The holder lets go when told that its lease is wanted (SIGIO), or
+    // after 20 s.
+    sigset_t told;
+    sigemptyset(&told);
+    sigaddset(&told, SIGIO);
+    ::sigprocmask(SIG_BLOCK, &told, nullptr);
+    const int descriptor = ::open(path.c_str(), O_RDONLY);
+    const char leased = ::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0 ? 'y' : 'n';
+    [[maybe_unused]] const auto written = ::write(ready[1], &leased, 1);
+    if (leased != 'y') ::_exit(2);
+    const timespec bound{20, 0};
+    const bool asked = ::sigtimedwait(&told, nullptr, &bound) == SIGIO;
+    ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
+    ::_exit(asked ? 0 : 1);
+  }
+  ::close(ready[1]);
+  char leased = 'n';
+  ASSERT_EQ(::read(ready[0], &leased, 1), 1);
+  ::close(ready[0]);
+  if (leased != 'y') {
+    ::waitpid(holder, nullptr, 0);
+    GTEST_SKIP() << "this file system takes no leases";
+  }
+  EXPECT_NO_THROW(Connection::open(path)->execute("INSERT INTO photos (id) VALUES (1)"));
+  int status = 0;
+  ::waitpid(holder, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the holder was never asked to let go";
 }
 
 }  // namespace
