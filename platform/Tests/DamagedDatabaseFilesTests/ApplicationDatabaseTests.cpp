@@ -143,11 +143,7 @@ TEST(ApplicationDatabase, EachDamageIsSetAsideAsItLayAndTheFreshFileHoldsWhatThe
          testing::TemporaryDirectory source;
          const fs::path file = source.path() / "Presets.sqlite";
          writeSound(file);
-         auto connection = Connection::open(file.string());
-         connection->fetchOne<std::string>("PRAGMA journal_mode = WAL");
-         connection->fetchOne<std::int64_t>("PRAGMA wal_autocheckpoint = 0");
-         connection->execute(R"(INSERT INTO "tags" VALUES ('z'))");
-         for (const char* side : {"", "-wal", "-shm"}) fs::copy_file(file.string() + side, p.string() + side);
+         testing::copyWithAChangeInItsLog(file, p, R"(INSERT INTO "tags" VALUES ('z'))");
          damagePageOf(p, "notes");
        },
        true, SetAsideDatabase::CarriedOver{3 + 4 + 3, 3 + 4 + 3, false},

@@ -265,14 +265,9 @@ TEST(RefusedDatabaseFile, AWalOfChangesThatMayNotBeReadRefusesAProjectAndIsToldA
     testing::TemporaryDirectory source;
     const fs::path written = source.path() / "Presets.sqlite";
     writeSound(written);
-    auto writer = Connection::open(written.string());
-    writer->fetchOne<std::string>("PRAGMA journal_mode = WAL");
-    writer->fetchOne<std::int64_t>("PRAGMA wal_autocheckpoint = 0");
-    writer->execute(R"(INSERT INTO "presets" VALUES (100, 'Written last'))");
     testing::TemporaryDirectory folder;
     const fs::path path = folder.path() / "Presets.sqlite";
-    for (const char* side : {"", "-wal", "-shm"}) fs::copy_file(written.string() + side, path.string() + side);
-    writer.reset();
+    testing::copyWithAChangeInItsLog(written, path, R"(INSERT INTO "presets" VALUES (100, 'Written last'))");
     giveToAnotherUser(path.string() + "-wal", fs::perms::owner_read | fs::perms::owner_write);
     const ino_t inode = inodeOf(path);
 

@@ -22,6 +22,18 @@ std::string fileBytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+void copyWithAChangeInItsLog(const std::filesystem::path& sound, const std::filesystem::path& to,
+                             const std::string& change) {
+  auto writer = Connection::open(sound.string());
+  writer->fetchOne<std::string>("PRAGMA journal_mode = WAL");
+  writer->fetchOne<std::int64_t>("PRAGMA wal_autocheckpoint = 0");
+  writer->execute(change);
+  // Copied while the writer holds them, which would move the log into the
+  // file as it closed.
+  for (const char* side : {"", "-wal", "-shm"})
+    std::filesystem::copy_file(sound.string() + side, to.string() + side);
+}
+
 void overwriteBytes(const std::filesystem::path& path, std::int64_t offset, const std::string& bytes) {
   std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
   out.seekp(offset);

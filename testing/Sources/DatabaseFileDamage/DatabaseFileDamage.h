@@ -37,6 +37,12 @@ void overwritePage(const std::filesystem::path& path, std::int64_t page, unsigne
 // `seed`.
 void overwriteRootPageOf(const std::filesystem::path& path, const std::string& name, unsigned seed = 23);
 
+// Copies the database file at `sound` (closed, its log checkpointed) to
+// `to` with `change` committed but waiting in the copy's -wal, not yet in
+// its file, as a process that wrote it and has not closed it leaves it.
+void copyWithAChangeInItsLog(const std::filesystem::path& sound, const std::filesystem::path& to,
+                             const std::string& change);
+
 // A board for the SetAsideDatabasesKey dependency of a test, collecting
 // what is posted to it from any thread.
 class CollectingSetAsideBoard {
