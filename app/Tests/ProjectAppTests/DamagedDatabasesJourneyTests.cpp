@@ -183,6 +183,18 @@ void copyUsedHome(const fs::path& home) {
   for (const char* folder : {"data", "config", "state"}) fs::copy(used / folder, home / folder, fs::copy_options::recursive);
 }
 
+// The rating of each photo of the project database at `database`.
+std::map<std::int64_t, std::int64_t> ratingsOf(const fs::path& database) {
+  return Database::openSingle(database.string()).read([](Connection& c) {
+    std::map<std::int64_t, std::int64_t> found;
+    c.forEachRow("SELECT id, rating FROM projectItems", [&](RowReader& row) {
+      auto [id, rating] = row.read<std::int64_t, std::int64_t>();
+      found[id] = rating;
+    });
+    return found;
+  });
+}
+
 // A project the application made in the projects folder of `home`, a new
 // home it first runs in once (the project's first opening recorded in it),
 // with seven photos rated by hand afterwards; answers its package and fills
@@ -212,26 +224,8 @@ fs::path projectWithRatedPhotos(const fs::path& home, std::map<std::int64_t, std
     });
   }
   EXPECT_FALSE(fs::exists(databases[0].string() + "-wal"));
-  ratings = Database::openSingle(databases[0].string()).read([](Connection& c) {
-    std::map<std::int64_t, std::int64_t> found;
-    c.forEachRow("SELECT id, rating FROM projectItems", [&](RowReader& row) {
-      auto [id, rating] = row.read<std::int64_t, std::int64_t>();
-      found[id] = rating;
-    });
-    return found;
-  });
+  ratings = ratingsOf(databases[0]);
   return databases[0].parent_path();
-}
-
-std::map<std::int64_t, std::int64_t> ratingsOf(const fs::path& database) {
-  return Database::openSingle(database.string()).read([](Connection& c) {
-    std::map<std::int64_t, std::int64_t> found;
-    c.forEachRow("SELECT id, rating FROM projectItems", [&](RowReader& row) {
-      auto [id, rating] = row.read<std::int64_t, std::int64_t>();
-      found[id] = rating;
-    });
-    return found;
-  });
 }
 
 // The project's database with one page overwritten, or its header zeroed:
