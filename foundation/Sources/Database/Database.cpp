@@ -19,6 +19,7 @@
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
+#include "TemporaryFolders/TemporaryFolders.h"
 
 namespace pelora {
 
@@ -276,7 +277,10 @@ void ReaderPool::close() {
 
 // Database implementation ----------------------------------------------------------
 
+TemporaryFolder::TemporaryFolder(std::string path) : path_(std::move(path)) { noteTemporaryFolder(path_); }
+
 TemporaryFolder::~TemporaryFolder() {
+  forgetTemporaryFolder(path_);
   std::error_code error;
   std::filesystem::remove_all(path_, error);
 }

@@ -17,8 +17,10 @@
 #include "Concurrency/ReleasableMemory.h"
 #include "Concurrency/TaskLocal.h"
 #include "Concurrency/Threads.h"
+#include "Database/DefaultDatabase.h"
 #include "Database/detail/DatabaseImpl.h"
 #include "IssueReporting/IssueReporting.h"
+#include "TemporaryFolders/TemporaryFolders.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -400,6 +402,19 @@ TEST_F(DatabaseTest, OpeningFailuresAreDatabaseErrors) {
   DatabaseConfiguration failing;
   failing.prepareConnection = [](Connection& c) { c.execute("PRAGMA no_such_thing = bad(1)"); };
   EXPECT_THROW(Database::openPool(file("other.sqlite"), failing), DatabaseError);
+}
+
+// A database in a temporary folder of its own (one standing in for a file
+// that cannot be used) leaves nothing behind when the process ends by a way
+// out that runs no destructor.
+TEST(TemporaryDatabase, ItsFolderGoesAtAWayOutOfTheProcessThatRunsNoDestructor) {
+  Database database = openTemporaryDatabase();
+  database.write([](Connection& c) { c.executeScript("CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('a')"); });
+  const std::filesystem::path file = database.read(
+      [](Connection& c) { return *c.fetchOne<std::string>("SELECT file FROM pragma_database_list WHERE name = 'main'"); });
+  ASSERT_TRUE(std::filesystem::exists(file));
+  removeTemporaryFoldersNow();
+  EXPECT_FALSE(std::filesystem::exists(file.parent_path()));
 }
 
 // The system refuses a database's thread for a moment as it opens: the

@@ -104,7 +104,9 @@ class ReaderPool {
 // Removes a folder and everything in it when destroyed.
 class TemporaryFolder {
  public:
-  explicit TemporaryFolder(std::string path) : path_(std::move(path)) {}
+  // Listed for the ways out of the process that run no destructor
+  // (TemporaryFolders) while it lives.
+  explicit TemporaryFolder(std::string path);
   ~TemporaryFolder();
   TemporaryFolder(const TemporaryFolder&) = delete;
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;
