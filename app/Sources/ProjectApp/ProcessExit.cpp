@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,8 @@ void installDeadlineHandler() {
 }
 
 volatile std::sig_atomic_t signalDeadlineSeconds = 0;
+volatile std::sig_atomic_t signalDeadlineArmed = 0;
+std::atomic<QuitCause> currentQuitCause{QuitCause::none};
 
 // The settings, the catalog and the transfer ledger stay open until the
 // process ends, so no last close moves their logs into their files. A
@@ -86,7 +89,18 @@ void armSignalExitDeadline() noexcept {
   // A deadline already nearer (the way out's own) stays.
   const unsigned left = ::alarm(seconds);
   if (left != 0 && left < seconds) ::alarm(left);
+  signalDeadlineArmed = 1;
 }
+
+void replaceSignalExitDeadline() {
+  if (!signalDeadlineArmed) return;
+  signalDeadlineArmed = 0;
+  ::alarm(static_cast<unsigned>(kQuitDeadline.count()));
+}
+
+void setQuitCause(QuitCause cause) { currentQuitCause.store(cause); }
+
+QuitCause quitCause() { return currentQuitCause.load(); }
 
 int leaveApplication(int status, const ExitSteps& steps) {
   // Effects cancelled at quit may still be finishing; they must end before
