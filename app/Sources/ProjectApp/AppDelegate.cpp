@@ -548,7 +548,7 @@ void AppDelegate::applicationDidLoseDisplay() {
       if (auto project = std::dynamic_pointer_cast<ProjectDocument>(document)) project->closeStorage();
     }
   }
-  awaitWritesOfClosedProjects(kExitWaitBound);
+  awaitWritesOfClosedProjects(closingWaitLeft(kExitWaitBound));
   const auto running = dependency<RunningLaunchEffects>();
   const auto deadline = std::chrono::steady_clock::now() + kExitTeardownBound;
   auto deliverUntil = [&](const auto& ended) {
@@ -719,7 +719,7 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
   }
   delegate.closeDocuments();
   // Writes of projects closed earlier that were still running then.
-  awaitWritesOfClosedProjects(kExitWaitBound);
+  awaitWritesOfClosedProjects(closingWaitLeft(kExitWaitBound));
   delegate.windows.reset();
   delegate.appMenuBuilder.reset();
   globalStore.reset();

@@ -48,6 +48,12 @@ std::string unwrittenEditsText(const std::vector<std::string>& names) {
   return text;
 }
 
+std::chrono::milliseconds closingWaitLeft(std::chrono::milliseconds bound, std::chrono::steady_clock::time_point now) {
+  if (quitCause() == QuitCause::none) return bound;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(quitTakenUp() + bound - now);
+  return std::clamp(left, std::chrono::milliseconds(0), bound);
+}
+
 bool awaitClosingWrites(const ClosingWrites& closing, std::chrono::milliseconds bound, QuitCause cause,
                         const TellUnwrittenEdits& tell) {
   const auto start = std::chrono::steady_clock::now();

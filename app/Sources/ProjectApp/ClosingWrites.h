@@ -35,6 +35,14 @@ using TellUnwrittenEdits = std::function<void(const std::string& title, const st
 bool awaitClosingWrites(const ClosingWrites& closing, std::chrono::milliseconds bound, QuitCause cause,
                         const TellUnwrittenEdits& tell);
 
+// The time a close may still wait for its writes: `bound` while no quit is
+// under way; in a quit, what is left of one `bound` from the moment it was
+// taken up, shared by every window that closes in it and by the way out's
+// wait for the projects closed earlier, so that several windows keep the
+// quit within its bound as one does.
+std::chrono::milliseconds closingWaitLeft(std::chrono::milliseconds bound,
+                                          std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+
 // At the way out: waits, within `bound` in all, for the writes of projects
 // closed earlier that were still running then, and logs those that still
 // are. Answers whether none is left.

@@ -51,6 +51,7 @@ void installDeadlineHandler() {
 volatile std::sig_atomic_t signalDeadlineSeconds = 0;
 volatile std::sig_atomic_t signalDeadlineArmed = 0;
 std::atomic<QuitCause> currentQuitCause{QuitCause::none};
+std::atomic<std::chrono::steady_clock::rep> quitTakenUpTicks{0};
 
 // The settings, the catalog and the transfer ledger stay open until the
 // process ends, so no last close moves their logs into their files. A
@@ -98,7 +99,15 @@ void replaceSignalExitDeadline() {
   ::alarm(static_cast<unsigned>(kQuitDeadline.count()));
 }
 
-void setQuitCause(QuitCause cause) { currentQuitCause.store(cause); }
+void setQuitCause(QuitCause cause) {
+  const QuitCause former = currentQuitCause.exchange(cause);
+  if (former == QuitCause::none && cause != QuitCause::none)
+    quitTakenUpTicks.store(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+std::chrono::steady_clock::time_point quitTakenUp() {
+  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(quitTakenUpTicks.load()));
+}
 
 QuitCause quitCause() { return currentQuitCause.load(); }
 

@@ -86,5 +86,7 @@ void replaceSignalExitDeadline();
 enum class QuitCause { none, command, signal, lostDisplay };
 void setQuitCause(QuitCause cause);
 QuitCause quitCause();
+// When the quit under way was taken up: the first cause set after none.
+std::chrono::steady_clock::time_point quitTakenUp();
 
 }  // namespace pelora

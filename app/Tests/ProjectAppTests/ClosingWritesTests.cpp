@@ -122,6 +122,28 @@ TEST(ClosingWrites, TheWayOutSaysWhatAClosedWindowLeftUnwritten) {
   EXPECT_TRUE(awaitWritesOfClosedProjects(0ms)) << "each is waited for once";
 }
 
+// The windows that close in one quit, and the way out after them, share one
+// bound from the moment the quit was taken up: a quit of several windows
+// whose writes cannot land takes the bound once, not once a window.
+TEST(ClosingWrites, TheWindowsOfOneQuitShareOneBound) {
+  setQuitCause(QuitCause::none);
+  EXPECT_EQ(closingWaitLeft(5s), 5s) << "a window closed while the application stays waits the whole bound";
+  setQuitCause(QuitCause::command);
+  const auto takenUp = quitTakenUp();
+  EXPECT_EQ(closingWaitLeft(5s, takenUp + 2s), 3s);
+  EXPECT_EQ(closingWaitLeft(5s, takenUp + 6s), 0s);
+  setQuitCause(QuitCause::lostDisplay);
+  EXPECT_EQ(quitTakenUp(), takenUp) << "a later cause is the same quit";
+
+  LogCapture capture;
+  HeldRating first, second;
+  EXPECT_FALSE(awaitClosingWrites(first.closing(), closingWaitLeft(200ms), QuitCause::command, {}));
+  EXPECT_EQ(closingWaitLeft(200ms), 0ms) << "the first window waited the quit's bound out";
+  EXPECT_FALSE(awaitClosingWrites(second.closing(), closingWaitLeft(200ms), QuitCause::command, {}));
+  EXPECT_EQ(appLog(capture, LogLevel::error).size(), 2u);
+  setQuitCause(QuitCause::none);
+}
+
 TEST(ClosingWrites, TheUnwrittenEditsAreNamedInOrder) {
   EXPECT_EQ(unwrittenEditsText({}), "the last edits");
   EXPECT_EQ(unwrittenEditsText({"★★★★★"}), "\u201c★★★★★\u201d");
