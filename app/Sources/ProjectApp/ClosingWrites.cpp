@@ -64,7 +64,8 @@ bool awaitClosingWrites(const ClosingWrites& closing, std::chrono::milliseconds 
                   waited.count());
     return true;
   }
-  const std::string edits = unwrittenEditsText(closing.queuedEdits ? closing.queuedEdits() : std::vector<std::string>{});
+  const std::vector<std::string> names = closing.queuedEdits ? closing.queuedEdits() : std::vector<std::string>{};
+  const std::string edits = unwrittenEditsText(names);
   if (cause == QuitCause::none) {
     // The window goes, the application stays: the writer goes on with them,
     // and the way out waits for them should the application quit first.
@@ -79,7 +80,8 @@ bool awaitClosingWrites(const ClosingWrites& closing, std::chrono::milliseconds 
   if (cause == QuitCause::command && tell) {
     tell("Couldn\u2019t Save All Changes",
          "Pelora could not finish writing " + edits + " to \u201c" + closing.project +
-             "\u201d before quitting. They may be missing when the project opens again.");
+             "\u201d before quitting. " + (names.size() == 1 ? "It" : "They") +
+             " may be missing when the project opens again.");
   }
   return false;
 }

@@ -99,7 +99,7 @@ TEST(ClosingWrites, WritesStillHeldAtTheBoundAreSaid) {
     if (c.tellsThePerson) {
       EXPECT_EQ(told[0].title, "Couldn\u2019t Save All Changes");
       EXPECT_EQ(told[0].text,
-                "Pelora could not finish writing \u201c★★★★★\u201d to \u201cLarge\u201d before quitting. They may be "
+                "Pelora could not finish writing \u201c★★★★★\u201d to \u201cLarge\u201d before quitting. It may be "
                 "missing when the project opens again.");
     }
     // Only a window closed while the application stays leaves its writes
