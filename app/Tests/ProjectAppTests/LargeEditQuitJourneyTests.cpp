@@ -196,6 +196,16 @@ TEST_F(LargeEditQuit, ARatingThatCannotBeWrittenBeforeTheQuitIsSaid) {
     first = run(home, package,
                 {"show PhotoGridCollection", "enabled " + kRating.item, "await locked", "key 5", "terminate"});
   });
+  // Should taking the lock fail, the driver still goes on and the
+  // application is waited for before the test ends.
+  struct Ending {
+    const fs::path& steps;
+    std::thread& application;
+    ~Ending() {
+      journey::releaseDriver(steps, "locked");
+      if (application.joinable()) application.join();
+    }
+  } ending{steps, application};
   const auto deadline = std::chrono::steady_clock::now() + 120s;
   auto reached = [&] {
     for (const auto& line : journey::driverLog(steps))
@@ -203,7 +213,11 @@ TEST_F(LargeEditQuit, ARatingThatCannotBeWrittenBeforeTheQuitIsSaid) {
     return false;
   };
   while (!reached() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-  auto holder = Connection::open((package / "Project.sqlite").string());
+  // The application may be writing as the lock is asked for (its proxies,
+  // its window's state): the lock waits for that write.
+  ConnectionOptions options;
+  options.busyTimeout = 60s;
+  auto holder = Connection::open((package / "Project.sqlite").string(), options);
   holder->execute("BEGIN IMMEDIATE");
   journey::releaseDriver(steps, "locked");
   application.join();
