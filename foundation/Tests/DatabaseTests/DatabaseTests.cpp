@@ -455,6 +455,36 @@ TEST_F(DatabaseTest, QueuedWritesRunBeforeTheDatabaseCloses) {
   EXPECT_EQ(Connection::open(path)->fetchOne<int>("SELECT count(*) FROM t"), 20);
 }
 
+// A queued write still held on the writer is waited for until its bound;
+// once it has run (and also when it failed) the wait answers at once. The
+// wait sees only what was asked before it was taken, and a database that
+// has closed since ran everything.
+TEST_F(DatabaseTest, TheQueuedWritesAreWaitedForWithinABound) {
+  auto database = pool();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  database.asyncWrite([released](Connection& c) {
+    released.wait();
+    c.execute("INSERT INTO t VALUES (1)");
+  });
+  database.asyncWrite([](Connection&) { throw std::runtime_error("refused"); });
+  const QueuedWrites writes = database.queuedWrites();
+  EXPECT_FALSE(writes.waitFor(std::chrono::milliseconds(50)));
+  release.set_value();
+  EXPECT_TRUE(writes.waitFor(std::chrono::seconds(30)));
+  EXPECT_EQ(count(database), 1);
+  // Taken before a later write: that one does not hold it.
+  std::promise<void> later;
+  std::shared_future<void> laterReleased = later.get_future().share();
+  const QueuedWrites before = database.queuedWrites();
+  database.asyncWrite([laterReleased](Connection&) { laterReleased.wait(); });
+  EXPECT_TRUE(before.waitFor(std::chrono::milliseconds(0)));
+  const QueuedWrites held = database.queuedWrites();
+  later.set_value();
+  database = Database::inMemory();  // the pool closes, its queue run
+  EXPECT_TRUE(held.waitFor(std::chrono::milliseconds(0)));
+}
+
 // The default file system of SQLite, wrapped to note which threads sync a
 // database file (not its log) to the device: the end of a checkpoint. It is
 // the default while it lives, so every connection opened meanwhile goes
