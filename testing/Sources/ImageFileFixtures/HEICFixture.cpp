@@ -171,7 +171,8 @@ void markAVIFAlphaLimited(const std::filesystem::path& path) {
   if (items->itemType(alphas[0]) == fourCC("grid")) planes = items->referencedBy(alphas[0], fourCC("dimg"));
   std::vector<std::pair<std::size_t, std::size_t>> headers;  // in the file's bytes
   for (const std::uint32_t plane : planes) {
-    for (const HEIFProperty& property : items->properties(plane).value()) {
+    const std::vector<HEIFProperty> properties = items->properties(plane).value();
+    for (const HEIFProperty& property : properties) {
       if (property.type != fourCC("av1C")) continue;
       // The property's payload lies in the file where `meta` was read from.
       const auto at = std::search(bytes.begin(), bytes.end(), property.payload.begin(), property.payload.end());
