@@ -183,6 +183,10 @@ TEST(EncoderLayouts, HEIFAndAVIFFilesOfDebiansEncodersAreReadAsTheirReferenceDec
        testing::markAVIFAlphaLimited},
       {"avifenc, 10-bit alpha in limited range", "rgba16.png", avifenc("-d 10 -y 444"), avifdec16,
        testing::markAVIFAlphaLimited},
+      // As older versions of libavif wrote it; avifdec reads it where it is
+      // not strict.
+      {"avifenc, alpha declaring no size of its own", "rgba8.png", avifenc("-d 8 -y 444"),
+       "avifdec --no-strict {file} {reference}", testing::removeAVIFAlphaExtent},
       {"avifenc, a 2 × 2 grid", "rgb8.png", avifenc("-d 8 -y 444 --grid 2x2"), avifdec},
       {"avifenc, a 2 × 2 grid with alpha", "rgba8.png", avifenc("-d 8 -y 444 --grid 2x2"), avifdec},
       {"avifenc, a 2 × 2 grid with alpha in limited range", "rgba8.png", avifenc("-d 8 -y 444 --grid 2x2"), avifdec,
