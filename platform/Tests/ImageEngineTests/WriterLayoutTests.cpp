@@ -17,10 +17,7 @@
 // writes.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <tiffio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -28,7 +25,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -43,8 +39,6 @@
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "TestImages.h"
 #include "TestSupport/TestSupport.h"
-
-extern char** environ;
 
 namespace pelora {
 namespace {
@@ -204,43 +198,28 @@ fs::path toolPath(const std::string& tool) { return fs::path("/usr/bin") / tool;
 
 using Command = std::vector<std::string>;
 
-// Runs `command` in `folder` with its braced names made paths of that
-// folder; what it prints goes to `log`. Its exit status, or -1.
-int run(const Command& command, const fs::path& folder, const std::string& outName, const fs::path& log) {
+// Runs a row's command in `folder`, each braced name of an argument made a
+// path of that folder ({out} the file under test) and "> {name}" sending
+// its output there; what it prints goes to `log`. Why it failed, when it
+// did.
+std::optional<std::string> runRow(const Command& command, const fs::path& folder, const std::string& outName,
+                                  const fs::path& log) {
   std::vector<std::string> arguments;
-  std::optional<fs::path> output;
+  fs::path output;
   for (std::size_t i = 0; i < command.size(); ++i) {
     std::string argument = command[i];
-    if (argument.size() > 2 && argument.front() == '{' && argument.back() == '}') {
-      const std::string name = argument.substr(1, argument.size() - 2);
-      argument = (folder / (name == "out" ? outName : name)).string();
-    }
-    if (i > 0 && command[i - 1] == ">") {
-      output = argument;
-      continue;
+    const auto open = argument.find('{'), close = argument.find('}');
+    if (open != std::string::npos && close != std::string::npos && open < close) {
+      const std::string name = argument.substr(open + 1, close - open - 1);
+      argument.replace(open, close - open + 1, (folder / (name == "out" ? outName : name)).string());
     }
     if (argument == ">") continue;
-    arguments.push_back(argument);
+    if (i > 0 && command[i - 1] == ">") output = argument;
+    else arguments.push_back(argument);
   }
-  arguments[0] = toolPath(arguments[0]).string();
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output ? output->c_str() : log.c_str(),
-                                   O_WRONLY | O_CREAT | (output ? O_TRUNC : O_APPEND), 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::string tool = toolPath(arguments.front()).string();
+  arguments.erase(arguments.begin());
+  return testing::runTool(tool, arguments, {.output = output, .log = log});
 }
 
 std::string fileText(const fs::path& path) {
@@ -867,18 +846,6 @@ void writeSources(const Layout& layout, const fs::path& folder) {
   if (names.contains("source.tif")) writeSourceTIFF(folder / "source.tif", p);
 }
 
-// Runs a command, the braced name in an argument such as "-alpha={alpha.pgm}"
-// made a path too.
-int runRow(Command command, const fs::path& folder, const std::string& outName, const fs::path& log) {
-  for (std::string& argument : command) {
-    const auto open = argument.find('{'), close = argument.find('}');
-    if (open == 0 || open == std::string::npos || close == std::string::npos) continue;
-    const std::string name = argument.substr(open + 1, close - open - 1);
-    argument.replace(open, close - open + 1, (folder / (name == "out" ? outName : name)).string());
-  }
-  return run(command, folder, outName, log);
-}
-
 void expectShape(const fs::path& file, const TIFFShape& shape) {
   std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(file.c_str(), "r"), [](TIFF* t) {
     if (t) TIFFClose(t);
@@ -913,7 +880,7 @@ TEST_P(WriterLayouts, ReadAsTheirKindsReferenceDecoderShowsThem) {
   const fs::path out = folder / outName, log = folder / "tools.log";
   writeSources(layout, folder);
   for (const Command& command : layout.encode)
-    ASSERT_EQ(runRow(command, folder, outName, log), 0) << command.front() << " failed:\n" << fileText(log);
+    if (const auto failure = runRow(command, folder, outName, log)) FAIL() << *failure << ":\n" << fileText(log);
   if (layout.afterEncode) layout.afterEncode(out);
   if (layout.shape) expectShape(out, *layout.shape);
 
@@ -935,7 +902,7 @@ TEST_P(WriterLayouts, ReadAsTheirKindsReferenceDecoderShowsThem) {
   ASSERT_TRUE(read);
 
   for (const Command& command : reference.commands)
-    ASSERT_EQ(runRow(command, folder, outName, log), 0) << command.front() << " failed:\n" << fileText(log);
+    if (const auto failure = runRow(command, folder, outName, log)) FAIL() << *failure << ":\n" << fileText(log);
   std::string failure;
   const std::optional<Shown> shown = readShown(folder, reference, failure);
   ASSERT_TRUE(shown) << failure;

@@ -304,12 +304,21 @@ std::vector<std::uint8_t> cameraSRGBProfile();
 std::vector<std::uint8_t> displayP3Profile();
 
 // Files made by Debian's own tools, for the kinds and layouts no writer
-// here makes (ImageMagick's `kImageMagick`, ExifTool): runs `tool`, an
-// absolute path, with `arguments`, never through a shell, its input and
-// output /dev/null. Why it could not, when it could not: the tool is not
-// installed ("/usr/bin/convert is not installed"), or it failed. A test
-// skips with that text.
-std::optional<std::string> runTool(const std::string& tool, const std::vector<std::string>& arguments);
+// here makes (ImageMagick's `kImageMagick`, ExifTool, the encoders and
+// reference decoders of the writers' table): runs `tool`, an absolute path,
+// with `arguments`, never through a shell, its input /dev/null. What it
+// prints goes where `streams` say. Why it could not, when it could not: the
+// tool is not installed ("/usr/bin/convert is not installed"), or it
+// failed. A test skips with that text, or fails with it.
+struct ToolStreams {
+  // Its standard output, written anew; none: with its errors.
+  std::filesystem::path output{};
+  // Its errors (and its output where `output` is none), added to the end of
+  // the file; none: /dev/null.
+  std::filesystem::path log{};
+};
+std::optional<std::string> runTool(const std::string& tool, const std::vector<std::string>& arguments,
+                                   const ToolStreams& streams = {});
 inline const std::string kImageMagick = "/usr/bin/convert";
 
 }  // namespace pelora::testing
