@@ -14,6 +14,7 @@
 #include "ImageEngine/ImageContext.h"
 #include "ImageEngine/ImageFile.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
+#include "TestImages.h"
 #include "TestSupport/PeakMemory.h"
 #include "TestSupport/TestSupport.h"
 
@@ -697,13 +698,7 @@ TEST(HEIFCodedPictures, AGridPastLibheifsBoundIsRefusedWithItsSize) {
     SCOPED_TRACE(path.filename().string());
     testing::writeMisdeclaredHEIF(path, {.codec = codec, .declaredWidth = 318768128, .declaredHeight = 768,
                                          .inGrid = true});
-    try {
-      readImageFileOrThrow(path);
-      ADD_FAILURE() << "the file was decoded";
-    } catch (const ImageAllocationError& error) {
-      EXPECT_EQ(error.reason(), ImageAllocationError::Reason::overLimit);
-      EXPECT_NE(std::string(error.what()).find("318768128 × 768 pixels"), std::string::npos) << error.what();
-    }
+    testing::expectReadOverLimit(path, "318768128 × 768 pixels");
   }
   const fs::path path = folder.path() / "wide.heic";
   testing::writeMisdeclaredHEIF(path, {.declaredWidth = 40000, .declaredHeight = 30000, .inGrid = true});
