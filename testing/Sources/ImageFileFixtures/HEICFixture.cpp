@@ -745,14 +745,14 @@ ItemBoxes itemBoxes(const std::vector<unsigned char>& bytes) {
 }
 
 // An extent of an item's data in the file, as `iloc` gives it: where its
-// offset and length lie among the bytes and how wide they are. The fixture
-// takes an `iloc` without base offsets and of one extent an item, as libavif
-// and libheif write it.
+// item's base offset (none: 0 wide), its offset and its length lie among the
+// bytes and how wide they are. The fixture takes an `iloc` of one extent an
+// item, as libavif and libheif write it.
 struct ItemExtent {
   std::uint32_t item = 0;
   int constructionMethod = 0;
-  std::size_t offsetAt = 0, lengthAt = 0;
-  int offsetSize = 4, lengthSize = 4;
+  std::size_t baseAt = 0, offsetAt = 0, lengthAt = 0;
+  int baseSize = 0, offsetSize = 4, lengthSize = 4;
 };
 
 std::uint64_t numberAt(const std::vector<unsigned char>& bytes, std::size_t at, int size) {
@@ -767,6 +767,17 @@ void putNumber(std::vector<unsigned char>& bytes, std::size_t at, int size, std:
     bytes.at(at + static_cast<std::size_t>(i)) = static_cast<unsigned char>(value >> (8 * (size - 1 - i)));
 }
 
+// Where in the file an extent starts, and that place set anew (in its base
+// offset where it has one).
+std::uint64_t extentStart(const std::vector<unsigned char>& bytes, const ItemExtent& extent) {
+  return numberAt(bytes, extent.baseAt, extent.baseSize) + numberAt(bytes, extent.offsetAt, extent.offsetSize);
+}
+
+void placeExtent(std::vector<unsigned char>& bytes, const ItemExtent& extent, std::uint64_t start) {
+  if (extent.baseSize > 0) putNumber(bytes, extent.baseAt, extent.baseSize, start);
+  putNumber(bytes, extent.offsetAt, extent.offsetSize, extent.baseSize > 0 ? 0 : start);
+}
+
 std::vector<ItemExtent> itemExtents(const std::vector<unsigned char>& bytes, const BoxSpan& iloc) {
   std::size_t at = iloc.payload();
   const int version = bytes.at(at);
@@ -774,7 +785,7 @@ std::vector<ItemExtent> itemExtents(const std::vector<unsigned char>& bytes, con
   const int offsetSize = bytes.at(at) >> 4, lengthSize = bytes.at(at) & 15, baseOffsetSize = bytes.at(at + 1) >> 4;
   const int indexSize = version >= 1 ? bytes.at(at + 1) & 15 : 0;
   at += 2;
-  if (baseOffsetSize != 0 || version > 2) throw std::runtime_error("an iloc of a layout the fixture does not rewrite");
+  if (version > 2) throw std::runtime_error("an iloc of a layout the fixture does not rewrite");
   const int idSize = version < 2 ? 2 : 4;
   const auto count = numberAt(bytes, at, idSize);
   at += static_cast<std::size_t>(idSize);
@@ -788,6 +799,9 @@ std::vector<ItemExtent> itemExtents(const std::vector<unsigned char>& bytes, con
       at += 2;
     }
     at += 2;  // the data reference
+    extent.baseAt = at;
+    extent.baseSize = baseOffsetSize;
+    at += static_cast<std::size_t>(baseOffsetSize);
     if (numberAt(bytes, at, 2) != 1) throw std::runtime_error("an item of other than one extent in iloc");
     at += 2 + static_cast<std::size_t>(indexSize);
     extent.offsetAt = at;
@@ -849,8 +863,8 @@ void removeAVIFAlphaExtent(const std::filesystem::path& path) {
   if (boxes.iloc.at > boxes.ipma.at) throw std::runtime_error("an iloc after ipma, which the fixture does not move");
   for (const ItemExtent& extent : itemExtents(bytes, boxes.iloc)) {
     if (extent.constructionMethod != 0) continue;
-    const std::uint64_t offset = numberAt(bytes, extent.offsetAt, extent.offsetSize);
-    if (offset >= boxes.meta.end()) putNumber(bytes, extent.offsetAt, extent.offsetSize, offset - indexWidth);
+    const std::uint64_t start = extentStart(bytes, extent);
+    if (start >= boxes.meta.end()) placeExtent(bytes, extent, start - indexWidth);
   }
   --bytes[*countAt];
   bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(*removed),
@@ -897,7 +911,7 @@ void recodeAVIFAlpha(const std::filesystem::path& path, int width, int height) {
     if (extent.item != alpha) continue;
     if (extent.constructionMethod != 0)
       throw std::runtime_error("the alpha plane's data is not in the file's own boxes");
-    putNumber(bytes, extent.offsetAt, extent.offsetSize, dataAt);
+    placeExtent(bytes, extent, dataAt);
     putNumber(bytes, extent.lengthAt, extent.lengthSize, data.size());
     placed = true;
   }
