@@ -121,7 +121,7 @@ void writeHEIFs(const fs::path& folder) {
     const fs::path alpha = folder / "alpha-without-ispe.avif";
     writeHEIC(alpha, {.width = 16, .height = 16, .codec = HEICFixture::Codec::av1,
                       .quadrantAlpha = std::array<std::uint8_t, 4>{255, 128, 64, 0}});
-    removeAVIFAlphaExtent(alpha);
+    removeHEIFAlphaExtent(alpha);
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "no AVIF seed: %s\n", error.what());
   }

@@ -476,7 +476,7 @@ TEST(HEIFCodedPictures, ACodedImageThatDeclaresNoSizeIsRefusedBeforeItsDecode) {
 
 // An AVIF as older versions of libavif wrote one: its alpha plane's item
 // without an `ispe` of its own (libheif 1.15 leaves such a plane out of the
-// image, avifdec reads it where it is not strict). Where the plane codes the
+// image, avifdec reads it where it is not strict), and a HEIC so. Where the plane codes the
 // size its image declares it is read with the image, its alpha as coded,
 // also where the file's last box runs to its end without a size; the same
 // file whose plane codes a picture much larger than its image, or smaller,
@@ -497,7 +497,7 @@ TEST(HEIFCodedPictures, AnAlphaPlaneThatDeclaresNoSizeIsHeldToItsImagesSize) {
   if (const auto failure =
           testing::runTool("/usr/bin/avifenc", {"-s", "8", "-d", "8", "-y", "444", source.string(), sound.string()}))
     GTEST_SKIP() << *failure << " (Debian's libavif-bin; scripts/setup installs it)";
-  testing::removeAVIFAlphaExtent(sound);
+  testing::removeHEIFAlphaExtent(sound);
   const auto pictures = heifCodedPictures(sound);
   ASSERT_TRUE(pictures);
   ASSERT_EQ(pictures->size(), 2u) << describe(*pictures);
@@ -550,6 +550,25 @@ TEST(HEIFCodedPictures, AnAlphaPlaneThatDeclaresNoSizeIsHeldToItsImagesSize) {
       EXPECT_NEAR(context.readPixel(image, {width * (side == 0 ? 0.25 : 0.75), height / 2.0}).a, c.alpha[side], 0.01)
           << (side == 0 ? "left" : "right");
   }
+
+  // An HEVC alpha plane so, whose parameter set codes 200 × 120 of a picture
+  // of 196 × 116 (x265 pads to its coding blocks), is read as coded too.
+  const fs::path heic = folder.path() / "old.heic";
+  const std::array<std::uint8_t, 4> alpha = {255, 128, 64, 0};
+  testing::writeHEIC(heic, {.width = 196, .height = 116, .quadrantAlpha = alpha});
+  testing::removeHEIFAlphaExtent(heic);
+  const auto coded = heifCodedPictures(heic);
+  ASSERT_TRUE(coded);
+  ASSERT_EQ(coded->size(), 2u) << describe(*coded);
+  EXPECT_EQ((*coded)[1].declared, std::nullopt);
+  EXPECT_EQ((*coded)[1].coded, (Size{200, 120}));
+  const ImagePtr image = readImageFileOrThrow(heic);
+  ASSERT_EQ(image->extent(), (Rect{0, 0, 196, 116}));
+  const ImageContext context;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NEAR(context.readPixel(image, {196 * (i % 2 == 0 ? 0.25 : 0.75), 116 * (i < 2 ? 0.75 : 0.25)}).a * 255,
+                alpha[static_cast<std::size_t>(i)], 2)
+        << "quadrant " << i;
 }
 
 // What libheif holds while it decodes counts against the limit of one

@@ -805,7 +805,7 @@ std::vector<Layout> heifLayouts() {
       // The alpha plane without a size of its own, as older versions of
       // libavif wrote it; avifdec reads it where it is not strict.
       avifenc("avifenc_rgba8_444_alpha_undeclared_size", rgba8, {"-d", "8", "-y", "444"}, R::avifdecNotStrict,
-              testing::removeAVIFAlphaExtent),
+              testing::removeHEIFAlphaExtent),
       avifenc("avifenc_grid2x2_rgb8_444", rgb8, {"-d", "8", "-y", "444", "--grid", "2x2"}),
       avifenc("avifenc_grid2x2_rgba8_444", rgba8, {"-d", "8", "-y", "444", "--grid", "2x2"}),
       avifenc("avifenc_grid2x2_rgba8_444_alpha_limited_range", rgba8, {"-d", "8", "-y", "444", "--grid", "2x2"},

@@ -825,7 +825,7 @@ std::uint32_t avifAlphaItem(const HEIFItems& items) {
 
 }  // namespace
 
-void removeAVIFAlphaExtent(const std::filesystem::path& path) {
+void removeHEIFAlphaExtent(const std::filesystem::path& path) {
   const auto items = HEIFItems::read(path);
   if (!items) throw std::runtime_error("the file's items cannot be read");
   const std::uint32_t alpha = avifAlphaItem(*items);

@@ -172,11 +172,11 @@ void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture);
 // one.
 void markAVIFAlphaLimited(const std::filesystem::path& path);
 
-// Leaves the alpha plane of an AVIF (as libavif's encoder writes it, one
-// extent an item) without a size of its own, as older versions of libavif
-// wrote it: its item's association with an `ispe` taken out of `ipma`, the
-// offsets of the items' data moved with the boxes.
-void removeAVIFAlphaExtent(const std::filesystem::path& path);
+// Leaves the alpha plane of an AVIF or HEIC (as libavif's encoder and
+// libheif write them, one extent an item) without a size of its own, as
+// older versions of libavif wrote it: its item's association with an `ispe`
+// taken out of `ipma`, the offsets of the items' data moved with the boxes.
+void removeHEIFAlphaExtent(const std::filesystem::path& path);
 // Codes the alpha plane of such an AVIF anew, a flat one of `width` ×
 // `height` pixels (libheif's AV1 encoder, luma alone) placed after the
 // file's boxes, its item's properties as they were (the fields of its
