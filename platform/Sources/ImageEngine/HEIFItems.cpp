@@ -12,6 +12,7 @@ namespace {
 using BoxBytes = std::span<const std::uint8_t>;
 
 constexpr std::uint64_t kMaxMetaBytes = 16u << 20;
+constexpr int kMaxTopLevelBoxes = 4096;
 
 std::uint64_t boxNumber(const std::uint8_t* bytes, int count) {
   std::uint64_t value = 0;
@@ -395,13 +396,18 @@ std::optional<HEIFItems::Amended> HEIFItems::sharingProperty(std::uint32_t item,
   amended.appended.insert(amended.appended.end(), meta.begin(), meta.end());
   amended.replaced.push_back({metaAt_ + 4, {'f', 'r', 'e', 'e'}});
 
-  // A last box without a size would take the new `meta` in.
+  // A last box without a size would take the new `meta` in. Writers put a
+  // handful of boxes at the top level; a file of more is left as it is.
   std::ifstream file(path_, std::ios::binary);
   std::optional<TopLevelBox> last;
-  if (!file || !forEachTopLevelBox(file, fileSize_, [&](const TopLevelBox& box) {
-        last = box;
-        return true;
-      }))
+  int boxes = 0;
+  if (!file ||
+      !forEachTopLevelBox(file, fileSize_,
+                          [&](const TopLevelBox& box) {
+                            last = box;
+                            return ++boxes <= kMaxTopLevelBoxes;
+                          }) ||
+      boxes > kMaxTopLevelBoxes)
     return std::nullopt;
   if (last && !last->sized) {
     if (last->size > 0xFFFFFFFFu) return std::nullopt;
