@@ -211,6 +211,7 @@ std::shared_ptr<CIRAWFilter> CIRAWFilter::fromFile(const std::filesystem::path& 
   // plainly something else (text, a video, a JPEG) says so instead.
   if (const int opened = libraw_open_buffer(source->raw, source->mapping, source->size); opened != LIBRAW_SUCCESS) {
     if (auto reason = notRAWFileReason(path)) return refuse(std::move(*reason));
+    if (openFoundNoRAWImage(opened, source->raw, path)) return refuse(kRAWHoldsNoImageDataReason);
     const bool ended = opened == LIBRAW_IO_ERROR || openFailedAtItsEnd(opened, path);
     return refuse(ended ? kRAWEndsEarlyReason : LibRAWError::reason(opened));
   }
