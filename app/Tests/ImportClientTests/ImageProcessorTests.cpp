@@ -16,6 +16,7 @@
 #include "Concurrency/Task.h"
 #include "Database/DatabaseError.h"
 #include "ExifTool/ExifToolError.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "URL/FileError.h"
 #include "ImportClient/Service/ImageProcessor.h"
 #include "TestSupport/TestSupport.h"
@@ -167,12 +168,14 @@ TEST_F(ImageProcessorTest, AnExifToolReadThatTimesOutIsAskedAgainBeforeThePhotoF
   }
 }
 
-// A read of a file that changes while it is read (still being copied) is
-// made again once the file keeps still; a failed read of a file written just
-// before stands once the file keeps still as it was read; a whole read of a
-// file that kept still while it was read stands at once, however recently
-// the file was written (a change after it is a later version, met by its
-// next read); a file that never keeps still is handed back to the queue.
+// A read of a file that changes while it is read or just after (still
+// being copied, by a copy that paused for longer than the read) is made
+// again once the file keeps still; a read of a file written just before
+// stands once it keeps still as it was read; a read that gave the pipeline
+// of a file that ends whole and kept still while it was read stands at
+// once, however recently the file was written (a change after it is a later
+// version, met by its next read); a file that never keeps still is handed
+// back to the queue.
 TEST_F(ImageProcessorTest, AReadOfAFileThatIsChangingIsMadeAgainOnceItKeepsStill) {
   constexpr auto stillFor = std::chrono::milliseconds(500);
   enum class Ends { processed, failed, handedBack };
@@ -184,18 +187,20 @@ TEST_F(ImageProcessorTest, AReadOfAFileThatIsChangingIsMadeAgainOnceItKeepsStill
     bool satThere;          // last changed well before the first read
     bool datedAhead;        // its modification time an hour ahead
     bool growsJustAfter;    // appended to 100 ms after the first read
+    bool wholeJPEG;         // a JPEG that ends whole, not a file cut short
     int reads;
     Ends ends;
   } cases[] = {
-      {"failed while it grew", 1, true, 0, true, false, false, 2, Ends::processed},
-      {"failed twice while it grew", 2, true, 0, true, false, false, 3, Ends::processed},
-      {"read grey while it grew", 1, false, 0, true, false, false, 2, Ends::processed},
-      {"grew just after a whole read", 0, false, 0, false, false, true, 1, Ends::processed},
-      {"written just before, sound", 0, false, 0, false, false, false, 1, Ends::processed},
-      {"written just before, damaged", 0, true, 5, false, false, false, 1, Ends::failed},
-      {"dated an hour ahead, damaged", 0, true, 5, false, true, false, 1, Ends::failed},
-      {"sat there, damaged", 0, true, 5, true, false, false, 1, Ends::failed},
-      {"never keeps still", 100, true, 0, true, false, false, 3, Ends::handedBack},
+      {"failed while it grew", 1, true, 0, true, false, false, false, 2, Ends::processed},
+      {"failed twice while it grew", 2, true, 0, true, false, false, false, 3, Ends::processed},
+      {"read grey while it grew", 1, false, 0, true, false, false, false, 2, Ends::processed},
+      {"grew just after a read", 0, false, 0, false, false, true, false, 2, Ends::processed},
+      {"grew just after a read of a whole JPEG", 0, false, 0, false, false, true, true, 1, Ends::processed},
+      {"written just before, sound", 0, false, 0, false, false, false, false, 1, Ends::processed},
+      {"written just before, damaged", 0, true, 5, false, false, false, false, 1, Ends::failed},
+      {"dated an hour ahead, damaged", 0, true, 5, false, true, false, false, 1, Ends::failed},
+      {"sat there, damaged", 0, true, 5, true, false, false, false, 1, Ends::failed},
+      {"never keeps still", 100, true, 0, true, false, false, false, 3, Ends::handedBack},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,6 +209,7 @@ TEST_F(ImageProcessorTest, AReadOfAFileThatIsChangingIsMadeAgainOnceItKeepsStill
     test.settling.waits = 2;
     const auto input = fileInput();
     const fs::path file = scratch.path() / "a.jpg";
+    if (c.wholeJPEG) testing::writeJPEG(file, {.width = 8, .height = 8});
     if (c.datedAhead) fs::last_write_time(file, fs::file_time_type::clock::now() + std::chrono::hours(1));
     if (c.satThere) std::this_thread::sleep_for(stillFor + std::chrono::milliseconds(100));
     std::thread writer;
@@ -238,23 +244,76 @@ TEST_F(ImageProcessorTest, AReadOfAFileThatIsChangingIsMadeAgainOnceItKeepsStill
   }
 }
 
-// A copy made the moment before needs no wait: a whole read of a file
-// written just now that kept still while it was read stands without one
-// (with no wait allowed, a read that needed one would be handed back). A
-// failed read of the same file still waits: it may have met a copy that
-// paused.
-TEST_F(ImageProcessorTest, AWholeReadOfAFileWrittenJustNowStandsWithoutAWait) {
-  TestProcessor test;
-  test.settling.stillFor = std::chrono::seconds(60);
-  test.settling.waits = 0;
-  const auto input = fileInput();
-  const auto output = test.make().process(input);
-  ASSERT_TRUE(output);
-  EXPECT_TRUE(std::holds_alternative<Outcome::Processed>(output->outcome.value));
-  EXPECT_EQ(*test.imports, 1);
+// The bytes of an image file of each kind the test writes.
+std::string imageBytes(const fs::path& folder, const char* name, const std::function<void(const fs::path&)>& write) {
+  const fs::path file = folder / name;
+  write(file);
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  fs::remove(file);
+  return bytes;
+}
 
-  *test.during = [] { throw std::runtime_error("the JPEG file ends before its image data does"); };
-  EXPECT_THROW(test.make().process(fileInput()), ImageProcessor::FileStillChangingError);
+// A copy made the moment before needs no wait: a read that gave the photo's
+// pipeline from a file written just now, which kept still while it was read
+// and ends as a whole file of its kind, stands without one (with no wait
+// allowed, a read that needed one is handed back). A file whose end does not
+// show it whole may be a copy that paused for longer than the read, and
+// waits: a JPEG or a PNG cut short, one whose last bytes are still the zeros
+// of a copy that set its size first, a JPEG with data after its end, a TIFF
+// (whose end nothing marks). So does a failed read of a whole file.
+TEST_F(ImageProcessorTest, AWholeReadOfAFileWrittenJustNowStandsWithoutAWait) {
+  const std::string jpeg = imageBytes(scratch.path(), "a.jpg", [](const fs::path& file) {
+    testing::writeJPEG(file, {.width = 64, .height = 48, .scene = [](int x, int y, std::uint8_t rgb[3]) {
+                                rgb[0] = static_cast<std::uint8_t>(4 * x);
+                                rgb[1] = static_cast<std::uint8_t>(5 * y);
+                                rgb[2] = 90;
+                              }});
+  });
+  const std::string png = imageBytes(scratch.path(), "a.png", [](const fs::path& file) {
+    testing::writePNG(file, {.width = 16, .height = 16, .samples = std::vector<double>(256, 0.5)});
+  });
+  const std::string tiff = imageBytes(scratch.path(), "a.tif", [](const fs::path& file) {
+    testing::writeTIFF(file, {.width = 16, .height = 16, .samples = std::vector<double>(16 * 16 * 3, 0.5)});
+  });
+  ASSERT_TRUE(jpeg.ends_with("\xFF\xD9"));
+  ASSERT_TRUE(png.ends_with("IEND\xAE\x42\x60\x82"));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool readFails;
+    bool stands;
+  };
+  const Case cases[] = {
+      {"a whole JPEG", jpeg, false, true},
+      {"a whole PNG", png, false, true},
+      {"a JPEG cut in half", jpeg.substr(0, jpeg.size() / 2), false, false},
+      {"a JPEG cut before its end marker", jpeg.substr(0, jpeg.size() - 2), false, false},
+      {"a JPEG whose last bytes are not written", jpeg.substr(0, jpeg.size() / 2) + std::string(jpeg.size() / 2, '\0'),
+       false, false},
+      {"a JPEG with data after its end", jpeg + "trailer", false, false},
+      {"a PNG cut before its IEND chunk", png.substr(0, png.size() - 12), false, false},
+      {"a TIFF", tiff, false, false},
+      {"a whole JPEG whose read failed", jpeg, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestProcessor test;
+    test.settling.stillFor = std::chrono::seconds(60);
+    test.settling.waits = 0;
+    if (c.readFails) *test.during = [] { throw std::runtime_error("the JPEG file is damaged"); };
+    auto input = fileInput();
+    std::ofstream(scratch.path() / "a.jpg", std::ios::binary | std::ios::trunc) << c.bytes;
+    if (!c.stands) {
+      EXPECT_THROW(test.make().process(input), ImageProcessor::FileStillChangingError);
+      continue;
+    }
+    const auto output = test.make().process(input);
+    ASSERT_TRUE(output);
+    EXPECT_TRUE(std::holds_alternative<Outcome::Processed>(output->outcome.value));
+    EXPECT_EQ(*test.imports, 1);
+  }
 }
 
 // A disk with no room for what processing wrote (the proxies' cache, the

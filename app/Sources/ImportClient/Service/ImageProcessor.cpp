@@ -133,10 +133,13 @@ std::optional<ImageProcessor::Output> ImageProcessor::process(const Input& input
   int stillWaits = 0;
   std::optional<Footprint> before;
   std::optional<Clock::Instant> waitsEnd;
-  // `whole`: the read gave the photo's picture and pipeline. A file that
-  // kept still while it was read so stands at once: a copy the moment
-  // before needs no wait. A failed read of a file changed just before may
-  // have met a copy that paused; it waits for the file to keep still.
+  // `whole`: the read gave the photo's picture and pipeline, from a file
+  // that ends as a whole file of its kind ends (endsAsAWholeImage). Such a
+  // read of a file that kept still while it was read stands at once: a copy
+  // the moment before needs no wait. Any other read of a file changed just
+  // before may have met a copy that paused for longer than the read (a JPEG
+  // cut inside its data decodes, grey where its data is missing); it waits
+  // for the file to keep still.
   const auto readStands = [&](bool whole) {
     if (!before || !settling.judgesChanges) return true;
     const auto after = footprintOf(file);
@@ -167,7 +170,8 @@ std::optional<ImageProcessor::Output> ImageProcessor::process(const Input& input
         processed->pipeline.fileMetadata = imageInfoClient.readMetadata(*source);
         processed->pipeline.fileRating = input.storedMetadata->fileRating;
       }
-      if (!std::holds_alternative<Outcome::Deferred>(read.value) && !readStands(processed != nullptr)) continue;
+      const bool whole = processed && settling.judgesChanges && file && endsAsAWholeImage(file->path());
+      if (!std::holds_alternative<Outcome::Deferred>(read.value) && !readStands(whole)) continue;
       if (processed && processed->pipeline.fileMetadata && input.storedMetadata->footprint)
         processorLog().notice("Item %lld's file changed after its metadata was read; its metadata is read again",
                               static_cast<long long>(input.importItemId));

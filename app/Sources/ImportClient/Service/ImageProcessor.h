@@ -127,20 +127,22 @@ struct ImageProcessor {
 
   // The outcome of `outcome(for:)`; a thrown error becomes `deferred` when
   // the source is unavailable, else `failed` with the error's text. A read
-  // that changed while it was read waits for the file to keep still, and is
-  // made again if the file changed (`Settling`); so does a read that failed
-  // (or gave no pipeline) of a file changed just before, which may be a copy
-  // that paused: a whole read of a file that kept still while it was read
-  // stands at once, however recently the file was written. A file whose
-  // footprint differs from the one its stored metadata was read from
-  // (`storedMetadata`) has its metadata read again in the same read. An
-  // ExifTool command that outlived its time limit is asked again, up to
-  // `kExifToolAttempts` tries in all, before it counts as such an error. No
-  // output only when the calling task was cancelled. A SystemRefusalError
-  // (the system refused a thread or a process for the moment), a
-  // FileStillChangingError and a NoRoomError (a full disk) are no outcome of
-  // the photo's: they are thrown on, for the queue to process the item again
-  // a while later.
+  // of a file that changed while it was read waits for the file to keep
+  // still, and is made again if the file changed (`Settling`). So does a
+  // read of a file changed just before, which may have met a copy that
+  // paused for longer than the read, unless it gave the photo's pipeline
+  // from a file that ends as a whole file of its kind (endsAsAWholeImage):
+  // such a read stands at once, however recently the file was written,
+  // where a JPEG cut inside its data, which decodes grey where its data is
+  // missing, waits. A file whose footprint differs from the one its stored
+  // metadata was read from (`storedMetadata`) has its metadata read again
+  // in the same read. An ExifTool command that outlived its time limit is
+  // asked again, up to `kExifToolAttempts` tries in all, before it counts as
+  // such an error. No output only when the calling task was cancelled. A
+  // SystemRefusalError (the system refused a thread or a process for the
+  // moment), a FileStillChangingError and a NoRoomError (a full disk) are no
+  // outcome of the photo's: they are thrown on, for the queue to process the
+  // item again a while later.
   static constexpr int kExifToolAttempts = 3;
   std::optional<Output> process(const Input& input) const;
   // The steps themselves: "no source" without an image source reference;
