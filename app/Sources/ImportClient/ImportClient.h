@@ -171,6 +171,11 @@ struct ImportEvent {
   bool operator==(const ImportEvent&) const = default;
 };
 
+// Whether a batch's reason to wait is a full disk ("The disk holding “Trip”
+// is full."), which the photographer ends by making room, rather than a
+// refusal of the system's, which ends by itself.
+bool isFullDiskReason(std::string_view reason);
+
 // How many batches a client adds at once, and the processing slots above
 // the decode limit.
 struct ImportConcurrency {

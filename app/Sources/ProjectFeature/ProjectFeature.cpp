@@ -87,7 +87,8 @@ void ProjectFeature::State::updateToolbarImporting() {
     if (total < 1 && !waitingReason) continue;
     const double progress =
         total < 1 ? 0.0 : static_cast<double>(row.finishedItemsCount()) / static_cast<double>(total);
-    sessions.push_back({row.id, progress, total, std::move(waitingReason)});
+    const bool forRoom = waitingReason && isFullDiskReason(*waitingReason);
+    sessions.push_back({row.id, progress, total, std::move(waitingReason), forRoom});
   }
   toolbarPanel->importing.sessions = std::move(sessions);
 }

@@ -331,6 +331,10 @@ TEST(BatchWaitsReason, TheDiskIsNamedByTheProjectItHolds) {
   session.attach(file, "project");
   EXPECT_EQ(BatchWaits::fullDiskReason(session), "The disk holding “Trip” is full.");
   EXPECT_EQ(BatchWaits::fullDiskReason(Database::inMemory()), "The disk holding the project is full.");
+  // Either is told apart from the system's refusals, which end by themselves.
+  EXPECT_TRUE(isFullDiskReason(BatchWaits::fullDiskReason(session)));
+  EXPECT_TRUE(isFullDiskReason(BatchWaits::fullDiskReason(Database::inMemory())));
+  EXPECT_FALSE(isFullDiskReason("The system refused to start a helper program."));
 }
 
 // A full disk may refuse the write that puts a batch back to waiting too:

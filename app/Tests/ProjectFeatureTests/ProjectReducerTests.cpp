@@ -185,7 +185,7 @@ TEST_F(ProjectReducer, TheToolbarShowsWhyABatchWaitsForRoomUntilItGoesOn) {
     store->receive(F::importing{ImportingFeature::delegate{{ImportingFeature::Delegate::didChangeProgress{}}}});
     return store->state().toolbarPanel->importing.sessions;
   };
-  EXPECT_EQ(told(ImportEvent::refused(7, reason)), (Sessions{{7, 0.5, 300, reason}}));
+  EXPECT_EQ(told(ImportEvent::refused(7, reason)), (Sessions{{7, 0.5, 300, reason, /*waitsForRoom*/ true}}));
   EXPECT_TRUE(store->state().toolbarPanel->status().importing.isWaiting()) << "Waiting to add 300";
   EXPECT_EQ(told(ImportEvent::resumed(7)), (Sessions{{7, 0.5, 300}}));
 }

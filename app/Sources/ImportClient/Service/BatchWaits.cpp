@@ -1,6 +1,7 @@
 #include "ImportClient/Service/BatchWaits.h"
 
 #include <filesystem>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -19,7 +20,16 @@ const Logger& waitsLogger() {
   return instance;
 }
 
+// "The disk holding “Trip” is full.", "The disk holding the project is full."
+constexpr std::string_view kFullDiskStart = "The disk holding ";
+constexpr std::string_view kFullDiskEnd = " is full.";
+
 }  // namespace
+
+bool isFullDiskReason(std::string_view reason) {
+  return reason.size() > kFullDiskStart.size() + kFullDiskEnd.size() && reason.starts_with(kFullDiskStart) &&
+         reason.ends_with(kFullDiskEnd);
+}
 
 BatchWaits::BatchWaits(AsyncStream<ImportEvent>::Continuation report, Database database, std::int64_t projectId)
     : report_(std::move(report)),
@@ -41,10 +51,12 @@ std::string BatchWaits::fullDiskReason(const Database& database) {
     // The main file names it then.
   }
   const auto folder = std::filesystem::path(path).parent_path();
+  const auto reason = [](const std::string& disk) {
+    return std::string(kFullDiskStart) + disk + std::string(kFullDiskEnd);
+  };
   if (path.empty() || path == ":memory:" || folder.empty() || folder == folder.root_path())
-    return "The disk holding the project is full.";
-  const std::string name = ProjectStorageError::projectName(URL::fileURL(folder.string(), true));
-  return "The disk holding “" + name + "” is full.";
+    return reason("the project");
+  return reason("“" + ProjectStorageError::projectName(URL::fileURL(folder.string(), true)) + "”");
 }
 
 void BatchWaits::refused(std::int64_t importBatchId, const std::string& reason) {
