@@ -13,6 +13,7 @@
 
 #include "Coding/JSON.h"
 #include "TestSupport/TestSupport.h"
+#include "URL/DiskRoom.h"
 #include "URL/FileError.h"
 #include "URL/URLCoding.h"
 
@@ -70,6 +71,23 @@ TEST(FileErrorTests, AFullDiskIsToldByTheErrorThatCarriesIt) {
       << "another category's number is not ENOSPC";
   EXPECT_FALSE(full(std::runtime_error("No space left on device")));
   EXPECT_FALSE(isOutOfSpaceError(nullptr));
+}
+
+// Writes that can wait leave 5 % of a disk free, no less than 16 MiB on a
+// small card and no more than 1 GiB on a large disk, where 5 % would hold
+// back what a whole import needs.
+TEST(DiskRoomTests, TheRoomLeftIsAShareOfTheDiskWithinItsBounds) {
+  constexpr std::int64_t MiB = std::int64_t{1} << 20, GiB = std::int64_t{1} << 30;
+  const std::pair<std::int64_t, std::int64_t> cases[] = {
+      {0, 16 * MiB},          {40 * MiB, 16 * MiB}, {320 * MiB, 16 * MiB}, {8 * GiB, 8 * GiB / 20},
+      {20 * GiB, 1 * GiB},    {2'000'000'000'000, 1 * GiB},
+  };
+  for (const auto& [capacity, left] : cases) EXPECT_EQ(roomToLeave(capacity), left) << capacity;
+  const auto room = diskRoom(testing::TemporaryDirectory().path().string());
+  ASSERT_TRUE(room);
+  EXPECT_GT(room->capacity, 0);
+  EXPECT_LE(room->available, room->capacity);
+  EXPECT_FALSE(diskRoom("/no/such/folder"));
 }
 
 struct ParseCase {

@@ -1,6 +1,5 @@
 #include "NativeDomainRenderingProxyClient/BitmapDiskCache.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,7 +11,6 @@
 #include <system_error>
 #include <thread>
 
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "Concurrency/Cancellation.h"
@@ -23,6 +21,7 @@
 #include "FileCaching/FileCacheKey.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
+#include "URL/DiskRoom.h"
 #include "URL/FileError.h"
 
 namespace pelora {
@@ -58,22 +57,14 @@ std::string temporaryPath(const std::string& finalPath) {
   return finalPath + "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".partial";
 }
 
-// The room the proxies written in the background leave free on their disk:
-// 5 % of the disk, at least 16 MiB and at most 1 GiB. A proxy is only an
+// Whether the disk holding `folder` has less room than the proxies written
+// in the background leave free (URL/DiskRoom.h). A proxy is only an
 // accelerator: the project, the settings and whatever else shares the disk
 // need its last bytes more, and an import's proxies that filled the disk to
 // the end would take back every byte freed for them.
-constexpr std::int64_t kLeastRoomLeft = std::int64_t{16} << 20;
-constexpr std::int64_t kMostRoomLeft = std::int64_t{1} << 30;
-
-// Whether the disk holding `folder` has less room than a proxy leaves free.
 bool leavesTooLittleRoom(const std::filesystem::path& folder) {
-  struct statvfs disk {};
-  if (::statvfs(folder.c_str(), &disk) != 0) return false;
-  const auto blocks = static_cast<std::int64_t>(disk.f_frsize);
-  const std::int64_t size = static_cast<std::int64_t>(disk.f_blocks) * blocks;
-  const std::int64_t free = static_cast<std::int64_t>(disk.f_bavail) * blocks;
-  return free < std::clamp(size / 20, kLeastRoomLeft, kMostRoomLeft);
+  const auto room = diskRoom(folder.string());
+  return room && room->available < roomToLeave(room->capacity);
 }
 
 }  // namespace
