@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -26,7 +27,9 @@
 #include "Logging/Logger.h"
 #include "ProjectModel/ImportBatch.h"
 #include "ProjectModel/ImportFolder.h"
+#include "ScratchVolumes/ScratchVolume.h"
 #include "TestSupport/TestSupport.h"
+#include "URL/DiskRoom.h"
 
 namespace pelora {
 namespace {
@@ -335,6 +338,59 @@ TEST(BatchWaitsReason, TheDiskIsNamedByTheProjectItHolds) {
   EXPECT_TRUE(isFullDiskReason(BatchWaits::fullDiskReason(session)));
   EXPECT_TRUE(isFullDiskReason(BatchWaits::fullDiskReason(Database::inMemory())));
   EXPECT_FALSE(isFullDiskReason("The system refused to start a helper program."));
+}
+
+// A full disk that takes a small write in its last few bytes has no room
+// yet: the batches waiting for room are not told they go on (nor is the
+// batch whose photos found those bytes), lest each write that fits and the
+// next that does not tell them so in turn; once the disk has room, each is
+// told it goes on, once, and the batches held for room are let go.
+TEST(BatchWaitsRoom, BatchesWaitingForRoomGoOnOnlyOnceTheDiskHasRoom) {
+  if (const auto why = testing::ScratchVolume::unavailable()) GTEST_SKIP() << *why;
+  testing::ScratchVolume disk(24 << 20);
+  const auto package = disk.path() / "Trip.peloraproject";
+  std::filesystem::create_directories(package);
+  const Database project = Database::openSingle((package / "Project.sqlite").string());
+  project.write([](Connection& c) {
+    c.execute("CREATE TABLE imports (id INTEGER PRIMARY KEY, projectId INTEGER, status TEXT)");
+    c.execute("INSERT INTO imports (projectId, status) VALUES (1, 'importing'), (1, 'processing')");
+  });
+  auto [stream, continuation] = AsyncStream<ImportEvent>::makeStream();
+  const auto told = [&stream = stream, &continuation = continuation] {
+    continuation.yield(ImportEvent::watchedArrivals({}));  // a mark: read up to here
+    std::vector<ImportEvent> events;
+    while (auto event = stream.next()) {
+      if (*event == ImportEvent::watchedArrivals({})) break;
+      events.push_back(std::move(*event));
+    }
+    return events;
+  };
+  BatchWaits waits(continuation, project, 1);
+  int rooms = 0;
+  waits.onRoom([&rooms] { ++rooms; });
+  const std::string reason = "The disk holding “Trip” is full.";
+  {
+    std::ofstream ballast(disk.path() / "ballast", std::ios::binary);
+    const std::string block(4096, 'x');
+    const auto free = [&] { return diskRoom(disk.path().string()).value_or(DiskRoom{}).available; };
+    while (free() > (64 << 10) && ballast.write(block.data(), static_cast<std::streamsize>(block.size())))
+      ballast.flush();
+  }
+  waits.diskFull();
+  EXPECT_EQ(told(), (std::vector<ImportEvent>{ImportEvent::refused(1, reason), ImportEvent::refused(2, reason)}));
+  waits.wrote();
+  waits.resumed(1);
+  EXPECT_TRUE(told().empty()) << "a few bytes are no room";
+  EXPECT_TRUE(waits.waitsForRoom());
+  EXPECT_EQ(rooms, 0);
+
+  std::filesystem::remove(disk.path() / "ballast");
+  waits.wrote();
+  waits.resumed(1);
+  waits.wrote();
+  EXPECT_EQ(told(), (std::vector<ImportEvent>{ImportEvent::resumed(1), ImportEvent::resumed(2)}));
+  EXPECT_FALSE(waits.waitsForRoom());
+  EXPECT_EQ(rooms, 1);
 }
 
 // A full disk may refuse the write that puts a batch back to waiting too:

@@ -7,9 +7,7 @@
 //   roomToLeave(capacity) = clamp(capacity / 20, kLeastRoomToLeave, kMostRoomToLeave)
 //
 // (5 % of the disk, from 16 MiB to 1 GiB), so that the writes that cannot
-// wait (a project's, the settings') find the last bytes; and a wait for room
-// on a disk that was full ends once it has at least kLeastRoomToLeave free
-// again, not at each small write that fits in the few bytes left.
+// wait (a project's, the settings') find the last bytes.
 #pragma once
 
 #include <cstdint>

@@ -86,11 +86,11 @@ ImportBatchQueue::ImportBatchQueue(std::int64_t projectId, std::int64_t maxAddin
       clock_(dependency<ContinuousClockKey>()),
       database_(dependency<DefaultDatabaseKey>()),
       waits_(waits ? std::move(waits) : std::make_shared<BatchWaits>(report_, database_, projectId)) {
-  // Photos written: the batch goes on, and a write that needed room went
-  // through, so the batches that waited for room go on too.
+  // Photos written: a write that needed room went through, so the batches
+  // that waited for room may go on, and the batch goes on.
   adder_.reportCommits([waits = waits_](std::int64_t importBatchId) {
-    waits->resumed(importBatchId);
     waits->wrote();
+    waits->resumed(importBatchId);
   });
   // Room again: the batches held for it are taken up now, not after their
   // pause.
