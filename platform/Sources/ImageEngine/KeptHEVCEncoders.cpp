@@ -76,12 +76,26 @@ struct Settings {
   }
 };
 
+// What of x265's parameters its slice headers of a picture hang on (as x265
+// writes them: one slice, no extra header bits, no output flag, no
+// deblocking override).
+struct SliceHeaderLayout {
+  bool sao = false;              // the SAO flags of luma and chroma
+  bool chroma = true;            // a chroma SAO flag, with the luma one
+  bool chromaQpOffsets = false;  // the slice's chroma QP offsets
+  bool deblocking = true;        // the picture is deblocked
+  bool oneSlice = true;          // the loop filter flag is set by the picture's number
+};
+
 // An x265 encoder with what it was opened for.
 struct OpenEncoder {
   const x265_api* api = nullptr;
   x265_encoder* encoder = nullptr;
   std::string key;
   bool keepable = false;
+  SliceHeaderLayout layout;
+  // Pictures coded so far: the number in its stream of the next.
+  std::int64_t pictures = 0;
 
   void close() {
     if (encoder) api->encoder_close(encoder);
@@ -91,7 +105,8 @@ struct OpenEncoder {
 
 // The idle encoders, oldest first, and their closing: each lives
 // kIdleEncoderLifetime past its last picture, on a kept thread that waits
-// for the oldest to expire and ends once none is idle.
+// for the oldest to expire while any is idle (and ends once it has been
+// without any for as long).
 class Pool {
  public:
   std::optional<OpenEncoder> take(const std::string& key) {
@@ -111,6 +126,11 @@ class Pool {
     ++opened_;
   }
 
+  void recoded() {
+    const std::lock_guard lock(mutex_);
+    ++recoded_;
+  }
+
   void giveBack(OpenEncoder encoder) {
     if (!encoder.keepable) {
       encoder.close();
@@ -128,29 +148,30 @@ class Pool {
       if (!closerRunning_) closerRunning_ = startCloser = true;
     }
     for (auto& e : evicted) e.close();
-    // Without a thread to close them later, none is kept.
-    if (startCloser && !closer().run([this] { closeAsTheyExpire(); })) {
-      {
-        const std::lock_guard lock(mutex_);
-        closerRunning_ = false;
-      }
-      closeIdle();
-    }
+    if (startCloser) this->startCloser();
   }
 
+  // Closes the idle encoders now, and ends the thread that closes them.
   void closeIdle() {
-    std::deque<Idle> closing;
     {
       const std::lock_guard lock(mutex_);
-      closing.swap(idle_);
+      ++ending_;
     }
-    for (auto& idle : closing) idle.encoder.close();
-    expired_.notify_all();
+    closeAll();
+    closer().endThreads();
+    bool late = false;
+    {
+      const std::lock_guard lock(mutex_);
+      --ending_;
+      // Given back meanwhile: they wait out their lifetime as any other.
+      if (!idle_.empty() && !closerRunning_) closerRunning_ = late = true;
+    }
+    if (late) startCloser();
   }
 
   KeptHEVCEncoderCounts counts() const {
     const std::lock_guard lock(mutex_);
-    return {.opened = opened_, .reused = reused_, .idle = static_cast<int>(idle_.size())};
+    return {.opened = opened_, .reused = reused_, .recoded = recoded_, .idle = static_cast<int>(idle_.size())};
   }
 
  private:
@@ -160,13 +181,33 @@ class Pool {
   };
 
   static KeptThreads& closer() {
-    static auto* const threads = new KeptThreads({.maximumThreads = 1});
+    static auto* const threads = new KeptThreads({.idleTimeout = kIdleEncoderLifetime, .maximumThreads = 1});
     return *threads;
+  }
+
+  void startCloser() {
+    if (closer().run([this] { closeAsTheyExpire(); })) return;
+    // Without a thread to close them later, none is kept.
+    {
+      const std::lock_guard lock(mutex_);
+      closerRunning_ = false;
+    }
+    closeAll();
+  }
+
+  void closeAll() {
+    std::deque<Idle> closing;
+    {
+      const std::lock_guard lock(mutex_);
+      closing.swap(idle_);
+    }
+    for (auto& idle : closing) idle.encoder.close();
+    expired_.notify_all();
   }
 
   void closeAsTheyExpire() {
     std::unique_lock lock(mutex_);
-    while (!idle_.empty()) {
+    while (!idle_.empty() && ending_ == 0) {
       const auto until = idle_.front().until;
       if (std::chrono::steady_clock::now() < until) {
         expired_.wait_until(lock, until);
@@ -186,7 +227,9 @@ class Pool {
   std::deque<Idle> idle_;
   int opened_ = 0;
   int reused_ = 0;
+  int recoded_ = 0;
   bool closerRunning_ = false;
+  int ending_ = 0;  // closings of every idle encoder under way
 };
 
 // Never destroyed: encoders may still be closed while the statics go.
@@ -195,18 +238,147 @@ Pool& pool() {
   return *instance;
 }
 
+// A heif_encoder: its settings, and the NAL units of its last picture,
+// handed to libheif one at a time.
 struct Encoder {
   Settings settings;
-  std::optional<OpenEncoder> current;
-  x265_nal* nals = nullptr;
-  std::uint32_t count = 0;
-  std::uint32_t next = 0;
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::pair<std::size_t, std::size_t>> units;  // where in `bytes`, how long
+  std::size_t next = 0;
+
+  void clear() {
+    bytes.clear();
+    units.clear();
+    next = 0;
+  }
 };
+
+// x265 sets the slice_loop_filter_across_slices_enabled_flag of a picture's
+// slice by the picture's number in its stream: bit (number % 31) of this
+// constant (its SLFASE_CONSTANT). A picture of one slice has no slice edge to
+// filter across, so the flag changes nothing of its decode, but a picture
+// coded by a kept encoder would differ from the same picture coded by a
+// fresh one (picture 0) in that one bit.
+constexpr std::uint32_t kSliceFilterFlags = 0x5f4e4a53;
+bool sliceFilterFlagOf(std::int64_t picture) { return ((kSliceFilterFlags >> (picture % 31)) & 1) != 0; }
+
+// The bits of a NAL unit's payload (past its two header bytes), read past
+// its emulation prevention bytes (0x03 after two zero bytes), with the place
+// of each in the unit.
+class PayloadBits {
+ public:
+  PayloadBits(const std::uint8_t* unit, std::size_t size) : unit_(unit), size_(size) {}
+
+  std::optional<int> bit() {
+    if (!atNextBit()) return std::nullopt;
+    const int value = (unit_[byte_] >> (7 - bit_)) & 1;
+    if (++bit_ == 8) {
+      bit_ = 0;
+      ++byte_;
+    }
+    return value;
+  }
+  // ue(v), of at most 31 bits.
+  std::optional<std::uint32_t> unsignedCode() {
+    int zeros = 0;
+    for (;;) {
+      const auto b = bit();
+      if (!b) return std::nullopt;
+      if (*b) break;
+      if (++zeros > 31) return std::nullopt;
+    }
+    std::uint64_t value = 1;
+    for (int i = 0; i < zeros; ++i) {
+      const auto b = bit();
+      if (!b) return std::nullopt;
+      value = value << 1 | static_cast<std::uint64_t>(*b);
+    }
+    return static_cast<std::uint32_t>(value - 1);
+  }
+  // se(v), of which only its presence counts here.
+  bool skipSignedCode() { return unsignedCode().has_value(); }
+
+  // The place of the next bit: the unit's byte (never an emulation
+  // prevention byte) and the bit in it, the highest first.
+  std::optional<std::pair<std::size_t, int>> nextPlace() {
+    if (!atNextBit()) return std::nullopt;
+    return std::pair{byte_, bit_};
+  }
+
+ private:
+  // Past an emulation prevention byte where the next bit begins one; false
+  // past the end.
+  bool atNextBit() {
+    if (bit_ == 0 && byte_ >= 4 && byte_ < size_ && unit_[byte_] == 3 && unit_[byte_ - 1] == 0 && unit_[byte_ - 2] == 0)
+      ++byte_;
+    return byte_ < size_;
+  }
+
+  const std::uint8_t* unit_;
+  std::size_t size_;
+  std::size_t byte_ = 2;
+  int bit_ = 0;
+};
+
+static_assert((kSliceFilterFlags & 1) != 0, "picture 0's slice filters across slices");
+
+enum class SliceFlag { asPictureZero, notSet };
+
+// Makes the slice header of `unit` (an IDR slice NAL unit without its start
+// code, of picture `picture` of its encoder's stream) that of picture 0, in
+// place: its loop filter flag set, as x265 sets it for picture 0. Answers
+// notSet, the unit unchanged, when the header is not laid out as x265 writes
+// it (the flag found is not the one x265 gives `picture`), or when setting
+// the flag would change the unit's emulation prevention bytes (the byte
+// holding it is zero, or follows two zero bytes).
+SliceFlag codeAsPictureZero(std::uint8_t* unit, std::size_t size, const SliceHeaderLayout& layout,
+                            std::int64_t picture) {
+  if (!layout.oneSlice || sliceFilterFlagOf(picture)) return SliceFlag::asPictureZero;
+  PayloadBits bits(unit, size);
+  // The first slice segment of its picture, the flag of the output of the
+  // pictures before, the parameter set's number, an I slice.
+  const auto firstSegment = bits.bit();
+  const auto noOutputOfPriorPictures = bits.bit();
+  const auto parameterSet = bits.unsignedCode();
+  const auto sliceType = bits.unsignedCode();
+  if (firstSegment != 1 || !noOutputOfPriorPictures || !parameterSet || sliceType != 2u) return SliceFlag::notSet;
+  bool sao = false;
+  if (layout.sao) {
+    const auto luma = bits.bit();
+    const auto chroma = layout.chroma ? bits.bit() : std::optional<int>(0);
+    if (!luma || !chroma) return SliceFlag::notSet;
+    sao = *luma || *chroma;
+  }
+  if (!bits.skipSignedCode()) return SliceFlag::notSet;  // slice_qp_delta
+  if (layout.chromaQpOffsets && (!bits.skipSignedCode() || !bits.skipSignedCode())) return SliceFlag::notSet;
+  // Without SAO and deblocking the flag is not written.
+  if (!sao && !layout.deblocking) return SliceFlag::asPictureZero;
+  const auto place = bits.nextPlace();
+  if (!place) return SliceFlag::notSet;
+  const auto [byte, bit] = *place;
+  const auto mask = static_cast<std::uint8_t>(0x80 >> bit);
+  if ((unit[byte] & mask) != 0) return SliceFlag::notSet;
+  if (unit[byte] == 0 || (byte >= 4 && unit[byte - 1] == 0 && unit[byte - 2] == 0)) return SliceFlag::notSet;
+  unit[byte] = static_cast<std::uint8_t>(unit[byte] | mask);
+  return SliceFlag::asPictureZero;
+}
 
 // libheif's rounding of the coded size: even, and 64 at the least.
 int roundedSize(int size) {
   size = (size + 1) & ~1;
   return std::max(size, 64);
+}
+
+// Whether x265 fills all of a side of `side` samples padded to its least
+// coding unit. It pads a picture to that unit by copies of its last column
+// and row only as far as the next multiple of 16 and one more, and codes
+// the padding beyond as its memory held it: a picture padded further is
+// coded differently by one encoder and the next (by a kept one, as the
+// picture before it left that memory), and gets an encoder of its own.
+bool paddedWholly(int side, int leastUnit) {
+  if (side % 16 == 0) return true;
+  const int padded = (side + leastUnit - 1) / leastUnit * leastUnit;
+  return padded <= (side + 15) / 16 * 16 + 1;
 }
 
 // The number of threads of an x265 pool set as "pools": 0 for "none" (or
@@ -277,14 +449,16 @@ heif_error makeParameters(const x265_api* api, const Settings& settings, const h
   return ok();
 }
 
-// What an encoder is opened for: the picture's depth and coded size, the
-// settings, the colour the picture names, and the opening thread's
-// niceness, which its threads keep.
+// What an encoder is opened for: the picture's depth and size (of which
+// come its coded size and its coding tree unit), the settings, the colour
+// the picture names, and the opening thread's niceness, which its threads
+// keep.
 std::string keyOf(const x265_param& param, const Settings& settings, const heif_image* image,
                   heif_image_input_class inputClass) {
-  std::string key = std::to_string(param.internalBitDepth) + " " + std::to_string(param.sourceWidth) + "x" +
-                    std::to_string(param.sourceHeight) + " " + settings.preset + " " + settings.tune + " " +
-                    std::to_string(static_cast<int>(inputClass));
+  std::string key = std::to_string(param.internalBitDepth) + " " +
+                    std::to_string(heif_image_get_width(image, heif_channel_Y)) + "x" +
+                    std::to_string(heif_image_get_height(image, heif_channel_Y)) + " " + settings.preset + " " +
+                    settings.tune + " " + std::to_string(static_cast<int>(inputClass));
   heif_color_profile_nclx* nclx = nullptr;
   if (heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok && nclx != nullptr) {
     key += " nclx " + std::to_string(nclx->color_primaries) + "/" + std::to_string(nclx->transfer_characteristics) +
@@ -314,6 +488,16 @@ heif_error open(const x265_api* api, x265_param* param, OpenEncoder& out) {
   if (out.encoder == nullptr)
     return failure(heif_error_Encoder_plugin_error, heif_suberror_Unspecified, "x265 refused its parameters");
   out.api = api;
+  // What x265 made of the parameters (it turns some settings off or on as
+  // others ask).
+  x265_param* effective = api->param_alloc();
+  api->encoder_parameters(out.encoder, effective);
+  out.layout = {.sao = effective->bEnableSAO != 0,
+                .chroma = effective->internalCsp != X265_CSP_I400,
+                .chromaQpOffsets = effective->bHDR10Opt != 0,
+                .deblocking = effective->bEnableLoopFilter != 0,
+                .oneSlice = effective->maxSlices <= 1};
+  api->param_free(effective);
   pool().opened();
   return ok();
 }
@@ -325,13 +509,7 @@ heif_error newEncoder(void** encoder) {
   return ok();
 }
 
-void freeEncoder(void* raw) {
-  auto* encoder = static_cast<Encoder*>(raw);
-  // A picture whose data libheif did not take to its end: the encoder is in
-  // the middle of it, and is kept for no other.
-  if (encoder->current) encoder->current->close();
-  delete encoder;
-}
+void freeEncoder(void* raw) { delete static_cast<Encoder*>(raw); }
 
 heif_error setQuality(void* raw, int quality) {
   if (quality < 0 || quality > 100) return invalidParameterValue();
@@ -402,12 +580,63 @@ void queryColorspace(heif_colorspace* colorspace, heif_chroma* chroma) {
 }
 void queryColorspace2(void*, heif_colorspace* colorspace, heif_chroma* chroma) { queryColorspace(colorspace, chroma); }
 
+enum class Coded { asPictureZero, otherwise, failed };
+
+// Codes `image` with `encoder` to its end, its NAL units (but the user data
+// SEI, which says nothing of the picture) into `out`, each IDR slice's
+// header made that of picture 0 of a stream where it can be.
+Coded code(OpenEncoder& encoder, const x265_param* param, const heif_image* image, Encoder& out) {
+  out.clear();
+  const x265_api* api = encoder.api;
+  x265_picture* picture = api->picture_alloc();
+  api->picture_init(const_cast<x265_param*>(param), picture);
+  const heif_channel channels[] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
+  for (int c = 0; c < 3; ++c) {
+    const std::uint8_t* plane = heif_image_get_plane_readonly(image, channels[c], &picture->stride[c]);
+    picture->planes[c] = const_cast<std::uint8_t*>(plane);
+  }
+  picture->bitDepth = param->internalBitDepth;
+  x265_nal* nals = nullptr;
+  std::uint32_t count = 0;
+  const std::int64_t number = encoder.pictures++;
+  int result = api->encoder_encode(encoder.encoder, &nals, &count, picture, nullptr);
+  api->picture_free(picture);
+  Coded coded = Coded::asPictureZero;
+  // The picture's units come with it or once the encoder is flushed; the
+  // flush that brings none says it is out, and the encoder waits for the
+  // next picture.
+  for (bool flushed = false;;) {
+    if (result < 0) return Coded::failed;
+    for (std::uint32_t i = 0; i < (result > 0 ? count : 0); ++i) {
+      const std::uint8_t* bytes = nals[i].payload;
+      std::size_t length = nals[i].sizeBytes;
+      // Past the start code.
+      while (length > 0 && *bytes == 0) {
+        ++bytes;
+        --length;
+      }
+      if (length == 0) continue;
+      ++bytes;
+      --length;
+      if (length >= 3 && bytes[0] == 0x4e && bytes[2] == 5) continue;  // user data SEI
+      const std::size_t at = out.bytes.size();
+      out.bytes.insert(out.bytes.end(), bytes, bytes + length);
+      out.units.emplace_back(at, length);
+      const int type = (bytes[0] >> 1) & 0x3f;
+      const bool idrSlice = type == 19 || type == 20;
+      if (idrSlice &&
+          codeAsPictureZero(out.bytes.data() + at, length, encoder.layout, number) != SliceFlag::asPictureZero)
+        coded = Coded::otherwise;
+    }
+    if (result == 0 && flushed) return coded;
+    result = api->encoder_encode(encoder.encoder, &nals, &count, nullptr, nullptr);
+    flushed = true;
+  }
+}
+
 heif_error encodeImage(void* raw, const heif_image* image, heif_image_input_class inputClass) {
   auto* encoder = static_cast<Encoder*>(raw);
-  if (encoder->current) {
-    encoder->current->close();
-    encoder->current.reset();
-  }
+  encoder->clear();
   if (heif_image_get_colorspace(image) != heif_colorspace_YCbCr ||
       heif_image_get_chroma_format(image) != heif_chroma_420) {
     return failure(heif_error_Unsupported_feature, heif_suberror_Unsupported_color_conversion,
@@ -435,7 +664,9 @@ heif_error encodeImage(void* raw, const heif_image* image, heif_image_input_clas
   // compression of the complexity, and that quantizer as the rate factor,
   // every picture gets the first's.
   const bool keepable = static_cast<std::int64_t>(width) * height < kKeptEncoderMaximumPixels &&
-                        param->rc.rateControlMode == X265_RC_CRF && param->keyframeMax == 1 && !param->bLossless;
+                        param->rc.rateControlMode == X265_RC_CRF && param->keyframeMax == 1 && !param->bLossless &&
+                        paddedWholly(param->sourceWidth, param->minCUSize) &&
+                        paddedWholly(param->sourceHeight, param->minCUSize);
   if (keepable) {
     param->rc.qCompress = 1.0;
     param->rc.rfConstant = std::floor(param->rc.rfConstant) - 6.0 * std::log2(std::fabs(param->rc.ipFactor));
@@ -445,27 +676,35 @@ heif_error encodeImage(void* raw, const heif_image* image, heif_image_input_clas
       error.code != heif_error_Ok) {
     return error;
   }
+  const heif_error codingFailed =
+      failure(heif_error_Encoder_plugin_error, heif_suberror_Unspecified, "x265 failed to encode the picture");
   const std::string key = keyOf(*param, encoder->settings, image, inputClass);
-  std::optional<OpenEncoder> taken = keepable ? pool().take(key) : std::nullopt;
-  if (!taken) {
-    OpenEncoder opened{.key = key, .keepable = keepable};
-    if (auto error = open(api, param, opened); error.code != heif_error_Ok) return error;
-    taken = opened;
+  if (std::optional<OpenEncoder> kept = keepable ? pool().take(key) : std::nullopt) {
+    const Coded coded = code(*kept, param, image, *encoder);
+    if (coded == Coded::failed) {
+      kept->close();
+      encoder->clear();
+      return codingFailed;
+    }
+    pool().giveBack(*kept);
+    if (coded == Coded::asPictureZero) return ok();
+    // A header whose flag cannot be set in place: the picture is coded
+    // again by a fresh encoder, as its first.
+    pool().recoded();
   }
-  x265_picture* picture = api->picture_alloc();
-  api->picture_init(param, picture);
-  picture->planes[0] = const_cast<std::uint8_t*>(heif_image_get_plane_readonly(image, heif_channel_Y, &picture->stride[0]));
-  picture->planes[1] = const_cast<std::uint8_t*>(heif_image_get_plane_readonly(image, heif_channel_Cb, &picture->stride[1]));
-  picture->planes[2] = const_cast<std::uint8_t*>(heif_image_get_plane_readonly(image, heif_channel_Cr, &picture->stride[2]));
-  picture->bitDepth = depth;
-  const int encoded = api->encoder_encode(taken->encoder, &encoder->nals, &encoder->count, picture, nullptr);
-  api->picture_free(picture);
-  if (encoded < 0) {
-    taken->close();
-    return failure(heif_error_Encoder_plugin_error, heif_suberror_Unspecified, "x265 failed to encode the picture");
+  OpenEncoder opened;
+  opened.key = key;
+  opened.keepable = keepable;
+  if (auto error = open(api, param, opened); error.code != heif_error_Ok) {
+    encoder->clear();
+    return error;
   }
-  encoder->current = taken;
-  encoder->next = 0;
+  if (code(opened, param, image, *encoder) == Coded::failed) {
+    opened.close();
+    encoder->clear();
+    return codingFailed;
+  }
+  pool().giveBack(opened);
   return ok();
 }
 
@@ -473,39 +712,12 @@ heif_error compressedData(void* raw, std::uint8_t** data, int* size, heif_encode
   auto* encoder = static_cast<Encoder*>(raw);
   *data = nullptr;
   *size = 0;
-  if (!encoder->current) return ok();
-  OpenEncoder& current = *encoder->current;
-  for (;;) {
-    while (encoder->next < encoder->count) {
-      const x265_nal& nal = encoder->nals[encoder->next++];
-      std::uint8_t* bytes = nal.payload;
-      int length = static_cast<int>(nal.sizeBytes);
-      // Past the start code.
-      while (length > 0 && *bytes == 0) {
-        ++bytes;
-        --length;
-      }
-      ++bytes;
-      --length;
-      // The user data SEI says nothing of the picture.
-      if (length >= 3 && bytes[0] == 0x4e && bytes[2] == 5) continue;
-      *data = bytes;
-      *size = length;
-      return ok();
-    }
-    encoder->next = 0;
-    const int flushed = current.api->encoder_encode(current.encoder, &encoder->nals, &encoder->count, nullptr, nullptr);
-    if (flushed > 0) continue;
-    // The picture is out: the encoder waits for the next.
-    if (flushed == 0) {
-      pool().giveBack(current);
-    } else {
-      current.close();
-    }
-    encoder->current.reset();
-    encoder->count = 0;
-    return ok();
+  if (encoder->next < encoder->units.size()) {
+    const auto [at, length] = encoder->units[encoder->next++];
+    *data = encoder->bytes.data() + at;
+    *size = static_cast<int>(length);
   }
+  return ok();
 }
 
 const heif_encoder_plugin kPlugin{

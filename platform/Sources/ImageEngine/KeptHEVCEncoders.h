@@ -10,18 +10,20 @@
 // the same size and settings where there is one. An encoder of still
 // pictures codes every picture on its own (each an IDR picture with its
 // parameter sets), and its rate control is set so that every picture gets
-// the quantizer x265 gives the first picture of a fresh encoder: a picture
-// decodes as libheif's encoder would have coded it. Its bytes differ at
-// most in one flag of the slice header that a picture of one slice does
-// not use (the loop filter across slices, which x265 sets by the picture's
-// number in its stream).
+// the quantizer x265 gives the first picture of a fresh encoder; the one
+// flag of a slice header x265 sets by the picture's number in its stream
+// (the loop filter across slices, of no use to a picture of one slice) is
+// set as for the first picture. A picture comes out byte for byte as
+// libheif's encoder writes it.
 //
 // Kept are the encoders of pictures of fewer than `kKeptEncoderMaximumPixels`
-// pixels (a few megabytes and one frame thread each), at most
-// `kIdleEncodersKept` idle ones at a time; an idle one is closed
-// `kIdleEncoderLifetime` after its last picture, so none stays once the
-// pictures are over. Larger pictures get an encoder of their own, closed
-// after them, as libheif's encoder does. An encoder is kept for pictures
+// pixels (one frame thread each, and some 5 MB for 320 × 240, 9 MB at the
+// largest), at most `kIdleEncodersKept` idle ones at a time; an idle one is
+// closed `kIdleEncoderLifetime` after its last picture, so none stays once
+// the pictures are over. Larger pictures get an encoder of their own, closed
+// after them, as libheif's encoder does, and so do pictures x265 codes in
+// part from what its memory held (a side it pads past the next multiple of
+// 16), which no two encoders code alike. An encoder is kept for pictures
 // coded at the niceness of the thread that opened it (its threads inherit
 // that), so that background work never codes at another's priority.
 #pragma once
@@ -44,11 +46,12 @@ inline constexpr std::chrono::milliseconds kIdleEncoderLifetime{2000};
 // set as there: the lossy quality (heif_encoder_set_lossy_quality), "preset"
 // and "tune", and "x265:<name>" strings handed to x265 as they are, in the
 // order they were set; its other settings keep libheif's defaults (lossless
-// off, "tu-intra-depth" 2, 4:2:0 chroma). Before it opens an x265 encoder it
-// starts the threads x265 will ask for ("x265:frame-threads" and a pool of
-// "x265:pools" threads, where each is a number), as x265 waits for ever for
-// a thread the system refused: a refusal fails the encode with an error
-// that `isHEVCEncoderThreadRefusal` tells.
+// off, "tu-intra-depth" 2, 4:2:0 chroma), and setting another (a chroma, a
+// complexity) fails. Before it opens an x265 encoder it starts the threads
+// x265 will ask for ("x265:frame-threads" and a pool of "x265:pools"
+// threads, where each is a number), as x265 waits for ever for a thread the
+// system refused: a refusal fails the encode with an error that
+// `isHEVCEncoderThreadRefusal` tells.
 heif_error getKeptHEVCEncoder(heif_context* context, heif_encoder** encoder);
 
 // Whether an encode failed with `error` because the system refused, for
@@ -58,11 +61,16 @@ bool isHEVCEncoderThreadRefusal(const heif_error& error);
 struct KeptHEVCEncoderCounts {
   int opened = 0;  // x265 encoders opened so far
   int reused = 0;  // pictures coded by an encoder kept from an earlier one
+  // of them, pictures coded again by a fresh encoder, their slice header
+  // being one the kept encoder's could not be made into
+  int recoded = 0;
   int idle = 0;    // encoders kept now
 };
 KeptHEVCEncoderCounts keptHEVCEncoderCounts();
 
-// Closes every idle encoder now (and with it its threads).
+// Closes every idle encoder now (and with it its thread), and ends the
+// thread that closes them: none of their threads is left. The way out of the
+// process calls it, so that none of them runs while the statics go.
 void closeIdleHEVCEncoders();
 
 }  // namespace pelora

@@ -1,11 +1,10 @@
 // The HEVC encoder whose x265 encoders are kept between pictures, against
-// libheif's own x265 encoder with the same settings.
+// libheif's own x265 encoder, which opens a fresh one for every picture.
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -29,11 +28,14 @@ namespace fs = std::filesystem;
 
 // A Y'CbCr 4:2:0 picture of `depth` bits: flat, or a texture of ramps, a
 // pattern of every scale the coding trees split on and noise, whose colours
-// stay within RGB (libheif decodes through RGB).
+// stay within RGB (libheif decodes through RGB). Its colour is named sRGB
+// in full range unless said otherwise.
 struct KeptEncoderPicture {
   int width = 0, height = 0, depth = 10;
   bool flat = false;
   int seed = 0;
+  bool named = true;
+  bool fullRange = true;
 };
 
 std::shared_ptr<heif_image> makePicture(const KeptEncoderPicture& p) {
@@ -65,13 +67,15 @@ std::shared_ptr<heif_image> makePicture(const KeptEncoderPicture& p) {
         }
       }
   }
-  heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
-  nclx->color_primaries = heif_color_primaries_ITU_R_BT_709_5;
-  nclx->transfer_characteristics = heif_transfer_characteristic_IEC_61966_2_1;
-  nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
-  nclx->full_range_flag = 1;
-  heif_image_set_nclx_color_profile(image.get(), nclx);
-  heif_nclx_color_profile_free(nclx);
+  if (p.named) {
+    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+    nclx->color_primaries = heif_color_primaries_ITU_R_BT_709_5;
+    nclx->transfer_characteristics = heif_transfer_characteristic_IEC_61966_2_1;
+    nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
+    nclx->full_range_flag = p.fullRange ? 1 : 0;
+    heif_image_set_nclx_color_profile(image.get(), nclx);
+    heif_nclx_color_profile_free(nclx);
+  }
   return image;
 }
 
@@ -89,13 +93,19 @@ const EncoderSettings kTinyProxySettings = {{"preset", "ultrafast"}, {"x265:fram
                                             {"x265:limit-sao", "1"}, {"x265:rd", "1"}};
 const EncoderSettings kDefaultSettings = {{"x265:frame-threads", "1"}, {"x265:pools", "none"}};
 
+EncoderSettings withSetting(EncoderSettings settings, std::string name, std::string value) {
+  settings.emplace_back(std::move(name), std::move(value));
+  return settings;
+}
+
 struct Encoded {
   heif_error_code code = heif_error_Ok;
   std::string message;
   std::vector<std::uint8_t> bytes;
 };
 
-// `picture` written as a HEIF file by the kept encoder or by libheif's.
+// `picture` written as a HEIF file by the kept encoder or by libheif's; a
+// setting either refuses fails it.
 Encoded encodeWith(bool kept, const KeptEncoderPicture& picture, const EncoderSettings& settings, int quality = 80) {
   std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
   heif_encoder* raw = nullptr;
@@ -104,7 +114,10 @@ Encoded encodeWith(bool kept, const KeptEncoderPicture& picture, const EncoderSe
   if (got.code != heif_error_Ok) return {got.code, got.message, {}};
   std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoder(raw, heif_encoder_release);
   heif_encoder_set_lossy_quality(encoder.get(), quality);
-  for (const auto& [name, value] : settings) heif_encoder_set_parameter(encoder.get(), name.c_str(), value.c_str());
+  for (const auto& [name, value] : settings) {
+    const heif_error set = heif_encoder_set_parameter(encoder.get(), name.c_str(), value.c_str());
+    if (set.code != heif_error_Ok) return {set.code, name + ": " + set.message, {}};
+  }
   const auto image = makePicture(picture);
   // The picture's own colour named in the file, as the proxies do: libheif
   // hands the encoder the planes as they are.
@@ -164,12 +177,9 @@ Decoded decode(const std::vector<std::uint8_t>& bytes) {
   return decoded;
 }
 
-int threadsOfTheProcess() {
-  return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
-}
-
 // The peak signal to noise ratio of the decoded luma against the picture's.
 double lumaPSNR(const KeptEncoderPicture& picture, const Decoded& decoded) {
+  if (decoded.width != picture.width || decoded.height != picture.height) return 0;
   const auto source = makePicture(picture);
   int stride = 0;
   const std::uint8_t* plane = heif_image_get_plane_readonly(source.get(), heif_channel_Y, &stride);
@@ -186,138 +196,264 @@ double lumaPSNR(const KeptEncoderPicture& picture, const Decoded& decoded) {
   return 10 * std::log10(maximum * maximum * picture.width * picture.height / std::max(squares, 1e-9));
 }
 
-// Each picture decodes as libheif's encoder codes it, and its file is as
-// long, whether its encoder was opened for it or kept from pictures before
-// (of its own size, after pictures of others): textured and flat pictures
-// (a picture whose complexity x265 measures as nothing), 8 and 10 bits, one
-// libheif pads to its least size, with the settings of a small proxy and
-// with libheif's own. A picture whose lookahead x265 pads with what its
-// memory held before (a side not a multiple of 16) is coded differently
-// from run to run by either encoder: the kept one's is as close to the
-// picture as libheif's.
-TEST(KeptHEVCEncoders, CodeEachPictureAsLibheifsEncoderDoes) {
+int threadsOfTheProcess() {
+  return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+// Waits, a few seconds at most, until `done` holds.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// libheif's file of `picture`, checked to come out the same twice: x265
+// codes it from the picture alone.
+std::vector<std::uint8_t> reference(const KeptEncoderPicture& picture, const EncoderSettings& settings, int quality) {
+  const Encoded first = encodeWith(false, picture, settings, quality);
+  const Encoded again = encodeWith(false, picture, settings, quality);
+  EXPECT_EQ(first.code, heif_error_Ok) << first.message;
+  EXPECT_FALSE(first.bytes.empty());
+  EXPECT_TRUE(first.bytes == again.bytes) << "libheif's encoder codes the picture differently from one run to the next";
+  return first.bytes;
+}
+
+// Every picture an encoder kept from pictures before codes comes out byte
+// for byte as libheif's encoder, opened for that picture alone, writes it,
+// and decodes as that does: from its encoder's first picture through more
+// than x265's 31 numbers of a picture in its stream (it sets a slice flag
+// by that number), its pictures in turn with another of its size and
+// settings (flat, or of another texture). Textured and flat, 8 and 10 bits,
+// a size libheif pads to its least (64) and sides x265 pads, with the
+// settings of a small proxy and with libheif's own.
+TEST(KeptHEVCEncoders, CodeEveryPictureByteForByteAsAFreshEncoder) {
   closeIdleHEVCEncoders();
   struct Case {
-    KeptEncoderPicture picture;
+    KeptEncoderPicture picture, other;
     const EncoderSettings* settings;
-    bool exact = true;
+    int quality = 80;
   };
   const Case cases[] = {
-      {{.width = 320, .height = 240, .depth = 10}, &kProxySettings},
-      {{.width = 320, .height = 240, .depth = 10, .flat = true}, &kProxySettings},
-      {{.width = 320, .height = 240, .depth = 10, .seed = 3}, &kProxySettings},
-      {{.width = 208, .height = 144, .depth = 8, .seed = 1}, &kProxySettings},
-      {{.width = 40, .height = 24, .depth = 10, .seed = 2}, &kTinyProxySettings},
-      {{.width = 96, .height = 64, .depth = 10, .seed = 4}, &kDefaultSettings},
-      {{.width = 200, .height = 150, .depth = 10, .seed = 5}, &kProxySettings, false},
+      {{.width = 320, .height = 240}, {.width = 320, .height = 240, .flat = true}, &kProxySettings},
+      {{.width = 320, .height = 213, .seed = 2}, {.width = 320, .height = 213, .seed = 7}, &kProxySettings},
+      {{.width = 208, .height = 144, .depth = 8, .seed = 1},
+       {.width = 208, .height = 144, .depth = 8, .seed = 5},
+       &kProxySettings},
+      {{.width = 200, .height = 150, .depth = 8, .seed = 3},
+       {.width = 200, .height = 150, .depth = 8, .flat = true},
+       &kTinyProxySettings},
+      {{.width = 40, .height = 24, .seed = 2}, {.width = 40, .height = 24, .seed = 6}, &kTinyProxySettings},
+      {{.width = 96, .height = 64, .seed = 4}, {.width = 96, .height = 64, .seed = 8}, &kDefaultSettings, 50},
   };
-  std::vector<Decoded> references;
-  std::vector<std::size_t> sizes;
-  // The lowest and highest luma PSNR of libheif's codings of a picture it
-  // codes differently from run to run.
-  std::vector<std::pair<double, double>> spreads;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.picture.width) + " x " + std::to_string(c.picture.height));
-    const Encoded reference = encodeWith(false, c.picture, *c.settings);
-    ASSERT_EQ(reference.code, heif_error_Ok) << reference.message;
-    references.push_back(decode(reference.bytes));
-    ASSERT_EQ(references.back().width, c.picture.width);
-    sizes.push_back(reference.bytes.size());
-    auto& spread = spreads.emplace_back(lumaPSNR(c.picture, references.back()), lumaPSNR(c.picture, references.back()));
-    for (int run = 0; run < (c.exact ? 0 : 4); ++run) {
-      const double psnr = lumaPSNR(c.picture, decode(encodeWith(false, c.picture, *c.settings).bytes));
-      spread = {std::min(spread.first, psnr), std::max(spread.second, psnr)};
-    }
-  }
+  constexpr int kRounds = 17;  // two pictures each: numbers 0 to 33 in each encoder's stream
   const auto before = keptHEVCEncoderCounts();
-  // Each case three times, the cases in turn.
-  for (int round = 0; round < 3; ++round) {
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-      SCOPED_TRACE("round " + std::to_string(round) + ", case " + std::to_string(i));
-      const Encoded kept = encodeWith(true, cases[i].picture, *cases[i].settings);
-      ASSERT_EQ(kept.code, heif_error_Ok) << kept.message;
-      const Decoded decoded = decode(kept.bytes);
-      if (cases[i].exact) {
-        EXPECT_EQ(kept.bytes.size(), sizes[i]);
-        EXPECT_TRUE(decoded == references[i]);
-      } else {
-        const double psnr = lumaPSNR(cases[i].picture, decoded);
-        EXPECT_GE(psnr, spreads[i].first - 0.05);
-        EXPECT_LE(psnr, spreads[i].second + 0.05);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.picture.width) + " x " + std::to_string(c.picture.height) + ", " +
+                 std::to_string(c.picture.depth) + " bits");
+    const KeptEncoderPicture pictures[] = {c.picture, c.other};
+    std::vector<std::uint8_t> references[2];
+    Decoded decodedReferences[2];
+    for (int p = 0; p < 2; ++p) {
+      references[p] = reference(pictures[p], *c.settings, c.quality);
+      decodedReferences[p] = decode(references[p]);
+      ASSERT_EQ(decodedReferences[p].width, pictures[p].width);
+      ASSERT_EQ(decodedReferences[p].height, pictures[p].height);
+      EXPECT_GT(lumaPSNR(pictures[p], decodedReferences[p]), 30);
+    }
+    for (int round = 0; round < kRounds; ++round) {
+      for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE("picture " + std::to_string(2 * round + p) + " of its encoder");
+        const Encoded kept = encodeWith(true, pictures[p], *c.settings, c.quality);
+        ASSERT_EQ(kept.code, heif_error_Ok) << kept.message;
+        EXPECT_EQ(kept.bytes.size(), references[p].size());
+        EXPECT_TRUE(kept.bytes == references[p]);
+        EXPECT_TRUE(decode(kept.bytes) == decodedReferences[p]);
       }
     }
   }
   const auto after = keptHEVCEncoderCounts();
-  // The three pictures of 320 × 240 share an encoder: five in all.
-  EXPECT_EQ(after.opened - before.opened, 5);
-  EXPECT_EQ(after.reused - before.reused, 3 * 7 - 5);
-  EXPECT_EQ(after.idle, 5);
+  // One encoder for each case, kept for all its pictures.
+  EXPECT_EQ(after.opened - before.opened, static_cast<int>(std::size(cases)));
+  EXPECT_EQ(after.reused - before.reused, static_cast<int>(std::size(cases)) * (2 * kRounds - 1));
+  EXPECT_EQ(after.recoded - before.recoded, 0);
+  EXPECT_EQ(after.idle, static_cast<int>(std::size(cases)));
   closeIdleHEVCEncoders();
 }
 
-// An encoder is kept for the next picture of its size, settings and
-// niceness, not for another; a picture of a quarter of a megapixel or more
-// gets one of its own, closed after it; of the idle encoders the newest
-// are kept.
-TEST(KeptHEVCEncoders, AnEncoderServesPicturesOfItsSizeSettingsAndNicenessAlone) {
+// After a picture, an encoder is kept for the next one of its size and
+// settings only: a picture that differs in anything x265 is opened with
+// gets an encoder of its own, and comes out as libheif's encoder writes it.
+// A setting the kept encoder cannot code (another chroma) is refused, not
+// dropped.
+TEST(KeptHEVCEncoders, APictureOfOtherSizeOrSettingsNeverTakesAnotherPicturesEncoder) {
+  const KeptEncoderPicture first{.width = 64, .height = 64, .seed = 1};
+  struct Case {
+    const char* change;
+    KeptEncoderPicture picture;
+    EncoderSettings settings = kProxySettings;
+    int quality = 80;
+    bool lowered = false;
+    bool reused = false;
+  };
+  const Case cases[] = {
+      {"none, another texture", {.width = 64, .height = 64, .seed = 2}, kProxySettings, 80, false, true},
+      // Of the same coded size (libheif pads it to 64), but a smaller coding
+      // tree unit.
+      {"a column fewer", {.width = 63, .height = 64, .seed = 2}},
+      {"two rows fewer", {.width = 64, .height = 62, .seed = 2}},
+      {"wider", {.width = 96, .height = 64, .seed = 2}},
+      {"8 bits", {.width = 64, .height = 64, .depth = 8, .seed = 2}},
+      {"limited range", {.width = 64, .height = 64, .seed = 2, .fullRange = false}},
+      {"no colour named", {.width = 64, .height = 64, .seed = 2, .named = false}},
+      {"quality", {.width = 64, .height = 64, .seed = 2}, kProxySettings, 60},
+      {"preset", {.width = 64, .height = 64, .seed = 2}, withSetting(kProxySettings, "preset", "superfast")},
+      {"an x265 setting", {.width = 64, .height = 64, .seed = 2}, withSetting(kProxySettings, "x265:rd", "2")},
+      {"a lowered niceness", {.width = 64, .height = 64, .seed = 2}, kProxySettings, 80, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("changed: ") + c.change);
+    closeIdleHEVCEncoders();
+    ASSERT_EQ(encodeWith(true, first, kProxySettings).code, heif_error_Ok);
+    ASSERT_EQ(keptHEVCEncoderCounts().idle, 1);
+    const std::vector<std::uint8_t> expected = reference(c.picture, c.settings, c.quality);
+    const int opened = keptHEVCEncoderCounts().opened;
+    Encoded kept;
+    std::thread coder([&] {
+      if (c.lowered) ASSERT_TRUE(lowerThreadPriority());
+      kept = encodeWith(true, c.picture, c.settings, c.quality);
+    });
+    coder.join();
+    ASSERT_EQ(kept.code, heif_error_Ok) << kept.message;
+    EXPECT_TRUE(kept.bytes == expected);
+    EXPECT_EQ(keptHEVCEncoderCounts().opened - opened, c.reused ? 0 : 1);
+    EXPECT_EQ(keptHEVCEncoderCounts().idle, c.reused ? 1 : 2);
+  }
+  const Encoded other = encodeWith(true, first, withSetting(kProxySettings, "chroma", "444"));
+  EXPECT_NE(other.code, heif_error_Ok);
+  EXPECT_EQ(encodeWith(false, first, withSetting(kProxySettings, "chroma", "444")).code, heif_error_Ok);
   closeIdleHEVCEncoders();
-  const KeptEncoderPicture small{.width = 64, .height = 48};
-  const auto opensFor = [](const std::function<void()>& encode) {
+}
+
+// An encoder is opened for a picture alone, and closed after it, where x265
+// codes part of what it pads the picture with as its memory held it (a
+// side padded to its least coding unit past the next multiple of 16), and
+// for a picture of a quarter of a megapixel or more; one just below is
+// kept. Each decodes as libheif's encoder's does: within the spread of
+// libheif's codings where those differ from run to run.
+TEST(KeptHEVCEncoders, PicturesX265PadsFromItsMemoryAndLargePicturesGetAnEncoderOfTheirOwn) {
+  closeIdleHEVCEncoders();
+  struct Case {
+    KeptEncoderPicture picture;
+    bool kept;
+  };
+  const Case cases[] = {
+      {{.width = 200, .height = 144, .depth = 8, .seed = 1}, false},  // 200 padded to 224
+      {{.width = 320, .height = 166, .seed = 2}, false},              // 166 padded to 192
+      {{.width = 512, .height = 512, .seed = 3}, false},
+      {{.width = 511, .height = 511, .seed = 3}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.picture.width) + " x " + std::to_string(c.picture.height));
+    double lowest = 1e9, highest = 0;
+    for (int run = 0; run < 3; ++run) {
+      const double psnr = lumaPSNR(c.picture, decode(encodeWith(false, c.picture, kProxySettings).bytes));
+      lowest = std::min(lowest, psnr);
+      highest = std::max(highest, psnr);
+    }
+    for (int run = 0; run < 2; ++run) {
+      const auto before = keptHEVCEncoderCounts();
+      const Encoded kept = encodeWith(true, c.picture, kProxySettings);
+      ASSERT_EQ(kept.code, heif_error_Ok) << kept.message;
+      const auto after = keptHEVCEncoderCounts();
+      EXPECT_EQ(after.opened - before.opened, c.kept && run > 0 ? 0 : 1);
+      EXPECT_EQ(after.idle, before.idle + (c.kept && run == 0 ? 1 : 0));
+      const double psnr = lumaPSNR(c.picture, decode(kept.bytes));
+      EXPECT_GE(psnr, lowest - 0.05);
+      EXPECT_LE(psnr, highest + 0.05);
+    }
+  }
+  closeIdleHEVCEncoders();
+}
+
+// Pictures coded at once on several threads each take an encoder no other
+// thread codes with: every one comes out as libheif's encoder writes it.
+TEST(KeptHEVCEncoders, PicturesCodedAtOnceNeverShareAnEncoder) {
+  closeIdleHEVCEncoders();
+  const KeptEncoderPicture pictures[] = {{.width = 160, .height = 96, .seed = 1},
+                                         {.width = 160, .height = 96, .seed = 2},
+                                         {.width = 96, .height = 160, .seed = 3},
+                                         {.width = 96, .height = 160, .flat = true}};
+  std::vector<std::vector<std::uint8_t>> references;
+  for (const auto& picture : pictures) references.push_back(reference(picture, kProxySettings, 80));
+  constexpr int kThreads = 8;
+  constexpr int kPicturesEach = 16;
+  std::atomic<int> wrong{0}, failed{0};
+  std::vector<std::thread> coders;
+  for (int t = 0; t < kThreads; ++t) {
+    coders.emplace_back([&, t] {
+      for (int i = 0; i < kPicturesEach; ++i) {
+        const std::size_t which = static_cast<std::size_t>(t + i) % std::size(pictures);
+        const Encoded kept = encodeWith(true, pictures[which], kProxySettings);
+        if (kept.code != heif_error_Ok) ++failed;
+        if (kept.bytes != references[which]) ++wrong;
+      }
+    });
+  }
+  for (auto& coder : coders) coder.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(wrong.load(), 0);
+  const auto counts = keptHEVCEncoderCounts();
+  EXPECT_LE(counts.idle, kIdleEncodersKept);
+  EXPECT_EQ(counts.recoded, 0);
+  closeIdleHEVCEncoders();
+}
+
+// Of the idle encoders the newest are kept, at most kIdleEncodersKept: the
+// oldest is closed for a picture of another size, a picture of one of the
+// newest takes its encoder.
+TEST(KeptHEVCEncoders, AtMostTheNewestIdleEncodersAreKept) {
+  closeIdleHEVCEncoders();
+  const auto opensFor = [](const KeptEncoderPicture& picture) {
     const int before = keptHEVCEncoderCounts().opened;
-    encode();
+    EXPECT_EQ(encodeWith(true, picture, kProxySettings).code, heif_error_Ok);
     return keptHEVCEncoderCounts().opened - before;
   };
-  const auto encode = [](const KeptEncoderPicture& picture, int quality = 80) {
-    const Encoded encoded = encodeWith(true, picture, kProxySettings, quality);
-    EXPECT_EQ(encoded.code, heif_error_Ok) << encoded.message;
-  };
-  EXPECT_EQ(opensFor([&] { encode(small); }), 1);
-  EXPECT_EQ(opensFor([&] { encode(small); }), 0);
-  EXPECT_EQ(opensFor([&] { encode({.width = 64, .height = 66}); }), 1);
-  EXPECT_EQ(opensFor([&] { encode(small, 60); }), 1);
-  EXPECT_EQ(opensFor([&] {
-              std::thread lowered([&] {
-                ASSERT_TRUE(lowerThreadPriority());
-                encode(small);
-              });
-              lowered.join();
-            }),
-            1);
-  EXPECT_EQ(keptHEVCEncoderCounts().idle, 4);
-  const KeptEncoderPicture large{.width = 512, .height = 512};
-  EXPECT_EQ(opensFor([&] { encode(large); }), 1);
-  EXPECT_EQ(opensFor([&] { encode(large); }), 1);
-  EXPECT_EQ(keptHEVCEncoderCounts().idle, 4);
-  // Pictures of more sizes than are kept: the oldest go.
-  for (int size = 0; size < kIdleEncodersKept; ++size) encode({.width = 80 + 2 * size, .height = 48});
+  const KeptEncoderPicture oldest{.width = 64, .height = 48};
+  EXPECT_EQ(opensFor(oldest), 1);
+  for (int size = 0; size < kIdleEncodersKept; ++size) opensFor({.width = 80 + 16 * size, .height = 48});
   EXPECT_EQ(keptHEVCEncoderCounts().idle, kIdleEncodersKept);
-  EXPECT_EQ(opensFor([&] { encode({.width = 80, .height = 48}); }), 0);
-  EXPECT_EQ(opensFor([&] { encode(small); }), 1);
+  EXPECT_EQ(opensFor({.width = 80 + 16 * (kIdleEncodersKept - 1), .height = 48}), 0);
+  EXPECT_EQ(opensFor({.width = 80, .height = 48}), 0);
+  EXPECT_EQ(opensFor(oldest), 1);
+  EXPECT_EQ(keptHEVCEncoderCounts().idle, kIdleEncodersKept);
   closeIdleHEVCEncoders();
   EXPECT_EQ(keptHEVCEncoderCounts().idle, 0);
 }
 
 // A kept encoder holds its frame thread while it waits for a picture, and
-// lets it go when it is closed: by `closeIdleHEVCEncoders`, or once it has
-// been idle for its lifetime.
-TEST(KeptHEVCEncoders, AnIdleEncoderAndItsThreadAreClosedAfterItsLifetime) {
+// lets it go once it has been idle for its lifetime; the thread that closes
+// encoders waits for more a while, and `closeIdleHEVCEncoders` closes the
+// idle ones and ends it at once: no thread is left behind.
+TEST(KeptHEVCEncoders, AnIdleEncoderIsClosedAfterItsLifetimeAndLeavesNoThreadBehind) {
   closeIdleHEVCEncoders();
   const KeptEncoderPicture picture{.width = 64, .height = 48};
   const int threadsBefore = threadsOfTheProcess();
   ASSERT_EQ(encodeWith(true, picture, kProxySettings).code, heif_error_Ok);
-  EXPECT_EQ(keptHEVCEncoderCounts().idle, 1);
-  EXPECT_GT(threadsOfTheProcess(), threadsBefore);
-  closeIdleHEVCEncoders();
-  EXPECT_EQ(keptHEVCEncoderCounts().idle, 0);
-
-  ASSERT_EQ(encodeWith(true, picture, kProxySettings).code, heif_error_Ok);
   const auto encoded = std::chrono::steady_clock::now();
   EXPECT_EQ(keptHEVCEncoderCounts().idle, 1);
-  const auto deadline = encoded + kIdleEncoderLifetime + std::chrono::seconds(10);
-  while (keptHEVCEncoderCounts().idle > 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(keptHEVCEncoderCounts().idle, 0);
+  EXPECT_GT(threadsOfTheProcess(), threadsBefore);  // its frame thread and the closing one
+  EXPECT_TRUE(eventually([] { return keptHEVCEncoderCounts().idle == 0; }, kIdleEncoderLifetime * 5));
   EXPECT_GE(std::chrono::steady_clock::now() - encoded, kIdleEncoderLifetime);
+  EXPECT_TRUE(eventually([&] { return threadsOfTheProcess() <= threadsBefore + 1; }));
+
+  ASSERT_EQ(encodeWith(true, picture, kProxySettings).code, heif_error_Ok);
+  EXPECT_EQ(keptHEVCEncoderCounts().idle, 1);
+  closeIdleHEVCEncoders();
+  EXPECT_EQ(keptHEVCEncoderCounts().idle, 0);
+  EXPECT_LE(threadsOfTheProcess(), threadsBefore);
 }
 
 // Opening an encoder whose thread the system refuses fails with an error
