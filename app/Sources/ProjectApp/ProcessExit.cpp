@@ -16,6 +16,7 @@
 #include "Dependencies/Dependencies.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "FeatureStore/Store.h"
+#include "ImageEngine/KeptHEVCEncoders.h"
 #include "Logging/Logger.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "TransferDatabase/TransferDatabase.h"
@@ -144,7 +145,13 @@ ExitSteps liveExitSteps(std::chrono::milliseconds bound, std::chrono::seconds te
                         std::function<bool()> joinWorkers) {
   return ExitSteps{
       .cancelledEffectsEnded = [bound] { return waitForCancelledEffects(bound); },
-      .endIdleWork = [] { ExifToolStayOpen::quitAll(); },
+      // The proxies' idle HEVC encoders go too, their threads with them,
+      // rather than wait out their lifetime through the teardown.
+      .endIdleWork =
+          [] {
+            ExifToolStayOpen::quitAll();
+            closeIdleHEVCEncoders();
+          },
       .tasksEnded = [bound] { return TaskPool::shared().waitUntilQuiet(bound); },
       .joinWorkers = std::move(joinWorkers),
       .armDeadline = [teardown](int status) { armExitDeadline(teardown, status); },

@@ -55,8 +55,9 @@ int leaveApplication(int status, const ExitSteps& steps);
 // process ends through `endNow` whatever the waits found.
 [[noreturn]] void leaveWithoutReturning(int status, const ExitSteps& steps);
 
-// The live steps: waits of `bound` each, ExifTool's idle release ended
-// before the wait for the task pool, `std::_Exit`, and a
+// The live steps: waits of `bound` each, ExifTool's idle release and the
+// proxies' idle HEVC encoders ended before the wait for the task pool,
+// `std::_Exit`, and a
 // deadline of `teardown` for what follows the waits (an alarm whose handler
 // ends the process: it needs no thread, which the system may refuse).
 ExitSteps liveExitSteps(std::chrono::milliseconds bound, std::chrono::seconds teardown,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <libheif/heif.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -7,14 +8,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -30,6 +35,7 @@
 #include "Database/Connection.h"
 #include "Database/Database.h"
 #include "ExifTool/ExifToolStayOpen.h"
+#include "ImageEngine/KeptHEVCEncoders.h"
 #include "ProjectApp/ProcessExit.h"
 #include "RecentUpdateCheck.h"
 #include "TestSupport/AnnouncingServer.h"
@@ -441,6 +447,61 @@ TEST(ProcessExitDeathTest, AQuitRightAfterExifToolReadFilesFindsThePoolQuietWith
         steps.endNow = [](int) { std::_Exit(3); };
         const int status = pelora::leaveApplication(0, steps);
         std::_Exit(status == 0 && exifTool->processCount() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A quit right after proxies were written: their x265 encoders wait idle
+// for more proxies of their size, each with its thread, and a thread waits
+// to close them. The live way out closes them, and ends that thread, at
+// once, and ends normally.
+TEST(ProcessExitDeathTest, AQuitRightAfterProxiesWereWrittenClosesTheirIdleEncodersAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // The threads of the process but the calling one.
+        const auto otherThreads = [] {
+          std::set<std::string> threads;
+          for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+            if (task.path().filename() != std::to_string(::gettid())) threads.insert(task.path().filename());
+          return threads;
+        };
+        // A proxy's picture, 64 × 48 of grey, coded as the proxies are.
+        heif_image* image = nullptr;
+        heif_image_create(64, 48, heif_colorspace_YCbCr, heif_chroma_420, &image);
+        for (const auto [channel, width, height] : {std::tuple{heif_channel_Y, 64, 48},
+                                                    std::tuple{heif_channel_Cb, 32, 24},
+                                                    std::tuple{heif_channel_Cr, 32, 24}}) {
+          heif_image_add_plane(image, channel, width, height, 10);
+          int stride = 0;
+          std::uint8_t* plane = heif_image_get_plane(image, channel, &stride);
+          const std::uint16_t grey = 512;
+          for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) std::memcpy(plane + y * stride + 2 * x, &grey, 2);
+        }
+        heif_context* context = heif_context_alloc();
+        heif_encoder* encoder = nullptr;
+        if (pelora::getKeptHEVCEncoder(context, &encoder).code != heif_error_Ok) std::_Exit(2);
+        heif_encoder_set_parameter(encoder, "preset", "ultrafast");
+        heif_encoder_set_parameter(encoder, "x265:frame-threads", "1");
+        heif_encoder_set_parameter(encoder, "x265:pools", "none");
+        if (heif_context_encode_image(context, image, encoder, nullptr, nullptr).code != heif_error_Ok) std::_Exit(2);
+        heif_encoder_release(encoder);
+        heif_context_free(context);
+        heif_image_release(image);
+        if (pelora::keptHEVCEncoderCounts().idle != 1) std::_Exit(2);
+        // The encoder's frame thread and the closing thread, the only others.
+        const auto atQuit = otherThreads();
+        if (atQuit.size() != 2) std::_Exit(2);
+        auto steps = pelora::liveExitSteps(std::chrono::seconds(1), std::chrono::seconds(30), [] { return true; });
+        steps.armDeadline = [](int) {};
+        steps.endNow = [](int) { std::_Exit(3); };
+        const int status = pelora::leaveApplication(0, steps);
+        const auto after = otherThreads();
+        const bool closed =
+            pelora::keptHEVCEncoderCounts().idle == 0 &&
+            std::none_of(atQuit.begin(), atQuit.end(), [&](const auto& thread) { return after.contains(thread); });
+        std::_Exit(status == 0 && closed ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
