@@ -12,8 +12,9 @@
 // processes at once as the processing queue's limit. Prints every time and
 // the ratios; goals (i) ≤ 1.5 × (b), (ii) ≤ 2 × (c). Also printed: the
 // processor seconds the import took (iii), in this process and in its
-// ExifTool children, and the commands it asked of ExifTool, which tell
-// where a figure above its goal goes.
+// ExifTool children, the commands it asked of ExifTool, and the x265
+// encoders its proxies opened and the proxies coded by encoders kept from
+// earlier ones, which tell where a figure above its goal goes.
 //
 // The generated folders are kept in the build tree and written again only
 // when missing. PELORA_IMPORT_BENCH_IMAGES (default 200) sets the number of
@@ -49,6 +50,7 @@
 #include "Concurrency/Executor.h"
 #include "Database/Database.h"
 #include "Database/Observation.h"
+#include "ImageEngine/KeptHEVCEncoders.h"
 #include "ImageEngine/ProcessMemory.h"
 #include "Dependencies/Dependencies.h"
 #include "ExifTool/ExifToolStayOpen.h"
@@ -188,6 +190,7 @@ void ImportEngine(benchmark::State& state) {
   double processorOurs = 0, processorExifTool = 0;
   std::uint64_t exifToolCommands = 0;
   std::int64_t processed = 0;
+  int encodersOpened = 0, encodersReused = 0;
   for (auto _ : state) {
     ScratchFolder scratch;
     fs::create_directories(scratch.path / "proxies");
@@ -205,6 +208,7 @@ void ImportEngine(benchmark::State& state) {
 
     const double oursBefore = processorSeconds(), exifToolBefore = childrenProcessorSeconds();
     const std::uint64_t commandsBefore = ExifToolStayOpen::shared()->commandsRun();
+    const auto encodersBefore = keptHEVCEncoderCounts();
     const auto start = std::chrono::steady_clock::now();
     bench::insertFolderBatch(database, root);
     auto events = engine.run(client);
@@ -222,6 +226,8 @@ void ImportEngine(benchmark::State& state) {
     processorOurs = processorSeconds() - oursBefore;
     processorExifTool = childrenProcessorSeconds() - exifToolBefore;
     exifToolCommands = ExifToolStayOpen::shared()->commandsRun() - commandsBefore;
+    encodersOpened = keptHEVCEncoderCounts().opened - encodersBefore.opened;
+    encodersReused = keptHEVCEncoderCounts().reused - encodersBefore.reused;
     processed = database.read([](Connection& c) {
       return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status = 'processed'").value_or(0);
     });
@@ -253,6 +259,8 @@ void ImportEngine(benchmark::State& state) {
   state.counters["iii_cpu_s"] = processorOurs;
   state.counters["iii_exiftool_cpu_s"] = processorExifTool;
   state.counters["iii_exiftool_commands"] = static_cast<double>(exifToolCommands);
+  state.counters["iii_hevc_opened"] = encodersOpened;
+  state.counters["iii_hevc_reused"] = encodersReused;
   state.counters["i_over_b_goal_1.5"] = finishedSeconds / exifToolSeconds;
   state.counters["ii_over_c_goal_2"] = processedSeconds / decodeSeconds;
   state.counters["i_over_a"] = finishedSeconds / copySeconds;
