@@ -209,6 +209,90 @@ TEST(UserFiles, EachRefusalIsToldInWordsOfItsOwn) {
             std::string(FileError::fromErrno(EIO, grown.string()).what()));
 }
 
+// What stands in a photo's place is said in a sentence of its own, at once;
+// a photo that is not there is no such failure, but missing.
+TEST(UserFiles, WhatStandsInAPhotosPlaceIsSaidAtOnce) {
+  testing::TemporaryDirectory folder;
+  const auto placed = [&](const char* name, testing::SpecialFile kind) {
+    const fs::path path = folder.path() / name;
+    testing::placeSpecialFile(path, kind);
+    return path;
+  };
+  const fs::path socket = folder.path() / "socket.JPG";
+  ListeningSocket listening(socket);
+  struct Case {
+    fs::path path;
+    const char* sentence;
+  };
+  const Case cases[] = {
+      {placed("folder.DNG", testing::SpecialFile::folder), "\u201cfolder.DNG\u201d is a folder, not a photo."},
+      {placed("fifo.DNG", testing::SpecialFile::fifo), "\u201cfifo.DNG\u201d is a named pipe (FIFO), not a photo."},
+      {placed("loop.DNG", testing::SpecialFile::symlinkLoop),
+       "\u201cloop.DNG\u201d is a loop of symbolic links, not a photo."},
+      {placed("zero.DNG", testing::SpecialFile::linkToDevZero), "\u201czero.DNG\u201d is a device, not a photo."},
+      {socket, "\u201csocket.JPG\u201d is a socket, not a photo."},
+  };
+  for (const Case& c : cases) {
+    try {
+      UserFile::openPhoto(c.path.string());
+      ADD_FAILURE() << "opened " << c.path;
+    } catch (const PhotoFileError& error) {
+      EXPECT_EQ(std::string(error.what()), c.sentence);
+      EXPECT_EQ(error.cause.path, c.path.string());
+    }
+  }
+  const fs::path missing = folder.path() / "missing.DNG";
+  try {
+    UserFile::openPhoto(missing.string());
+    ADD_FAILURE() << "opened " << missing;
+  } catch (const PhotoFileError& error) {
+    ADD_FAILURE() << error.what();
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.code, FileError::Code::fileNoSuchFile);
+    EXPECT_EQ(photoFileProblem(error), std::nullopt);
+  }
+  // A photo of any size opens: no bound applies.
+  EXPECT_EQ(UserFile::openPhoto(placed("huge.TIF", testing::SpecialFile::huge).string()).size(),
+            std::uint64_t(8) << 30);
+}
+
+// A file of mode 000 is refused with its sentence; one of mode 0644 beside it
+// is read. As root the test takes the user nobody, whom the mode bits bind.
+TEST(UserFiles, APhotoThisProcessMayNotReadIsSaidSo) {
+  testing::TemporaryDirectory folder;
+  const fs::path refused = folder.path() / "IMG_0001.JPG";
+  testing::placeSpecialFile(refused, testing::SpecialFile::unreadable);
+  const fs::path readable = folder.path() / "IMG_0002.JPG";
+  std::ofstream(readable) << "jpeg";
+  fs::permissions(readable, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+  std::optional<std::string> sentence;
+  std::uint64_t readableSize = 0;
+  {
+    const testing::ModeBitsApply modeBits;
+    try {
+      UserFile::openPhoto(refused.string());
+    } catch (const PhotoFileError& error) {
+      sentence = error.what();
+    }
+    readableSize = UserFile::openPhoto(readable.string()).size();
+  }
+  EXPECT_EQ(sentence, "Pelora may not read \u201cIMG_0001.JPG\u201d.");
+  EXPECT_EQ(readableSize, 4u);
+}
+
+// What the reopening path opens is the file that was opened, though a FIFO
+// has taken its name since: a library given that path neither blocks nor
+// reads another file.
+TEST(UserFiles, TheReopeningPathOpensTheFileThatWasOpened) {
+  testing::TemporaryDirectory folder;
+  const fs::path photo = folder.path() / "IMG_0001.DNG";
+  std::ofstream(photo) << "the photo";
+  const UserFile opened = UserFile::openPhoto(photo.string());
+  testing::placeSpecialFile(photo, testing::SpecialFile::fifo);
+  EXPECT_EQ(contentsOf(opened.reopenablePath()), "the photo");
+}
+
 TEST(UserFiles, TheDescriptorIsClosedOnExecAndReadsBlockAgain) {
   testing::TemporaryDirectory folder;
   const fs::path file = folder.path() / "f";
