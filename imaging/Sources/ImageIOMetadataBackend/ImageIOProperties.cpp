@@ -7,6 +7,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdarg>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "ImageIOMetadataBackend/HEIFOrientation.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
 #include "LibRAW/LibRAW.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -372,7 +374,18 @@ std::string cannotOpenReason(const std::string& path, SizeReader sizeReader) {
 }  // namespace
 
 ImageIOProperties copyImageIOProperties(const URL& url) {
-  const std::string path = url.fileSystemPath();
+  // Opened once without waiting on what stands at its path (a FIFO or a
+  // folder in a photo's place is said at once); every reader below opens
+  // that very file again by the descriptor's path.
+  std::optional<UserFile> file;
+  try {
+    file.emplace(UserFile::openPhoto(url.fileSystemPath()));
+  } catch (const PhotoFileError&) {
+    throw ImageIOMetadataError::cannotOpen(url, unreadableFileReason(url.fileSystemPath()).value_or(""));
+  } catch (const FileError& error) {
+    throw ImageIOMetadataError::cannotOpen(url, std::strerror(error.posixError != 0 ? error.posixError : EIO));
+  }
+  const std::string path = file->reopenablePath();
   ImageIOProperties properties;
   bool opened = false;
   std::optional<Size> size;

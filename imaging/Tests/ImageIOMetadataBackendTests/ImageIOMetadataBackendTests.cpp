@@ -3,11 +3,14 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "CameraMetadata/MetadataFields.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -150,6 +153,31 @@ TEST(ImageIOMetadataBackend, AFileThatIsNoImageCannotBeOpened) {
     } catch (const ImageIOMetadataError& error) {
       EXPECT_EQ(error, ImageIOMetadataError::cannotOpen(url));
       EXPECT_EQ(error.what(), c.text) << c.name;
+    }
+  }
+}
+
+// What stands in an image's place and is no file (a FIFO, a folder, a loop
+// of links), or a file that may not be read, cannot be opened, which is
+// said at once whichever reader its name chooses: nothing waits on a FIFO.
+TEST(ImageIOMetadataBackend, WhatStandsInAnImagesPlaceCannotBeOpenedAtOnce) {
+  testing::TemporaryDirectory folder;
+  const std::string lead = "The file could not be read as an image: ";
+  std::vector<testing::SpecialFile> kinds = testing::photoStandIns();
+  kinds.push_back(testing::SpecialFile::unreadable);
+  for (const char* name : {"a.jpg", "a.heic", "a.dng", "a.tif"}) {
+    for (const testing::SpecialFile kind : kinds) {
+      SCOPED_TRACE(std::string(name) + " as " + testing::describe(kind));
+      const auto path = folder.path() / name;
+      testing::placeSpecialFile(path, kind);
+      std::optional<testing::ModeBitsApply> modeBits;
+      if (kind == testing::SpecialFile::unreadable) modeBits.emplace();
+      const URL url = URL::fileURL(path.string());
+      const auto error = testing::readWithoutWaiting(path, [&] { ImageIOMetadataBackend().read({F::CameraMake}, url); });
+      const std::string reason = kind == testing::SpecialFile::symlinkLoop  ? "too many levels of symbolic links."
+                                 : kind == testing::SpecialFile::unreadable ? "permission denied."
+                                                                            : "it is not a file.";
+      EXPECT_EQ(testing::whatOf(error), lead + reason);
     }
   }
 }

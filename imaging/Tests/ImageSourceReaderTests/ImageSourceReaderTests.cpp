@@ -5,6 +5,7 @@
 #include <future>
 #include <optional>
 #include <thread>
+#include <vector>
 #include <latch>
 #include <sys/stat.h>
 #include <utime.h>
@@ -19,6 +20,7 @@
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "ImageSourceReader/ImageSourceReader.h"
 #include "IssueReporting/IssueReporting.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 #include "URL/FileError.h"
 
@@ -60,6 +62,29 @@ TEST(ImageSourceReaderTests, FileVersionChangesWithTheFile) {
   std::ofstream(path) << "longer";
   EXPECT_NE(imageFileSourceFromFileURL(fileURL(path)).version, before.version);
   EXPECT_THROW(imageFileSourceFromFileURL(fileURL(directory.path() / "missing.jpg")), FileError);
+}
+
+// What stands in a photo's place and is no file (a FIFO, a folder, a loop
+// of links), or a file that may not be read, is said at once when the photo
+// is resolved; its thumbnail and orientation are none, at once too.
+TEST(ImageSourceReaderTests, WhatStandsInAPhotosPlaceIsSaidAtOnce) {
+  testing::TemporaryDirectory directory;
+  std::vector<testing::SpecialFile> kinds = testing::photoStandIns();
+  kinds.push_back(testing::SpecialFile::unreadable);
+  for (const char* name : {"photo.jpg", "photo.heic", "photo.dng"}) {
+    const auto path = directory.path() / name;
+    for (const testing::SpecialFile kind : kinds) {
+      SCOPED_TRACE(std::string(name) + " as " + testing::describe(kind));
+      testing::placeSpecialFile(path, kind);
+      std::optional<testing::ModeBitsApply> modeBits;
+      if (kind == testing::SpecialFile::unreadable) modeBits.emplace();
+      const auto error = testing::readWithoutWaiting(
+          path, [&] { ImageSourceReader{}.resolve(ImageSourceReference::fromFileURL(fileURL(path))); });
+      EXPECT_EQ(testing::whatOf(error), testing::standInSentence(name, kind));
+      testing::readWithoutWaiting(path, [&] { EXPECT_EQ(fileThumbnail(fileURL(path), 64), nullptr); });
+      testing::readWithoutWaiting(path, [&] { EXPECT_EQ(imageFileOrientation(path), 1); });
+    }
+  }
 }
 
 TEST(ImageSourceReaderTests, OpeningAFileYieldsOneOpenedEvent) {

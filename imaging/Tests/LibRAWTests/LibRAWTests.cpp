@@ -3,12 +3,16 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QImage>
 
 #include "LibRAW/LibRAW.h"
 #include "PreviewFixtureGenerator/DNGWriter.h"
+#include "LibRAW/LibRAWNativeDomainImage.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -174,6 +178,30 @@ TEST(LibRAWIdentifier, FilesLibRAWWouldFaultOnAreRefusedAsDamaged) {
       EXPECT_EQ(error.kind, RAWDataDamagedError::Kind::damaged) << file;
       EXPECT_STREQ(error.what(), "The file could not be read as an image: the RAW image data is damaged.") << file;
     }
+  }
+}
+
+// What stands in a RAW file's place and is no file (a FIFO, a folder, a
+// loop of links), or a file that may not be read, is said at once by every
+// opening of LibRaw, the guard's before it: nothing waits on a FIFO.
+TEST(LibRAWIdentifier, WhatStandsInARAWFilesPlaceIsSaidAtOnce) {
+  testing::TemporaryDirectory directory;
+  const auto path = directory.path() / "IMG_0001.DNG";
+  std::vector<testing::SpecialFile> kinds = testing::photoStandIns();
+  kinds.push_back(testing::SpecialFile::unreadable);
+  for (const testing::SpecialFile kind : kinds) {
+    SCOPED_TRACE(testing::describe(kind));
+    testing::placeSpecialFile(path, kind);
+    std::optional<testing::ModeBitsApply> modeBits;
+    if (kind == testing::SpecialFile::unreadable) modeBits.emplace();
+    const std::string sentence = testing::standInSentence("IMG_0001.DNG", kind);
+    EXPECT_EQ(testing::whatOf(testing::readWithoutWaiting(path, [&] { LibRAWIdentifier identifier(path); })),
+              sentence);
+    EXPECT_EQ(testing::whatOf(testing::readWithoutWaiting(
+                  path, [&] { LibRAWNativeDomainImage image(path, {false, LibRAWDemosaic::custom}); })),
+              sentence);
+    testing::readWithoutWaiting(path, [&] { EXPECT_FALSE(libRAWFaultsOpening(path)); });
+    testing::readWithoutWaiting(path, [&] { EXPECT_FALSE(readsToItsEnd(path)); });
   }
 }
 

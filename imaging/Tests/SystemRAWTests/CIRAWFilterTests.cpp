@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "PhotographyCore/RAWAdjustments.h"
 #include "PreviewFixtureGenerator/DNGWriter.h"
 #include "SystemRAW/CIRAWFilter.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 #include "URL/FileError.h"
 
@@ -64,6 +66,24 @@ TEST(CIRAWFilterTests, FilesLibRawCannotIdentify) {
     std::string failure;
     EXPECT_FALSE(CIRAWFilter::fromFile(path, std::nullopt, &failure));
     EXPECT_EQ(failure, reason) << path;
+  }
+}
+
+// What stands in a RAW file's place and is no file (a FIFO, a folder, a
+// loop of links), or a file that may not be read, is said at once: nothing
+// waits on a FIFO.
+TEST(CIRAWFilterTests, WhatStandsInARAWFilesPlaceIsSaidAtOnce) {
+  testing::TemporaryDirectory directory;
+  const auto path = directory.path() / "IMG_0001.NEF";
+  std::vector<testing::SpecialFile> kinds = testing::photoStandIns();
+  kinds.push_back(testing::SpecialFile::unreadable);
+  for (const testing::SpecialFile kind : kinds) {
+    SCOPED_TRACE(testing::describe(kind));
+    testing::placeSpecialFile(path, kind);
+    std::optional<testing::ModeBitsApply> modeBits;
+    if (kind == testing::SpecialFile::unreadable) modeBits.emplace();
+    const auto error = testing::readWithoutWaiting(path, [&] { CIRAWFilter::fromFile(path); });
+    EXPECT_EQ(testing::whatOf(error), testing::standInSentence("IMG_0001.NEF", kind));
   }
 }
 
