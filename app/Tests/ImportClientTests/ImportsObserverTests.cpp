@@ -23,6 +23,7 @@
 #include "Logging/Logger.h"
 #include "ProjectModel/ImportFolder.h"
 #include "ProjectModel/ImportItem.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -265,6 +266,27 @@ TEST_F(ImportsObserverTest, AvailabilityFollowsTheFiles) {
   auto writes = countOf(logs, "update availability");
   refresh();
   EXPECT_EQ(countOf(logs, "update availability"), writes) << "an unchanged classification writes nothing";
+}
+
+// A file is missing when nothing stands at its path, a link that leads
+// nowhere included. What stands there but cannot be read as a photo (a
+// FIFO, a folder, a loop of links, a file of mode 000) is there: its renders
+// say what it is, where "Missing" would say it is gone.
+TEST_F(ImportsObserverTest, WhatStandsInAPhotosPlaceIsNotMissing) {
+  auto root = scratch.path() / "Trip";
+  const std::vector<testing::SpecialFile> kinds{testing::SpecialFile::fifo, testing::SpecialFile::folder,
+                                                testing::SpecialFile::symlinkLoop, testing::SpecialFile::unreadable};
+  for (std::size_t i = 0; i < kinds.size(); ++i)
+    testing::placeSpecialFile(root / ("stand-in-" + std::to_string(i) + ".jpg"), kinds[i]);
+  fs::create_directories(root);
+  fs::create_symlink(root / "nowhere.jpg", root / "dangling.jpg");
+  auto id = folder(root);
+  for (std::size_t i = 0; i < kinds.size(); ++i) item(id, "stand-in-" + std::to_string(i) + ".jpg");
+  const auto dangling = item(id, "dangling.jpg"), gone = item(id, "gone.jpg");
+  start();
+  refresh();
+  EXPECT_TRUE(eventually([&] { return missingRows() == std::vector<std::int64_t>{dangling, gone}; }));
+  EXPECT_EQ(observer->missingItems(), (std::set<std::int64_t>{dangling, gone}));
 }
 
 // The entries of /proc/self/fd that are inotify instances, and the threads
