@@ -265,6 +265,52 @@ TEST(ActivePhotoDisplayTests, APhotoWhoseFileCouldNotBeReadIsAskedForAnewWhenRen
   }
 }
 
+// The photo on show, found unreadable, is shown again from scratch once its
+// note goes without a picture of this display's (its file changed, or
+// another display read it): the display asks for its picture anew. Another
+// photo's note going changes nothing, and neither does one going while the
+// display is inactive.
+TEST(ActivePhotoDisplayTests, APhotoOnShowFoundUnreadableIsShownAgainOnceItsNoteGoes) {
+  const std::string notRAW = "The file could not be read as an image: the file is not a RAW file of a kind Pelora reads.";
+  const ResolvedPhoto photo = rawPhoto(2), other = rawPhoto(3);
+  Display display(photo, false);
+  display.render->render = [](double, const RenderConfig&) -> std::optional<DisplayRenderResponse> {
+    throw RAWDataDamagedError(RAWDataDamagedError::Kind::notRAW, -1);
+  };
+  auto store = display.store();
+  store->send(ActiveDisplay::task{});
+  display.isActive.set(true);
+  store->receive(ActiveDisplay::renderItem{photo, false, true}, [&](ActiveDisplay::State&) { display.isActive.set(true); });
+  const auto generator = store->state().renderService->generator();
+  ASSERT_TRUE(generator);
+  const DisplayImageConfig config{{0, 0}, 0.1, {600, 400}};
+  EXPECT_THROW(generator->generateAsync(config, {}), DisplayImageSourceUnreadableError);
+  const auto note = [&](const ResolvedPhoto& shown, std::optional<std::string> sentence) {
+    store->state().unreadablePhotos.withLock(
+        [&](UnreadablePhotos& photos) { photos.note(*shown.imageSourceReference(), sentence); });
+  };
+  note(other, notRAW);
+  note(other, std::nullopt);
+  store->advance(std::chrono::milliseconds(20));
+  const auto generation = store->state().image->drawer->service->generatorGeneration();
+
+  // The file changed: its note goes, and the photo is shown from scratch.
+  display.render->render = nullptr;
+  note(photo, std::nullopt);
+  store->receive(ActiveDisplay::readsAgain{photo});
+  EXPECT_GT(store->state().image->drawer->service->generatorGeneration(), generation);
+  EXPECT_EQ(store->state().renderService->config, shownRequest(photo));
+
+  // Inactive meanwhile: nothing.
+  note(photo, notRAW);
+  store->advance(std::chrono::milliseconds(20));
+  display.isActive.set(false);
+  store->advance(std::chrono::milliseconds(20));
+  note(photo, std::nullopt);
+  store->advance(std::chrono::milliseconds(20));
+  store->skipInFlightEffects();
+}
+
 // A parent that has written a new record of the photo on show renders it at
 // once; the stream's later render of the same record writes no new picture.
 // Anything else is left to the stream.

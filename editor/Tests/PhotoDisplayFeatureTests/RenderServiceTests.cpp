@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <unordered_set>
 
 #include "Concurrency/Cancellation.h"
@@ -14,6 +18,10 @@
 #include "PhotoDisplayFeature/RenderConfiguration.h"
 #include "PhotoDisplayFeature/UnreadablePhotos.h"
 #include "PhotoDisplayTesting.h"
+#include "TestSupport/SpecialFiles.h"
+#include "TestSupport/TestSupport.h"
+#include "TestSupport/Waiting.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 namespace {
@@ -184,6 +192,12 @@ TEST(RenderServiceTests, ARenderThatCannotReadTheFileNotesItsSentenceUntilAPictu
        "The file could not be read as an image: the RAW image data is damaged."},
       {"a damaged PNG", [] { throw CIImageFailedToInitializeUrlError("the PNG image data is damaged"); },
        "The file could not be read as an image: the PNG image data is damaged."},
+      {"a FIFO in the photo's place",
+       [] {
+         throw PhotoFileError("\u201ca3.dng\u201d is a named pipe (FIFO), not a photo.",
+                              FileError::fromErrno(EINVAL, "/photos/trip/day 1/a3.dng"));
+       },
+       "\u201ca3.dng\u201d is a named pipe (FIFO), not a photo."},
       {"an image too large",
        [] { throw ImageAllocationError(ImageAllocationError::Reason::overLimit, 100000, 100000, 8, 0, 1 << 30); },
        ImageAllocationError(ImageAllocationError::Reason::overLimit, 100000, 100000, 8, 0, 1 << 30).what()},
@@ -229,6 +243,74 @@ TEST(RenderServiceTests, ARenderThatCannotReadTheFileNotesItsSentenceUntilAPictu
     EXPECT_TRUE(active.generator()->generateAsync(config, {}));
     EXPECT_EQ(noted(), std::nullopt);
   }
+}
+
+// A photo noted unreadable is forgotten once its file changes (written,
+// renamed over, its mode changed) and then keeps still for the quiet
+// period, so that whatever shows it asks for its picture again; a file that
+// stays as the read saw it stays noted. A change during the quiet starts it
+// again. A file changed while its failed read was under way counts as
+// changed.
+TEST(RenderServiceTests, AnUnreadablePhotosNoteGoesOnceItsFileChangesAndKeepsStill) {
+  using namespace std::chrono_literals;
+  namespace fs = std::filesystem;
+  testing::TemporaryDirectory folder;
+  const fs::path path = folder.path() / "IMG_0001.DNG";
+  std::ofstream(path) << "damaged";
+  // The kernel stamps a change a tick late: the file is older than the read.
+  std::this_thread::sleep_for(20ms);
+  const auto source = ImageSourceReference::fromFileURL(URL::fileURL(path.string()));
+  const auto queue = std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>());
+  ASSERT_TRUE(queue);
+  const auto noted = [&] { return sharedUnreadablePhotos().get().sentence(source).has_value(); };
+  const auto failToRead = [&](const std::function<void()>& meanwhile = {}) {
+    EXPECT_THROW(renderNotingOutcome(source,
+                                     [&]() -> std::optional<DisplayRenderResponse> {
+                                       if (meanwhile) meanwhile();
+                                       throw CIImageFailedToInitializeUrlError("the file is empty");
+                                     }),
+                 DisplayImageSourceUnreadableError);
+    EXPECT_TRUE(noted());
+  };
+  const auto forgottenAfterTheQuiet = [&] {
+    // The watch's events come on a thread of their own.
+    if (!testing::turnUntil([&] { return queue->pendingCount() > 0; }, [] {}, queue)) return false;
+    queue->advance(unreadablePhotoQuietPeriod - 1ms);
+    if (!noted()) return false;
+    return testing::turnUntil([&] { return !noted(); }, [&] { queue->advance(unreadablePhotoQuietPeriod); }, queue);
+  };
+
+  failToRead();
+  queue->advance(1s);
+  EXPECT_TRUE(noted()) << "the file is as the read saw it";
+  EXPECT_EQ(queue->pendingCount(), 0u);
+
+  std::ofstream(path, std::ios::app) << " and written on";
+  EXPECT_TRUE(forgottenAfterTheQuiet()) << "written";
+
+  failToRead();
+  std::ofstream(folder.path() / "sound.DNG") << "sound";
+  fs::rename(folder.path() / "sound.DNG", path);
+  EXPECT_TRUE(forgottenAfterTheQuiet()) << "renamed over";
+
+  std::this_thread::sleep_for(20ms);
+  failToRead();
+  fs::permissions(path, fs::perms::owner_read);
+  EXPECT_TRUE(forgottenAfterTheQuiet()) << "its mode changed";
+
+  std::this_thread::sleep_for(20ms);
+  failToRead([&] { std::ofstream(path, std::ios::app) << " while it was read"; });
+  EXPECT_TRUE(forgottenAfterTheQuiet()) << "written while it was read";
+
+  // A picture made forgets the note and ends the watch: a change then has
+  // nothing to forget.
+  std::this_thread::sleep_for(20ms);
+  failToRead();
+  EXPECT_TRUE(renderNotingOutcome(source, [] { return std::optional<DisplayRenderResponse>(DisplayRenderResponse{}); }));
+  EXPECT_FALSE(noted());
+  std::ofstream(path, std::ios::app) << " again";
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(queue->pendingCount(), 0u);
 }
 
 }  // namespace
