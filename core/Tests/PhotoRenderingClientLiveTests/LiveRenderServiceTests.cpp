@@ -24,6 +24,7 @@
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
 #include "PhotoRenderingClientLive/Internal/LiveRenderServices.h"
 #include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
+#include "URL/FileError.h"
 
 namespace pelora {
 namespace {
@@ -59,6 +60,7 @@ struct LiveHarness {
     std::vector<NativeDomainDiskProxyWriteRequest> writes;
     bool failWrites = false;
     bool refuseWrites = false;  // as an encoder whose threads the system refused
+    bool full = false;          // the cache's disk has no room
     bool missing = false;       // no proxy exists before one is written
   };
   std::shared_ptr<Disk> disk = std::make_shared<Disk>();
@@ -102,6 +104,7 @@ struct LiveHarness {
       ++disk->attempts;
       if (disk->failWrites) throw std::runtime_error("disk full");
       if (disk->refuseWrites) throw SystemRefusalError(EAGAIN, "The system refused to start the encoder's threads");
+      if (disk->full) throw FileError::fromErrno(ENOSPC, "/cache/Proxies/ab/cd/ef.heic", true);
       disk->writes.push_back(request);
     };
     values.set<NativeDomainRenderingProxyClient>(proxies);
@@ -155,6 +158,10 @@ struct LiveHarness {
   void refuseWrites(bool refuse) {
     std::lock_guard lock(disk->lock);
     disk->refuseWrites = refuse;
+  }
+  void fill(bool full) {
+    std::lock_guard lock(disk->lock);
+    disk->full = full;
   }
 
   std::size_t grainTextures() const { return services.renderContext.get<GrainCacheKey>()->count(); }
@@ -626,6 +633,74 @@ TEST(LiveRenderServiceTests, APictureMadeWithoutItsFileGivesWayToTheFileOnceTheS
   });
   EXPECT_EQ(h.reads(), reads + 1) << "read from its file";
   EXPECT_EQ(*unstored, 1);
+}
+
+// A display whose proxy file finds no room on the cache's disk shows a
+// picture made from its source at once, and so does another photo's, which
+// does not try its file. While the disk stays full the files are tried
+// again only a pause after each try, each pause twice the one before; once
+// there is room they are written, the pictures made without them leave the
+// memory tier, and the display's next read takes the file.
+TEST(LiveRenderServiceTests, ADisplayWhoseProxyFindsNoRoomIsDrawnFromItsSourceAndCachedOnceThereIsRoom) {
+  LiveHarness h;
+  h.disk->missing = true;
+  h.fill(true);
+  auto proxies = h.values.get<NativeDomainRenderingProxyClient>();
+  auto unstored = std::make_shared<std::atomic<int>>(0);
+  proxies.makeUnstored = [unstored](const NativeDomainDiskProxyReadRequest& request) {
+    ++*unstored;
+    return NativeDomainImage(Image::constant({0.4f, 0.4f, 0.4f, 1})->croppedTo({0, 0, kWidth, kHeight}),
+                             request.pipelineInputType);
+  };
+  h.values.set<NativeDomainRenderingProxyClient>(proxies);
+  TrackedRecord record(h);
+  const RenderConfig config = h.display();
+  RenderConfig other = h.display();
+  const fs::path otherPhoto = h.folder.path / "other.jpg";
+  std::ofstream(otherPhoto) << "bytes";
+  other.source = ImageSourceReference::fromFileURL(URL::fileURL(otherPhoto.string()));
+  h.run([&] {
+    const auto shown = record.client.resolveForDisplay(1, config);
+    ASSERT_TRUE(shown) << "no picture while the disk is full";
+    expectAtOrigin(*shown, kWidth, kHeight);
+    EXPECT_TRUE(record.client.fulfillForDisplay(1, config)) << "kept while its file waits";
+    // Shown again: from memory, with no write tried.
+    EXPECT_TRUE(record.client.resolveForDisplay(1, config));
+    EXPECT_TRUE(record.client.resolveForDisplay(1, other));
+  });
+  EXPECT_EQ(*unstored, 2);
+  EXPECT_EQ(h.attempts(), 1) << "the other photo's file was tried while the disk was full";
+  EXPECT_EQ(record.waiting(), 2u);
+
+  // Still full: a try a pause after the last (the first photo of a round
+  // goes alone, and the round ends at its refusal), the pauses doubling.
+  record.advance(RefusedProxies::pauses.first - std::chrono::milliseconds(1));
+  EXPECT_EQ(h.attempts(), 1);
+  record.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(h.attempts(), 2);
+  record.advance(2 * RefusedProxies::pauses.first - std::chrono::milliseconds(1));
+  EXPECT_EQ(h.attempts(), 2);
+  record.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(h.attempts(), 3);
+  EXPECT_TRUE(h.writes().empty());
+  EXPECT_EQ(record.waiting(), 2u);
+
+  // Room made: the next round writes the files, which the displays read next.
+  h.fill(false);
+  record.advance(RefusedProxies::pauses.longest);
+  ASSERT_EQ(h.writes().size(), 2u);
+  EXPECT_EQ(record.waiting(), 0u);
+  const int reads = h.reads();
+  h.run([&] {
+    EXPECT_FALSE(record.client.fulfillForDisplay(1, config)) << "the picture made without its file has gone";
+    EXPECT_TRUE(record.client.resolveForDisplay(1, config));
+  });
+  EXPECT_EQ(h.reads(), reads + 1) << "read from its file";
+  EXPECT_EQ(*unstored, 2);
+  // Nothing is tried any more.
+  const int attempts = h.attempts();
+  record.advance(4 * RefusedProxies::pauses.longest);
+  EXPECT_EQ(h.attempts(), attempts);
 }
 
 TEST(LiveRenderServiceTests, InformationIsReadInAForegroundScopeAndProxiesAreMadeInBackgroundOnes) {

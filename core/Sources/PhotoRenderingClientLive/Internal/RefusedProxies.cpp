@@ -15,6 +15,7 @@
 #include "Logging/Logger.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
 #include "PhotoRenderingClientLive/Internal/OwnedThread.h"
+#include "URL/FileError.h"
 
 namespace pelora {
 
@@ -149,6 +150,15 @@ RefusedProxies::Outcome RefusedProxies::write(const ImageSourceReference& refere
   } catch (const SystemRefusalError& refusal) {
     refusedLog().notice("The proxies of %s wait again: %s", reference.description().c_str(), refusal.what());
     return Outcome::refused;
+  } catch (const FileError& failure) {
+    // Still no room on the cache's disk: they wait for it.
+    if (failure.code == FileError::Code::fileWriteOutOfSpace) {
+      refusedLog().notice("The proxies of %s wait again: %s", reference.description().c_str(), failure.what());
+      return Outcome::refused;
+    }
+    refusedLog().error("The proxies of %s that waited could not be made: %s", reference.description().c_str(),
+                       failure.what());
+    return Outcome::failed;
   } catch (const CancellationError&) {
     return Outcome::cancelled;
   } catch (const std::exception& error) {
@@ -169,7 +179,7 @@ void RefusedProxies::writeAgain() {
   std::sort(waiting.begin(), waiting.end(),
             [](const auto& a, const auto& b) { return a.second.noted < b.second.noted; });
   if (waiting.empty()) return;
-  refusedLog().notice("The proxies the system refused threads for are made again: %zu photo%s", waiting.size(),
+  refusedLog().notice("The proxies that waited for threads or room are made again: %zu photo%s", waiting.size(),
                      waiting.size() == 1 ? "" : "s");
 
   const auto refusedAgain = std::make_shared<std::atomic<bool>>(false);
@@ -202,6 +212,7 @@ void RefusedProxies::writeAgain() {
           switch (outcome) {
             case Outcome::written:
               written->store(true);
+              self->natives_.cache->roomAgain();
               for (const auto& unstored : photo.unstored) self->natives_.cache->forgetUnstored(unstored);
               self->retry_.succeeded();
               self->forget(reference, photo.noted);
