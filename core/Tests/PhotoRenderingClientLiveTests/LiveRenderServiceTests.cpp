@@ -24,6 +24,7 @@
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
 #include "PhotoRenderingClientLive/Internal/LiveRenderServices.h"
 #include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
+#include "TestSupport/Waiting.h"
 #include "URL/FileError.h"
 
 namespace pelora {
@@ -61,6 +62,7 @@ struct LiveHarness {
     bool failWrites = false;
     bool refuseWrites = false;  // as an encoder whose threads the system refused
     bool full = false;          // the cache's disk has no room
+    std::function<void()> onWrite;  // run as a write goes through
     bool missing = false;       // no proxy exists before one is written
   };
   std::shared_ptr<Disk> disk = std::make_shared<Disk>();
@@ -106,6 +108,7 @@ struct LiveHarness {
       if (disk->refuseWrites) throw SystemRefusalError(EAGAIN, "The system refused to start the encoder's threads");
       if (disk->full) throw FileError::fromErrno(ENOSPC, "/cache/Proxies/ab/cd/ef.heic", true);
       disk->writes.push_back(request);
+      if (disk->onWrite) disk->onWrite();
     };
     values.set<NativeDomainRenderingProxyClient>(proxies);
     values.set<ContinuousClockKey>(std::static_pointer_cast<Clock>(clock));
@@ -533,6 +536,61 @@ TEST(LiveRenderServiceTests, RefusedProxiesAreTriedAgainUntilWrittenAndForgotten
     EXPECT_EQ(static_cast<int>(h.writes().size()), c.writes);
     EXPECT_EQ(h.attempts(), c.attempts);
   }
+}
+
+// The proxies refused in a project that then closes (at the quit, say) are
+// made no more: a round under way makes none of its photos after the one it
+// was writing, and a pause ends within a second, after which the follower
+// holds no thread that the way out would wait for.
+TEST(LiveRenderServiceTests, TheRefusedProxiesOfAClosedProjectAreMadeNoMoreAndItsPauseEnds) {
+  LiveHarness h;
+  TrackedRecord record(h);
+  const auto refuseIn = [&](const Database& project, const std::string& name) {
+    const fs::path path = h.folder.path / name;
+    std::ofstream(path) << "bytes";
+    const auto reference = ImageSourceReference::fromFileURL(URL::fileURL(path.string()));
+    h.run([&] {
+      const auto info = record.client.fetchInfo(reference);
+      ASSERT_TRUE(info);
+      withDependencies([&](DependencyValues& values) { values.set<DefaultDatabaseKey>(project); }, [&] {
+        record.client.generateNativeDomainDiskProxies(
+            {reference, PipelineInputType::displayDomainInput(), info->metadata, std::nullopt, std::nullopt});
+      });
+    });
+  };
+  h.refuseWrites(true);
+  std::optional<Database> project = Database::inMemory();
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) refuseIn(*project, name);
+  ASSERT_EQ(record.waiting(), 3u);
+
+  // Allowed again; the project closes while the round's first photo is
+  // written, alone.
+  h.refuseWrites(false);
+  h.disk->onWrite = [&] { project.reset(); };
+  record.advance(RefusedProxies::pauses.first);
+  EXPECT_EQ(h.writes().size(), 1u) << "photos of the closed project were made";
+  EXPECT_EQ(record.waiting(), 0u);
+  h.disk->onWrite = nullptr;
+
+  // Refused in another project, which closes during the pause.
+  h.refuseWrites(true);
+  std::optional<Database> other = Database::inMemory();
+  refuseIn(*other, "d.jpg");
+  ASSERT_EQ(record.waiting(), 1u);
+  record.advance(std::chrono::seconds(2));
+  EXPECT_EQ(h.clock->sleeperCount(), 1u) << "pausing";
+  const int attempts = h.attempts();
+  const std::weak_ptr<void> closing = other->impl();
+  other.reset();
+  // The database closes on a thread of its own.
+  ASSERT_TRUE(testing::turnUntil([&] { return closing.expired(); }, [] {}));
+  record.advance(RefusalRetry::wantedEvery);
+  // The follower's last look ends on its own thread.
+  EXPECT_TRUE(testing::turnUntil([&] { return h.clock->sleeperCount() == 0; }, [] {}))
+      << "the pause goes on for a closed project";
+  EXPECT_EQ(record.waiting(), 0u);
+  record.advance(std::chrono::hours(1));
+  EXPECT_EQ(h.attempts(), attempts);
 }
 
 // The photos that wait are bounded: beyond the limit, the one refused first

@@ -24,7 +24,10 @@
 // is gone, or has changed since a display's picture was made: the display
 // asks anew), and when the project it was refused in goes away: the
 // database that was the overridden default one at the refusal, a project's,
-// has closed. At most `photoLimit` photos are kept, the one noted longest ago
+// has closed. That is looked at before each photo of a round, which makes
+// nothing for a closed project, and every second of a pause: once no photo
+// is left (every project closed, as at the quit), the pause ends and the
+// follower holds no thread, so that nothing keeps the way out waiting. At most `photoLimit` photos are kept, the one noted longest ago
 // forgotten first; its files are made when a display next reads them or the
 // project is next opened.
 //
@@ -99,6 +102,8 @@ class RefusedProxies : public std::enable_shared_from_this<RefusedProxies> {
   Outcome write(const ImageSourceReference& reference, const Photo& photo) const;
   // Forgets the photo unless it was noted again after `noted`.
   void forget(const ImageSourceReference& reference, std::uint64_t noted);
+  // Forgets the photos whose project has closed; whether any is left.
+  bool anyWanted();
 
   NativeDomainService natives_;
   DependencyValues clients_;
