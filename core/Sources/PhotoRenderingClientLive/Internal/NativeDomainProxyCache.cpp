@@ -256,10 +256,12 @@ NativeDomainImage NativeDomainProxyCache::fillProxy(const NativeDomainProxyReadM
   bool madeUnstored = false;
   // The picture made in memory from its source this time, and its file once
   // the system allows it (the unstored handler sees to it). Shown now, it
-  // also lets go of the threads that wait for it.
+  // also lets go of the threads that wait for it. Its decode is a display's,
+  // which waits for it: in the foreground, ahead of an import's.
   const auto makeWithoutItsFile = [&](const char* why) {
     proxyCacheLog().notice("A proxy is made without its file: %s", why);
-    proxy = client.makeUnstored(disk);
+    proxy = withExtendedNativeDomainAccess(NativeDomainAccessPriority::foreground,
+                                           [&] { return client.makeUnstored(disk); });
     madeUnstored = true;
   };
   try {
