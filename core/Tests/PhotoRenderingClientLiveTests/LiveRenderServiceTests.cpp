@@ -167,6 +167,20 @@ struct LiveHarness {
     disk->full = full;
   }
 
+  // Pictures made without their files are a flat grey at the photo's size,
+  // counted by the answer.
+  std::shared_ptr<std::atomic<int>> countUnstored() {
+    auto proxies = values.get<NativeDomainRenderingProxyClient>();
+    auto unstored = std::make_shared<std::atomic<int>>(0);
+    proxies.makeUnstored = [unstored](const NativeDomainDiskProxyReadRequest& request) {
+      ++*unstored;
+      return NativeDomainImage(Image::constant({0.4f, 0.4f, 0.4f, 1})->croppedTo({0, 0, kWidth, kHeight}),
+                               request.pipelineInputType);
+    };
+    values.set<NativeDomainRenderingProxyClient>(proxies);
+    return unstored;
+  }
+
   std::size_t grainTextures() const { return services.renderContext.get<GrainCacheKey>()->count(); }
   std::int64_t grainTextureBytes() const {
     return static_cast<std::int64_t>(services.renderContext.get<GrainCacheKey>()->bytes());
@@ -656,14 +670,7 @@ TEST(LiveRenderServiceTests, APictureMadeWithoutItsFileGivesWayToTheFileOnceTheS
   LiveHarness h;
   h.disk->missing = true;
   h.refuseWrites(true);
-  auto proxies = h.values.get<NativeDomainRenderingProxyClient>();
-  auto unstored = std::make_shared<std::atomic<int>>(0);
-  proxies.makeUnstored = [unstored](const NativeDomainDiskProxyReadRequest& request) {
-    ++*unstored;
-    return NativeDomainImage(Image::constant({0.4f, 0.4f, 0.4f, 1})->croppedTo({0, 0, kWidth, kHeight}),
-                             request.pipelineInputType);
-  };
-  h.values.set<NativeDomainRenderingProxyClient>(proxies);
+  const auto unstored = h.countUnstored();
   TrackedRecord record(h);
   const RenderConfig config = h.display();
   h.run([&] {
@@ -703,14 +710,7 @@ TEST(LiveRenderServiceTests, ADisplayWhoseProxyFindsNoRoomIsDrawnFromItsSourceAn
   LiveHarness h;
   h.disk->missing = true;
   h.fill(true);
-  auto proxies = h.values.get<NativeDomainRenderingProxyClient>();
-  auto unstored = std::make_shared<std::atomic<int>>(0);
-  proxies.makeUnstored = [unstored](const NativeDomainDiskProxyReadRequest& request) {
-    ++*unstored;
-    return NativeDomainImage(Image::constant({0.4f, 0.4f, 0.4f, 1})->croppedTo({0, 0, kWidth, kHeight}),
-                             request.pipelineInputType);
-  };
-  h.values.set<NativeDomainRenderingProxyClient>(proxies);
+  const auto unstored = h.countUnstored();
   TrackedRecord record(h);
   const RenderConfig config = h.display();
   RenderConfig other = h.display();

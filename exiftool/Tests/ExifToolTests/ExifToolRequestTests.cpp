@@ -178,13 +178,7 @@ TEST(ExifToolRequest, AReadWaitsForTheRunningCommandThatAsksItsRequests) {
 TEST(ExifToolRequest, WhatStandsInAPhotosPlaceIsSaidWithoutAskingExifTool) {
   testing::TemporaryDirectory folder;
   const auto path = folder.path() / "IMG_0001.NEF";
-  std::vector<testing::SpecialFile> kinds = testing::photoStandIns();
-  kinds.push_back(testing::SpecialFile::unreadable);
-  for (const testing::SpecialFile kind : kinds) {
-    SCOPED_TRACE(testing::describe(kind));
-    testing::placeSpecialFile(path, kind);
-    std::optional<testing::ModeBitsApply> modeBits;
-    if (kind == testing::SpecialFile::unreadable) modeBits.emplace();
+  testing::forEachPhotoStandIn(path, [&](testing::SpecialFile kind) {
     ScriptedBackend backend;
     backend.outputs = {R"([{"ImageWidth": 10}])"};
     try {
@@ -194,7 +188,7 @@ TEST(ExifToolRequest, WhatStandsInAPhotosPlaceIsSaidWithoutAskingExifTool) {
       EXPECT_EQ(error.what(), testing::standInSentence("IMG_0001.NEF", kind));
     }
     EXPECT_TRUE(backend.commands.empty());
-  }
+  });
   ScriptedBackend backend;
   backend.outputs = {R"([{"ImageWidth": 10}])"};
   EXPECT_EQ(read(backend, ImageWidthTag, (folder.path() / "missing.NEF").string()), 10);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -119,6 +120,18 @@ std::exception_ptr readWithoutWaiting(const std::filesystem::path& path, const s
   lock.unlock();
   reader.join();
   return outcome->error;
+}
+
+void forEachPhotoStandIn(const std::filesystem::path& path, const std::function<void(SpecialFile)>& body) {
+  std::vector<SpecialFile> kinds = photoStandIns();
+  kinds.push_back(SpecialFile::unreadable);
+  for (const SpecialFile kind : kinds) {
+    SCOPED_TRACE(path.filename().string() + " as " + describe(kind));
+    placeSpecialFile(path, kind);
+    std::optional<ModeBitsApply> modeBits;
+    if (kind == SpecialFile::unreadable) modeBits.emplace();
+    body(kind);
+  }
 }
 
 std::string standInSentence(const std::string& name, SpecialFile kind) {

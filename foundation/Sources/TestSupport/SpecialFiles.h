@@ -40,6 +40,11 @@ void placeSpecialFile(const std::filesystem::path& path, SpecialFile kind);
 // reader sees its end), so the test never hangs.
 std::exception_ptr readWithoutWaiting(const std::filesystem::path& path, const std::function<void()>& read,
                                       std::chrono::milliseconds bound = std::chrono::seconds(5));
+// For each of photoStandIns() and then a file of mode 000: puts it at
+// `path` and runs `body` with its kind, under a trace naming it, the mode
+// bits applying (ModeBitsApply) while `body` reads the file of mode 000.
+void forEachPhotoStandIn(const std::filesystem::path& path, const std::function<void(SpecialFile)>& body);
+
 // What a reader of a photo named `name` says of `kind` in the photo's
 // place ("“a.jpg” is a folder, not a photo.", "Pelora may not read
 // “a.jpg”.").

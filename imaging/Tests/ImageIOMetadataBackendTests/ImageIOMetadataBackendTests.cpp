@@ -163,22 +163,16 @@ TEST(ImageIOMetadataBackend, AFileThatIsNoImageCannotBeOpened) {
 TEST(ImageIOMetadataBackend, WhatStandsInAnImagesPlaceCannotBeOpenedAtOnce) {
   testing::TemporaryDirectory folder;
   const std::string lead = "The file could not be read as an image: ";
-  std::vector<testing::SpecialFile> kinds = testing::photoStandIns();
-  kinds.push_back(testing::SpecialFile::unreadable);
   for (const char* name : {"a.jpg", "a.heic", "a.dng", "a.tif"}) {
-    for (const testing::SpecialFile kind : kinds) {
-      SCOPED_TRACE(std::string(name) + " as " + testing::describe(kind));
-      const auto path = folder.path() / name;
-      testing::placeSpecialFile(path, kind);
-      std::optional<testing::ModeBitsApply> modeBits;
-      if (kind == testing::SpecialFile::unreadable) modeBits.emplace();
+    const auto path = folder.path() / name;
+    testing::forEachPhotoStandIn(path, [&](testing::SpecialFile kind) {
       const URL url = URL::fileURL(path.string());
       const auto error = testing::readWithoutWaiting(path, [&] { ImageIOMetadataBackend().read({F::CameraMake}, url); });
       const std::string reason = kind == testing::SpecialFile::symlinkLoop  ? "too many levels of symbolic links."
                                  : kind == testing::SpecialFile::unreadable ? "permission denied."
                                                                             : "it is not a file.";
       EXPECT_EQ(testing::whatOf(error), lead + reason);
-    }
+    });
   }
 }
 

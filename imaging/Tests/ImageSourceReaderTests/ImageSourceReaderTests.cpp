@@ -69,21 +69,15 @@ TEST(ImageSourceReaderTests, FileVersionChangesWithTheFile) {
 // is resolved; its thumbnail and orientation are none, at once too.
 TEST(ImageSourceReaderTests, WhatStandsInAPhotosPlaceIsSaidAtOnce) {
   testing::TemporaryDirectory directory;
-  std::vector<testing::SpecialFile> kinds = testing::photoStandIns();
-  kinds.push_back(testing::SpecialFile::unreadable);
   for (const char* name : {"photo.jpg", "photo.heic", "photo.dng"}) {
     const auto path = directory.path() / name;
-    for (const testing::SpecialFile kind : kinds) {
-      SCOPED_TRACE(std::string(name) + " as " + testing::describe(kind));
-      testing::placeSpecialFile(path, kind);
-      std::optional<testing::ModeBitsApply> modeBits;
-      if (kind == testing::SpecialFile::unreadable) modeBits.emplace();
+    testing::forEachPhotoStandIn(path, [&](testing::SpecialFile kind) {
       const auto error = testing::readWithoutWaiting(
           path, [&] { ImageSourceReader{}.resolve(ImageSourceReference::fromFileURL(fileURL(path))); });
       EXPECT_EQ(testing::whatOf(error), testing::standInSentence(name, kind));
       testing::readWithoutWaiting(path, [&] { EXPECT_EQ(fileThumbnail(fileURL(path), 64), nullptr); });
       testing::readWithoutWaiting(path, [&] { EXPECT_EQ(imageFileOrientation(path), 1); });
-    }
+    });
   }
 }
 

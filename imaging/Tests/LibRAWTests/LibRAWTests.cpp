@@ -187,13 +187,7 @@ TEST(LibRAWIdentifier, FilesLibRAWWouldFaultOnAreRefusedAsDamaged) {
 TEST(LibRAWIdentifier, WhatStandsInARAWFilesPlaceIsSaidAtOnce) {
   testing::TemporaryDirectory directory;
   const auto path = directory.path() / "IMG_0001.DNG";
-  std::vector<testing::SpecialFile> kinds = testing::photoStandIns();
-  kinds.push_back(testing::SpecialFile::unreadable);
-  for (const testing::SpecialFile kind : kinds) {
-    SCOPED_TRACE(testing::describe(kind));
-    testing::placeSpecialFile(path, kind);
-    std::optional<testing::ModeBitsApply> modeBits;
-    if (kind == testing::SpecialFile::unreadable) modeBits.emplace();
+  testing::forEachPhotoStandIn(path, [&](testing::SpecialFile kind) {
     const std::string sentence = testing::standInSentence("IMG_0001.DNG", kind);
     EXPECT_EQ(testing::whatOf(testing::readWithoutWaiting(path, [&] { LibRAWIdentifier identifier(path); })),
               sentence);
@@ -202,7 +196,7 @@ TEST(LibRAWIdentifier, WhatStandsInARAWFilesPlaceIsSaidAtOnce) {
               sentence);
     testing::readWithoutWaiting(path, [&] { EXPECT_FALSE(libRAWFaultsOpening(path)); });
     testing::readWithoutWaiting(path, [&] { EXPECT_FALSE(readsToItsEnd(path)); });
-  }
+  });
 }
 
 }  // namespace

@@ -75,16 +75,10 @@ TEST(CIRAWFilterTests, FilesLibRawCannotIdentify) {
 TEST(CIRAWFilterTests, WhatStandsInARAWFilesPlaceIsSaidAtOnce) {
   testing::TemporaryDirectory directory;
   const auto path = directory.path() / "IMG_0001.NEF";
-  std::vector<testing::SpecialFile> kinds = testing::photoStandIns();
-  kinds.push_back(testing::SpecialFile::unreadable);
-  for (const testing::SpecialFile kind : kinds) {
-    SCOPED_TRACE(testing::describe(kind));
-    testing::placeSpecialFile(path, kind);
-    std::optional<testing::ModeBitsApply> modeBits;
-    if (kind == testing::SpecialFile::unreadable) modeBits.emplace();
+  testing::forEachPhotoStandIn(path, [&](testing::SpecialFile kind) {
     const auto error = testing::readWithoutWaiting(path, [&] { CIRAWFilter::fromFile(path); });
     EXPECT_EQ(testing::whatOf(error), testing::standInSentence("IMG_0001.NEF", kind));
-  }
+  });
 }
 
 // A header claiming 900 megaphotosites: the filter opens (only the header

@@ -915,18 +915,12 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
 TEST(ImageFile, WhatStandsInAnImagesPlaceIsSaidAtOnce) {
   testing::TemporaryDirectory directory;
   for (const char* name : {"a.jpg", "a.png", "a.tif", "a.heic"}) {
-    std::vector<testing::SpecialFile> kinds = testing::photoStandIns();
-    kinds.push_back(testing::SpecialFile::unreadable);
-    for (const testing::SpecialFile kind : kinds) {
-      SCOPED_TRACE(std::string(name) + " as " + testing::describe(kind));
-      const std::filesystem::path path = directory.path() / name;
-      testing::placeSpecialFile(path, kind);
+    const std::filesystem::path path = directory.path() / name;
+    testing::forEachPhotoStandIn(path, [&](testing::SpecialFile kind) {
       // The reasons of the judges stay the ones they gave before.
       const char* reason = kind == testing::SpecialFile::symlinkLoop  ? "Too many levels of symbolic links"
                            : kind == testing::SpecialFile::unreadable ? "Permission denied"
                                                                       : "it is not a file";
-      std::optional<testing::ModeBitsApply> modeBits;
-      if (kind == testing::SpecialFile::unreadable) modeBits.emplace();
       const auto error = testing::readWithoutWaiting(path, [&] { readImageFileOrThrow(path); });
       EXPECT_EQ(testing::whatOf(error), testing::standInSentence(name, kind));
       try {
@@ -940,7 +934,7 @@ TEST(ImageFile, WhatStandsInAnImagesPlaceIsSaidAtOnce) {
       testing::readWithoutWaiting(path, [&] { EXPECT_EQ(unreadableFileReason(path), reason); });
       testing::readWithoutWaiting(path, [&] { EXPECT_EQ(readableImageKind(path), std::nullopt); });
       testing::readWithoutWaiting(path, [&] { EXPECT_FALSE(tiffEndsBeforeItsData(path)); });
-    }
+    });
   }
 }
 
