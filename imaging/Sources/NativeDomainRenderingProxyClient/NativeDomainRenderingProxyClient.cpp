@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "ApplicationDirectories/ApplicationDirectories.h"
+#include "Concurrency/Blocking.h"
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/Threads.h"
 #include "Dependencies/Dependencies.h"
 #include "ImageSizing/ImageSize.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
@@ -98,9 +100,13 @@ struct LiveProxyCache {
     if (cache.hasFiles(requests)) return;
     const std::string key = nativeDomainRequestKeyText(request.pipelineInputType, request.source);
     const LiveProxyCache* self = this;
+    // The job may be taken by a thread of the task pool: its decode, which
+    // uses oneTBB, runs on a thread of its own, so that no pool thread stays
+    // attached to oneTBB's scheduler (which would keep its workers from
+    // being joined at exit).
     coalescer.run(
         key, [self, requests] { return self->cache.hasFiles(requests); },
-        [self, request] { self->decodeAndWrite(request); });
+        [self, request] { blockingWait([&] { runOnThreadOfItsOwn([&] { self->decodeAndWrite(request); }); }); });
   }
 };
 
