@@ -3,13 +3,11 @@
 // for the camera and capture time of a RAW file whose EXIF exiv2 cannot read.
 #include <libheif/heif.h>
 #include <libraw.h>
-#include <tiffio.h>
 
 #include <exiv2/exiv2.hpp>
 
 #include <cerrno>
 #include <charconv>
-#include <cstdarg>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -22,6 +20,7 @@
 #include "ImageIOMetadataBackend/Exiv2Setup.h"
 #include "ImageIOMetadataBackend/HEIFOrientation.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
+#include "ImageIOMetadataBackend/TIFFFirstPage.h"
 #include "LibRAW/LibRAW.h"
 #include "UserFiles/UserFiles.h"
 
@@ -114,7 +113,16 @@ std::optional<ImageIOScalar> component(const Exiv2::Metadatum& datum, long index
     case Exiv2::signedLong:
     case Exiv2::tiffIfd:
       return ImageIOScalar(static_cast<std::int64_t>(datum.toLong(index)));
-    case Exiv2::unsignedRational:
+    case Exiv2::unsignedRational: {
+      // Two unsigned 32-bit numbers: exiv2's toRational makes them signed,
+      // which turns a numerator or denominator from 2^31 on negative (GPS
+      // seconds counted in hundred-millionths, FujiFilm's exposure times).
+      const auto* rationals = dynamic_cast<const Exiv2::URationalValue*>(&datum.value());
+      if (!rationals || index < 0 || static_cast<std::size_t>(index) >= rationals->value_.size()) return std::nullopt;
+      const Exiv2::URational& rational = rationals->value_[static_cast<std::size_t>(index)];
+      if (rational.second == 0) return std::nullopt;
+      return ImageIOScalar(static_cast<double>(rational.first) / static_cast<double>(rational.second));
+    }
     case Exiv2::signedRational: {
       const auto rational = datum.toRational(index);
       if (rational.second == 0) return std::nullopt;
@@ -187,7 +195,7 @@ std::optional<std::int64_t> exiv2Orientation(const Exiv2::ExifData& exif, const 
 
 namespace {
 
-struct Size {
+struct Dimensions {
   std::int64_t width = 0, height = 0;
 };
 
@@ -196,14 +204,14 @@ struct Size {
 // container's rotation, which the orientation then turns again), and its
 // EXIF and XMP blocks decoded by exiv2. Nothing when libheif does not open
 // the file.
-std::optional<Size> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exiv2::XmpData& xmp) {
+std::optional<Dimensions> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exiv2::XmpData& xmp) {
   std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
   if (!context || heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok)
     return std::nullopt;
   heif_image_handle* primary = nullptr;
   if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok) return std::nullopt;
   std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(primary, &heif_image_handle_release);
-  const Size size{heif_image_handle_get_ispe_width(primary), heif_image_handle_get_ispe_height(primary)};
+  const Dimensions size{heif_image_handle_get_ispe_width(primary), heif_image_handle_get_ispe_height(primary)};
 
   std::vector<heif_item_id> ids(static_cast<std::size_t>(heif_image_handle_get_number_of_metadata_blocks(primary, nullptr)));
   ids.resize(static_cast<std::size_t>(
@@ -238,36 +246,22 @@ std::optional<Size> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exi
 }
 
 // A TIFF file that exiv2 does not open (a BigTIFF): the first image's size,
-// orientation and camera from libtiff, whose messages are not wanted here.
-// Nothing when libtiff does not open it either.
-std::optional<Size> readTIFFWithLibTIFF(const std::string& path, ImageIOProperties& properties) {
-  const auto quiet = [](TIFF*, void*, const char*, const char*, va_list) { return 1; };
-  std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
-                                                                            &TIFFOpenOptionsFree);
-  if (!options) return std::nullopt;
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quiet, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
-  std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFOpenExt(path.c_str(), "r", options.get()), &TIFFClose);
-  if (!tiff) return std::nullopt;
-  std::uint32_t width = 0, height = 0;
-  std::uint16_t orientation = 0;
-  TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-  if (TIFFGetField(tiff.get(), TIFFTAG_ORIENTATION, &orientation) == 1)
-    properties.primary.emplace(std::string(P::orientation), std::int64_t{orientation});
-  for (auto [tag, name] : {std::pair{TIFFTAG_MAKE, P::tiffMake}, {TIFFTAG_MODEL, P::tiffModel}}) {
-    char* text = nullptr;
-    if (TIFFGetField(tiff.get(), tag, &text) == 1 && text != nullptr && *text != 0)
-      properties.groups[Group::tiff].emplace(std::string(name), std::string(text));
-  }
-  return Size{width, height};
+// orientation and camera from libtiff. Nothing when libtiff does not open it
+// either.
+std::optional<Dimensions> readTIFFWithLibTIFF(const std::string& path, ImageIOProperties& properties) {
+  const std::optional<TIFFFirstPage> page = tiffFirstPage(path);
+  if (!page) return std::nullopt;
+  if (page->orientation) properties.primary.emplace(std::string(P::orientation), std::int64_t{*page->orientation});
+  for (auto [text, name] : {std::pair{&page->make, P::tiffMake}, {&page->model, P::tiffModel}})
+    if (!text->empty()) properties.groups[Group::tiff].emplace(std::string(name), *text);
+  return Dimensions{page->width, page->height};
 }
 
 // What LibRaw's identification tells of a RAW file: the photo's size, and
 // the camera and capture time it parsed from the file's own tables (it reads
 // CR3 and others that exiv2 cannot).
 struct RawIdentification {
-  std::optional<Size> size;
+  std::optional<Dimensions> size;
   std::string make, model;
   std::optional<std::string> dateTimeOriginal;  // "YYYY:MM:DD HH:MM:SS"
   bool isCIFF = false;
@@ -283,10 +277,16 @@ bool isCIFF(const std::string& path) {
   return order && std::memcmp(head + 6, "HEAPCCDR", 8) == 0;
 }
 
-std::optional<RawIdentification> identifyRaw(const std::string& path) {
+// Nothing for a file LibRaw does not open; `holdsNoRAWImage` then tells
+// whether it named the camera of a RAW file without a RAW image in it.
+std::optional<RawIdentification> identifyRaw(const std::string& path, bool& holdsNoRAWImage) {
+  holdsNoRAWImage = false;
   if (libRAWFaultsOpening(path)) return std::nullopt;
   auto raw = std::make_unique<LibRaw>();
-  if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return std::nullopt;
+  if (const int opened = raw->open_file(path.c_str()); opened != LIBRAW_SUCCESS) {
+    holdsNoRAWImage = openFoundNoRAWImage(opened, &raw->imgdata, path);
+    return std::nullopt;
+  }
   RawIdentification identification;
   const auto& sizes = raw->imgdata.sizes;
   // The camera's own crop of the sensor area (a DNG's DefaultCrop, the crop
@@ -294,9 +294,9 @@ std::optional<RawIdentification> identifyRaw(const std::string& path) {
   // visible sensor area.
   const auto& crop = sizes.raw_inset_crop;
   if (crop.cwidth > 0 && crop.cheight > 0 && crop.cwidth <= sizes.raw_width && crop.cheight <= sizes.raw_height)
-    identification.size = Size{crop.cwidth, crop.cheight};
+    identification.size = Dimensions{crop.cwidth, crop.cheight};
   else
-    identification.size = Size{sizes.width, sizes.height};
+    identification.size = Dimensions{sizes.width, sizes.height};
   const auto& names = raw->imgdata.idata;
   identification.make.assign(names.make, ::strnlen(names.make, sizeof names.make));
   identification.model.assign(names.model, ::strnlen(names.model, sizeof names.model));
@@ -361,11 +361,13 @@ void addProperties(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, Image
 }
 
 // Why no reader opened the file, judged without decoding it.
-std::string cannotOpenReason(const std::string& path, SizeReader sizeReader) {
+std::string cannotOpenReason(const std::string& path, SizeReader sizeReader, bool holdsNoRAWImage) {
   // A copy cut short, as the image readers and LibRaw's opening tell it.
   const bool cut = tiffEndsBeforeItsData(path);
-  if (sizeReader == SizeReader::raw) return notRAWFileReason(path).value_or(cut ? kRAWEndsEarlyReason : kNotRAWReason);
-  if (auto reason = unreadableFileReason(path)) return *reason;
+  if (sizeReader == SizeReader::raw)
+    return notRAWFileReason(path).value_or(cut               ? kRAWEndsEarlyReason
+                                           : holdsNoRAWImage ? kRAWHoldsNoImageDataReason
+                                                             : kNotRAWReason);
   if (auto kind = readableImageKind(path))
     return "the " + *kind + (cut ? " file ends before its image data does" : " file is damaged");
   return "the file is not an image of a kind Pelora reads";
@@ -388,8 +390,14 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
   const std::string path = file->reopenablePath();
   ImageIOProperties properties;
   bool opened = false;
-  std::optional<Size> size;
+  bool holdsNoRAWImage = false;
+  std::optional<Dimensions> size;
   const SizeReader sizeReader = sizeReaderFor(url);
+  // A file the image readers refuse by what it is (text, empty, of a kind
+  // Pelora does not read) is refused with their reason, though exiv2 would
+  // open many such kinds (BMP, GIF, WebP, TGA).
+  if (sizeReader != SizeReader::raw)
+    if (auto reason = unreadableFileReason(path)) throw ImageIOMetadataError::cannotOpen(url, *reason);
   if (sizeReader == SizeReader::heif) {
     // HEIF's metadata blocks come from libheif, decoded by exiv2.
     Exiv2::ExifData exif;
@@ -415,7 +423,7 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
         image->readMetadata();
         opened = true;
         if (sizeReader == SizeReader::exiv2 && image->pixelWidth() > 0 && image->pixelHeight() > 0)
-          size = Size{image->pixelWidth(), image->pixelHeight()};
+          size = Dimensions{image->pixelWidth(), image->pixelHeight()};
         addProperties(image->exifData(), image->xmpData(), properties);
       }
     } catch (const std::exception&) {
@@ -427,7 +435,7 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
       opened = size.has_value();
     }
     if (sizeReader == SizeReader::raw) {
-      if (auto identification = identifyRaw(path)) {
+      if (auto identification = identifyRaw(path, holdsNoRAWImage)) {
         size = identification->size;
         addRawIdentification(*identification, properties);
         // exiv2 turns a CIFF TimeStamp into text with the local zone, which
@@ -440,7 +448,7 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
       }
     }
   }
-  if (!opened && !size) throw ImageIOMetadataError::cannotOpen(url, cannotOpenReason(path, sizeReader));
+  if (!opened && !size) throw ImageIOMetadataError::cannotOpen(url, cannotOpenReason(path, sizeReader, holdsNoRAWImage));
   if (size && size->width > 0 && size->height > 0) {
     properties.primary.emplace(std::string(P::pixelWidth), size->width);
     properties.primary.emplace(std::string(P::pixelHeight), size->height);

@@ -51,7 +51,7 @@ RAWDataDamagedError::RAWDataDamagedError(Kind kind, std::int64_t offset, const s
       text_ = sentenceWithReason(kRAWUnreadableLead, "the RAW image data is corrupt at byte " + std::to_string(offset));
       break;
     case Kind::noPicture:
-      text_ = sentenceWithReason(kRAWUnreadableLead, "the RAW file holds no image data");
+      text_ = sentenceWithReason(kRAWUnreadableLead, kRAWHoldsNoImageDataReason);
       break;
     case Kind::empty:
       text_ = sentenceWithReason(kRAWUnreadableLead, "the file is empty");
@@ -200,6 +200,16 @@ bool readsToItsEnd(const std::filesystem::path& file) {
 
 bool openFailedAtItsEnd(int result, const std::filesystem::path& file) {
   return result == LIBRAW_FILE_UNSUPPORTED && tiffEndsBeforeItsData(file);
+}
+
+bool openFoundNoRAWImage(int result, const void* librawData, const std::filesystem::path& file) {
+  if (result != LIBRAW_FILE_UNSUPPORTED || librawData == nullptr) return false;
+  const auto& data = *static_cast<const libraw_data_t*>(librawData);
+  const bool named = data.idata.make[0] != '\0';
+  const bool noRAWImage = data.sizes.raw_width == 0 || data.sizes.raw_height == 0;
+  // A file of another kind (a camera's JPEG) names its camera too: its own
+  // reason stands. TIFF-based files have none here.
+  return named && noRAWImage && !notRAWFileReason(file) && !tiffEndsBeforeItsData(file);
 }
 
 void throwLibRAWFailure(int result, const std::filesystem::path& file) {

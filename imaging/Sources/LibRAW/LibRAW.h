@@ -45,6 +45,8 @@ struct LibRAWError : std::exception {
 inline constexpr const char* kRAWEndsEarlyReason = "the RAW file ends before its image data does";
 // The reason of a file LibRaw knows as no RAW file.
 inline constexpr const char* kNotRAWReason = "the file is not a RAW file of a kind Pelora reads";
+// The reason of a RAW file that holds no RAW image data.
+inline constexpr const char* kRAWHoldsNoImageDataReason = "the RAW file holds no image data";
 
 // The image data LibRaw unpacked is damaged: the file ends inside it, LibRaw
 // found it corrupt at a byte, or could not decode it (`damaged`), or it holds
@@ -117,6 +119,14 @@ bool readsToItsEnd(int descriptor);
 // kinds) cut before its directories or their data, and says it knows no
 // such file.
 bool openFailedAtItsEnd(int result, const std::filesystem::path& file);
+
+// Whether LibRaw's opening of `file` into `librawData` (a `libraw_data_t*`)
+// gave up on it (`result` LIBRAW_FILE_UNSUPPORTED) after naming its camera,
+// having found no RAW image in it: a TIFF-based RAW file (a CR2) whose RAW
+// directory was taken out, its previews all it holds, as sample files with
+// their image data removed are. Such a file holds no image data, rather than
+// being no RAW file.
+bool openFoundNoRAWImage(int result, const void* librawData, const std::filesystem::path& file);
 
 // Throws the error of LibRaw's fatal `result` (below -100000) on `file`:
 // for an input/output error of a file that reads to its end, what is wrong

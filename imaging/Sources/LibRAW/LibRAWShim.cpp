@@ -41,7 +41,7 @@ LibRAWHandle openLibRAWHandle(const std::filesystem::path& file) {
     auto& internal = static_cast<LibRaw*>(data->parent_class)->get_internal_data_pointer()->internal_data;
     if (!internal.input_internal) internal.input = nullptr;
   }
-  return LibRAWHandle{data, result};
+  return LibRAWHandle{data, result, openFoundNoRAWImage(result, data, file)};
 }
 
 int libRAWFujiWidth(libraw_data_t* data) {

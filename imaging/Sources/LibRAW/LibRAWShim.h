@@ -19,6 +19,9 @@ struct LibRAWHandle {
   // handle holds what the identification filled in before it failed, but
   // LibRaw deleted its input stream: nothing reads the file or unpacks it.
   int openResult = LIBRAW_SUCCESS;
+  // The opening found a RAW file of a camera it names but no RAW image in
+  // it (openFoundNoRAWImage).
+  bool holdsNoRAWImage = false;
   bool opened() const { return openResult == LIBRAW_SUCCESS; }
 };
 

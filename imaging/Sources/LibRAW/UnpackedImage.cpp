@@ -188,6 +188,7 @@ void UnpackedImage::unpackIfNeeded() {
     // LibRaw's opening failed softly (a file it does not support, a DNG
     // whose directories are damaged): what it identified stays readable,
     // but its stream is gone and there is nothing to unpack.
+    if (handle_->holdsNoRAWImage) throw RAWDataDamagedError(RAWDataDamagedError::Kind::noPicture, -1);
     if (!handle_->opened()) throw LibRAWError(handle_->openResult);
     // Options by name, on top of LibRaw's defaults: their numbering differs
     // between releases.

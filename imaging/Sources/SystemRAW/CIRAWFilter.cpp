@@ -204,6 +204,7 @@ std::shared_ptr<CIRAWFilter> CIRAWFilter::fromFile(const std::filesystem::path& 
   // plainly something else (text, a video, a JPEG) says so instead.
   if (const int result = libraw_open_buffer(source->raw, source->mapping, source->size); result != LIBRAW_SUCCESS) {
     if (auto reason = notRAWFileReason(file)) return refuse(std::move(*reason));
+    if (openFoundNoRAWImage(result, source->raw, file)) return refuse(kRAWHoldsNoImageDataReason);
     const bool ended = result == LIBRAW_IO_ERROR || openFailedAtItsEnd(result, file);
     return refuse(ended ? kRAWEndsEarlyReason : LibRAWError::reason(result));
   }

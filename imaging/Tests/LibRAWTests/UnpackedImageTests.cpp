@@ -439,6 +439,9 @@ TEST(UnpackedImage, DamagedImageDataFailsTheUnpack) {
   for (const Case& c : {Case{"exiftool/Nikon.nef", "The file could not be read as an image: the RAW image data is corrupt at byte 1378."},
                         Case{"exiftool/CanonRaw.cr3", "The file could not be read as an image: the RAW image data is corrupt at byte 11682."},
                         Case{"exiftool/DNG.dng", "The file could not be read as an image: the RAW file holds no image data."},
+                        // A CR2 whose RAW image directory was taken out: LibRaw names
+                        // the camera but supports no such file.
+                        Case{"exiftool/CanonRaw.cr2", "The file could not be read as an image: the RAW file holds no image data."},
                         // A tiled ProRAW DNG whose tiles all lie past its end.
                         Case{"exiv2/IMG_1361.dng",
                              "The file could not be read as an image: the RAW file ends before its image data does."}}) {

@@ -67,6 +67,13 @@ TEST(CIRAWFilterTests, FilesLibRawCannotIdentify) {
     EXPECT_FALSE(CIRAWFilter::fromFile(path, std::nullopt, &failure));
     EXPECT_EQ(failure, reason) << path;
   }
+  // A CR2 whose RAW image was taken out, its preview all it keeps: LibRaw
+  // names the camera, finds no RAW image, and says it supports no such file.
+  const auto fixtures = testing::sharedFixturesDirectory();
+  if (!fixtures || !std::filesystem::exists(*fixtures / "exiftool/CanonRaw.cr2")) return;
+  std::string failure;
+  EXPECT_FALSE(CIRAWFilter::fromFile(*fixtures / "exiftool/CanonRaw.cr2", std::nullopt, &failure));
+  EXPECT_EQ(failure, "the RAW file holds no image data");
 }
 
 // What stands in a RAW file's place and is no file (a FIFO, a folder, a

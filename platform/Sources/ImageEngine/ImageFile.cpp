@@ -28,8 +28,10 @@
 #include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/ImageFileKind.h"
 #include "ImageEngine/Inks.h"
+#include "ImageEngine/TIFFPictureDirectory.h"
 #include "Logging/Logger.h"
 #include "UniformTypes/ImageKinds.h"
+#include "UniformTypes/UTType.h"
 #include "UserFiles/UserFiles.h"
 
 namespace pelora {
@@ -184,6 +186,18 @@ std::optional<ImageDecoder> readerOfBytes(std::string_view bytes) {
 
 std::string unreadableKindReason(const std::string& kind) {
   return "the file is " + kind + ", a kind Pelora does not read";
+}
+
+// The kind a file's name gives it among the kinds not read that no first
+// bytes show (TGA), when its first bytes show no kind at all: the name is
+// then the only word on what the file is.
+const ImageKind* unreadableKindOfName(const std::filesystem::path& path, std::string_view head) {
+  if (kindOfBytes(head) || isoMediaKind(head)) return nullptr;
+  std::string extension = path.extension().string();
+  if (extension.size() < 2) return nullptr;
+  const auto type = UTType::fromFilenameExtension(std::string_view(extension).substr(1), UTType::image());
+  const ImageKind* kind = type ? imageKindOfType(type->identifier()) : nullptr;
+  return kind && !kind->isRead() && !kind->signature && kind->name ? kind : nullptr;
 }
 
 // The structure of a file that begins as a TIFF file, read a number at a
@@ -813,23 +827,30 @@ bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, const MutableBitmapVie
     TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
     TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
     if (tileWidth == 0 || tileHeight == 0) return false;
-    // A tile may be declared far larger than the image: no larger than the
-    // image's sides rounded up to tiles of 16 (the smallest a tile may be) is
-    // read.
-    if (tileWidth > layout.width + 15 || tileHeight > layout.height + 15) return false;
+    // Writers keep one tile size whatever the picture's (a strip of 100 × 40
+    // in one tile of 256 × 256, a panorama 200 high in tiles of 256), so a
+    // tile may reach far past the picture, and a damaged header may claim
+    // any size. Only the rows of a tile that lie in the picture are decoded
+    // (libtiff decodes a tile's leading rows alone), and those rows, at the
+    // tile's width, are pixels to decode as any picture's, within the
+    // decode limit.
+    const std::uint32_t bufferRows = std::min(tileHeight, layout.height);
+    const std::uint64_t planePixelBytes =
+        std::max<std::uint64_t>(1, (static_cast<std::uint64_t>(layout.samplesPerPlane()) * layout.bits + 7) / 8);
+    checkedImageBytes(tileWidth, bufferRows, planePixelBytes);
     const std::size_t tileRowBytes = checkedImageBytes(layout.rowBytes(tileWidth), 1, 1);
-    const std::size_t tileBytes = checkedImageBytes(tileRowBytes, tileHeight, 1);
     const tmsize_t tileSize = TIFFTileSize(tiff);
-    if (tileSize <= 0 || static_cast<std::size_t>(tileSize) < tileBytes) return false;
-    buffer.resize(static_cast<std::size_t>(tileSize));
+    if (tileSize <= 0 || static_cast<std::uint64_t>(tileSize) / tileRowBytes < tileHeight) return false;
+    buffer.resize(tileRowBytes * bufferRows);
     for (int plane = 0; plane < layout.planes(); ++plane) {
       const int first = layout.planar ? plane : 0;
       if (layout.planar && layout.targets(plane) == 0) continue;
       for (std::uint32_t y0 = 0; y0 < layout.height; y0 += tileHeight) {
+        const std::uint32_t rows = std::min(tileHeight, layout.height - y0);
         for (std::uint32_t x0 = 0; x0 < layout.width; x0 += tileWidth) {
           const ttile_t tile = TIFFComputeTile(tiff, x0, y0, 0, static_cast<std::uint16_t>(plane));
-          if (TIFFReadEncodedTile(tiff, tile, buffer.data(), tileSize) < 0) return false;
-          const std::uint32_t rows = std::min(tileHeight, layout.height - y0);
+          const auto wanted = static_cast<tmsize_t>(tileRowBytes * rows);
+          if (TIFFReadEncodedTile(tiff, tile, buffer.data(), wanted) != wanted) return false;
           const std::uint32_t columns = std::min(tileWidth, layout.width - x0);
           for (std::uint32_t r = 0; r < rows; ++r) place(first, buffer.data() + r * tileRowBytes, x0, y0 + r, columns);
         }
@@ -1056,6 +1077,7 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
     ::close(descriptor);
     throw ImageFileError(tiffOpenFailure(path));
   }
+  readTIFFPictureDirectory(tiff.get());
   std::uint32_t width = 0, height = 0;
   std::uint16_t bits = 8, samples = 1, planar = PLANARCONFIG_CONTIG, photometric = PHOTOMETRIC_RGB, format = 1;
   std::uint16_t inkSet = INKSET_CMYK;
@@ -1096,7 +1118,16 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   if ((model && samples < colorSamples(*model)) || samples > kMostTIFFSamples) throw ImageFileError(kTIFFDamagedReason);
   // The file's own samples, before anything else is made of the sides: a
   // product past 64 bits is as much a claim to refuse as a large one.
-  checkedImageBytes(width, height, std::max<std::uint64_t>(1, (std::uint64_t{samples} * bits + 7) / 8));
+  const std::uint64_t filePixelBytes = std::max<std::uint64_t>(1, (std::uint64_t{samples} * bits + 7) / 8);
+  checkedImageBytes(width, height, filePixelBytes);
+  // A tile may reach far past the picture, and some decodes take it whole
+  // whatever part of it the picture covers (LERC and WebP decode a tile
+  // before handing out its rows; libtiff's RGBA reader reads whole tiles):
+  // a tile's pixels are held to the limit as a picture's.
+  std::uint32_t tileWidth = 0, tileHeight = 0;
+  if (TIFFIsTiled(tiff.get()) && TIFFGetField(tiff.get(), TIFFTAG_TILEWIDTH, &tileWidth) == 1 &&
+      TIFFGetField(tiff.get(), TIFFTAG_TILELENGTH, &tileHeight) == 1)
+    checkedImageBytes(tileWidth, tileHeight, filePixelBytes);
   if (width > INT32_MAX || height > INT32_MAX) throw ImageFileError("the TIFF image is too large");
   std::vector<std::uint8_t> icc;
   std::uint32_t iccLength = 0;
@@ -1126,7 +1157,10 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
     throw tiffKindRefused(std::string("floating-point ") + (*model == TIFFModel::inks ? "CMYK" : "L*a*b*") + " samples");
   if (floating && photometric == PHOTOMETRIC_MINISWHITE)
     throw tiffKindRefused("floating-point samples, white at zero");
-  if (bits == 0 || bits > 32) throw ImageFileError(kTIFFDamagedReason);
+  // Integer samples wider than 32 bits (64, as scientific software writes
+  // them) are a layout of their own; no sample is wider than 64 bits.
+  if (bits == 0 || bits > 64) throw ImageFileError(kTIFFDamagedReason);
+  if (bits > 32) throw tiffKindRefused(std::to_string(bits) + "-bit integer samples");
   const bool lab = *model == TIFFModel::cieLab || *model == TIFFModel::iccLab;
   if (lab && bits != 8 && bits != 16) throw tiffKindRefused(std::to_string(bits) + "-bit L*a*b* samples");
 
@@ -1251,7 +1285,13 @@ ImagePtr readHEIF(const std::filesystem::path& path) {
   const std::uint64_t pixelBytes = bytesPerPixel(formatFor(alpha ? 4 : 3, deep));
   checkedImageBytes(static_cast<std::uint32_t>(std::max(heif_image_handle_get_width(handle.get()), 0)),
                     static_cast<std::uint32_t>(std::max(heif_image_handle_get_height(handle.get()), 0)), pixelBytes);
-  checkHEIFCodedPictures(path, pixelBytes);
+  const std::vector<HEIFCodedPicture> pictures = checkHEIFCodedPictures(path, pixelBytes);
+  // An alpha plane coded in limited range (16...235 of 255, scaled to its
+  // depth), which libheif hands on as it is, is expanded to full range as
+  // the colour planes are: AV1 says so in its sequence header.
+  const bool limitedAlpha = alpha && std::any_of(pictures.begin(), pictures.end(), [](const HEIFCodedPicture& p) {
+    return p.alpha && p.layout && p.layout->fullRange == false;
+  });
   const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                   : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
   // libheif's HEVC decoder starts a worker thread of its own and, were the
@@ -1275,20 +1315,30 @@ ImagePtr readHEIF(const std::filesystem::path& path) {
   const int channels = alpha ? 4 : 3;
   Bitmap bitmap(formatFor(channels, deep), width, height);
   const int bitsInFile = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
+  // Limited range of `bitsInFile` bits: black at 16 × 2^(bits − 8), white
+  // at 235 × 2^(bits − 8); expanded, clamped, it spans 0 ... 2^bits − 1.
+  const double maximum = (1 << bitsInFile) - 1;
+  const double limitedBlack = 16.0 * (1 << (bitsInFile - 8)), limitedSpan = 219.0 * (1 << (bitsInFile - 8));
+  const auto fullAlpha = [&](double v) { return std::clamp((v - limitedBlack) * maximum / limitedSpan, 0.0, maximum); };
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* source = pixels + static_cast<std::size_t>(y) * stride;
     std::byte* target = bitmap.mutableView().row(y);
     if (!deep) {
       std::memcpy(target, source, static_cast<std::size_t>(width) * channels);
+      if (limitedAlpha) {
+        auto* out = reinterpret_cast<std::uint8_t*>(target);
+        for (int x = 0; x < width; ++x) out[4 * x + 3] = static_cast<std::uint8_t>(fullAlpha(out[4 * x + 3]) + 0.5);
+      }
       continue;
     }
     // Scale the file's bit depth to the full 16-bit range.
-    const double scale = 65535.0 / ((1 << bitsInFile) - 1);
+    const double scale = 65535.0 / maximum;
     auto* out = reinterpret_cast<std::uint16_t*>(target);
     for (int i = 0; i < width * channels; ++i) {
       std::uint16_t v;
       std::memcpy(&v, source + 2 * i, 2);
-      out[i] = static_cast<std::uint16_t>(v * scale + 0.5);
+      const double value = limitedAlpha && i % 4 == 3 ? fullAlpha(v) : v;
+      out[i] = static_cast<std::uint16_t>(value * scale + 0.5);
     }
   }
   const AlphaMode mode =
@@ -1321,12 +1371,70 @@ bool boxesEndPastFile(const std::filesystem::path& path) {
   return false;
 }
 
+// Whether an ISO base media file holds a top-level box of `type`.
+bool holdsTopLevelBox(const std::filesystem::path& path, std::string_view type) {
+  std::error_code error;
+  const std::uint64_t size = std::filesystem::file_size(path, error);
+  File file(std::fopen(path.c_str(), "rb"));
+  if (error || !file) return false;
+  std::uint64_t at = 0;
+  for (int boxes = 0; at + 8 <= size && boxes < 4096; ++boxes) {
+    std::string header(16, '\0');
+    if (::fseeko(file.get(), static_cast<off_t>(at), SEEK_SET) != 0) return false;
+    header.resize(std::fread(header.data(), 1, header.size(), file.get()));
+    if (header.size() < 8) return false;
+    if (std::string_view(header).substr(4, 4) == type) return true;
+    std::uint64_t boxSize = numberAt(header, 0, 4, true);
+    if (boxSize == 1 && header.size() == 16) boxSize = numberAt(header, 8, 8, true);
+    if (boxSize < 8 || boxSize > size - at) return false;
+    at += boxSize;
+  }
+  return false;
+}
+
+// The image sequence (a track of pictures in `moov`) a file whose brands
+// name one holds without a still picture, as a sentence names it; nothing
+// for any other file.
+std::optional<std::string> stillessSequenceReason(const std::filesystem::path& path) {
+  const std::string head = leadingBytes(path, kImageSignatureBytes);
+  const std::vector<std::string_view> brands = isoMediaBrands(head);
+  const auto has = [&](std::initializer_list<std::string_view> wanted) {
+    return std::any_of(wanted.begin(), wanted.end(), [&](std::string_view brand) {
+      return std::find(brands.begin(), brands.end(), brand) != brands.end();
+    });
+  };
+  const bool avif = has({"avis"}), heif = has({"msf1", "hevc", "hevx", "hevs", "hevm"});
+  if ((!avif && !heif) || holdsTopLevelBox(path, "meta") || !holdsTopLevelBox(path, "moov")) return std::nullopt;
+  return std::string("the file is ") + (avif ? "an AVIF" : "a HEIF") +
+         " image sequence without a still picture, a kind Pelora does not read";
+}
+
 // A HEIF file read, its failures said in our words.
 ImagePtr readHEIFFile(const std::filesystem::path& path) {
   try {
     return readHEIF(path);
   } catch (const HEIFFailure& failure) {
     logger().notice("%s: libheif: %s", path.filename().c_str(), failure.what());
+    if (auto reason = stillessSequenceReason(path)) throw ImageFileError(*reason);
+    // libheif fails on sound images of kinds it does not decode: codings
+    // other than HEVC and AV1 (it takes their items for missing ones), and
+    // derived images (`iden`) of the forms it lacks. Those are named rather
+    // than called damaged; a file cut short, or one whose decode tree names
+    // an item the file lacks, is not of them.
+    if (const auto pictures = heifCodedPictures(path)) {
+      const bool structural = (failure.code == heif_error_Invalid_input || failure.code == heif_error_Unsupported_feature) &&
+                              failure.subcode != heif_suberror_End_of_data && !boxesEndPastFile(path) &&
+                              std::none_of(pictures->begin(), pictures->end(),
+                                           [](const HEIFCodedPicture& picture) { return picture.type == 0; });
+      if (const auto kind = heifUnreadKind(*pictures, structural)) throw ImageFileError(heifUnreadKindReason(path, *kind));
+    }
+    // libheif refuses a picture past its own bound of a side (32768 × 32768
+    // pixels) as it reads the file, before the checks of the pictures' sizes
+    // here have run: those say what is too large, and how much.
+    if (failure.subcode == heif_suberror_Security_limit_exceeded) {
+      checkHEIFCodedPictures(path, bytesPerPixel(PixelFormat::rgb8));
+      throw ImageFileError("the HEIF image is larger than Pelora reads");
+    }
     switch (failure.code) {
       case heif_error_Memory_allocation_error:
         throw std::bad_alloc();
@@ -1369,6 +1477,8 @@ ImagePtr readImageFileOrThrow(const std::filesystem::path& path) {
     }
     if (auto kind = unreadableKind(head)) throw ImageFileError(unreadableKindReason(*kind));
     if (holdsText(head)) throw ImageFileError(kTextReason);
+    if (const ImageKind* named = unreadableKindOfName(path, head))
+      throw ImageFileError(unreadableKindReason(named->phrase()));
     throw ImageFileError("the file is not " + readImageKindNames() + " image");
   } catch (const ImageFileError& failure) {
     logger().notice("%s: %s", path.filename().c_str(), failure.what());
@@ -1412,6 +1522,7 @@ std::optional<std::string> unreadableFileReason(const std::filesystem::path& pat
   if (head.empty()) return std::ferror(file.get()) != 0 ? std::strerror(EIO) : "the file is empty";
   if (auto kind = unreadableKind(head)) return unreadableKindReason(*kind);
   if (holdsText(head)) return std::string(kTextReason);
+  if (const ImageKind* named = unreadableKindOfName(path, head)) return unreadableKindReason(named->phrase());
   return std::nullopt;
 }
 

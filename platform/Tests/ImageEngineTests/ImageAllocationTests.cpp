@@ -2,10 +2,12 @@
 // hold are refused with an error naming the size, before anything of that
 // size is allocated.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "ImageEngine/Bitmap.h"
 #include "ImageEngine/ImageAllocation.h"
@@ -119,6 +121,61 @@ TEST(ImageAllocation, FilesClaimingHugeSizesGiveTheClearErrorWithoutTakingTheMem
   }
   if (!measured) GTEST_SKIP() << "the system does not let the peak memory be measured";
   EXPECT_LT(testing::peakResidentMemory() - before, 100 * kMiB);
+}
+
+// A small picture in one tile far larger than the picture, of a layout
+// whose tile libtiff decodes whole whatever part of it the picture covers:
+// LERC decodes a tile before handing out its rows, and libtiff's RGBA reader
+// (which reads palettes) takes whole tiles. The tile's pixels are held to the
+// limit as a picture's: with a limit below the tile, the file is refused
+// before libtiff decodes it, and read with the limit above.
+TEST(ImageAllocation, ATileLargerThanThePictureIsWithinTheLimitAsAPictureIs) {
+  testing::TemporaryDirectory directory;
+  constexpr std::uint32_t kWidth = 100, kHeight = 40, kTile = 2048;
+  const auto write = [&](const char* name, std::uint16_t compression, std::uint16_t photometric) {
+    const auto path = directory.path() / name;
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (!tiff) return path;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, kTile);
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, kTile);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+    std::vector<std::uint16_t> map(256);
+    for (std::size_t i = 0; i < map.size(); ++i) map[i] = static_cast<std::uint16_t>(i * 257);
+    if (photometric == PHOTOMETRIC_PALETTE) TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+    std::vector<std::uint8_t> tile(std::size_t{kTile} * kTile);
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+      for (std::uint32_t x = 0; x < kWidth; ++x) tile[y * kTile + x] = static_cast<std::uint8_t>(x + 2 * y);
+    TIFFWriteEncodedTile(tiff, 0, tile.data(), static_cast<tmsize_t>(tile.size()));
+    TIFFClose(tiff);
+    return path;
+  };
+  const std::filesystem::path files[] = {write("lerc.tif", COMPRESSION_LERC, PHOTOMETRIC_MINISBLACK),
+                                         write("palette.tif", COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_PALETTE)};
+  const std::uint64_t allowed = imageAllocationLimit(1);
+  struct PixelsScope {
+    std::uint64_t restored;
+    ~PixelsScope() { setImageAllocationPixelsAllowed(restored); }
+  } scope{allowed};
+  for (const auto& path : files) {
+    SCOPED_TRACE(path.filename().string());
+    setImageAllocationPixelsAllowed(allowed);
+    const ImagePtr read = readImageFileOrThrow(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->extent(), (Rect{0, 0, static_cast<int>(kWidth), static_cast<int>(kHeight)}));
+    setImageAllocationPixelsAllowed(1'000'000);
+    try {
+      readImageFileOrThrow(path);
+      ADD_FAILURE() << "read, its tile past the limit";
+    } catch (const ImageAllocationError& error) {
+      EXPECT_EQ(error.reason(), ImageAllocationError::Reason::overLimit);
+      EXPECT_NE(std::string(error.what()).find("2048 \u00d7 2048 pixels need"), std::string::npos) << error.what();
+    }
+  }
 }
 
 TEST(ImageAllocation, AFileWithinTheLimitStillReads) {

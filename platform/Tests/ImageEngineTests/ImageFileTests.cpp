@@ -794,6 +794,7 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
     TIFFClose(tiff);
   };
   writeKind("double.tif", PHOTOMETRIC_MINISBLACK, 64, SAMPLEFORMAT_IEEEFP, 1);
+  writeKind("integer64.tif", PHOTOMETRIC_RGB, 64, SAMPLEFORMAT_UINT, 3);
   writeKind("signed.tif", PHOTOMETRIC_MINISBLACK, 16, SAMPLEFORMAT_INT, 1);
   writeKind("float-inks.tif", PHOTOMETRIC_SEPARATED, 32, SAMPLEFORMAT_IEEEFP, 4);
   writeKind("itulab.tif", PHOTOMETRIC_ITULAB, 8, SAMPLEFORMAT_UINT, 3);
@@ -865,6 +866,7 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
       {at("samples.tif"), "the TIFF file is damaged"},
       {at("zeroed.tif"), "the TIFF image data is damaged"},
       {at("double.tif"), "the TIFF image is of a kind Pelora does not read (64-bit floating-point samples)"},
+      {at("integer64.tif"), "the TIFF image is of a kind Pelora does not read (64-bit integer samples)"},
       {at("signed.tif"), "the TIFF image is of a kind Pelora does not read (signed integer samples)"},
       {at("float-inks.tif"), "the TIFF image is of a kind Pelora does not read (floating-point CMYK samples)"},
       {at("itulab.tif"), "the TIFF image is of a kind Pelora does not read (ITU L*a*b* colours)"},

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ImageEngine/ColorProfile.h"
+#include "ImageEngine/HEIFCodedPictures.h"
 #include "ImageEngine/HEIFItems.h"
 #include "ImageEngine/ImageContext.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
@@ -118,20 +119,92 @@ void listTransformationsLast(const std::filesystem::path& path) {
 using Context = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
 using Handle = std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)>;
 
-// An 8-bit RGB picture for libheif, each pixel's colour set by `colour`.
+// An 8-bit RGB picture for libheif, or RGBA with `alpha`, each pixel's
+// colour (and alpha) set by `colour`.
 std::unique_ptr<heif_image, decltype(&heif_image_release)> rgbPicture(
-    int width, int height, const std::function<void(int x, int y, std::uint8_t* rgb)>& colour) {
+    int width, int height, const std::function<void(int x, int y, std::uint8_t* rgb)>& colour, bool alpha = false) {
   heif_image* rawImage = nullptr;
-  check(heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &rawImage),
+  check(heif_image_create(width, height, heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &rawImage),
         "heif_image_create");
   std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, &heif_image_release);
   check(heif_image_add_plane(image.get(), heif_channel_interleaved, width, height, 8), "heif_image_add_plane");
   int stride = 0;
   std::uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+  const int channels = alpha ? 4 : 3;
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) colour(x, y, plane + static_cast<std::ptrdiff_t>(y) * stride + 3 * x);
+    for (int x = 0; x < width; ++x) colour(x, y, plane + static_cast<std::ptrdiff_t>(y) * stride + channels * x);
   return image;
 }
+
+// The AV1 sequence header units among `bytes` (open bitstream units, each
+// with its size), their payloads' offsets and lengths.
+std::vector<std::pair<std::size_t, std::size_t>> av1SequenceHeaders(const std::vector<unsigned char>& bytes,
+                                                                    std::size_t from) {
+  std::vector<std::pair<std::size_t, std::size_t>> found;
+  for (std::size_t at = from; at < bytes.size();) {
+    const unsigned char header = bytes[at];
+    std::size_t payload = at + 1 + ((header >> 2) & 1);
+    std::size_t length = 0;
+    for (int shift = 0; payload < bytes.size(); shift += 7) {
+      const unsigned char byte = bytes[payload++];
+      length |= std::size_t{byte & 0x7Fu} << shift;
+      if ((byte & 0x80) == 0) break;
+    }
+    if (payload + length > bytes.size()) break;
+    if (((header >> 3) & 15) == 1) found.emplace_back(payload, length);
+    at = payload + length;
+  }
+  return found;
+}
+
+}  // namespace
+
+void markAVIFAlphaLimited(const std::filesystem::path& path) {
+  std::vector<unsigned char> bytes = fileBytes(path);
+  const auto items = HEIFItems::read(path);
+  if (!items || !items->primaryItem()) throw std::runtime_error("libheif wrote a file its items cannot be read of");
+  const auto alphas = items->referringTo(*items->primaryItem(), fourCC("auxl"));
+  if (alphas.size() != 1) throw std::runtime_error("the file has no alpha plane");
+  // The plane, or the tiles of its grid.
+  std::vector<std::uint32_t> planes = {alphas[0]};
+  if (items->itemType(alphas[0]) == fourCC("grid")) planes = items->referencedBy(alphas[0], fourCC("dimg"));
+  std::vector<std::pair<std::size_t, std::size_t>> headers;  // in the file's bytes
+  for (const std::uint32_t plane : planes) {
+    for (const HEIFProperty& property : items->properties(plane).value()) {
+      if (property.type != fourCC("av1C")) continue;
+      // The property's payload lies in the file where `meta` was read from.
+      const auto at = std::search(bytes.begin(), bytes.end(), property.payload.begin(), property.payload.end());
+      if (at == bytes.end()) throw std::runtime_error("the alpha plane's configuration is not found");
+      const auto start = static_cast<std::size_t>(at - bytes.begin());
+      const std::vector<unsigned char> obus(bytes.begin() + static_cast<std::ptrdiff_t>(start + 4),
+                                            bytes.begin() + static_cast<std::ptrdiff_t>(start + property.payload.size()));
+      for (const auto& [offset, length] : av1SequenceHeaders(obus, 0)) headers.emplace_back(start + 4 + offset, length);
+    }
+    // The item's data in one extent, after the boxes.
+    auto data = items->data(plane);
+    const auto coded = data ? data->read(0, static_cast<std::size_t>(data->size())) : std::nullopt;
+    if (!coded) throw std::runtime_error("the alpha plane's data cannot be read");
+    const auto at = std::search(bytes.begin(), bytes.end(), coded->begin(), coded->end());
+    if (at == bytes.end()) throw std::runtime_error("the alpha plane's data is not found");
+    const std::vector<unsigned char> units(coded->begin(), coded->end());
+    for (const auto& [offset, length] : av1SequenceHeaders(units, 0))
+      headers.emplace_back(static_cast<std::size_t>(at - bytes.begin()) + offset, length);
+  }
+  if (headers.empty()) throw std::runtime_error("the alpha plane has no sequence header");
+  // A header found twice (the tiles share their configuration) is marked
+  // once.
+  std::sort(headers.begin(), headers.end());
+  headers.erase(std::unique(headers.begin(), headers.end()), headers.end());
+  for (const auto& [offset, length] : headers) {
+    const auto bit = av1ColorRangeBit(std::span(bytes).subspan(offset, length));
+    if (!bit) throw std::runtime_error("the alpha plane's sequence header has no range flag");
+    bytes[offset + *bit / 8] &= static_cast<unsigned char>(~(0x80u >> (*bit % 8)));
+  }
+  writeFileBytes(path, bytes);
+}
+
+namespace {
 
 // The picture coded into `context` as its primary image; libheif records
 // `orientation` as the container's rotation and mirroring, leaving the
@@ -219,12 +292,16 @@ void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture) {
     throw std::runtime_error("the HEIC fixture's size or orientations are out of range");
 
   Context context(heif_context_alloc(), &heif_context_free);
+  const bool alpha = fixture.quadrantAlpha.has_value();
+  if (fixture.alphaLimitedRange && (!alpha || fixture.codec != HEICFixture::Codec::av1))
+    throw std::runtime_error("only an AVIF's alpha plane is marked limited");
   const auto picture = rgbPicture(fixture.width, fixture.height, [&](int x, int y, std::uint8_t* pixel) {
-    const auto& colour = fixture.quadrants[(y < fixture.height / 2 ? 0 : 2) + (x < fixture.width / 2 ? 0 : 1)];
-    std::memcpy(pixel, colour.data(), 3);
+    const int quadrant = (y < fixture.height / 2 ? 0 : 2) + (x < fixture.width / 2 ? 0 : 1);
+    std::memcpy(pixel, fixture.quadrants[quadrant].data(), 3);
+    if (alpha) pixel[3] = (*fixture.quadrantAlpha)[quadrant];
     if (fixture.textured)
       for (int c = 0; c < 3; ++c) pixel[c] ^= static_cast<std::uint8_t>(((x * 7 + y * 3 + c * 5) ^ (x * y)) & 0x3f);
-  });
+  }, alpha);
   const Handle handle = encodePicture(context.get(), picture.get(), fixture.codec, fixture.containerOrientation);
 
   Exiv2::ExifData exif;
@@ -250,6 +327,7 @@ void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture) {
   }
   check(heif_context_write_to_file(context.get(), path.c_str()), "heif_context_write_to_file");
 
+  if (fixture.alphaLimitedRange) markAVIFAlphaLimited(path);
   if (fixture.containerOrientation >= 5)
     storeUnturnedExtents(path, static_cast<std::uint32_t>(fixture.width), static_cast<std::uint32_t>(fixture.height));
   if (fixture.containerOrientation != 1) listTransformationsLast(path);
@@ -367,16 +445,20 @@ std::vector<unsigned char> hvcCWithPictureSize(const std::vector<unsigned char>&
 
 }  // namespace
 
-void writeMisdeclaredHEIF(const std::filesystem::path& path, const MisdeclaredHEIF& fixture) {
-  const bool av1 = fixture.codec == HEICFixture::Codec::av1;
-  if (av1 && fixture.codedWidth != 0) throw std::runtime_error("only an HEVC picture's coded size is rewritten");
-  // The coded item libheif writes: the image, or the one tile of the grid
-  // it makes of a picture smaller than a coding unit.
+namespace {
+
+// The decoder configuration and the data of the one coded picture libheif
+// writes of a flat grey picture: the image, or the one tile of the grid it
+// makes of a picture smaller than a coding unit. `path` is written and
+// left as libheif wrote it.
+std::pair<std::vector<unsigned char>, std::vector<unsigned char>> codedGreyPicture(const std::filesystem::path& path,
+                                                                                   HEICFixture::Codec codec,
+                                                                                   int width, int height) {
+  const bool av1 = codec == HEICFixture::Codec::av1;
   {
     Context context(heif_context_alloc(), &heif_context_free);
-    const auto picture = rgbPicture(fixture.encodedWidth, fixture.encodedHeight,
-                                    [](int, int, std::uint8_t* pixel) { std::memset(pixel, 128, 3); });
-    encodePicture(context.get(), picture.get(), fixture.codec, 1);
+    const auto picture = rgbPicture(width, height, [](int, int, std::uint8_t* pixel) { std::memset(pixel, 128, 3); });
+    encodePicture(context.get(), picture.get(), codec, 1);
     check(heif_context_write_to_file(context.get(), path.c_str()), "heif_context_write_to_file");
   }
   const auto items = HEIFItems::read(path);
@@ -390,16 +472,176 @@ void writeMisdeclaredHEIF(const std::filesystem::path& path, const MisdeclaredHE
   auto data = items->data(coded);
   const auto slices = data ? data->read(0, static_cast<std::size_t>(data->size())) : std::nullopt;
   if (configuration.empty() || !slices) throw std::runtime_error("libheif wrote no picture the fixture can take");
+  return {configuration, {slices->begin(), slices->end()}};
+}
+
+BoxWriter extentProperty(int width, int height) {
+  return BoxWriter().fullBox("ispe", 0, 0,
+                             BoxWriter().u32(static_cast<std::uint32_t>(width)).u32(static_cast<std::uint32_t>(height)));
+}
+
+// One item of a file written from scratch: its type, whether it is hidden,
+// its properties (boxes, each essential or not) and its data, in the file's
+// `mdat` or in `idat`.
+struct ItemSpec {
+  std::uint16_t id = 0;
+  std::string type;
+  bool hidden = false;
+  std::vector<std::pair<BoxWriter, bool>> properties{};
+  std::vector<unsigned char> data{};
+  bool inIdat = false;
+};
+struct ReferenceSpec {
+  std::string type;
+  std::uint16_t from = 0;
+  std::vector<std::uint16_t> to;
+};
+
+// A HEIF of those items, `primary` the primary one, under `brands` (the
+// major brand first).
+void writeItems(const std::filesystem::path& path, const std::vector<std::string>& brands, std::uint16_t primary,
+                const std::vector<ItemSpec>& items, const std::vector<ReferenceSpec>& references) {
+  const auto meta = [&](std::uint32_t dataOffset) {
+    BoxWriter locations, itemInfo, properties, associations, idat, referenceBoxes;
+    locations.u8(0x44).u8(0x00).u16(static_cast<unsigned>(items.size()));  // offsets and lengths of 32 bits
+    itemInfo.u16(static_cast<unsigned>(items.size()));
+    associations.u32(static_cast<std::uint32_t>(items.size()));
+    unsigned propertyIndex = 0;
+    std::uint32_t inFile = dataOffset;
+    std::uint32_t inIdat = 0;
+    for (const ItemSpec& item : items) {
+      const auto size = static_cast<std::uint32_t>(item.data.size());
+      locations.u16(item.id).u16(item.inIdat ? 1 : 0).u16(0).u16(1).u32(item.inIdat ? inIdat : inFile).u32(size);
+      if (item.inIdat) {
+        idat.bytes(item.data);
+        inIdat += size;
+      } else {
+        inFile += size;
+      }
+      itemInfo.fullBox("infe", 2, item.hidden ? 1 : 0, BoxWriter().u16(item.id).u16(0).text(item.type).u8(0));
+      associations.u16(item.id).u8(static_cast<unsigned>(item.properties.size()));
+      for (const auto& [property, essential] : item.properties) {
+        properties.bytes(property.all());
+        associations.u8((essential ? 0x80u : 0u) | ++propertyIndex);
+      }
+    }
+    for (const ReferenceSpec& reference : references) {
+      BoxWriter body;
+      body.u16(reference.from).u16(static_cast<unsigned>(reference.to.size()));
+      for (const std::uint16_t to : reference.to) body.u16(to);
+      referenceBoxes.box(reference.type, body);
+    }
+    BoxWriter children;
+    children.fullBox("hdlr", 0, 0, BoxWriter().u32(0).text("pict").u32(0).u32(0).u32(0).u8(0));
+    children.fullBox("pitm", 0, 0, BoxWriter().u16(primary));
+    if (!idat.all().empty()) children.box("idat", idat);
+    children.fullBox("iloc", 1, 0, locations);
+    children.fullBox("iinf", 0, 0, itemInfo);
+    if (!references.empty()) children.fullBox("iref", 0, 0, referenceBoxes);
+    children.box("iprp", BoxWriter().box("ipco", properties).fullBox("ipma", 0, 0, associations));
+    return BoxWriter().fullBox("meta", 0, 0, children);
+  };
+  BoxWriter brandList;
+  brandList.text(brands.at(0)).u32(0);
+  for (const std::string& brand : brands) brandList.text(brand);
+  BoxWriter file;
+  file.box("ftyp", brandList);
+  const std::size_t dataOffset = file.all().size() + meta(0).all().size() + 8;
+  file.bytes(meta(static_cast<std::uint32_t>(dataOffset)).all());
+  BoxWriter mediaData;
+  for (const ItemSpec& item : items)
+    if (!item.inIdat) mediaData.bytes(item.data);
+  file.box("mdat", mediaData);
+  writeFileBytes(path, file.all());
+}
+
+}  // namespace
+
+void writeUnreadHEIF(const std::filesystem::path& path, UnreadHEIFKind kind) {
+  const bool av1 = kind == UnreadHEIFKind::layeredAV1;
+  const int width = av1 ? 128 : 64, height = av1 ? 96 : 64;
+  const auto [configuration, slices] =
+      codedGreyPicture(path, av1 ? HEICFixture::Codec::av1 : HEICFixture::Codec::hevc, width, height);
+  const auto coded = [&](std::uint16_t id, bool hidden) {
+    return ItemSpec{id, av1 ? "av01" : "hvc1", hidden,
+                    {{BoxWriter().box(av1 ? "av1C" : "hvcC", BoxWriter().bytes(configuration)), true},
+                     {extentProperty(width, height), false}},
+                    slices};
+  };
+  const auto identity = [&](std::uint16_t id, bool hidden) {
+    return ItemSpec{id, "iden", hidden,
+                    {{extentProperty(width, height), false}, {BoxWriter().box("irot", BoxWriter().u8(0)), true}}};
+  };
+  const std::vector<std::string> heic = {"heic", "mif1", "heic", "miaf"};
+  switch (kind) {
+    case UnreadHEIFKind::identity:
+      writeItems(path, heic, 2, {coded(1, true), identity(2, false)}, {{"dimg", 2, {1}}});
+      break;
+    case UnreadHEIFKind::identityOfIdentity:
+      writeItems(path, heic, 3, {coded(1, true), identity(2, true), identity(3, false)},
+                 {{"dimg", 2, {1}}, {"dimg", 3, {2}}});
+      break;
+    case UnreadHEIFKind::identityOfGrid: {
+      const BoxWriter canvas = BoxWriter().u8(0).u8(0).u8(0).u8(1).u16(static_cast<unsigned>(2 * width))
+                                   .u16(static_cast<unsigned>(height));
+      ItemSpec grid{2, "grid", true, {{extentProperty(2 * width, height), false}}, canvas.all(), true};
+      ItemSpec outer = identity(3, false);
+      outer.properties[0].first = extentProperty(2 * width, height);
+      writeItems(path, heic, 3, {coded(1, true), grid, outer}, {{"dimg", 2, {1, 1}}, {"dimg", 3, {2}}});
+      break;
+    }
+    case UnreadHEIFKind::gridOfIdentities: {
+      // Two identities of the one picture side by side.
+      const BoxWriter canvas = BoxWriter().u8(0).u8(0).u8(0).u8(1).u16(static_cast<unsigned>(2 * width))
+                                   .u16(static_cast<unsigned>(height));
+      ItemSpec grid{4, "grid", false, {{extentProperty(2 * width, height), false}}, canvas.all(), true};
+      writeItems(path, heic, 4, {coded(1, true), identity(2, true), identity(3, true), grid},
+                 {{"dimg", 2, {1}}, {"dimg", 3, {1}}, {"dimg", 4, {2, 3}}});
+      break;
+    }
+    case UnreadHEIFKind::avcCoded: {
+      // An AVC configuration (version 1, High profile, level 4, lengths of
+      // four bytes, no parameter sets) over the HEVC picture's bytes: the
+      // reader must tell the kind by the item's type alone.
+      ItemSpec picture{1, "avc1", false,
+                       {{BoxWriter().box("avcC", BoxWriter().u8(1).u8(100).u8(0).u8(40).u8(0xFF).u8(0xE0).u8(0)), true},
+                        {extentProperty(width, height), false}},
+                       slices};
+      writeItems(path, {"avci", "mif1", "miaf"}, 1, {picture}, {});
+      break;
+    }
+    case UnreadHEIFKind::layeredAV1: {
+      // The picture declared at half its coded size, and an operating point
+      // (`a1op`) chosen beside the layers' sizes (`a1lx`), as a writer of
+      // spatial layers has it: the point names the smaller layer.
+      ItemSpec picture = coded(1, false);
+      picture.properties[1].first = extentProperty(width / 2, height / 2);
+      picture.properties.push_back({BoxWriter().box("a1op", BoxWriter().u8(1)), true});
+      picture.properties.push_back(
+          {BoxWriter().box("a1lx", BoxWriter().u8(0).u16(static_cast<unsigned>(slices.size())).u16(0).u16(0)), false});
+      writeItems(path, {"avif", "mif1", "avif", "miaf"}, 1, {picture}, {});
+      break;
+    }
+  }
+}
+
+void writeMisdeclaredHEIF(const std::filesystem::path& path, const MisdeclaredHEIF& fixture) {
+  const bool av1 = fixture.codec == HEICFixture::Codec::av1;
+  if (av1 && fixture.codedWidth != 0) throw std::runtime_error("only an HEVC picture's coded size is rewritten");
+  auto [configuration, codedSlices] = codedGreyPicture(path, fixture.codec, fixture.encodedWidth, fixture.encodedHeight);
+  const std::optional<std::vector<unsigned char>> slices = std::move(codedSlices);
   if (fixture.codedWidth != 0) configuration = hvcCWithPictureSize(configuration, fixture.codedWidth, fixture.codedHeight);
 
   // Item 1 the picture; with a grid, item 2 the grid, its data in `idat`.
-  const auto ispe = [](int width, int height) {
-    return BoxWriter().fullBox("ispe", 0, 0,
-                              BoxWriter().u32(static_cast<std::uint32_t>(width)).u32(static_cast<std::uint32_t>(height)));
-  };
-  const BoxWriter gridData =
-      BoxWriter().u8(0).u8(0).u8(0).u8(0).u16(static_cast<unsigned>(fixture.declaredWidth))
-          .u16(static_cast<unsigned>(fixture.declaredHeight));
+  const auto ispe = extentProperty;
+  // The grid's version, flags (fields of 32 bits for a side past 16), one
+  // row and one column, and its canvas.
+  const bool wideCanvas = fixture.declaredWidth > 0xFFFF || fixture.declaredHeight > 0xFFFF;
+  BoxWriter gridData = BoxWriter().u8(0).u8(wideCanvas ? 1 : 0).u8(0).u8(0);
+  if (wideCanvas)
+    gridData.u32(static_cast<std::uint32_t>(fixture.declaredWidth)).u32(static_cast<std::uint32_t>(fixture.declaredHeight));
+  else
+    gridData.u16(static_cast<unsigned>(fixture.declaredWidth)).u16(static_cast<unsigned>(fixture.declaredHeight));
   const unsigned primary = fixture.inGrid ? 2 : 1;
   const auto meta = [&](std::uint32_t dataOffset) {
     BoxWriter locations;
@@ -414,11 +656,14 @@ void writeMisdeclaredHEIF(const std::filesystem::path& path, const MisdeclaredHE
     properties.box(av1 ? "av1C" : "hvcC", BoxWriter().bytes(configuration));
     const int tileWidth = fixture.inGrid ? fixture.encodedWidth : fixture.declaredWidth;
     const int tileHeight = fixture.inGrid ? fixture.encodedHeight : fixture.declaredHeight;
-    properties.bytes(ispe(tileWidth, tileHeight).all());
+    if (fixture.declaresSize) properties.bytes(ispe(tileWidth, tileHeight).all());
     if (fixture.inGrid) properties.bytes(ispe(fixture.declaredWidth, fixture.declaredHeight).all());
+    // The coded item's configuration (essential) and extent; the grid's extent.
     BoxWriter associations;
-    associations.u32(fixture.inGrid ? 2 : 1).u16(1).u8(2).u8(0x81).u8(0x02);
-    if (fixture.inGrid) associations.u16(2).u8(1).u8(0x03);
+    associations.u32(fixture.inGrid ? 2 : 1).u16(1);
+    if (fixture.declaresSize) associations.u8(2).u8(0x81).u8(0x02);
+    else associations.u8(1).u8(0x81);
+    if (fixture.inGrid) associations.u16(2).u8(1).u8(fixture.declaresSize ? 0x03 : 0x02);
     BoxWriter children;
     children.fullBox("hdlr", 0, 0, BoxWriter().u32(0).text("pict").u32(0).u32(0).u32(0).u8(0));
     children.fullBox("pitm", 0, 0, BoxWriter().u16(primary));
