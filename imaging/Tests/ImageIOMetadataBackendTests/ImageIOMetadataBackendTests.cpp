@@ -130,6 +130,9 @@ TEST(ImageIOMetadataBackend, AFileThatIsNoImageCannotBeOpened) {
   std::filesystem::resize_file(at("cut.tif"), 1000);
   std::ofstream(at("clip.heic"), std::ios::binary)
       << std::string("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom" "\0\0\0\x08" "free", 32);
+  // A TGA begins with no mark of its own: its name alone tells what it is.
+  std::ofstream(at("art.tga"), std::ios::binary)
+      << std::string("\0\0\x02", 3) + std::string(9, '\0') + "\x02\0\x02\0\x18\0" + std::string(12, '\x40');
   const std::string lead = "The file could not be read as an image: ";
   const struct {
     const char* name;
@@ -143,6 +146,7 @@ TEST(ImageIOMetadataBackend, AFileThatIsNoImageCannotBeOpened) {
       {"noise.dng", lead + "the file is not a RAW file of a kind Pelora reads."},
       {"cut.tif", lead + "the TIFF file ends before its image data does."},
       {"clip.heic", lead + "the file is an MPEG-4 video, a kind Pelora does not read."},
+      {"art.tga", lead + "the file is a TGA image, a kind Pelora does not read."},
       {"missing.jpg", lead + "no such file or directory."},
   };
   for (const auto& c : cases) {
