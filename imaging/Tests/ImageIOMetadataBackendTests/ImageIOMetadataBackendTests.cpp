@@ -10,6 +10,7 @@
 #include "CameraMetadata/MetadataFields.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
+#include "ImageIOMetadataBackend/TIFFFirstPage.h"
 #include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 
@@ -176,6 +177,9 @@ TEST(ImageIOMetadataBackend, WhatStandsInAnImagesPlaceCannotBeOpenedAtOnce) {
                                  : kind == testing::SpecialFile::unreadable ? "permission denied."
                                                                             : "it is not a file.";
       EXPECT_EQ(testing::whatOf(error), lead + reason);
+      // The first page of a TIFF, which the metadata reader looks at too.
+      if (path.extension() == ".tif")
+        EXPECT_EQ(testing::readWithoutWaiting(path, [&] { EXPECT_FALSE(tiffFirstPage(path)); }), nullptr);
     });
   }
 }
