@@ -77,7 +77,12 @@ UserFile UserFile::openPhoto(const std::string& path) {
 
 int UserFile::release() { return std::exchange(descriptor_, -1); }
 
-std::string UserFile::reopenablePath() const { return "/proc/self/fd/" + std::to_string(descriptor_); }
+std::string UserFile::reopenablePath() const {
+  // Without /proc (a bare chroot) the file's own path: it held a regular
+  // file when it was opened.
+  static const bool descriptorsHaveLinks = ::access("/proc/self/fd", X_OK) == 0;
+  return descriptorsHaveLinks ? "/proc/self/fd/" + std::to_string(descriptor_) : path_;
+}
 
 std::string UserFile::readAll() {
   std::string out;

@@ -70,7 +70,8 @@ class UserFile {
   // file only by its path: /proc/self/fd/<descriptor>. It opens the regular
   // file checked when this one was opened, whatever has been put at the
   // file's own path since, and so never blocks. Valid while this value
-  // lives.
+  // lives: the number may name another file once it is closed. Where /proc
+  // is not mounted, the path the file was opened by.
   std::string reopenablePath() const;
 
   // The content from the current offset to the end, reading no more than
