@@ -22,6 +22,7 @@
 #include "NativeDomainClientLive/TaskLocalDecodeCache.h"
 #include "PhotoRenderingClientLive/Internal/LiveRenderServices.h"
 #include "PreviewFixtureGenerator/DNGWriter.h"
+#include "TestSupport/FileModes.h"
 #include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 
@@ -193,6 +194,7 @@ TEST(ExportRender, AnExportAfterALargerPhotoGivesThePixelsOfAFreshProcess) {
 // is first asked for, and when it was read before (its source resolved and
 // kept). Nothing waits on a FIFO.
 TEST(ExportRender, WhatStandsInAPhotosPlaceIsSaidAtOnce) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
   std::vector<testing::SpecialFile> kinds = testing::photoStandIns();
   kinds.push_back(testing::SpecialFile::unreadable);
   for (const PipelineDescriptor& descriptor : {PipelineDescriptor::libRAW2499(), PipelineDescriptor::ciRAW2499()}) {
@@ -221,8 +223,6 @@ TEST(ExportRender, WhatStandsInAPhotosPlaceIsSaidAtOnce) {
       render();
       const ExportHarness fresh;
       testing::placeSpecialFile(path, kind);
-      std::optional<testing::ModeBitsApply> modeBits;
-      if (kind == testing::SpecialFile::unreadable) modeBits.emplace();
       EXPECT_EQ(testing::whatOf(testing::readWithoutWaiting(path, render)), sentence) << "read before";
       EXPECT_EQ(testing::whatOf(testing::readWithoutWaiting(
                     path, [&] { withDependencies(fresh.values, [&] { fresh.client.fetchInfo(reference); }); })),

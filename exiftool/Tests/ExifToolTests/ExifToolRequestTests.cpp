@@ -17,6 +17,7 @@
 #include "ExifTool/ExifToolStayOpen.h"
 #include "Logging/Logger.h"
 #include "FakeExifTool.h"
+#include "TestSupport/FileModes.h"
 #include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 #include "UserFiles/UserFiles.h"
@@ -176,6 +177,7 @@ TEST(ExifToolRequest, AReadWaitsForTheRunningCommandThatAsksItsRequests) {
 // is said at once and ExifTool is not asked. A missing file is ExifTool's to
 // report, as before.
 TEST(ExifToolRequest, WhatStandsInAPhotosPlaceIsSaidWithoutAskingExifTool) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
   testing::TemporaryDirectory folder;
   const auto path = folder.path() / "IMG_0001.NEF";
   testing::forEachPhotoStandIn(path, [&](testing::SpecialFile kind) {

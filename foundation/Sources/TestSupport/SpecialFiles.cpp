@@ -8,14 +8,14 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+
+#include "TestSupport/FileModes.h"
 
 namespace pelora::testing {
 
@@ -124,12 +124,15 @@ std::exception_ptr readWithoutWaiting(const std::filesystem::path& path, const s
 
 void forEachPhotoStandIn(const std::filesystem::path& path, const std::function<void(SpecialFile)>& body) {
   std::vector<SpecialFile> kinds = photoStandIns();
-  kinds.push_back(SpecialFile::unreadable);
+  if (fileModesBind()) {
+    kinds.push_back(SpecialFile::unreadable);
+  } else {
+    ADD_FAILURE() << "file modes do not bind this process, so a file of mode 000 reads: begin the test with "
+                     "PELORA_RUN_WHERE_FILE_MODES_BIND()";
+  }
   for (const SpecialFile kind : kinds) {
     SCOPED_TRACE(path.filename().string() + " as " + describe(kind));
     placeSpecialFile(path, kind);
-    std::optional<ModeBitsApply> modeBits;
-    if (kind == SpecialFile::unreadable) modeBits.emplace();
     body(kind);
   }
 }
@@ -156,17 +159,6 @@ std::string whatOf(const std::exception_ptr& error) {
   } catch (...) {
     return "(not a std::exception)";
   }
-}
-
-ModeBitsApply::ModeBitsApply() {
-  if (::geteuid() != 0) return;
-  if (::seteuid(65534) != 0)
-    throw std::runtime_error(std::string("cannot take the user nobody: ") + std::strerror(errno));
-  changed_ = true;
-}
-
-ModeBitsApply::~ModeBitsApply() {
-  if (changed_ && ::seteuid(0) != 0) std::abort();
 }
 
 }  // namespace pelora::testing

@@ -4,7 +4,7 @@
 // file of 8 GiB (sparse, so it costs no disk). A reader of such a file must
 // refuse each at once. In place of a photo: a FIFO, a folder, a link that
 // leads to itself (a loop of symbolic links), or a file nobody may read
-// (mode 000, see ModeBitsApply).
+// (mode 000, which refuses only where file modes bind: TestSupport/FileModes.h).
 //
 //   for (SpecialFile kind : specialFiles()) {
 //     placeSpecialFile(folder / "preferences.json", kind);
@@ -41,8 +41,10 @@ void placeSpecialFile(const std::filesystem::path& path, SpecialFile kind);
 std::exception_ptr readWithoutWaiting(const std::filesystem::path& path, const std::function<void()>& read,
                                       std::chrono::milliseconds bound = std::chrono::seconds(5));
 // For each of photoStandIns() and then a file of mode 000: puts it at
-// `path` and runs `body` with its kind, under a trace naming it, the mode
-// bits applying (ModeBitsApply) while `body` reads the file of mode 000.
+// `path` and runs `body` with its kind, under a trace naming it. A test that
+// uses it begins with PELORA_RUN_WHERE_FILE_MODES_BIND() (TestSupport/FileModes.h),
+// so that the file of mode 000 refuses it; where file modes do not bind,
+// the test fails rather than pass that case unread.
 void forEachPhotoStandIn(const std::filesystem::path& path, const std::function<void(SpecialFile)>& body);
 
 // What a reader of a photo named `name` says of `kind` in the photo's
@@ -52,23 +54,5 @@ std::string standInSentence(const std::string& name, SpecialFile kind);
 // The text of what `error` holds; empty for nothing.
 std::string whatOf(const std::exception_ptr& error);
 
-// While alive, mode bits refuse this process as they refuse anyone: a
-// process running as root takes the effective user nobody (65534) on every
-// thread (the C library's seteuid changes them all), so that root's right
-// to read any file does not hide a file of mode 000; it takes its own again
-// at the end. For any other user nothing changes, the mode bits refusing
-// already. Files and folders of the usual modes (0644, 0755) stay readable
-// meanwhile, what takes more than reading (writing a root's folder) is
-// refused: keep the scope to the reads it is for.
-class ModeBitsApply {
- public:
-  ModeBitsApply();
-  ~ModeBitsApply();
-  ModeBitsApply(const ModeBitsApply&) = delete;
-  ModeBitsApply& operator=(const ModeBitsApply&) = delete;
-
- private:
-  bool changed_ = false;
-};
 
 }  // namespace pelora::testing

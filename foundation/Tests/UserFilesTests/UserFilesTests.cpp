@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "TestSupport/FileModes.h"
 #include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 #include "URL/FileError.h"
@@ -257,8 +258,9 @@ TEST(UserFiles, WhatStandsInAPhotosPlaceIsSaidAtOnce) {
 }
 
 // A file of mode 000 is refused with its sentence; one of mode 0644 beside it
-// is read. As root the test takes the user nobody, whom the mode bits bind.
+// is read.
 TEST(UserFiles, APhotoThisProcessMayNotReadIsSaidSo) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
   testing::TemporaryDirectory folder;
   const fs::path refused = folder.path() / "IMG_0001.JPG";
   testing::placeSpecialFile(refused, testing::SpecialFile::unreadable);
@@ -267,18 +269,13 @@ TEST(UserFiles, APhotoThisProcessMayNotReadIsSaidSo) {
   fs::permissions(readable, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                 fs::perms::others_read);
   std::optional<std::string> sentence;
-  std::uint64_t readableSize = 0;
-  {
-    const testing::ModeBitsApply modeBits;
-    try {
-      UserFile::openPhoto(refused.string());
-    } catch (const PhotoFileError& error) {
-      sentence = error.what();
-    }
-    readableSize = UserFile::openPhoto(readable.string()).size();
+  try {
+    UserFile::openPhoto(refused.string());
+  } catch (const PhotoFileError& error) {
+    sentence = error.what();
   }
   EXPECT_EQ(sentence, "Pelora may not read \u201cIMG_0001.JPG\u201d.");
-  EXPECT_EQ(readableSize, 4u);
+  EXPECT_EQ(UserFile::openPhoto(readable.string()).size(), 4u);
 }
 
 // What the reopening path opens is the file that was opened, though a FIFO

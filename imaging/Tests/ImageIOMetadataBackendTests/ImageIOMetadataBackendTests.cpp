@@ -11,6 +11,7 @@
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
 #include "ImageIOMetadataBackend/TIFFFirstPage.h"
+#include "TestSupport/FileModes.h"
 #include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 
@@ -166,6 +167,7 @@ TEST(ImageIOMetadataBackend, AFileThatIsNoImageCannotBeOpened) {
 // of links), or a file that may not be read, cannot be opened, which is
 // said at once whichever reader its name chooses: nothing waits on a FIFO.
 TEST(ImageIOMetadataBackend, WhatStandsInAnImagesPlaceCannotBeOpenedAtOnce) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
   testing::TemporaryDirectory folder;
   const std::string lead = "The file could not be read as an image: ";
   for (const char* name : {"a.jpg", "a.heic", "a.dng", "a.tif"}) {

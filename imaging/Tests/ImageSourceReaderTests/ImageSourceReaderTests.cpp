@@ -20,6 +20,7 @@
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "ImageSourceReader/ImageSourceReader.h"
 #include "IssueReporting/IssueReporting.h"
+#include "TestSupport/FileModes.h"
 #include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 #include "URL/FileError.h"
@@ -68,6 +69,7 @@ TEST(ImageSourceReaderTests, FileVersionChangesWithTheFile) {
 // of links), or a file that may not be read, is said at once when the photo
 // is resolved; its thumbnail and orientation are none, at once too.
 TEST(ImageSourceReaderTests, WhatStandsInAPhotosPlaceIsSaidAtOnce) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
   testing::TemporaryDirectory directory;
   for (const char* name : {"photo.jpg", "photo.heic", "photo.dng"}) {
     const auto path = directory.path() / name;

@@ -12,6 +12,7 @@
 #include "LibRAW/LibRAW.h"
 #include "PreviewFixtureGenerator/DNGWriter.h"
 #include "LibRAW/LibRAWNativeDomainImage.h"
+#include "TestSupport/FileModes.h"
 #include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 
@@ -185,6 +186,7 @@ TEST(LibRAWIdentifier, FilesLibRAWWouldFaultOnAreRefusedAsDamaged) {
 // loop of links), or a file that may not be read, is said at once by every
 // opening of LibRaw, the guard's before it: nothing waits on a FIFO.
 TEST(LibRAWIdentifier, WhatStandsInARAWFilesPlaceIsSaidAtOnce) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
   testing::TemporaryDirectory directory;
   const auto path = directory.path() / "IMG_0001.DNG";
   testing::forEachPhotoStandIn(path, [&](testing::SpecialFile kind) {

@@ -16,6 +16,7 @@
 #include "PhotographyCore/RAWAdjustments.h"
 #include "PreviewFixtureGenerator/DNGWriter.h"
 #include "SystemRAW/CIRAWFilter.h"
+#include "TestSupport/FileModes.h"
 #include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 #include "URL/FileError.h"
@@ -80,6 +81,7 @@ TEST(CIRAWFilterTests, FilesLibRawCannotIdentify) {
 // loop of links), or a file that may not be read, is said at once: nothing
 // waits on a FIFO.
 TEST(CIRAWFilterTests, WhatStandsInARAWFilesPlaceIsSaidAtOnce) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
   testing::TemporaryDirectory directory;
   const auto path = directory.path() / "IMG_0001.NEF";
   testing::forEachPhotoStandIn(path, [&](testing::SpecialFile kind) {

@@ -18,6 +18,7 @@
 #include "ImageEngine/ImageFileKind.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "Logging/Logger.h"
+#include "TestSupport/FileModes.h"
 #include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 #include "UserFiles/UserFiles.h"
@@ -915,6 +916,7 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
 // sentence of its own, by every reader and by the judges of what a file
 // is; nothing waits on a FIFO.
 TEST(ImageFile, WhatStandsInAnImagesPlaceIsSaidAtOnce) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
   testing::TemporaryDirectory directory;
   for (const char* name : {"a.jpg", "a.png", "a.tif", "a.heic"}) {
     const std::filesystem::path path = directory.path() / name;
