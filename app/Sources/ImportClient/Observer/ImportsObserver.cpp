@@ -71,13 +71,15 @@ struct FolderHandles {
   // Whether anything stands at `relative` below the folder, links
   // followed. What stands there but is no file that may be read (a folder,
   // a FIFO, a loop of links, a file of another user's) is no missing file:
-  // its renders say what it is.
+  // its renders say what it is. A lookup that fails for any other cause
+  // (a card pulled out while mounted, a network volume gone: an
+  // input/output error, a stale handle) found nothing there.
   bool isThere(std::int64_t folderId, const std::string& relative) {
     auto [entry, inserted] = descriptors.try_emplace(folderId, -1);
     if (inserted) entry->second = ::open(paths.at(folderId).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (entry->second < 0) return false;
     struct stat info;
-    return ::fstatat(entry->second, relative.c_str(), &info, 0) == 0 || (errno != ENOENT && errno != ENOTDIR);
+    return ::fstatat(entry->second, relative.c_str(), &info, 0) == 0 || errno == ELOOP || errno == EACCES;
   }
 };
 
