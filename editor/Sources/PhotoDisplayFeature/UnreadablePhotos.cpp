@@ -52,18 +52,23 @@ class NotedFileWatches : public std::enable_shared_from_this<NotedFileWatches> {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     std::unique_ptr<FolderTreeWatch> made;
     bool alreadyWatched = false;
+    std::unique_ptr<FolderTreeWatch> ended;
     {
       const std::lock_guard lock(mutex_);
       Folder& entry = folders_[folder];
       // Noted again: a change already seen still forgets the note.
-      const auto [file, added] = entry.files.try_emplace(path, File{photos, source, mainQueue, 0});
+      const auto [file, added] = entry.files.try_emplace(path, File{photos, source, mainQueue, ++serials_});
       if (!added) {
         file->second.photos = photos;
         file->second.source = source;
         file->second.mainQueue = std::move(mainQueue);
       }
+      // A watch whose folder went (deleted, its volume unmounted) reports
+      // nothing more: the folder is watched anew.
+      if (entry.watch && !entry.watch->isWatching()) ended = std::move(entry.watch);
       if (entry.watch) alreadyWatched = true;
     }
+    ended.reset();
     if (alreadyWatched) {
       changedSince(folder, path, readFrom);
       return;
@@ -128,7 +133,9 @@ class NotedFileWatches : public std::enable_shared_from_this<NotedFileWatches> {
     Shared<UnreadablePhotos> photos;
     ImageSourceReference source;
     std::shared_ptr<Scheduler> mainQueue;
-    std::uint64_t changes;  // counts the changes, so that only the last one forgets
+    std::uint64_t serial;        // its own among the files noted at this path over time
+    Clock::Instant changedAt{};  // of its last change, on the main queue's clock
+    bool checkPending = false;   // one look at the quiet at a time, however often it changes
   };
   struct Folder {
     std::map<std::string, File> files;
@@ -150,23 +157,35 @@ class NotedFileWatches : public std::enable_shared_from_this<NotedFileWatches> {
   }
 
   // On the watch's thread: `item` of `folder` changed (none: any may have).
+  // A file written on and on (a copy, a download) changes many times a
+  // second: each change only moves the time of its last one, and a single
+  // look at the quiet waits on the main queue.
   void changed(const std::string& folder, const std::optional<std::string>& item) {
     const std::lock_guard lock(mutex_);
     const auto found = folders_.find(folder);
     if (found == folders_.end()) return;
     for (auto& [path, file] : found->second.files) {
       if (item && *item != path) continue;
-      const std::uint64_t change = ++file.changes;
-      const std::weak_ptr<NotedFileWatches> weak = weak_from_this();
-      file.mainQueue->scheduleAfter(unreadablePhotoQuietPeriod, [weak, path = path, change] {
-        if (const auto self = weak.lock()) self->keptStill(path, change);
-      });
+      file.changedAt = file.mainQueue->now();
+      if (file.checkPending) continue;
+      file.checkPending = true;
+      lookAtTheQuiet(path, file, unreadablePhotoQuietPeriod);
     }
   }
 
-  // On the main queue: the file at `path` kept still since its change
-  // `change`, unless it changed again meanwhile. Its note is forgotten.
-  void keptStill(const std::string& path, std::uint64_t change) {
+  // Under the lock: looks at the quiet of the file at `path` `after` from
+  // now, on its main queue.
+  void lookAtTheQuiet(const std::string& path, const File& file, Clock::Duration after) {
+    const std::weak_ptr<NotedFileWatches> weak = weak_from_this();
+    file.mainQueue->scheduleAfter(after, [weak, path, serial = file.serial] {
+      if (const auto self = weak.lock()) self->keptStill(path, serial);
+    });
+  }
+
+  // On the main queue: once the file at `path` has kept still for the
+  // quiet period since its last change, its note is forgotten; until then
+  // it is looked at again when that period would end.
+  void keptStill(const std::string& path, std::uint64_t serial) {
     std::optional<File> still;
     std::unique_ptr<FolderTreeWatch> ended;
     {
@@ -175,7 +194,12 @@ class NotedFileWatches : public std::enable_shared_from_this<NotedFileWatches> {
       const auto found = folders_.find(folder);
       if (found == folders_.end()) return;
       const auto file = found->second.files.find(path);
-      if (file == found->second.files.end() || file->second.changes != change) return;
+      if (file == found->second.files.end() || file->second.serial != serial) return;
+      const Clock::Duration quiet = file->second.mainQueue->now() - file->second.changedAt;
+      if (quiet < unreadablePhotoQuietPeriod) {
+        lookAtTheQuiet(path, file->second, unreadablePhotoQuietPeriod - quiet);
+        return;
+      }
       still = std::move(file->second);
       found->second.files.erase(file);
       if (found->second.files.empty()) {
@@ -189,6 +213,7 @@ class NotedFileWatches : public std::enable_shared_from_this<NotedFileWatches> {
 
   std::mutex mutex_;
   std::map<std::string, Folder> folders_;
+  std::uint64_t serials_ = 0;
 };
 
 }  // namespace
