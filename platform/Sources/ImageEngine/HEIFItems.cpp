@@ -415,11 +415,11 @@ std::optional<HEIFItems::Amended> HEIFItems::sharingProperty(std::uint32_t item,
 
   // A last box without a size would take the new `meta` in. Writers put a
   // handful of boxes at the top level; a file of more is left as it is.
-  std::ifstream file(path_, std::ios::binary);
+  const auto opened = openedStream(path_);
   std::optional<TopLevelBox> last;
   int boxes = 0;
-  if (!file ||
-      !forEachTopLevelBox(file, fileSize_,
+  if (!opened ||
+      !forEachTopLevelBox(*opened, fileSize_,
                           [&](const TopLevelBox& box) {
                             last = box;
                             return ++boxes <= kMaxTopLevelBoxes;

@@ -1269,7 +1269,7 @@ void checkHEIF(const heif_error& error) {
 class AmendedHEIFFile {
  public:
   AmendedHEIFFile(const std::filesystem::path& path, HEIFItems::Amended amended)
-      : file_(std::fopen(path.c_str(), "rb")), amended_(std::move(amended)) {}
+      : file_(openIfReadable(path)), amended_(std::move(amended)) {}
   bool open() const { return file_ != nullptr; }
   static const heif_reader* reader() {
     static const heif_reader value = {1, &position, &read, &seek, &waitForSize};
@@ -1435,10 +1435,9 @@ bool boxesEndPastFile(const std::filesystem::path& path) {
 
 // Whether an ISO base media file holds a top-level box of `type`.
 bool holdsTopLevelBox(const std::filesystem::path& path, std::string_view type) {
-  std::error_code error;
-  const std::uint64_t size = std::filesystem::file_size(path, error);
-  File file(std::fopen(path.c_str(), "rb"));
-  if (error || !file) return false;
+  std::uint64_t size = 0;
+  File file = openIfReadable(path, &size);
+  if (!file) return false;
   std::uint64_t at = 0;
   for (int boxes = 0; at + 8 <= size && boxes < 4096; ++boxes) {
     std::string header(16, '\0');
