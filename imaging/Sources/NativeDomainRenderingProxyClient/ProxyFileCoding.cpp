@@ -246,14 +246,14 @@ enum class Stage { setUp, finish };
 struct EncodeFailure {
   Stage stage;
   std::string message;
-  int posixError = 0;  // of writing the file, when that failed
+  int posixError = 0;  // of a failed write of the file
 };
 
-// A file that could not be written for want of room (a full disk, a full
-// quota) throws FileError (fileWriteOutOfSpace), which its cache waits out.
-void throwWhenOutOfRoom(const EncodeFailure& failure, const std::string& path) {
+// A write the disk had no room for is thrown as such (a FileError naming
+// the file), so that callers can tell a full disk from a failed encode.
+void throwIfOutOfSpace(const EncodeFailure& failure, const std::string& path) {
   if (failure.posixError == ENOSPC || failure.posixError == EDQUOT)
-    throw FileError::fromErrno(failure.posixError, path, true);
+    throw FileError::fromErrno(failure.posixError, path, /*writing*/ true);
 }
 
 // Encodes `bitmap` as HEVC of `depth` bits with an sRGB NCLX box and writes
@@ -331,8 +331,8 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   const int savedErrno = errno;
   if (std::fclose(file) != 0 || !written) {
-    const int error = written ? errno : savedErrno;
-    return EncodeFailure{Stage::finish, std::strerror(error), error};
+    const int failure = written ? errno : savedErrno;
+    return EncodeFailure{Stage::finish, std::strerror(failure), failure};
   }
   return std::nullopt;
 }
@@ -359,7 +359,7 @@ ImagePtr Heif8BitReaderWriter::read(const URL& url) const {
 void Heif8BitReaderWriter::write(const Bitmap& bitmap, const URL& url) const {
   const auto path = url.fileSystemPath();
   if (auto failure = encodeHEIC(bitmap, 8, path)) {
-    throwWhenOutOfRoom(*failure, path);
+    throwIfOutOfSpace(*failure, path);
     throw WriteToDiskCacheError((failure->stage == Stage::setUp ? "CGImageDestinationCreateWithURL failed with url: "
                                                                 : "CGImageDestinationFinalize failed with url: ") +
                                 url.path());
@@ -367,8 +367,9 @@ void Heif8BitReaderWriter::write(const Bitmap& bitmap, const URL& url) const {
 }
 
 void Heif10BitWriter::write(const Bitmap& bitmap, const URL& url) const {
-  if (auto failure = encodeHEIC(bitmap, 10, url.fileSystemPath())) {
-    throwWhenOutOfRoom(*failure, url.fileSystemPath());
+  const auto path = url.fileSystemPath();
+  if (auto failure = encodeHEIC(bitmap, 10, path)) {
+    throwIfOutOfSpace(*failure, path);
     throw HeifEncodingError(failure->message);
   }
 }

@@ -162,18 +162,14 @@ RefusedProxies::Outcome RefusedProxies::write(const ImageSourceReference& refere
   } catch (const SystemRefusalError& refusal) {
     refusedLog().notice("The proxies of %s wait again: %s", reference.description().c_str(), refusal.what());
     return Outcome::refused;
-  } catch (const FileError& failure) {
-    // Still no room on the cache's disk: they wait for it.
-    if (failure.code == FileError::Code::fileWriteOutOfSpace) {
-      refusedLog().notice("The proxies of %s wait again: %s", reference.description().c_str(), failure.what());
-      return Outcome::refused;
-    }
-    refusedLog().error("The proxies of %s that waited could not be made: %s", reference.description().c_str(),
-                       failure.what());
-    return Outcome::failed;
   } catch (const CancellationError&) {
     return Outcome::cancelled;
   } catch (const std::exception& error) {
+    // The disk still has no room: tried again after the next pause.
+    if (isOutOfSpaceError(std::current_exception())) {
+      refusedLog().notice("The proxies of %s wait again for room: %s", reference.description().c_str(), error.what());
+      return Outcome::refused;
+    }
     refusedLog().error("The proxies of %s that waited could not be made: %s", reference.description().c_str(),
                        error.what());
     return Outcome::failed;

@@ -3,10 +3,10 @@
 //
 // When the system refuses the proxy encoder or decoder its threads (a limit
 // on processes, Concurrency/SystemRefusal.h), or the proxy cache's disk has
-// no room for a file a display read (FileError fileWriteOutOfSpace), a photo
-// is left without its proxy files: an import's or a regeneration's, or the
-// one a display read, which then shows a picture made in memory from the
-// source. A write that finds no room again waits again. Nothing else
+// no room for the files (URL/FileError.h), a photo is left without its
+// proxy files: an import's or a regeneration's, or the one a display read,
+// which then shows a picture made in memory from the source. A write that
+// finds no room again waits again. Nothing else
 // asks for those files while the session lasts, so each refusal is noted
 // here, by photo (one entry for all its refusals), and the files are written
 // in the background a pause after it: 5 s, doubling up to 30 s while the
