@@ -62,7 +62,10 @@ enum class ProxyWritePriority { foreground, background };
 // Writes the proxies of `image` (already in its storage encoding) for each
 // request in order: scaled to the request's size with Lanczos, rendered to
 // 10 bits by `renderer`, written by `cache`. Sizes whose file exists are
-// neither rendered nor written. Each size's file is written while the next
+// neither rendered nor written. In the background the proxies leave room on
+// their disk (5 % of it, from 16 MiB to 1 GiB): with less, none is rendered
+// and the write fails as a full disk does (a FileError
+// `fileWriteOutOfSpace`). Each size's file is written while the next
 // size renders and is encoded, so the encodes of a photo overlap. Throws
 // CancellationError before a size when the running task is cancelled; a
 // failed write is thrown once every write has ended, and the files written

@@ -27,9 +27,10 @@
 // has closed. That is looked at before each photo of a round, which makes
 // nothing for a closed project, and every second of a pause: once no photo
 // is left (every project closed, as at the quit), the pause ends and the
-// follower holds no thread, so that nothing keeps the way out waiting. At most `photoLimit` photos are kept, the one noted longest ago
-// forgotten first; its files are made when a display next reads them or the
-// project is next opened.
+// follower holds no thread, so that nothing keeps the way out waiting. At
+// most `photoLimit` photos are kept, the one noted longest ago forgotten
+// first; its files are made when a display next reads them or the project
+// is next opened.
 //
 // The writes run with the clients in effect when the record was built (the
 // decoders, the decode limiter, the proxy files, the clock) and under the
