@@ -3,18 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "TestSupport/FileModes.h"
 #include "TestSupport/SpecialFiles.h"
@@ -288,6 +294,58 @@ TEST(UserFiles, TheReopeningPathOpensTheFileThatWasOpened) {
   const UserFile opened = UserFile::openPhoto(photo.string());
   testing::placeSpecialFile(photo, testing::SpecialFile::fifo);
   EXPECT_EQ(contentsOf(opened.reopenablePath()), "the photo");
+}
+
+// Where /proc is not mounted (a bare chroot, a sandbox) the reopening path
+// is the path the file was opened by: a descriptor's path there opens
+// nothing, and every library handed it would fail to read the photo. Run
+// in a child of this test program, in a mount namespace of its own without
+// /proc.
+TEST(UserFiles, WithoutProcTheReopeningPathIsThePathTheFileWasOpenedBy) {
+  constexpr const char* kChild = "PELORA_USER_FILES_WITHOUT_PROC";
+  constexpr int kChildRan = 42, kChildCannot = 77;
+  if (std::getenv(kChild) != nullptr) {
+    EXPECT_NE(::access("/proc/self/fd", X_OK), 0) << "/proc is mounted";
+    {
+      testing::TemporaryDirectory folder;
+      const fs::path photo = folder.path() / "IMG_0001.DNG";
+      std::ofstream(photo) << "the photo";
+      const UserFile opened = UserFile::openPhoto(photo.string());
+      EXPECT_EQ(opened.reopenablePath(), photo.string());
+      EXPECT_EQ(contentsOf(opened.reopenablePath()), "the photo");
+    }
+    // The test ran, and how it went: a filter that matched nothing passes.
+    std::_Exit(::testing::Test::HasFailure() ? 1 : kChildRan);
+  }
+  const std::string program = fs::read_symlink("/proc/self/exe").string();
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::vector<std::string> arguments{program,
+                                     "--gtest_filter=" + std::string(test->test_suite_name()) + "." + test->name()};
+  std::vector<std::string> environment{std::string(kChild) + "=1"};
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (!std::string_view(*entry).starts_with("GTEST_")) environment.emplace_back(*entry);
+  const auto pointers = [](std::vector<std::string>& texts) {
+    std::vector<char*> list;
+    for (auto& text : texts) list.push_back(text.data());
+    list.push_back(nullptr);
+    return list;
+  };
+  std::vector<char*> argv = pointers(arguments), envp = pointers(environment);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0) << std::strerror(errno);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::umount2("/proc", MNT_DETACH) != 0)
+      std::_Exit(kChildCannot);
+    ::execve(argv[0], argv.data(), envp.data());
+    std::_Exit(kChildCannot);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  if (WEXITSTATUS(status) == kChildCannot) GTEST_SKIP() << "no mount namespace without /proc can be had here";
+  EXPECT_EQ(WEXITSTATUS(status), kChildRan) << "the test failed without /proc (its output is above)";
 }
 
 TEST(UserFiles, TheDescriptorIsClosedOnExecAndReadsBlockAgain) {
