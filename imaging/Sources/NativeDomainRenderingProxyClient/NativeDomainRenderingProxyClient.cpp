@@ -5,9 +5,8 @@
 #include <memory>
 
 #include "ApplicationDirectories/ApplicationDirectories.h"
-#include "Concurrency/Blocking.h"
 #include "Concurrency/Cancellation.h"
-#include "Concurrency/Threads.h"
+#include "Concurrency/OffTaskPool.h"
 #include "Dependencies/Dependencies.h"
 #include "ImageSizing/ImageSize.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
@@ -101,12 +100,12 @@ struct LiveProxyCache {
     const std::string key = nativeDomainRequestKeyText(request.pipelineInputType, request.source);
     const LiveProxyCache* self = this;
     // The job may be taken by a thread of the task pool: its decode, which
-    // uses oneTBB, runs on a thread of its own, so that no pool thread stays
-    // attached to oneTBB's scheduler (which would keep its workers from
-    // being joined at exit).
+    // uses oneTBB, then runs on a thread of its own, so that no pool thread
+    // stays attached to oneTBB's scheduler (which would keep its workers
+    // from being joined at exit). Off the pool it runs where it is.
     coalescer.run(
         key, [self, requests] { return self->cache.hasFiles(requests); },
-        [self, request] { blockingWait([&] { runOnThreadOfItsOwn([&] { self->decodeAndWrite(request); }); }); });
+        [self, request] { runOffTaskPool([&] { self->decodeAndWrite(request); }); });
   }
 };
 
