@@ -62,6 +62,7 @@ struct LiveHarness {
     bool failWrites = false;
     bool refuseWrites = false;  // as an encoder whose threads the system refused
     bool noRoom = false;        // as a proxy cache whose disk is full
+    bool noRoomForItsName = false;  // the full disk found by the file's rename
     std::function<void()> onWrite;  // run as a write goes through
     bool missing = false;       // no proxy exists before one is written
   };
@@ -106,6 +107,9 @@ struct LiveHarness {
       ++disk->attempts;
       if (disk->failWrites) throw std::runtime_error("disk full");
       if (disk->refuseWrites) throw SystemRefusalError(EAGAIN, "The system refused to start the encoder's threads");
+      if (disk->noRoom && disk->noRoomForItsName)
+        throw std::filesystem::filesystem_error("rename", "/cache/ab/cd/ef.heic.partial", "/cache/ab/cd/ef.heic",
+                                                std::make_error_code(std::errc::no_space_on_device));
       if (disk->noRoom) throw FileError(FileError::Code::fileWriteOutOfSpace, "/cache/ab/cd/ef.heic.partial", ENOSPC);
       disk->writes.push_back(request);
       if (disk->onWrite) disk->onWrite();
@@ -715,65 +719,70 @@ TEST(LiveRenderServiceTests, APictureMadeWithoutItsFileGivesWayToTheFileOnceTheS
   EXPECT_EQ(*unstored, 1);
 }
 
-// A display whose proxy file finds no room on the cache's disk shows a
-// picture made from its source at once, and so does another photo's, which
-// does not try its file. While the disk stays full the files are tried
-// again only a pause after each try, each pause twice the one before; once
-// there is room they are written, the pictures made without them leave the
-// memory tier, and the display's next read takes the file.
+// A display whose proxy file finds no room on the cache's disk, as the file
+// is written or as it is renamed into place, shows a picture made from its
+// source at once, and so does another photo's, which does not try its
+// file. While the disk stays full the files are tried again only a pause
+// after each try, each pause twice the one before; once there is room they
+// are written, the pictures made without them leave the memory tier, and
+// the display's next read takes the file.
 TEST(LiveRenderServiceTests, ADisplayWhoseProxyFindsNoRoomIsDrawnFromItsSourceAndCachedOnceThereIsRoom) {
-  LiveHarness h;
-  h.disk->missing = true;
-  h.leaveNoRoom(true);
-  const auto unstored = h.countUnstored();
-  TrackedRecord record(h);
-  const RenderConfig config = h.display();
-  RenderConfig other = h.display();
-  const fs::path otherPhoto = h.folder.path / "other.jpg";
-  std::ofstream(otherPhoto) << "bytes";
-  other.source = ImageSourceReference::fromFileURL(URL::fileURL(otherPhoto.string()));
-  h.run([&] {
-    const auto shown = record.client.resolveForDisplay(1, config);
-    ASSERT_TRUE(shown) << "no picture while the disk is full";
-    expectAtOrigin(*shown, kWidth, kHeight);
-    EXPECT_TRUE(record.client.fulfillForDisplay(1, config)) << "kept while its file waits";
-    // Shown again: from memory, with no write tried.
-    EXPECT_TRUE(record.client.resolveForDisplay(1, config));
-    EXPECT_TRUE(record.client.resolveForDisplay(1, other));
-  });
-  EXPECT_EQ(*unstored, 2);
-  EXPECT_EQ(h.attempts(), 1) << "the other photo's file was tried while the disk was full";
-  EXPECT_EQ(record.waiting(), 2u);
+  for (const bool atItsRename : {false, true}) {
+    SCOPED_TRACE(atItsRename ? "no room at the rename" : "no room for the file");
+    LiveHarness h;
+    h.disk->noRoomForItsName = atItsRename;
+    h.disk->missing = true;
+    h.leaveNoRoom(true);
+    const auto unstored = h.countUnstored();
+    TrackedRecord record(h);
+    const RenderConfig config = h.display();
+    RenderConfig other = h.display();
+    const fs::path otherPhoto = h.folder.path / "other.jpg";
+    std::ofstream(otherPhoto) << "bytes";
+    other.source = ImageSourceReference::fromFileURL(URL::fileURL(otherPhoto.string()));
+    h.run([&] {
+      const auto shown = record.client.resolveForDisplay(1, config);
+      ASSERT_TRUE(shown) << "no picture while the disk is full";
+      expectAtOrigin(*shown, kWidth, kHeight);
+      EXPECT_TRUE(record.client.fulfillForDisplay(1, config)) << "kept while its file waits";
+      // Shown again: from memory, with no write tried.
+      EXPECT_TRUE(record.client.resolveForDisplay(1, config));
+      EXPECT_TRUE(record.client.resolveForDisplay(1, other));
+    });
+    EXPECT_EQ(*unstored, 2);
+    EXPECT_EQ(h.attempts(), 1) << "the other photo's file was tried while the disk was full";
+    EXPECT_EQ(record.waiting(), 2u);
 
-  // Still full: a try a pause after the last (the first photo of a round
-  // goes alone, and the round ends at its refusal), the pauses doubling.
-  record.advance(RefusedProxies::pauses.first - std::chrono::milliseconds(1));
-  EXPECT_EQ(h.attempts(), 1);
-  record.advance(std::chrono::milliseconds(1));
-  EXPECT_EQ(h.attempts(), 2);
-  record.advance(2 * RefusedProxies::pauses.first - std::chrono::milliseconds(1));
-  EXPECT_EQ(h.attempts(), 2);
-  record.advance(std::chrono::milliseconds(1));
-  EXPECT_EQ(h.attempts(), 3);
-  EXPECT_TRUE(h.writes().empty());
-  EXPECT_EQ(record.waiting(), 2u);
+    // Still full: a try a pause after the last (the first photo of a round
+    // goes alone, and the round ends at its refusal), the pauses doubling.
+    record.advance(RefusedProxies::pauses.first - std::chrono::milliseconds(1));
+    EXPECT_EQ(h.attempts(), 1);
+    record.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(h.attempts(), 2);
+    record.advance(2 * RefusedProxies::pauses.first - std::chrono::milliseconds(1));
+    EXPECT_EQ(h.attempts(), 2);
+    record.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(h.attempts(), 3);
+    EXPECT_TRUE(h.writes().empty());
+    EXPECT_EQ(record.waiting(), 2u);
 
-  // Room made: the next round writes the files, which the displays read next.
-  h.leaveNoRoom(false);
-  record.advance(RefusedProxies::pauses.longest);
-  ASSERT_EQ(h.writes().size(), 2u);
-  EXPECT_EQ(record.waiting(), 0u);
-  const int reads = h.reads();
-  h.run([&] {
-    EXPECT_FALSE(record.client.fulfillForDisplay(1, config)) << "the picture made without its file has gone";
-    EXPECT_TRUE(record.client.resolveForDisplay(1, config));
-  });
-  EXPECT_EQ(h.reads(), reads + 1) << "read from its file";
-  EXPECT_EQ(*unstored, 2);
-  // Nothing is tried any more.
-  const int attempts = h.attempts();
-  record.advance(4 * RefusedProxies::pauses.longest);
-  EXPECT_EQ(h.attempts(), attempts);
+    // Room made: the next round writes the files, which the displays read next.
+    h.leaveNoRoom(false);
+    record.advance(RefusedProxies::pauses.longest);
+    ASSERT_EQ(h.writes().size(), 2u);
+    EXPECT_EQ(record.waiting(), 0u);
+    const int reads = h.reads();
+    h.run([&] {
+      EXPECT_FALSE(record.client.fulfillForDisplay(1, config)) << "the picture made without its file has gone";
+      EXPECT_TRUE(record.client.resolveForDisplay(1, config));
+    });
+    EXPECT_EQ(h.reads(), reads + 1) << "read from its file";
+    EXPECT_EQ(*unstored, 2);
+    // Nothing is tried any more.
+    const int attempts = h.attempts();
+    record.advance(4 * RefusedProxies::pauses.longest);
+    EXPECT_EQ(h.attempts(), attempts);
+  }
 }
 
 TEST(LiveRenderServiceTests, InformationIsReadInAForegroundScopeAndProxiesAreMadeInBackgroundOnes) {

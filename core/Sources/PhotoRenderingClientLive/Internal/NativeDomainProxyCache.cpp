@@ -280,10 +280,11 @@ NativeDomainImage NativeDomainProxyCache::fillProxy(const NativeDomainProxyReadM
     // The system refuses the proxy's encoder or decoder its threads.
     if (!client.makeUnstored) throw;
     makeWithoutItsFile(refusal.what());
-  } catch (const FileError& failure) {
-    // No room for the proxy's file on the cache's disk: a proxy is an
-    // accelerator, and the photo is drawn from its source until there is.
-    if (failure.code != FileError::Code::fileWriteOutOfSpace || !client.makeUnstored) throw;
+  } catch (const std::exception& failure) {
+    // No room for the proxy's file on the cache's disk, whichever step of
+    // its write found none: a proxy is an accelerator, and the photo is
+    // drawn from its source until there is.
+    if (!isOutOfSpaceError(std::current_exception()) || !client.makeUnstored) throw;
     noRoom.store(true);
     makeWithoutItsFile(failure.what());
   }

@@ -18,11 +18,11 @@
 // photos an import showed in the grid go once it has ended.
 //
 // A picture made without its file (the system refused the proxy's encoder
-// or decoder its threads, or the cache's disk had no room for the file:
-// FileError fileWriteOutOfSpace) is kept like one read from its file, and
-// told to the unstored handler, which has the file written once the system
-// allows it and then lets the picture go (`forgetUnstored`): the next read
-// takes the file.
+// or decoder its threads, or the cache's disk had no room for the file at
+// any step of its write: isOutOfSpaceError, URL/FileError.h) is kept like
+// one read from its file, and told to the unstored handler, which has the
+// file written once the system allows it and then lets the picture go
+// (`forgetUnstored`): the next read takes the file.
 #pragma once
 
 #include <atomic>
