@@ -304,7 +304,8 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
   options->output_nclx_profile = nclx.get();
   // The encoder starts the threads of an x265 encoder it opens beforehand,
   // where a refusal can be answered.
-  const heif_error encoded = heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), nullptr);
+  const heif_error encoded =
+      heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), nullptr);
   if (isHEVCEncoderThreadRefusal(encoded))
     throw SystemRefusalError(EAGAIN, "The system refused to start the proxy encoder's threads for now");
   if (encoded.code != heif_error_Ok) return EncodeFailure{Stage::finish, encoded.message};
