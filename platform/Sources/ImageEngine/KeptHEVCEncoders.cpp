@@ -398,7 +398,10 @@ heif_error makeParameters(const x265_api* api, const Settings& settings, const h
   const int width = heif_image_get_width(image, heif_channel_Y);
   const int height = heif_image_get_height(image, heif_channel_Y);
   const int depth = heif_image_get_bits_per_pixel_range(image, heif_channel_Y);
-  const char* profile = depth == 8 ? "mainstillpicture" : depth == 10 ? "main10-intra" : depth == 12 ? "main12-intra" : nullptr;
+  const char* profile = depth == 8    ? "mainstillpicture"
+                        : depth == 10 ? "main10-intra"
+                        : depth == 12 ? "main12-intra"
+                                      : nullptr;
   if (profile == nullptr) return unsupportedParameter();
   x265_param* param = api->param_alloc();
   api->param_default_preset(param, settings.preset.c_str(), settings.tune.c_str());
