@@ -702,6 +702,7 @@ bool sitting(const std::string& which, bool loaded) {
           const auto start = Clock::now();
           const std::int64_t processedAtStart = processed() - before;
           std::fprintf(figuresOut, " while importing %d photos in the same process:\n", kLoadPhotos);
+          std::fflush(figuresOut);
           if (!round(loadedGoals)) return false;
           const bool stillImporting =
               count(project, "SELECT count(*) FROM imports WHERE status NOT IN ('completed', 'failed')") > 0;

@@ -249,16 +249,16 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
   const ImageSourceService images = services.imageSourceService;
   const NativeDomainService natives = services.nativeDomainService;
   const std::shared_ptr<RefusedProxies> refused = services.refusedProxies;
-  // The system refused the proxies' encoder or decoder threads: the photo is
-  // not at fault, and its proxies are written once the system allows it.
-  const auto generate = [natives, refused](const GenerateNativeDomainDiskProxiesRequest& request,
-                                           bool inTheBackground) {
+  // A photo's proxies, an import's as the regenerator's, are made behind
+  // whatever the photographer is doing: the photo's decode, the renders of
+  // its sizes and their encoders run on a thread of lowered priority, so
+  // that while they are made the display's frames take the cores first (the
+  // task pool's priorities order its queue, not the cores). The system
+  // refused the proxies' encoder or decoder threads: the photo is not at
+  // fault, and its proxies are written once the system allows it.
+  const auto generate = [natives, refused](const GenerateNativeDomainDiskProxiesRequest& request) {
     try {
-      if (inTheBackground) {
-        runInTheBackground([&] { natives.generateDiskProxies(request); });
-      } else {
-        runOffTaskPool([&] { natives.generateDiskProxies(request); });
-      }
+      runInTheBackground([&] { natives.generateDiskProxies(request); });
     } catch (const SystemRefusalError& refusal) {
       renderServicesLogger().notice("The proxies of %s wait: %s", request.source.description().c_str(),
                                     refusal.what());
@@ -299,7 +299,7 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
               reference, current->inputType(), response->metadata, response->availableColorMatrices,
               LensCorrectionsSupport(response->metadata.lensCorrections)};
           // A refusal leaves the information read: the import goes on.
-          generate(request, /*inTheBackground*/ false);
+          generate(request);
           if (previous) {
             const auto current = images.imageSourceCache->cachedValue(reference);
             if (current && *current != *previous) natives.removeDiskProxies(request, *previous);
@@ -325,10 +325,7 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
       [natives](const NativeDomainProxyReadMemoryRequest& request) { return natives.resolve(request); },
       /*generateNativeDomainDiskProxies*/
       [generate](const GenerateNativeDomainDiskProxiesRequest& request) {
-        // The regenerator's proxies: made behind whatever the photographer
-        // is doing, their encoders included.
-        withExtendedNativeDomainAccess(NativeDomainAccessPriority::background,
-                                       [&] { generate(request, /*inTheBackground*/ true); });
+        withExtendedNativeDomainAccess(NativeDomainAccessPriority::background, [&] { generate(request); });
       },
       /*renderForExport*/
       [images, resources = services.pipelineResourceService](const RenderConfig& config) -> std::optional<ManagedImage> {

@@ -23,12 +23,12 @@ std::invoke_result_t<F&> runOffTaskPool(F&& work) {
   return blockingWait([&] { return runOnThreadOfItsOwn(work); });
 }
 
-// Work nobody waits for, such as the proxies a project's photos lack: always
-// on a thread of its own at background priority (lowerThreadPriority), so
-// that it and the threads it starts (an encoder's) leave the cores to the
-// threads that draw and answer the photographer whenever both want one, on
-// a machine other programs keep busy too. The caller's thread keeps its
-// priority.
+// Work nobody waits for, such as the proxies of a photo being imported or
+// of a project's photos that lack them: always on a thread of its own at
+// background priority (lowerThreadPriority), so that it and the threads it
+// starts (an encoder's) leave the cores to the threads that draw and answer
+// the photographer whenever both want one, on a machine other programs keep
+// busy too. The caller's thread keeps its priority.
 template <class F>
 std::invoke_result_t<F&> runInTheBackground(F&& work) {
   const auto run = [&] {
