@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -20,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "Concurrency/TaskPool.h"
+#include "Concurrency/Threads.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "TestSupport/PidsLimit.h"
@@ -223,6 +226,54 @@ TEST(ParallelLoops, AProcessShortOfThreadsAtItsFirstLoopRunsItOnTheCallingThread
       },
       ::testing::ExitedWithCode(0), "");
   testing::PidsLimit::removeGroupsOfChildren();
+}
+
+// A copy of the test process whose first loop runs on a thread of lowered
+// priority (an import's decode at once after the start): the workers that
+// loop fills the reserve with keep the process's priority, as a later loop
+// elsewhere (the display's) finds them.
+TEST(ParallelLoops, TheWorkersOfAFirstLoopOnALoweredThreadKeepTheProcesssPriority) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one hardware thread: no workers";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::alarm(120);  // a hang fails the test
+        // The task pool runs, as it does in any process by then.
+        std::promise<void> ran;
+        TaskPool::shared().submit([&ran] { ran.set_value(); });
+        ran.get_future().wait();
+        std::thread background([] {
+          if (!lowerThreadPriority()) std::_Exit(3);
+          parallelFor(64, [](std::size_t) { std::this_thread::yield(); });
+        });
+        background.join();
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (parallelWorkers().granted < parallelWorkers().wanted && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(10ms);
+        if (parallelWorkers().granted != parallelWorkers().wanted) std::_Exit(4);
+        // Every thread of a loop whose chunks wait for several to take part.
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        bool lowered = false;
+        const auto wait = std::chrono::steady_clock::now() + 10s;
+        parallelFor(256, [&](std::size_t) {
+          {
+            const std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+            lowered = lowered || threadPriorityIsLowered();
+          }
+          while (std::chrono::steady_clock::now() < wait) {
+            {
+              const std::lock_guard lock(mutex);
+              if (threads.size() >= 2) return;
+            }
+            std::this_thread::yield();
+          }
+        });
+        if (threads.size() < 2) std::_Exit(5);
+        std::_Exit(lowered ? 6 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
