@@ -629,11 +629,12 @@ TEST(LiveRenderServiceTests, APictureMadeWithoutItsFileGivesWayToTheFileOnceTheS
   EXPECT_EQ(*unstored, 1);
 }
 
-// The information is read where it is asked for; the proxies, the import's
-// as the regenerator's, are made in background scopes on a thread of
-// lowered priority, which their decodes, renders and encoders' threads
-// share: while an import runs, the display's frames take the cores first.
-TEST(LiveRenderServiceTests, InformationIsReadInAForegroundScopeAndProxiesAreMadeInBackgroundOnesAtALoweredPriority) {
+// The information a display asks for is read where it is asked for; an
+// import's information and proxies, and the regenerator's proxies, in
+// background scopes on a thread of lowered priority, which their decodes,
+// renders and encoders' threads share: while an import runs, the display's
+// frames take the cores first.
+TEST(LiveRenderServiceTests, ADisplaysInformationIsReadInAForegroundScopeAndAnImportsWorkInBackgroundOnesAtALoweredPriority) {
   LiveHarness h;
   using Priority = std::optional<NativeDomainAccessPriority>;
   struct Seen {
@@ -666,7 +667,7 @@ TEST(LiveRenderServiceTests, InformationIsReadInAForegroundScopeAndProxiesAreMad
     EXPECT_EQ(seen, (std::vector<Seen>{{"read", foreground, false}}));
     seen.clear();
     ASSERT_TRUE(client.performImport(h.reference()));
-    EXPECT_EQ(seen, (std::vector<Seen>{{"read", background, false}, {"write", background, true}}));
+    EXPECT_EQ(seen, (std::vector<Seen>{{"read", background, true}, {"write", background, true}}));
     seen.clear();
     client.generateNativeDomainDiskProxies(
         {h.reference(), PipelineInputType::displayDomainInput(), info->metadata, std::nullopt, std::nullopt});

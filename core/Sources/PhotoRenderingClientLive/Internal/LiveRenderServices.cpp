@@ -279,32 +279,37 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
       },
       /*performImport*/
       [images, natives, generate](const ImageSourceReference& reference) -> Info {
-        return withExtendedNativeDomainAccess(NativeDomainAccessPriority::background, [&]() -> Info {
-          // An import reads the file as it is now: a resolution kept from
-          // before (a file that changed since, such as one that settled
-          // half-written) would name the old version, whose proxies would
-          // then be served on.
-          const auto previous = images.imageSourceCache->cachedValue(reference);
-          images.imageSourceCache->remove(reference);
-          // The proxies' decode below, in the same work, is the one made
-          // while the information waits.
-          auto response = images.fetchInfo(reference, ImageSourceService::DecodeAhead::withinWork);
-          if (!response) return std::nullopt;
-          const auto& current = response->pipelineDocument.current;
-          if (!current) {
-            reportIssue("performImport is missing inputType");
+        // All of it behind whatever the photographer is doing, as the
+        // proxies it makes: reading a JPEG's information decodes the whole
+        // image, and a RAW's is decoded while its lens data is read.
+        return runInTheBackground([&]() -> Info {
+          return withExtendedNativeDomainAccess(NativeDomainAccessPriority::background, [&]() -> Info {
+            // An import reads the file as it is now: a resolution kept from
+            // before (a file that changed since, such as one that settled
+            // half-written) would name the old version, whose proxies would
+            // then be served on.
+            const auto previous = images.imageSourceCache->cachedValue(reference);
+            images.imageSourceCache->remove(reference);
+            // The proxies' decode below, in the same work, is the one made
+            // while the information waits.
+            auto response = images.fetchInfo(reference, ImageSourceService::DecodeAhead::withinWork);
+            if (!response) return std::nullopt;
+            const auto& current = response->pipelineDocument.current;
+            if (!current) {
+              reportIssue("performImport is missing inputType");
+              return response;
+            }
+            const GenerateNativeDomainDiskProxiesRequest request{
+                reference, current->inputType(), response->metadata, response->availableColorMatrices,
+                LensCorrectionsSupport(response->metadata.lensCorrections)};
+            // A refusal leaves the information read: the import goes on.
+            generate(request);
+            if (previous) {
+              const auto current = images.imageSourceCache->cachedValue(reference);
+              if (current && *current != *previous) natives.removeDiskProxies(request, *previous);
+            }
             return response;
-          }
-          const GenerateNativeDomainDiskProxiesRequest request{
-              reference, current->inputType(), response->metadata, response->availableColorMatrices,
-              LensCorrectionsSupport(response->metadata.lensCorrections)};
-          // A refusal leaves the information read: the import goes on.
-          generate(request);
-          if (previous) {
-            const auto current = images.imageSourceCache->cachedValue(reference);
-            if (current && *current != *previous) natives.removeDiskProxies(request, *previous);
-          }
-          return response;
+          });
         });
       },
       /*fetchLensCorrections*/

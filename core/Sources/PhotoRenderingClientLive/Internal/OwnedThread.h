@@ -29,8 +29,11 @@ std::invoke_result_t<F&> runOffTaskPool(F&& work) {
 // starts (an encoder's) leave the cores to the threads that draw and answer
 // the photographer whenever both want one, on a machine other programs keep
 // busy too. The caller's thread keeps its priority.
+// Called on a thread of lowered priority already (never one of the task
+// pool's), the work runs in place.
 template <class F>
 std::invoke_result_t<F&> runInTheBackground(F&& work) {
+  if (threadPriorityIsLowered()) return work();
   const auto run = [&] {
     const auto caller = std::this_thread::get_id();
     return runOnThreadOfItsOwn([&]() -> std::invoke_result_t<F&> {
