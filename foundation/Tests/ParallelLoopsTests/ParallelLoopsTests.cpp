@@ -61,7 +61,8 @@ struct Coverage {
 
 // The threads that ran a loop whose every index waits (ten seconds at most)
 // until two threads have taken one: a worker must come for it to end early.
-std::size_t threadsOfALoopThatWaitsForTwo() {
+// With `lowered`, also whether any of them ran at a lowered priority.
+std::size_t threadsOfALoopThatWaitsForTwo(bool* lowered = nullptr) {
   std::mutex mutex;
   std::set<std::thread::id> threads;
   // One deadline for the whole loop: without a worker it ends in 10 s, not
@@ -71,6 +72,7 @@ std::size_t threadsOfALoopThatWaitsForTwo() {
     {
       const std::lock_guard lock(mutex);
       threads.insert(std::this_thread::get_id());
+      if (lowered && threadPriorityIsLowered()) *lowered = true;
     }
     while (std::chrono::steady_clock::now() < deadline) {
       {
@@ -251,26 +253,8 @@ TEST(ParallelLoops, TheWorkersOfAFirstLoopOnALoweredThreadKeepTheProcesssPriorit
         while (parallelWorkers().granted < parallelWorkers().wanted && std::chrono::steady_clock::now() < deadline)
           std::this_thread::sleep_for(10ms);
         if (parallelWorkers().granted != parallelWorkers().wanted) std::_Exit(4);
-        // Every thread of a loop whose chunks wait for several to take part.
-        std::mutex mutex;
-        std::set<std::thread::id> threads;
         bool lowered = false;
-        const auto wait = std::chrono::steady_clock::now() + 10s;
-        parallelFor(256, [&](std::size_t) {
-          {
-            const std::lock_guard lock(mutex);
-            threads.insert(std::this_thread::get_id());
-            lowered = lowered || threadPriorityIsLowered();
-          }
-          while (std::chrono::steady_clock::now() < wait) {
-            {
-              const std::lock_guard lock(mutex);
-              if (threads.size() >= 2) return;
-            }
-            std::this_thread::yield();
-          }
-        });
-        if (threads.size() < 2) std::_Exit(5);
+        if (threadsOfALoopThatWaitsForTwo(&lowered) < 2) std::_Exit(5);
         std::_Exit(lowered ? 6 : 0);
       },
       ::testing::ExitedWithCode(0), "");
