@@ -79,7 +79,9 @@ Effect<TransferToProjectFeature::Action> requestProject(TransferToProjectFeature
   return tellTransferToProjectDelegate(TransferToProjectFeature::Delegate::didRequestProjectForHandoff{id, std::move(handoff)});
 }
 
-Effect<TransferToProjectFeature::Action> transferButtonTapped(TransferToProjectFeature::State& state) {
+// The destinations have room: the run starts, after its project when there
+// is to be one.
+Effect<TransferToProjectFeature::Action> startWithHandoff(TransferToProjectFeature::State& state) {
   if (!state.canTransfer()) return {};
   return std::visit(
       [&](const auto& choice) -> Effect<TransferToProjectFeature::Action> {
@@ -186,6 +188,8 @@ Effect<TransferToProjectFeature::Action> formSaid(TransferToProjectFeature::Stat
           return tellTransferToProjectDelegate(TransferToProjectFeature::Delegate::didDeclineCancelTransfer{});
         } else if constexpr (std::is_same_v<M, D::didRequestNewPreset>) {
           return tellTransferToProjectDelegate(TransferToProjectFeature::Delegate::didRequestNewPreset{});
+        } else if constexpr (std::is_same_v<M, D::didFindRoom>) {
+          return startWithHandoff(state);
         } else {
           return {};  // a completed survey concerns only the form
         }
@@ -201,7 +205,9 @@ Effect<TransferToProjectFeature::Action> reduceTransferToProjectOwn(TransferToPr
           state.handoff = a.handoff;
           state.lastUsedTransferHandoff.withLock([&](std::optional<Handoff>& value) { value = a.handoff; });
         } else if constexpr (std::is_same_v<A, TransferToProjectFeature::transferButtonTapped>) {
-          return transferButtonTapped(state);
+          // The room is checked before a project is made for the copies: a
+          // project made for a run that cannot start would stay empty.
+          if (state.canTransfer()) return toForm(TransferFeature::checkRoom{});
         } else if constexpr (std::is_same_v<A, TransferToProjectFeature::projectReadyForHandoff>) {
           return projectReady(state, a);
         } else if constexpr (std::is_same_v<A, TransferToProjectFeature::projectLookedUp>) {

@@ -157,8 +157,10 @@ struct TransferToProjectFeature {
 
   // The form's reducer first, then:
   // - handoffChanged stores and remembers the choice;
-  // - Start without a hand-off begins a plain run under a fresh identifier;
-  //   with one it draws the identifier and asks for the project (a chosen
+  // - Start first has the form check the destinations' room again (nothing
+  //   is made for a run that cannot start); once the form finds it, a start
+  //   without a hand-off begins a plain run under a fresh identifier; one
+  //   with a hand-off draws the identifier and asks for the project (a chosen
   //   project not loaded is first looked up in the catalog; one the catalog
   //   lacks shows "Project Not Found" and starts nothing);
   // - the answer for the pending identifier begins the run, or tells the

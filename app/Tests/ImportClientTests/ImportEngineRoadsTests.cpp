@@ -174,12 +174,18 @@ class ImportEngineRoadsTest : public testing::ImportDatabaseTest {
   }
 
   void vanishAndBringBack(const std::function<void(const fs::path& copy, const fs::path& folder)>& bringBack);
-  std::int64_t folderBatch(const fs::path& folder) { return folderBatch(database, folder); }
-  static std::int64_t folderBatch(const Database& into, const fs::path& folder) {
+  // A batch of the folder, of the content types given (none: every file
+  // that has one; the import dialog asks for images).
+  std::int64_t folderBatch(const fs::path& folder, std::set<ContentType> contentTypes = {}) {
+    return folderBatch(database, folder, std::move(contentTypes));
+  }
+  static std::int64_t folderBatch(const Database& into, const fs::path& folder,
+                                  std::set<ContentType> contentTypes = {}) {
     return into.write([&](Connection& c) {
       return insert(c, ImportBatch::Draft{.projectId = 1,
                                           .status = ImportBatchStatus::notStarted,
-                                          .request = FilesImportRequest{.urls = {URL::fileURL(folder.string(), true)}}});
+                                          .request = FilesImportRequest{.urls = {URL::fileURL(folder.string(), true)},
+                                                                        .contentTypes = std::move(contentTypes)}});
     });
   }
   void start() { stream = inContext([&] { return client.run(); }); }
@@ -597,6 +603,9 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
   // A HEIC whose coded picture is far larger than the 64 × 48 it declares.
   testing::writeMisdeclaredHEIF(folder / "coded.heic", {.declaredWidth = 64, .declaredHeight = 48,
                                                         .codedWidth = 2048, .codedHeight = 1536});
+  // A HEIC of a few hundred bytes whose coded image declares no size, and
+  // codes 16384 × 12288.
+  testing::writeMisdeclaredHEIF(folder / "it8.heic", {.codedWidth = 16384, .codedHeight = 12288, .declaresSize = false});
   // A TIFF cut before its directory (libtiff's messages name the file by its
   // path), and one whose directory comes first and whose strip is cut.
   testing::TIFFFixture tiff8;
@@ -656,6 +665,7 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
       {"cut.heic", "the HEIF file ends before its image data does"},
       {"header.heic", "the HEIF file ends before its image data does"},
       {"coded.heic", "the HEIF file is damaged; its coded picture is larger than the image it declares"},
+      {"it8.heic", "the HEIF file is damaged; an image in it does not declare its size"},
       {"cut.tif", "the TIFF file ends before its image data does"},
       {"strip.tif", "the TIFF file ends before its image data does"},
       {"IMG.BMP", "the file is a BMP image, a kind Pelora does not read"},
@@ -700,28 +710,71 @@ TEST_F(ImportEngineRoadsTest, UnreadableFilesFailWithTheDecodersReason) {
   }
 }
 
-// A folder of the image kinds a camera, phone or editor writes: a stereo
-// camera's MPO is imported and processed (as its first picture: the render
-// service's tests show it); a kind Pelora does not read, and a JPEG under a
-// RAW file's name, fail with the sentence that names what each file is.
+// A folder of the image kinds a camera, phone, browser or editor writes: a
+// stereo camera's MPO is imported and processed (as its first picture: the
+// render service's tests show it), so are a JPEG saved from a browser under
+// the name Windows gives it and an animated PNG (as its first frame); each
+// kind Pelora does not read, and a JPEG under a RAW file's name, is counted
+// and fails with the sentence that names what the file is.
 TEST_F(ImportEngineRoadsTest, EveryFileOfAFolderIsImportedOrNamedByItsKind) {
   const fs::path folder = scratch.path / "Holiday";
   fs::create_directories(folder);
   testing::writeMPO(folder / "DSCF0001.MPO", {{.width = 64, .height = 48, .red = 200, .green = 40, .blue = 40},
                                               {.width = 32, .height = 24, .red = 40, .green = 40, .blue = 200}});
   testing::writeImportJPEG(folder / "IMG_0002.DNG", 64, 48, 2);
+  testing::writeImportJPEG(folder / "saved.jfif", 64, 48, 3);
+  {
+    testing::PNGFixture frame{.width = 8, .height = 6, .gray = false};
+    frame.samples.assign(8 * 6 * 3, 0.5);
+    testing::writeAnimatedPNG(folder / "wave.apng", frame, frame);
+  }
+  const auto bytes = [&](const char* name, const std::string& content) {
+    std::ofstream(folder / name, std::ios::binary) << content;
+  };
   // An OS/2 bitmap of 2 × 2 pixels: its header of 12 bytes.
-  std::ofstream(folder / "logo.bmp", std::ios::binary)
-      << std::string("BM\x2A\0\0\0\0\0\0\0\x1A\0\0\0\x0C\0\0\0\x02\0\x02\0\x01\0\x18\0", 26) << std::string(16, '\0');
-  const auto batch = folderBatch(folder);
+  bytes("logo.bmp", std::string("BM\x2A\0\0\0\0\0\0\0\x1A\0\0\0\x0C\0\0\0\x02\0\x02\0\x01\0\x18\0", 26) +
+                        std::string(16, '\0'));
+  // The first bytes each kind's writers begin with (ImageFileKindTests
+  // holds ImageMagick's files of each).
+  bytes("poster.psb", std::string("8BPS\0\x02\0\0\0\0\0\0\0\x03\0\0\0\x02\0\0\0\x02\0\x08\0\x03", 26) +
+                          std::string(40, '\0'));
+  bytes("scan.ppm", "P6\n2 2\n255\n" + std::string(12, '\x80'));
+  bytes("scan.pgm", "P5\n2 2\n255\n" + std::string(4, '\x80'));
+  bytes("scan.pbm", "P1\n2 2\n0 1\n1 0\n");
+  bytes("stream.j2k", std::string("\xFF\x4F\xFF\x51\0\x2F\0\0", 8) + std::string(60, '\0'));
+  bytes("art.tga", std::string("\0\0\x02", 3) + std::string(9, '\0') + "\x02\0\x02\0\x18\0" + std::string(12, '\x40'));
+  bytes("paint.pcx", std::string("\x0A\x05\x01\x08", 4) + std::string(61, '\0') + "\x03" + std::string(80, '\0'));
+  bytes("favicon.ico", std::string("\0\0\x01\0\x01\0\x10\x10\0\0\x01\0\x20\0\x68\x04\0\0\x16\0\0\0", 22) +
+                           std::string(40, '\0'));
+  bytes("texture.dds", std::string("DDS \x7C\0\0\0", 8) + std::string(120, '\0'));
+  bytes("render.sgi", std::string("\x01\xDA\x00\x01\x00\x02\x00\x02\x00\x02\x00\x03", 12) + std::string(500, '\0'));
+  // Images, as the import dialog asks: a file of no image type is passed
+  // over, every image is counted.
+  std::ofstream(folder / "notes.txt") << "not a photo\n";
+  const auto batch = folderBatch(folder, {ContentType(UTType::image())});
   totals->open(4);
   start();
   ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
   const std::string failed = "processingFailed: The file could not be read as an image: ";
+  const auto notRead = [&](const char* phrase) {
+    return failed + "the file is " + phrase + ", a kind Pelora does not read.";
+  };
   EXPECT_EQ(items(), (std::map<std::string, std::string>{
                          {"DSCF0001.MPO", "processed"},
+                         {"saved.jfif", "processed"},
+                         {"wave.apng", "processed"},
                          {"IMG_0002.DNG", failed + "the file is a JPEG image, not a RAW file."},
-                         {"logo.bmp", failed + "the file is a BMP image, a kind Pelora does not read."},
+                         {"logo.bmp", notRead("a BMP image")},
+                         {"poster.psb", notRead("a Photoshop image")},
+                         {"scan.ppm", notRead("a Netpbm image")},
+                         {"scan.pgm", notRead("a Netpbm image")},
+                         {"scan.pbm", notRead("a Netpbm image")},
+                         {"stream.j2k", notRead("a JPEG 2000 image")},
+                         {"art.tga", notRead("a TGA image")},
+                         {"paint.pcx", notRead("a PCX image")},
+                         {"favicon.ico", notRead("an ICO image")},
+                         {"texture.dds", notRead("a DDS image")},
+                         {"render.sgi", notRead("an SGI image")},
                      }));
   // The size stored is the first picture's, in the pipeline, the rendering
   // information the grid reads and the metadata read through ExifTool.
@@ -910,12 +963,49 @@ TEST_F(PortraitHEICsTest, PortraitHEICsStoredTurnedTwiceAreReadAgainByTheNextRun
             1);
 }
 
+// Image sequences: an AVIF sequence holding a still picture (as libavif
+// writes them) is imported and processed as that picture; AVIF and HEIF
+// sequences of a track alone are named.
+TEST_F(ImportEngineRoadsTest, ImageSequencesAreImportedAsTheirStillPictureOrNamed) {
+  const fs::path folder = scratch.path / "Sequences";
+  fs::create_directories(folder);
+  const std::string track("\0\0\0\x10moov\0\0\0\x08free", 16);
+  testing::writeHEIC(folder / "still.avifs", {.width = 64, .height = 48, .codec = testing::HEICFixture::Codec::av1});
+  {
+    std::fstream file(folder / "still.avifs", std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(8);
+    file << "avis";
+    file.seekp(0, std::ios::end);
+    file << track;
+  }
+  const auto trackAlone = [&](const char* name, const std::string& brand) {
+    std::ofstream(folder / name, std::ios::binary)
+        << std::string("\0\0\0\x18" "ftyp", 8) << brand << std::string(4, '\0') << brand << "iso8" << track
+        << std::string("\0\0\0\x0C" "mdat\x01\x02\x03\x04", 12);
+  };
+  trackAlone("track.avifs", "avis");
+  trackAlone("track.heics", "msf1");
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  const std::string failed = "processingFailed: The file could not be read as an image: ";
+  EXPECT_EQ(items(), (std::map<std::string, std::string>{
+                         {"still.avifs", "processed"},
+                         {"track.avifs", failed + "the file is an AVIF image sequence without a still picture, a kind "
+                                                  "Pelora does not read."},
+                         {"track.heics", failed + "the file is a HEIF image sequence without a still picture, a kind "
+                                                  "Pelora does not read."},
+                     }));
+}
+
 // Photos whose orientation is written only in XMP (a PNG and an AVIF, as
 // some editors leave them), a phone's HEIC turned by its container (its
-// rotation listed after its size, as phones list it) and a JPEG whose EXIF
-// Orientation and XMP one differ: each is stored with the orientation its
-// picture is drawn with and the size it is drawn in, renders so, and the
-// folder index reads the record the import stored.
+// rotation listed after its size, as phones list it) and a JPEG, a PNG and
+// an AVIF whose EXIF Orientation and XMP one differ (ExifTool prefers the
+// PNG's and the AVIF's XMP; the EXIF one is drawn): each is stored with the
+// orientation its picture is drawn with and the size it is drawn in,
+// renders so, and the folder index reads the record the import stored.
 TEST_F(ImportEngineRoadsTest, EachPhotoIsStoredWithTheOrientationItsPictureIsDrawnWith) {
   const fs::path folder = scratch.path / "Turned";
   fs::create_directories(folder);
@@ -937,6 +1027,11 @@ TEST_F(ImportEngineRoadsTest, EachPhotoIsStoredWithTheOrientationItsPictureIsDra
                                            std::copy(colour.begin(), colour.end(), rgb);
                                          }});
   testing::writeXMPOrientation(folder / "up.jpg", 6);
+  withXMP("exif-up.png", 6);
+  ExifToolStayOpen::shared()->execute(
+      {"-EXIF:Orientation#=1", "-overwrite_original", (folder / "exif-up.png").string()});
+  testing::writeHEIC(folder / "exif-up.avif", {.width = 64, .height = 48, .exifOrientation = 1, .xmpOrientation = 6,
+                                               .codec = testing::HEICFixture::Codec::av1});
   struct Photo {
     const char* name;
     int shown;
@@ -946,12 +1041,14 @@ TEST_F(ImportEngineRoadsTest, EachPhotoIsStoredWithTheOrientationItsPictureIsDra
                           {"down.png", 3, ImageOrientation::down},
                           {"left.avif", 8, ImageOrientation::left},
                           {"IMG_0005.HEIC", 6, ImageOrientation::right},
-                          {"up.jpg", 1, ImageOrientation::up}};
+                          {"up.jpg", 1, ImageOrientation::up},
+                          {"exif-up.png", 1, ImageOrientation::up},
+                          {"exif-up.avif", 1, ImageOrientation::up}};
   const auto batch = folderBatch(folder);
   totals->open(4);
   start();
   ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
-  ASSERT_EQ(itemsWithStatus("processed"), 5) << ::testing::PrintToString(items());
+  ASSERT_EQ(itemsWithStatus("processed"), 7) << ::testing::PrintToString(items());
 
   const ImageMetadataReader index(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
   for (const Photo& photo : photos) {

@@ -7,6 +7,7 @@
 #include "Fixtures.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "IssueReporting/IssueReporting.h"
+#include "TransferModel/DestinationVolumeClient.h"
 #include "TransferWindowFeature/TransferToProjectFeature.h"
 
 namespace pelora {
@@ -34,16 +35,38 @@ void presentsRunner(F::State& s, const UUID& id) {
 
 struct Harness {
   Environment environment;
+  // What the destinations' volume has free when Start checks it.
+  std::shared_ptr<std::int64_t> free = std::make_shared<std::int64_t>(100 * GB);
   std::unique_ptr<TestStore<F>> store;
 
   explicit Harness(Handoff handoff, Form::State form, std::function<void(F::State&)> adjust = {}) {
     auto state = environment.with([&] { return F::State(std::move(handoff), std::nullopt, std::move(form)); });
     if (adjust) adjust(state);
-    store = std::make_unique<TestStore<F>>(std::move(state), F{}, environment.prepare());
+    store = std::make_unique<TestStore<F>>(std::move(state), F{}, [this](DependencyValues& values) {
+      environment.prepare()(values);
+      values.set<DestinationVolumeClient>(DestinationVolumeClient{[free = free](const std::vector<RootURL>& roots) {
+        auto volumes = volumesOf(roots);
+        volumes.volumes.front().free = *free;
+        return volumes;
+      }});
+    });
   }
   TestStore<F>& operator*() { return *store; }
   TestStore<F>* operator->() { return store.get(); }
 };
+
+// Start: the form checks the room first and, finding it, hands back to the
+// feature, whose own step `then` shows.
+void pressStart(TestStore<F>& store, const std::function<void(F::State&)>& then = {}) {
+  store.send(F::transferButtonTapped{});
+  store.receive(fromForm(Form::checkRoom{}), [](F::State& s) { s.transfer.roomCheck = Form::RoomCheck::report; });
+  store.receive(fromForm(Form::roomChecked{Form::VolumesResult::success(volumesOf(store.state().transfer.settings.destinations))}),
+                [](F::State& s) { s.transfer.roomCheck.reset(); });
+  if (then)
+    store.receive(formTold(Form::Delegate::didFindRoom{}), then);
+  else
+    store.receive(formTold(Form::Delegate::didFindRoom{}));
+}
 
 const SourceSurvey kSurvey = surveyOf(camera(), {"A.RAF", "B.RAF", "C.RAF", "D.JPG", "E.JPG", "F.MOV"});
 
@@ -51,7 +74,7 @@ TEST(TransferToProjectTest, APlainTransferRunsUnderAFreshIdentifierAndTellsNoPro
   Harness h(Handoff::toNothing(), readyForm(kSurvey, "{path}/{original}", " Harbour "));
   auto& store = *h;
   const UUID id = UUID::fromInteger(0);
-  store.send(F::transferButtonTapped{});
+  pressStart(store);
   store.receive(fromForm(Form::beginTransfer{TransferRunID{id}}), [&](F::State& s) { presentsRunner(s, id); });
   EXPECT_FALSE(store.state().transferId);
   // The run opens and fails to record a step: no project hears of either.
@@ -78,7 +101,7 @@ TEST(TransferToProjectTest, ANewProjectIsNamedByTheTagsOnlyWhenThePathUsesThem) 
     Harness h(Handoff::toNewProject(), readyForm(kSurvey, c.pathTemplate, c.tags));
     auto& store = *h;
     const UUID id = UUID::fromInteger(0);
-    store.send(F::transferButtonTapped{}, [&](F::State& s) {
+    pressStart(store, [&](F::State& s) {
       s.transferId = id;
       s.isPreparingProject = true;
     });
@@ -92,7 +115,7 @@ TEST(TransferToProjectTest, AReadyProjectReceivesTheRunsCopyRequestUnderTheReque
   Harness h(Handoff::toNewProject(), readyForm(kSurvey, "{tags}/{original}", "Harbour"));
   auto& store = *h;
   const UUID id = UUID::fromInteger(0);
-  store.send(F::transferButtonTapped{}, [&](F::State& s) {
+  pressStart(store, [&](F::State& s) {
     s.transferId = id;
     s.isPreparingProject = true;
   });
@@ -127,6 +150,33 @@ TEST(TransferToProjectTest, AReadyProjectReceivesTheRunsCopyRequestUnderTheReque
   store.receive(told(F::Delegate::didCancelTransfer{kReference}));
 }
 
+TEST(TransferToProjectTest, AStartAfterTheDestinationLostItsRoomMakesNoProjectAndSaysWhy) {
+  for (auto handoff : {Handoff::toNewProject(), Handoff::toNothing()}) {
+    Harness h(handoff, readyForm(kSurvey));
+    auto& store = *h;
+    // The volume filled up since it was last resolved; the form still
+    // believes it has room.
+    *h.free = 5;
+    ASSERT_TRUE(store.state().canTransfer());
+    store.send(F::transferButtonTapped{});
+    store.receive(fromForm(Form::checkRoom{}), [](F::State& s) { s.transfer.roomCheck = Form::RoomCheck::report; });
+    EXPECT_FALSE(store.state().canTransfer());  // no second start meanwhile
+    auto full = volumesOf(store.state().transfer.settings.destinations);
+    full.volumes.front().free = 5;
+    store.receive(fromForm(Form::roomChecked{Form::VolumesResult::success(full)}), [&](F::State& s) {
+      s.transfer.roomCheck.reset();
+      s.transfer.destinationVolumes = full;
+    });
+    // No project was asked for, no run begins, and the form says why.
+    EXPECT_FALSE(store.state().transferId);
+    EXPECT_FALSE(store.state().isPreparingProject);
+    EXPECT_FALSE(store.state().transfer.isTransferring());
+    ASSERT_EQ(store.state().transfer.problems().size(), 1u);
+    EXPECT_EQ(store.state().transfer.problems()[0].text(),
+              "Backup needs 12 KB but only has 5 bytes available. You\u2019ve chosen to make 2 copies on this volume.");
+  }
+}
+
 TEST(TransferToProjectTest, AProjectReadyWhenTheFormCanNoLongerStartIsHandedBack) {
   Harness h(Handoff::toNewProject(), newForm(), [](F::State& s) {
     s.transferId = UUID::fromInteger(4);
@@ -145,7 +195,7 @@ TEST(TransferToProjectTest, AFailedPreparationSaysWhyUnlessTheUserCancelled) {
     Harness h(Handoff::toNewProject(), readyForm(kSurvey));
     auto& store = *h;
     const UUID id = UUID::fromInteger(0);
-    store.send(F::transferButtonTapped{}, [&](F::State& s) {
+    pressStart(store, [&](F::State& s) {
       s.transferId = id;
       s.isPreparingProject = true;
     });
@@ -181,7 +231,7 @@ TEST(TransferToProjectTest, AChosenProjectIsFoundAmongTheLoadedOnesOrInTheCatalo
 
   // An unavailable loaded project is still the one asked for.
   const UUID first = UUID::fromInteger(0);
-  store.send(F::transferButtonTapped{}, [&](F::State& s) {
+  pressStart(store, [&](F::State& s) {
     s.transferId = first;
     s.isPreparingProject = true;
   });
@@ -200,7 +250,7 @@ TEST(TransferToProjectTest, AChosenProjectIsFoundAmongTheLoadedOnesOrInTheCatalo
     s.lastUsedTransferHandoff.set(Handoff::toProject(projectID(1)));
   });
   const UUID second = UUID::fromInteger(1);
-  store.send(F::transferButtonTapped{}, [&](F::State& s) {
+  pressStart(store, [&](F::State& s) {
     s.transferId = second;
     s.isPreparingProject = true;
   });
@@ -213,7 +263,7 @@ TEST(TransferToProjectTest, AProjectTheCatalogNoLongerHasStartsNothing) {
   Harness h(Handoff::toProject(projectID(42)), readyForm(kSurvey));
   auto& store = *h;
   const UUID id = UUID::fromInteger(0);
-  store.send(F::transferButtonTapped{}, [&](F::State& s) {
+  pressStart(store, [&](F::State& s) {
     s.transferId = id;
     s.isPreparingProject = true;
   });

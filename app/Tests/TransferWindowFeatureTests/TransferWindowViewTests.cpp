@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
 #include <atomic>
@@ -19,6 +20,8 @@
 #include "FeatureStore/Store.h"
 #include "FeatureStoreQt/QtMainQueue.h"
 #include "Fixtures.h"
+#include "HeldPaintingPool/HeldPaintingPool.h"
+#include "PaintingThreads/PaintingThreads.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "SettingsModel/TransferConfiguration.h"
 #include "TransferFeatureViews/Internal/ThumbnailView.h"
@@ -282,6 +285,41 @@ TEST(TransferWindowControllerTest, TheWindowFloatsWhileAProjectIsPrepared) {
   // A cancelled prompt shows nothing.
   EXPECT_EQ(view->alert(), nullptr);
   controller->removeEventFilter(&counter);
+}
+
+// With every thread of the toolkit's painting pool held, as on a machine
+// whose cores another window's work holds, the window still paints as a card
+// opens it and while its run goes on: no part of it waits for another thread.
+TEST(TransferWindowControllerTest, TheWindowPaintsWithoutThePaintingPool) {
+  // The application's style, which draws scroll bars in bands.
+  QApplication::setStyle(bandedStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+  struct PlainStyleAfterwards {
+    ~PlainStyleAfterwards() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+  } plainAfterwards;
+  for (const bool runs : {false, true}) {
+    SCOPED_TRACE(runs ? "a run under way" : "a card surveyed");
+    Window window(withTransfer(Handoff::toNewProject(), runs));
+    auto controller = window.controller();
+    controller->showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.get()));
+    auto* view = controller->windowView()->transferView();
+    ASSERT_NE(view, nullptr);
+    if (!runs) {
+      ASSERT_TRUE(settle([&] { return view->transferButton()->isEnabled(); }));
+    }
+    QApplication::processEvents();
+    QImage painted;
+    {
+      testing::HeldPaintingPool held;
+      ASSERT_TRUE(held.holdsEveryThread());
+      painted = controller->grab().toImage();
+      EXPECT_TRUE(held.release()) << "a paint waited for the painting pool";
+    }
+    // What was painted is the window, not nothing.
+    const QImage again = controller->grab().toImage();
+    EXPECT_EQ(painted, again);
+    EXPECT_NE(painted.pixel(painted.width() / 2, painted.height() / 2), painted.pixel(20, 40));
+  }
 }
 
 TEST(TransferToProjectViewTest, TheMenuOffersANewProjectTheRecentProjectsAndNothing) {

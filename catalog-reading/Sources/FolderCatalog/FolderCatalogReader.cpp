@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "Concurrency/SystemRefusal.h"
 #include "Concurrency/TaskGroup.h"
 #include "Database/Collation.h"
 #include "Database/Connection.h"
@@ -37,7 +38,8 @@ UTType contentTypeOf(const std::string& identifier) {
 
 // Whether a failed read met the system rather than the file's contents: the
 // file could not be opened or read at all (no permission, an input/output
-// error, too many open files, gone meanwhile). Such a fault passes without
+// error, too many open files, gone meanwhile), or the system refused the
+// image readers the threads they decode with. Such a fault passes without
 // the file changing, so the file is read again at the next sync; a file that
 // was read and refused is not, until it changes.
 bool couldNotBeRead(const std::exception_ptr& error, const FolderCatalog::File& file) {
@@ -45,6 +47,8 @@ bool couldNotBeRead(const std::exception_ptr& error, const FolderCatalog::File& 
     std::rethrow_exception(error);
   } catch (const FileError& failure) {
     if (failure.posixError != 0) return true;
+  } catch (const SystemRefusalError&) {
+    return true;
   } catch (...) {
   }
   const int descriptor = ::open(file.url().fileSystemPath().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -44,8 +44,13 @@ class FolderCatalogReader {
   };
 
   // The scanner version every read of this build stores; files read by an
-  // older one are read again.
-  static constexpr std::int64_t scannerVersion = 1;
+  // older one are read again at the next sync, changed on disk or not. It
+  // goes up whenever what a read stores for a file changes, so that no
+  // record keeps what an older reader made of its file: 2 reads a HEIF's
+  // size as its stored pixels, unsigned rationals from 2^31 on, the kinds
+  // Pelora does not read with the image readers' reason, and the files only
+  // those readers open.
+  static constexpr std::int64_t scannerVersion = 2;
 
   // Opens (creating it and its folders when missing) the index file and
   // migrates it. Throws the file system's, the database's or a migration's

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "CameraMetadata/MetadataFields.h"
+#include "Concurrency/SystemRefusal.h"
 #include "CameraMetadata/MetadataReader.h"
 #include "FolderCatalog/FolderCatalog.h"
 #include "FolderCatalog/FolderScanner.h"
@@ -49,6 +51,8 @@ class TableBackend final : public MetadataBackend {
   std::set<std::string> failing;
   // Names whose read fails as a system call fails, with this error number.
   std::map<std::string, int> systemFailures;
+  // Names whose read the system refuses a thread, as a decoder's may be.
+  std::set<std::string> refusedThreads;
 
   std::string name() const override { return "Table"; }
   bool supports(AnyMetadataField, const UTType&) const override { return true; }
@@ -61,6 +65,7 @@ class TableBackend final : public MetadataBackend {
     if (failing.contains(name)) throw std::runtime_error("cannot read " + name);
     if (auto code = systemFailures.find(name); code != systemFailures.end())
       throw FileError::fromErrno(code->second, url.fileSystemPath());
+    if (refusedThreads.contains(name)) throw SystemRefusalError(EAGAIN, "The system refused to start a thread");
     std::vector<MetadataEntry> entries;
     if (auto found = values.find(name); found != values.end()) {
       if (found->second.taken) entries.emplace_back(MetadataFields::DateTimeOriginal, *found->second.taken);

@@ -9,12 +9,16 @@
 #include <fstream>
 #include <set>
 
+#include <exiv2/exiv2.hpp>
+
 #include "Database/Connection.h"
+#include "Database/JSONColumn.h"
 #include "Database/DatabaseError.h"
 #include "FolderCatalog/FolderCatalogReader.h"
 #include "FolderCatalog/Internal/PhotoRebuild.h"
 #include "FolderCatalog/Internal/SyncReconciliation.h"
 #include "FolderCatalogTestSupport.h"
+#include "ImageEngine/ImageFile.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "TestSupport/TestSupport.h"
 #include "URL/FileError.h"
@@ -135,6 +139,20 @@ TEST_F(FolderSync, AFileThatCouldNotBeReadAtAllIsReadAgainAtTheNextSync) {
   EXPECT_EQ(reader.captureDays(root()), (std::vector<FolderCatalog::CaptureDayCount>{{{2005, 6, 9}, 1}}));
   backend->forgetReads();
   EXPECT_EQ(sync().read, 0);
+}
+
+// A read the system refused a thread (a decoder's) is no fault of the
+// file's: the next sync reads it again.
+TEST_F(FolderSync, AReadTheSystemRefusedAThreadIsReadAgainAtTheNextSync) {
+  touch("a.jpg");
+  backend->refusedThreads = {"a.jpg"};
+  EXPECT_EQ(sync(), (FolderCatalogReader::SyncResult{1, 1, 0, {}}));
+  EXPECT_EQ(readFiles(), 0);
+  backend->refusedThreads.clear();
+  backend->forgetReads();
+  EXPECT_EQ(sync(), (FolderCatalogReader::SyncResult{1, 0, 0, {}}));
+  EXPECT_EQ(backend->reads(), std::vector<std::string>{"a.jpg"});
+  EXPECT_EQ(reader.indexedFiles(root())[0].error, std::nullopt);
 }
 
 TEST_F(FolderSync, PendingFilesAreStoredInBatchesWithAReportAfterEach) {
@@ -307,6 +325,133 @@ TEST(FolderSyncOfRealFiles, FilesNoReaderOpensAreIndexedWithWhatIsWrongWithThem)
                         {"notes.dng", lead + "the file holds text, not an image."},
                         {"notes.jpg", lead + "the file holds text, not an image."},
                     }));
+}
+
+// The index says of every file what the image readers, and so the import,
+// say of it: the kinds Pelora does not read (which exiv2 would open) are
+// named, by their first bytes or, for a TGA, by its name; a JPEG whose EXIF
+// exiv2 refuses, which the readers decode, is indexed with its size.
+TEST(FolderSyncOfRealFiles, EachFileIsIndexedWithTheImageReadersWordOnIt) {
+  testing::TemporaryDirectory folder;
+  const auto at = [&](const std::string& name) { return folder.path() / name; };
+  const auto bytes = [&](const std::string& name, const std::string& content) {
+    std::ofstream(at(name), std::ios::binary) << content;
+  };
+  bytes("logo.bmp", std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0", 30) +
+                        std::string(40, '\0'));
+  bytes("wave.gif", "GIF89a" + std::string("\x02\0\x02\0\x80\0\0", 7) + std::string(20, '\0'));
+  bytes("art.tga", std::string("\0\0\x02", 3) + std::string(9, '\0') + "\x02\0\x02\0\x18\0" + std::string(12, '\x40'));
+  bytes("scan.ppm", "P6\n2 2\n255\n" + std::string(12, '\x80'));
+  testing::writeJPEG(at("whole.jpg"), {.width = 24, .height = 16});
+  {
+    // An APP1 block that says EXIF and holds no TIFF header, before the
+    // whole JPEG's own segments.
+    std::ifstream in(at("whole.jpg"), std::ios::binary);
+    const std::string jpeg{std::istreambuf_iterator<char>(in), {}};
+    const std::string exif = std::string("Exif\0\0XX\x2A\0\x08\0\0\0", 14) + std::string(20, '\0');
+    const std::string segment = std::string("\xFF\xE1", 2) + static_cast<char>(0) + static_cast<char>(exif.size() + 2);
+    bytes("odd.jpg", jpeg.substr(0, 2) + segment + exif + jpeg.substr(2));
+  }
+  const RootURL rootURL = RootURL::fromFileSystemPath(folder.path().string());
+  FolderCatalogReader reader = FolderCatalogReader::inMemory();
+  const auto result = reader.sync(FolderCatalog::FolderScanner(rootURL), 4, 100, [](const auto&) {});
+  EXPECT_EQ(result.failed, 4);
+  std::map<std::string, FolderCatalog::IndexedFile> indexed;
+  for (auto& file : reader.indexedFiles(reader.root(rootURL))) indexed.emplace(file.file.relativeURL.path(), file);
+  for (const char* name : {"logo.bmp", "wave.gif", "art.tga", "scan.ppm"}) {
+    SCOPED_TRACE(name);
+    std::string reason;
+    try {
+      readImageFileOrThrow(at(name));
+    } catch (const ImageFileError& error) {
+      reason = error.what();
+    }
+    EXPECT_NE(reason.find("a kind Pelora does not read"), std::string::npos) << reason;
+    ASSERT_TRUE(indexed.contains(name));
+    EXPECT_EQ(indexed.at(name).error, "The file could not be read as an image: " + reason + ".");
+  }
+  for (const char* name : {"whole.jpg", "odd.jpg"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(indexed.contains(name));
+    EXPECT_EQ(indexed.at(name).error, std::nullopt);
+    ASSERT_TRUE(indexed.at(name).metadata);
+    EXPECT_EQ(indexed.at(name).metadata->pixelSize, PixelSize(24, 16));
+  }
+}
+
+// Unsigned rationals from 2^31 on, in either part, are read as the numbers
+// they are: a GPS position's seconds over 10^8, an exposure time and a focal
+// length over denominators of nearly 2^32.
+TEST(FolderSyncOfRealFiles, UnsignedRationalsAbove2To31AreIndexedAsTheyAre) {
+  testing::TemporaryDirectory folder;
+  const fs::path path = folder.path() / "far.jpg";
+  testing::writeJPEG(path, {.width = 16, .height = 16});
+  {
+    auto image = Exiv2::ImageFactory::open(path.string());
+    image->readMetadata();
+    Exiv2::ExifData exif;
+    exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+    exif["Exif.GPSInfo.GPSLongitudeRef"] = "E";
+    const auto rationals = [](std::vector<Exiv2::URational> values) {
+      Exiv2::URationalValue value;
+      value.value_ = std::move(values);
+      return value;
+    };
+    exif["Exif.GPSInfo.GPSLatitude"] = rationals({{47, 1}, {12, 1}, {2565646400u, 100000000u}});
+    exif["Exif.GPSInfo.GPSLongitude"] = rationals({{106, 1}, {14, 1}, {3517800000u, 100000000u}});
+    exif["Exif.Photo.ExposureTime"] = rationals({{1431655765u, 4294967295u}});
+    exif["Exif.Photo.FocalLength"] = rationals({{2400000000u, 100000000u}});
+    image->setExifData(exif);
+    image->writeMetadata();
+  }
+  const RootURL rootURL = RootURL::fromFileSystemPath(folder.path().string());
+  FolderCatalogReader reader = FolderCatalogReader::inMemory();
+  EXPECT_EQ(reader.sync(FolderCatalog::FolderScanner(rootURL), 4, 100, [](const auto&) {}).failed, 0);
+  const auto files = reader.indexedFiles(reader.root(rootURL));
+  ASSERT_EQ(files.size(), 1u);
+  ASSERT_TRUE(files[0].metadata);
+  const ImageMetadata& metadata = *files[0].metadata;
+  ASSERT_TRUE(metadata.gps);
+  EXPECT_NEAR(metadata.gps->latitude, 47 + 12 / 60.0 + 25.656464 / 3600, 1e-9);
+  EXPECT_NEAR(metadata.gps->longitude, 106 + 14 / 60.0 + 35.178 / 3600, 1e-9);
+  ASSERT_TRUE(metadata.shutterSpeed);
+  EXPECT_NEAR(metadata.shutterSpeed->rawValue, 1 / 3.0, 1e-9);
+  ASSERT_TRUE(metadata.focalLength);
+  EXPECT_NEAR(metadata.focalLength->rawValue, 24, 1e-9);
+}
+
+// A record an earlier build wrote (a HEIC turned by its container stored
+// with its sideways size, as an older reader read it) is read again at the
+// next sync though its file never changed, and then holds what this
+// build reads; the sync after that reads nothing.
+TEST(FolderSyncOfRealFiles, ARecordOfAnOlderReaderIsReadAgain) {
+  testing::TemporaryDirectory folder;
+  testing::writeHEIC(folder.path() / "IMG_0001.HEIC",
+                     {.width = 64, .height = 48, .containerOrientation = 6, .exifOrientation = 6});
+  const RootURL rootURL = RootURL::fromFileSystemPath(folder.path().string());
+  FolderCatalogReader reader = FolderCatalogReader::inMemory();
+  const FolderCatalog::FolderScanner scanner(rootURL);
+  EXPECT_EQ(reader.sync(scanner, 4, 100, [](const auto&) {}).read, 1);
+  const auto read = reader.indexedFiles(reader.root(rootURL));
+  ASSERT_EQ(read.size(), 1u);
+  ASSERT_TRUE(read[0].metadata);
+  EXPECT_EQ(read[0].metadata->orientedPixelSize, PixelSize(48, 64));
+  ImageMetadata older = *read[0].metadata;
+  older.pixelSize = PixelSize(48, 64);
+  older.orientedPixelSize = PixelSize(64, 48);
+  reader.database().write([&](Connection& c) {
+    c.execute("UPDATE files SET metadata = ?, scannerVersion = 1", encodeColumnJSON(older));
+  });
+  ASSERT_EQ(reader.indexedFiles(reader.root(rootURL))[0].metadata->orientedPixelSize, PixelSize(64, 48));
+
+  EXPECT_EQ(reader.sync(scanner, 4, 100, [](const auto&) {}).read, 1);
+  const auto again = reader.indexedFiles(reader.root(rootURL));
+  ASSERT_TRUE(again[0].metadata);
+  EXPECT_EQ(again[0].metadata->pixelSize, PixelSize(64, 48));
+  EXPECT_EQ(again[0].metadata->orientedPixelSize, PixelSize(48, 64));
+  EXPECT_EQ(reader.database().read([](Connection& c) { return c.fetchOne<std::int64_t>("SELECT scannerVersion FROM files"); }),
+            FolderCatalogReader::scannerVersion);
+  EXPECT_EQ(reader.sync(scanner, 4, 100, [](const auto&) {}).read, 0);
 }
 
 // A stereo camera's MPO is an image the index holds, with the size of its

@@ -337,9 +337,12 @@ std::string bytesTag(const ExifToolDictionary& tags, const char* name) {
 }
 
 // A text of an older camera in Latin-1 ("J\xF6rg", with a copyright sign)
-// reaches every file with its own bytes, as a UTF-8 one does; an IPTC text
-// that declares no character set is Latin-1 and written as UTF-8 text,
-// which the written file declares.
+// reaches every file of every format with its own bytes, as a UTF-8 one
+// does, its line breaks and tabs too, a comment among them; an IPTC text that declares no
+// character set is Latin-1 and written as UTF-8 text, which the written
+// file declares; one that declares UTF-8 and holds Windows-1252 (curly
+// quotes, a euro sign) keeps its bytes, and a HEIF's XMP reads it as
+// Windows-1252.
 TEST_F(ImageWriterTest, TextTagsPassThroughByteForByteWhateverTheirEncoding) {
   const struct {
     const char* name;
@@ -354,9 +357,19 @@ TEST_F(ImageWriterTest, TextTagsPassThroughByteForByteWhateverTheirEncoding) {
       // A file that says UTF-8 and holds Latin-1: its IPTC keeps the bytes,
       // XMP (UTF-8 text or nothing) takes them as Latin-1.
       {"Latin-1 declared UTF-8", "Ann", "M\xFCller", true, "M\xFCller", "M\xC3\xBCller"},
+      {"Latin-1 with a line break and a tab", "J\xF6rg\r\nStudio\t\xA9 1998", "Ann", false, "Ann", "Ann"},
+      {"Windows-1252 declared UTF-8", "Ann", "\x93M\xFCller\x94 \x80 5", true, "\x93M\xFCller\x94 \x80 5",
+       "\xE2\x80\x9CM\xC3\xBCller\xE2\x80\x9D \xE2\x82\xAC 5"},
   };
-  const F::DataFormat formats[] = {F::JPGFormat{0.9}, F::TIFFFormat{ExportPixelFormat::rgba8, TIFFCompressionMethod::lzw},
-                                   F::PNGFormat{}, F::HEIFFormat{0.8}};
+  const F::DataFormat formats[] = {
+      F::JPGFormat{0.9},
+      F::TIFFFormat{ExportPixelFormat::rgba8, TIFFCompressionMethod::lzw},
+      F::TIFFFormat{ExportPixelFormat::rgba16, TIFFCompressionMethod::zip},
+      F::PNGFormat{},
+      F::PNGFormat{ExportPixelFormat::rgba16, PNGCompressionFilter::adaptive},
+      F::HEIFFormat{0.8},
+      F::HEIF10Format{0.8},
+  };
   for (const auto& source : sources) {
     const fs::path original = folder.path() / (std::string(source.name) + ".jpg");
     JPEGFixture jpeg;
@@ -370,6 +383,7 @@ TEST_F(ImageWriterTest, TextTagsPassThroughByteForByteWhateverTheirEncoding) {
       exif["Exif.Image.Copyright"] = source.exifText;
       exif["Exif.Image.Artist"] = source.exifText;
       exif["Exif.Photo.LensModel"] = source.exifText;
+      exif["Exif.Photo.UserComment"] = "charset=Ascii " + source.exifText;
       image->setExifData(exif);
       Exiv2::IptcData iptc;
       iptc["Iptc.Application2.City"] = source.iptcText;
@@ -381,12 +395,14 @@ TEST_F(ImageWriterTest, TextTagsPassThroughByteForByteWhateverTheirEncoding) {
     for (const auto& dataFormat : formats) {
       SCOPED_TRACE(std::string(source.name) + " to " + fileExtension(dataFormat));
       const auto written = write({.dataFormat = dataFormat}, {60, 40}, "text." + fileExtension(dataFormat));
-      const auto tags = readTags(written, {"-b", "-Copyright", "-Artist", "-LensModel", "-City"});
+      const auto tags = readTags(written, {"-b", "-Copyright", "-Artist", "-LensModel", "-UserComment", "-City"});
       EXPECT_EQ(bytesTag(tags, "Copyright"), source.exifText);
       EXPECT_EQ(bytesTag(tags, "Artist"), source.exifText);
       EXPECT_EQ(bytesTag(tags, "LensModel"), source.exifText);
-      EXPECT_EQ(bytesTag(tags, "City"),
-                std::holds_alternative<F::HEIFFormat>(dataFormat) ? source.xmpRead : source.iptcRead);
+      EXPECT_EQ(bytesTag(tags, "UserComment"), source.exifText);
+      const bool heif =
+          std::holds_alternative<F::HEIFFormat>(dataFormat) || std::holds_alternative<F::HEIF10Format>(dataFormat);
+      EXPECT_EQ(bytesTag(tags, "City"), heif ? source.xmpRead : source.iptcRead);
     }
   }
 }

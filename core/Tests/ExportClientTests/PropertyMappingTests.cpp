@@ -20,6 +20,21 @@ ExifToolValue text(std::string value) { return {.string = std::move(value)}; }
 ExifToolValue number(double value) { return {.doubleValue = value}; }
 ExifToolValue integer(std::int64_t value) { return {.intValue = value}; }
 
+// A tag's value alone, and what the mapping writes of it under `key`.
+struct Written {
+  const char* tag;
+  ExifToolValue value;
+  S section;
+  const char* key;
+  std::optional<PropertyValue> written;
+};
+
+void expectWritten(const Written& c) {
+  const auto properties = PropertyMapping::properties({{c.tag, c.value}});
+  const PropertyValue* written = properties.find(c.section, c.key);
+  EXPECT_EQ(written ? std::optional(*written) : std::nullopt, c.written) << c.tag;
+}
+
 TEST(PropertyMapping, TheTableCarries106TagsIntoFourSections) {
   const auto& table = PropertyMapping::table();
   EXPECT_EQ(table.size(), 106u);
@@ -87,6 +102,26 @@ TEST(PropertyMapping, ConvertsEachValueOrDropsIt) {
   EXPECT_TRUE(PropertyMapping::properties({}).sections.empty());
 }
 
+// ExifTool hands over as bytes a text that is not UTF-8 (a Latin-1 one,
+// line breaks and tabs its own), and whole a comment of a character set it
+// does not know, binary data with its NULs: the first is the text tag's
+// value, the second no text at all.
+TEST(PropertyMapping, ATextTagTakesBytesThatAreTextAndNoBinaryData) {
+  const auto bytes = [](std::string_view value) { return ExifToolValue{.data = Data(value)}; };
+  const Written cases[] = {
+      {"Artist", bytes("J\xF6rg\r\nStudio\t\xA9"), S::tiff, "Exif.Image.Artist", std::string("J\xF6rg\r\nStudio\t\xA9")},
+      {"UserComment", bytes("Caf\xE9\n"), S::exif, "Exif.Photo.UserComment", std::string("Caf\xE9\n")},
+      {"City", bytes("M\xFCller"), S::iptc, "Iptc.Application2.City", std::string("M\xFCller")},
+      {"UserComment", bytes(std::string_view("\x12\x80\0\xFF\x01\x02\x03\x04\x01\0\xFF\x80", 12)), S::exif,
+       "Exif.Photo.UserComment", std::nullopt},
+      {"GPSProcessingMethod", bytes(std::string_view("\x01\0\x9A", 3)), S::gps, "Exif.GPSInfo.GPSProcessingMethod",
+       std::nullopt},
+      // ASCII alone ExifTool prints: bytes of it are data.
+      {"UserComment", bytes("abc"), S::exif, "Exif.Photo.UserComment", std::nullopt},
+  };
+  for (const auto& c : cases) expectWritten(c);
+}
+
 // Whether a tag is written as text or as a number follows its format, not
 // the looks of its value: ExifTool gives the text "016" a number form too,
 // and prints the text "1e3" as a number.
@@ -133,13 +168,7 @@ TEST(PropertyMapping, ARepeatableTextTagTakesAListOfItsItemsTexts) {
     return ExifToolValue::fromJSON(nlohmann::json::parse(value), printed);
   };
   using Texts = std::vector<std::string>;
-  struct Case {
-    const char* tag;
-    ExifToolValue value;
-    S section;
-    const char* key;
-    std::optional<PropertyValue> written;
-  } cases[] = {
+  const Written cases[] = {
       {"Keywords", json(R"(["0001", "Sea", 12])", {"12"}), S::iptc, "Iptc.Application2.Keywords",
        Texts{"0001", "Sea", "12"}},
       {"Keywords", json(R"([1.50, "Sea", -0, 1e3])", {"1.50", "-0", "1e3"}), S::iptc, "Iptc.Application2.Keywords",
@@ -156,12 +185,7 @@ TEST(PropertyMapping, ARepeatableTextTagTakesAListOfItsItemsTexts) {
       {"ISO", json("[100, 200]", {"100", "200"}), S::exif, "Exif.Photo.ISOSpeedRatings", std::nullopt},
       {"FNumber", json("[2.8, 4]", {"2.8", "4"}), S::exif, "Exif.Photo.FNumber", std::nullopt},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.tag);
-    const auto properties = PropertyMapping::properties({{c.tag, c.value}});
-    const PropertyValue* written = properties.find(c.section, c.key);
-    EXPECT_EQ(written ? std::optional(*written) : std::nullopt, c.written);
-  }
+  for (const auto& c : cases) expectWritten(c);
   for (const char* tag : {"Keywords", "By-line", "By-lineTitle"}) EXPECT_TRUE(PropertyMapping::table().at(tag).repeatable);
   for (const char* tag : {"Caption-Abstract", "City", "Credit", "Headline", "Source", "CopyrightNotice", "Make"})
     EXPECT_FALSE(PropertyMapping::table().at(tag).repeatable) << tag;

@@ -1,9 +1,11 @@
 // The orientation a file's metadata, as exiv2 reads it, gives its picture:
 // the EXIF Orientation (of the first image) when the file has one, else the
 // XMP one (`tiff:Orientation`), which some writers of PNG, AVIF and other
-// files record alone. ExifTool, which reads a photo's metadata for the
-// import, ranks the two the same way, so the orientation a photo is stored
-// with and the one its picture is turned by are one.
+// files record alone. The import, which reads the rest of a photo's
+// metadata through ExifTool (whose ranking of the two differs in a PNG or an
+// AVIF), takes the orientation from this reading too (ImageMetadataReader.h),
+// so the orientation a photo is stored with and the one its picture is
+// turned by are one.
 #pragma once
 
 #include <cstdint>

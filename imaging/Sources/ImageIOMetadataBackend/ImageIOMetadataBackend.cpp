@@ -5,6 +5,8 @@
 #include <unordered_map>
 
 #include "CameraMetadata/MetadataFields.h"
+#include "ImageEngine/ImageFile.h"
+#include "ImageEngine/ImageFileKind.h"
 #include "IssueReporting/ReasonSentence.h"
 #include "UniformTypes/ImageKinds.h"
 
@@ -223,11 +225,53 @@ const std::unordered_set<UTType>& ImageIOMetadataBackend::readableContentTypes()
 }
 
 bool ImageIOMetadataBackend::supports(AnyMetadataField field, const UTType& contentType) const {
-  return imageIOReadable(field).has_value() && readableContentTypes().contains(contentType);
+  if (!imageIOReadable(field)) return false;
+  if (readableContentTypes().contains(contentType)) return true;
+  // A kind Pelora knows by name but does not read is served too: its read
+  // refuses the file with the reason the image readers give.
+  const ImageKind* kind = imageKindOfType(contentType.identifier());
+  return kind != nullptr && kind->name != nullptr;
 }
 
+namespace {
+
+// The properties of a file that is not RAW and that no metadata reader
+// opened, as the image readers, the import's, see it: their reason when
+// they refuse it; its decoded size when they read it (some sound files hold
+// headers exiv2 refuses), without anything of its metadata. An image too
+// large to decode, and a decoder the system refused its threads, fail as
+// the readers fail.
+ImageIOProperties decodedProperties(const URL& url) {
+  ImagePtr image;
+  try {
+    image = readImageFileOrThrow(url.fileSystemPath());
+  } catch (const ImageFileError& failure) {
+    throw ImageIOMetadataError::cannotOpen(url, failure.what());
+  }
+  const Rect extent = image->extent();
+  ImageIOProperties properties;
+  properties.primary.emplace(std::string(ImageIOProperty::pixelWidth), static_cast<std::int64_t>(extent.width));
+  properties.primary.emplace(std::string(ImageIOProperty::pixelHeight), static_cast<std::int64_t>(extent.height));
+  return properties;
+}
+
+bool isRAWByName(const URL& url) {
+  const auto type = UTType::fromFilenameExtension(url.pathExtension());
+  return type && type->conforms(UTType::rawImage());
+}
+
+}  // namespace
+
 MetadataValues ImageIOMetadataBackend::read(const std::vector<AnyMetadataField>& fields, const URL& url) const {
-  const ImageIOProperties properties = copyImageIOProperties(url);
+  ImageIOProperties properties;
+  try {
+    properties = copyImageIOProperties(url);
+  } catch (const ImageIOMetadataError&) {
+    // A RAW file is LibRaw's; one refused for what it is, or that cannot be
+    // opened, has its reason already.
+    if (isRAWByName(url) || unreadableFileReason(url.fileSystemPath())) throw;
+    properties = decodedProperties(url);
+  }
   std::vector<MetadataEntry> entries;
   for (const auto& field : fields) {
     auto readable = imageIOReadable(field);

@@ -123,8 +123,11 @@ class ImageIOMetadataError : public std::exception {
 };
 
 // The properties of the first image of a file, read from its headers.
-// Throws ImageIOMetadataError::cannotOpen when no reader opens the file, with
-// the reason that the file system or the file's first bytes give.
+// Throws ImageIOMetadataError::cannotOpen with the image readers' reason for
+// a file that is not RAW and that they refuse by what it is (text, empty, a
+// kind Pelora does not read: ImageFileKind.h), whatever exiv2 makes of it;
+// when no reader opens the file, with the reason its first bytes give,
+// judged without decoding it.
 ImageIOProperties copyImageIOProperties(const URL& url);
 
 class ImageIOMetadataBackend final : public MetadataBackend {
@@ -132,11 +135,18 @@ class ImageIOMetadataBackend final : public MetadataBackend {
   explicit ImageIOMetadataBackend(std::string name = "ImageIO") : name_(std::move(name)) {}
 
   std::string name() const override { return name_; }
-  // Readable fields of exactly the readable content types (conformance is
-  // not consulted).
+  // Readable fields of exactly the readable content types and of the image
+  // kinds a sentence names that no reader decodes (BMP, GIF, TGA, ...),
+  // whose read refuses the file as the image readers do (conformance is not
+  // consulted).
   bool supports(AnyMetadataField field, const UTType& contentType) const override;
   // One property read serves all fields; fields that are not readable are
-  // skipped. Throws ImageIOMetadataError::cannotOpen.
+  // skipped. A file that is not RAW and that copyImageIOProperties does not
+  // open is handed to the image readers (ImageFile.h), so that what it says
+  // of a file is what the import says: it is refused with their reason, or,
+  // decoded, has its decoded size and no other field. Throws
+  // ImageIOMetadataError::cannotOpen, and what the image readers throw
+  // besides (ImageAllocationError, SystemRefusalError).
   MetadataValues read(const std::vector<AnyMetadataField>& fields, const URL& url) const override;
 
   // The content types the readers above read: the image kinds that a reader

@@ -111,7 +111,16 @@ std::optional<ImageIOScalar> component(const Exiv2::Metadatum& datum, long index
     case Exiv2::signedLong:
     case Exiv2::tiffIfd:
       return ImageIOScalar(static_cast<std::int64_t>(datum.toLong(index)));
-    case Exiv2::unsignedRational:
+    case Exiv2::unsignedRational: {
+      // Two unsigned 32-bit numbers: exiv2's toRational makes them signed,
+      // which turns a numerator or denominator from 2^31 on negative (GPS
+      // seconds counted in hundred-millionths, FujiFilm's exposure times).
+      const auto* rationals = dynamic_cast<const Exiv2::URationalValue*>(&datum.value());
+      if (!rationals || index < 0 || static_cast<std::size_t>(index) >= rationals->value_.size()) return std::nullopt;
+      const Exiv2::URational& rational = rationals->value_[static_cast<std::size_t>(index)];
+      if (rational.second == 0) return std::nullopt;
+      return ImageIOScalar(static_cast<double>(rational.first) / static_cast<double>(rational.second));
+    }
     case Exiv2::signedRational: {
       const auto rational = datum.toRational(index);
       if (rational.second == 0) return std::nullopt;
@@ -184,7 +193,7 @@ std::optional<std::int64_t> exiv2Orientation(const Exiv2::ExifData& exif, const 
 
 namespace {
 
-struct Size {
+struct Dimensions {
   std::int64_t width = 0, height = 0;
 };
 
@@ -193,14 +202,14 @@ struct Size {
 // container's rotation, which the orientation then turns again), and its
 // EXIF and XMP blocks decoded by exiv2. Nothing when libheif does not open
 // the file.
-std::optional<Size> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exiv2::XmpData& xmp) {
+std::optional<Dimensions> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exiv2::XmpData& xmp) {
   std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
   if (!context || heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok)
     return std::nullopt;
   heif_image_handle* primary = nullptr;
   if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok) return std::nullopt;
   std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(primary, &heif_image_handle_release);
-  const Size size{heif_image_handle_get_ispe_width(primary), heif_image_handle_get_ispe_height(primary)};
+  const Dimensions size{heif_image_handle_get_ispe_width(primary), heif_image_handle_get_ispe_height(primary)};
 
   std::vector<heif_item_id> ids(static_cast<std::size_t>(heif_image_handle_get_number_of_metadata_blocks(primary, nullptr)));
   ids.resize(static_cast<std::size_t>(
@@ -237,20 +246,20 @@ std::optional<Size> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exi
 // A TIFF file that exiv2 does not open (a BigTIFF): the first image's size,
 // orientation and camera from libtiff. Nothing when libtiff does not open it
 // either.
-std::optional<Size> readTIFFWithLibTIFF(const std::string& path, ImageIOProperties& properties) {
+std::optional<Dimensions> readTIFFWithLibTIFF(const std::string& path, ImageIOProperties& properties) {
   const std::optional<TIFFFirstPage> page = tiffFirstPage(path);
   if (!page) return std::nullopt;
   if (page->orientation) properties.primary.emplace(std::string(P::orientation), std::int64_t{*page->orientation});
   for (auto [text, name] : {std::pair{&page->make, P::tiffMake}, {&page->model, P::tiffModel}})
     if (!text->empty()) properties.groups[Group::tiff].emplace(std::string(name), *text);
-  return Size{page->width, page->height};
+  return Dimensions{page->width, page->height};
 }
 
 // What LibRaw's identification tells of a RAW file: the photo's size, and
 // the camera and capture time it parsed from the file's own tables (it reads
 // CR3 and others that exiv2 cannot).
 struct RawIdentification {
-  std::optional<Size> size;
+  std::optional<Dimensions> size;
   std::string make, model;
   std::optional<std::string> dateTimeOriginal;  // "YYYY:MM:DD HH:MM:SS"
   bool isCIFF = false;
@@ -283,9 +292,9 @@ std::optional<RawIdentification> identifyRaw(const std::string& path, bool& hold
   // visible sensor area.
   const auto& crop = sizes.raw_inset_crop;
   if (crop.cwidth > 0 && crop.cheight > 0 && crop.cwidth <= sizes.raw_width && crop.cheight <= sizes.raw_height)
-    identification.size = Size{crop.cwidth, crop.cheight};
+    identification.size = Dimensions{crop.cwidth, crop.cheight};
   else
-    identification.size = Size{sizes.width, sizes.height};
+    identification.size = Dimensions{sizes.width, sizes.height};
   const auto& names = raw->imgdata.idata;
   identification.make.assign(names.make, ::strnlen(names.make, sizeof names.make));
   identification.model.assign(names.model, ::strnlen(names.model, sizeof names.model));
@@ -357,7 +366,6 @@ std::string cannotOpenReason(const std::string& path, SizeReader sizeReader, boo
     return notRAWFileReason(path).value_or(cut               ? kRAWEndsEarlyReason
                                            : holdsNoRAWImage ? kRAWHoldsNoImageDataReason
                                                              : kNotRAWReason);
-  if (auto reason = unreadableFileReason(path)) return *reason;
   if (auto kind = readableImageKind(path))
     return "the " + *kind + (cut ? " file ends before its image data does" : " file is damaged");
   return "the file is not an image of a kind Pelora reads";
@@ -370,8 +378,13 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
   ImageIOProperties properties;
   bool opened = false;
   bool holdsNoRAWImage = false;
-  std::optional<Size> size;
+  std::optional<Dimensions> size;
   const SizeReader sizeReader = sizeReaderFor(url);
+  // A file the image readers refuse by what it is (text, empty, of a kind
+  // Pelora does not read) is refused with their reason, though exiv2 would
+  // open many such kinds (BMP, GIF, WebP, TGA).
+  if (sizeReader != SizeReader::raw)
+    if (auto reason = unreadableFileReason(path)) throw ImageIOMetadataError::cannotOpen(url, *reason);
   if (sizeReader == SizeReader::heif) {
     // HEIF's metadata blocks come from libheif, decoded by exiv2.
     Exiv2::ExifData exif;
@@ -397,7 +410,7 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
         image->readMetadata();
         opened = true;
         if (sizeReader == SizeReader::exiv2 && image->pixelWidth() > 0 && image->pixelHeight() > 0)
-          size = Size{image->pixelWidth(), image->pixelHeight()};
+          size = Dimensions{image->pixelWidth(), image->pixelHeight()};
         addProperties(image->exifData(), image->xmpData(), properties);
       }
     } catch (const std::exception&) {

@@ -5,9 +5,10 @@
 #include "CameraMetadata/MetadataFields.h"
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
 #include "FileEnumeration/FileEnumeration.h"
-#include "ImageIOMetadataBackend/HEIFOrientation.h"
+#include "ImageEngine/ImageFileKind.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
 #include "ImageIOMetadataBackend/TIFFFirstPage.h"
+#include "UniformTypes/ImageKinds.h"
 
 namespace pelora {
 
@@ -49,17 +50,34 @@ std::optional<Wrapper> wrapped(const std::optional<V>& value) {
   return value ? std::optional<Wrapper>(Wrapper(*value)) : std::nullopt;
 }
 
-// A HEIF turned by its container has that turn as its orientation, in
-// place of the EXIF Orientation another backend read (ExifTool reports the
-// EXIF one); the sizes follow it. The record is kept as it is when the
-// container does not turn the image or cannot be read.
-void takeHEIFContainerOrientation(const URL& url, ImageMetadata& metadata) {
-  const auto turn = heifContainerOrientation(url.fileSystemPath());
-  if (!turn || *turn == 1) return;
-  metadata.orientation = imageOrientation(*turn);
+// The orientation a file the image readers decode is drawn with, in place
+// of the one another backend read: ExifTool prefers a PNG's or AVIF's XMP
+// Orientation to its EXIF one, and reports a HEIF's EXIF Orientation where
+// its container turns the image. The reading is the "ImageIO" backend's (a
+// HEIF's container turn, else the EXIF Orientation, else the XMP one: the
+// one the picture is turned by); the sizes follow it. A file of a kind the
+// readers decode that this reading cannot open (a JPEG whose first EXIF
+// block exiv2 refuses, where ExifTool reads a later one) is drawn as it is
+// stored, and so has no orientation. Any other file the reading cannot open
+// keeps the record as it is.
+void takeDrawnOrientation(const URL& url, ImageMetadata& metadata) {
+  std::optional<std::int64_t> number;
+  try {
+    number = imageIOInteger(copyImageIOProperties(url).primary, ImageIOProperty::orientation);
+  } catch (const ImageIOMetadataError&) {
+    if (!readableImageKind(url.fileSystemPath())) return;
+  }
+  metadata.orientation = imageOrientation(number);
   if (metadata.pixelSize)
     metadata.orientedPixelSize = PixelSize::make(metadata.pixelSize->width(), metadata.pixelSize->height(),
-                                                 *metadata.orientation);
+                                                 metadata.orientation.value_or(ImageOrientation::up));
+}
+
+// Whether the image readers decode files of the type (RAW files are
+// LibRaw's, whose orientation the backend's reading gives).
+bool isDecodedByTheImageReaders(const UTType& contentType) {
+  const ImageKind* kind = imageKindOfType(contentType.identifier());
+  return kind && kind->isRead() && kind->decoder != ImageDecoder::raw;
 }
 
 // A TIFF of several pages is its first page, the one the image readers
@@ -101,8 +119,10 @@ ImageMetadata ImageMetadataReader::read(const URL& url) const {
     // No image type then; the record is still made.
   }
   ImageMetadata metadata = makeImageMetadata(values, url.lastPathComponent(), contentType);
-  if (contentType && contentType->conforms(UTType("public.heif-standard")))
-    takeHEIFContainerOrientation(url, metadata);
+  // The "ImageIO" backend's own orientation is that reading already.
+  if (contentType && isDecodedByTheImageReaders(*contentType) &&
+      !dynamic_cast<const ImageIOMetadataBackend*>(&metadataReader.backend()))
+    takeDrawnOrientation(url, metadata);
   if (contentType && contentType->conforms(UTType::tiff())) takeTIFFFirstPage(url, metadata);
   return metadata;
 }

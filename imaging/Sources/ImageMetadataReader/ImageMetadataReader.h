@@ -33,10 +33,12 @@ struct ImageMetadataReader {
   // Throws what the metadata reader throws (unknown content type, a backend
   // that cannot open the file, ExifTool's errors) and `MissingField` for a
   // field the backend does not serve for the file (LensID excepted). The
-  // image type is absent when the content type cannot be learnt. A HEIF
-  // whose container turns or mirrors its image has that turn as its
-  // orientation, whichever backend read the rest: its EXIF Orientation then
-  // does not count.
+  // image type is absent when the content type cannot be learnt. A file the
+  // image readers decode (not RAW) has the orientation its picture is drawn
+  // with, whichever backend read the rest: the "ImageIO" backend's reading
+  // (a HEIF's container turn, else the EXIF Orientation, else the XMP one),
+  // the sizes following it; a JPEG, PNG, TIFF or HEIF file that reading
+  // cannot open is drawn as stored and has none.
   ImageMetadata read(const URL& url) const;
 };
 

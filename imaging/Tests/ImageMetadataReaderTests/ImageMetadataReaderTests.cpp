@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "CameraMetadata/MetadataFields.h"
 #include "ExifTool/ExifToolStayOpen.h"
@@ -12,6 +13,7 @@
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
 #include "ImageMetadataReader/ImageMetadataReader.h"
 #include "ImageMetadataReader/PhotosAssetInfo.h"
+#include "ImageSourceReader/ImageSourceReader.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
 #include "Dependencies/Dependencies.h"
 #include "TestSupport/TestSupport.h"
@@ -283,6 +285,95 @@ TEST(ImageMetadataReaderOnGeneratedFiles, ATIFFOfSeveralDirectoriesIsItsFirstPag
     const ImagePtr decoded = readImageFileOrThrow(path);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->extent(), (Rect{0, 0, 64, 48}));
+  }
+}
+
+// A file whose EXIF and XMP Orientations disagree is stored with the one
+// its picture is drawn with, through either backend: the EXIF one, and the
+// XMP one only where there is no EXIF one (an EXIF 0 or 9 draws it as
+// stored). ExifTool prefers a PNG's XMP to its EXIF, and reads an EXIF
+// block after one exiv2 refuses.
+TEST(ImageMetadataReaderOnGeneratedFiles, DisagreeingOrientationsAreReadAsThePictureIsDrawn) {
+  testing::TemporaryDirectory folder;
+  const auto exifTool = ExifToolStayOpen::make(ExifToolScript());
+  const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
+  const ImageMetadataReader imported(MetadataReader(std::make_shared<ExifToolMetadataBackend>(exifTool)));
+  // The EXIF and XMP Orientations, through ExifTool (0 writes none).
+  const auto tagged = [&](const std::filesystem::path& path, int exif, int xmp) {
+    std::vector<std::string> arguments{"-overwrite_original"};
+    if (exif >= 0) arguments.push_back("-EXIF:Orientation#=" + std::to_string(exif));
+    if (xmp > 0) arguments.push_back("-XMP-tiff:Orientation#=" + std::to_string(xmp));
+    arguments.push_back(path.string());
+    exifTool->execute(arguments);
+  };
+  const auto png = [&](const std::filesystem::path& path, int exif, int xmp) {
+    testing::writePNG(path, {.width = 64, .height = 48, .gray = false, .samples = std::vector<double>(64 * 48 * 3, 0.5)});
+    tagged(path, exif, xmp);
+  };
+  const auto jpeg = [&](const std::filesystem::path& path, int exif, int xmp) {
+    testing::writeJPEG(path, {.width = 64, .height = 48});
+    tagged(path, exif, xmp);
+  };
+  // A JPEG whose first EXIF block exiv2 refuses (its byte order is no
+  // byte order) before the one ExifTool reads: drawn as stored.
+  const auto jpegAfterARefusedBlock = [&](const std::filesystem::path& path, int exif, int xmp) {
+    jpeg(path, exif, xmp);
+    std::string bytes;
+    {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string block = std::string("Exif\0\0XX\x2A\0\x08\0\0\0", 14) + std::string(20, '\0');
+    const std::string segment = std::string("\xFF\xE1\0", 3) + static_cast<char>(block.size() + 2) + block;
+    std::ofstream(path, std::ios::binary) << bytes.substr(0, 2) + segment + bytes.substr(2);
+  };
+  const auto tiff = [&](const std::filesystem::path& path, int exif, int xmp) {
+    testing::TIFFFixture fixture;
+    fixture.width = 64;
+    fixture.height = 48;
+    fixture.samples.assign(64 * 48 * 3, 0.5);
+    testing::writeTIFF(path, fixture);
+    tagged(path, exif, xmp);
+  };
+  const auto heif = [](testing::HEICFixture::Codec codec) {
+    return [codec](const std::filesystem::path& path, int exif, int xmp) {
+      testing::writeHEIC(path,
+                         {.width = 64, .height = 48, .exifOrientation = exif, .xmpOrientation = xmp, .codec = codec});
+    };
+  };
+  using Writer = std::function<void(const std::filesystem::path&, int, int)>;
+  const struct {
+    const char* name;
+    Writer write;
+    int exif, xmp;  // -1: no EXIF Orientation (PNG, JPEG, TIFF)
+    std::optional<ImageOrientation> drawn;
+  } cases[] = {
+      {"a.png", png, 1, 6, ImageOrientation::up},
+      {"a.png", png, 6, 3, ImageOrientation::right},
+      {"a.png", png, 0, 6, std::nullopt},
+      {"a.png", png, 9, 6, std::nullopt},
+      {"a.png", png, -1, 6, ImageOrientation::right},
+      {"a.avif", heif(testing::HEICFixture::Codec::av1), 1, 6, ImageOrientation::up},
+      {"a.avif", heif(testing::HEICFixture::Codec::av1), 6, 3, ImageOrientation::right},
+      {"a.avif", heif(testing::HEICFixture::Codec::av1), 0, 8, ImageOrientation::left},
+      {"a.heic", heif(testing::HEICFixture::Codec::hevc), 1, 6, ImageOrientation::up},
+      {"a.jpg", jpeg, 1, 6, ImageOrientation::up},
+      {"b.jpg", jpegAfterARefusedBlock, 6, 0, std::nullopt},
+      {"a.tif", tiff, 3, 6, ImageOrientation::down},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.name << ", EXIF " << c.exif << ", XMP " << c.xmp);
+    const auto path = folder.path() / c.name;
+    c.write(path, c.exif, c.xmp);
+    const bool transposed = c.drawn && isTransposing(*c.drawn);
+    const URL url = URL::fileURL(path.string());
+    for (const ImageMetadata& read : {imageIO.read(url), imported.read(url)}) {
+      EXPECT_EQ(read.orientation, c.drawn);
+      EXPECT_EQ(read.pixelSize, PixelSize(64, 48));
+      EXPECT_EQ(read.orientedPixelSize, transposed ? PixelSize(48, 64) : PixelSize(64, 48));
+    }
+    // The picture is turned by that orientation.
+    EXPECT_EQ(imageFileOrientation(path), exifOrientation(c.drawn.value_or(ImageOrientation::up)));
   }
 }
 

@@ -2,6 +2,8 @@
 #include <oneapi/tbb/task_arena.h>
 #include <libheif/heif.h>
 #include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -12,9 +14,12 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <set>
+#include <string>
 #include <vector>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Concurrency/SystemRefusal.h"
 #include "Concurrency/Threads.h"
@@ -719,6 +724,66 @@ TEST(ProxyDiskCache, DifferentReaderAndWriterTypesAreRefused) {
   EXPECT_THROW(BitmapDiskCache(URL::fileURL("/tmp/P", true), std::make_shared<Heif8BitReaderWriter>(UTType::jpeg()),
                                std::make_shared<Heif10BitWriter>()),
                std::logic_error);
+}
+
+// The encoder's threads of a proxy (its frame thread and its pool, which
+// x265 places on its NUMA node) keep the process's cores: with every thread
+// of the process confined to one core, as `taskset` confines a program, the
+// threads seen while several proxies large enough for a pool are encoded,
+// by their status as they run, are all on that core.
+TEST(ProxyCoding, AProxyEncodersThreadsKeepTheProcesssCores) {
+  cpu_set_t process;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof process, &process), 0);
+  if (CPU_COUNT(&process) < 2) GTEST_SKIP() << "the process has a single core";
+  int first = 0;
+  while (!CPU_ISSET(first, &process)) ++first;
+  const std::string confined = std::to_string(first);
+  const std::function<std::vector<pid_t>()> tasks = [] {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) found.push_back(std::stoi(entry.path().filename()));
+    return found;
+  };
+  // Every thread confined, and each given back the process's cores at the
+  // end, those started meanwhile too.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  const std::vector<pid_t> before = tasks();
+  for (const pid_t task : before) ::sched_setaffinity(task, sizeof one, &one);
+  struct Restore {
+    const std::function<std::vector<pid_t>()>& tasks;
+    const cpu_set_t& process;
+    ~Restore() {
+      for (const pid_t task : tasks()) ::sched_setaffinity(task, sizeof process, &process);
+    }
+  } restore{tasks, process};
+
+  testing::TemporaryDirectory temporary;
+  const Bitmap bitmap = rampBitmap(1024, 768);
+  ASSERT_GT(proxyEncoderPoolThreads(bitmap.width(), bitmap.height()), 0);
+  std::atomic<bool> done{false};
+  std::thread encoding([&] {
+    for (int i = 0; i < 6; ++i)
+      Heif8BitReaderWriter().write(bitmap, URL::fileURL((temporary.path() / (std::to_string(i) + ".heic")).string(), false));
+    done = true;
+  });
+  std::set<pid_t> seen;
+  std::set<std::string> wider;
+  while (!done) {
+    for (const pid_t task : tasks()) {
+      std::ifstream status("/proc/self/task/" + std::to_string(task) + "/status");
+      for (std::string line; std::getline(status, line);) {
+        if (!line.starts_with("Cpus_allowed_list:")) continue;
+        const std::string cores = line.substr(line.find_first_not_of(" \t", 18));
+        seen.insert(task);
+        if (cores != confined) wider.insert(std::to_string(task) + " on " + cores);
+      }
+    }
+  }
+  encoding.join();
+  // Besides those of before, the encoding thread and the encoder's own.
+  EXPECT_GE(seen.size(), before.size() + 2);
+  EXPECT_TRUE(wider.empty()) << *wider.begin();
 }
 
 }  // namespace

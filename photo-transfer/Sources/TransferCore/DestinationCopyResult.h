@@ -105,14 +105,6 @@ struct FileCopyResult {
   // The results that failed or found another file.
   std::vector<DestinationCopyResult> problems() const;
 
-  // Under `verifyBySize`, a file found at a path that an earlier file of
-  // the run claimed (`collisions`, from `DestinationPaths::claim`) is never
-  // this file's copy, whatever its size: such an `alreadyPresent` becomes
-  // `differentFile` without arrival time. Under `verifyByContent` the hash
-  // already tells them apart and nothing changes.
-  FileCopyResult markingCollisions(const std::set<AbsoluteURL>& collisions,
-                                   ExistingFilePolicy existingFilePolicy) const;
-
   bool operator==(const FileCopyResult&) const = default;
 };
 

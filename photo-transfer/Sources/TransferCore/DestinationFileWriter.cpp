@@ -155,9 +155,14 @@ void DestinationFileWriter::verify(const ContentHash& expected, std::size_t chun
 }
 
 void DestinationFileWriter::promote(std::optional<Date> modificationDate, const PromotionCalls& calls) {
-  if (error_ || !writer_ || promoted_) return;
+  if (!promote(url_, modificationDate, calls)) fail(DestinationFileWriterError::unexpectedFileAppeared());
+}
+
+bool DestinationFileWriter::promote(const URL& url, std::optional<Date> modificationDate,
+                                    const PromotionCalls& calls) {
+  if (error_ || !writer_ || promoted_) return true;
   const std::string staging = stagingURL_.fileSystemPath();
-  const std::string final = url_.fileSystemPath();
+  const std::string final = url.fileSystemPath();
   if (modificationDate) {
     double seconds = modificationDate->secondsSince1970();
     double whole = std::floor(seconds);
@@ -167,14 +172,20 @@ void DestinationFileWriter::promote(std::optional<Date> modificationDate, const 
   }
   auto promoted = [&] {
     promoted_ = true;
+    url_ = url;
     claim_.release();
     syncFolder(std::filesystem::path(final).parent_path().string());
+    return true;
+  };
+  auto failed = [&](DestinationFileWriterError error) {
+    fail(std::move(error));
+    return true;
   };
 
   int renamed = calls.renameExclusively(staging.c_str(), final.c_str());
   if (renamed == 0) return promoted();
-  if (renamed == EEXIST) return fail(DestinationFileWriterError::unexpectedFileAppeared());
-  if (!refusesRename(renamed)) return fail(DestinationFileWriterError::promoteFailed(renamed));
+  if (renamed == EEXIST) return false;
+  if (!refusesRename(renamed)) return failed(DestinationFileWriterError::promoteFailed(renamed));
 
   // No exclusive rename here. A hard link fails just as well when the final
   // name is taken, so nothing is ever replaced.
@@ -184,18 +195,18 @@ void DestinationFileWriter::promote(std::optional<Date> modificationDate, const 
     calls.unlink(staging.c_str());
     return promoted();
   }
-  if (linked == EEXIST) return fail(DestinationFileWriterError::unexpectedFileAppeared());
-  if (!refusesLink(linked)) return fail(DestinationFileWriterError::promoteFailed(linked));
+  if (linked == EEXIST) return false;
+  if (!refusesLink(linked)) return failed(DestinationFileWriterError::promoteFailed(linked));
 
   // Neither (FAT and some FUSE file systems): check, then rename. A file
   // created at the final name between the two would be replaced; no call
   // left on such a file system closes that gap.
   int looked = calls.lstat(final.c_str());
-  if (looked == 0) return fail(DestinationFileWriterError::unexpectedFileAppeared());
-  if (looked != ENOENT) return fail(DestinationFileWriterError::promoteFailed(looked));
+  if (looked == 0) return false;
+  if (looked != ENOENT) return failed(DestinationFileWriterError::promoteFailed(looked));
   int plain = calls.rename(staging.c_str(), final.c_str());
-  if (plain != 0) return fail(DestinationFileWriterError::promoteFailed(plain));
-  promoted();
+  if (plain != 0) return failed(DestinationFileWriterError::promoteFailed(plain));
+  return promoted();
 }
 
 void DestinationFileWriter::fail(DestinationFileWriterError error) {

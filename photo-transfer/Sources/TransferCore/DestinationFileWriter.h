@@ -85,6 +85,13 @@ class DestinationFileWriter {
   // just as well when a file is there) and its staging name removed; where
   // it refuses links too, the final name is checked and the copy renamed.
   void promote(std::optional<Date> modificationDate, const PromotionCalls& calls = PromotionCalls::system());
+  // The same promotion to `url`, another name in the staging file's folder
+  // (or the writer's own), except that a file already at that name is no
+  // failure: the copy stays staged and the answer is false, so that it can
+  // be given another name. True otherwise, promoted (`url()` is then the
+  // name it took) or failed as `error()` says.
+  bool promote(const URL& url, std::optional<Date> modificationDate,
+               const PromotionCalls& calls = PromotionCalls::system());
   // Records `error` unless one is recorded already, closes the staging file
   // if it is open and removes it (failures of both are ignored).
   void fail(DestinationFileWriterError error);

@@ -17,18 +17,15 @@ DestinationPaths::Claim DestinationPaths::claim(std::string_view relativePath) {
   return claim;
 }
 
-FileCopyResult FileCopyResult::markingCollisions(const std::set<AbsoluteURL>& collisions,
-                                                 ExistingFilePolicy existingFilePolicy) const {
-  if (collisions.empty() || existingFilePolicy == ExistingFilePolicy::verifyByContent) return *this;
-  FileCopyResult marked = *this;
-  for (auto& destination : marked.destinations) {
-    if (!std::holds_alternative<DestinationCopyResult::Outcome::AlreadyPresent>(destination.outcome.value)) continue;
-    auto normalized = AbsoluteURL::fromRawValue(destination.url.absoluteString());
-    if (!normalized || !collisions.contains(*normalized)) continue;
-    destination.outcome = DestinationCopyResult::Outcome::differentFile();
-    destination.arrived.reset();
+bool DestinationPaths::take(const URL& url) {
+  AbsoluteURL destination = AbsoluteURL::fromUnsafeURL(url);
+  for (const Root& root : roots) {
+    if (!destination.rawValue().starts_with(root.url.rawValue())) continue;
+    std::string key = nfcNormalized(destination.path());
+    if (root.foldsCase) key = caseFolded(key);
+    return used.insert(std::move(key)).second;
   }
-  return marked;
+  return false;
 }
 
 }  // namespace pelora

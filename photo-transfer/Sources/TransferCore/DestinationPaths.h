@@ -40,6 +40,10 @@ struct DestinationPaths {
   // The destinations of the plain "/"-separated `relativePath` under every
   // root.
   Claim claim(std::string_view relativePath);
+  // Claims `url`, a name below one of the roots that a file's copy takes in
+  // place of its own path; false when an earlier claim took its key, or it
+  // lies below no root.
+  bool take(const URL& url);
 
   bool operator==(const DestinationPaths&) const = default;
 };

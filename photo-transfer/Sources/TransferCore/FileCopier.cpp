@@ -10,6 +10,7 @@
 #include "RootedPaths/RootedPaths.h"
 #include "TransferCore/DestinationFileWriter.h"
 #include "TransferCore/FileCopyError.h"
+#include "TransferCore/SourceFile.h"
 #include "TransferCore/SourceFileReader.h"
 #include "TransferWatching/ArrivalTimeProbe.h"
 
@@ -17,18 +18,46 @@ namespace pelora {
 
 namespace {
 
-// The plan for one destination.
-struct CopyProposal {
-  URL destinationURL;
-  // Exactly when nothing was found at the path.
-  std::unique_ptr<DestinationFileWriter> writer;
-  // The size of what was found there.
-  std::optional<std::int64_t> byteCount;
+using Outcome = DestinationCopyResult::Outcome;
+
+// What `stat` found at a path (following links): a file, a folder, what a
+// link leads to.
+struct Found {
+  std::int64_t byteCount = 0;
+  Date modified;
 };
 
-// What files already at a destination are compared with: the source's
-// announced size, or its content hash.
-using SourceFingerprint = std::variant<std::int64_t, ContentHash>;
+std::optional<Found> lookAt(const URL& url) {
+  struct stat status {};
+  if (::stat(url.fileSystemPath().c_str(), &status) != 0) return std::nullopt;
+  const double seconds = static_cast<double>(status.st_mtim.tv_sec) + static_cast<double>(status.st_mtim.tv_nsec) / 1e9;
+  return Found{static_cast<std::int64_t>(status.st_size), Date::fromSecondsSince1970(seconds)};
+}
+
+// Where one destination's copy goes: its own path first, then the numbered
+// names beside it, until one is free or already holds the source.
+struct Slot {
+  explicit Slot(URL url) : primary(url), candidate(std::move(url)) {}
+  URL primary;
+  URL candidate;
+  int number = 1;
+  // The run allowed `candidate` (always true of the primary, which the run
+  // handed out itself).
+  bool named = true;
+  // The primary holds another file.
+  bool primaryDiffers = false;
+  // The copy, made when a free name was found; `copied` once its pass over
+  // the source (and any checks) are done.
+  std::unique_ptr<DestinationFileWriter> writer;
+  bool copied = false;
+  // The slot waits for the source's hash to judge what lies at `candidate`.
+  bool waiting = false;
+  bool done = false;
+  // What became of `candidate`; none when no name was left.
+  std::optional<Outcome> outcome;
+};
+
+enum class Judgement { same, differs, unconfirmed, undecided };
 
 void report(const CopyProgressHandler& progress, CopyProgress increment) {
   if (progress) progress(increment);
@@ -37,26 +66,6 @@ void report(const CopyProgressHandler& progress, CopyProgress increment) {
 std::function<void(std::size_t)> reportingDestinationReads(const CopyProgressHandler& progress) {
   if (!progress) return nullptr;
   return [&progress](std::size_t n) { progress(CopyProgress::destinationRead(static_cast<std::int64_t>(n))); };
-}
-
-std::vector<CopyProposal> proposals(const std::vector<URL>& destinations) {
-  std::vector<CopyProposal> planned;
-  std::set<std::string> seen;
-  for (const URL& destination : destinations) {
-    AbsoluteURL normalized = AbsoluteURL::fromUnsafeURL(destination);
-    if (!seen.insert(normalized.rawValue()).second) continue;
-    CopyProposal proposal{normalized.fileURL(), nullptr, std::nullopt};
-    struct stat status {};
-    // Whatever is there (a file, a folder, what a link leads to) is
-    // compared, never replaced; anything else, a failed `stat` included,
-    // gets a staged copy.
-    if (::stat(proposal.destinationURL.fileSystemPath().c_str(), &status) == 0)
-      proposal.byteCount = static_cast<std::int64_t>(status.st_size);
-    else
-      proposal.writer = std::make_unique<DestinationFileWriter>(proposal.destinationURL);
-    planned.push_back(std::move(proposal));
-  }
-  return planned;
 }
 
 std::size_t healthy(const std::vector<DestinationFileWriter*>& writers) {
@@ -95,11 +104,8 @@ void verifyDestinations(const std::vector<DestinationFileWriter*>& writers, cons
   }
 }
 
-SourceFingerprint fingerprint(SourceFileReader& reader, const std::optional<ContentHash>& copied,
-                              const FileCopier& copier, const CopyProgressHandler& progress) {
-  if (copier.existingFilePolicy == ExistingFilePolicy::verifyBySize) return reader.byteCount();
-  if (copied) return *copied;
-  // Nothing was copied, so the reader still stands at the first byte.
+// Reads the rest of the source for its hash, reporting each chunk.
+ContentHash readToEnd(SourceFileReader& reader, const CopyProgressHandler& progress) {
   while (auto chunk = reader.next()) {
     if (isCancelled()) throw SourceFileReaderError::cancelled();
     report(progress, CopyProgress::sourceRead(static_cast<std::int64_t>(chunk->size())));
@@ -107,90 +113,233 @@ SourceFingerprint fingerprint(SourceFileReader& reader, const std::optional<Cont
   return reader.contentHash();
 }
 
-DestinationCopyResult::Outcome outcome(const CopyProposal& proposal, const SourceFingerprint& fingerprint,
-                                       const FileCopier& copier, const CopyProgressHandler& progress) {
-  using Outcome = DestinationCopyResult::Outcome;
-  if (proposal.writer) {
-    const auto& error = proposal.writer->error();
-    if (!error) return Outcome::created();
-    if (std::holds_alternative<DestinationFileWriterError::UnexpectedFileAppeared>(error->value()))
-      return Outcome::differentFile();
-    return Outcome::failed(*error);
-  }
-  if (const auto* size = std::get_if<std::int64_t>(&fingerprint))
-    return proposal.byteCount == *size ? Outcome::alreadyPresent() : Outcome::differentFile();
-  const auto& expected = std::get<ContentHash>(fingerprint);
-  try {
-    ContentHash found = ContentHash::ofFile(proposal.destinationURL, static_cast<std::size_t>(copier.chunkSize),
-                                            copier.makeHasher, reportingDestinationReads(progress));
-    return found.bytes == expected.bytes ? Outcome::alreadyPresent() : Outcome::differentFile();
-  } catch (const ContentHashError& error) {
-    if (std::holds_alternative<ContentHashError::Cancelled>(error.value())) throw SourceFileReaderError::cancelled();
-    return Outcome::existingUnconfirmed();
-  }
-}
+// One call of `FileCopier::copy`.
+class Copy {
+ public:
+  Copy(const FileCopier& copier, std::shared_ptr<const SourceFileContent> content, const FileCopier::Naming& naming,
+       const CopyProgressHandler& progress)
+      : copier_(copier),
+        content_(content),
+        naming_(naming),
+        progress_(progress),
+        reader_(std::move(content), copier.chunkSize, copier.makeHasher),
+        sourceModified_(reader_.stream().modified()) {}
 
-}  // namespace
-
-FileCopyResult FileCopier::copy(std::shared_ptr<const SourceFileContent> content, const std::vector<URL>& destinations,
-                                const std::optional<TransferOpened>& opened,
-                                const CopyProgressHandler& progress) const {
-  // A source that cannot be opened touches no destination.
-  SourceFileReader reader(std::move(content), chunkSize, makeHasher);
-  std::vector<CopyProposal> planned;
-  bool promoted = false;
-  auto cleanUp = [&] {
-    // Before promotion nothing staged may stay; after it the copies in
-    // place do.
-    if (!promoted)
-      for (auto& proposal : planned)
-        if (proposal.writer) proposal.writer->abandon();
-    reader.stream().close();
-  };
-  try {
-    planned = proposals(destinations);
-    std::vector<DestinationFileWriter*> writers;
-    for (auto& proposal : planned)
-      if (proposal.writer) writers.push_back(proposal.writer.get());
-
-    std::optional<ContentHash> copied;
-    if (!writers.empty()) {
-      copied = copyChunks(reader, writers, progress);
-      if (copiedFilePolicy == CopiedFilePolicy::verifySourceAndDestination) {
-        reader.confirmUnchanged(*copied, progress);
-        verifyDestinations(writers, *copied, *this, progress);
-      } else if (copiedFilePolicy == CopiedFilePolicy::verifyDestination) {
-        verifyDestinations(writers, *copied, *this, progress);
+  FileCopyResult run(const std::vector<URL>& destinations, const std::optional<TransferOpened>& opened) {
+    try {
+      std::set<std::string> seen;
+      for (const URL& destination : destinations) {
+        AbsoluteURL normalized = AbsoluteURL::fromUnsafeURL(destination);
+        if (!seen.insert(normalized.rawValue()).second) continue;
+        slots_.emplace_back(normalized.fileURL());
       }
-      const std::optional<Date> modified = reader.stream().modified();
-      for (auto* writer : writers) writer->promote(modified);
+      for (auto& slot : slots_) place(slot);
+      // The first pass copies to the free names and gives the source's hash;
+      // a second one copies what that hash proved different elsewhere.
+      for (int pass = 0; pass < 2; ++pass) {
+        std::vector<Slot*> writing;
+        bool waiting = false;
+        for (auto& slot : slots_) {
+          if (slot.done) continue;
+          if (slot.waiting) waiting = true;
+          else if (slot.writer && !slot.copied) writing.push_back(&slot);
+        }
+        if (writing.empty() && !waiting) break;
+        if (!writing.empty()) {
+          copyTo(writing, pass);
+          for (Slot* slot : writing) place(*slot);
+        } else {
+          hash_ = readToEnd(reader_, progress_);
+        }
+        for (auto& slot : slots_) {
+          if (slot.done || !slot.waiting) continue;
+          slot.waiting = false;
+          place(slot);
+        }
+      }
+      // Compared by content, the source is hashed even with nothing to
+      // compare it with.
+      if (!hash_ && copier_.existingFilePolicy == ExistingFilePolicy::verifyByContent)
+        hash_ = readToEnd(reader_, progress_);
+      FileCopyResult result = results(opened);
+      reader_.stream().close();
+      return result;
+    } catch (const CancellationError&) {
+      abandon();
+      throw SourceFileReaderError::cancelled();
+    } catch (...) {
+      abandon();
+      throw;
     }
-    promoted = true;
+  }
 
-    SourceFingerprint print = fingerprint(reader, copied, *this, progress);
+ private:
+  // Moves the slot on until its copy is placed, found, or waits for the
+  // source's hash: a free name gets the copy (made, or promoted when it was
+  // made already); a taken one is judged, and a different file sends the
+  // copy to the next name.
+  void place(Slot& slot) {
+    while (!slot.done) {
+      if (slot.writer && slot.copied && slot.writer->error()) return finish(slot, Outcome::failed(*slot.writer->error()));
+      if (!slot.named && !(slot.named = takes(slot.candidate))) {
+        if (!advance(slot)) return;
+        continue;
+      }
+      if (auto found = lookAt(slot.candidate)) {
+        switch (judge(slot, *found)) {
+          case Judgement::same:
+            return finish(slot, Outcome::alreadyPresent());
+          case Judgement::undecided:
+            slot.waiting = true;
+            return;
+          case Judgement::unconfirmed:
+            // What cannot be read may be the source: the path keeps it so,
+            // unless a copy of the source is at hand to go beside it.
+            if (slot.number == 1 && !slot.writer) return finish(slot, Outcome::existingUnconfirmed());
+            break;
+          case Judgement::differs:
+            break;
+        }
+        if (slot.number == 1) slot.primaryDiffers = true;
+        if (!advance(slot)) return;
+        continue;
+      }
+      if (!slot.writer) {
+        slot.writer = std::make_unique<DestinationFileWriter>(slot.candidate);
+        return;
+      }
+      if (!slot.copied) return;
+      // A file that took the name meanwhile is judged next time round.
+      if (slot.writer->promote(slot.candidate, sourceModified_)) {
+        const auto& error = slot.writer->error();
+        return finish(slot, error ? Outcome::failed(*error) : Outcome::created());
+      }
+    }
+  }
+
+  bool takes(const URL& url) const { return !naming_.takeName || naming_.takeName(url); }
+
+  bool advance(Slot& slot) {
+    if (slot.number >= FileCopier::nameLimit) {
+      finish(slot, std::nullopt);
+      return false;
+    }
+    slot.candidate = numberedName(slot.primary, ++slot.number);
+    slot.named = false;
+    return true;
+  }
+
+  void finish(Slot& slot, std::optional<Outcome> outcome) {
+    // A copy made for a name that turned out to hold the source already,
+    // or for which no name was left, is not kept.
+    if (slot.writer && !(outcome && outcome->isCreated())) slot.writer->abandon();
+    slot.outcome = std::move(outcome);
+    slot.done = true;
+  }
+
+  Judgement judge(const Slot& slot, const Found& found) const {
+    if (copier_.existingFilePolicy == ExistingFilePolicy::verifyBySize) {
+      if (found.byteCount != reader_.byteCount()) return Judgement::differs;
+      if (sameModificationDate(found.modified, sourceModified_) &&
+          !(naming_.doubtsMatch && naming_.doubtsMatch(slot.candidate)))
+        return Judgement::same;
+    }
+    if (!hash_) return Judgement::undecided;
+    try {
+      ContentHash there = ContentHash::ofFile(slot.candidate, static_cast<std::size_t>(copier_.chunkSize),
+                                              copier_.makeHasher, reportingDestinationReads(progress_));
+      return there.bytes == hash_->bytes ? Judgement::same : Judgement::differs;
+    } catch (const ContentHashError& error) {
+      if (std::holds_alternative<ContentHashError::Cancelled>(error.value())) throw SourceFileReaderError::cancelled();
+      return Judgement::unconfirmed;
+    }
+  }
+
+  // One pass over the source into the writers of `writing`, checked as the
+  // policy says. A pass after the first reads the source afresh and must
+  // find the content the first one hashed.
+  void copyTo(const std::vector<Slot*>& writing, int pass) {
+    std::vector<DestinationFileWriter*> writers;
+    for (Slot* slot : writing) writers.push_back(slot->writer.get());
+    auto check = [&](SourceFileReader& reader, const ContentHash& hash) {
+      if (copier_.copiedFilePolicy == CopiedFilePolicy::verifySourceAndDestination)
+        reader.confirmUnchanged(hash, progress_);
+      if (copier_.copiedFilePolicy != CopiedFilePolicy::skipVerification)
+        verifyDestinations(writers, hash, copier_, progress_);
+    };
+    if (pass == 0) {
+      hash_ = copyChunks(reader_, writers, progress_);
+      check(reader_, *hash_);
+    } else {
+      SourceFileReader again(content_, copier_.chunkSize, copier_.makeHasher);
+      try {
+        ContentHash hash = copyChunks(again, writers, progress_);
+        if (hash.bytes != hash_->bytes) throw SourceFileReaderError::unstable();
+        check(again, hash);
+      } catch (...) {
+        again.stream().close();
+        throw;
+      }
+      again.stream().close();
+    }
+    for (Slot* slot : writing) slot->copied = true;
+  }
+
+  FileCopyResult results(const std::optional<TransferOpened>& opened) const {
     FileCopyResult result;
-    for (const auto& proposal : planned) {
-      DestinationCopyResult destination{proposal.destinationURL, outcome(proposal, print, *this, progress),
-                                        std::nullopt};
+    result.hash = hash_;
+    for (const auto& slot : slots_) {
+      // A source found under a numbered name was kept there by an earlier
+      // copy, which told of the other file then.
+      const bool foundBeside = slot.outcome && std::holds_alternative<Outcome::AlreadyPresent>(slot.outcome->value);
+      if (slot.primaryDiffers && !foundBeside)
+        result.destinations.push_back({slot.primary, Outcome::differentFile(), std::nullopt});
+      if (!slot.outcome) continue;
+      DestinationCopyResult destination{slot.candidate, *slot.outcome, std::nullopt};
       if (destination.isCreated()) {
-        std::optional<ArrivalTime> reference = opened ? opened->openedAt(proposal.destinationURL) : std::nullopt;
-        destination.arrived = arrivalTimeForFile(proposal.destinationURL, reference);
+        std::optional<ArrivalTime> reference = opened ? opened->openedAt(slot.candidate) : std::nullopt;
+        destination.arrived = arrivalTimeForFile(slot.candidate, reference);
       }
       result.destinations.push_back(std::move(destination));
     }
-    if (copied)
-      result.hash = std::move(copied);
-    else if (const auto* hash = std::get_if<ContentHash>(&print))
-      result.hash = *hash;
-    reader.stream().close();
     return result;
-  } catch (const CancellationError&) {
-    cleanUp();
-    throw SourceFileReaderError::cancelled();
-  } catch (...) {
-    cleanUp();
-    throw;
   }
+
+  // Nothing staged outlives a thrown copy; copies already promoted stay.
+  void abandon() {
+    for (auto& slot : slots_)
+      if (slot.writer && !(slot.outcome && slot.outcome->isCreated())) slot.writer->abandon();
+    reader_.stream().close();
+  }
+
+  const FileCopier& copier_;
+  std::shared_ptr<const SourceFileContent> content_;
+  const FileCopier::Naming& naming_;
+  const CopyProgressHandler& progress_;
+  SourceFileReader reader_;
+  std::optional<Date> sourceModified_;
+  std::optional<ContentHash> hash_;
+  std::vector<Slot> slots_;
+};
+
+}  // namespace
+
+URL numberedName(const URL& url, int number) {
+  if (number <= 1) return url;
+  const std::string name = url.lastPathComponent();
+  const std::string extension = pathExtension(name);
+  std::string numbered = deletingPathExtension(name) + " " + std::to_string(number);
+  if (!extension.empty()) numbered += "." + extension;
+  return AbsoluteURL::fromUnsafeURL(url.deletingLastPathComponent().appending(numbered, DirectoryHint::notDirectory))
+      .fileURL();
+}
+
+FileCopyResult FileCopier::copy(std::shared_ptr<const SourceFileContent> content, const std::vector<URL>& destinations,
+                                const std::optional<TransferOpened>& opened, const CopyProgressHandler& progress,
+                                const Naming& naming) const {
+  // A source that cannot be opened touches no destination.
+  Copy copy(*this, std::move(content), naming, progress);
+  return copy.run(destinations, opened);
 }
 
 FileCopyResult FileCopier::copy(const URL& source, const std::vector<URL>& destinations,

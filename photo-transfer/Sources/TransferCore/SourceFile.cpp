@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+
 #include "UniformTypes/UTType.h"
 
 namespace pelora {
@@ -29,6 +31,16 @@ std::string percentEncodeHost(std::string_view host) {
 }
 
 }  // namespace
+
+bool sameModificationDate(const std::optional<Date>& a, const std::optional<Date>& b) {
+  return a && b && std::abs(a->secondsSinceReferenceDate - b->secondsSinceReferenceDate) <= 0.001;
+}
+
+bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
+  if (a.fileName != b.fileName || a.byteCount != b.byteCount) return false;
+  if (!a.modificationDate && !b.modificationDate) return true;
+  return sameModificationDate(a.modificationDate, b.modificationDate);
+}
 
 URL SourceFile::url() const {
   if (const RootURL* folder = root.folderRoot()) return *URL::fromString(folder->rawValue() + path.rawValue());

@@ -28,6 +28,14 @@ struct FileIdentity {
   PELORA_RECORD(FileIdentity, fileName, byteCount, modificationDate)
 };
 
+// Whether two modification dates name one moment as file systems and the
+// ledger keep them: both known and at most a millisecond apart (the ledger
+// keeps milliseconds, and a copy's stamp may lose the last nanoseconds).
+bool sameModificationDate(const std::optional<Date>& a, const std::optional<Date>& b);
+// Whether two identities are one file's: the same name and byte count, and
+// no date on either or the same date as above.
+bool sameIdentity(const FileIdentity& a, const FileIdentity& b);
+
 // Where a camera URL points: the camera, its slot and the path below it.
 struct CameraLocation {
   std::string cameraID;

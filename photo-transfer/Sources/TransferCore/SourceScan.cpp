@@ -1,6 +1,7 @@
 #include "TransferCore/SourceScan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "FileEnumeration/FileEnumeration.h"
@@ -36,42 +37,57 @@ std::string mirroredRelativePath(const URL& file, const RootURL& root) {
   return file.lastPathComponent();
 }
 
-SourceScan::SourceScan(SourceRoot root, std::vector<Entry> entries)
-    : root(std::move(root)), entries(std::move(entries)) {
+namespace {
+
+// Sorts stably by path key, then slot key.
+template <class T>
+void sortInEntryOrder(std::vector<T>& values) {
   struct Keyed {
     std::string path;
     std::string slot;
-    Entry entry;
+    T value;
   };
   std::vector<Keyed> keyed;
-  keyed.reserve(this->entries.size());
-  for (auto& entry : this->entries) {
-    std::string path = scannedPathKey(entry.file);
-    std::string slot = slotKey(entry.file);
-    keyed.push_back({std::move(path), std::move(slot), std::move(entry)});
+  keyed.reserve(values.size());
+  for (auto& value : values) {
+    std::string path = scannedPathKey(value.file);
+    std::string slot = slotKey(value.file);
+    keyed.push_back({std::move(path), std::move(slot), std::move(value)});
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
     if (!canonicallyEqual(a.path, b.path)) return canonicallyLess(a.path, b.path);
     return canonicallyLess(a.slot, b.slot);
   });
-  this->entries.clear();
-  for (auto& k : keyed) this->entries.push_back(std::move(k.entry));
+  values.clear();
+  for (auto& k : keyed) values.push_back(std::move(k.value));
+}
+
+}  // namespace
+
+SourceScan::SourceScan(SourceRoot root, std::vector<Entry> entries, std::vector<UnreadableFile> unreadable)
+    : root(std::move(root)), entries(std::move(entries)), unreadable(std::move(unreadable)) {
+  sortInEntryOrder(this->entries);
+  sortInEntryOrder(this->unreadable);
 }
 
 SourceScan SourceScan::folder(const RootURL& root) {
   const std::vector<URLResourceKey> keys{URLResourceKey::isRegularFile, URLResourceKey::fileSize,
                                          URLResourceKey::contentModificationDate, URLResourceKey::contentType};
-  std::optional<FileError> failure;
-  // Folders that cannot be listed (the root among them) contribute nothing;
-  // an item that cannot be examined fails the scan.
-  auto enumerator = DirectoryEnumerator::make(root.url(), keys, DirectoryEnumerationOptions::skipsHiddenFiles,
-                                              [&](const URL& url, const FileError& error) {
-                                                if (url.hasDirectoryPath()) return true;
-                                                failure = error;
-                                                return false;
-                                              });
-  std::vector<Entry> entries;
   SourceRoot scanRoot = SourceRoot::folder(root);
+  std::vector<UnreadableFile> unreadable;
+  // Folders that cannot be listed (the root among them) contribute nothing;
+  // an item that cannot be examined is listed as unreadable.
+  auto enumerator = DirectoryEnumerator::make(
+      root.url(), keys, DirectoryEnumerationOptions::skipsHiddenFiles, [&](const URL& url, const FileError& error) {
+        if (url.hasDirectoryPath()) return true;
+        auto path = RelativeURL::fromPath(mirroredRelativePath(url, root));
+        if (!path || path->isRoot()) return true;
+        const std::string reason = error.posixError != 0 ? std::strerror(error.posixError) : error.what();
+        unreadable.push_back({SourceFile{scanRoot, *path, 0, std::nullopt},
+                              UTType::fromFilenameExtension(url.pathExtension()), reason});
+        return true;
+      });
+  std::vector<Entry> entries;
   while (enumerator) {
     auto item = enumerator->nextObject();
     if (!item) break;
@@ -82,8 +98,7 @@ SourceScan SourceScan::folder(const RootURL& root) {
     entries.push_back(
         {SourceFile{scanRoot, *path, *values.fileSize, values.contentModificationDate}, values.contentType});
   }
-  if (failure) throw *failure;
-  return SourceScan(scanRoot, std::move(entries));
+  return SourceScan(scanRoot, std::move(entries), std::move(unreadable));
 }
 
 }  // namespace pelora

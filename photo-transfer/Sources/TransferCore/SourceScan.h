@@ -15,6 +15,18 @@
 
 namespace pelora {
 
+// A file a scan found but could not examine (its status cannot be read, as
+// on a card whose directory entry is damaged): its root and path, of no
+// size or date, the content type its name gives, and the system's reason.
+struct UnreadableFile {
+  SourceFile file;
+  std::optional<UTType> contentType;
+  std::string reason;
+
+  FileKind kind() const { return fileKindOf(contentType); }
+  bool operator==(const UnreadableFile&) const = default;
+};
+
 struct SourceScan {
   struct Entry {
     // In a folder scan the file's root is the scan's root; in a camera scan
@@ -31,15 +43,19 @@ struct SourceScan {
   // file's absolute file-system path), then by slot name (none counting as
   // ""), both in plain text order: IMG_10.JPG before IMG_2.JPG.
   std::vector<Entry> entries;
+  // In the order of the entries.
+  std::vector<UnreadableFile> unreadable;
 
-  // Keeps the root and sorts the entries, stably.
-  SourceScan(SourceRoot root, std::vector<Entry> entries);
+  // Keeps the root and sorts the entries and the unreadable files, stably.
+  SourceScan(SourceRoot root, std::vector<Entry> entries, std::vector<UnreadableFile> unreadable = {});
 
   // Every regular file below the folder, hidden files and everything inside
   // hidden folders left out, packages and subfolders descended into, links
   // never followed (a link to a photo is no entry). A folder that is missing
   // or cannot be listed contributes nothing; an item that cannot be examined
-  // ends the scan with its FileError. Blocks the calling task.
+  // is unreadable, with the system's text of its error, and the scan goes
+  // on: one damaged entry must not keep the rest of a card out of reach.
+  // Blocks the calling task.
   static SourceScan folder(const RootURL& root);
 
   bool operator==(const SourceScan&) const = default;

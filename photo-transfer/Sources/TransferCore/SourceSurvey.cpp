@@ -44,8 +44,11 @@ SourceSurvey classify(const SourceScan& scan, const FileKindFilter& kinds, std::
     }
     included.push_back(entry.file);
   }
-  return SourceSurvey(scan.root, std::move(included), std::move(excluded), std::move(previouslyTransferred),
+  SourceSurvey survey(scan.root, std::move(included), std::move(excluded), std::move(previouslyTransferred),
                       std::move(prior));
+  for (const UnreadableFile& file : scan.unreadable)
+    if (kinds.includes(file.kind())) survey.unreadable.push_back(file);
+  return survey;
 }
 
 }  // namespace
@@ -74,7 +77,9 @@ SourceSurvey SourceSurvey::selecting(const std::set<URL>& urls) const {
   std::vector<SourceFile> selected;
   std::vector<SourceFile> dropped = excluded;
   for (const SourceFile& file : included) (urls.contains(file.url()) ? selected : dropped).push_back(file);
-  return SourceSurvey(root, std::move(selected), std::move(dropped), previouslyTransferred, priorDeliveries);
+  SourceSurvey narrowed(root, std::move(selected), std::move(dropped), previouslyTransferred, priorDeliveries);
+  narrowed.unreadable = unreadable;
+  return narrowed;
 }
 
 std::int64_t SourceSurvey::includedByteCount() const {

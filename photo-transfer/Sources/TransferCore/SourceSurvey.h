@@ -32,6 +32,9 @@ struct SourceSurvey {
   // Files whose earlier copies cover every destination (incremental surveys
   // with a ledger only).
   std::vector<SourceFile> previouslyTransferred;
+  // Files of included kinds that the scan found but could not examine, in
+  // scan order: a transfer lists each as failed, with its reason.
+  std::vector<UnreadableFile> unreadable;
   // Per source file URL, what the ledger knew of it (surveys with a ledger).
   std::map<URL, PriorDelivery> priorDeliveries;
   // Per path key of an included file (a camera file's decoded relative path,
@@ -63,7 +66,7 @@ struct SourceSurvey {
                          const std::vector<RootURL>& destinations, bool isIncremental);
 
   // The survey narrowed to the included files whose URLs are in `urls`; the
-  // others are appended to `excluded`.
+  // others are appended to `excluded`. The unreadable files stay.
   SourceSurvey selecting(const std::set<URL>& urls) const;
   std::int64_t includedByteCount() const;
   // The file's photo position; 1 for a file not included.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "RootedPaths/RootedPaths.h"
 #include "TransferCore/ContentHash.h"
 #include "TransferCore/FileDelivery.h"
 #include "TransferCore/SourceFile.h"
@@ -23,6 +24,15 @@ struct SourceSurvey;
 // `record` per finished file in that order, `close` once, even when the run
 // was cancelled, its source went away or an earlier write failed. An
 // implementation then records such a write or fails it.
+// A copy the ledger holds in place below a root (created, already present
+// or there unconfirmed): its path below the root, and the identity of the
+// source file it was recorded for.
+struct PlacedCopy {
+  RelativeURL path;
+  FileIdentity source;
+  bool operator==(const PlacedCopy&) const = default;
+};
+
 class TransferLedger {
  public:
   virtual ~TransferLedger() = default;
@@ -44,6 +54,9 @@ class TransferLedger {
   virtual std::vector<FileDelivery> deliveries(const FileIdentity& identity) const = 0;
   // Every recorded delivery whose content hash is this one.
   virtual std::vector<FileDelivery> deliveries(const ContentHash& hash) const = 0;
+  // Every copy in place recorded below exactly this root (its text as
+  // recorded), of any run, in any order.
+  virtual std::vector<PlacedCopy> placedCopies(const RootURL& root) const = 0;
 
   // The write an event calls for: `opened` opens, `finished` records,
   // `delivered` closes; `started`, `progress` and `unrecorded` write

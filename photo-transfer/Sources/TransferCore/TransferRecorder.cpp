@@ -25,7 +25,7 @@ Task<TransferDelivery> startRecordedRun(const TransferRecorder& recorder, Source
                                         Finish finish) {
   auto [inner, innerContinuation] = AsyncStream<TransferEvent>::makeStream();
   Task<TransferDelivery> copy = Task<TransferDelivery>::detached(
-      [runner = recorder.runner, survey = std::move(survey), destinations = std::move(destinations), runID,
+      [runner = recorder.runner.consulting(recorder.ledger), survey = std::move(survey), destinations = std::move(destinations), runID,
        innerContinuation] {
         TransferDelivery delivery = runner.run(survey, destinations, runID, [&](const TransferEvent& event) {
           innerContinuation.yield(event);

@@ -2,7 +2,8 @@
 // the caller. The copy never waits for the ledger: the run's events travel
 // through an unbounded buffer to a recording task that writes them one at a
 // time, in order. A failed write stops nothing and loses nothing: the
-// caller gets an `unrecorded` event just before the event that failed.
+// caller gets an `unrecorded` event just before the event that failed. The
+// run consults the same ledger on what it recorded at a destination path.
 #pragma once
 
 #include <functional>

@@ -3,9 +3,12 @@
 #include <array>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
+#include "IssueReporting/ErrorDescription.h"
+#include "Logging/Logger.h"
 #include "TransferCore/DestinationPaths.h"
 #include "TransferCore/FileCopyError.h"
 #include "TransferCore/StagedFileSweep.h"
@@ -15,6 +18,11 @@
 namespace pelora {
 
 namespace {
+
+const Logger& runnerLog() {
+  static const Logger logger("TransferRunner", "TransferCore");
+  return logger;
+}
 
 // A path that stays strictly below a root: not empty, not absolute, and no
 // component that is empty, "." or "..". The system reads a path only up to a
@@ -39,6 +47,46 @@ struct ProgressTotals {
   std::array<std::int64_t, 3> reported{};
 };
 
+// What the ledger recorded in place below the run's roots, asked for once
+// per root and run, and only when a size match is to be trusted.
+class RecordedCopies {
+ public:
+  explicit RecordedCopies(std::shared_ptr<const TransferLedger> ledger) : ledger_(std::move(ledger)) {}
+
+  // Whether a copy recorded at `url` (below `root`) came from a source file
+  // other than `file`; a ledger that cannot be read says so of every path.
+  bool holdOtherThan(const URL& url, const RootURL& root, const SourceFile& file) {
+    if (!ledger_) return false;
+    auto relative = RelativeURL::fromURL(url, root);
+    if (!relative) return false;
+    auto [entry, fresh] = byRoot_.try_emplace(root.rawValue());
+    if (fresh) {
+      try {
+        for (auto& copy : ledger_->placedCopies(root)) entry->second.paths[copy.path.rawValue()].push_back(copy.source);
+      } catch (...) {
+        runnerLog().error("Could not read the copies recorded below %s: %s", root.rawValue().c_str(),
+                          describeError(std::current_exception()).c_str());
+        entry->second.unreadable = true;
+      }
+    }
+    if (entry->second.unreadable) return true;
+    auto found = entry->second.paths.find(relative->rawValue());
+    if (found == entry->second.paths.end()) return false;
+    const FileIdentity identity = file.identity();
+    for (const auto& source : found->second)
+      if (!sameIdentity(source, identity)) return true;
+    return false;
+  }
+
+ private:
+  struct Copies {
+    std::unordered_map<std::string, std::vector<FileIdentity>> paths;
+    bool unreadable = false;
+  };
+  std::shared_ptr<const TransferLedger> ledger_;
+  std::unordered_map<std::string, Copies> byRoot_;
+};
+
 }  // namespace
 
 TransferRunner::TransferRunner(FileCopier copier, std::int64_t progressInterval, PlaceFile place,
@@ -51,6 +99,12 @@ TransferRunner::TransferRunner(FileCopier copier, std::int64_t progressInterval,
 TransferRunner::TransferRunner(FileCopier copier, std::int64_t progressInterval)
     : TransferRunner(std::move(copier), progressInterval, MirrorPlacement(),
                      std::make_shared<const FolderContentProvider>()) {}
+
+TransferRunner TransferRunner::consulting(std::shared_ptr<const TransferLedger> ledger) const {
+  TransferRunner runner = *this;
+  runner.ledger_ = std::move(ledger);
+  return runner;
+}
 
 AsyncStream<TransferEvent> TransferRunner::events(SourceSurvey survey, std::vector<RootURL> destinations,
                                                   TransferRunID runID) const {
@@ -83,12 +137,24 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
   DestinationPaths paths;
   for (const RootURL& root : destinations) paths.roots.push_back({root, volumeFoldsCase(root.url())});
   ProgressTotals totals;
+  RecordedCopies recorded(ledger_);
 
   auto finish = [&](TransferRunStatus status) {
     result.status = status;
     emit(TransferEvent::delivered(result));
     return result;
   };
+
+  // What the scan could not examine cannot be copied; it is told with the
+  // run's other failures.
+  for (const UnreadableFile& unreadable : survey.unreadable) {
+    if (isCancelled()) return finish(TransferRunStatus::cancelled);
+    emit(TransferEvent::started(unreadable.file));
+    FileDelivery delivery = FileDelivery::of(
+        unreadable.file, FileCopyError::sourceUnreadable(unreadable.file.url(), unreadable.reason), opening);
+    result.deliveries.push_back(delivery);
+    emit(TransferEvent::finished(std::move(delivery)));
+  }
 
   for (const SourceFile& file : survey.included) {
     if (isCancelled()) return finish(TransferRunStatus::cancelled);
@@ -110,10 +176,21 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
         throw PlacementError::templateRefused(file.url(),
                                               "The path template gives an unusable path: '" + relativePath + "'");
       DestinationPaths::Claim claim = paths.claim(relativePath);
+      FileCopier::Naming naming{
+          .doubtsMatch =
+              [&](const URL& url) {
+                const AbsoluteURL absolute = AbsoluteURL::fromUnsafeURL(url);
+                if (claim.collisions.contains(absolute)) return true;
+                for (const RootURL& root : destinations)
+                  if (absolute.rawValue().starts_with(root.rawValue()))
+                    return recorded.holdOtherThan(url, root, file);
+                return false;
+              },
+          .takeName = [&](const URL& url) { return paths.take(url); },
+      };
       try {
         auto content = contentProvider_->requireContent(file);
-        copied = copier_.copy(std::move(content), claim.urls, opening, progress)
-                     .markingCollisions(claim.collisions, copier_.existingFilePolicy);
+        copied = copier_.copy(std::move(content), claim.urls, opening, progress, naming);
       } catch (const SourceFileReaderError& error) {
         failure = FileCopyError(error, file.url());
       }

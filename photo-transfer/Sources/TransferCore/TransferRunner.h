@@ -20,6 +20,7 @@
 #include "TransferCore/SourceContent.h"
 #include "TransferCore/SourceSurvey.h"
 #include "TransferCore/TransferEvents.h"
+#include "TransferCore/TransferLedger.h"
 #include "TransferCore/TransferRunID.h"
 
 namespace pelora {
@@ -52,20 +53,32 @@ class TransferRunner {
   //     and `opened` sent; then the staging leftovers of copies cut off by
   //     an earlier process are removed from under the roots (only files
   //     older than every run of this process still going).
+  //   - The survey's unreadable files come first, each `started` and
+  //     `finished` as failed (`sourceUnreadable` with its reason) without
+  //     a copy.
   //   - Before each file, a cancelled task ends the run `cancelled`.
   //   - Each file: `started`; its path from the placement (a failure is the
   //     file's `templateInputsFailed`, or `templateRefused` when the template
   //     itself refuses, as it does for a path that is empty, absolute or
   //     holds an empty, "." or ".." component, which would write at or above
-  //     a root); the path claimed under every root; the copy; the
-  //     collision rule under `verifyBySize`; `finished`. A copy cancelled
-  //     midway ends the run `cancelled` with no `finished` for its file.
+  //     a root); the path claimed under every root; the copy; `finished`. A
+  //     copy cancelled midway ends the run `cancelled` with no `finished`
+  //     for its file. The copy doubts a file that matches by size and date
+  //     at a path an earlier file of the run claimed, or where the ledger
+  //     (when the runner consults one) records a copy of another source
+  //     file; the numbered names it takes beside a different file are
+  //     claimed for the rest of the run.
   //   - After a failed file, a source that is no longer available ends the
   //     run `sourceRemoved`.
   //   - Progress totals each kind over the whole run and is sent whenever a
   //     total has grown by `progressInterval` since that kind's last report.
   TransferDelivery run(const SourceSurvey& survey, const std::vector<RootURL>& destinations, const TransferRunID& runID,
                        const std::function<void(const TransferEvent&)>& emit) const;
+
+  // The same runner, asking `ledger` what it recorded at a destination path
+  // before it trusts a file there that matches by size and date. A failed
+  // lookup is a doubt.
+  TransferRunner consulting(std::shared_ptr<const TransferLedger> ledger) const;
 
   const FileCopier& copier() const { return copier_; }
   std::int64_t progressInterval() const { return progressInterval_; }
@@ -87,6 +100,7 @@ class TransferRunner {
   std::int64_t progressInterval_;
   PlaceFile place_;
   std::shared_ptr<const SourceContentProviding> contentProvider_;
+  std::shared_ptr<const TransferLedger> ledger_;
 };
 
 }  // namespace pelora

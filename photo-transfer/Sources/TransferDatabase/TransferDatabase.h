@@ -99,6 +99,8 @@ class TransferDatabaseLedger final : public TransferLedger {
   std::vector<FileDelivery> deliveries(const FileIdentity& identity) const override;
   // Every recorded delivery with this SHA-256 hash.
   std::vector<FileDelivery> deliveries(const ContentHash& hash) const override;
+  // One read of the copies created, already present or unconfirmed there.
+  std::vector<PlacedCopy> placedCopies(const RootURL& root) const override;
 
   Database database;
 };

@@ -52,4 +52,8 @@ std::vector<FileDelivery> TransferDatabaseLedger::deliveries(const ContentHash& 
       [&](Connection& connection) { return fileDeliveries(connection, sourceFilesMatching(hash).fetchAll(connection)); });
 }
 
+std::vector<PlacedCopy> TransferDatabaseLedger::placedCopies(const RootURL& root) const {
+  return database.read([&](Connection& connection) { return pelora::placedCopies(connection, root); });
+}
+
 }  // namespace pelora

@@ -275,6 +275,25 @@ SQLFragment deliveredFiles(const TransferRun::ID& runID, const RootURL& root) {
                SQLFragment::column(files, "sourceFileID")});
 }
 
+std::vector<PlacedCopy> placedCopies(Connection& connection, const RootURL& root) {
+  const auto files = TransferDestinationFile::tableName;
+  const auto destinations = TransferDestination::tableName;
+  const auto sources = TransferSourceFile::tableName;
+  SQLFragment statement =
+      SQLQuery::from(files)
+          .join(destinations, SQLFragment::column(files, "destinationID") + " = " + SQLFragment::column(destinations, "id"))
+          .join(sources, SQLFragment::column(files, "sourceFileID") + " = " + SQLFragment::column(sources, "id"))
+          .where(allOf({SQLFragment::column(destinations, "rootUrl") + " = " + SQLFragment::value(root.rawValue()),
+                        deliveredOutcomeCondition()}))
+          .select({SQLFragment::column(files, "relativeUrl"), SQLFragment::column(sources, "fileName"),
+                   SQLFragment::column(sources, "byteCount"), SQLFragment::column(sources, "modificationDate")});
+  std::vector<PlacedCopy> copies;
+  for (auto& [path, name, byteCount, modified] :
+       fetchAll<std::tuple<RelativeURL, std::string, std::int64_t, std::optional<Date>>>(connection, statement))
+    copies.push_back({std::move(path), FileIdentity{std::move(name), byteCount, modified}});
+  return copies;
+}
+
 Select<TransferRun> finishedRunsQuery() {
   return Select<TransferRun>::all()
       .where("\"status\" != ?", std::string(enumText(TransferRunStatus::running)))

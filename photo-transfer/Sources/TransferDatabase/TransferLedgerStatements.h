@@ -76,6 +76,10 @@ Select<TransferSourceFile> sourceFilesMatching(const FileIdentity& identity);
 // The source-file rows whose SHA-256 hash has this hexadecimal text.
 Select<TransferSourceFile> sourceFilesMatching(const ContentHash& hash);
 
+// Every copy in place recorded at exactly this root (text as recorded), of
+// any run, with its source file's identity; one statement.
+std::vector<PlacedCopy> placedCopies(Connection& connection, const RootURL& root);
+
 // The copies of the run at exactly this root (text as recorded) that are in
 // place, as `DeliveredFile` rows, in the database's order. Not run here.
 SQLFragment deliveredFiles(const TransferRun::ID& runID, const RootURL& root);

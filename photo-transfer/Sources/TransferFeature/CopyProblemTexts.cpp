@@ -1,5 +1,6 @@
 #include "TransferFeature/CopyProblemTexts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -87,6 +88,90 @@ std::string shortText(const FileCopyError& error) {
         else return "Cancelled";
       },
       error.value());
+}
+
+namespace {
+
+std::string nameOf(const FileDelivery& delivery) { return delivery.file.url().lastPathComponent(); }
+
+std::string rootNameOf(const RootURL& root) {
+  const auto url = URL::fromString(root.rawValue());
+  return url ? url->lastPathComponent() : root.rawValue();
+}
+
+}  // namespace
+
+RunProblems RunProblems::of(const std::vector<FileDelivery>& deliveries,
+                            const std::optional<FileDelivery::ID>& removedSource) {
+  using Outcome = DestinationCopyResult::Outcome;
+  RunProblems problems;
+  auto add = [&](Kind kind, const std::string& reason, std::string file) {
+    for (auto& group : problems.groups)
+      if (group.kind == kind && group.reason == reason) return group.files.push_back(std::move(file));
+    problems.groups.push_back({kind, reason, {std::move(file)}});
+  };
+  for (const FileDelivery& delivery : deliveries) {
+    if (!delivery.needsAttention()) continue;
+    if (const auto* error = delivery.verdict.error()) {
+      add(Kind::notCopied, removedSource && *removedSource == delivery.id() ? "The source was removed" : shortText(*error),
+          nameOf(delivery));
+      continue;
+    }
+    const auto problemsOfFile = delivery.problems();
+    if (problemsOfFile.empty()) continue;
+    if (delivery.createdDestinations().empty()) {
+      const auto& first = problemsOfFile.front();
+      add(Kind::notCopied, shortText(first.outcome, rootNameOf(first.root)), nameOf(delivery));
+      continue;
+    }
+    // A different file at the path with this file's own copy created beside
+    // it under the same root is a copy under a new name; any other problem
+    // leaves a destination without the file.
+    for (const auto& problem : problemsOfFile) {
+      if (std::holds_alternative<Outcome::DifferentFile>(problem.outcome.value)) {
+        const FileDelivery::Destination* beside = nullptr;
+        for (const auto& destination : delivery.destinations)
+          if (destination.root == problem.root && destination.outcome.isCreated()) beside = &destination;
+        if (beside) {
+          const std::string newName = URL::fromString(beside->id())->lastPathComponent();
+          add(Kind::copiedBeside, shortText(problem.outcome), nameOf(delivery) + " as " + newName);
+          continue;
+        }
+      }
+      add(Kind::partlyCopied, shortText(problem.outcome, rootNameOf(problem.root)), nameOf(delivery));
+      break;
+    }
+  }
+  std::stable_sort(problems.groups.begin(), problems.groups.end(), [](const Group& a, const Group& b) {
+    if (a.kind != b.kind) return a.kind < b.kind;
+    return a.files.size() > b.files.size();
+  });
+  return problems;
+}
+
+std::size_t RunProblems::count(Kind kind) const {
+  std::size_t total = 0;
+  for (const auto& group : groups)
+    if (group.kind == kind) total += group.files.size();
+  return total;
+}
+
+std::string RunProblems::heading(Kind kind, std::size_t count) {
+  const std::string files = std::to_string(count) + (count == 1 ? " file was" : " files were");
+  switch (kind) {
+    case Kind::notCopied: return files + " not copied";
+    case Kind::partlyCopied: return files + " not copied to every destination";
+    case Kind::copiedBeside: return files + (count == 1 ? " copied under a new name" : " copied under new names");
+  }
+  return files;
+}
+
+std::string RunProblems::line(const Group& group) {
+  constexpr std::size_t named = 3;
+  if (group.files.size() > named) return group.reason + ": " + std::to_string(group.files.size()) + " files";
+  std::string names;
+  for (const auto& file : group.files) names += (names.empty() ? "" : ", ") + file;
+  return group.reason + ": " + names;
 }
 
 }  // namespace pelora

@@ -1,5 +1,6 @@
 #include "TransferFeature/TransferFeature.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "Dependencies/BuiltinDependencies.h"
@@ -23,19 +24,33 @@ const Logger& logger() {
 
 Effect<TransferAction> tellTransferDelegate(TransferFeature::Delegate::Case message) { return Effect<TransferAction>::send(TransferFeature::delegate{std::move(message)}); }
 
+TransferFeature::VolumesResult volumesOf(const std::vector<RootURL>& destinations) {
+  try {
+    return TransferFeature::VolumesResult::success(dependency<DestinationVolumeClient>().resolveRoots(destinations));
+  } catch (...) {
+    return TransferFeature::VolumesResult::failure(describeError(std::current_exception()));
+  }
+}
+
 // Only the answer for the latest destinations arrives.
 Effect<TransferAction> resolveVolumes(std::vector<RootURL> destinations) {
   return Effect<TransferAction>::run([destinations = std::move(destinations)](Send<TransferAction> send, std::stop_token stop) {
-           TransferFeature::VolumesResult result;
-           try {
-             result = TransferFeature::VolumesResult::success(dependency<DestinationVolumeClient>().resolveRoots(destinations));
-           } catch (...) {
-             result = TransferFeature::VolumesResult::failure(describeError(std::current_exception()));
-           }
+           auto result = volumesOf(destinations);
            if (stop.stop_requested()) return;
            send(TransferFeature::destinationVolumesResolved{std::move(result)});
          })
       .cancellable(TransferFeature::CancelID::volumes, /*cancelInFlight=*/true);
+}
+
+// A start's own resolution, which no later resolution cancels: its answer
+// ends the check either way.
+Effect<TransferAction> checkRoom(TransferFeature::State& state, TransferFeature::RoomCheck then) {
+  if (!state.canStartTransfer()) return {};
+  state.roomCheck = then;
+  return Effect<TransferAction>::run([destinations = state.settings.destinations](Send<TransferAction> send) {
+           send(TransferFeature::roomChecked{volumesOf(destinations)});
+         })
+      .cancellable(TransferFeature::CancelID::roomCheck);
 }
 
 Effect<TransferAction> toSurvey(SurveyFeature::Action action) {
@@ -74,6 +89,13 @@ Effect<TransferAction> updateSettings(TransferFeature::State& state, TransferSet
   auto effect = resolveVolumes(state.settings.destinations);
   if (state.survey && !sameDestinations)
     effect = Effect<TransferAction>::merge(std::move(effect), toSurvey(SurveyFeature::destinationsChanged{state.settings.destinations}));
+  // A start's check of the room holds for the destinations it checked: the
+  // new ones start nothing until Start is chosen for them.
+  if (!sameDestinations && state.roomCheck) {
+    state.roomCheck.reset();
+    effect = Effect<TransferAction>::merge(Effect<TransferAction>::cancel(TransferFeature::CancelID::roomCheck),
+                                           std::move(effect));
+  }
   return effect;
 }
 
@@ -107,7 +129,11 @@ Effect<TransferAction> runnerSaid(TransferFeature::State& state, const TransferR
         if constexpr (std::is_same_v<M, D::didOpen>) {
           return tellTransferDelegate(TransferFeature::Delegate::didBeginTransfer{m.opening, m.survey});
         } else if constexpr (std::is_same_v<M, D::didDeliver>) {
-          state.runner = std::nullopt;
+          // A run that left files behind stays on screen, telling which and
+          // why, until the photographer closes it.
+          const auto& files = m.delivery.deliveries;
+          if (std::none_of(files.begin(), files.end(), [](const FileDelivery& f) { return f.needsAttention(); }))
+            state.runner = std::nullopt;
           return tellTransferDelegate(TransferFeature::Delegate::didFinishTransfer{m.delivery});
         } else if constexpr (std::is_same_v<M, D::didFailToRecord>) {
           return tellTransferDelegate(TransferFeature::Delegate::didFailToRecord{m.failure});
@@ -153,8 +179,18 @@ Effect<TransferAction> reduceTransferOwn(TransferFeature::State& state, const Tr
         } else if constexpr (std::is_same_v<A, TransferFeature::destinationVolumesResolved>) {
           volumesResolved(state, a.result);
         } else if constexpr (std::is_same_v<A, TransferFeature::startTransferButtonTapped>) {
-          if (state.canStartTransfer())
-            return Effect<TransferAction>::send(TransferFeature::beginTransfer{TransferRunID{dependency<UUIDGenerator>()()}});
+          return checkRoom(state, TransferFeature::RoomCheck::begin);
+        } else if constexpr (std::is_same_v<A, TransferFeature::checkRoom>) {
+          return checkRoom(state, TransferFeature::RoomCheck::report);
+        } else if constexpr (std::is_same_v<A, TransferFeature::roomChecked>) {
+          const auto then = state.roomCheck;
+          if (!then) return {};
+          state.roomCheck.reset();
+          volumesResolved(state, a.result);
+          if (!state.canStartTransfer()) return {};
+          if (*then == TransferFeature::RoomCheck::report)
+            return tellTransferDelegate(TransferFeature::Delegate::didFindRoom{});
+          return Effect<TransferAction>::send(TransferFeature::beginTransfer{TransferRunID{dependency<UUIDGenerator>()()}});
         } else if constexpr (std::is_same_v<A, TransferFeature::beginTransfer>) {
           return beginTransfer(state, a.runID);
         } else if constexpr (std::is_same_v<A, TransferFeature::cancelRunningTransfer>) {
@@ -211,7 +247,7 @@ bool TransferFeature::State::destinationsReady() const {
 
 bool TransferFeature::State::canStartTransfer() const {
   auto survey = currentSurvey();
-  return survey && destinationsReady() && !isTransferring() && !survey->included.empty();
+  return survey && destinationsReady() && !isTransferring() && !roomCheck && !survey->included.empty();
 }
 
 Effect<TransferAction> TransferFeature::reduce(State& state, const TransferAction& action) const {

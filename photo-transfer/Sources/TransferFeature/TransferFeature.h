@@ -35,7 +35,10 @@
 namespace pelora {
 
 struct TransferFeature {
-  enum class CancelID { volumes };
+  enum class CancelID { volumes, roomCheck };
+  // What follows a check of the destinations' room that finds it: the form's
+  // own start, or word to the embedder, which prepares more before it starts.
+  enum class RoomCheck { begin, report };
 
   // What the volume resolution answered: the volumes, or the error's text.
   struct VolumesResult {
@@ -67,6 +70,8 @@ struct TransferFeature {
     std::optional<std::string> destinationVolumesError;
     // New files only: handed by reference to every survey; not remembered.
     Shared<bool> isIncremental{true};
+    // While the destinations' room is checked for a start.
+    std::optional<RoomCheck> roomCheck;
 
     State(FileKindFilter fileKinds, SharedReader<std::vector<SettingsOption>> options,
           std::optional<UUID> selection = std::nullopt,
@@ -92,12 +97,12 @@ struct TransferFeature {
     std::vector<TransferProblem> problems() const;
     // Destinations listed, their volumes known, and no problem.
     bool destinationsReady() const;
-    // A current survey with an included file, destinations ready, and no
-    // transfer running.
+    // A current survey with an included file, destinations ready, no
+    // transfer running and no start being checked.
     bool canStartTransfer() const;
 
     PELORA_STATE(State, context, destinationPicker, sourcePicker, settingsPicker, survey, runner, fileKinds, settings,
-                 destinationVolumes, destinationVolumesError, isIncremental)
+                 destinationVolumes, destinationVolumesError, isIncremental, roomCheck)
   };
 
   struct Delegate {
@@ -110,7 +115,8 @@ struct TransferFeature {
       SourceSurvey survey;
       PELORA_CASE(didBeginTransfer, "didBeginTransfer", opening, survey)
     };
-    // The run ended; the runner is already gone.
+    // The run was delivered. The runner is gone, unless some file needs
+    // attention: then it stays, finished, until it is dismissed.
     struct didFinishTransfer {
       TransferDelivery delivery;
       PELORA_UNLABELLED_CASE(didFinishTransfer, "didFinishTransfer", delivery)
@@ -133,8 +139,13 @@ struct TransferFeature {
     struct didRequestNewPreset {
       PELORA_EMPTY_CASE(didRequestNewPreset, "didRequestNewPreset")
     };
+    // The check asked for by `checkRoom` found the destinations ready, with
+    // room for the survey as it is now: the embedder may go on to start.
+    struct didFindRoom {
+      PELORA_EMPTY_CASE(didFindRoom, "didFindRoom")
+    };
     using Case = std::variant<didCompleteSurvey, didBeginTransfer, didFinishTransfer, didFailToRecord, didRequestEditPreset,
-                 didCancelTransfer, didDeclineCancelTransfer, didRequestNewPreset>;
+                 didCancelTransfer, didDeclineCancelTransfer, didRequestNewPreset, didFindRoom>;
   };
 
   struct delegate {
@@ -180,12 +191,22 @@ struct TransferFeature {
   struct startTransferButtonTapped {
     PELORA_EMPTY_CASE(startTransferButtonTapped, "startTransferButtonTapped")
   };
+  // From an embedder about to prepare a transfer: checks the room now.
+  struct checkRoom {
+    PELORA_EMPTY_CASE(checkRoom, "checkRoom")
+  };
+  // The volumes as a start's check found them.
+  struct roomChecked {
+    VolumesResult result;
+    PELORA_UNLABELLED_CASE(roomChecked, "roomChecked", result)
+  };
   struct cancelRunningTransfer {
     PELORA_EMPTY_CASE(cancelRunningTransfer, "cancelRunningTransfer")
   };
   struct Action
       : std::variant<delegate, context, runner, destinationPicker, sourcePicker, settingsPicker, survey, beginTransfer,
-                     destinationVolumesResolved, updateSettings, startTransferButtonTapped, cancelRunningTransfer> {
+                     destinationVolumesResolved, updateSettings, startTransferButtonTapped, checkRoom, roomChecked,
+                     cancelRunningTransfer> {
     PELORA_ACTION(Action)
   };
 
@@ -195,14 +216,23 @@ struct TransferFeature {
   //   destinations resolve their volumes again and reach the survey;
   // - a completed survey resolves the volumes again and is passed on;
   // - a failed resolution forgets the volumes and keeps the error's text;
-  // - Start draws a run identifier when the transfer may start;
-  //   beginTransfer remembers the tags and presents the runner;
-  // - the runner's messages are passed on; it is removed when it delivers,
-  //   is cancelled or dismissed (a run that ended cancelled or with its
+  // - Start, when the transfer may start, first resolves the volumes again
+  //   (the room of a destination may have gone since they were last
+  //   resolved, and nothing may be made for a transfer that cannot run):
+  //   with room still there it draws a run identifier (`checkRoom`, from an
+  //   embedder, tells it `didFindRoom` instead); without, the problem shows
+  //   and nothing starts; other destinations chosen during the check end
+  //   it, starting nothing; beginTransfer remembers the tags and presents
+  //   the runner;
+  // - the runner's messages are passed on; it is removed when it delivers
+  //   every file copied or skipped, when it is cancelled or dismissed (a
+  //   run delivered with files failed, incomplete or copied under a new
+  //   name stays until dismissed; one that ended cancelled or with its
   //   source removed also tells the embedder the transfer was cancelled).
   Effect<Action> reduce(State& state, const Action& action) const;
 };
 
-PELORA_ENUM_TEXTS(TransferFeature::CancelID, {volumes, "volumes"})
+PELORA_ENUM_TEXTS(TransferFeature::CancelID, {volumes, "volumes"}, {roomCheck, "roomCheck"})
+PELORA_ENUM_TEXTS(TransferFeature::RoomCheck, {begin, "begin"}, {report, "report"})
 
 }  // namespace pelora

@@ -185,6 +185,14 @@ std::optional<FileDelivery::ID> TransferRunnerFeature::State::removedSourceID() 
   return entries[0].id;
 }
 
+RunProblems TransferRunnerFeature::State::problems() const {
+  if (!summary) return {};
+  std::vector<FileDelivery> inRunOrder;
+  inRunOrder.reserve(entries.size());
+  for (std::size_t i = entries.size(); i-- > 0;) inRunOrder.push_back(entries[i].delivery);
+  return RunProblems::of(inRunOrder, removedSourceID());
+}
+
 TransferRunnerFeature::CancelAlert TransferRunnerFeature::cancelAlert() {
   return CancelAlert{
       .title = "Cancel Transfer?",

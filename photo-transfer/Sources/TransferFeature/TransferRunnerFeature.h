@@ -23,6 +23,7 @@
 #include "FeatureStore/Action.h"
 #include "FeatureStore/Effect.h"
 #include "FeatureStore/Presentation.h"
+#include "TransferFeature/CopyProblemTexts.h"
 #include "TransferFeature/TransferDumping.h"
 #include "TransferCore/FileDelivery.h"
 #include "TransferCore/SourceSurvey.h"
@@ -95,6 +96,9 @@ struct TransferRunnerFeature {
     std::optional<FileDelivery::ID> removedSourceID() const;
     // Whether the run is under way (no summary yet).
     bool isRunning() const { return !summary.has_value(); }
+    // What the finished run did not copy as asked, and why; nothing while
+    // it is under way.
+    RunProblems problems() const;
 
     PELORA_STATE(State, cancelConfirmation, entries, summary, opening, bytesRead, current, totals, recordingFailures,
                  copyStarted, failure, runID, settings, context, survey)

@@ -160,6 +160,18 @@ std::vector<std::string> priorDeliverySummaryLines(bool isIncremental, const std
   return lines;
 }
 
+std::vector<std::string> unreadableSummaryLines(const std::vector<UnreadableFile>& unreadable) {
+  constexpr std::size_t named = 3;
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < unreadable.size() && i < named; ++i)
+    lines.push_back(unreadable[i].file.url().lastPathComponent() + " cannot be read: " + unreadable[i].reason);
+  if (unreadable.size() > named) {
+    const std::size_t more = unreadable.size() - named;
+    lines.push_back(std::to_string(more) + " more " + (more == 1 ? "file cannot" : "files cannot") + " be read");
+  }
+  return lines;
+}
+
 std::optional<CameraProgressLine> cameraProgressLine(const CameraListingProgress& progress) {
   if (progress.listedFileCount == 0 || !progress.reportedFileCount || *progress.reportedFileCount <= 0)
     return std::nullopt;
@@ -193,7 +205,7 @@ class SurveyGridView::Delegate final : public QStyledItemDelegate {
     } else {
       QColor faint = surveyPrimaryOf(grid_);
       faint.setAlphaF(0.03f);
-      painter->fillRect(square, faint);
+      fillSurface(*painter, square, 0, faint);
     }
     const QFont font = systemFont(10);
     painter->setFont(font);
@@ -520,6 +532,8 @@ SurveyView::SurveyView(View view, TransferStyles styles, QWidget* parent, Thumbn
         auto deliveries = priorDeliverySummaryLines(
             s.isIncremental.get(), s.destinations, s.coverageCount(PriorDeliveryCoverage::fullCoverage()),
             s.partialCoverageCount(), s.coverageCount(PriorDeliveryCoverage::noCoverage()));
+        if (s.selection.survey)
+          for (auto& line : unreadableSummaryLines(s.selection.survey->unreadable)) deliveries.push_back(std::move(line));
         return std::make_tuple(text, deliveries, s.isSurveying());
       },
       [](SummaryLines* summary, const auto& value) {
@@ -531,6 +545,7 @@ SurveyView::SurveyView(View view, TransferStyles styles, QWidget* parent, Thumbn
       view_, this,
       [](const SurveyFeature::State& s) {
         return std::make_tuple(s.isSurveying(), s.cameraListingProgress, s.failure, s.totalFileCount(),
+                               s.selection.survey ? s.selection.survey->unreadable.size() : std::size_t(0),
                                s.selection.survey ? s.selection.survey->included.size() : std::size_t(0),
                                s.coverageCount(PriorDeliveryCoverage::fullCoverage()));
       },
@@ -560,6 +575,12 @@ void SurveyView::showContent() {
     }
   } else if (s.failure) {
     message(tr("Cannot Read Source"), QString::fromStdString(*s.failure));
+  } else if (s.totalFileCount() == 0 && !s.selection.survey->unreadable.empty()) {
+    // Nothing but files that cannot be read: they are the news.
+    QStringList lines;
+    for (const auto& line : unreadableSummaryLines(s.selection.survey->unreadable))
+      lines << QString::fromStdString(line);
+    message(tr("Cannot Read Source"), lines.join(QLatin1Char('\n')));
   } else if (s.totalFileCount() == 0) {
     message(tr("No Images"), tr("Nothing was found in the source."));
   } else if (s.selection.survey->included.empty() &&

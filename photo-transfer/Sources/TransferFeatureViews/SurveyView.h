@@ -37,6 +37,10 @@ std::string surveyCountText(std::int64_t chosen, std::int64_t total, bool hasSel
 // "2 files were previously transferred"; none while every count is 0.
 std::vector<std::string> priorDeliverySummaryLines(bool isIncremental, const std::vector<RootURL>& destinations,
                                                    std::int64_t full, std::int64_t partial, std::int64_t none);
+// A line per file the survey could not read, "IMG_103.JPG cannot be read:
+// Structure needs cleaning", three at most, then "2 more files cannot be
+// read"; none when every file could be read.
+std::vector<std::string> unreadableSummaryLines(const std::vector<UnreadableFile>& unreadable);
 // "50 of 200 files" and the bar's fraction (capped at 1), or none while the
 // camera reports no count ("Waiting for the camera").
 struct CameraProgressLine {

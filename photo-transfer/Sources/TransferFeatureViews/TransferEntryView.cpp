@@ -89,7 +89,10 @@ TransferEntryView::TransferEntryView(const FileDelivery& entry, bool isSourceRem
   }
   if (const auto* error = entry.verdict.error())
     failure_ = isSourceRemoved ? std::string("The source was removed") : shortText(*error);
-  if (!entry.destinations.empty()) thumbnail_ = URL::fromString(entry.destinations.front().id());
+  // The photo's own copy: where another file kept the path, the copy went
+  // beside it.
+  thumbnail_ = revealedCopy(entry);
+  if (!thumbnail_ && !entry.destinations.empty()) thumbnail_ = URL::fromString(entry.destinations.front().id());
 }
 
 qreal TransferEntryView::height() const {

@@ -47,7 +47,8 @@ class TransferEntryView {
   const std::vector<DestinationLine>& destinationLines() const { return lines_; }
   // For a failed file: why, or "The source was removed"; none otherwise.
   const std::optional<std::string>& failureText() const { return failure_; }
-  // The copy the thumbnail shows: the first destination's; none without.
+  // The copy the thumbnail shows: the first in place, else the first
+  // destination's; none without.
   const std::optional<URL>& thumbnailURL() const { return thumbnail_; }
 
   // The row's height; it does not depend on the width.

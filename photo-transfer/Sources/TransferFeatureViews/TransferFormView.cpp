@@ -43,14 +43,9 @@ class Surface final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = radius_ > 0 ? continuousRoundedRect(QRectF(rect()), radius_) : [&] {
-      QPainterPath path;
-      path.addRect(QRectF(rect()));
-      return path;
-    }();
-    if (backdrop_) painter.fillPath(shape, *backdrop_);
+    if (backdrop_) fillSurface(painter, QRectF(rect()), radius_, *backdrop_);
     painter.setOpacity(opacity_);
-    painter.fillPath(shape, transferBackground(styleEnvironment(this)));
+    fillSurface(painter, QRectF(rect()), radius_, transferBackground(styleEnvironment(this)));
   }
 
  private:
@@ -251,9 +246,17 @@ void TransferFormView::rebuildImages() {
     imagesContent_ = nullptr;
   }
   if (auto runner = view_.scopePresented(&TransferFeature::State::runner, &TransferFeature::runner::action)) {
-    auto* logs = new TransferLogsView(*runner, images_, loader_);
+    auto* run = new QWidget(images_);
+    auto* column = new QVBoxLayout(run);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* problems = new TransferRunProblemsView(*runner, run);
+    problems->setContentsMargins(20, 0, 20, 0);
+    column->addWidget(problems);
+    auto* logs = new TransferLogsView(*runner, run, loader_);
     logs->setContentsMargins(20, 0, 20, 0);
-    imagesContent_ = logs;
+    column->addWidget(logs, 1);
+    imagesContent_ = run;
   } else if (auto survey = view_.scopePresented(&TransferFeature::State::survey, &TransferFeature::survey::action)) {
     imagesContent_ = new SurveyView(*survey, TransferStyles::dark(), images_, loader_);
   } else {

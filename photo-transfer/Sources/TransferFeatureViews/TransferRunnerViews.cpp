@@ -1,6 +1,7 @@
 #include "TransferFeatureViews/TransferRunnerViews.h"
 
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "FeatureStoreQt/PresentationHost.h"
+#include "PeloraStyles/Drawing.h"
 #include "PeloraStyles/StyleEnvironment.h"
 #include "TransferFeatureViews/Internal/ThumbnailView.h"
 #include "TransferFeatureViews/TransferEntryView.h"
@@ -66,6 +68,48 @@ void TransferRunnerView::showEvent(QShowEvent* event) {
   // Every show asks; the runner starts its copy only the first time, and
   // nothing here cancels it when the view hides again.
   if (!event->spontaneous()) view_.send(R::task{});
+}
+
+TransferRunProblemsView::TransferRunProblemsView(RunnerStoreView view, QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 10, 0, 10);
+  column_->setSpacing(3);
+  bindings_.observe(view, this, [](const R::State& s) { return s.problems(); },
+                    [](TransferRunProblemsView* self, const RunProblems& problems) { self->show(problems); });
+}
+
+void TransferRunProblemsView::show(const RunProblems& problems) {
+  while (auto* item = column_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  setVisible(!problems.empty());
+  const auto styles = transferStyles(this);
+  auto label = [&](const std::string& text, bool heading) {
+    auto* line = new QLabel(QString::fromStdString(text), this);
+    line->setWordWrap(true);
+    line->setFont(systemFont(heading ? 13 : 12, heading ? QFont::DemiBold : QFont::Normal));
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, heading ? styles.warning : styles.foregroundPrimary);
+    line->setPalette(palette);
+    if (heading && column_->count() > 0) column_->addSpacing(6);
+    column_->addWidget(line);
+  };
+  for (auto kind : {RunProblems::Kind::notCopied, RunProblems::Kind::partlyCopied, RunProblems::Kind::copiedBeside}) {
+    const std::size_t count = problems.count(kind);
+    if (count == 0) continue;
+    label(RunProblems::heading(kind, count), true);
+    for (const auto& group : problems.groups)
+      if (group.kind == kind) label(RunProblems::line(group), false);
+  }
+}
+
+QStringList TransferRunProblemsView::texts() const {
+  QStringList found;
+  for (int i = 0; i < column_->count(); ++i)
+    if (auto* line = qobject_cast<QLabel*>(column_->itemAt(i)->widget())) found << line->text();
+  return found;
 }
 
 IdentifiedArray<TransferLogRow> transferLogRows(const R::State& state) {

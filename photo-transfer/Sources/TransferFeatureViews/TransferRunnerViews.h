@@ -1,5 +1,6 @@
 // The running transfer in the transfer form: its header in the bottom bar
-// and its log of deliveries in the images area, over the runner's store.
+// and its log of deliveries in the images area, over the runner's store,
+// with what a finished run did not copy above the log.
 //
 // The header starts the run's copy when it first comes on screen; hiding it
 // (the window minimised, hidden and shown again) leaves the copy running,
@@ -18,6 +19,7 @@
 #include "TransferFeature/TransferRunnerFeature.h"
 
 class QMenu;
+class QVBoxLayout;
 
 namespace pelora {
 
@@ -44,6 +46,23 @@ class TransferRunnerView final : public QWidget {
   TransferHeaderView* header_;
   WidgetBindings bindings_;
   std::unique_ptr<AlertHost> alert_;
+};
+
+// Above the log of a finished run that did not copy every file as asked:
+// for each kind of problem a heading with its count ("3 files were not
+// copied") over a line per reason ("Input/output error: IMG_103.JPG").
+// Hidden while the run goes on and when nothing needs telling.
+class TransferRunProblemsView final : public QWidget {
+ public:
+  explicit TransferRunProblemsView(RunnerStoreView view, QWidget* parent = nullptr);
+
+  // The texts shown, headings and lines in order.
+  QStringList texts() const;
+
+ private:
+  void show(const RunProblems& problems);
+  QVBoxLayout* column_;
+  WidgetBindings bindings_;
 };
 
 // One row of the log: a finished file, and whether the run found its

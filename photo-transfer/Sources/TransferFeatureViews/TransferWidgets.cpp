@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "PaintingThreads/PaintingThreads.h"
 #include "PeloraStyles/Drawing.h"
 #include "PeloraStyles/StyleEnvironment.h"
 #include "TransferFeatureViews/TransferStyles.h"
@@ -259,7 +260,7 @@ GroupedBox::GroupedBox(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayo
 void GroupedBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillPath(continuousRoundedRect(QRectF(rect()), kRadius), transferStyles(this).surface2);
+  fillSurface(painter, QRectF(rect()), kRadius, transferStyles(this).surface2);
 }
 
 void paintTargetLabel(QPainter& painter, const QRectF& rect, SymbolDrawing icon, const QString& title,
@@ -350,7 +351,7 @@ void TargetMenuButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const auto opacities = targetMenuOpacities(isEnabled(), appearsActive(this), isDown());
   painter.setOpacity(opacities.box);
-  painter.fillPath(continuousRoundedRect(QRectF(rect()), kRadius), transferStyles(this).surface2);
+  fillSurface(painter, QRectF(rect()), kRadius, transferStyles(this).surface2);
   painter.setOpacity(opacities.row);
   const QRectF row = QRectF(rect()).adjusted(10, 12, -10, -12);
   paintTargetLabel(painter, row.adjusted(0, 0, -22, 0), icon_, title_, subtitle_, this);
@@ -379,7 +380,7 @@ void FullWidthMenuButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const qreal dimmed = dimmedOpacity(this);
   painter.setOpacity(dimmed);
-  painter.fillPath(continuousRoundedRect(QRectF(rect()), kRadius), transferStyles(this).surface1);
+  fillSurface(painter, QRectF(rect()), kRadius, transferStyles(this).surface1);
   painter.setOpacity(dimmed * (isDown() ? 0.7 : 1.0));
   const QRectF row = QRectF(rect()).adjusted(10, 8, -10, -8);
   painter.setPen(primaryOf(this));
@@ -410,7 +411,7 @@ void BorderedTextField::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(dimmedOpacity(this));
-    painter.fillPath(continuousRoundedRect(QRectF(rect()), kRadius), transferStyles(this).surface1);
+    fillSurface(painter, QRectF(rect()), kRadius, transferStyles(this).surface1);
   }
   QPalette palette = this->palette();
   QColor text = primaryOf(this);
@@ -450,6 +451,11 @@ void BusyIndicator::paintEvent(QPaintEvent*) {
   painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -angle_ * 16, 270 * 16);
 }
 
+void fillSurface(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color) {
+  const QPainterPath shape = continuousRoundedRect(rect, radius);
+  paintInBands(painter, rect, [&] { painter.fillPath(shape, color); }, radius > 0 ? roundedBandRows : paintingBandRows);
+}
+
 QSize prominentButtonSize(const QAbstractButton& button, bool showsChevron) {
   QFontMetrics metrics(button.font());
   return {metrics.horizontalAdvance(button.text()) + 28 + (showsChevron ? 17 : 0), std::max(28, metrics.height() + 12)};
@@ -461,7 +467,7 @@ void paintProminentButton(QPainter& painter, const QAbstractButton& button, bool
   qreal opacity = button.isEnabled() ? 1.0 : 0.5;
   if (button.isDown()) opacity *= 0.7;
   painter.setOpacity(opacity);
-  painter.fillPath(continuousRoundedRect(QRectF(button.rect()), 6), tint);
+  fillSurface(painter, QRectF(button.rect()), 6, tint);
   const QColor text = tint.lightnessF() > 0.5 ? QColor::fromRgbF(0.13f, 0.13f, 0.13f) : QColor(Qt::white);
   painter.setPen(text);
   painter.setFont(button.font());

@@ -179,6 +179,13 @@ class BusyIndicator final : public QWidget {
   int timer_ = 0;
 };
 
+// Fills `rect`, its corners rounded by `radius` (continuous corners), with
+// `color` at the painter's opacity, in bands small enough for the toolkit to
+// fill each on the painting thread alone (PaintingThreads.h): no surface of
+// a transfer window waits for the toolkit's painting threads, which on a
+// busy machine wait behind whatever holds the cores.
+void fillSurface(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color);
+
 // Paints a bar button (bordered, prominent, large): a rounded fill of the
 // environment's tint, its text in a dark or light colour that reads on it,
 // with a chevron for a menu; 0.7 while pressed, 0.5 while disabled.

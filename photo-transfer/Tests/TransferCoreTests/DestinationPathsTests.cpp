@@ -1,5 +1,5 @@
-// Paths claimed below the destination roots of a run, the collisions that
-// correct a copy's result, and the problems of a set of destination volumes.
+// Paths claimed below the destination roots of a run, the names taken
+// beside them, and the problems of a set of destination volumes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,24 +35,18 @@ TEST(DestinationPaths, ASecondClaimOfOnePathCollidesWhereTheRootFoldsCase) {
   EXPECT_EQ(spaced.urls[1].fileSystemPath(), "/home/jo/Photos/2026 Trip/#1 100%.jpg");
 }
 
-TEST(FileCopyResult, CollisionsTurnSizeMatchesIntoDifferentFilesOnly) {
-  URL collided = *URL::fromString("file:///media/jo/CARD/DCIM/a.jpg");
-  URL fresh = *URL::fromString("file:///home/jo/Photos/DCIM/a.jpg");
-  ArrivalTime arrived{Date::fromSecondsSince1970(1e9), 0};
-  std::set<AbsoluteURL> collisions{*AbsoluteURL::fromURL(collided)};
-  for (const Outcome& kept : {Outcome::created(), Outcome::differentFile(), Outcome::existingUnconfirmed(),
-                              Outcome::failed(DestinationFileWriterError::abandoned())}) {
-    FileCopyResult result{std::nullopt, {{collided, kept, arrived}}};
-    EXPECT_EQ(result.markingCollisions(collisions, ExistingFilePolicy::verifyBySize), result);
-  }
-  FileCopyResult present{ContentHash{}, {{collided, Outcome::alreadyPresent(), arrived},
-                                         {fresh, Outcome::alreadyPresent(), arrived}}};
-  auto marked = present.markingCollisions(collisions, ExistingFilePolicy::verifyBySize);
-  EXPECT_EQ(marked.destinations[0], (DestinationCopyResult{collided, Outcome::differentFile(), std::nullopt}));
-  EXPECT_EQ(marked.destinations[1], present.destinations[1]);
-  EXPECT_EQ(marked.hash, present.hash);
-  EXPECT_EQ(present.markingCollisions(collisions, ExistingFilePolicy::verifyByContent), present);
-  EXPECT_EQ(present.markingCollisions({}, ExistingFilePolicy::verifyBySize), present);
+TEST(DestinationPaths, ANameTakenBesideAPathIsTheRunsOnceByTheSameKeysAsClaims) {
+  DestinationPaths paths{{{kFolding, true}, {kExact, false}}, {}};
+  paths.claim("DCIM/a.jpg");
+  // Beside a claimed path, under the root's own letter case rule.
+  EXPECT_TRUE(paths.take(*URL::fromString("file:///media/jo/CARD/DCIM/a%202.jpg")));
+  EXPECT_FALSE(paths.take(*URL::fromString("file:///media/jo/CARD/dcim/A%202.JPG")));
+  EXPECT_TRUE(paths.take(*URL::fromString("file:///home/jo/Photos/DCIM/A%202.JPG")));
+  EXPECT_FALSE(paths.take(*URL::fromString("file:///home/jo/Photos/DCIM/a.jpg")));
+  // A later file whose own path is a taken name collides there.
+  EXPECT_EQ(paths.claim("DCIM/a 2.jpg").collisions,
+            (std::set<AbsoluteURL>{*AbsoluteURL::fromRawValue("file:///media/jo/CARD/DCIM/a%202.jpg")}));
+  EXPECT_FALSE(paths.take(*URL::fromString("file:///elsewhere/a.jpg")));
 }
 
 DestinationVolume volume(const char* mountPoint, std::vector<RootURL> roots, std::optional<std::int64_t> free,

@@ -1,6 +1,7 @@
 // The file copier on temporary folders: one read of the source for every
 // destination, the copied-file and existing-file policies, and what each
 // failure leaves behind (never a staged or unchecked copy).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -169,53 +170,130 @@ TEST_F(FileCopierTest, VerifyingTheSourceReadsItTwiceAndASourceChangedBetweenPas
   EXPECT_EQ(unchecked.createdURLs().size(), 3u);
 }
 
-TEST_F(FileCopierTest, ExistingFilesAreComparedBySizeWithoutBeingOpenedOrByContent) {
+// Gives the file at `p` the modification time `seconds` after 1970.
+void stamp(const fs::path& p, std::int64_t seconds) {
+  struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+}
+
+TEST_F(FileCopierTest, AFileAlreadyThereIsTheSourceOnlyWhenNothingSaysOtherwiseElseTheCopyGoesBesideIt) {
   auto bytes = patternBytes(3000);
-  std::string same(bytes.begin(), bytes.end());
-  std::string sameSizeOtherBytes(3000, 'x');
+  const std::string same(bytes.begin(), bytes.end());
+  const std::string sameSizeOtherBytes(3000, 'x');
+  constexpr std::int64_t sourceDate = 1700000000;  // MemoryContent's
+  constexpr std::int64_t otherDate = 1600000000;
+  const auto bySize = ExistingFilePolicy::verifyBySize;
+  const auto byContent = ExistingFilePolicy::verifyByContent;
 
   struct Case {
+    const char* what;
     ExistingFilePolicy policy;
     std::string existing;  // "" for a folder at the path
+    std::int64_t date;
+    bool doubted;
+    // The outcome at the path, and the copy beside it when there is one.
     Outcome outcome;
+    bool copiedBeside;
+    std::int64_t sourceBytesRead;
   };
   const Case cases[] = {
-      {ExistingFilePolicy::verifyBySize, sameSizeOtherBytes, Outcome::alreadyPresent()},
-      {ExistingFilePolicy::verifyBySize, "shorter", Outcome::differentFile()},
-      {ExistingFilePolicy::verifyByContent, same, Outcome::alreadyPresent()},
-      {ExistingFilePolicy::verifyByContent, sameSizeOtherBytes, Outcome::differentFile()},
-      {ExistingFilePolicy::verifyByContent, "", Outcome::existingUnconfirmed()},
+      {"size and date match", bySize, sameSizeOtherBytes, sourceDate, false, Outcome::alreadyPresent(), false, 0},
+      {"another date, other bytes", bySize, sameSizeOtherBytes, otherDate, false, Outcome::differentFile(), true, 6000},
+      {"another date, the same bytes", bySize, same, otherDate, false, Outcome::alreadyPresent(), false, 3000},
+      {"size and date match but doubted", bySize, sameSizeOtherBytes, sourceDate, true, Outcome::differentFile(), true,
+       6000},
+      {"another size", bySize, "shorter", sourceDate, false, Outcome::differentFile(), true, 3000},
+      {"the same content", byContent, same, otherDate, false, Outcome::alreadyPresent(), false, 3000},
+      {"other content", byContent, sameSizeOtherBytes, sourceDate, false, Outcome::differentFile(), true, 6000},
+      {"a folder", byContent, "", sourceDate, false, Outcome::existingUnconfirmed(), false, 3000},
   };
   int number = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(number);
+    SCOPED_TRACE(c.what);
     progress.clear();
-    std::string name = "existing" + std::to_string(number++) + ".JPG";
-    if (c.existing.empty())
-      fs::create_directories(path("A/" + name));
-    else
-      writeSourceFile(path("A/" + name), c.existing);
+    const std::string name = "existing" + std::to_string(number++);
+    if (c.existing.empty()) {
+      fs::create_directories(path("A/" + name + ".JPG"));
+    } else {
+      writeSourceFile(path("A/" + name + ".JPG"), c.existing);
+      stamp(path("A/" + name + ".JPG"), c.date);
+    }
+    std::vector<URL> asked;
+    FileCopier::Naming naming{.doubtsMatch =
+                                  [&](const URL& url) {
+                                    asked.push_back(url);
+                                    return c.doubted;
+                                  },
+                              .takeName = nullptr};
     auto content = std::make_shared<MemoryContent>(bytes);
     auto result = copier(CopiedFilePolicy::verifyDestination, c.policy)
-                      .copy(content, {url("A/" + name)}, std::nullopt, recording());
-    ASSERT_EQ(result.destinations.size(), 1u);
-    EXPECT_EQ(result.destinations[0].outcome, c.outcome);
-    EXPECT_FALSE(result.destinations[0].arrived);
-    if (c.policy == ExistingFilePolicy::verifyBySize) {
-      EXPECT_FALSE(result.hash);
-      EXPECT_EQ(content->log()->bytesRead, 0);
-      EXPECT_TRUE(progress.empty());
-    } else {
-      // With no copy to make the source is still read, once, for its hash.
-      EXPECT_EQ(result.hash, hashOf(bytes));
-      EXPECT_EQ(content->log()->bytesRead, 3000);
-      EXPECT_EQ(progressOf(CopyProgress::Kind::sourceRead).size(), 1u);
+                      .copy(content, {url("A/" + name + ".JPG")}, std::nullopt, recording(), naming);
+
+    ASSERT_EQ(result.destinations.size(), c.copiedBeside ? 2u : 1u);
+    EXPECT_EQ(result.destinations[0], (DestinationCopyResult{url("A/" + name + ".JPG"), c.outcome, std::nullopt}));
+    if (c.copiedBeside) {
+      EXPECT_EQ(result.destinations[1].url, url("A/" + name + " 2.JPG"));
+      EXPECT_EQ(result.destinations[1].outcome, Outcome::created());
+      EXPECT_TRUE(result.destinations[1].arrived);
+      EXPECT_EQ(readBytes(path("A/" + name + " 2.JPG")), bytes);
     }
+    EXPECT_EQ(content->log()->bytesRead, c.sourceBytesRead);
+    if (c.sourceBytesRead == 0) {
+      EXPECT_FALSE(result.hash);
+      EXPECT_TRUE(progress.empty());  // never opened
+    } else {
+      EXPECT_EQ(result.hash, hashOf(bytes));
+    }
+    // Only a match by size and date needs the run's word.
+    const bool asks = c.policy == bySize && c.existing.size() == 3000 && c.date == sourceDate;
+    EXPECT_EQ(!asked.empty(), asks);
+    EXPECT_TRUE(std::all_of(asked.begin(), asked.end(), [&](const URL& u) { return u == url("A/" + name + ".JPG"); }));
     if (!c.existing.empty()) {
       std::vector<std::uint8_t> kept(c.existing.begin(), c.existing.end());
-      EXPECT_EQ(readBytes(path("A/" + name)), kept);
+      EXPECT_EQ(readBytes(path("A/" + name + ".JPG")), kept);
     }
   }
+  const auto left = files();
+  EXPECT_TRUE(std::none_of(left.begin(), left.end(),
+                           [](const std::string& name) { return isStagingFile(URL::fileURL("/" + name)); }));
+}
+
+TEST_F(FileCopierTest, NumberedNamesTakenByOtherFilesOrRefusedByTheRunArePassedAndOneHoldingTheSourceIsFound) {
+  auto bytes = patternBytes(3000);
+  writeSourceFile(path("A/IMG.CR3"), "another photo of this name");
+  writeSourceFile(path("A/IMG 2.CR3"), "and a third one");
+  std::vector<URL> offered;
+  FileCopier::Naming naming{.doubtsMatch = nullptr, .takeName = [&](const URL& url) {
+                              offered.push_back(url);
+                              return url != this->url("A/IMG 3.CR3");  // an earlier file of the run has it
+                            }};
+  auto result = copier(CopiedFilePolicy::verifyDestination)
+                    .copy(std::make_shared<MemoryContent>(bytes), {url("A/IMG.CR3")}, std::nullopt, nullptr, naming);
+  ASSERT_EQ(result.destinations.size(), 2u);
+  EXPECT_EQ(result.destinations[0].outcome, Outcome::differentFile());
+  EXPECT_EQ(result.destinations[1].url, url("A/IMG 4.CR3"));
+  EXPECT_EQ(result.destinations[1].outcome, Outcome::created());
+  EXPECT_EQ(offered, (std::vector<URL>{url("A/IMG 2.CR3"), url("A/IMG 3.CR3"), url("A/IMG 4.CR3")}));
+  EXPECT_EQ(readBytes(path("A/IMG 2.CR3")), testing::bytesOf("and a third one"));
+
+  // Copied again, once the file that had the third name took it: the source
+  // is found where it went, without a word of the other files, and nothing
+  // is added.
+  writeSourceFile(path("A/IMG 3.CR3"), "the run's other file");
+  auto again = copier(CopiedFilePolicy::verifyDestination, ExistingFilePolicy::verifyByContent)
+                   .copy(std::make_shared<MemoryContent>(bytes), {url("A/IMG.CR3")}, std::nullopt, nullptr);
+  EXPECT_EQ(again.destinations,
+            (std::vector<DestinationCopyResult>{{url("A/IMG 4.CR3"), Outcome::alreadyPresent(), std::nullopt}}));
+  EXPECT_EQ(files(), (std::vector<std::string>{"A/IMG 2.CR3", "A/IMG 3.CR3", "A/IMG 4.CR3", "A/IMG.CR3"}));
+}
+
+TEST(NumberedName, GoesBeforeTheExtensionOfTheLastComponent) {
+  EXPECT_EQ(numberedName(*URL::fromString("file:///P/DCIM/IMG_0001.CR3"), 2),
+            *URL::fromString("file:///P/DCIM/IMG_0001%202.CR3"));
+  EXPECT_EQ(numberedName(*URL::fromString("file:///P/a.tar.gz"), 12), *URL::fromString("file:///P/a.tar%2012.gz"));
+  EXPECT_EQ(numberedName(*URL::fromString("file:///P/README"), 3), *URL::fromString("file:///P/README%203"));
+  EXPECT_EQ(numberedName(*URL::fromString("file:///P/.hidden"), 2), *URL::fromString("file:///P/.hidden%202"));
+  EXPECT_EQ(numberedName(*URL::fromString("file:///P/x.JPG"), 1), *URL::fromString("file:///P/x.JPG"));
 }
 
 TEST_F(FileCopierTest, WithoutDestinationsTheSourceIsReadForItsHashOnlyWhenComparingByContent) {
@@ -287,19 +365,29 @@ TEST_F(FileCopierTest, CancellationBetweenChunksOrWhileCheckingTheSecondCopyLeav
   }
 }
 
-TEST_F(FileCopierTest, AFileAppearingAtTheDestinationDuringTheCopyIsLeftAloneAsADifferentFile) {
+TEST_F(FileCopierTest, AFileAppearingAtTheDestinationDuringTheCopyIsLeftAloneAndTheCopyGoesBesideIt) {
   auto content = source();
   bool placed = false;
   auto intruding = [&](const CopyProgress&) {
-    if (!std::exchange(placed, true)) writeSourceFile(path("B/2026/IMG_0001.JPG"), "someone else's");
+    if (std::exchange(placed, true)) return;
+    writeSourceFile(path("B/2026/IMG_0001.JPG"), "someone else's");
+    // Another run copying the same photo into C got there first.
+    writeSourceFile(path("C/2026/IMG_0001.JPG"), std::string(content->bytes().begin(), content->bytes().end()));
   };
   auto result = copier(CopiedFilePolicy::verifyDestination).copy(content, three(), std::nullopt, intruding);
+  ASSERT_EQ(result.destinations.size(), 4u);
   EXPECT_EQ(result.destinations[0].outcome, Outcome::created());
-  EXPECT_EQ(result.destinations[1].outcome, Outcome::differentFile());
-  EXPECT_FALSE(result.destinations[1].arrived);
+  EXPECT_EQ(result.destinations[1], (DestinationCopyResult{url("B/2026/IMG_0001.JPG"), Outcome::differentFile(),
+                                                           std::nullopt}));
+  EXPECT_EQ(result.destinations[2].url, url("B/2026/IMG_0001 2.JPG"));
   EXPECT_EQ(result.destinations[2].outcome, Outcome::created());
+  EXPECT_EQ(result.destinations[3], (DestinationCopyResult{url("C/2026/IMG_0001.JPG"), Outcome::alreadyPresent(),
+                                                           std::nullopt}));
   EXPECT_EQ(readBytes(path("B/2026/IMG_0001.JPG")), testing::bytesOf("someone else's"));
-  EXPECT_EQ(files().size(), 3u);
+  EXPECT_EQ(readBytes(path("B/2026/IMG_0001 2.JPG")), content->bytes());
+  EXPECT_EQ(files(), (std::vector<std::string>{"A/2026/IMG_0001.JPG", "B/2026/IMG_0001 2.JPG", "B/2026/IMG_0001.JPG",
+                                               "C/2026/IMG_0001.JPG"}));
+  EXPECT_EQ(content->log()->opens, 1);  // the staged copy was moved, not made again
   EXPECT_EQ(result.problems().size(), 1u);
 }
 

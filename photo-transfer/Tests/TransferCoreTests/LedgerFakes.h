@@ -21,6 +21,7 @@ class UnusedLedger : public TransferLedger {
   std::optional<TransferDelivery> delivery(const TransferRunID&) const override { unused("delivery"); }
   std::vector<FileDelivery> deliveries(const FileIdentity&) const override { unused("deliveries(identity)"); }
   std::vector<FileDelivery> deliveries(const ContentHash&) const override { unused("deliveries(hash)"); }
+  std::vector<PlacedCopy> placedCopies(const RootURL&) const override { unused("placedCopies"); }
 
  private:
   [[noreturn]] static void unused(const char* operation) {

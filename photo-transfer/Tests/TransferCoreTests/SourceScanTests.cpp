@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "ScratchVolumes/CardImages.h"
 #include "TestSupport/TestSupport.h"
+#include "TransferCore/FileCopyError.h"
 #include "TransferCore/Placement.h"
 #include "TransferCore/SourceScan.h"
+#include "TransferCore/TransferRunner.h"
+#include "TransferCore/TransferSummary.h"
 
 namespace pelora {
 namespace {
@@ -121,6 +125,54 @@ TEST_F(SourceScanTest, MirrorPlacementKeepsTheSourceLayout) {
                       std::nullopt};
   SourceSurvey cameraSurvey(SourceRoot::camera({"cam", std::nullopt}), {onCamera}, {}, {}, {});
   EXPECT_EQ(placement.relativePath(onCamera, cameraSurvey, {}), "DCIM/100/My Photo.JPG");
+}
+
+TEST_F(SourceScanTest, ADamagedEntryOfACardIsListedUnreadableAndTheRestIsTransferred) {
+  fs::create_directories(path("scratch"));
+  if (auto reason = testing::cardsUnavailable(path("scratch").string())) GTEST_SKIP() << *reason;
+  if (auto reason = testing::damageUnavailable()) GTEST_SKIP() << *reason;
+  const testing::CardImage card{path("card.img").string(), "5ca1ab1e-0000-4000-8000-000000000103", "CARD"};
+  testing::formatCard(card, 256);
+  const fs::path mounted = path("media/CARD");
+  fs::create_directories(mounted);
+  testing::LoopDevice reader(card);
+  reader.mount(mounted.string());
+  for (const char* name : {"IMG_101.JPG", "IMG_102.JPG", "IMG_103.JPG", "IMG_104.CR3"}) {
+    fs::create_directories(mounted / "DCIM/100TEST");
+    std::ofstream(mounted / "DCIM/100TEST" / name, std::ios::binary) << std::string(5000, name[6]);
+  }
+  reader.unmount();
+  testing::damageEntry(card, "DCIM/100TEST/IMG_103.JPG");
+  reader.mount(mounted.string());
+  const RootURL cardRoot = RootURL::fromFileSystemPath(mounted.string());
+
+  SourceScan scan = SourceScan::folder(cardRoot);
+  EXPECT_EQ(paths(scan), (std::vector<std::string>{"DCIM/100TEST/IMG_101.JPG", "DCIM/100TEST/IMG_102.JPG",
+                                                   "DCIM/100TEST/IMG_104.CR3"}));
+  ASSERT_EQ(scan.unreadable.size(), 1u);
+  EXPECT_EQ(scan.unreadable[0].file, (SourceFile{SourceRoot::folder(cardRoot),
+                                                 *RelativeURL::fromPath("DCIM/100TEST/IMG_103.JPG"), 0, std::nullopt}));
+  EXPECT_EQ(scan.unreadable[0].reason, "Structure needs cleaning");
+  EXPECT_EQ(scan.unreadable[0].kind(), FileKind::image);
+
+  // Offered with the rest, unless its kind is not taken.
+  SourceSurvey survey = SourceSurvey::of(scan, FileKindFilter::defaultFilter());
+  EXPECT_EQ(survey.included.size(), 3u);
+  EXPECT_EQ(survey.unreadable, scan.unreadable);
+  EXPECT_EQ(survey.selecting({survey.included[0].url()}).unreadable, scan.unreadable);
+  EXPECT_TRUE(SourceSurvey::of(scan, {{FileKind::raw, FileKind::image}, {FileKind::raw}}).unreadable.empty());
+
+  // The run tells it failed, with its reason, and copies every other file.
+  const RootURL destination = RootURL::fromFileSystemPath(path("Photos").string());
+  TransferRunner runner(FileCopier{}, 1 << 20);
+  auto delivery = runner.run(survey, {destination}, TransferRunID::random(), [](const TransferEvent&) {});
+  EXPECT_EQ(delivery.status, TransferRunStatus::completed);
+  ASSERT_EQ(delivery.deliveries.size(), 4u);
+  EXPECT_EQ(delivery.deliveries[0].verdict,
+            FileDelivery::Verdict::failed(FileCopyError::sourceUnreadable(scan.unreadable[0].file.url(),
+                                                                          "Structure needs cleaning")));
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(delivery.deliveries[i].verdict, FileDelivery::Verdict::copied());
+  EXPECT_EQ(TransferSummary::of(delivery), (TransferSummary{3, 0, 1, 15000, TransferRunStatus::completed}));
 }
 
 }  // namespace

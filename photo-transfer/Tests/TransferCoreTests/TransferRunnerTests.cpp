@@ -1,9 +1,11 @@
 // Copy runs on temporary folders with a placement and a content provider of
 // the test's own: the order of events, cancellation, failed files and a
-// source that went away, run-wide progress, the collision rule, unusable
-// paths, and the recording of every event into a ledger.
+// source that went away, run-wide progress, the names taken beside other
+// files and the ledger consulted on them, unusable paths, and the recording
+// of every event into a ledger.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <stdlib.h>
@@ -392,18 +394,97 @@ TEST_F(TransferRunnerTest, ProgressIsSentPerKindWhenItsRunWideTotalHasGrownByThe
   EXPECT_EQ(reads, (std::vector<std::string>{"progress BIG.JPG 8388608", "progress BIG.JPG 16777216"}));
 }
 
-TEST_F(TransferRunnerTest, UnderSizeComparisonASecondFileAtAClaimedPathIsADifferentFile) {
+TEST_F(TransferRunnerTest, ASecondFileSentToAClaimedPathIsToldApartAndCopiedBesideTheFirst) {
   auto first = onCard("A.JPG", 500);
   auto second = onCard("B.JPG", 500);
-  placement.paths = {{"A.JPG", "same.jpg"}, {"B.JPG", "same.jpg"}};
-  auto bySize = run(runner(ExistingFilePolicy::verifyBySize), survey({first, second}), {destination("X")});
-  EXPECT_EQ(bySize.deliveries[0].destinations[0].outcome, Outcome::created());
-  EXPECT_EQ(bySize.deliveries[1].destinations[0].outcome, Outcome::differentFile());
-  EXPECT_FALSE(bySize.deliveries[1].destinations[0].arrived);
-  EXPECT_EQ(bySize.deliveries[1].verdict, FileDelivery::Verdict::incomplete());
+  // Its template path is the name the second file takes beside the first.
+  auto third = onCard("C.JPG", 500);
+  placement.paths = {{"A.JPG", "same.jpg"}, {"B.JPG", "same.jpg"}, {"C.JPG", "same 2.jpg"}};
+  for (auto policy : {ExistingFilePolicy::verifyBySize, ExistingFilePolicy::verifyByContent}) {
+    const std::string root = policy == ExistingFilePolicy::verifyBySize ? "X" : "Y";
+    SCOPED_TRACE(root);
+    auto delivery = run(runner(policy), survey({first, second, third}), {destination(root)});
+    EXPECT_EQ(delivery.deliveries[0].destinations[0].outcome, Outcome::created());
+    const auto& twice = delivery.deliveries[1].destinations;
+    ASSERT_EQ(twice.size(), 2u);
+    EXPECT_EQ(twice[0].url.rawValue(), "same.jpg");
+    EXPECT_EQ(twice[0].outcome, Outcome::differentFile());
+    EXPECT_FALSE(twice[0].arrived);
+    EXPECT_EQ(twice[1].url.rawValue(), "same%202.jpg");
+    EXPECT_EQ(twice[1].outcome, Outcome::created());
+    EXPECT_EQ(delivery.deliveries[1].verdict, FileDelivery::Verdict::incomplete());
+    const auto& third = delivery.deliveries[2].destinations;
+    ASSERT_EQ(third.size(), 2u);
+    EXPECT_EQ(third[1].url.rawValue(), "same%202%202.jpg");
+    EXPECT_EQ(filesUnder(root), (std::vector<std::string>{"same 2 2.jpg", "same 2.jpg", "same.jpg"}));
+    EXPECT_EQ(delivery.deliveredURLs(destination(root)).size(), 3u);
+  }
+}
 
-  auto byContent = run(runner(ExistingFilePolicy::verifyByContent), survey({first, second}), {destination("Y")});
-  EXPECT_EQ(byContent.deliveries[1].destinations[0].outcome, Outcome::differentFile());  // by its hash
+// A ledger that answers what it recorded below one root, or fails to.
+class PlacedLedger final : public testing::UnusedLedger {
+ public:
+  std::vector<PlacedCopy> copies;
+  bool failing = false;
+  mutable int asked = 0;
+  std::vector<PlacedCopy> placedCopies(const RootURL&) const override {
+    ++asked;
+    if (failing) throw std::runtime_error("database disk image is malformed");
+    return copies;
+  }
+};
+
+TEST_F(TransferRunnerTest, ASizeAndDateMatchIsDoubtedWhereTheLedgerRecordsAnotherSourceFile) {
+  const Date taken = Date::fromSecondsSince1970(1700000000);  // the card's date, and the copy's
+  auto photo = onCard("IMG.JPG", 700);
+  photo.modificationDate = taken;
+  const FileIdentity own = photo.identity();
+  const FileIdentity other{"IMG.JPG", 700, Date::fromSecondsSince1970(1700000000.4)};
+  const FileIdentity renamed{"DSC_0042.JPG", 700, taken};
+
+  struct Case {
+    const char* what;
+    std::vector<PlacedCopy> recorded;
+    bool failing;
+    bool copiedBeside;
+  };
+  const RelativeURL at = *RelativeURL::fromPath("IMG.JPG");
+  const Case cases[] = {
+      {"nothing recorded there", {}, false, false},
+      {"the file itself recorded there", {{at, own}}, false, false},
+      {"the same name, another date", {{at, own}, {at, other}}, false, true},
+      {"another file's name", {{at, renamed}}, false, true},
+      {"another path only", {{*RelativeURL::fromPath("elsewhere/IMG.JPG"), other}}, false, false},
+      {"a ledger that cannot be read", {}, true, true},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string root = "R" + std::to_string(number++);
+    // What lies there has the photo's size and date and other bytes.
+    fs::create_directories(destination(root).path());
+    const fs::path there = fs::path(destination(root).path()) / "IMG.JPG";
+    std::ofstream(there, std::ios::binary) << std::string(700, 'x');
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, there.c_str(), times, 0), 0);
+
+    auto ledger = std::make_shared<PlacedLedger>();
+    ledger->copies = c.recorded;
+    ledger->failing = c.failing;
+    auto delivery = run(runner().consulting(ledger), survey({photo}), {destination(root)});
+    const auto& destinations = delivery.deliveries[0].destinations;
+    EXPECT_EQ(ledger->asked, 1);
+    if (c.copiedBeside) {
+      ASSERT_EQ(destinations.size(), 2u);
+      EXPECT_EQ(destinations[0].outcome, Outcome::differentFile());
+      EXPECT_EQ(destinations[1].outcome, Outcome::created());
+      EXPECT_EQ(filesUnder(root), (std::vector<std::string>{"IMG 2.JPG", "IMG.JPG"}));
+    } else {
+      ASSERT_EQ(destinations.size(), 1u);
+      EXPECT_EQ(destinations[0].outcome, Outcome::alreadyPresent());
+      EXPECT_FALSE(delivery.deliveries[0].hash);  // the card was not read
+    }
+  }
 }
 
 TEST_F(TransferRunnerTest, PlacementFailuresAndUnusablePathsFailTheFileAndWriteNothing) {

@@ -1,5 +1,5 @@
 // Reading the ledger back: deliveries rebuilt from rows in a fixed order,
-// the ledger's three reads, the delivered files of a root, run summaries,
+// the ledger's reads, the delivered files of a root, run summaries,
 // and a whole recorded run read back as it was delivered.
 #include <gtest/gtest.h>
 
@@ -107,6 +107,36 @@ TEST_F(LedgerReads, LookupsByIdentityMatchAnAbsentDateOnlyWithAnAbsentOne) {
   EXPECT_EQ(undated[0].verdict, Verdict::failed(FileCopyError::cancelled()));
   EXPECT_TRUE(ledger.deliveries(FileIdentity{"dsc_1.nef", 5, taken}).empty());
   EXPECT_EQ(ledger.deliveries(hash).size(), 1u);
+}
+
+TEST_F(LedgerReads, PlacedCopiesAreTheCopiesInPlaceAtExactlyOneRootOfAnyRun) {
+  const Date taken = Date::fromSecondsSince1970(1700000000.25);
+  auto first = opening({rootAt("/Photos"), rootAt("/Backup")});
+  auto second = opening({rootAt("/Photos")});
+  now([&] {
+    ledger.open(first);
+    ledger.open(second);
+    ledger.record({first.runID, cardFile("DCIM/IMG_1.CR3", 500, taken), std::nullopt,
+                   {copyAt(rootAt("/Photos"), "DCIM/IMG_1.CR3"), copyAt(rootAt("/Backup"), "DCIM/IMG_1.CR3")},
+                   Verdict::copied()});
+    ledger.record({second.runID, cardFile("DCIM/IMG_1.CR3", 500), std::nullopt,
+                   {copyAt(rootAt("/Photos"), "DCIM/IMG_1.CR3", Outcome::differentFile()),
+                    copyAt(rootAt("/Photos"), "DCIM/IMG_1 2.CR3")},
+                   Verdict::incomplete()});
+    ledger.record({second.runID, cardFile("DCIM/IMG_2.CR3", 600), std::nullopt,
+                   {copyAt(rootAt("/Photos"), "DCIM/IMG_2.CR3",
+                           Outcome::failed(DestinationFileWriterError::writeFailed("No space left on device")))},
+                   Verdict::incomplete()});
+  });
+  auto placed = ledger.placedCopies(rootAt("/Photos"));
+  std::sort(placed.begin(), placed.end(),
+            [](const PlacedCopy& a, const PlacedCopy& b) { return a.path.rawValue() < b.path.rawValue(); });
+  EXPECT_EQ(placed, (std::vector<PlacedCopy>{
+                        {*RelativeURL::fromPath("DCIM/IMG_1 2.CR3"), FileIdentity{"IMG_1.CR3", 500, std::nullopt}},
+                        {*RelativeURL::fromPath("DCIM/IMG_1.CR3"), FileIdentity{"IMG_1.CR3", 500, taken}},
+                    }));
+  EXPECT_EQ(ledger.placedCopies(rootAt("/Backup")).size(), 1u);
+  EXPECT_TRUE(ledger.placedCopies(rootAt("/Photos/DCIM")).empty());
 }
 
 TEST_F(LedgerReads, AStoredRowThatCannotBeTurnedBackFailsTheWholeRead) {
@@ -233,9 +263,11 @@ TEST_F(LedgerReads, ARecordedRunReadsBackAsItWasDelivered) {
     files.push_back({SourceRoot::folder(card), *RelativeURL::fromPath(name),
                      static_cast<std::int64_t>(fs::file_size(folder.path() / "card" / name)), std::nullopt});
   }
-  // B.MOV is already on the second root, with other bytes of its size.
+  // B.MOV is already on the second root, with other bytes of its size and
+  // its date, which the size comparison takes for the file itself.
   fs::create_directories(folder.path() / "out2");
   std::ofstream(folder.path() / "out2/B.MOV") << std::string(fs::file_size(folder.path() / "card/B.MOV"), 'x');
+  fs::last_write_time(folder.path() / "out2/B.MOV", fs::last_write_time(folder.path() / "card/B.MOV"));
   std::vector<RootURL> roots{rootAt((folder.path() / "out2").string()), rootAt((folder.path() / "out1").string())};
 
   TransferRecorder recorder{TransferRunner(FileCopier{}, 8 << 20), std::make_shared<TransferDatabaseLedger>(database)};

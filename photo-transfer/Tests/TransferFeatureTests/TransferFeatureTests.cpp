@@ -1,5 +1,6 @@
 // The transfer form's texts and remembered choices: problem lines, the short
-// texts of copy outcomes and failures, and the preference keys.
+// texts of copy outcomes and failures, what a run's end tells of them, and
+// the preference keys.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -98,6 +99,62 @@ TEST(CopyProblemTextsTest, OutcomesAndFailuresByteForByte) {
   EXPECT_EQ(shortText(FileCopyError::templateRefused(url, "The path template gives an unusable path: '../A.JPG'")),
             "The path template gives an unusable path: '../A.JPG'");
   EXPECT_EQ(shortText(FileCopyError(FileCopyError::Cancelled{})), "Cancelled");
+}
+
+TEST(RunProblemsTest, FilesNotCopiedMissingSomewhereOrCopiedBesideAreGroupedByTheirRowsReasons) {
+  using O = DestinationCopyResult::Outcome;
+  using V = FileDelivery::Verdict;
+  using K = RunProblems::Kind;
+  const TransferRunID run = TransferRunID::random();
+  const RootURL photos = rootAt("/media/jo/Photos"), backup = rootAt("/media/jo/Backup");
+  auto delivery = [&](const std::string& name, V verdict, std::vector<FileDelivery::Destination> destinations = {}) {
+    SourceFile file{SourceRoot::folder(rootAt("/media/jo/CARD")), *RelativeURL::fromPath("DCIM/" + name), 100,
+                    std::nullopt};
+    return FileDelivery{run, file, std::nullopt, std::move(destinations), std::move(verdict)};
+  };
+  auto at = [](const RootURL& root, const std::string& path, O outcome) {
+    return FileDelivery::Destination{root, *RelativeURL::fromPath(path), std::move(outcome), std::nullopt};
+  };
+  auto unreadable = [&](const std::string& name, const std::string& why) {
+    return V::failed(FileCopyError::sourceUnreadable(URL::fileURL("/media/jo/CARD/DCIM/" + name, false), why));
+  };
+  const auto full = O::failed(DestinationFileWriterError::writeFailed("No space left on device"));
+  std::vector<FileDelivery> deliveries{
+      delivery("IMG_1.JPG", V::copied(), {at(photos, "IMG_1.JPG", O::created())}),
+      delivery("IMG_2.JPG", unreadable("IMG_2.JPG", "Input/output error")),
+      delivery("IMG_3.JPG", V::skipped(), {at(photos, "IMG_3.JPG", O::alreadyPresent())}),
+      delivery("IMG_4.JPG", V::incomplete(), {at(photos, "IMG_4.JPG", full)}),
+      delivery("IMG_5.JPG", V::incomplete(), {at(photos, "IMG_5.JPG", full)}),
+      delivery("IMG_6.JPG", V::incomplete(),
+               {at(photos, "IMG_6.JPG", O::differentFile()), at(photos, "IMG_6 2.JPG", O::created())}),
+      delivery("IMG_7.JPG", V::incomplete(), {at(photos, "IMG_7.JPG", O::created()), at(backup, "IMG_7.JPG", full)}),
+      // Another file at the path with no copy beside it: not copied.
+      delivery("IMG_8.JPG", V::incomplete(), {at(photos, "IMG_8.JPG", O::differentFile())}),
+      delivery("IMG_9.JPG", unreadable("IMG_9.JPG", "Input/output error")),
+      delivery("IMG_10.JPG", unreadable("IMG_10.JPG", "Input/output error")),
+  };
+  const auto problems = RunProblems::of(deliveries);
+  EXPECT_EQ(problems.groups,
+            (std::vector<RunProblems::Group>{
+                {K::notCopied, "Input/output error", {"IMG_2.JPG", "IMG_9.JPG", "IMG_10.JPG"}},
+                {K::notCopied, "The disk of \u201CPhotos\u201D is full", {"IMG_4.JPG", "IMG_5.JPG"}},
+                {K::notCopied, "A different file is already there", {"IMG_8.JPG"}},
+                {K::partlyCopied, "The disk of \u201CBackup\u201D is full", {"IMG_7.JPG"}},
+                {K::copiedBeside, "A different file is already there", {"IMG_6.JPG as IMG_6 2.JPG"}},
+            }));
+  EXPECT_EQ(problems.count(K::notCopied), 6u);
+  EXPECT_EQ(RunProblems::heading(K::notCopied, 6), "6 files were not copied");
+  EXPECT_EQ(RunProblems::heading(K::notCopied, 1), "1 file was not copied");
+  EXPECT_EQ(RunProblems::heading(K::partlyCopied, 1), "1 file was not copied to every destination");
+  EXPECT_EQ(RunProblems::heading(K::copiedBeside, 1), "1 file was copied under a new name");
+  EXPECT_EQ(RunProblems::heading(K::copiedBeside, 2), "2 files were copied under new names");
+  EXPECT_EQ(RunProblems::line(problems.groups[0]), "Input/output error: IMG_2.JPG, IMG_9.JPG, IMG_10.JPG");
+  RunProblems::Group many{K::notCopied, "No space left on device", std::vector<std::string>(76, "IMG.JPG")};
+  EXPECT_EQ(RunProblems::line(many), "No space left on device: 76 files");
+
+  // The file at which the source went away says so.
+  EXPECT_EQ(RunProblems::of({deliveries[1]}, deliveries[1].id()).groups.front().reason, "The source was removed");
+  EXPECT_TRUE(RunProblems::of({deliveries[0], deliveries[2]}).empty());
 }
 
 TEST(TransferPreferenceKeysTest, DefaultsAndRememberedTags) {

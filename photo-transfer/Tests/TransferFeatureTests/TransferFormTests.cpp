@@ -1,7 +1,7 @@
 // The form root with the test store: surveys of the chosen source, presets
 // and the resolution of their volumes, the start rule, the runner's
-// messages, and what the form does when a destination cannot be reached or
-// a run ends without finishing.
+// messages, and what the form does when a destination cannot be reached, a
+// run leaves files behind or ends without finishing.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -187,7 +187,7 @@ TEST(TransferFormTest, ALiteralDotDotFolderInTheTemplateIsFlaggedBeforeStart) {
 TEST(TransferFormTest, StartDrawsARunIdentifierAndBeginRemembersTheTags) {
   auto survey = formSurveyOf(cardRoot("CARD"), {10, 20});
   auto initial = readyForm(survey, "{tags}/{original}");
-  TestStore<TransferFeature> store(initial);
+  TestStore<TransferFeature> store(initial, TransferFeature{}, resolving());
   // A template that needs tags blocks the start while there are none.
   EXPECT_FALSE(store.state().canStartTransfer());
   store.send(TransferFeature::startTransferButtonTapped{});
@@ -195,7 +195,12 @@ TEST(TransferFormTest, StartDrawsARunIdentifierAndBeginRemembersTheTags) {
   store.send(TransferFeature::context{TransferContextFeature::tagsChanged{"  Harbour \n"}},
              [](TransferFeature::State& s) { s.context.tags = "  Harbour \n"; });
   ASSERT_TRUE(store.state().canStartTransfer());
-  store.send(TransferFeature::startTransferButtonTapped{});
+  // The room is checked again before anything starts.
+  store.send(TransferFeature::startTransferButtonTapped{},
+             [](TransferFeature::State& s) { s.roomCheck = TransferFeature::RoomCheck::begin; });
+  EXPECT_FALSE(store.state().canStartTransfer());
+  store.receive(TransferFeature::roomChecked{TransferFeature::VolumesResult::success(volumesOf(initial.settings.destinations))},
+                [](TransferFeature::State& s) { s.roomCheck.reset(); });
   const TransferRunID runID{UUID::fromInteger(0)};
   store.receive(TransferFeature::beginTransfer{runID}, [&](TransferFeature::State& s) {
     lastUsedTransferTags().set("Harbour");
@@ -207,6 +212,65 @@ TEST(TransferFormTest, StartDrawsARunIdentifierAndBeginRemembersTheTags) {
   store.send(TransferFeature::context{TransferContextFeature::tagsChanged{"Market"}}, [](TransferFeature::State& s) { s.context.tags = "Market"; });
   store.send(TransferFeature::beginTransfer{TransferRunID{UUID::fromInteger(7)}});
   EXPECT_FALSE(store.state().canStartTransfer());
+}
+
+TEST(TransferFormTest, AStartAfterTheDestinationLostItsRoomStartsNothingAndSaysWhy) {
+  auto survey = formSurveyOf(cardRoot("CARD"), {4 * kFormGB});
+  auto initial = readyForm(survey);
+  // Full since its volume was last resolved.
+  TestStore<TransferFeature> store(initial, TransferFeature{}, [](DependencyValues& values) {
+    surveysWait(values);
+    values.set<DestinationVolumeClient>(DestinationVolumeClient{[](const std::vector<RootURL>& roots) {
+      return volumesOf(roots, 3 * kFormGB);
+    }});
+  });
+  ASSERT_TRUE(store.state().canStartTransfer());
+  store.send(TransferFeature::startTransferButtonTapped{},
+             [](TransferFeature::State& s) { s.roomCheck = TransferFeature::RoomCheck::begin; });
+  const auto full = volumesOf(initial.settings.destinations, 3 * kFormGB);
+  store.receive(TransferFeature::roomChecked{TransferFeature::VolumesResult::success(full)},
+                [&](TransferFeature::State& s) {
+                  s.roomCheck.reset();
+                  s.destinationVolumes = full;
+                });
+  EXPECT_FALSE(store.state().isTransferring());
+  ASSERT_EQ(store.state().problems().size(), 1u);
+  EXPECT_EQ(store.state().problems()[0].text(), "Backup needs 4 GB but only has 3 GB available.");
+  EXPECT_FALSE(store.state().canStartTransfer());
+
+  // An embedder's check reports the room it finds, and begins nothing itself.
+  auto roomy = readyForm(survey);
+  TestStore<TransferFeature> embedded(roomy, TransferFeature{}, resolving());
+  embedded.send(TransferFeature::checkRoom{}, [](TransferFeature::State& s) { s.roomCheck = TransferFeature::RoomCheck::report; });
+  embedded.receive(TransferFeature::roomChecked{TransferFeature::VolumesResult::success(volumesOf(roomy.settings.destinations))},
+                   [](TransferFeature::State& s) { s.roomCheck.reset(); });
+  embedded.receive(toldByForm(TransferFeature::Delegate::didFindRoom{}));
+}
+
+// A start's check of the room holds for the destinations it checked: when
+// others are chosen meanwhile, its answer starts nothing, and the new ones
+// are resolved as any others are.
+TEST(TransferFormTest, DestinationsChangedWhileTheRoomIsCheckedStartNothing) {
+  auto survey = formSurveyOf(cardRoot("CARD"), {10});
+  TestStore<TransferFeature> store(readyForm(survey), TransferFeature{}, resolving(/*slow=*/true));
+  store.send(TransferFeature::startTransferButtonTapped{},
+             [](TransferFeature::State& s) { s.roomCheck = TransferFeature::RoomCheck::begin; });
+  auto other = settingsTo({formRootAt("/media/jo/Other")});
+  store.send(TransferFeature::updateSettings{other}, [&](TransferFeature::State& s) {
+    s.settings = other;
+    s.roomCheck.reset();
+  });
+  store.receive(TransferFeature::survey{PresentationAction<SurveyFeature::Action>::presented(
+                    SurveyFeature::destinationsChanged{other.destinations})},
+                [&](TransferFeature::State& s) {
+                  s.survey->destinations = other.destinations;
+                  s.survey->selection.setSurvey(std::nullopt);
+                });
+  store.advance(1s);
+  store.receive(TransferFeature::destinationVolumesResolved{TransferFeature::VolumesResult::success(volumesOf(other.destinations))},
+                [&](TransferFeature::State& s) { s.destinationVolumes = volumesOf(other.destinations); });
+  EXPECT_FALSE(store.state().isTransferring());
+  store.skipInFlightEffects();
 }
 
 TEST(TransferFormTest, BlankTagsForgetTheRememberedOnes) {
@@ -245,6 +309,77 @@ TEST(TransferFormTest, TheRunnersMessagesReachTheEmbedder) {
   store.receive(toldByForm(TransferFeature::Delegate::didFinishTransfer{delivery}));
   // Nothing runs: cancelling asks nobody.
   store.send(TransferFeature::cancelRunningTransfer{});
+}
+
+TEST(TransferFormTest, ARunThatLeftFilesBehindStaysOnScreenSayingHowManyAndWhyUntilDone) {
+  using V = FileDelivery::Verdict;
+  using O = DestinationCopyResult::Outcome;
+  const auto source = cardRoot("CARD");
+  const RootURL photos = formRootAt("/media/jo/Backup/Photos");
+  const TransferRunID runID{UUID::fromInteger(5)};
+  auto copied = [&](const SourceFile& file) {
+    return FileDelivery{runID, file, std::nullopt,
+                        {{photos, *RelativeURL::fromPath(file.fileName()), O::created(), std::nullopt}}, V::copied()};
+  };
+  auto unreadable = [&](const SourceFile& file) {
+    return FileDelivery{runID, file, std::nullopt, {},
+                        V::failed(FileCopyError::sourceUnreadable(file.url(), "Input/output error"))};
+  };
+  auto noRoom = [&](const SourceFile& file) {
+    return FileDelivery{runID, file, std::nullopt,
+                        {{photos, *RelativeURL::fromPath(file.fileName()),
+                          O::failed(DestinationFileWriterError::writeFailed("No space left on device")), std::nullopt}},
+                        V::incomplete()};
+  };
+  struct Case {
+    const char* what;
+    std::size_t files;
+    // What became of the file at each index.
+    std::function<FileDelivery(std::size_t, const SourceFile&)> deliver;
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {"a card with an unreadable file", 10,
+       [&](std::size_t i, const SourceFile& f) { return i == 3 ? unreadable(f) : copied(f); },
+       {"1 file was not copied", "Input/output error: IMG_3.RAF"}},
+      {"a device failing mid-run", 110,
+       [&](std::size_t i, const SourceFile& f) { return i < 20 ? copied(f) : unreadable(f); },
+       {"90 files were not copied", "Input/output error: 90 files"}},
+      {"a destination filling mid-run", 110,
+       [&](std::size_t i, const SourceFile& f) { return i < 34 ? copied(f) : noRoom(f); },
+       {"76 files were not copied", "The disk of \u201CPhotos\u201D is full: 76 files"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto survey = formSurveyOf(source, std::vector<std::int64_t>(c.files, 10));
+    auto initial = readyForm(survey);
+    initial.runner = Runner::State(runID, initial.settings, {}, survey);
+    TransferDelivery delivery{runID, TransferOpened{runID, {{photos, std::nullopt}}}, {}, TransferRunStatus::completed};
+    for (std::size_t i = 0; i < c.files; ++i) {
+      auto file = c.deliver(i, survey.included[i]);
+      delivery.deliveries.push_back(file);
+      initial.runner->entries.insert(Runner::Entry{file.id(), file}, 0);
+    }
+    initial.runner->summary = TransferSummary::of(delivery);
+    TestStore<TransferFeature> store(initial);
+
+    // Delivered: the embedder hears of it, and the run stays.
+    store.send(fromRunner(Runner::Delegate::didDeliver{delivery}));
+    store.receive(toldByForm(TransferFeature::Delegate::didFinishTransfer{delivery}));
+    ASSERT_TRUE(store.state().runner);
+    EXPECT_FALSE(store.state().canStartTransfer());
+    std::vector<std::string> told;
+    const auto problems = store.state().runner->problems();
+    for (const auto& group : problems.groups) {
+      told.push_back(RunProblems::heading(group.kind, problems.count(group.kind)));
+      told.push_back(RunProblems::line(group));
+    }
+    EXPECT_EQ(told, c.told);
+
+    // Done closes it; the transfer was not cancelled.
+    store.send(TransferFeature::runner{PresentationAction<Runner::Action>::presented(Runner::doneButtonTapped{})});
+    store.receive(fromRunner(Runner::Delegate::didDismiss{}), [](TransferFeature::State& s) { s.runner = std::nullopt; });
+  }
 }
 
 TEST(TransferFormTest, DoneOnARunThatEndedWithoutFinishingCancelsTheTransfer) {

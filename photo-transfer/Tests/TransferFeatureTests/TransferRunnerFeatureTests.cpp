@@ -172,6 +172,7 @@ struct SilentLedger : TransferLedger {
   std::optional<TransferDelivery> delivery(const TransferRunID&) const override { return std::nullopt; }
   std::vector<FileDelivery> deliveries(const FileIdentity&) const override { return {}; }
   std::vector<FileDelivery> deliveries(const ContentHash&) const override { return {}; }
+  std::vector<PlacedCopy> placedCopies(const RootURL&) const override { return {}; }
 };
 
 TEST(TransferRunnerTest, AFreshRunAndItsProgress) {

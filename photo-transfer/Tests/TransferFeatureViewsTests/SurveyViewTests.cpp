@@ -95,8 +95,16 @@ TEST(SurveyViewTest, EachPhaseShowsItsContent) {
     for (int i = 0; i < count; ++i) prior[fileAt(i).url()] = PriorDelivery{PriorDeliveryCoverage::fullCoverage(), {}};
     return prior;
   };
+  auto unreadable = [](std::vector<SourceFile> included, int count) {
+    SourceSurvey survey(kCard, std::move(included), {}, {}, {});
+    for (int i = 0; i < count; ++i)
+      survey.unreadable.push_back({fileAt(10 + i), std::nullopt, i == 0 ? "Structure needs cleaning" : "Input/output error"});
+    return survey;
+  };
   const std::vector<Case> cases = {
       {stateWith(std::nullopt, "The folder cannot be read."), "Cannot Read Source", "The folder cannot be read."},
+      {stateWith(unreadable({}, 2)), "Cannot Read Source",
+       "IMG_10.JPG cannot be read: Structure needs cleaning\nIMG_11.JPG cannot be read: Input/output error"},
       {stateWith(SourceSurvey(kCard, {}, {}, {}, {})), "No Images", "Nothing was found in the source."},
       {stateWith(SourceSurvey(kCard, {}, {}, files(0, 3), delivered(3))), "Transferred",
        "All 3 files are at the destination."},
@@ -111,6 +119,10 @@ TEST(SurveyViewTest, EachPhaseShowsItsContent) {
   Area grid(stateWith(SourceSurvey(kCard, files(0, 3), {}, {}, {})));
   EXPECT_EQ(grid.view->content(), "grid");
   EXPECT_EQ(grid.view->grid()->cells()->rowCount(), 3);
+  // One damaged entry leaves the rest of the card on offer.
+  Area damaged(stateWith(unreadable(files(0, 3), 1)));
+  EXPECT_EQ(damaged.view->content(), "grid");
+  EXPECT_EQ(damaged.view->grid()->cells()->rowCount(), 3);
 }
 
 TEST(SurveyViewTest, TheSummaryAndTheClearButton) {
@@ -128,6 +140,15 @@ TEST(SurveyViewTest, TheSummaryAndTheClearButton) {
   EXPECT_EQ(priorDeliverySummaryLines(true, {}, 1, 0, 0).front(),
             "Skipping 1 file that was previously transferred to all destinations");
   EXPECT_TRUE(priorDeliverySummaryLines(true, photos, 0, 0, 0).empty());
+  std::vector<UnreadableFile> unreadable;
+  EXPECT_TRUE(unreadableSummaryLines(unreadable).empty());
+  for (int i = 0; i < 5; ++i) unreadable.push_back({fileAt(i), std::nullopt, "Input/output error"});
+  EXPECT_EQ(unreadableSummaryLines({unreadable[0]}),
+            std::vector<std::string>{"IMG_0.JPG cannot be read: Input/output error"});
+  EXPECT_EQ(unreadableSummaryLines(unreadable),
+            (std::vector<std::string>{"IMG_0.JPG cannot be read: Input/output error",
+                                      "IMG_1.JPG cannot be read: Input/output error",
+                                      "IMG_2.JPG cannot be read: Input/output error", "2 more files cannot be read"}));
 
   Area area(stateWith(SourceSurvey(kCard, files(0, 3), {}, {}, {})));
   area.view->layout()->activate();

@@ -48,7 +48,16 @@ Thumbnail landscape() {
 TEST(ThumbnailViewTest, SourcesOfSurveyedFiles) {
   const SourceFile onCard{SourceRoot::folder(RootURL::fromFileSystemPath("/media/jo/CARD")),
                           *RelativeURL::fromPath("DCIM/IMG 1.JPG"), 1, std::nullopt};
-  EXPECT_EQ(ThumbnailSource::of(onCard), ThumbnailSource::file(*URL::fromString("file:///media/jo/CARD/DCIM/IMG%201.JPG")));
+  const URL place = *URL::fromString("file:///media/jo/CARD/DCIM/IMG%201.JPG");
+  EXPECT_EQ(ThumbnailSource::of(onCard), ThumbnailSource::file(place, ThumbnailSource::Listed{1, std::nullopt}));
+  // Another card in the reader: the photo at the same place, of another size
+  // or date, is another picture.
+  SourceFile larger = onCard, later = onCard;
+  larger.byteCount = 2;
+  later.modificationDate = Date::fromSecondsSince1970(1700000000);
+  EXPECT_NE(ThumbnailSource::of(larger), ThumbnailSource::of(onCard));
+  EXPECT_NE(ThumbnailSource::of(later), ThumbnailSource::of(onCard));
+  EXPECT_EQ(ThumbnailSource::of(later), ThumbnailSource::of(later));
   const SourceFile onCamera{SourceRoot::camera({"cam-1", std::string("A")}), *RelativeURL::fromPath("DCIM/B.JPG"), 1,
                             std::nullopt};
   EXPECT_EQ(ThumbnailSource::of(onCamera), ThumbnailSource::camera(onCamera));

@@ -1,6 +1,7 @@
 // A running transfer drawn offscreen: the header's lines and keys, the rows
-// of finished files, the log of the newest 100 with its Show in File Manager, and
-// the runner view that starts its copy once however often it shows.
+// of finished files, the log of the newest 100 with its Show in File Manager,
+// what a finished run did not copy, and the runner view that starts its copy
+// once however often it shows.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -180,6 +181,16 @@ TEST(TransferEntryViewTest, ARowShowsItsFileCopiesAndFailure) {
                                                              {"Mirror/IMG_1.RAF", true, "A different file is already there"},
                                                              {"Mirror/b/IMG_1.RAF", false, ""}}));
 
+  // Kept beside another photo of its name: the thumbnail is its own copy.
+  const TransferEntryView beside(deliveryOf(runnerFileAt(5), Verdict::incomplete(),
+                                            {copyIn(first, "IMG_5.RAF", Outcome::differentFile()),
+                                             copyIn(first, "IMG_5 2.RAF", Outcome::created())}),
+                                 false);
+  EXPECT_EQ(beside.thumbnailURL()->absoluteString(), "file:///media/jo/Backup/Photos/IMG_5%202.RAF");
+  EXPECT_EQ(beside.destinationLines(),
+            (std::vector<TransferEntryView::DestinationLine>{{"Photos/IMG_5.RAF", true, "A different file is already there"},
+                                                             {"Photos/IMG_5 2.RAF", false, ""}}));
+
   // A full disk names the destination that is full.
   const TransferEntryView full(
       deliveryOf(runnerFileAt(4), Verdict::incomplete(),
@@ -339,6 +350,36 @@ struct Copies {
       : feed(pair.continuation),
         stream(std::make_shared<std::optional<AsyncStream<TransferEvent>>>(std::move(pair.stream))) {}
 };
+
+TEST(TransferRunProblemsViewTest, AFinishedRunThatLeftFilesBehindSaysHowManyAndWhy) {
+  runnerApplication();
+  auto state = runnerWithEntries(8);
+  auto failed = deliveryOf(runnerFileAt(8, "IMG_103.JPG"),
+                           Verdict::failed(FileCopyError::sourceUnreadable(runnerFileAt(8).url(), "Input/output error")));
+  state.entries.insert({failed.id(), failed}, 0);
+  auto beside = deliveryOf(runnerFileAt(9), Verdict::incomplete(),
+                           {copyIn(first, "IMG_9.RAF", Outcome::differentFile()),
+                            copyIn(first, "IMG_9 2.RAF", Outcome::created())});
+  state.entries.insert({beside.id(), beside}, 0);
+  Store<R> store(state);
+  QWidget window;
+  window.resize(500, 160);
+  auto* view = new TransferRunProblemsView(store.view(), &window);
+  view->setGeometry(10, 0, 480, 160);
+  window.show();
+  // Under way it says nothing.
+  EXPECT_TRUE(view->isHidden());
+  EXPECT_TRUE(view->texts().isEmpty());
+
+  store.send(R::event{TransferEvent::delivered(TransferDelivery{runID, TransferOpened{runID, {}}, {},
+                                                                TransferRunStatus::completed})});
+  EXPECT_FALSE(view->isHidden());
+  EXPECT_EQ(view->texts(), (QStringList{"1 file was not copied", "Input/output error: IMG_103.JPG",
+                                        "1 file was copied under a new name",
+                                        "A different file is already there: IMG_9.RAF as IMG_9 2.RAF"}));
+  QApplication::processEvents();
+  saveRunner(window, "transfer-run-problems.png");
+}
 
 TEST(TransferRunnerViewTest, ShowingAgainKeepsTheSameRunGoing) {
   runnerApplication();

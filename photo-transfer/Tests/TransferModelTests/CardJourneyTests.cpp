@@ -3,16 +3,25 @@
 // against two destinations, copied through a template with the ledger
 // recording it, every delivered file checked with sha256sum against its
 // source, nothing half-written left; surveyed again, it has nothing new and
-// a second run copies nothing. The hand-off of such a transfer to a new
-// project needs the application, and runs with the photographer's journeys.
+// a second run copies nothing. Two cards of one camera model, whose photos
+// share names and sizes, go into one destination one after the other and at
+// once, and each keeps its own photos. The hand-off of such a transfer to a
+// new project needs the application, and runs with the photographer's
+// journeys.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "Concurrency/Task.h"
 #include "Database/Connection.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
@@ -134,6 +143,150 @@ TEST(CardJourney, ACardReachesTwoDestinationsOnceAndASecondTransferCopiesNothing
         EXPECT_EQ(digestsUnder(archive).size(), 4u);
         EXPECT_EQ(count("SELECT count(*) FROM transferDestinationFiles"), 8);
       });
+}
+
+// A card of `count` photos laid out as DCIM/100CANON/IMG_0001.CR3 …, of one
+// size each, their bytes drawn from `seed` and their dates from `date`: two
+// bodies of one model whose numbers collide.
+fs::path writeTwinCard(const fs::path& volume, int count, unsigned seed, std::int64_t date) {
+  const fs::path folder = volume / "DCIM" / "100CANON";
+  fs::create_directories(folder);
+  std::uint32_t state = seed;
+  for (int i = 1; i <= count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%04d.CR3", i);
+    std::string bytes(40000 + 1000 * (i % 3), '\0');
+    for (auto& byte : bytes) {
+      state = state * 1664525u + 1013904223u;
+      byte = static_cast<char>(state >> 24);
+    }
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+    struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(date + i), 0}};
+    ::utimensat(AT_FDCWD, (folder / name).c_str(), times, 0);
+  }
+  return volume;
+}
+
+// The digest of every file below `folder`, each as often as it is there.
+std::multiset<std::string> digestsOf(const fs::path& folder) {
+  std::multiset<std::string> found;
+  for (const auto& [path, digest] : digestsUnder(folder)) found.insert(digest);
+  return found;
+}
+
+class TwinCards : public ::testing::Test {
+ protected:
+  // The ledger dates its rows by the registry's clock.
+  template <class F>
+  static void atFixedDate(F&& body) {
+    withDependencies(
+        [](DependencyValues& v) { v.set<DateGenerator>(DateGenerator::constant(Date::fromSecondsSince1970(1782900000))); },
+        std::forward<F>(body));
+  }
+
+  TransferSettings settings() const {
+    TransferSettings s;
+    s.destinations = {destination};
+    s.templateValue = {"{original}"};
+    return s;  // sizes are compared, as they are by default
+  }
+  SourceSurvey survey(const fs::path& card) const {
+    return client.survey({SourceRoot::folder(RootURL::fromFileSystemPath(card.string())),
+                          FileKindFilter::defaultFilter(), {destination}, true},
+                         ledger);
+  }
+  // Runs the survey's copy to its end; answers its delivery.
+  TransferDelivery copy(const SourceSurvey& s) const {
+    std::optional<TransferDelivery> delivered;
+    for (const auto& event : client.copy({TransferRunID::random(), s, settings(), {}}, ledger))
+      if (const auto* d = event.as<TransferEvent::Delivered>()) delivered = d->delivery;
+    return *delivered;
+  }
+  // What the run hands to a project (its copies in place under the root),
+  // each of which must hold the bytes of its own source file.
+  void expectOwnFiles(const TransferDelivery& delivery) const {
+    const auto handed = delivery.deliveredURLs(destination);
+    EXPECT_EQ(handed.size(), delivery.deliveries.size());
+    for (const auto& file : delivery.deliveries) {
+      bool found = false;
+      for (const auto& placed : file.destinations)
+        if (placed.outcome.isPresent()) {
+          found = true;
+          EXPECT_EQ(sha256sum(placed.fileURL().fileSystemPath()), sha256sum(file.file.url().fileSystemPath()))
+              << placed.url.path();
+        }
+      EXPECT_TRUE(found) << file.file.path.path();
+    }
+    const auto recorded = ledger->delivery(delivery.runID);
+    ASSERT_TRUE(recorded);
+    for (const auto& file : recorded->deliveries) {
+      ASSERT_TRUE(file.hash) << file.file.path.path();
+      EXPECT_EQ(file.hash->hex(), sha256sum(file.file.url().fileSystemPath())) << file.file.path.path();
+    }
+  }
+
+  testing::TemporaryDirectory temporary;
+  const RootURL destination = RootURL::fromFileSystemPath((temporary.path() / "Photos").string());
+  std::shared_ptr<TransferDatabaseLedger> ledger = std::make_shared<TransferDatabaseLedger>(
+      openTransferDatabase(URL::fileURL((temporary.path() / "Transfer.sqlite").string(), false)));
+  const TransferClient client = TransferClient::liveValue();
+};
+
+TEST_F(TwinCards, OneAfterTheOtherInOneReaderKeepBothCardsPhotos) {
+  atFixedDate([&] {
+    const fs::path reader = temporary.path() / "EOS_DIGITAL";
+    const fs::path keptA = writeTwinCard(temporary.path() / "A", 12, 1, 1780000000);
+    const fs::path keptB = writeTwinCard(temporary.path() / "B", 12, 2, 1780090000);
+    // A card in the reader, at the one mount point, its files' dates kept.
+    auto insert = [&](const fs::path& card) {
+      fs::remove_all(reader);
+      fs::copy(card, reader, fs::copy_options::recursive);
+      for (const auto& entry : fs::recursive_directory_iterator(card))
+        if (entry.is_regular_file())
+          fs::last_write_time(reader / fs::relative(entry.path(), card), entry.last_write_time());
+    };
+    insert(keptA);
+    expectOwnFiles(copy(survey(reader)));
+
+    insert(keptB);
+    const SourceSurvey second = survey(reader);
+    EXPECT_EQ(second.included.size(), 12u);  // new to the ledger
+    const auto b = copy(second);
+    EXPECT_EQ(b.status, TransferRunStatus::completed);
+    expectOwnFiles(b);
+    auto expected = digestsOf(keptA);
+    expected.merge(digestsOf(keptB));
+    EXPECT_EQ(digestsOf(fs::path(destination.path())), expected);
+    for (const auto& file : b.deliveries) {
+      EXPECT_EQ(file.verdict, FileDelivery::Verdict::incomplete()) << "told of the other photo";
+      EXPECT_EQ(file.destinations.size(), 2u);
+    }
+
+    // Each card again: nothing new to either, and nothing more at the
+    // destination.
+    EXPECT_TRUE(survey(reader).included.empty());
+    insert(keptA);
+    EXPECT_TRUE(survey(reader).included.empty());
+    EXPECT_EQ(digestsOf(fs::path(destination.path())).size(), 24u);
+  });
+}
+
+TEST_F(TwinCards, AtOnceInTwoReadersKeepBothCardsPhotos) {
+  atFixedDate([&] {
+    const fs::path a = writeTwinCard(temporary.path() / "CARD_A", 40, 3, 1780000000);
+    const fs::path b = writeTwinCard(temporary.path() / "CARD_B", 40, 4, 1780090000);
+    const SourceSurvey first = survey(a), second = survey(b);
+    Task<TransferDelivery> other([&] { return copy(second); });
+    const TransferDelivery fromA = copy(first);
+    const TransferDelivery fromB = other.value();
+    EXPECT_EQ(fromA.status, TransferRunStatus::completed);
+    EXPECT_EQ(fromB.status, TransferRunStatus::completed);
+    expectOwnFiles(fromA);
+    expectOwnFiles(fromB);
+    auto expected = digestsOf(a);
+    expected.merge(digestsOf(b));
+    EXPECT_EQ(digestsOf(fs::path(destination.path())), expected);
+  });
 }
 
 }  // namespace

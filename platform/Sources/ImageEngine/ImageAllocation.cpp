@@ -70,4 +70,19 @@ std::size_t checkedImageBytes(std::uint64_t width, std::uint64_t height, std::ui
   return static_cast<std::size_t>(bytes);
 }
 
+std::size_t checkedDecodeBytes(std::uint64_t width, std::uint64_t height, std::uint64_t bytesPerPixel,
+                               std::uint64_t heldHalfBytesPerPixel) {
+  const std::uint64_t limit = imageAllocationLimit(bytesPerPixel);
+  std::uint64_t pixels = 0, halves = 0;
+  const bool overflows = __builtin_mul_overflow(width, height, &pixels) ||
+                         __builtin_mul_overflow(pixels, heldHalfBytesPerPixel, &halves) ||
+                         halves / 2 > std::numeric_limits<std::size_t>::max();
+  const std::uint64_t bytes = halves / 2 + halves % 2;
+  if (overflows || bytes > limit) {
+    throw ImageAllocationError(ImageAllocationError::Reason::overLimit, width, height,
+                               heldHalfBytesPerPixel / 2 + heldHalfBytesPerPixel % 2, overflows ? 0 : bytes, limit);
+  }
+  return static_cast<std::size_t>(bytes);
+}
+
 }  // namespace pelora

@@ -59,16 +59,21 @@ std::uint64_t imageAllocationLimit(std::uint64_t bytesPerPixel);
 // in-memory cache budget in force.
 void setImageAllocationBudget(std::int64_t bytes);
 
-// Sets the pixels allowed whatever the budget, 512 million until then. The
-// fuzz drivers allow far fewer, so that the many inputs claiming large
-// pictures are refused before their decodes take the machine's memory and
-// time, and an allocation larger than that bound stands out.
+// Sets the pixels allowed whatever the budget, 512 million until then.
 void setImageAllocationPixelsAllowed(std::uint64_t pixels);
 
 // width × height × bytesPerPixel, when it is within the limit; throws
 // ImageAllocationError (overLimit) otherwise, also for negative sizes given
 // as huge unsigned values.
 std::size_t checkedImageBytes(std::uint64_t width, std::uint64_t height, std::uint64_t bytesPerPixel);
+
+// The same for a decode that holds more than the image it makes while it
+// runs (the decoder's planes and a copy beside the pixels): width × height
+// × heldHalfBytesPerPixel / 2 bytes, in halves of a byte a pixel (4:2:0
+// planes take one and a half), against the limit of one image of
+// `bytesPerPixel`. Answers the bytes held.
+std::size_t checkedDecodeBytes(std::uint64_t width, std::uint64_t height, std::uint64_t bytesPerPixel,
+                               std::uint64_t heldHalfBytesPerPixel);
 
 // Runs `allocate` for an image of that size after checking it; a
 // std::bad_alloc it throws becomes ImageAllocationError (allocationFailed).

@@ -31,6 +31,7 @@
 #include "ImageEngine/TIFFPictureDirectory.h"
 #include "Logging/Logger.h"
 #include "UniformTypes/ImageKinds.h"
+#include "UniformTypes/UTType.h"
 
 namespace pelora {
 
@@ -165,6 +166,18 @@ std::optional<ImageDecoder> readerOfBytes(std::string_view bytes) {
 
 std::string unreadableKindReason(const std::string& kind) {
   return "the file is " + kind + ", a kind Pelora does not read";
+}
+
+// The kind a file's name gives it among the kinds not read that no first
+// bytes show (TGA), when its first bytes show no kind at all: the name is
+// then the only word on what the file is.
+const ImageKind* unreadableKindOfName(const std::filesystem::path& path, std::string_view head) {
+  if (kindOfBytes(head) || isoMediaKind(head)) return nullptr;
+  std::string extension = path.extension().string();
+  if (extension.size() < 2) return nullptr;
+  const auto type = UTType::fromFilenameExtension(std::string_view(extension).substr(1), UTType::image());
+  const ImageKind* kind = type ? imageKindOfType(type->identifier()) : nullptr;
+  return kind && !kind->isRead() && !kind->signature && kind->name ? kind : nullptr;
 }
 
 // The structure of a file that begins as a TIFF file, read a number at a
@@ -1228,10 +1241,71 @@ void checkHEIF(const heif_error& error) {
   throw HEIFFailure(error);
 }
 
+// A file as libheif reads it with some of its bytes replaced and more after
+// its end (HEIFItems::Amended), read from the file as libheif asks.
+class AmendedHEIFFile {
+ public:
+  AmendedHEIFFile(const std::filesystem::path& path, HEIFItems::Amended amended)
+      : file_(std::fopen(path.c_str(), "rb")), amended_(std::move(amended)) {}
+  bool open() const { return file_ != nullptr; }
+  static const heif_reader* reader() {
+    static const heif_reader value = {1, &position, &read, &seek, &waitForSize};
+    return &value;
+  }
+
+ private:
+  std::uint64_t size() const { return amended_.fileSize + amended_.appended.size(); }
+  static std::int64_t position(void* self) {
+    return static_cast<std::int64_t>(static_cast<AmendedHEIFFile*>(self)->at_);
+  }
+  static int seek(std::int64_t position, void* self) {
+    auto& file = *static_cast<AmendedHEIFFile*>(self);
+    if (position < 0 || static_cast<std::uint64_t>(position) > file.size()) return -1;
+    file.at_ = static_cast<std::uint64_t>(position);
+    return 0;
+  }
+  static heif_reader_grow_status waitForSize(std::int64_t size, void* self) {
+    return size >= 0 && static_cast<std::uint64_t>(size) <= static_cast<AmendedHEIFFile*>(self)->size()
+               ? heif_reader_grow_status_size_reached
+               : heif_reader_grow_status_size_beyond_eof;
+  }
+  static int read(void* data, std::size_t count, void* self) {
+    auto& file = *static_cast<AmendedHEIFFile*>(self);
+    if (count > file.size() - file.at_) return -1;
+    auto* out = static_cast<std::uint8_t*>(data);
+    const std::uint64_t start = file.at_, end = start + count;
+    if (start < file.amended_.fileSize) {
+      const auto inFile = static_cast<std::size_t>(std::min(end, file.amended_.fileSize) - start);
+      if (::fseeko(file.file_.get(), static_cast<off_t>(start), SEEK_SET) != 0 ||
+          std::fread(out, 1, inFile, file.file_.get()) != inFile)
+        return -1;
+      for (const auto& [offset, bytes] : file.amended_.replaced)
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+          if (offset + i >= start && offset + i < start + inFile) out[offset + i - start] = bytes[i];
+    }
+    for (std::uint64_t at = std::max(start, file.amended_.fileSize); at < end; ++at)
+      out[at - start] = file.amended_.appended[static_cast<std::size_t>(at - file.amended_.fileSize)];
+    file.at_ = end;
+    return 0;
+  }
+
+  File file_;
+  HEIFItems::Amended amended_;
+  std::uint64_t at_ = 0;
+};
+
 ImagePtr readHEIF(const std::filesystem::path& path) {
+  // An alpha plane whose item declares no size libheif leaves out of the
+  // image: it is handed the file with the image's size declared for it
+  // too, the plane checked against that size below. The file outlives the
+  // context that reads from it.
+  std::optional<AmendedHEIFFile> amended;
+  if (auto amendment = heifAlphaDeclaredAtImageSize(path)) amended.emplace(path, std::move(*amendment));
+  if (amended && !amended->open()) amended.reset();  // libheif's read of the file says why
   std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(), heif_context_free);
   if (!context) throw std::bad_alloc();
-  checkHEIF(heif_context_read_from_file(context.get(), path.c_str(), nullptr));
+  checkHEIF(amended ? heif_context_read_from_reader(context.get(), AmendedHEIFFile::reader(), &*amended, nullptr)
+                    : heif_context_read_from_file(context.get(), path.c_str(), nullptr));
   heif_image_handle* rawHandle = nullptr;
   checkHEIF(heif_context_get_primary_image_handle(context.get(), &rawHandle));
   std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle(rawHandle, heif_image_handle_release);
@@ -1244,7 +1318,13 @@ ImagePtr readHEIF(const std::filesystem::path& path) {
   const std::uint64_t pixelBytes = bytesPerPixel(formatFor(alpha ? 4 : 3, deep));
   checkedImageBytes(static_cast<std::uint32_t>(std::max(heif_image_handle_get_width(handle.get()), 0)),
                     static_cast<std::uint32_t>(std::max(heif_image_handle_get_height(handle.get()), 0)), pixelBytes);
-  checkHEIFCodedPictures(path, pixelBytes);
+  const std::vector<HEIFCodedPicture> pictures = checkHEIFCodedPictures(path, pixelBytes);
+  // An alpha plane coded in limited range (16...235 of 255, scaled to its
+  // depth), which libheif hands on as it is, is expanded to full range as
+  // the colour planes are: AV1 says so in its sequence header.
+  const bool limitedAlpha = alpha && std::any_of(pictures.begin(), pictures.end(), [](const HEIFCodedPicture& p) {
+    return p.alpha && p.layout && p.layout->fullRange == false;
+  });
   const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                   : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
   // libheif's HEVC decoder starts a worker thread of its own and, were the
@@ -1268,20 +1348,30 @@ ImagePtr readHEIF(const std::filesystem::path& path) {
   const int channels = alpha ? 4 : 3;
   Bitmap bitmap(formatFor(channels, deep), width, height);
   const int bitsInFile = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
+  // Limited range of `bitsInFile` bits: black at 16 × 2^(bits − 8), white
+  // at 235 × 2^(bits − 8); expanded, clamped, it spans 0 ... 2^bits − 1.
+  const double maximum = (1 << bitsInFile) - 1;
+  const double limitedBlack = 16.0 * (1 << (bitsInFile - 8)), limitedSpan = 219.0 * (1 << (bitsInFile - 8));
+  const auto fullAlpha = [&](double v) { return std::clamp((v - limitedBlack) * maximum / limitedSpan, 0.0, maximum); };
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* source = pixels + static_cast<std::size_t>(y) * stride;
     std::byte* target = bitmap.mutableView().row(y);
     if (!deep) {
       std::memcpy(target, source, static_cast<std::size_t>(width) * channels);
+      if (limitedAlpha) {
+        auto* out = reinterpret_cast<std::uint8_t*>(target);
+        for (int x = 0; x < width; ++x) out[4 * x + 3] = static_cast<std::uint8_t>(fullAlpha(out[4 * x + 3]) + 0.5);
+      }
       continue;
     }
     // Scale the file's bit depth to the full 16-bit range.
-    const double scale = 65535.0 / ((1 << bitsInFile) - 1);
+    const double scale = 65535.0 / maximum;
     auto* out = reinterpret_cast<std::uint16_t*>(target);
     for (int i = 0; i < width * channels; ++i) {
       std::uint16_t v;
       std::memcpy(&v, source + 2 * i, 2);
-      out[i] = static_cast<std::uint16_t>(v * scale + 0.5);
+      const double value = limitedAlpha && i % 4 == 3 ? fullAlpha(v) : v;
+      out[i] = static_cast<std::uint16_t>(value * scale + 0.5);
     }
   }
   const AlphaMode mode =
@@ -1315,12 +1405,70 @@ bool boxesEndPastFile(const std::filesystem::path& path) {
   return false;
 }
 
+// Whether an ISO base media file holds a top-level box of `type`.
+bool holdsTopLevelBox(const std::filesystem::path& path, std::string_view type) {
+  std::error_code error;
+  const std::uint64_t size = std::filesystem::file_size(path, error);
+  File file(std::fopen(path.c_str(), "rb"));
+  if (error || !file) return false;
+  std::uint64_t at = 0;
+  for (int boxes = 0; at + 8 <= size && boxes < 4096; ++boxes) {
+    std::string header(16, '\0');
+    if (::fseeko(file.get(), static_cast<off_t>(at), SEEK_SET) != 0) return false;
+    header.resize(std::fread(header.data(), 1, header.size(), file.get()));
+    if (header.size() < 8) return false;
+    if (std::string_view(header).substr(4, 4) == type) return true;
+    std::uint64_t boxSize = numberAt(header, 0, 4, true);
+    if (boxSize == 1 && header.size() == 16) boxSize = numberAt(header, 8, 8, true);
+    if (boxSize < 8 || boxSize > size - at) return false;
+    at += boxSize;
+  }
+  return false;
+}
+
+// The image sequence (a track of pictures in `moov`) a file whose brands
+// name one holds without a still picture, as a sentence names it; nothing
+// for any other file.
+std::optional<std::string> stillessSequenceReason(const std::filesystem::path& path) {
+  const std::string head = leadingBytes(path, kImageSignatureBytes);
+  const std::vector<std::string_view> brands = isoMediaBrands(head);
+  const auto has = [&](std::initializer_list<std::string_view> wanted) {
+    return std::any_of(wanted.begin(), wanted.end(), [&](std::string_view brand) {
+      return std::find(brands.begin(), brands.end(), brand) != brands.end();
+    });
+  };
+  const bool avif = has({"avis"}), heif = has({"msf1", "hevc", "hevx", "hevs", "hevm"});
+  if ((!avif && !heif) || holdsTopLevelBox(path, "meta") || !holdsTopLevelBox(path, "moov")) return std::nullopt;
+  return std::string("the file is ") + (avif ? "an AVIF" : "a HEIF") +
+         " image sequence without a still picture, a kind Pelora does not read";
+}
+
 // A HEIF file read, its failures said in our words.
 ImagePtr readHEIFFile(const std::filesystem::path& path) {
   try {
     return readHEIF(path);
   } catch (const HEIFFailure& failure) {
     logger().notice("%s: libheif: %s", path.filename().c_str(), failure.what());
+    if (auto reason = stillessSequenceReason(path)) throw ImageFileError(*reason);
+    // libheif fails on sound images of kinds it does not decode: codings
+    // other than HEVC and AV1 (it takes their items for missing ones), and
+    // derived images (`iden`) of the forms it lacks. Those are named rather
+    // than called damaged; a file cut short, or one whose decode tree names
+    // an item the file lacks, is not of them.
+    if (const auto pictures = heifCodedPictures(path)) {
+      const bool structural = (failure.code == heif_error_Invalid_input || failure.code == heif_error_Unsupported_feature) &&
+                              failure.subcode != heif_suberror_End_of_data && !boxesEndPastFile(path) &&
+                              std::none_of(pictures->begin(), pictures->end(),
+                                           [](const HEIFCodedPicture& picture) { return picture.type == 0; });
+      if (const auto kind = heifUnreadKind(*pictures, structural)) throw ImageFileError(heifUnreadKindReason(path, *kind));
+    }
+    // libheif refuses a picture past its own bound of a side (32768 × 32768
+    // pixels) as it reads the file, before the checks of the pictures' sizes
+    // here have run: those say what is too large, and how much.
+    if (failure.subcode == heif_suberror_Security_limit_exceeded) {
+      checkHEIFCodedPictures(path, bytesPerPixel(PixelFormat::rgb8));
+      throw ImageFileError("the HEIF image is larger than Pelora reads");
+    }
     switch (failure.code) {
       case heif_error_Memory_allocation_error:
         throw std::bad_alloc();
@@ -1363,6 +1511,8 @@ ImagePtr readImageFileOrThrow(const std::filesystem::path& path) {
     }
     if (auto kind = unreadableKind(head)) throw ImageFileError(unreadableKindReason(*kind));
     if (holdsText(head)) throw ImageFileError(kTextReason);
+    if (const ImageKind* named = unreadableKindOfName(path, head))
+      throw ImageFileError(unreadableKindReason(named->phrase()));
     throw ImageFileError("the file is not " + readImageKindNames() + " image");
   } catch (const ImageFileError& failure) {
     logger().notice("%s: %s", path.filename().c_str(), failure.what());
@@ -1397,6 +1547,7 @@ std::optional<std::string> unreadableFileReason(const std::filesystem::path& pat
   if (head.empty()) return std::ferror(file.get()) != 0 ? std::strerror(EIO) : "the file is empty";
   if (auto kind = unreadableKind(head)) return unreadableKindReason(*kind);
   if (holdsText(head)) return std::string(kTextReason);
+  if (const ImageKind* named = unreadableKindOfName(path, head)) return unreadableKindReason(named->phrase());
   return std::nullopt;
 }
 

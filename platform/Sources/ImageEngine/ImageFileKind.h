@@ -13,8 +13,10 @@ namespace pelora {
 // file system or the file's first bytes tell, without decoding anything:
 // it cannot be opened, it is empty, it is of a kind Pelora does not read
 // ("the file is an MPEG-4 video, a kind Pelora does not read"), or it holds
-// text. Nothing otherwise: the file may be an image of a kind read here,
-// whole or damaged, or a RAW file.
+// text; or, when its first bytes show no kind at all, its name gives it one
+// of the kinds not read that no first bytes show ("the file is a TGA image,
+// a kind Pelora does not read"). Nothing otherwise: the file may be an image
+// of a kind read here, whole or damaged, or a RAW file.
 std::optional<std::string> unreadableFileReason(const std::filesystem::path& path);
 
 // The kind of a file among those the readers here decode, by its first

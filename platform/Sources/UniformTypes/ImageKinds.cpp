@@ -89,6 +89,53 @@ bool isJPEGXL(std::string_view head) {
 
 bool isOpenEXR(std::string_view head) { return startsWith(head, "\x76\x2F\x31\x01"); }
 
+// Netpbm's bitmaps, grey maps, pixmaps (as text, P1 to P3, or as bytes, P4
+// to P6) and arbitrary maps (P7): "P", the digit, white space, then the
+// width (a header line's name for P7) or a comment.
+bool isNetpbm(std::string_view head) {
+  if (head.size() < 4 || head[0] != 'P' || head[1] < '1' || head[1] > '7') return false;
+  const std::size_t next = head.find_first_not_of(" \t\r\n", 2);
+  if (next == 2 || next == std::string_view::npos) return false;
+  const char c = head[next];
+  return c == '#' || (head[1] == '7' ? c >= 'A' && c <= 'Z' : c >= '0' && c <= '9');
+}
+
+// ZSoft's PCX header of 128 bytes: its mark, a version (0 to 5, not 1), run
+// lengths or none, the bits of a pixel in a plane, a reserved byte of zero
+// and 1 to 4 planes.
+bool isPCX(std::string_view head) {
+  if (head.size() < 128 || head[0] != '\x0A') return false;
+  const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(head[at]); };
+  const bool version = byte(1) <= 5 && byte(1) != 1;
+  const bool bits = byte(3) == 1 || byte(3) == 2 || byte(3) == 4 || byte(3) == 8;
+  return version && byte(2) <= 1 && bits && byte(64) == 0 && byte(65) >= 1 && byte(65) <= 4;
+}
+
+// A Windows icon: a reserved word of zero, the type 1, at least one image,
+// and the first image's entry: its reserved byte (0, or 255 as some writers
+// fill it), its planes (0 or 1) and data that begins after the entries.
+bool isICO(std::string_view head) {
+  if (head.size() < 22 || !startsWith(head, std::string_view("\0\0\x01\0", 4))) return false;
+  const std::uint32_t count = static_cast<std::uint8_t>(head[4]) | static_cast<std::uint8_t>(head[5]) << 8;
+  const auto reserved = static_cast<std::uint8_t>(head[9]);
+  const std::uint32_t planes = static_cast<std::uint8_t>(head[10]) | static_cast<std::uint8_t>(head[11]) << 8;
+  return count >= 1 && (reserved == 0 || reserved == 0xFF) && planes <= 1 && littleEndian32(head, 14) > 0 &&
+         littleEndian32(head, 18) >= 6 + 16 * count;
+}
+
+// A DirectDraw surface: its mark, then the size of the header that follows.
+bool isDDS(std::string_view head) {
+  return startsWith(head, "DDS ") && head.size() >= 8 && littleEndian32(head, 4) == 124;
+}
+
+// A Silicon Graphics image: the magic number 474, raw or run-length storage,
+// 1 or 2 bytes a sample and 1 to 3 dimensions.
+bool isSGI(std::string_view head) {
+  if (head.size() < 12 || !startsWith(head, "\x01\xDA")) return false;
+  const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(head[at]); };
+  return byte(2) <= 1 && (byte(3) == 1 || byte(3) == 2) && byte(4) == 0 && byte(5) >= 1 && byte(5) <= 3;
+}
+
 // An SVG document: text whose first markup is an XML declaration, a comment,
 // a document type or the svg element itself, with an svg element among the
 // first bytes.
@@ -118,26 +165,40 @@ std::string ImageKind::phrase() const { return std::string(article) + " " + (nam
 
 const std::vector<ImageKind>& imageKinds() {
   static const std::vector<ImageKind> table = {
-      {"public.jpeg", {"public.image"}, {"jpg", "jpeg", "jpe"}, "image/jpeg", "JPEG", "a", D::jpeg, isJPEG},
+      // "jfif" is the name browsers on Windows give the JPEGs they save.
+      {"public.jpeg", {"public.image"}, {"jpg", "jpeg", "jpe", "jfif"}, "image/jpeg", "JPEG", "a", D::jpeg, isJPEG},
       // A camera's or phone's stereo or multi-picture JPEG: its first
       // picture is the JPEG its bytes begin with.
       {"public.mpo-image", {"public.image"}, {"mpo"}, nullptr, "MPO", "an", D::jpeg},
-      {"public.png", {"public.image"}, {"png"}, "image/png", "PNG", "a", D::png, isPNG},
+      // An animated PNG is a PNG whose default image is the picture every
+      // PNG reader shows; its frames are chunks such readers pass over.
+      {"public.png", {"public.image"}, {"png", "apng"}, "image/png", "PNG", "a", D::png, isPNG},
       {"public.tiff", {"public.image"}, {"tif", "tiff"}, "image/tiff", "TIFF", "a", D::tiff, isTIFF},
       {"public.heic", {kHEIFStandard}, {"heic"}, "image/heic", "HEIF", "a", D::heif},
       {"public.heif", {kHEIFStandard}, {"heif", "hif"}, "image/heif", "HEIF", "a", D::heif, isHEIF},
       {"public.heics", {kHEIFStandard}, {"heics"}, "image/heic-sequence", "HEIF", "a", D::heif},
       {"public.avif", {kHEIFStandard}, {"avif"}, "image/avif", "AVIF", "an", D::heif, isAVIF},
+      // An AVIF image sequence: read as its still picture where it holds
+      // one, as a HEIF sequence is.
+      {"public.avifs", {kHEIFStandard}, {"avifs"}, "image/avif-sequence", "AVIF", "an", D::heif},
       {"com.compuserve.gif", {"public.image"}, {"gif"}, "image/gif", "GIF", "a", D::none, isGIF},
       {"org.webmproject.webp", {"public.image"}, {"webp"}, "image/webp", "WebP", "a", D::none, isWebP},
       {"com.microsoft.bmp", {"public.image"}, {"bmp"}, "image/bmp", "BMP", "a", D::none, isBMP},
-      {"com.adobe.photoshop-image", {"public.image"}, {"psd"}, "image/vnd.adobe.photoshop", "Photoshop", "a",
+      {"com.adobe.photoshop-image", {"public.image"}, {"psd", "psb"}, "image/vnd.adobe.photoshop", "Photoshop", "a",
        D::none, isPhotoshop},
-      {"public.jpeg-2000", {"public.image"}, {"jp2", "jpf", "jpx"}, "image/jp2", "JPEG 2000", "a", D::none,
-       isJPEG2000},
+      {"public.jpeg-2000", {"public.image"}, {"jp2", "jpf", "jpx", "j2k", "j2c", "jpc"}, "image/jp2", "JPEG 2000", "a",
+       D::none, isJPEG2000},
       {"public.jpeg-xl", {"public.image"}, {"jxl"}, "image/jxl", "JPEG XL", "a", D::none, isJPEGXL},
       {"com.ilm.openexr-image", {"public.image"}, {"exr"}, "image/x-exr", "OpenEXR", "an", D::none, isOpenEXR},
       {"public.svg-image", {"public.image", "public.xml"}, {"svg"}, "image/svg+xml", "SVG", "an", D::none, isSVG},
+      {"public.pbm", {"public.image"}, {"ppm", "pgm", "pbm", "pnm", "pam"}, "image/x-portable-anymap", "Netpbm", "a",
+       D::none, isNetpbm},
+      // TGA files begin with no mark of their own: their name tells them.
+      {"com.truevision.tga-image", {"public.image"}, {"tga"}, "image/x-tga", "TGA", "a", D::none},
+      {"com.zsoft.pcx-image", {"public.image"}, {"pcx"}, "image/vnd.zbrush.pcx", "PCX", "a", D::none, isPCX},
+      {"com.microsoft.ico", {"public.image"}, {"ico"}, "image/vnd.microsoft.icon", "ICO", "an", D::none, isICO},
+      {"com.microsoft.dds", {"public.image"}, {"dds"}, "image/vnd-ms.dds", "DDS", "a", D::none, isDDS},
+      {"com.sgi.sgi-image", {"public.image"}, {"sgi", "rgb", "rgba", "bw"}, "image/sgi", "SGI", "an", D::none, isSGI},
       // Camera RAW images.
       {"com.adobe.raw-image", {kRaw}, {"dng"}, "image/x-adobe-dng", nullptr, "a", D::raw},
       {"com.canon.cr2-raw-image", {kRaw}, {"cr2"}, "image/x-canon-cr2", nullptr, "a", D::raw},

@@ -9,7 +9,7 @@
 #include <map>
 
 #include "Bookmarks/Bookmarks.h"
-#include "CardImages.h"
+#include "ScratchVolumes/CardImages.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {

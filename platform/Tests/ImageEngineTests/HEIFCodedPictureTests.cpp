@@ -2,6 +2,7 @@
 // coded larger than it declares.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -10,8 +11,10 @@
 
 #include "ImageEngine/HEIFCodedPictures.h"
 #include "ImageEngine/ImageAllocation.h"
+#include "ImageEngine/ImageContext.h"
 #include "ImageEngine/ImageFile.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
+#include "TestImages.h"
 #include "TestSupport/PeakMemory.h"
 #include "TestSupport/TestSupport.h"
 
@@ -33,6 +36,22 @@ std::vector<std::uint8_t> bytesOf(const fs::path& path) {
 void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Reads the file, which must be refused with `reason` before anything of
+// its image is decoded: the process's peak memory as it was.
+void expectRefused(const fs::path& path, const std::string& reason) {
+  const bool measured = testing::resetPeakResidentMemory();
+  const std::int64_t before = testing::peakResidentMemory();
+  try {
+    readImageFileOrThrow(path);
+    ADD_FAILURE() << "the file was decoded";
+  } catch (const ImageFileError& error) {
+    EXPECT_EQ(error.what(), reason);
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << error.what();
+  }
+  if (measured) EXPECT_LT(testing::peakResidentMemory() - before, 32 << 20);
 }
 
 std::string describe(const std::vector<HEIFCodedPicture>& pictures) {
@@ -256,15 +275,7 @@ TEST(HEIFCodedPictures, AFileWhosePicturesSizesCannotBeReadIsRefusedWithoutItsDe
     for (const auto& change : c.changes) change(bytes);
     if (::testing::Test::HasFatalFailure()) return;
     writeBytes(path, bytes);
-    const bool measured = testing::resetPeakResidentMemory();
-    const std::int64_t before = testing::peakResidentMemory();
-    try {
-      readImageFileOrThrow(path);
-      ADD_FAILURE() << "the file was decoded";
-    } catch (const ImageFileError& error) {
-      EXPECT_STREQ(error.what(), "the HEIF file is damaged");
-    }
-    if (measured) EXPECT_LT(testing::peakResidentMemory() - before, 32 << 20);
+    expectRefused(path, "the HEIF file is damaged");
   }
 }
 
@@ -318,10 +329,11 @@ TEST(HEIFCodedPictures, ParameterSetsOfEveryLayoutGiveTheirPictureSize) {
     bool profiles, levels;
     int chroma;
     Size size;
+    int depth;
   };
-  for (const HEVCCase& c : {HEVCCase{0, false, false, 1, {4032, 3024}}, HEVCCase{2, true, true, 1, {1920, 1080}},
-                            HEVCCase{3, false, true, 1, {8, 8}}, HEVCCase{6, true, false, 3, {16384, 12288}},
-                            HEVCCase{1, true, true, 3, {65536, 1}}}) {
+  for (const HEVCCase& c : {HEVCCase{0, false, false, 1, {4032, 3024}, 8}, HEVCCase{2, true, true, 1, {1920, 1080}, 10},
+                            HEVCCase{3, false, true, 0, {8, 8}, 12}, HEVCCase{6, true, false, 3, {16384, 12288}, 8},
+                            HEVCCase{1, true, true, 2, {65536, 1}, 16}}) {
     SCOPED_TRACE(::testing::Message() << c.subLayers << " sub-layers, chroma " << c.chroma << ", " << c.size.width
                                       << " × " << c.size.height);
     BitWriter sps;
@@ -332,9 +344,12 @@ TEST(HEIFCodedPictures, ParameterSetsOfEveryLayoutGiveTheirPictureSize) {
     for (int i = 0; i < c.subLayers; ++i) sps.put(0, (c.profiles ? 88 : 0) + (c.levels ? 8 : 0));
     sps.golomb(0).golomb(static_cast<std::uint64_t>(c.chroma));
     if (c.chroma == 3) sps.put(1, 1);
-    sps.golomb(c.size.width).golomb(c.size.height).golomb(0).put(0, 40);
+    // No conformance window, then the depths of luma and chroma.
+    sps.golomb(c.size.width).golomb(c.size.height).put(0, 1);
+    sps.golomb(static_cast<std::uint64_t>(c.depth - 8)).golomb(static_cast<std::uint64_t>(c.depth - 8)).put(0, 40);
     const auto bytes = sps.bytes(true);
     EXPECT_EQ(hevcPictureSize(bytes), c.size);
+    EXPECT_EQ(hevcSampleLayout(bytes), (HEIFSampleLayout{c.depth, c.chroma, std::nullopt}));
     // Cut before the height ends, it gives none.
     EXPECT_EQ(hevcPictureSize(std::span(bytes).first(14)), std::nullopt);
   }
@@ -378,8 +393,12 @@ TEST(HEIFCodedPictures, ParameterSetsOfEveryLayoutGiveTheirPictureSize) {
     };
     const int widthBits = bitsFor(c.size.width), heightBits = bitsFor(c.size.height);
     header.put(static_cast<std::uint64_t>(widthBits - 1), 4).put(static_cast<std::uint64_t>(heightBits - 1), 4);
+    // The coding tools and the colours off: 8-bit 4:2:0 of profile 0, its
+    // colours unspecified, limited range.
     header.put(c.size.width - 1, widthBits).put(c.size.height - 1, heightBits).put(0, 24);
     EXPECT_EQ(av1PictureSize(header.bytes(false)), c.size);
+    EXPECT_EQ(av1SampleLayout(header.bytes(false)), (HEIFSampleLayout{8, 1, false}));
+    EXPECT_TRUE(av1ColorRangeBit(header.bytes(false)));
   }
 }
 
@@ -424,6 +443,352 @@ TEST(HEIFCodedPictures, CutOrDamagedBoxesAreReadWithinTheirBounds) {
         }
       }
     }
+  }
+}
+
+// The file the fault was found with: a few hundred bytes whose coded image
+// has no `ispe` at all and whose parameter set codes 16384 × 12288 (its
+// decode took 1.2 GB here, the application's import of it 5.85 GB). An
+// image item must declare its size: one that does not is damaged, and is
+// refused before its decode with the memory as it was, whatever its stream
+// codes; so is an AVIF's, and a grid's tile.
+TEST(HEIFCodedPictures, ACodedImageThatDeclaresNoSizeIsRefusedBeforeItsDecode) {
+  testing::TemporaryDirectory folder;
+  constexpr const char* kNoSize = "the HEIF file is damaged; an image in it does not declare its size";
+  struct Case {
+    const char* what;
+    testing::MisdeclaredHEIF fixture;
+  };
+  const Case cases[] = {
+      {"HEVC coding 16384 × 12288", {.codedWidth = 16384, .codedHeight = 12288, .declaresSize = false}},
+      {"HEVC coding what it holds", {.declaresSize = false}},
+      {"AV1", {.codec = Codec::av1, .declaresSize = false}},
+      {"a grid's tile", {.declaredWidth = 64, .declaredHeight = 48, .inGrid = true, .declaresSize = false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = folder.path() / "it8.heic";
+    testing::writeMisdeclaredHEIF(path, c.fixture);
+    EXPECT_LT(fs::file_size(path), 900u);
+    expectRefused(path, kNoSize);
+  }
+}
+
+// An AVIF as older versions of libavif wrote one: its alpha plane's item
+// without an `ispe` of its own (libheif 1.15 leaves such a plane out of the
+// image, avifdec reads it where it is not strict), and a HEIC so. Where the plane codes the
+// size its image declares it is read with the image, its alpha as coded,
+// also where the file's last box runs to its end without a size; the same
+// file whose plane codes a picture much larger than its image, or smaller,
+// is refused before its decode, the memory as it was (a decode of the
+// larger one took 220 MB).
+TEST(HEIFCodedPictures, AnAlphaPlaneThatDeclaresNoSizeIsHeldToItsImagesSize) {
+  testing::TemporaryDirectory folder;
+  constexpr const char* kNoSize = "the HEIF file is damaged; an image in it does not declare its size";
+  const fs::path source = folder.path() / "source.png", sound = folder.path() / "sound.avif";
+  // Transparent on the left, opaque on the right.
+  constexpr int width = 256, height = 128;
+  std::vector<double> samples;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      samples.insert(samples.end(), {0.2 + 0.6 * x / width, 0.8 - 0.6 * y / height, 0.5, x < width / 2 ? 0.0 : 1.0});
+  testing::writePNG(
+      source, {.width = width, .height = height, .bitDepth = 8, .gray = false, .alpha = true, .samples = samples});
+  if (const auto failure =
+          testing::runTool("/usr/bin/avifenc", {"-s", "8", "-d", "8", "-y", "444", source.string(), sound.string()}))
+    GTEST_SKIP() << *failure << " (Debian's libavif-bin; scripts/setup installs it)";
+  testing::removeHEIFAlphaExtent(sound);
+  const auto pictures = heifCodedPictures(sound);
+  ASSERT_TRUE(pictures);
+  ASSERT_EQ(pictures->size(), 2u) << describe(*pictures);
+  EXPECT_TRUE((*pictures)[1].alpha);
+  EXPECT_EQ((*pictures)[1].declared, std::nullopt);
+  EXPECT_EQ((*pictures)[1].coded, (Size{width, height}));
+
+  struct Case {
+    const char* what;
+    int alphaWidth = 0, alphaHeight = 0;  // 0: as avifenc coded it
+    std::array<double, 2> alpha = {};     // left and right
+    const char* reason = nullptr;         // null: read
+    bool lastBoxUnsized = false;
+  };
+  const Case cases[] = {
+      {"as avifenc coded it", 0, 0, {0, 1}},
+      {"its last box unsized", 0, 0, {0, 1}, nullptr, true},
+      {"coded anew at its image's size", width, height, {128 / 255.0, 128 / 255.0}},
+      {"coding 8192 × 6144", 8192, 6144, {}, kNoSize},
+      {"coding fewer rows than its image", width, height - 32, {}, kNoSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = folder.path() / "old.avif";
+    fs::copy_file(sound, path, fs::copy_options::overwrite_existing);
+    if (c.alphaWidth != 0) testing::recodeAVIFAlpha(path, c.alphaWidth, c.alphaHeight);
+    if (c.lastBoxUnsized) {
+      // Its last box, `mdat`, without a size: to the end of the file.
+      auto bytes = bytesOf(path);
+      const auto sizeAt = [&](std::size_t at) {
+        return std::size_t{bytes[at]} << 24 | std::size_t{bytes[at + 1]} << 16 | std::size_t{bytes[at + 2]} << 8 |
+               bytes[at + 3];
+      };
+      std::size_t last = 0;
+      for (std::size_t at = 0; at + 8 <= bytes.size(); at += sizeAt(at)) last = at;
+      ASSERT_EQ(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(last + 4),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(last + 8)),
+                "mdat");
+      std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(last), 4, 0);
+      writeBytes(path, bytes);
+    }
+    if (c.reason) {
+      expectRefused(path, c.reason);
+      continue;
+    }
+    const ImagePtr image = readImageFileOrThrow(path);
+    ASSERT_EQ(image->extent(), (Rect{0, 0, width, height}));
+    const ImageContext context;
+    for (int side = 0; side < 2; ++side)
+      EXPECT_NEAR(context.readPixel(image, {width * (side == 0 ? 0.25 : 0.75), height / 2.0}).a, c.alpha[side], 0.01)
+          << (side == 0 ? "left" : "right");
+  }
+
+  // An HEVC alpha plane so, whose parameter set codes 200 × 120 of a picture
+  // of 196 × 116 (x265 pads to its coding blocks), is read as coded too.
+  const fs::path heic = folder.path() / "old.heic";
+  const std::array<std::uint8_t, 4> alpha = {255, 128, 64, 0};
+  testing::writeHEIC(heic, {.width = 196, .height = 116, .quadrantAlpha = alpha});
+  testing::removeHEIFAlphaExtent(heic);
+  const auto coded = heifCodedPictures(heic);
+  ASSERT_TRUE(coded);
+  ASSERT_EQ(coded->size(), 2u) << describe(*coded);
+  EXPECT_EQ((*coded)[1].declared, std::nullopt);
+  EXPECT_EQ((*coded)[1].coded, (Size{200, 120}));
+  const ImagePtr image = readImageFileOrThrow(heic);
+  ASSERT_EQ(image->extent(), (Rect{0, 0, 196, 116}));
+  const ImageContext context;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NEAR(context.readPixel(image, {196 * (i % 2 == 0 ? 0.25 : 0.75), 116 * (i < 2 ? 0.75 : 0.25)}).a * 255,
+                alpha[static_cast<std::size_t>(i)], 2)
+        << "quadrant " << i;
+}
+
+// What libheif holds while it decodes counts against the limit of one
+// image: its planes (1.5 bytes a pixel of 8-bit 4:2:0), the RGB picture it
+// makes of them and the reader's copy, 7.5 bytes a pixel of 3. A coded
+// 20000 × 20000 picture's 1.2 GB of RGB are within the 1.536 GB of 512
+// megapixels, its decode's 3 GB are not; a budget of 4 GB takes it, and a
+// 16384 × 12288 one (1.51 GB) is within the limit whatever the budget. The
+// sizes are checked from the boxes alone.
+TEST(HEIFCodedPictures, ADecodeIsHeldToTheLimitWithItsPlanesAndCopies) {
+  testing::TemporaryDirectory folder;
+  const fs::path path = folder.path() / "large.heic";
+  testing::writeMisdeclaredHEIF(path, {.declaredWidth = 20000, .declaredHeight = 20000, .codedWidth = 20000,
+                                       .codedHeight = 20000});
+  try {
+    checkHEIFCodedPictures(path, 3);
+    ADD_FAILURE() << "the picture was let through";
+  } catch (const ImageAllocationError& error) {
+    EXPECT_EQ(error.reason(), ImageAllocationError::Reason::overLimit);
+    EXPECT_EQ(error.bytes(), 3'000'000'000u);
+    EXPECT_STREQ(error.what(),
+                 "The image is too large to decode: 20000 × 20000 pixels need 2.79 GB, more than the 1.43 GB one image "
+                 "may take");
+  }
+  setImageAllocationBudget(std::int64_t{4} << 30);
+  EXPECT_NO_THROW(checkHEIFCodedPictures(path, 3));
+  setImageAllocationBudget(0);
+  testing::writeMisdeclaredHEIF(path, {.declaredWidth = 16384, .declaredHeight = 12288, .codedWidth = 16384,
+                                       .codedHeight = 12288});
+  const auto pictures = checkHEIFCodedPictures(path, 3);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].layout, (HEIFSampleLayout{8, 1, std::nullopt}));
+}
+
+// The bound of what a decode holds is at least what libheif 1.15 was seen
+// to hold, in bytes a pixel of pictures of 64 megapixels, for the layouts
+// of heif-enc and avifenc: an alpha plane, deeper samples (which libheif
+// converts through a planar picture) and dav1d's working data each hold
+// more than the planes and the two interleaved copies alone.
+TEST(HEIFCodedPictures, WhatADecodeHoldsIsBoundedForEveryLayout) {
+  using D = HEIFDecoder;
+  struct Case {
+    const char* what;
+    HEIFSampleLayout layout;
+    bool alpha;
+    D decoder;
+    std::uint64_t bytesPerPixel;
+    double seen;
+  };
+  const Case cases[] = {
+      {"HEVC 8-bit 4:2:0", {8, 1, {}}, false, D::hevc, 3, 6.0},
+      {"HEVC 8-bit 4:4:4 with alpha", {8, 3, {}}, true, D::hevc, 4, 8.5},
+      {"HEVC 10-bit 4:2:0", {10, 1, {}}, false, D::hevc, 6, 18.0},
+      {"HEVC 10-bit 4:2:0 with alpha", {10, 1, {}}, true, D::hevc, 8, 24.5},
+      {"HEVC 10-bit 4:4:4 with alpha", {10, 3, {}}, true, D::hevc, 8, 24.5},
+      {"AV1 8-bit 4:2:0", {8, 1, {}}, false, D::av1, 3, 6.8},
+      {"AV1 8-bit 4:2:0 with alpha", {8, 1, {}}, true, D::av1, 4, 8.2},
+      {"AV1 8-bit 4:4:4", {8, 3, {}}, false, D::av1, 3, 12.8},
+      {"AV1 10-bit 4:2:0 with alpha", {10, 1, {}}, true, D::av1, 8, 24.2},
+      {"AV1 10-bit 4:4:4", {10, 3, {}}, false, D::av1, 6, 24.8},
+      {"AV1 12-bit 4:4:4 with alpha", {12, 3, {}}, true, D::av1, 8, 24.8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint64_t held = heifHeldHalfBytesPerPixel(c.layout, c.alpha, c.decoder, c.layout, c.bytesPerPixel);
+    EXPECT_GE(held / 2.0, c.seen);
+    // A canvas's decoders hold a picture of one of its tiles at a time.
+    EXPECT_LE(heifHeldHalfBytesPerPixel(c.layout, c.alpha, D::none, c.layout, c.bytesPerPixel), held);
+  }
+  // 8-bit 4:2:0 into RGB: its planes, libheif's RGB and the reader's copy.
+  EXPECT_EQ(heifHeldHalfBytesPerPixel({8, 1, {}}, false, D::hevc, {8, 1, {}}, 3), 15u);
+}
+
+// The alpha plane's samples count with the colour's: a 128 × 96 HEIC of
+// 8-bit 4:2:0 with alpha into RGBA holds 2.5 + 2 × 4 bytes a pixel, over a
+// limit that would take its colour planes alone (9.5 bytes a pixel).
+TEST(HEIFCodedPictures, AnAlphaPlaneCountsAgainstTheLimit) {
+  testing::TemporaryDirectory folder;
+  const fs::path path = folder.path() / "alpha.heic";
+  testing::writeHEIC(path, {.width = 128, .height = 96, .quadrantAlpha = std::array<std::uint8_t, 4>{255, 128, 64, 0}});
+  const auto pictures = heifCodedPictures(path);
+  ASSERT_TRUE(pictures);
+  ASSERT_EQ(pictures->size(), 2u) << describe(*pictures);
+  EXPECT_EQ((*pictures)[0].layout, (HEIFSampleLayout{8, 1, std::nullopt}));
+  EXPECT_TRUE((*pictures)[1].alpha);
+  struct Restore {
+    ~Restore() { setImageAllocationPixelsAllowed(512'000'000); }
+  } restore;
+  // Limits of 128 × 96 × 10 and × 11 bytes.
+  setImageAllocationPixelsAllowed(128 * 96 * 10 / 4);
+  EXPECT_THROW(checkHEIFCodedPictures(path, 4), ImageAllocationError);
+  setImageAllocationPixelsAllowed(128 * 96 * 11 / 4);
+  EXPECT_NO_THROW(checkHEIFCodedPictures(path, 4));
+}
+
+// Sound files of kinds libheif decodes otherwise than meant, or not at all,
+// are named before anything is judged damaged: an AVC-coded image (libheif
+// took its item for a missing one: "damaged") and an AV1 picture whose
+// operating point selects a smaller layer than libheif decodes (it decoded
+// the largest). Identities, of a picture, of an identity, of a grid, and a
+// grid of identities, which libheif decodes, are read as it reads them;
+// after a failure of libheif's, an identity is named too.
+TEST(HEIFCodedPictures, KindsLibheifDoesNotDecodeAsMeantAreNamed) {
+  testing::TemporaryDirectory folder;
+  using Kind = testing::UnreadHEIFKind;
+  struct Case {
+    Kind kind;
+    const char* name;
+    const char* reason;  // null: read at `size`
+    Size size;
+  };
+  const Case cases[] = {
+      {Kind::avcCoded, "avc.heic", "the HEIF image is of a kind Pelora does not read (AVC-coded images)", {}},
+      {Kind::layeredAV1, "layered.avif", "the AVIF image is of a kind Pelora does not read (layered images)", {}},
+      {Kind::identity, "identity.heic", nullptr, {64, 64}},
+      {Kind::identityOfIdentity, "twice.heic", nullptr, {64, 64}},
+      {Kind::identityOfGrid, "grid-identity.heic", nullptr, {128, 64}},
+      {Kind::gridOfIdentities, "identity-grid.heic", nullptr, {128, 64}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = folder.path() / c.name;
+    testing::writeUnreadHEIF(path, c.kind);
+    if (c.reason) {
+      expectRefused(path, c.reason);
+      continue;
+    }
+    const ImagePtr image = readImageFileOrThrow(path);
+    EXPECT_EQ(image->extent(), (Rect{0, 0, double(c.size.width), double(c.size.height)}));
+    const auto pictures = heifCodedPictures(path);
+    ASSERT_TRUE(pictures);
+    EXPECT_EQ(heifUnreadKind(*pictures, false), std::nullopt);
+    EXPECT_EQ(heifUnreadKind(*pictures, true), "derived image items");
+  }
+}
+
+// A damaged grid claiming 318,768,128 × 768 pixels: libheif refuses it as it
+// reads the file ("Security limit exceeded", past its 32768 × 32768), which
+// was said as a bare "Not enough memory to decode the image". It is refused
+// with its size, in HEIF and AVIF; one within the limit that a budget
+// raises but past libheif's bound is said too large.
+TEST(HEIFCodedPictures, AGridPastLibheifsBoundIsRefusedWithItsSize) {
+  testing::TemporaryDirectory folder;
+  for (const Codec codec : {Codec::hevc, Codec::av1}) {
+    const fs::path path = folder.path() / (codec == Codec::av1 ? "grid.avif" : "grid.heic");
+    SCOPED_TRACE(path.filename().string());
+    testing::writeMisdeclaredHEIF(path, {.codec = codec, .declaredWidth = 318768128, .declaredHeight = 768,
+                                         .inGrid = true});
+    testing::expectReadOverLimit(path, "318768128 × 768 pixels");
+  }
+  const fs::path path = folder.path() / "wide.heic";
+  testing::writeMisdeclaredHEIF(path, {.declaredWidth = 40000, .declaredHeight = 30000, .inGrid = true});
+  setImageAllocationBudget(std::int64_t{16} << 30);
+  expectRefused(path, "the HEIF image is larger than Pelora reads");
+  setImageAllocationBudget(0);
+}
+
+// An AVIF's alpha plane coded in limited range (16 transparent, 235 opaque,
+// as the sample sets' "alpha-limited" files have it) is expanded to full
+// range as its reference decoder expands it; the same plane in full range
+// is read as coded.
+TEST(HEIFCodedPictures, ALimitedRangeAlphaPlaneIsExpandedToFullRange) {
+  testing::TemporaryDirectory folder;
+  const std::array<std::uint8_t, 4> coded = {16, 235, 126, 64};
+  struct Case {
+    bool limited;
+    std::array<int, 4> alpha;
+  };
+  for (const Case& c : {Case{true, {0, 255, 128, 56}}, Case{false, {16, 235, 126, 64}}}) {
+    SCOPED_TRACE(c.limited ? "limited" : "full");
+    const fs::path path = folder.path() / "alpha.avif";
+    testing::writeHEIC(path, {.codec = Codec::av1, .quadrantAlpha = coded, .alphaLimitedRange = c.limited});
+    const ImagePtr image = readImageFileOrThrow(path);
+    const Rect e = image->extent();
+    const ImageContext context;
+    for (int i = 0; i < 4; ++i) {
+      const PixelF pixel =
+          context.readPixel(image, {e.x + e.width * (i % 2 == 0 ? 0.25 : 0.75), e.y + e.height * (i < 2 ? 0.75 : 0.25)});
+      EXPECT_NEAR(pixel.a * 255, c.alpha[static_cast<std::size_t>(i)], 1.0) << "quadrant " << i;
+    }
+  }
+}
+
+// An image sequence is read as its still picture where it holds one (as
+// libavif writes them), and named where it holds none (a track alone, as
+// video tools write them), AVIF and HEIF alike.
+TEST(HEIFCodedPictures, AnImageSequenceIsReadAsItsStillPictureOrNamed) {
+  testing::TemporaryDirectory folder;
+  const fs::path still = folder.path() / "still.avifs";
+  testing::writeHEIC(still, {.codec = Codec::av1});
+  // The still's file under a sequence's brands, a track beside it.
+  auto bytes = bytesOf(still);
+  const std::string brands = "avisavif";
+  std::copy(brands.begin(), brands.end(), bytes.begin() + 8);
+  const std::vector<std::uint8_t> track = {0, 0, 0, 16, 'm', 'o', 'o', 'v', 0, 0, 0, 8, 'f', 'r', 'e', 'e'};
+  bytes.insert(bytes.end(), track.begin(), track.end());
+  writeBytes(still, bytes);
+  EXPECT_EQ(readImageFileOrThrow(still)->extent(), (Rect{0, 0, 64, 48}));
+
+  struct Case {
+    const char* name;
+    std::string brands;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"track.avifs", "avis", "the file is an AVIF image sequence without a still picture, a kind Pelora does not read"},
+      {"track.heics", "msf1", "the file is a HEIF image sequence without a still picture, a kind Pelora does not read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // An `ftyp` of the sequence's brands, a `moov` and an `mdat`.
+    std::vector<std::uint8_t> file = {0, 0, 0, 24, 'f', 't', 'y', 'p'};
+    for (const std::string& brand : {c.brands, std::string("\0\0\0\0", 4), c.brands, std::string("iso8")})
+      file.insert(file.end(), brand.begin(), brand.end());
+    file.insert(file.end(), track.begin(), track.end());
+    for (const char byte : {'\0', '\0', '\0', '\x0C', 'm', 'd', 'a', 't', '\1', '\2', '\3', '\4'})
+      file.push_back(static_cast<std::uint8_t>(byte));
+    const fs::path path = folder.path() / c.name;
+    writeBytes(path, file);
+    expectRefused(path, c.reason);
   }
 }
 

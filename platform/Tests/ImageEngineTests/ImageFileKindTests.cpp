@@ -94,7 +94,10 @@ TEST(ImageFileKind, FilesAreToldByTheirFirstBytes) {
   tiff.samples.assign(4 * 4 * 3, 0.5);
   testing::writeTIFF(at("tiff"), tiff);
 
-  const std::string bmp = "the file is a BMP image, a kind Pelora does not read";
+  const auto notRead = [](const char* phrase) { return std::string("the file is ") + phrase + ", a kind Pelora does not read"; };
+  const std::string bmp = notRead("a BMP image"), netpbm = notRead("a Netpbm image"), pcx = notRead("a PCX image"),
+                    ico = notRead("an ICO image"), dds = notRead("a DDS image"), sgi = notRead("an SGI image"),
+                    tga = notRead("a TGA image");
   const std::string text = "the file holds text, not an image";
   struct Case {
     const char* name;
@@ -143,6 +146,29 @@ TEST(ImageFileKind, FilesAreToldByTheirFirstBytes) {
        "the file is an MPEG-4 video, a kind Pelora does not read",
        "the file is an MPEG-4 video, a kind Pelora does not read"},
       {"noise.bin", std::string("\x01\x02\x03\x04\x05", 5) + std::string(64, '\0'), {}, {}, {}, {}},
+      // Kinds known only to be named, by their first bytes under any name:
+      // Netpbm's pixmap as bytes and grey map as text, ZSoft's PCX, a
+      // Windows icon, a DirectDraw surface, a Silicon Graphics image.
+      {"scan.ppm", "P6\n2 2\n255\n" + std::string(12, '\x80'), {}, netpbm, netpbm, netpbm},
+      {"scan.jpg", "P2\n2 2\n255\n0 64\n128 255\n", {}, netpbm, netpbm, netpbm},
+      {"paint.pcx", std::string("\x0A\x05\x01\x08", 4) + std::string(61, '\0') + "\x03" + std::string(62, '\0'), {},
+       pcx, pcx, pcx},
+      {"favicon.ico",
+       std::string("\0\0\x01\0\x01\0\x10\x10\0\0\x01\0\x20\0", 14) + littleEndian(1128, 4) + littleEndian(22, 4) +
+           std::string(40, '\0'),
+       {}, ico, ico, ico},
+      {"texture.dds", "DDS " + littleEndian(124, 4) + std::string(120, '\0'), {}, dds, dds, dds},
+      {"render.bin", std::string("\x01\xDA\x00\x01\x00\x02\x00\x02\x00\x02\x00\x03", 12) + std::string(500, '\0'), {},
+       sgi, sgi, sgi},
+      // A TGA begins with no mark of its own: its name tells it, when its
+      // first bytes show nothing else.
+      {"art.tga", std::string("\0\0\x02", 3) + std::string(9, '\0') + "\x02\0\x02\0\x18\0" + std::string(12, '\x40'), {},
+       tga, tga, tga},
+      {"notes.tga", "a line of text\n", {}, text, text, text},
+      // Text that begins as a Netpbm header does.
+      {"plan.jpg", "P3 is the plan\n", {}, text, text, text},
+      {"photo.tga", bytesOfFile(at("jpeg")), "JPEG", {}, "the file is a JPEG image, not a RAW file",
+       "the file is a JPEG image, but its name does not say so"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,6 +187,74 @@ TEST(ImageFileKind, FilesAreToldByTheirFirstBytes) {
       EXPECT_EQ(error.what(), c.reason.value_or("the file is not a JPEG, PNG, TIFF, HEIF or AVIF image"));
     }
   }
+}
+
+// The files ImageMagick writes of each kind Pelora knows but does not read,
+// in the layouts it offers, each named by its kind (and so refused by the
+// reader with that sentence).
+TEST(ImageFileKind, EveryKindAWriterMakesIsNamed) {
+  testing::TemporaryDirectory directory;
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    const char* phrase;
+  } cases[] = {
+      {"pixmap.ppm", {}, "a Netpbm image"},
+      {"text.ppm", {"-compress", "none"}, "a Netpbm image"},
+      {"grey.pgm", {}, "a Netpbm image"},
+      {"text.pgm", {"-compress", "none"}, "a Netpbm image"},
+      {"bitmap.pbm", {}, "a Netpbm image"},
+      {"text.pbm", {"-compress", "none"}, "a Netpbm image"},
+      {"arbitrary.pam", {}, "a Netpbm image"},
+      {"plain.tga", {}, "a TGA image"},
+      {"runs.tga", {"-compress", "RLE"}, "a TGA image"},
+      {"paint.pcx", {}, "a PCX image"},
+      {"icon.ico", {}, "an ICO image"},
+      {"compressed.dds", {}, "a DDS image"},
+      {"plain.dds", {"-define", "dds:compression=none"}, "a DDS image"},
+      {"render.sgi", {}, "an SGI image"},
+      {"runs.sgi", {"-compress", "RLE"}, "an SGI image"},
+      {"large.psb", {}, "a Photoshop image"},
+      {"stream.j2k", {}, "a JPEG 2000 image"},
+      {"boxed.jp2", {}, "a JPEG 2000 image"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = directory.path() / c.name;
+    std::vector<std::string> arguments{"-size", "40x30", "gradient:red-blue"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back(path.string());
+    if (auto missing = testing::runTool(testing::kImageMagick, arguments)) GTEST_SKIP() << *missing;
+    const std::string reason = std::string("the file is ") + c.phrase + ", a kind Pelora does not read";
+    EXPECT_EQ(unreadableFileReason(path), reason);
+    try {
+      readImageFileOrThrow(path);
+      ADD_FAILURE() << "read";
+    } catch (const ImageFileError& error) {
+      EXPECT_EQ(error.what(), reason);
+    }
+  }
+}
+
+// An animated PNG is read as its image data, the first frame, which every
+// reader of PNG alone shows.
+TEST(ImageFileKind, AnAnimatedPNGReadsAsItsFirstFrame) {
+  testing::TemporaryDirectory directory;
+  const fs::path path = directory.path() / "wave.apng";
+  const auto flat = [](double r, double g, double b) {
+    testing::PNGFixture frame{.width = 8, .height = 6, .gray = false};
+    for (int i = 0; i < 8 * 6; ++i) frame.samples.insert(frame.samples.end(), {r, g, b});
+    return frame;
+  };
+  testing::writeAnimatedPNG(path, flat(0.8, 0.2, 0.1), flat(0.1, 0.2, 0.8));
+  EXPECT_NE(bytesOfFile(path).find("acTL"), std::string::npos);
+  const ImagePtr read = readImageFileOrThrow(path);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->extent(), (Rect{0, 0, 8, 6}));
+  ImageContext context;
+  const PixelF pixel = context.readPixel(read, {4, 3}, ColorProfile::named(NamedColorSpace::sRGB));
+  EXPECT_NEAR(pixel.r, 0.8, 0.01);
+  EXPECT_NEAR(pixel.b, 0.1, 0.01);
 }
 
 }  // namespace

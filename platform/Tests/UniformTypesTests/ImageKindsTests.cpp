@@ -40,6 +40,45 @@ TEST(ImageKinds, EveryKindIsAnImageTypeItsExtensionsLeadTo) {
   EXPECT_EQ(imageKindOfType("public.mpo-image")->decoder, ImageDecoder::jpeg);
 }
 
+// The names the files of a kind go by: a JPEG saved from a browser on
+// Windows, an animated PNG (read as the PNG it is), Photoshop's large
+// documents, a bare JPEG 2000 codestream, and the kinds Pelora knows only
+// to name.
+TEST(ImageKinds, EachNameLeadsToItsKind) {
+  const struct {
+    const char* extension;
+    const char* identifier;
+    bool read;
+    const char* phrase;
+  } cases[] = {
+      {"jfif", "public.jpeg", true, "a JPEG image"},
+      {"JFIF", "public.jpeg", true, "a JPEG image"},
+      {"apng", "public.png", true, "a PNG image"},
+      {"psb", "com.adobe.photoshop-image", false, "a Photoshop image"},
+      {"j2k", "public.jpeg-2000", false, "a JPEG 2000 image"},
+      {"j2c", "public.jpeg-2000", false, "a JPEG 2000 image"},
+      {"ppm", "public.pbm", false, "a Netpbm image"},
+      {"pgm", "public.pbm", false, "a Netpbm image"},
+      {"pbm", "public.pbm", false, "a Netpbm image"},
+      {"tga", "com.truevision.tga-image", false, "a TGA image"},
+      {"pcx", "com.zsoft.pcx-image", false, "a PCX image"},
+      {"ico", "com.microsoft.ico", false, "an ICO image"},
+      {"dds", "com.microsoft.dds", false, "a DDS image"},
+      {"sgi", "com.sgi.sgi-image", false, "an SGI image"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extension);
+    const auto type = UTType::fromFilenameExtension(c.extension);
+    ASSERT_TRUE(type);
+    EXPECT_EQ(type->identifier(), c.identifier);
+    EXPECT_TRUE(type->conforms(UTType::image()));
+    const ImageKind* kind = imageKindOfType(type->identifier());
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->isRead(), c.read);
+    EXPECT_EQ(kind->phrase(), c.phrase);
+  }
+}
+
 // The kinds a reader decodes and that their first bytes show, AVIF among
 // them, as the sentence of a file of no kind lists them.
 TEST(ImageKinds, TheKindsReadAreListedForASentence) {

@@ -15,7 +15,7 @@ TEST(UTType, ExtensionsMapToTypesCaseInsensitively) {
       {"tif", "public.tiff"}, {"xmp", "com.adobe.xmp"}, {"XML", "public.xml"},
       {"peloralook", "co.sorvanel.pelora.look"}, {"raw", "com.panasonic.raw-image"},
       {"CUBE", "org.quorvane.PhotoEditor.cube"}, {"sqlite", "org.sqlite.sqlite3"}, {"MPO", "public.mpo-image"},
-      {"avif", "public.avif"}, {"BMP", "com.microsoft.bmp"},
+      {"avif", "public.avif"}, {"BMP", "com.microsoft.bmp"}, {"avifs", "public.avifs"}, {"HEICS", "public.heics"},
   };
   for (const auto& [extension, identifier] : cases)
     EXPECT_EQ(UTType::fromFilenameExtension(extension), UTType(identifier)) << extension;
@@ -59,7 +59,7 @@ TEST(UTType, UnknownIdentifiersConformOnlyToThemselves) {
   EXPECT_TRUE(UTType::jpeg().isDeclared());
   EXPECT_EQ(UTType::jpeg().preferredFilenameExtension(), "jpg");
   EXPECT_EQ(UTType::jpeg().preferredMIMEType(), "image/jpeg");
-  EXPECT_EQ(UTType::jpeg().filenameExtensions(), (std::vector<std::string>{"jpg", "jpeg", "jpe"}));
+  EXPECT_EQ(UTType::jpeg().filenameExtensions(), (std::vector<std::string>{"jpg", "jpeg", "jpe", "jfif"}));
 }
 
 TEST(UTType, EveryDeclaredParentIsDeclaredAndReachesARoot) {

@@ -8,6 +8,7 @@
 
 #include "ImageFileFixtures/ImageFileFixtures.h"
 
+
 namespace pelora::testing {
 
 namespace {
@@ -186,6 +187,72 @@ void rewriteTIFFTag(const std::filesystem::path& path, std::uint16_t tag, std::u
 void rewriteTIFFImageSize(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height) {
   rewriteTIFFTag(path, 256, width);
   rewriteTIFFTag(path, 257, height);
+}
+
+namespace {
+
+// A PNG chunk: its length, type, data and CRC.
+Bytes pngChunk(std::string_view type, const Bytes& data) {
+  Bytes chunk(8 + data.size() + 4, 0);
+  putBigEndian(chunk, 0, data.size(), 4);
+  std::memcpy(chunk.data() + 4, type.data(), 4);
+  if (!data.empty()) std::memcpy(chunk.data() + 8, data.data(), data.size());
+  putBigEndian(chunk, 8 + data.size(), pngChunkCRC(chunk.data() + 4, 4 + data.size()), 4);
+  return chunk;
+}
+
+// The data of every IDAT chunk of a PNG file's bytes, joined.
+Bytes imageData(const Bytes& png) {
+  Bytes data;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::size_t length = static_cast<std::size_t>(png[at]) << 24 | static_cast<std::size_t>(png[at + 1]) << 16 |
+                               static_cast<std::size_t>(png[at + 2]) << 8 | png[at + 3];
+    if (std::memcmp(png.data() + at + 4, "IDAT", 4) == 0)
+      data.insert(data.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                  png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+    at += 12 + length;
+  }
+  return data;
+}
+
+// A frame control chunk's data: the sequence number, the frame's size at
+// the top left, a tenth of a second, no disposal, drawn over.
+Bytes frameControl(std::uint32_t sequence, std::uint32_t width, std::uint32_t height) {
+  Bytes data(26, 0);
+  putBigEndian(data, 0, sequence, 4);
+  putBigEndian(data, 4, width, 4);
+  putBigEndian(data, 8, height, 4);
+  putBigEndian(data, 20, 1, 2);
+  putBigEndian(data, 22, 10, 2);
+  return data;
+}
+
+}  // namespace
+
+void writeAnimatedPNG(const std::filesystem::path& path, const PNGFixture& first, const PNGFixture& second) {
+  if (first.width != second.width || first.height != second.height || first.gray != second.gray ||
+      first.alpha != second.alpha || first.bitDepth != second.bitDepth || first.interlaced || second.interlaced)
+    throw std::runtime_error("fixture: the frames of an animated PNG differ in layout");
+  const std::filesystem::path secondPath = path.string() + ".second.png";
+  writePNG(path, first);
+  writePNG(secondPath, second);
+  const Bytes png = readBytes(path), next = readBytes(secondPath);
+  std::filesystem::remove(secondPath);
+  const auto w = static_cast<std::uint32_t>(first.width), h = static_cast<std::uint32_t>(first.height);
+  // The signature and IHDR (8 + 25 bytes), then the animation before the
+  // image data, which is the first frame; the second frame follows it.
+  Bytes out(png.begin(), png.begin() + 33);
+  Bytes animation(8, 0);
+  putBigEndian(animation, 0, 2, 4);  // two frames, played for ever
+  for (const Bytes& chunk : {pngChunk("acTL", animation), pngChunk("fcTL", frameControl(0, w, h)),
+                             pngChunk("IDAT", imageData(png)), pngChunk("fcTL", frameControl(1, w, h))})
+    out.insert(out.end(), chunk.begin(), chunk.end());
+  Bytes frame(4, 0);
+  putBigEndian(frame, 0, 2, 4);
+  const Bytes nextData = imageData(next);
+  frame.insert(frame.end(), nextData.begin(), nextData.end());
+  for (const Bytes& chunk : {pngChunk("fdAT", frame), pngChunk("IEND", {})}) out.insert(out.end(), chunk.begin(), chunk.end());
+  writeBytes(path, out);
 }
 
 }  // namespace pelora::testing

@@ -37,6 +37,10 @@ struct PNGFixture {
   bool interlaced = false;  // Adam7
 };
 void writePNG(const std::filesystem::path& path, const PNGFixture& fixture);
+// An animated PNG of two frames of one layout: `first` is its image data,
+// the picture a reader of PNG alone shows, and its first frame; `second`
+// follows in the chunks such readers pass over.
+void writeAnimatedPNG(const std::filesystem::path& path, const PNGFixture& first, const PNGFixture& second);
 
 struct TIFFFixture {
   enum class Kind { unsignedInteger, floatingPoint };
@@ -150,12 +154,34 @@ struct HEICFixture {
   // A pattern that differs in every pixel laid over the quadrants, so that
   // the image data grows with the size (for files cut inside their data).
   bool textured = false;
+  // An alpha plane: each quadrant's alpha (0...255) as coded. With
+  // `alphaLimitedRange` (AV1 only) its sequence headers say it is coded in
+  // limited range, its samples as given: 16 is then transparent, 235 opaque.
+  std::optional<std::array<std::uint8_t, 4>> quadrantAlpha{};
+  bool alphaLimitedRange = false;
 
   // The quadrants' colours as the stored pixels show under the EXIF
   // orientation `orientation` (1...8), in the order of `quadrantColours`.
   std::array<std::array<int, 3>, 4> shownQuadrants(int orientation) const;
 };
 void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture);
+
+// Marks the AV1 alpha plane of an AVIF (or its grid's tiles) as coded in
+// limited range (`color_range` 0 in each of its sequence headers, in `av1C`
+// and in its data), its samples left as they are: no Debian encoder writes
+// one.
+void markAVIFAlphaLimited(const std::filesystem::path& path);
+
+// Leaves the alpha plane of an AVIF or HEIC (as libavif's encoder and
+// libheif write them, one extent an item) without a size of its own, as
+// older versions of libavif wrote it: its item's association with an `ispe`
+// taken out of `ipma`, the offsets of the items' data moved with the boxes.
+void removeHEIFAlphaExtent(const std::filesystem::path& path);
+// Codes the alpha plane of such an AVIF anew, a flat one of `width` ×
+// `height` pixels (libheif's AV1 encoder, luma alone) placed after the
+// file's boxes, its item's properties as they were (the fields of its
+// `av1C` those of the new picture).
+void recodeAVIFAlpha(const std::filesystem::path& path, int width, int height);
 
 // A HEIF of one flat grey picture of `encodedWidth` × `encodedHeight`
 // pixels, coded by libheif, in a file of our own writing whose image item
@@ -164,15 +190,28 @@ void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture);
 // its sequence parameter set is rewritten to code a picture of that size,
 // the picture's data left as it is. `inGrid` holds the item as the one tile
 // of a grid of the declared size. With the sizes equal it is a sound file.
-// The HEVC one of 64 × 48 coding 16384 × 12288 takes under 900 bytes.
+// Without `declaresSize` the coded item has no `ispe` at all (a grid keeps
+// its own). The HEVC one of 64 × 48 coding 16384 × 12288 takes under 900
+// bytes, under 400 without its `ispe`.
 struct MisdeclaredHEIF {
   HEICFixture::Codec codec = HEICFixture::Codec::hevc;
   int encodedWidth = 64, encodedHeight = 64;
   int declaredWidth = 64, declaredHeight = 64;
   int codedWidth = 0, codedHeight = 0;
   bool inGrid = false;
+  bool declaresSize = true;
 };
 void writeMisdeclaredHEIF(const std::filesystem::path& path, const MisdeclaredHEIF& fixture);
+
+// Sound HEIF files of kinds libheif (1.15) does not decode, as conformance
+// sets have them, each in a file of our own writing over a flat grey
+// picture libheif coded: an identity (`iden`, turned by `irot`) of a
+// hidden HEVC picture; a grid of two such identities; an AVC-coded picture
+// (`avc1`: its type and configuration alone, over other bytes); and an AV1
+// picture of spatial layers whose operating point (`a1op`) selects a layer
+// smaller than its largest, its `ispe` that layer's size.
+enum class UnreadHEIFKind { identity, identityOfIdentity, identityOfGrid, gridOfIdentities, avcCoded, layeredAV1 };
+void writeUnreadHEIF(const std::filesystem::path& path, UnreadHEIFKind kind);
 
 // Gives an existing PNG, JPEG or TIFF file an XMP packet holding the
 // orientation `orientation` (`tiff:Orientation`) and nothing else, through
@@ -263,5 +302,23 @@ std::vector<std::uint8_t> grayGammaProfile(double gamma);
 // profile with the sRGB curve as a parametric curve.
 std::vector<std::uint8_t> cameraSRGBProfile();
 std::vector<std::uint8_t> displayP3Profile();
+
+// Files made by Debian's own tools, for the kinds and layouts no writer
+// here makes (ImageMagick's `kImageMagick`, ExifTool, the encoders and
+// reference decoders of the writers' table): runs `tool`, an absolute path,
+// with `arguments`, never through a shell, its input /dev/null. What it
+// prints goes where `streams` say. Why it could not, when it could not: the
+// tool is not installed ("/usr/bin/convert is not installed"), or it
+// failed. A test skips with that text, or fails with it.
+struct ToolStreams {
+  // Its standard output, written anew; none: with its errors.
+  std::filesystem::path output{};
+  // Its errors (and its output where `output` is none), added to the end of
+  // the file; none: /dev/null.
+  std::filesystem::path log{};
+};
+std::optional<std::string> runTool(const std::string& tool, const std::vector<std::string>& arguments,
+                                   const ToolStreams& streams = {});
+inline const std::string kImageMagick = "/usr/bin/convert";
 
 }  // namespace pelora::testing

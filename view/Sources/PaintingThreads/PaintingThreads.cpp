@@ -69,10 +69,11 @@ int keepPaintingThreads(int count) {
   return started;
 }
 
-void paintInBands(QPainter& painter, const QRectF& area, const std::function<void()>& paint) {
+void paintInBands(QPainter& painter, const QRectF& area, const std::function<void()>& paint, int bandRows) {
+  bandRows = std::max(1, bandRows);
   const QTransform toDevice = painter.deviceTransform();
   const QRectF device = toDevice.mapRect(area);
-  if (toDevice.isRotating() || area.isEmpty() || device.height() <= paintingBandRows) {
+  if (toDevice.isRotating() || area.isEmpty() || device.height() <= bandRows) {
     paint();
     return;
   }
@@ -81,8 +82,8 @@ void paintInBands(QPainter& painter, const QRectF& area, const std::function<voi
   const QTransform fromDevice = toDevice.inverted();
   const double left = std::floor(device.left()) - 1, right = std::ceil(device.right()) + 1;
   const int last = static_cast<int>(std::ceil(device.bottom()));
-  for (int top = static_cast<int>(std::floor(device.top())); top < last; top += paintingBandRows) {
-    const QRectF band(left, top, right - left, std::min(paintingBandRows, last - top));
+  for (int top = static_cast<int>(std::floor(device.top())); top < last; top += bandRows) {
+    const QRectF band(left, top, right - left, std::min(bandRows, last - top));
     painter.save();
     painter.setClipRect(fromDevice.mapRect(band), Qt::IntersectClip);
     paint();
@@ -95,43 +96,62 @@ namespace {
 
 // Scroll bars span a whole view's height, and the style's drawing of them
 // sets clips of its own: each band is drawn into an image of the band's
-// size, whose bounds no clip undoes, and laid in place pixel for pixel.
+// size, whose bounds no clip undoes, and laid in place pixel for pixel. A
+// progress bar is short, but its stripes cross each of its rows in many
+// runs: it is drawn in tiles of columns as well.
 class BandedStyle final : public QProxyStyle {
  public:
   explicit BandedStyle(QStyle* base) : QProxyStyle(base) {}
 
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                           const QWidget* widget) const override {
-    const QTransform toDevice = painter ? painter->deviceTransform() : QTransform();
-    const double ratio = painter && painter->device() ? painter->device()->devicePixelRatioF() : 1;
-    const int bandRows = static_cast<int>(paintingBandRows / ratio);
-    // Bands are laid pixel for pixel only where logical rows are whole
-    // device rows: at a fractional ratio the bar is drawn in one piece.
-    const bool wholeRatio = ratio == std::floor(ratio);
-    if (control != CC_ScrollBar || !option || !painter || !painter->isActive() || !wholeRatio ||
-        toDevice.type() > QTransform::TxScale || bandRows < 1 || option->rect.height() <= bandRows) {
-      QProxyStyle::drawComplexControl(control, option, painter, widget);
-      return;
-    }
-    const QRect& r = option->rect;
+    const auto draw = [&](QPainter* target) { QProxyStyle::drawComplexControl(control, option, target, widget); };
+    if (control != CC_ScrollBar || !option || !inTiles(painter, option->rect, false, draw)) draw(painter);
+  }
+
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto draw = [&](QPainter* target) { QProxyStyle::drawControl(element, option, target, widget); };
+    if (element != CE_ProgressBar || !option || !inTiles(painter, option->rect, true, draw)) draw(painter);
+  }
+
+ private:
+  // Draws `draw` into images of at most paintingBandRows device rows (and
+  // as many columns when `columns`) covering `r`, each laid in place; false
+  // when it cannot be done pixel for pixel and nothing was drawn. Tiles are
+  // laid pixel for pixel only where logical pixels are whole device
+  // pixels: at a fractional ratio, or under more than a scaling, the
+  // control is drawn in one piece.
+  static bool inTiles(QPainter* painter, const QRect& r, bool columns, const std::function<void(QPainter*)>& draw) {
+    if (!painter || !painter->isActive() || !painter->device()) return false;
+    const QTransform toDevice = painter->deviceTransform();
+    const double ratio = painter->device()->devicePixelRatioF();
+    const int side = static_cast<int>(paintingBandRows / ratio);
+    if (ratio != std::floor(ratio) || toDevice.type() > QTransform::TxScale || side < 1) return false;
+    const int tileWidth = columns ? side : r.width();
+    if (r.height() <= side && r.width() <= tileWidth) return false;
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    for (int top = r.top(); top <= r.bottom(); top += bandRows) {
-      const int rows = std::min(bandRows, r.bottom() + 1 - top);
-      QImage band(static_cast<int>(std::ceil(r.width() * ratio)), static_cast<int>(std::ceil(rows * ratio)),
-                  QImage::Format_ARGB32_Premultiplied);
-      band.setDevicePixelRatio(ratio);
-      band.fill(Qt::transparent);
-      {
-        QPainter bandPainter(&band);
-        bandPainter.setRenderHints(painter->renderHints());
-        bandPainter.setFont(painter->font());
-        bandPainter.translate(-r.left(), -top);
-        QProxyStyle::drawComplexControl(control, option, &bandPainter, widget);
+    for (int top = r.top(); top <= r.bottom(); top += side) {
+      const int rows = std::min(side, r.bottom() + 1 - top);
+      for (int left = r.left(); left <= r.right(); left += tileWidth) {
+        const int width = std::min(tileWidth, r.right() + 1 - left);
+        QImage tile(static_cast<int>(std::ceil(width * ratio)), static_cast<int>(std::ceil(rows * ratio)),
+                    QImage::Format_ARGB32_Premultiplied);
+        tile.setDevicePixelRatio(ratio);
+        tile.fill(Qt::transparent);
+        {
+          QPainter tilePainter(&tile);
+          tilePainter.setRenderHints(painter->renderHints());
+          tilePainter.setFont(painter->font());
+          tilePainter.translate(-left, -top);
+          draw(&tilePainter);
+        }
+        painter->drawImage(QPointF(left, top), tile);
       }
-      painter->drawImage(QPointF(r.left(), top), band);
     }
     painter->restore();
+    return true;
   }
 };
 

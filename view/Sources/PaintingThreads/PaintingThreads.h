@@ -39,18 +39,25 @@ int keepPaintingThreads(int count = paintingThreadCount);
 // runs of a row where a path or a clip crosses it) over its pool; a band of
 // this many device rows stays below that with three runs a row.
 inline constexpr int paintingBandRows = 32;
+// An antialiased shape with rounded corners also crosses each row of its
+// corners in runs of one pixel, one per step of its cover: bands of this
+// many rows stay below a hundred spans with corners of a radius up to
+// twenty pixels.
+inline constexpr int roundedBandRows = 8;
 
 // Runs `paint` once for each band of whole device rows of `area` (at most
-// paintingBandRows each), the painter clipped to the band as well: the
-// pixels of one run, each fill small enough to stay on the painting thread.
+// `bandRows` each), the painter clipped to the band as well: the pixels of
+// one run, each fill small enough to stay on the painting thread.
 // Neighbouring bands meet without a gap or a row painted twice, so
 // translucent paint lands once. The painter's state is the same for every
 // band; under a rotation `paint` runs once, as it is.
-void paintInBands(QPainter& painter, const QRectF& area, const std::function<void()>& paint);
+void paintInBands(QPainter& painter, const QRectF& area, const std::function<void()>& paint,
+                  int bandRows = paintingBandRows);
 
 // A style that draws like `base` (taken over), but its scroll bars, which
-// span whole views, in bands: each drawn into an image of its own size and
-// laid in place, so that no clip the base style sets undoes the band.
+// span whole views, in bands, and its progress bars, whose stripes cross
+// each row many times, in tiles: each drawn into an image of its own size
+// and laid in place, so that no clip the base style sets undoes the band.
 QStyle* bandedStyle(QStyle* base);
 
 }  // namespace pelora

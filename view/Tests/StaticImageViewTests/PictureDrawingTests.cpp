@@ -5,23 +5,24 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QThreadPool>
 #include <QWidget>
 
-#include <chrono>
-#include <condition_variable>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "DisplayColorMatching/MonitorProfiles.h"
+#include "HeldPaintingPool/HeldPaintingPool.h"
 #include "PaintingThreads/PaintingThreads.h"
 #include "SharedState/Shared.h"
 #include "StaticImageView/Internal/PictureDrawing.h"
@@ -181,55 +182,22 @@ TEST(PictureDrawing, BandsDrawTheSamePixelsAsOneDraw) {
   }
 }
 
-// The toolkit's global pool, every thread of it held by a job that waits
-// until released (or, should nothing release it, a few seconds).
-class HeldPaintingPool {
- public:
-  HeldPaintingPool() : pool_(*QThreadPool::globalInstance()), count_(pool_.maxThreadCount()) {
-    for (int i = 0; i < count_; ++i) {
-      pool_.start([this] {
-        std::unique_lock lock(mutex_);
-        ++holding_;
-        changed_.notify_all();
-        if (!changed_.wait_for(lock, std::chrono::seconds(5), [this] { return released_; })) ++outwaited_;
-      });
-    }
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(10), [this] { return holding_ == count_; });
-  }
-  ~HeldPaintingPool() {
-    release();
-    pool_.waitForDone();
-  }
-  bool holdsEveryThread() {
-    std::lock_guard lock(mutex_);
-    return holding_ == count_;
-  }
-  // Releases the jobs; answers whether every one was still held.
-  bool release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
-    return outwaited_ == 0;
-  }
-
- private:
-  QThreadPool& pool_;
-  const int count_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int holding_ = 0;
-  int outwaited_ = 0;
-  bool released_ = false;
-};
-
 // What the application paints over large areas: a picture, a translucent
 // column added to what lies below (as the window's hairline over the
-// content), and a view's scroll bar drawn by the application's style.
+// content), a view's scroll bar and a progress bar drawn by the
+// application's style, and rounded surfaces (as a window's panels).
 struct LargePaint {
   const char* name;
   std::function<void(QImage&)> paint;
+  // How far a channel of a pixel painted in bands may lie from one paint's.
+  int tolerance = 0;
 };
+
+// The largest difference of two pixels' channels.
+int apart(QRgb a, QRgb b) {
+  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                   std::abs(qAlpha(a) - qAlpha(b))});
+}
 
 std::vector<LargePaint> largePaints(bool banded) {
   auto added = [banded](QImage& canvas) {
@@ -256,7 +224,36 @@ std::vector<LargePaint> largePaints(bool banded) {
     bar.resize(16, 900);
     bar.render(&canvas, QPoint(880, 0));
   };
-  return {{"an added translucent band", added}, {"a picture", picture}, {"a scroll bar", scrollBar}};
+  auto rounded = [banded](QImage& canvas) {
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(0.8);
+    for (const QRectF& r : {QRectF(20.5, 30.25, 500, 600), QRectF(560, 700.5, 300, 40)}) {
+      QPainterPath shape;
+      shape.addRoundedRect(r, 20, 20);
+      const auto draw = [&] { painter.fillPath(shape, QColor(200, 190, 170)); };
+      if (banded) paintInBands(painter, r, draw, roundedBandRows);
+      else draw();
+    }
+  };
+  auto progressBar = [banded](QImage& canvas) {
+    static QStyle* const plain = QStyleFactory::create(QStringLiteral("Fusion"));
+    static QStyle* const inTiles = bandedStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QProgressBar bar;
+    bar.setStyle(banded ? inTiles : plain);
+    bar.setRange(0, 1000);
+    bar.setValue(420);
+    bar.setTextVisible(false);
+    bar.resize(250, 8);
+    bar.render(&canvas, QPoint(40, 900));
+  };
+  // The progress bar's translucent edges are laid over the canvas from its
+  // tiles' images, one rounding more than painting them in place.
+  return {{"an added translucent band", added},
+          {"a picture", picture},
+          {"a scroll bar", scrollBar},
+          {"rounded surfaces", rounded},
+          {"a progress bar", progressBar, 1}};
 }
 
 QImage paintingCanvas() {
@@ -277,7 +274,7 @@ TEST(PaintingInBands, PaintsTheSamePixelsAsOnePaint) {
     whole[i].paint(once);
     int differing = 0;
     for (int y = 0; y < once.height(); ++y)
-      for (int x = 0; x < once.width(); ++x) differing += inBands.pixel(x, y) != once.pixel(x, y);
+      for (int x = 0; x < once.width(); ++x) differing += apart(inBands.pixel(x, y), once.pixel(x, y)) > banded[i].tolerance;
     EXPECT_EQ(differing, 0) << banded[i].name;
     EXPECT_NE(once, paintingCanvas()) << banded[i].name << " painted nothing";
   }
@@ -290,7 +287,7 @@ TEST(PaintingInBands, NothingPaintedInBandsWaitsForTheHeldPool) {
   pictureDrawingApplication();
   for (const LargePaint& each : largePaints(true)) {
     QImage canvas = paintingCanvas();
-    HeldPaintingPool held;
+    testing::HeldPaintingPool held;
     ASSERT_TRUE(held.holdsEveryThread());
     each.paint(canvas);
     EXPECT_TRUE(held.release()) << each.name << " waited for the held pool";

@@ -117,10 +117,13 @@ ValuePtr exifValue(const Exiv2::ExifKey& key, const PropertyValue& value) {
       return out;
     }
     case Exiv2::comment: {
+      // UTF-8 beyond ASCII is written as Unicode (UCS-2); a text of other
+      // bytes (Latin-1, which a source declared ASCII) keeps its bytes
+      // under the ASCII code, as UCS-2 could not hold them.
       const std::string text = textOf(value);
-      bool ascii = true;
-      for (unsigned char c : text) ascii = ascii && c < 0x80;
-      if (out->read((ascii ? "charset=Ascii " : "charset=Unicode ") + text) != 0) return nullptr;
+      const bool ascii = std::all_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x80; });
+      const bool unicode = !ascii && isWellFormedUTF8(text);
+      if (out->read((unicode ? "charset=Unicode " : "charset=Ascii ") + text) != 0) return nullptr;
       return out;
     }
     case Exiv2::unsignedRational: {
@@ -296,18 +299,33 @@ std::vector<std::uint8_t> exifBlock(const ImageProperties& properties) {
 
 namespace {
 
+// The characters of Windows-1252 at 0x80...0x9F, where Latin-1 has C1
+// control characters; the five it leaves undefined keep Latin-1's, as the
+// WHATWG encoding standard reads them.
+constexpr char32_t kWindows1252[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
 // XMP is UTF-8 text. A text of other bytes (IPTC that declared UTF-8 and
-// holds something else) is taken as Latin-1, the older cameras' and
-// editors' encoding, rather than make the packet unreadable.
+// holds something else) is taken as Windows-1252, the older cameras' and
+// editors' encoding and the one ExifTool reads IPTC in when it declares
+// none (Latin-1 with letters and marks in place of control characters),
+// rather than make the packet unreadable.
 std::string xmpText(const std::string& text) {
   if (isWellFormedUTF8(text)) return text;
   std::string utf8;
   for (const unsigned char byte : text) {
-    if (byte < 0x80) {
-      utf8 += static_cast<char>(byte);
+    const char32_t c = byte >= 0x80 && byte < 0xA0 ? kWindows1252[byte - 0x80] : byte;
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (c >> 6));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      utf8 += static_cast<char>(0xC0 | (byte >> 6));
-      utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+      utf8 += static_cast<char>(0xE0 | (c >> 12));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
   return utf8;

@@ -2,6 +2,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -24,17 +25,17 @@ std::optional<PropertyValue> numberConversion(const ExifToolValue& value) {
   return std::nullopt;
 }
 
-// Whether bytes ExifTool handed over are a text in an 8-bit encoding
-// (Latin-1, say), which it gives as bytes only because they are not UTF-8:
-// no control character, and some byte above ASCII (a text of ASCII alone it
-// prints). Anything else is binary data.
+// Whether bytes ExifTool handed over for a text tag are a text in an 8-bit
+// encoding (Latin-1, say), which it gives as bytes only because they are
+// not UTF-8: some byte above ASCII (a text of ASCII alone it prints, line
+// breaks, tabs and other control characters escaped), and no NUL. Control
+// characters are the text's own, as the source holds them; a NUL is none:
+// ExifTool ends every EXIF and IPTC text at its first, so bytes that hold
+// one are binary data (a UserComment of a character set it does not know,
+// which it hands over whole).
 bool isEightBitText(const Data& bytes) {
-  bool aboveASCII = false;
-  for (const std::uint8_t byte : bytes) {
-    if (byte < 0x20 || byte == 0x7F) return false;
-    aboveASCII = aboveASCII || byte >= 0x80;
-  }
-  return aboveASCII;
+  return std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte >= 0x80; }) &&
+         std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) == bytes.end();
 }
 
 // A text as the source holds it: ExifTool's text, the printed text of a

@@ -13,7 +13,8 @@ namespace pelora {
 
 ThumbnailSource ThumbnailSource::of(const SourceFile& sourceFile) {
   if (const auto* root = sourceFile.root.folderRoot())
-    if (auto url = URL::fromString(root->rawValue() + sourceFile.path.rawValue())) return file(std::move(*url));
+    if (auto url = URL::fromString(root->rawValue() + sourceFile.path.rawValue()))
+      return file(std::move(*url), Listed{sourceFile.byteCount, sourceFile.modificationDate});
   return camera(sourceFile);
 }
 

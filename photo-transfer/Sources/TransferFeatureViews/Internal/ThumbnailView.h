@@ -28,11 +28,23 @@ namespace pelora {
 
 // What to picture: a file by URL, or a file on a camera.
 struct ThumbnailSource {
+  // A file's size and modification date as a survey listed it.
+  struct Listed {
+    std::int64_t byteCount = 0;
+    std::optional<Date> modificationDate;
+    bool operator==(const Listed&) const = default;
+  };
   std::variant<URL, SourceFile> value;
-  static ThumbnailSource file(URL url) { return {std::move(url)}; }
-  static ThumbnailSource camera(SourceFile file) { return {std::move(file)}; }
-  // A folder file by its URL (the root's text followed by the path's); a
-  // camera file as itself.
+  // For a file by URL, what it was when listed, when known: a card swapped
+  // for another in the same reader holds other photos at the same places,
+  // which must not be shown with the first card's pictures.
+  std::optional<Listed> listed;
+  static ThumbnailSource file(URL url, std::optional<Listed> listed = std::nullopt) {
+    return {std::move(url), std::move(listed)};
+  }
+  static ThumbnailSource camera(SourceFile file) { return {std::move(file), std::nullopt}; }
+  // A folder file by its URL (the root's text followed by the path's) as it
+  // was listed; a camera file as itself.
   static ThumbnailSource of(const SourceFile& file);
   bool operator==(const ThumbnailSource&) const = default;
 };

@@ -1,4 +1,4 @@
-#include "CardImages.h"
+#include "ScratchVolumes/CardImages.h"
 
 #include <fcntl.h>
 #include <linux/loop.h>
@@ -76,6 +76,21 @@ std::optional<std::string> cardsUnavailable(const std::string& scratchFolder) {
     return std::string("cannot mount a loop device here (") + error.what() + ")";
   }
   return std::nullopt;
+}
+
+std::optional<std::string> damageUnavailable() {
+  static const std::optional<std::string> reason = []() -> std::optional<std::string> {
+    if (run({"debugfs", "-V"}) == -1) return "debugfs (e2fsprogs) is not installed";
+    return std::nullopt;
+  }();
+  return reason;
+}
+
+void damageEntry(const CardImage& card, const std::string& path) {
+  // An extra inode size beyond the inode itself is a corruption the kernel
+  // checks whenever it reads the inode.
+  if (run({"debugfs", "-w", "-R", "sif \"/" + path + "\" extra_isize 0xff", card.path}) != 0)
+    throw std::runtime_error("debugfs could not damage " + path + " in " + card.path);
 }
 
 LoopDevice::LoopDevice(const CardImage& card, bool readOnly) : card_(card), readOnly_(readOnly) {
