@@ -12,6 +12,7 @@
 #include "ImageRendering/LookNodes.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
 #include "PhotoRenderingClientLive/Internal/OwnedThread.h"
+#include "URL/FileError.h"
 
 namespace pelora {
 
@@ -254,14 +255,21 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
   // its sizes and their encoders run on a thread of lowered priority, so
   // that while they are made the display's frames take the cores first (the
   // task pool's priorities order its queue, not the cores). The system
-  // refused the proxies' encoder or decoder threads: the photo is not at
-  // fault, and its proxies are written once the system allows it.
+  // refused the proxies' encoder or decoder threads, or the proxy cache's
+  // disk had no room for them: the photo is not at fault (a proxy only
+  // speeds its drawing up), and its proxies are written once the system
+  // allows it.
   const auto generate = [natives, refused](const GenerateNativeDomainDiskProxiesRequest& request) {
     try {
       runInTheBackground([&] { natives.generateDiskProxies(request); });
     } catch (const SystemRefusalError& refusal) {
       renderServicesLogger().notice("The proxies of %s wait: %s", request.source.description().c_str(),
                                     refusal.what());
+      refused->generationRefused(request);
+    } catch (const std::exception& error) {
+      if (!isOutOfSpaceError(std::current_exception())) throw;
+      renderServicesLogger().notice("The proxies of %s wait for room: %s", request.source.description().c_str(),
+                                    error.what());
       refused->generationRefused(request);
     }
   };
