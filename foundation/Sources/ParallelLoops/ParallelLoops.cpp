@@ -123,7 +123,10 @@ void keepWorkersGrowing() {
   if (fillHandedOver.exchange(true)) return;
   TaskPool::shared().submit(
       [] {
-        growWorkers();
+        // A worker started by a lowered thread before the pool had one of
+        // its own (the process's first work was queued there) leaves the
+        // fill to a later loop.
+        if (!threadPriorityIsLowered()) growWorkers();
         fillHandedOver.store(false);
       },
       TaskPool::Priority::interactive);

@@ -231,33 +231,39 @@ TEST(ParallelLoops, AProcessShortOfThreadsAtItsFirstLoopRunsItOnTheCallingThread
 }
 
 // A copy of the test process whose first loop runs on a thread of lowered
-// priority (an import's decode at once after the start): the workers that
-// loop fills the reserve with keep the process's priority, as a later loop
-// elsewhere (the display's) finds them.
+// priority (an import's decode at once after the start), with the task pool
+// running already or not yet: the workers that fill the reserve keep the
+// process's priority, as a later loop elsewhere (the display's) finds them.
 TEST(ParallelLoops, TheWorkersOfAFirstLoopOnALoweredThreadKeepTheProcesssPriority) {
   if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one hardware thread: no workers";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        ::alarm(120);  // a hang fails the test
-        // The task pool runs, as it does in any process by then.
-        std::promise<void> ran;
-        TaskPool::shared().submit([&ran] { ran.set_value(); });
-        ran.get_future().wait();
-        std::thread background([] {
-          if (!lowerThreadPriority()) std::_Exit(3);
-          parallelFor(64, [](std::size_t) { std::this_thread::yield(); });
-        });
-        background.join();
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (parallelWorkers().granted < parallelWorkers().wanted && std::chrono::steady_clock::now() < deadline)
-          std::this_thread::sleep_for(10ms);
-        if (parallelWorkers().granted != parallelWorkers().wanted) std::_Exit(4);
-        bool lowered = false;
-        if (threadsOfALoopThatWaitsForTwo(&lowered) < 2) std::_Exit(5);
-        std::_Exit(lowered ? 6 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  for (const bool poolRunning : {true, false}) {
+    SCOPED_TRACE(poolRunning ? "the task pool runs" : "the task pool has no thread yet");
+    EXPECT_EXIT(
+        {
+          ::alarm(120);  // a hang fails the test
+          if (poolRunning) {
+            std::promise<void> ran;
+            TaskPool::shared().submit([&ran] { ran.set_value(); });
+            ran.get_future().wait();
+          }
+          std::thread background([] {
+            if (!lowerThreadPriority()) std::_Exit(3);
+            parallelFor(64, [](std::size_t) { std::this_thread::yield(); });
+          });
+          background.join();
+          if (poolRunning) {
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            while (parallelWorkers().granted < parallelWorkers().wanted && std::chrono::steady_clock::now() < deadline)
+              std::this_thread::sleep_for(10ms);
+            if (parallelWorkers().granted != parallelWorkers().wanted) std::_Exit(4);
+          }
+          bool lowered = false;
+          if (threadsOfALoopThatWaitsForTwo(&lowered) < 2) std::_Exit(5);
+          std::_Exit(lowered ? 6 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace
