@@ -266,5 +266,54 @@ TEST(ParallelLoops, TheWorkersOfAFirstLoopOnALoweredThreadKeepTheProcesssPriorit
   }
 }
 
+// A thread of lowered priority waiting inside its own loop (an import's
+// render, one of whose chunks a worker holds) takes up none of another
+// loop's chunks: the display's loop would then wait for a chunk run behind
+// every other program.
+TEST(ParallelLoops, AThreadOfLoweredPriorityRunsNoChunkOfAnotherThreadsLoop) {
+  if (std::thread::hardware_concurrency() < 3) GTEST_SKIP() << "too few hardware threads for two loops and a worker";
+  parallelFor(64, [](std::size_t) {});  // the reserve filled here, at the test's priority
+  if (parallelWorkers().granted < 2) GTEST_SKIP() << "fewer than two workers";
+  std::atomic<bool> workerHeld{false}, displayStarted{false}, displayDone{false};
+  std::thread background([&] {
+    ASSERT_TRUE(lowerThreadPriority());
+    const auto caller = std::this_thread::get_id();
+    // Until one of its chunks went to a worker, which holds it while the
+    // display's loop runs; the caller runs the other until the display's
+    // loop has begun, and then waits inside its own.
+    for (int attempt = 0; attempt < 100 && !workerHeld.load(); ++attempt) {
+      parallelForRanges(2, 1, [&](std::size_t, std::size_t) {
+        if (std::this_thread::get_id() == caller) {
+          const auto deadline = std::chrono::steady_clock::now() + 100ms;
+          while (!workerHeld.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+          const auto longest = std::chrono::steady_clock::now() + 10s;
+          while (workerHeld.load() && !displayStarted.load() && std::chrono::steady_clock::now() < longest)
+            std::this_thread::yield();
+          return;
+        }
+        workerHeld = true;
+        const auto longest = std::chrono::steady_clock::now() + 10s;
+        while (!displayDone.load() && std::chrono::steady_clock::now() < longest) std::this_thread::yield();
+      });
+    }
+  });
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!workerHeld.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  std::atomic<int> loweredChunks{0};
+  if (workerHeld.load()) {
+    parallelFor(4096, [&](std::size_t) {
+      displayStarted = true;
+      if (threadPriorityIsLowered()) loweredChunks.fetch_add(1);
+      const auto until = std::chrono::steady_clock::now() + 50us;
+      while (std::chrono::steady_clock::now() < until) {
+      }
+    });
+  }
+  displayDone = true;
+  background.join();
+  ASSERT_TRUE(workerHeld.load()) << "no worker took a chunk of the lowered thread's loop";
+  EXPECT_EQ(loweredChunks.load(), 0);
+}
+
 }  // namespace
 }  // namespace pelora
