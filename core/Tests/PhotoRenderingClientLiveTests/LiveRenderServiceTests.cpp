@@ -652,10 +652,10 @@ TEST(LiveRenderServiceTests, APictureMadeWithoutItsFileGivesWayToTheFileOnceTheS
 }
 
 // The information a display asks for is read where it is asked for; an
-// import's information and proxies, and the regenerator's proxies, in
-// background scopes on a thread of lowered priority, which their decodes,
-// renders and encoders' threads share: while an import runs, the display's
-// frames take the cores first.
+// import's information and proxies, and the regenerator's proxies, are asked
+// for in background scopes on a thread of lowered priority, which the
+// information's decodes and the proxies' encoders share: while an import
+// runs, the display's frames take the cores first.
 TEST(LiveRenderServiceTests, ADisplaysInformationIsReadInAForegroundScopeAndAnImportsWorkInBackgroundOnesAtALoweredPriority) {
   LiveHarness h;
   using Priority = std::optional<NativeDomainAccessPriority>;

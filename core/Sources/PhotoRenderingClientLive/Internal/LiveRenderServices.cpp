@@ -250,11 +250,13 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
   const ImageSourceService images = services.imageSourceService;
   const NativeDomainService natives = services.nativeDomainService;
   const std::shared_ptr<RefusedProxies> refused = services.refusedProxies;
-  // A photo's proxies, an import's as the regenerator's, are made behind
-  // whatever the photographer is doing: the photo's decode, the renders of
-  // its sizes and their encoders run on a thread of lowered priority, so
-  // that while they are made the display's frames take the cores first (the
-  // task pool's priorities order its queue, not the cores). The system
+  // A photo's proxies, an import's as the regenerator's, are asked for from
+  // a thread of lowered priority, which the encoders of their sizes share,
+  // so that while they are made the display's frames take the cores first.
+  // The decode they are made from and the renders of their sizes are one
+  // job on the task pool, shared with a display that waits for the same
+  // proxies: it runs at the pool's priority, queued behind the display's
+  // work (the pool's priorities order its queue, not the cores). The system
   // refused the proxies' encoder or decoder threads, or the proxy cache's
   // disk had no room for them: the photo is not at fault (a proxy only
   // speeds its drawing up), and its proxies are written once the system
