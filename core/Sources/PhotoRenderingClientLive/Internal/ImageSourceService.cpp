@@ -12,6 +12,7 @@
 #include "ImageMetadata/PixelSize.h"
 #include "Logging/Logger.h"
 #include "UniformTypes/UTType.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -212,6 +213,10 @@ std::optional<ImageSource> ImageSourceService::resolveImageSource(const ImageSou
           try {
             return reader.resolve(reference);
           } catch (const CancellationError&) {
+            throw;
+          } catch (const PhotoFileError&) {
+            // Something stands at the photo's path, and it is no file that
+            // may be read: the photo is there, and says what that is.
             throw;
           } catch (const std::exception& error) {
             imageSourceLog().error("Source is not available: %s: %s", reference.description().c_str(), error.what());

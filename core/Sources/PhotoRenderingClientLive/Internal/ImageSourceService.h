@@ -109,7 +109,8 @@ struct ImageSourceService {
 
   // Nothing (with "Source is not available: …" logged) when the reference
   // cannot be resolved; other failures, such as the cache's cancellation,
-  // propagate.
+  // propagate, and so does PhotoFileError: what stands at a file's path is
+  // no file that may be read (a folder, a FIFO), which the photo's views say.
   std::optional<ImageSource> resolveImageSource(const ImageSourceReference& reference) const;
   // Nothing when the source cannot be resolved. Throws
   // ImageSourceNotOpenedError when the open stream ends without a file
