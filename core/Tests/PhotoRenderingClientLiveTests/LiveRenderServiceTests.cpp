@@ -12,6 +12,7 @@
 #include "Concurrency/SystemRefusal.h"
 #include "URL/FileError.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/Threads.h"
 #include "Coding/JSONDocument.h"
 #include "Database/DefaultDatabase.h"
 #include "Dependencies/BuiltinDependencies.h"
@@ -785,13 +786,24 @@ TEST(LiveRenderServiceTests, ADisplayWhoseProxyFindsNoRoomIsDrawnFromItsSourceAn
   }
 }
 
-TEST(LiveRenderServiceTests, InformationIsReadInAForegroundScopeAndProxiesAreMadeInBackgroundOnes) {
+// The information a display asks for is read where it is asked for; an
+// import's information and proxies, and the regenerator's proxies, are asked
+// for in background scopes on a thread of lowered priority, which the
+// information's decodes and the proxies' encoders share: while an import
+// runs, the display's frames take the cores first.
+TEST(LiveRenderServiceTests, ADisplaysInformationIsReadInAForegroundScopeAndAnImportsWorkInBackgroundOnesAtALoweredPriority) {
   LiveHarness h;
   using Priority = std::optional<NativeDomainAccessPriority>;
-  std::vector<std::pair<std::string, Priority>> seen;
+  struct Seen {
+    std::string what;
+    Priority priority;
+    bool lowered;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
   const auto record = [&](std::string what) {
     const auto& scope = NativeDomainAccess::current.get();
-    seen.emplace_back(std::move(what), scope ? Priority(scope->declaredPriority) : std::nullopt);
+    seen.push_back({std::move(what), scope ? Priority(scope->declaredPriority) : std::nullopt, threadPriorityIsLowered()});
   };
   NativeDomainClient decoder = NativeDomainClient::testValue();
   decoder.openCIImageMeta = [&](const ImageSourceFileRef&) {
@@ -809,15 +821,16 @@ TEST(LiveRenderServiceTests, InformationIsReadInAForegroundScopeAndProxiesAreMad
   h.run([&] {
     const auto info = client.fetchInfo(h.reference());
     ASSERT_TRUE(info);
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, Priority>>{{"read", foreground}}));
+    EXPECT_EQ(seen, (std::vector<Seen>{{"read", foreground, false}}));
     seen.clear();
     ASSERT_TRUE(client.performImport(h.reference()));
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, Priority>>{{"read", background}, {"write", background}}));
+    EXPECT_EQ(seen, (std::vector<Seen>{{"read", background, true}, {"write", background, true}}));
     seen.clear();
     client.generateNativeDomainDiskProxies(
         {h.reference(), PipelineInputType::displayDomainInput(), info->metadata, std::nullopt, std::nullopt});
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, Priority>>{{"write", background}}));
+    EXPECT_EQ(seen, (std::vector<Seen>{{"write", background, true}}));
   });
+  EXPECT_FALSE(threadPriorityIsLowered());
 }
 
 TEST(LiveRenderServiceTests, ExportRendersTheFullDecodeAtNativeSizeWithoutOrientation) {

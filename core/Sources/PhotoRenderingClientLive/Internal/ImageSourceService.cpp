@@ -273,7 +273,8 @@ ImageRenderingMetadata ImageSourceService::readRenderingMetadata(const ImageSour
                                                                  DecodeAhead ahead) const {
   const std::optional<UTType> contentType = file->source.contentType();
   ImageRenderingMetadata metadata;
-  LensCorrectionsRead lensCorrections(*lensCorrectionsReads, lensCorrectionsClient, file);
+  LensCorrectionsRead lensCorrections(threadPriorityIsLowered() ? *backgroundLensCorrectionsReads : *lensCorrectionsReads,
+                                      lensCorrectionsClient, file);
   const bool isRAW = contentType && contentType->conforms(UTType::rawImage());
   try {
     for (const auto& input : inputTypes) {
