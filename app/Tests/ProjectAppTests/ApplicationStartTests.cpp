@@ -497,11 +497,16 @@ TEST(ProcessExitDeathTest, AQuitRightAfterProxiesWereWrittenClosesTheirIdleEncod
         steps.armDeadline = [](int) {};
         steps.endNow = [](int) { std::_Exit(3); };
         const int status = pelora::leaveApplication(0, steps);
-        const auto after = otherThreads();
-        const bool closed =
-            pelora::keptHEVCEncoderCounts().idle == 0 &&
-            std::none_of(atQuit.begin(), atQuit.end(), [&](const auto& thread) { return after.contains(thread); });
-        std::_Exit(status == 0 && closed ? 0 : 1);
+        if (status != 0 || pelora::keptHEVCEncoderCounts().idle != 0) std::_Exit(1);
+        // Joined, each leaves /proc a moment after its join returns.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+          const auto after = otherThreads();
+          if (std::none_of(atQuit.begin(), atQuit.end(), [&](const auto& thread) { return after.contains(thread); }))
+            std::_Exit(0);
+          if (std::chrono::steady_clock::now() > deadline) std::_Exit(1);
+          ::usleep(1000);
+        }
       },
       ::testing::ExitedWithCode(0), "");
 }

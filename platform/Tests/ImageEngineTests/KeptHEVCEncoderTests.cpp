@@ -275,11 +275,13 @@ TEST(KeptHEVCEncoders, CodeEveryPictureByteForByteAsAFreshEncoder) {
     }
   }
   const auto after = keptHEVCEncoderCounts();
-  // One encoder for each case, kept for all its pictures.
+  // One encoder for each case, kept for all its pictures; those of the
+  // first cases may have outlived their lifetime since.
   EXPECT_EQ(after.opened - before.opened, static_cast<int>(std::size(cases)));
   EXPECT_EQ(after.reused - before.reused, static_cast<int>(std::size(cases)) * (2 * kRounds - 1));
   EXPECT_EQ(after.recoded - before.recoded, 0);
-  EXPECT_EQ(after.idle, static_cast<int>(std::size(cases)));
+  EXPECT_GE(after.idle, 1);
+  EXPECT_LE(after.idle, static_cast<int>(std::size(cases)));
   closeIdleHEVCEncoders();
 }
 
@@ -433,19 +435,21 @@ TEST(KeptHEVCEncoders, AnIdleEncoderIsClosedAfterItsLifetimeAndLeavesNoThreadBeh
   closeIdleHEVCEncoders();
   const KeptEncoderPicture picture{.width = 64, .height = 48};
   const int threadsBefore = threadsOfTheProcess();
+  // Before the encode: its encoder's lifetime begins within it.
+  const auto encoding = std::chrono::steady_clock::now();
   ASSERT_EQ(encodeWith(true, picture, kProxySettings).code, heif_error_Ok);
-  const auto encoded = std::chrono::steady_clock::now();
   EXPECT_EQ(keptHEVCEncoderCounts().idle, 1);
   EXPECT_GT(threadsOfTheProcess(), threadsBefore);  // its frame thread and the closing one
   EXPECT_TRUE(eventually([] { return keptHEVCEncoderCounts().idle == 0; }, kIdleEncoderLifetime * 5));
-  EXPECT_GE(std::chrono::steady_clock::now() - encoded, kIdleEncoderLifetime);
+  EXPECT_GE(std::chrono::steady_clock::now() - encoding, kIdleEncoderLifetime);
   EXPECT_TRUE(eventually([&] { return threadsOfTheProcess() <= threadsBefore + 1; }));
 
   ASSERT_EQ(encodeWith(true, picture, kProxySettings).code, heif_error_Ok);
   EXPECT_EQ(keptHEVCEncoderCounts().idle, 1);
   closeIdleHEVCEncoders();
   EXPECT_EQ(keptHEVCEncoderCounts().idle, 0);
-  EXPECT_LE(threadsOfTheProcess(), threadsBefore);
+  // A joined thread leaves /proc a moment after its join returns.
+  EXPECT_TRUE(eventually([&] { return threadsOfTheProcess() <= threadsBefore; }));
 }
 
 // Opening an encoder whose thread the system refuses fails with an error
