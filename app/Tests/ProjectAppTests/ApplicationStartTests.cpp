@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -441,6 +442,57 @@ TEST(ProcessExitDeathTest, AQuitRightAfterExifToolReadFilesFindsThePoolQuietWith
         steps.endNow = [](int) { std::_Exit(3); };
         const int status = pelora::leaveApplication(0, steps);
         std::_Exit(status == 0 && exifTool->processCount() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The deadline of a quit counts from the moment the quit was taken up, not
+// from when it is armed (as the windows close, or when the way out's waits
+// end), and it goes with a quit that is dropped, unless a termination
+// signal asked for the quit. Read off the process's timer, in a copy of the
+// test process (the executable's bound stays set once set).
+TEST(ProcessExitDeathTest, AQuitsDeadlineCountsFromTheQuitsTakingUp) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  using namespace std::chrono;
+  EXPECT_EXIT(
+      {
+        const auto armed = [] {
+          itimerval timer{};
+          ::getitimer(ITIMER_REAL, &timer);
+          return milliseconds(timer.it_value.tv_sec * 1000 + timer.it_value.tv_usec / 1000);
+        };
+        int failed = 0;
+        const auto check = [&](bool holds, const char* what) {
+          if (holds) return;
+          std::fprintf(stderr, "%s: %lld ms armed\n", what, static_cast<long long>(armed().count()));
+          failed = 1;
+        };
+        pelora::boundQuitsByTheirDeadline();
+        pelora::setQuitCause(pelora::QuitCause::command);
+        // The windows take a while to close.
+        std::this_thread::sleep_for(300ms);
+        pelora::armQuitDeadline();
+        check(armed() <= pelora::kQuitDeadline - 300ms && armed() > pelora::kQuitDeadline - 3s,
+              "the quit's deadline counts from its taking up");
+        pelora::liveExitSteps(pelora::kExitWorkBound, pelora::kQuitDeadline, [] { return true; }).armDeadline(0);
+        check(armed() <= pelora::kQuitDeadline - 300ms && armed() > pelora::kQuitDeadline - 3s,
+              "the teardown's deadline is the quit's");
+        pelora::dropQuitDeadline();
+        check(armed() == 0ms, "a dropped quit leaves no deadline");
+        pelora::setQuitCause(pelora::QuitCause::none);
+
+        pelora::prepareSignalExitDeadline(5s, EXIT_FAILURE);
+        pelora::armSignalExitDeadline();
+        check(armed() > 4s && armed() <= 5s, "a signal arms its own deadline");
+        pelora::setQuitCause(pelora::QuitCause::signal);
+        pelora::armQuitDeadline();
+        check(armed() > pelora::kQuitDeadline - 3s && armed() <= pelora::kQuitDeadline,
+              "the signal's deadline gives way to the quit's");
+        pelora::dropQuitDeadline();
+        check(armed() > pelora::kQuitDeadline - 3s, "a quit a signal asked for keeps its deadline when dropped");
+        const itimerval disarmed{};
+        ::setitimer(ITIMER_REAL, &disarmed, nullptr);
+        std::_Exit(failed);
       },
       ::testing::ExitedWithCode(0), "");
 }
