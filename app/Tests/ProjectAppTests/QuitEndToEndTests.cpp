@@ -185,33 +185,30 @@ TEST(PeloraQuit, AQuitAWindowRefusesIsOverAndTheNextHasBoundsOfItsOwn) {
   bool said = false;
   std::optional<QuitCause> causeAfterTheDrop;
   std::optional<std::chrono::milliseconds> leftAfterTheDrop;
-  static char name[] = "Pelora";
-  static char* argv[] = {name, nullptr};
-  const int status = withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::live); }, [&] {
-    return runPeloraApplication(1, argv, [&](AppDelegate& appDelegate) {
-      QPointer<Refusing> refusing = new Refusing;
-      struct QuitAtEnd {
-        QPointer<Refusing>& refusing;
-        ~QuitAtEnd() {
-          if (refusing) refusing->refuses = false;
-          QApplication::quit();
-        }
-      } quitAtEnd{refusing};
-      ASSERT_TRUE(eventually([&] { return appDelegate.windows && appDelegate.windows->projects()->isVisible(); }));
-      refusing->setAttribute(Qt::WA_DeleteOnClose);
-      refusing->show();
-      ASSERT_TRUE(eventually([&] { return refusing->isVisible(); }));
-      ASSERT_TRUE(sendApplicationAction("terminate:"));
-      // The quit closed the other windows.
-      ASSERT_TRUE(eventually([&] { return !appDelegate.windows->projects()->isVisible(); }));
-      droppedTakenUp = quitTakenUp();
-      // A few turns of the event loop: the application goes on.
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-      for (const auto& record : log.records()) said = said || record.message == "A window stayed open: the quit is dropped";
-      stayed = refusing->isVisible();
-      causeAfterTheDrop = quitCause();
-      leftAfterTheDrop = quitTimeLeft(kExitWaitBound);
-    });
+  QPointer<Refusing> refusing;
+  const int status = runLiveApplication([&](AppDelegate& appDelegate) {
+    // Whatever happens, the window lets the quit at the end go through.
+    struct Letting {
+      QPointer<Refusing>& refusing;
+      ~Letting() {
+        if (refusing) refusing->refuses = false;
+      }
+    } letting{refusing};
+    ASSERT_TRUE(eventually([&] { return appDelegate.windows && appDelegate.windows->projects()->isVisible(); }));
+    refusing = new Refusing;
+    refusing->setAttribute(Qt::WA_DeleteOnClose);
+    refusing->show();
+    ASSERT_TRUE(eventually([&] { return refusing->isVisible(); }));
+    ASSERT_TRUE(sendApplicationAction("terminate:"));
+    // The quit closed the other windows.
+    ASSERT_TRUE(eventually([&] { return !appDelegate.windows->projects()->isVisible(); }));
+    droppedTakenUp = quitTakenUp();
+    // A few turns of the event loop: the application goes on.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    for (const auto& record : log.records()) said = said || record.message == "A window stayed open: the quit is dropped";
+    stayed = refusing->isVisible();
+    causeAfterTheDrop = quitCause();
+    leftAfterTheDrop = quitTimeLeft(kExitWaitBound);
   });
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(stayed) << "the window that refused its close went";
@@ -255,17 +252,10 @@ struct NeverEnding {
   const fs::path home = fs::path(temporary ? temporary : "/tmp") / ("quit-bound-" + std::to_string(::getpid()));
   fs::create_directories(home);
   setHome(home);
-  static char name[] = "Pelora";
-  static char* argv[] = {name, nullptr};
-  const int status = withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::live); }, [&] {
-    return runPeloraApplication(1, argv, [&](AppDelegate& appDelegate) {
-      struct QuitAtEnd {
-        ~QuitAtEnd() { QApplication::quit(); }
-      } quitAtEnd;
-      if (!eventually([&] { return appDelegate.windows && appDelegate.windows->projects()->isVisible(); })) return;
-      // The work goes with its store, as a closed project's does.
-      Store<NeverEnding>(NeverEnding::State{}).send(NeverEnding::start{});
-    });
+  const int status = runLiveApplication([](AppDelegate& appDelegate) {
+    if (!eventually([&] { return appDelegate.windows && appDelegate.windows->projects()->isVisible(); })) return;
+    // The work goes with its store, as a closed project's does.
+    Store<NeverEnding>(NeverEnding::State{}).send(NeverEnding::start{});
   });
   auto steps = liveExitSteps(kExitWorkBound, kQuitDeadline, [] { return true; });
   steps.endNow = [&](int ended) {
