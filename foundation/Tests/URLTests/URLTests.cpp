@@ -88,6 +88,9 @@ TEST(DiskRoomTests, TheRoomLeftIsAShareOfTheDiskWithinItsBounds) {
   EXPECT_GT(room->capacity, 0);
   EXPECT_LE(room->available, room->capacity);
   EXPECT_FALSE(diskRoom("/no/such/folder"));
+  // A disk that cannot be looked at stops no write: the write finds out.
+  EXPECT_TRUE(hasRoomToGoOn("/no/such/folder"));
+  EXPECT_EQ(hasRoomToGoOn(testing::TemporaryDirectory().path().string()), room->available >= kRoomToGoOn);
 }
 
 struct ParseCase {
