@@ -5,11 +5,13 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 
 #include "Clocks/StreamTiming.h"
 #include "Concurrency/Cancellation.h"
 #include "Database/Connection.h"
 #include "Database/Database.h"
+#include "Database/DatabaseError.h"
 #include "Database/DefaultDatabase.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStore/EachValue.h"
@@ -17,6 +19,7 @@
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "ProjectModel/WorkingSet/WorkingSetItem.h"
+#include "URL/DiskRoom.h"
 
 namespace pelora {
 
@@ -77,14 +80,20 @@ Effect<WorkingSetFeature::Action> WorkingSetFeature::reduce(State& state, const 
 
   // task: load, rebuild once, then follow the request's values. The state's
   // fields are shared references: the copy the effect holds is the store's.
+  // A rebuild the disk has no room for is no fault: the value it was for is
+  // rebuilt once there is room again, unless a later one comes first.
   auto loaded = std::make_shared<std::optional<Value>>();
+  auto retried = std::make_shared<std::optional<RetriedValues<Value>>>();
+  auto waitsForRoom = std::make_shared<bool>(false);
   auto follow = eachValueEffect<Action>(
-      [state, loaded]() -> AsyncStream<Value> {
+      [state, loaded, retried]() -> AsyncStream<Value> {
         if (!*loaded) return AsyncStream<Value>::finished();
-        return throttle(valuesAfter(state.items.changes(), **loaded), dependency<ContinuousClockKey>(),
-                        rebuildInterval, /*latest=*/true);
+        retried->emplace(dependency<ContinuousClockKey>(), roomPauses,
+                         [database = dependency<DefaultDatabaseKey>()] { return hasRoomToGoOn(database.path()); });
+        return (*retried)->values(throttle(valuesAfter(state.items.changes(), **loaded),
+                                           dependency<ContinuousClockKey>(), rebuildInterval, /*latest=*/true));
       },
-      [](Value value, const Send<Action>& send) {
+      [retried, waitsForRoom](Value value, const Send<Action>& send) {
         if (isCancelled() || !value.query) return;
         logObserved(value);
         try {
@@ -93,9 +102,18 @@ Effect<WorkingSetFeature::Action> WorkingSetFeature::reduce(State& state, const 
           return;
         } catch (...) {
           if (isCancelled()) return;
-          reportIssue(describeError(std::current_exception()));
+          const std::exception_ptr error = std::current_exception();
+          if (isNoRoomError(error)) {
+            if (!std::exchange(*waitsForRoom, true))
+              WorkingSetRequest::logger().notice("The disk has no room for the working set: it is rebuilt once there is room");
+            (*retried)->refused(std::move(value));
+            return;
+          }
+          reportIssue(describeError(error));
           return;
         }
+        (*retried)->succeeded();
+        if (std::exchange(*waitsForRoom, false)) WorkingSetRequest::logger().notice("The working set is rebuilt again");
         if (currentDependencyContext() == DependencyContext::test && !isCancelled()) send(didUpdateWorkingSet{});
       });
   return Effect<Action>::concatenate(

@@ -2,7 +2,10 @@
 // observes the grid's working-set request and rebuilds the tables once after
 // the first load, then for each later value, at most once every 0.25 s with
 // the latest value. Until the first rebuild has finished the window's shared
-// loading flag stays set.
+// loading flag stays set. A later rebuild that a full disk refuses is tried
+// again with its value (or a later one) once the disk has room: a pause
+// after the refusal, 5 s growing to 30 s while it stays full (see
+// Clocks/RefusalRetry.h and URL/DiskRoom.h).
 #pragma once
 
 #include <optional>
@@ -11,6 +14,7 @@
 #include <stop_token>
 #include <variant>
 
+#include "Clocks/RefusalRetry.h"
 #include "Coding/Coding.h"
 #include "Concurrency/AsyncStream.h"
 #include "FeatureStore/Action.h"
@@ -37,6 +41,8 @@ class Database;
 struct WorkingSetFeature {
   // The longest a burst of changes waits for its rebuild.
   static constexpr std::chrono::milliseconds rebuildInterval{250};
+  // The pauses after a rebuild the disk had no room for.
+  static constexpr RefusalRetry::Pauses roomPauses = kPausesForRoom;
 
   struct State {
     std::int64_t projectId = 0;
