@@ -29,7 +29,7 @@
 // against its goal. Photos: 6000 × 4000 and 4000 × 3000 Bayer DNGs of the
 // project's writer, and a real camera JPEG of the shared fixtures when they
 // are present; device pixel ratios 1 and 2. With --loaded, each sitting is
-// measured again while the same process imports 1,000 photos (their proxies
+// measured again while the same process imports 3,000 photos (their proxies
 // made on every core). Each sitting (photo × ratio) runs in a child process
 // of its own, since a process holds one application. --help tells the
 // arguments.
@@ -92,7 +92,10 @@ FILE* figuresOut = stdout;
 constexpr const char* kSittingPhoto = "PELORA_DEVELOP_LATENCY_PHOTO";
 constexpr const char* kSittingLoaded = "PELORA_DEVELOP_LATENCY_LOADED";
 constexpr const char* kCameraJPEG = "exifr/IMG_5910.jpg";
-constexpr int kLoadPhotos = 1000;
+// Enough for the import to outlast the loaded round on 8 busy cores (a
+// thousand take about a minute there, the round and the way back to develop
+// two): figures taken after it ended would be quiet ones.
+constexpr int kLoadPhotos = 3000;
 
 double msBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
@@ -280,7 +283,7 @@ bool sitting(const std::string& which, bool loaded) {
     // uncompressed mosaics are not.
     layout.dngs = kLoadPhotos / 10;
     layout.jpegs = kLoadPhotos - layout.dngs;
-    layout.folders = 4;
+    layout.folders = 12;
     layout.dngWidth = 1500;
     layout.dngHeight = 1000;
     layout.jpegWidth = 2400;
@@ -697,14 +700,18 @@ bool sitting(const std::string& which, bool loaded) {
           }
           watch.settle(1s);
           const auto start = Clock::now();
+          const std::int64_t processedAtStart = processed() - before;
           std::fprintf(figuresOut, " while importing %d photos in the same process:\n", kLoadPhotos);
+          std::fflush(figuresOut);
           if (!round(loadedGoals)) return false;
           const bool stillImporting =
               count(project, "SELECT count(*) FROM imports WHERE status NOT IN ('completed', 'failed')") > 0;
-          std::fprintf(figuresOut, "  the import processed %lld photos during these %.0f s, and was %s at their end\n",
-                       static_cast<long long>(processed() - before),
+          std::fprintf(figuresOut,
+                       "  the import processed %lld photos during these %.0f s (%lld before them), and was %s at their end\n",
+                       static_cast<long long>(processed() - before - processedAtStart),
                        std::chrono::duration<double>(Clock::now() - start).count(),
-                       stillImporting ? "still going" : "finished");
+                       static_cast<long long>(processedAtStart),
+                       stillImporting ? "still going" : "finished: the figures after its end are quiet ones");
         }
         std::fflush(figuresOut);
         document.reset();
@@ -738,7 +745,7 @@ constexpr const char* kUsage =
     "  --photos   the sittings' photos: 24MP and 12MP (Bayer DNGs of the project's writer), JPEG (a\n"
     "             camera JPEG of the shared fixtures); all three by default\n"
     "  --ratios   the device pixel ratios; 1 and 2 by default\n"
-    "  --loaded   also measure each sitting while the same process imports 1,000 photos\n"
+    "  --loaded   also measure each sitting while the same process imports 3,000 photos\n"
     "  --help     this text; nothing is run\n";
 
 // The values of a "--name=a,b" argument.

@@ -1,14 +1,16 @@
 #include "CropEditorFeature/GeometryEditorFeature.h"
 
 #include <exception>
+#include <memory>
 #include <mutex>
-#include <stop_token>
 #include <string>
+#include <utility>
 
 #include "Concurrency/Cancellation.h"
 #include "CropEditorFeature/Internal/CropImageRenderer.h"
 #include "Database/DefaultDatabase.h"
 #include "DatabaseTables/SQLFragment.h"
+#include "FeatureStore/EachValue.h"
 #include "FeatureStore/Reducer.h"
 #include "IssueReporting/IssueReporting.h"
 #include "ProjectModel/Editing/ComponentColumns.h"
@@ -91,34 +93,20 @@ void followPhoto(GeometryEditorFeature::State& state, const ResolvedPhoto& photo
   updateRenderer(state);
 }
 
-// The three streams of the open editor.
+// The streams of the open editor, none of which holds a thread while its
+// value stays as it is.
 Effect<GeometryEditorFeature::Action> streams(const GeometryEditorFeature::State& state) {
-  auto photos = Effect<GeometryEditorFeature::Action>::run([item = state.editableItem](Send<GeometryEditorFeature::Action> send, std::stop_token stop) {
-    auto stream = item.changes();
-    std::stop_callback cancel(stop, [&stream] { stream.cancel(); });
-    std::optional<ResolvedPhoto> last;
-    while (auto photo = stream.next()) {
-      if (last && *last == *photo) continue;
-      last = photo;
-      send(GeometryEditorFeature::editableItemChanged{*photo});
-    }
-  });
-  auto auditions = Effect<GeometryEditorFeature::Action>::run([audition = state.audition](Send<GeometryEditorFeature::Action> send, std::stop_token stop) {
-    auto stream = SharedReader<std::optional<Audition>>(audition).changes();
-    std::stop_callback cancel(stop, [&stream] { stream.cancel(); });
-    std::optional<bool> last;
-    bool first = true;
-    while (auto value = stream.next()) {
-      const bool on = value->has_value();
-      if (std::exchange(first, false)) {
-        last = on;
-        continue;
-      }
-      if (last == on) continue;
-      last = on;
-      send(GeometryEditorFeature::isGlobalAuditionChanged{on});
-    }
-  });
+  using Action = GeometryEditorFeature::Action;
+  auto photos = eachValueEffect<Action>([item = state.editableItem] { return item.changes().removeDuplicates(); },
+                                        [](ResolvedPhoto photo, const Send<Action>& send) {
+                                          send(GeometryEditorFeature::editableItemChanged{std::move(photo)});
+                                        });
+  auto auditions = eachChangeEffect<Action>(
+      [audition = state.audition] {
+        return SharedReader<std::optional<Audition>>(audition).changes().map(
+            [](const std::optional<Audition>& value) { return value.has_value(); });
+      },
+      [](bool on, const Send<Action>& send) { send(GeometryEditorFeature::isGlobalAuditionChanged{on}); });
   // The latest (component, tracker) pair; it passes while no interaction is
   // in progress, once per component. The first pair passes too: it can
   // already hold a change (a ratio picked as the editor appears, before
@@ -130,42 +118,36 @@ Effect<GeometryEditorFeature::Action> streams(const GeometryEditorFeature::State
     std::optional<bool> idle;
     std::optional<GeometryComponent> lastPassed;
     // The action to send for this update, if any.
-    std::optional<GeometryEditorFeature::Action> update() {
+    std::optional<Action> update() {
       if (!component || !idle) return std::nullopt;
       if (!*idle || lastPassed == component) return std::nullopt;
       lastPassed = component;
-      return GeometryEditorFeature::Action{GeometryEditorFeature::commitIfNeeded{}};
+      return Action{GeometryEditorFeature::commitIfNeeded{}};
     }
   };
   auto pairing = std::make_shared<Pairing>();
-  auto models = Effect<GeometryEditorFeature::Action>::run([model = state.model, pairing](Send<GeometryEditorFeature::Action> send, std::stop_token stop) {
-    auto stream = SharedReader<GeometryEditorModel>(model).changes();
-    std::stop_callback cancel(stop, [&stream] { stream.cancel(); });
-    while (auto value = stream.next()) {
-      std::optional<GeometryEditorFeature::Action> action;
-      {
-        std::lock_guard lock(pairing->mutex);
-        pairing->component = value->component();
-        action = pairing->update();
-      }
-      if (action) send(*action);
-    }
-  });
-  auto trackers = Effect<GeometryEditorFeature::Action>::run([tracker = state.interactionTracker, pairing](Send<GeometryEditorFeature::Action> send,
-                                                                                       std::stop_token stop) {
-    auto stream = SharedReader<InteractionTracker>(tracker).changes();
-    std::stop_callback cancel(stop, [&stream] { stream.cancel(); });
-    while (auto value = stream.next()) {
-      std::optional<GeometryEditorFeature::Action> action;
-      {
-        std::lock_guard lock(pairing->mutex);
-        pairing->idle = !value->isInteracting();
-        action = pairing->update();
-      }
-      if (action) send(*action);
-    }
-  });
-  return Effect<GeometryEditorFeature::Action>::merge(std::move(photos), std::move(auditions), std::move(models), std::move(trackers));
+  auto models = eachValueEffect<Action>([model = state.model] { return SharedReader<GeometryEditorModel>(model).changes(); },
+                                        [pairing](const GeometryEditorModel& value, const Send<Action>& send) {
+                                          std::optional<Action> action;
+                                          {
+                                            std::lock_guard lock(pairing->mutex);
+                                            pairing->component = value.component();
+                                            action = pairing->update();
+                                          }
+                                          if (action) send(*action);
+                                        });
+  auto trackers = eachValueEffect<Action>(
+      [tracker = state.interactionTracker] { return SharedReader<InteractionTracker>(tracker).changes(); },
+      [pairing](const InteractionTracker& value, const Send<Action>& send) {
+        std::optional<Action> action;
+        {
+          std::lock_guard lock(pairing->mutex);
+          pairing->idle = !value.isInteracting();
+          action = pairing->update();
+        }
+        if (action) send(*action);
+      });
+  return Effect<Action>::merge(std::move(photos), std::move(auditions), std::move(models), std::move(trackers));
 }
 
 Effect<GeometryEditorFeature::Action> reduceOwn(GeometryEditorFeature::State& state, const GeometryEditorFeature::Action& action) {

@@ -1,9 +1,9 @@
 #include "DetailEditorFeature/DetailEditorFeature.h"
 
-#include <stop_token>
 #include <utility>
 
 #include "DetailEditorFeature/EditListFeature.h"
+#include "FeatureStore/EachValue.h"
 #include "FeatureStore/Reducer.h"
 
 namespace pelora {
@@ -60,18 +60,14 @@ std::optional<RenderConfig> DetailEditor::State::interactiveRenderConfig() const
 
 namespace {
 
-// Each distinct value of the photo, the current one first, until cancelled.
+// Each distinct value of the photo, the current one first, until cancelled;
+// no thread is held while it stays as it is.
 Effect<DetailEditor::Action> observeEditableItem(SharedReader<std::optional<ResolvedPhoto>> item) {
-  return Effect<DetailEditor::Action>::run([item = std::move(item)](Send<DetailEditor::Action> send, std::stop_token stop) {
-    auto stream = item.changes();
-    std::stop_callback cancelOnStop(stop, [&stream] { stream.cancel(); });
-    std::optional<std::optional<ResolvedPhoto>> last;
-    while (auto value = stream.next()) {
-      if (last && *last == *value) continue;
-      send(DetailEditor::editableItemChanged{*value});
-      last = std::move(value);
-    }
-  });
+  return eachValueEffect<DetailEditor::Action>(
+      [item = std::move(item)] { return item.changes().removeDuplicates(); },
+      [](std::optional<ResolvedPhoto> value, const Send<DetailEditor::Action>& send) {
+        send(DetailEditor::editableItemChanged{std::move(value)});
+      });
 }
 
 Effect<DetailEditor::Action> reduceRoot(DetailEditor::State& state, const DetailEditor::Action& action) {

@@ -1,10 +1,11 @@
 #include "PhotoEditorFeature/PhotoEditorFeature.h"
 
-#include <stop_token>
+#include <memory>
 #include <utility>
 
 #include "Database/DefaultDatabase.h"
 #include "DetailEditorFeature/EditList/CommittedEdits.h"
+#include "FeatureStore/EachValue.h"
 #include "FeatureStore/Reducer.h"
 #include "FeatureStore/SharedChanges.h"
 
@@ -46,25 +47,28 @@ void presentDetailEditor(PhotoEditorFeature::State& state) {
 // may have landed before the task: the record it found is told at once, or
 // the owner, which published none, would never show the photo.
 Effect<PhotoEditorFeature::Action> followRecord(const PhotoEditorFeature::State& state) {
-  return Effect<PhotoEditorFeature::Action>::run([item = state.editableItem, id = state.projectItemId,
-                                                  madeWithRecord = state.madeWithRecord,
-                                                  database = dependency<DefaultDatabaseKey>()](
-                                                     Send<PhotoEditorFeature::Action> send, std::stop_token stop) {
-    auto stream = item.changes();
-    std::stop_callback cancelOnStop(stop, [&stream] { stream.cancel(); });
-    auto last = stream.next();
-    if (!last) return;
-    if (!*last) {
-      item.load(FetchRequest<std::optional<ResolvedPhoto>>(ResolvedPhotoRequest{id}), database);
-    } else if (!madeWithRecord) {
-      send(PhotoEditorFeature::editableItemChanged{*last});
-    }
-    while (auto value = stream.next()) {
-      if (*value == *last) continue;
-      last = value;
-      send(PhotoEditorFeature::editableItemChanged{*value});
-    }
-  });
+  // Holds no thread while the record stays as it is: an editor lives long,
+  // and a thread held for it is one the window's next picture may lack
+  // where the process may start no more.
+  using Record = std::optional<ResolvedPhoto>;
+  return eachValueEffect<PhotoEditorFeature::Action>(
+      [item = state.editableItem] { return item.changes(); },
+      [item = state.editableItem, id = state.projectItemId, madeWithRecord = state.madeWithRecord,
+       database = dependency<DefaultDatabaseKey>(),
+       last = std::make_shared<std::optional<Record>>()](Record value, const Send<PhotoEditorFeature::Action>& send) {
+        if (!*last) {
+          *last = value;
+          if (!value) {
+            item.load(FetchRequest<Record>(ResolvedPhotoRequest{id}), database);
+          } else if (!madeWithRecord) {
+            send(PhotoEditorFeature::editableItemChanged{std::move(value)});
+          }
+          return;
+        }
+        if (value == **last) return;
+        *last = value;
+        send(PhotoEditorFeature::editableItemChanged{std::move(value)});
+      });
 }
 
 Effect<PhotoEditorFeature::Action> reduceCore(PhotoEditorFeature::State& state,

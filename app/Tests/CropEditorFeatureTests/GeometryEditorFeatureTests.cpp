@@ -17,6 +17,7 @@
 #undef emit
 #include "SQLiteUndo/UndoStack.h"
 #pragma pop_macro("emit")
+#include "TestSupport/HeldWorkers.h"
 #include "UndoManager/UndoManager.h"
 
 namespace pelora {
@@ -89,6 +90,28 @@ TEST_F(GeometryEditorTest, ADragIsWrittenOnceWhenItEndsAsOneStep) {
   EXPECT_EQ(manager->undoActionName(), "Crop");
   EXPECT_EQ(column("cropCenter"), "[0.4,0.5]");
   EXPECT_EQ(s->state().lastCommittedGeometry.crop.settings.value.center, (CropCenter{0.4, 0.5}));
+  s->skipInFlightEffects();
+}
+
+// While every worker of the pool waits (an import's streams and groups)
+// and no thread may start (a limit on processes), the editor opened then
+// still follows its photo and writes a drag once it ends: waiting for the
+// next value, its streams hold no thread, and what they do with each runs
+// on the thread the pool keeps for such work.
+TEST_F(GeometryEditorTest, AnEditorOpenedWhileNoThreadIsFreeFollowsItsPhotoAndWritesADrag) {
+  const ExpectedIssues refusals("refused to start another thread");
+  auto s = store();
+  testing::HeldWorkers held(testing::HeldWorkers::Refusals::byTheTest);
+  ASSERT_TRUE(held.holds());
+  s->send(GeometryF::task{});
+  s->receive<GeometryF::editableItemChanged>();
+  s->state().interactionTracker.withLock([](InteractionTracker& t) { t.begin(InteractionID::gesture("crop")); });
+  dragCrop(*s, 0.40);
+  s->state().interactionTracker.withLock([](InteractionTracker& t) { t.end(InteractionID::gesture("crop")); });
+  s->receive<GeometryF::commitIfNeeded>();
+  EXPECT_EQ(column("cropCenter"), "[0.4,0.5]");
+  held.release();
+  s->skipReceivedActions();
   s->skipInFlightEffects();
 }
 

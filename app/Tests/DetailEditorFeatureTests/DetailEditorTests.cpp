@@ -12,7 +12,9 @@
 #include "DetailEditorFeature/PendingEdits.h"
 #include "EditRowFixture.h"
 #include "FeatureStoreTesting/TestStore.h"
+#include "IssueReporting/IssueReporting.h"
 #include "LayerEditorsTesting.h"
+#include "TestSupport/HeldWorkers.h"
 
 namespace pelora {
 namespace {
@@ -170,6 +172,35 @@ TEST_F(DetailEditorTest, EditsAreUncommittedUntilTheDragEndsAndTheyAreWritten) {
   s->receive<F::editList>();
   EXPECT_FALSE(s->state().hasUncommittedEdits());
   EXPECT_NEAR(number("balanceExposure").value_or(-1), 0.5, 1e-9);
+  s->skipReceivedActions();
+  s->skipInFlightEffects();
+}
+
+// While every worker of the pool waits (an import's streams and groups)
+// and no thread may start (a limit on processes), the panel opened then
+// still follows its photo, and a drag's edits are written once it ends:
+// waiting for the next value, its followers hold no thread, and what they
+// do with each runs on the thread the pool keeps for such work.
+TEST_F(DetailEditorTest, ThePanelOpenedWhileNoThreadIsFreeFollowsItsPhotoAndWritesADragsEdits) {
+  const ExpectedIssues refusals("refused to start another thread");
+  auto s = store(Exhaustivity::off);
+  testing::HeldWorkers held(testing::HeldWorkers::Refusals::byTheTest);
+  ASSERT_TRUE(held.holds());
+  s->send(F::task{});
+  s->receive(F::editableItemChanged{photo});
+  ResolvedPhoto renamed = photo;
+  renamed.originalFileName = "renamed.dng";
+  item.set(renamed);
+  s->receive(F::editableItemChanged{renamed});
+
+  s->send(F::editList{EditListFeature::Action(EditListFeature::editors{LayerEditorsFeature::task{}})});
+  beginDrag();
+  s->send(edit(testing::setBalance(testing::withExposure(photo, 0.5))));
+  endDrag();
+  s->receive<F::editList>();
+  EXPECT_FALSE(s->state().hasUncommittedEdits());
+  EXPECT_NEAR(number("balanceExposure").value_or(-1), 0.5, 1e-9);
+  held.release();
   s->skipReceivedActions();
   s->skipInFlightEffects();
 }

@@ -23,6 +23,8 @@
 #include "Logging/Logger.h"
 #include "ProjectModel/ImportFolder.h"
 #include "ProjectModel/ImportItem.h"
+#include "TestSupport/FileModes.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -265,6 +267,39 @@ TEST_F(ImportsObserverTest, AvailabilityFollowsTheFiles) {
   auto writes = countOf(logs, "update availability");
   refresh();
   EXPECT_EQ(countOf(logs, "update availability"), writes) << "an unchanged classification writes nothing";
+}
+
+// A file is missing when nothing stands at its path, a link that leads
+// nowhere included, and when looking it up fails without finding anything
+// (a name longer than any the volume holds, as a card pulled out while
+// mounted answers with input/output errors). What stands there but cannot
+// be read as a photo (a FIFO, a folder, a loop of links, a file of mode 000,
+// one in a folder that may not be searched) is there: its renders say what
+// it is, where "Missing" would say it is gone.
+TEST_F(ImportsObserverTest, WhatStandsInAPhotosPlaceIsNotMissing) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
+  auto root = scratch.path() / "Trip";
+  const std::vector<testing::SpecialFile> kinds{testing::SpecialFile::fifo, testing::SpecialFile::folder,
+                                                testing::SpecialFile::symlinkLoop, testing::SpecialFile::unreadable};
+  for (std::size_t i = 0; i < kinds.size(); ++i)
+    testing::placeSpecialFile(root / ("stand-in-" + std::to_string(i) + ".jpg"), kinds[i]);
+  fs::create_directories(root);
+  fs::create_symlink(root / "nowhere.jpg", root / "dangling.jpg");
+  writeFile(root / "locked" / "inside.jpg");
+  fs::permissions(root / "locked", fs::perms::none);
+  struct Unlock {
+    fs::path folder;
+    ~Unlock() { fs::permissions(folder, fs::perms::owner_all); }
+  } unlock{root / "locked"};
+  auto id = folder(root);
+  for (std::size_t i = 0; i < kinds.size(); ++i) item(id, "stand-in-" + std::to_string(i) + ".jpg");
+  item(id, "locked/inside.jpg");
+  const auto dangling = item(id, "dangling.jpg"), gone = item(id, "gone.jpg");
+  const auto unnamable = item(id, std::string(300, 'x') + ".jpg");
+  start();
+  refresh();
+  EXPECT_TRUE(eventually([&] { return missingRows() == std::vector<std::int64_t>{dangling, gone, unnamable}; }));
+  EXPECT_EQ(observer->missingItems(), (std::set<std::int64_t>{dangling, gone, unnamable}));
 }
 
 // The entries of /proc/self/fd that are inotify instances, and the threads

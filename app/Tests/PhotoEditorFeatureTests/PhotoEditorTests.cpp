@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "FeatureStoreTesting/TestStore.h"
+#include "IssueReporting/IssueReporting.h"
 #include "PanelFixture.h"
 #include "DetailEditorFeature/EditList/CommittedEdits.h"
 #include "DetailEditorFeature/EditListFeature.h"
 #include "PhotoEditorFeature/PhotoEditorFeature.h"
+#include "TestSupport/HeldWorkers.h"
 
 namespace pelora {
 namespace {
@@ -120,6 +122,25 @@ TEST_F(PhotoEditor, CropBeforeTheRecordEntersCropAndMakesTheEditorWithTheRecord)
   store->send(F::task{});
   store->receive(F::editableItemChanged{record()});
   EXPECT_TRUE(store->state().geometryEditor);
+  store->skipInFlightEffects();
+}
+
+// While every worker of the pool waits (an import's streams and groups)
+// and no thread may start (a limit on processes), an editor opened then
+// still follows its photo's record: waiting for the next one, it holds no
+// thread, and what it does with each runs on the thread the pool keeps for
+// such work.
+TEST_F(PhotoEditor, AnEditorOpenedWhileNoThreadIsFreeFollowsItsRecord) {
+  const ExpectedIssues refusals("refused to start another thread");
+  auto store = makeStore(makeState(ProjectMode::develop, true));
+  testing::HeldWorkers held(testing::HeldWorkers::Refusals::byTheTest);
+  ASSERT_TRUE(held.holds());
+  store->send(F::task{});
+  project.sql("UPDATE projectItems SET primaryImageId = NULL WHERE id = " + std::to_string(id));
+  deliver();
+  store->receive(F::editableItemChanged{std::nullopt});
+  EXPECT_FALSE(store->state().detailEditor);
+  held.release();
   store->skipInFlightEffects();
 }
 

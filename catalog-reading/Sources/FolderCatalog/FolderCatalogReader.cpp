@@ -1,6 +1,5 @@
 #include "FolderCatalog/FolderCatalogReader.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "FolderCatalog/Internal/SyncReconciliation.h"
 #include "LocalizedText/LocalizedStandardOrder.h"
 #include "URL/FileError.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -51,12 +51,18 @@ bool couldNotBeRead(const std::exception_ptr& error, const FolderCatalog::File& 
     return true;
   } catch (...) {
   }
-  const int descriptor = ::open(file.url().fileSystemPath().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return true;
-  char byte = 0;
-  const bool unreadable = ::read(descriptor, &byte, 1) < 0;
-  ::close(descriptor);
-  return unreadable;
+  // Opened as every reader of a photo opens it. What stands in its place
+  // (a folder, a FIFO) is what it is until it changes; a file that may not
+  // be read is the system's refusal.
+  try {
+    const UserFile opened = UserFile::openPhoto(file.url().fileSystemPath());
+    char byte = 0;
+    return ::read(opened.descriptor(), &byte, 1) < 0;
+  } catch (const PhotoFileError& failure) {
+    return failure.cause.code == FileError::Code::fileReadNoPermission;
+  } catch (const FileError&) {
+    return true;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "ImageEngine/ImageFile.h"
 #include "LibRAW/LibRAW.h"
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -11,6 +12,9 @@ std::optional<std::string> unreadableImageFileSentence(const std::exception_ptr&
   if (!error) return std::nullopt;
   try {
     std::rethrow_exception(error);
+  } catch (const PhotoFileError& failure) {
+    // What stands in the photo's place, in a sentence of its own.
+    return failure.what();
   } catch (const CIImageFailedToInitializeUrlError& failure) {
     return failure.what();
   } catch (const CIRAWFilterFailedToInitializeUrlError& failure) {

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "Dependencies/Dependencies.h"
 #include "ImageEngine/ImageContext.h"
@@ -20,6 +22,8 @@
 #include "NativeDomainClientLive/TaskLocalDecodeCache.h"
 #include "PhotoRenderingClientLive/Internal/LiveRenderServices.h"
 #include "PreviewFixtureGenerator/DNGWriter.h"
+#include "TestSupport/FileModes.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -182,6 +186,50 @@ TEST(ExportRender, AnExportAfterALargerPhotoGivesThePixelsOfAFreshProcess) {
   }
   EXPECT_TRUE(samePixels(fresh, again));
   EXPECT_FALSE(samePixels(fresh, harness.exportPixels(large)));
+}
+
+// A FIFO, a folder or a loop of links put in a DNG's place, or a DNG that
+// may not be read, is said at once in its sentence by the render service,
+// through LibRaw and through the system RAW decoder alike: when the photo
+// is first asked for, and when it was read before (its source resolved and
+// kept). Nothing waits on a FIFO.
+TEST(ExportRender, WhatStandsInAPhotosPlaceIsSaidAtOnce) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
+  std::vector<testing::SpecialFile> kinds = testing::photoStandIns();
+  kinds.push_back(testing::SpecialFile::unreadable);
+  for (const PipelineDescriptor& descriptor : {PipelineDescriptor::libRAW2499(), PipelineDescriptor::ciRAW2499()}) {
+    for (const testing::SpecialFile kind : kinds) {
+      SCOPED_TRACE((descriptor == PipelineDescriptor::libRAW2499() ? "LibRaw " : "system RAW ") + testing::describe(kind));
+      const ExportHarness harness;
+      const auto reference = harness.photo("IMG_0001.DNG", 120, 80, 0.0);
+      const auto path = reference.file()->url.fileSystemPath();
+      const std::string sentence = testing::standInSentence("IMG_0001.DNG", kind);
+      const auto info = withDependencies(harness.values, [&] { return harness.client.fetchInfo(reference); });
+      ASSERT_TRUE(info);
+      Edits edits = Edits::defaultValue();
+      edits.inputType = descriptor.inputType();
+      const RenderConfig config{.pipelineDescriptor = descriptor,
+                                .source = reference,
+                                .config = info->metadata.renderingConfig(std::nullopt),
+                                .edits = EffectiveValue<Edits>(std::move(edits), true, true)};
+      const auto render = [&] {
+        withDependencies(harness.values, [&] {
+          withExtendedNativeDomainAccess(NativeDomainAccessPriority::foreground,
+                                         [&] { harness.client.renderForExport(config); });
+        });
+      };
+      // The first render takes the decode made ahead with the information;
+      // the next one reads the file.
+      render();
+      const ExportHarness fresh;
+      testing::placeSpecialFile(path, kind);
+      EXPECT_EQ(testing::whatOf(testing::readWithoutWaiting(path, render)), sentence) << "read before";
+      EXPECT_EQ(testing::whatOf(testing::readWithoutWaiting(
+                    path, [&] { withDependencies(fresh.values, [&] { fresh.client.fetchInfo(reference); }); })),
+                sentence)
+          << "first asked for";
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "Concurrency/Threads.h"
 #include "ImageEngine/Image.h"
@@ -406,6 +407,30 @@ TEST(ImageSourceServiceTests, ARefusedThreadReadsTheLensCorrectionsInPlace) {
   EXPECT_TRUE(*readInPlace);
   EXPECT_EQ(*fixture.libRAWDecodes, 0);  // the data was there before the metadata
   EXPECT_EQ(refusal.matched(), 1);
+}
+
+// The lens data of an import's photo is read on a thread of lowered
+// priority, as the import's own, and that of the photo a display asks for
+// at the caller's: a kept thread started for the one keeps its priority
+// for good and must not serve the other.
+TEST(ImageSourceServiceTests, LensCorrectionsAreReadAtThePriorityOfTheirCaller) {
+  TempFolder folder;
+  const auto reference = ImageSourceReference::fromFileURL(folder.write("photo.jpg"));
+  Fixture fixture;
+  auto lowered = std::make_shared<std::vector<bool>>();
+  fixture.lensCorrections = [lowered](const ImageSourceFile&) {
+    lowered->push_back(threadPriorityIsLowered());
+    return LensCorrectionsMetadata{};
+  };
+  const ImageSourceService service = fixture.service();
+  for (const bool background : {true, false, true}) {
+    std::thread caller([&] {
+      if (background) ASSERT_TRUE(lowerThreadPriority());
+      EXPECT_TRUE(service.fetchInfo(reference));
+    });
+    caller.join();
+  }
+  EXPECT_EQ(*lowered, (std::vector<bool>{true, false, true}));
 }
 
 NativeDomainImage tinyDecode() {

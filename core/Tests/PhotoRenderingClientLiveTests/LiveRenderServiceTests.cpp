@@ -12,6 +12,7 @@
 #include "Concurrency/SystemRefusal.h"
 #include "URL/FileError.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/Threads.h"
 #include "Coding/JSONDocument.h"
 #include "Database/DefaultDatabase.h"
 #include "Dependencies/BuiltinDependencies.h"
@@ -25,6 +26,7 @@
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
 #include "PhotoRenderingClientLive/Internal/LiveRenderServices.h"
 #include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
+#include "TestSupport/Waiting.h"
 
 namespace pelora {
 namespace {
@@ -61,6 +63,8 @@ struct LiveHarness {
     bool failWrites = false;
     bool refuseWrites = false;  // as an encoder whose threads the system refused
     bool noRoom = false;        // as a proxy cache whose disk is full
+    bool noRoomForItsName = false;  // the full disk found by the file's rename
+    std::function<void()> onWrite;  // run as a write goes through
     bool missing = false;       // no proxy exists before one is written
   };
   std::shared_ptr<Disk> disk = std::make_shared<Disk>();
@@ -104,8 +108,12 @@ struct LiveHarness {
       ++disk->attempts;
       if (disk->failWrites) throw std::runtime_error("disk full");
       if (disk->refuseWrites) throw SystemRefusalError(EAGAIN, "The system refused to start the encoder's threads");
+      if (disk->noRoom && disk->noRoomForItsName)
+        throw std::filesystem::filesystem_error("rename", "/cache/ab/cd/ef.heic.partial", "/cache/ab/cd/ef.heic",
+                                                std::make_error_code(std::errc::no_space_on_device));
       if (disk->noRoom) throw FileError(FileError::Code::fileWriteOutOfSpace, "/cache/ab/cd/ef.heic.partial", ENOSPC);
       disk->writes.push_back(request);
+      if (disk->onWrite) disk->onWrite();
     };
     values.set<NativeDomainRenderingProxyClient>(proxies);
     values.set<ContinuousClockKey>(std::static_pointer_cast<Clock>(clock));
@@ -162,6 +170,20 @@ struct LiveHarness {
   void leaveNoRoom(bool full) {
     std::lock_guard lock(disk->lock);
     disk->noRoom = full;
+  }
+
+  // Pictures made without their files are a flat grey at the photo's size,
+  // counted by the answer.
+  std::shared_ptr<std::atomic<int>> countUnstored() {
+    auto proxies = values.get<NativeDomainRenderingProxyClient>();
+    auto unstored = std::make_shared<std::atomic<int>>(0);
+    proxies.makeUnstored = [unstored](const NativeDomainDiskProxyReadRequest& request) {
+      ++*unstored;
+      return NativeDomainImage(Image::constant({0.4f, 0.4f, 0.4f, 1})->croppedTo({0, 0, kWidth, kHeight}),
+                               request.pipelineInputType);
+    };
+    values.set<NativeDomainRenderingProxyClient>(proxies);
+    return unstored;
   }
 
   std::size_t grainTextures() const { return services.renderContext.get<GrainCacheKey>()->count(); }
@@ -550,6 +572,61 @@ TEST(LiveRenderServiceTests, RefusedProxiesAreTriedAgainUntilWrittenAndForgotten
   }
 }
 
+// The proxies refused in a project that then closes (at the quit, say) are
+// made no more: a round under way makes none of its photos after the one it
+// was writing, and a pause ends within a second, after which the follower
+// holds no thread that the way out would wait for.
+TEST(LiveRenderServiceTests, TheRefusedProxiesOfAClosedProjectAreMadeNoMoreAndItsPauseEnds) {
+  LiveHarness h;
+  TrackedRecord record(h);
+  const auto refuseIn = [&](const Database& project, const std::string& name) {
+    const fs::path path = h.folder.path / name;
+    std::ofstream(path) << "bytes";
+    const auto reference = ImageSourceReference::fromFileURL(URL::fileURL(path.string()));
+    h.run([&] {
+      const auto info = record.client.fetchInfo(reference);
+      ASSERT_TRUE(info);
+      withDependencies([&](DependencyValues& values) { values.set<DefaultDatabaseKey>(project); }, [&] {
+        record.client.generateNativeDomainDiskProxies(
+            {reference, PipelineInputType::displayDomainInput(), info->metadata, std::nullopt, std::nullopt});
+      });
+    });
+  };
+  h.refuseWrites(true);
+  std::optional<Database> project = Database::inMemory();
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) refuseIn(*project, name);
+  ASSERT_EQ(record.waiting(), 3u);
+
+  // Allowed again; the project closes while the round's first photo is
+  // written, alone.
+  h.refuseWrites(false);
+  h.disk->onWrite = [&] { project.reset(); };
+  record.advance(RefusedProxies::pauses.first);
+  EXPECT_EQ(h.writes().size(), 1u) << "photos of the closed project were made";
+  EXPECT_EQ(record.waiting(), 0u);
+  h.disk->onWrite = nullptr;
+
+  // Refused in another project, which closes during the pause.
+  h.refuseWrites(true);
+  std::optional<Database> other = Database::inMemory();
+  refuseIn(*other, "d.jpg");
+  ASSERT_EQ(record.waiting(), 1u);
+  record.advance(std::chrono::seconds(2));
+  EXPECT_EQ(h.clock->sleeperCount(), 1u) << "pausing";
+  const int attempts = h.attempts();
+  const std::weak_ptr<void> closing = other->impl();
+  other.reset();
+  // The database closes on a thread of its own.
+  ASSERT_TRUE(testing::turnUntil([&] { return closing.expired(); }, [] {}));
+  record.advance(RefusalRetry::wantedEvery);
+  // The follower's last look ends on its own thread.
+  EXPECT_TRUE(testing::turnUntil([&] { return h.clock->sleeperCount() == 0; }, [] {}))
+      << "the pause goes on for a closed project";
+  EXPECT_EQ(record.waiting(), 0u);
+  record.advance(std::chrono::hours(1));
+  EXPECT_EQ(h.attempts(), attempts);
+}
+
 // The photos that wait are bounded: beyond the limit, the one refused first
 // is forgotten (its files come with its next display or opening).
 TEST(LiveRenderServiceTests, AtMostTheLimitOfPhotosWaitTheOneRefusedFirstForgottenFirst) {
@@ -613,14 +690,7 @@ TEST(LiveRenderServiceTests, APictureMadeWithoutItsFileGivesWayToTheFileOnceTheS
   LiveHarness h;
   h.disk->missing = true;
   h.refuseWrites(true);
-  auto proxies = h.values.get<NativeDomainRenderingProxyClient>();
-  auto unstored = std::make_shared<std::atomic<int>>(0);
-  proxies.makeUnstored = [unstored](const NativeDomainDiskProxyReadRequest& request) {
-    ++*unstored;
-    return NativeDomainImage(Image::constant({0.4f, 0.4f, 0.4f, 1})->croppedTo({0, 0, kWidth, kHeight}),
-                             request.pipelineInputType);
-  };
-  h.values.set<NativeDomainRenderingProxyClient>(proxies);
+  const auto unstored = h.countUnstored();
   TrackedRecord record(h);
   const RenderConfig config = h.display();
   h.run([&] {
@@ -650,13 +720,90 @@ TEST(LiveRenderServiceTests, APictureMadeWithoutItsFileGivesWayToTheFileOnceTheS
   EXPECT_EQ(*unstored, 1);
 }
 
-TEST(LiveRenderServiceTests, InformationIsReadInAForegroundScopeAndProxiesAreMadeInBackgroundOnes) {
+// A display whose proxy file finds no room on the cache's disk, as the file
+// is written or as it is renamed into place, shows a picture made from its
+// source at once, and so does another photo's, which does not try its
+// file. While the disk stays full the files are tried again only a pause
+// after each try, each pause twice the one before; once there is room they
+// are written, the pictures made without them leave the memory tier, and
+// the display's next read takes the file.
+TEST(LiveRenderServiceTests, ADisplayWhoseProxyFindsNoRoomIsDrawnFromItsSourceAndCachedOnceThereIsRoom) {
+  for (const bool atItsRename : {false, true}) {
+    SCOPED_TRACE(atItsRename ? "no room at the rename" : "no room for the file");
+    LiveHarness h;
+    h.disk->noRoomForItsName = atItsRename;
+    h.disk->missing = true;
+    h.leaveNoRoom(true);
+    const auto unstored = h.countUnstored();
+    TrackedRecord record(h);
+    const RenderConfig config = h.display();
+    RenderConfig other = h.display();
+    const fs::path otherPhoto = h.folder.path / "other.jpg";
+    std::ofstream(otherPhoto) << "bytes";
+    other.source = ImageSourceReference::fromFileURL(URL::fileURL(otherPhoto.string()));
+    h.run([&] {
+      const auto shown = record.client.resolveForDisplay(1, config);
+      ASSERT_TRUE(shown) << "no picture while the disk is full";
+      expectAtOrigin(*shown, kWidth, kHeight);
+      EXPECT_TRUE(record.client.fulfillForDisplay(1, config)) << "kept while its file waits";
+      // Shown again: from memory, with no write tried.
+      EXPECT_TRUE(record.client.resolveForDisplay(1, config));
+      EXPECT_TRUE(record.client.resolveForDisplay(1, other));
+    });
+    EXPECT_EQ(*unstored, 2);
+    EXPECT_EQ(h.attempts(), 1) << "the other photo's file was tried while the disk was full";
+    EXPECT_EQ(record.waiting(), 2u);
+
+    // Still full: a try a pause after the last (the first photo of a round
+    // goes alone, and the round ends at its refusal), the pauses doubling.
+    record.advance(RefusedProxies::pauses.first - std::chrono::milliseconds(1));
+    EXPECT_EQ(h.attempts(), 1);
+    record.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(h.attempts(), 2);
+    record.advance(2 * RefusedProxies::pauses.first - std::chrono::milliseconds(1));
+    EXPECT_EQ(h.attempts(), 2);
+    record.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(h.attempts(), 3);
+    EXPECT_TRUE(h.writes().empty());
+    EXPECT_EQ(record.waiting(), 2u);
+
+    // Room made: the next round writes the files, which the displays read next.
+    h.leaveNoRoom(false);
+    record.advance(RefusedProxies::pauses.longest);
+    ASSERT_EQ(h.writes().size(), 2u);
+    EXPECT_EQ(record.waiting(), 0u);
+    const int reads = h.reads();
+    h.run([&] {
+      EXPECT_FALSE(record.client.fulfillForDisplay(1, config)) << "the picture made without its file has gone";
+      EXPECT_TRUE(record.client.resolveForDisplay(1, config));
+    });
+    EXPECT_EQ(h.reads(), reads + 1) << "read from its file";
+    EXPECT_EQ(*unstored, 2);
+    // Nothing is tried any more.
+    const int attempts = h.attempts();
+    record.advance(4 * RefusedProxies::pauses.longest);
+    EXPECT_EQ(h.attempts(), attempts);
+  }
+}
+
+// The information a display asks for is read where it is asked for; an
+// import's information and proxies, and the regenerator's proxies, are asked
+// for in background scopes on a thread of lowered priority, which the
+// information's decodes and the proxies' encoders share: while an import
+// runs, the display's frames take the cores first.
+TEST(LiveRenderServiceTests, ADisplaysInformationIsReadInAForegroundScopeAndAnImportsWorkInBackgroundOnesAtALoweredPriority) {
   LiveHarness h;
   using Priority = std::optional<NativeDomainAccessPriority>;
-  std::vector<std::pair<std::string, Priority>> seen;
+  struct Seen {
+    std::string what;
+    Priority priority;
+    bool lowered;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
   const auto record = [&](std::string what) {
     const auto& scope = NativeDomainAccess::current.get();
-    seen.emplace_back(std::move(what), scope ? Priority(scope->declaredPriority) : std::nullopt);
+    seen.push_back({std::move(what), scope ? Priority(scope->declaredPriority) : std::nullopt, threadPriorityIsLowered()});
   };
   NativeDomainClient decoder = NativeDomainClient::testValue();
   decoder.openCIImageMeta = [&](const ImageSourceFileRef&) {
@@ -674,15 +821,16 @@ TEST(LiveRenderServiceTests, InformationIsReadInAForegroundScopeAndProxiesAreMad
   h.run([&] {
     const auto info = client.fetchInfo(h.reference());
     ASSERT_TRUE(info);
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, Priority>>{{"read", foreground}}));
+    EXPECT_EQ(seen, (std::vector<Seen>{{"read", foreground, false}}));
     seen.clear();
     ASSERT_TRUE(client.performImport(h.reference()));
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, Priority>>{{"read", background}, {"write", background}}));
+    EXPECT_EQ(seen, (std::vector<Seen>{{"read", background, true}, {"write", background, true}}));
     seen.clear();
     client.generateNativeDomainDiskProxies(
         {h.reference(), PipelineInputType::displayDomainInput(), info->metadata, std::nullopt, std::nullopt});
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, Priority>>{{"write", background}}));
+    EXPECT_EQ(seen, (std::vector<Seen>{{"write", background, true}}));
   });
+  EXPECT_FALSE(threadPriorityIsLowered());
 }
 
 TEST(LiveRenderServiceTests, ExportRendersTheFullDecodeAtNativeSizeWithoutOrientation) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "NativeDomainClient/NativeDomainAccess.h"
+
 #include <atomic>
 #include <cerrno>
 #include <future>
@@ -188,6 +190,10 @@ TEST(NativeDomainProxyCacheTests, AProxyWhoseFileTheSystemRefusesIsMadeInMemory)
     client.makeUnstored = [&made](const NativeDomainDiskProxyReadRequest& r) {
       ++made;
       EXPECT_EQ(r.size, ImageSize::longEdge(512));
+      // A display waits for its decode: in the foreground, ahead of the
+      // background decodes of an import.
+      const auto& scope = NativeDomainAccess::current.get();
+      EXPECT_TRUE(scope && scope->requestedPriority() == NativeDomainAccessPriority::foreground);
       return proxyImage(24, 16);
     };
     NativeDomainProxyCache cache(1 << 20, 1 << 20, client);

@@ -64,6 +64,33 @@ Effect<Action> renderingStream(const ActiveDisplay::State& state) {
   });
 }
 
+// The photo on show, found unreadable, whose note goes without a picture of
+// this display's (its file changed since: UnreadablePhotos.h) is shown again
+// from scratch, which asks for its picture anew.
+Effect<Action> readableAgainStream(const ActiveDisplay::State& state) {
+  struct Seen {
+    std::optional<ImageSourceReference> source;
+    bool unreadable = false;
+  };
+  auto changes = AsyncStream<std::optional<ActiveDisplay::readsAgain>>::deferred(
+      [currentItem = state.currentItem, isActive = state.isActive, unreadable = state.unreadablePhotos] {
+        return combineLatest(combineLatest(currentItem.changes(), isActive.changes()), unreadable.changes())
+            .map([seen = Seen{}](const auto& value) mutable -> std::optional<ActiveDisplay::readsAgain> {
+              const auto& [itemAndActive, notes] = value;
+              const auto& [item, active] = itemAndActive;
+              const auto source = item ? item->imageSourceReference() : std::nullopt;
+              const bool unreadableNow = source && notes.sentence(*source).has_value();
+              const bool readsAgain = source && seen.source == source && seen.unreadable && !unreadableNow;
+              seen = Seen{source, unreadableNow};
+              if (!readsAgain || !active || !item) return std::nullopt;
+              return ActiveDisplay::readsAgain{*item};
+            });
+      });
+  return eachValueEffect<Action>(std::move(changes), [](const auto& render, const Send<Action>& send) {
+    if (render) send(*render);
+  });
+}
+
 // Each new upcoming photo (not the one present at the start) is prepared at
 // the scale the display draws at; the next one cancels its preparation.
 Effect<Action> prefetchLoop(const ActiveDisplay::State& state) {
@@ -261,8 +288,11 @@ Effect<Action> ActiveDisplay::reduce(State& state, const Action& action) const {
         } else if constexpr (std::is_same_v<A, fetchThumbnailResponse>) {
           reduceThumbnail(state, a);
           return Effect<Action>::none();
+        } else if constexpr (std::is_same_v<A, readsAgain>) {
+          if (state.isActive.get()) state.displayItem(a.item);
+          return Effect<Action>::none();
         } else if constexpr (std::is_same_v<A, task>) {
-          return Effect<Action>::merge(renderingStream(state), prefetchLoop(state));
+          return Effect<Action>::merge(renderingStream(state), prefetchLoop(state), readableAgainStream(state));
         } else {
           state.image->reset();
           return Effect<Action>::none();

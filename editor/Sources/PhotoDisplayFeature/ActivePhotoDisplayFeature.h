@@ -116,7 +116,13 @@ struct ActivePhotoDisplayFeature {
   struct clearDisplay {
     PELORA_EMPTY_CASE(clearDisplay, "clearDisplay")
   };
-  struct Action : std::variant<renderItem, fetchThumbnail, fetchThumbnailResponse, task, clearDisplay> {
+  // The photo on show was found unreadable, and its file has changed since:
+  // it is shown again from scratch.
+  struct readsAgain {
+    ResolvedPhoto item;
+    PELORA_CASE(readsAgain, "readsAgain", item)
+  };
+  struct Action : std::variant<renderItem, fetchThumbnail, fetchThumbnailResponse, task, clearDisplay, readsAgain> {
     PELORA_ACTION(Action)
   };
 

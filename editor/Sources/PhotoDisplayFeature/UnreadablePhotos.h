@@ -7,6 +7,7 @@
 // is: a repaired or replaced file shows again at its next render.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,8 +48,19 @@ Shared<UnreadablePhotos> sharedUnreadablePhotos();
 // thrown on as DisplayImageSourceUnreadableError with it. No response and any
 // other failure (a cancellation, the system's refusal) change nothing, and
 // pass unchanged.
+//
+// A file noted so is watched for as long as it stays noted: once it changes
+// (written, replaced, moved there, its mode changed, removed) and then keeps
+// still for `unreadablePhotoQuietPeriod` (a copy in progress changes it many
+// times over), its note is forgotten on the main queue, so that whatever
+// shows the photo asks for its picture again; one that still cannot be read
+// is noted again by that render. A file changed while its failed read was
+// under way counts as changed. The watch is one of the file's folder's own
+// items, shared by the files noted in that folder.
 std::optional<DisplayRenderResponse> renderNotingOutcome(
     const ImageSourceReference& source, const std::function<std::optional<DisplayRenderResponse>()>& render);
+
+inline constexpr std::chrono::milliseconds unreadablePhotoQuietPeriod{250};
 
 PELORA_SHARED_EXTERN(UnreadablePhotos)
 

@@ -227,27 +227,38 @@ TEST(ActivePhotoDisplayTests, EditsAuditionsAndActivityDecideWhatIsRendered) {
 // becomes active on returning to develop: its picture is asked for anew,
 // and a file repaired meanwhile shows. A readable photo on show is left as
 // it is.
+constexpr const char* kNotRAW = "The file could not be read as an image: the file is not a RAW file of a kind Pelora reads.";
+
+// The display's renders fail as those of a file that is no RAW file.
+void failToRead(Display& display) {
+  display.render->render = [](double, const RenderConfig&) -> std::optional<DisplayRenderResponse> {
+    throw RAWDataDamagedError(RAWDataDamagedError::Kind::notRAW, -1);
+  };
+}
+
+// The display started and made active on `photo`, and the render its view
+// runs run once: a picture, or (`unreadable`) the file's failure.
+std::unique_ptr<TestStore<ActiveDisplay>> shownOnce(Display& display, const ResolvedPhoto& photo, bool unreadable) {
+  auto store = display.store();
+  store->send(ActiveDisplay::task{});
+  display.isActive.set(true);
+  store->receive(ActiveDisplay::renderItem{photo, false, true}, [&](ActiveDisplay::State&) { display.isActive.set(true); });
+  const auto generator = store->state().renderService->generator();
+  EXPECT_TRUE(generator);
+  if (!generator) return store;
+  const DisplayImageConfig config{{0, 0}, 0.1, {600, 400}};
+  if (unreadable) EXPECT_THROW(generator->generateAsync(config, {}), DisplayImageSourceUnreadableError);
+  else EXPECT_TRUE(generator->generateAsync(config, {}));
+  return store;
+}
+
 TEST(ActivePhotoDisplayTests, APhotoWhoseFileCouldNotBeReadIsAskedForAnewWhenRenderedAgain) {
-  const std::string notRAW = "The file could not be read as an image: the file is not a RAW file of a kind Pelora reads.";
   for (const bool unreadable : {false, true}) {
     SCOPED_TRACE(unreadable ? "unreadable" : "readable");
     const ResolvedPhoto photo = rawPhoto(2);
     Display display(photo, false);
-    if (unreadable) {
-      display.render->render = [](double, const RenderConfig&) -> std::optional<DisplayRenderResponse> {
-        throw RAWDataDamagedError(RAWDataDamagedError::Kind::notRAW, -1);
-      };
-    }
-    auto store = display.store();
-    store->send(ActiveDisplay::task{});
-    display.isActive.set(true);
-    store->receive(ActiveDisplay::renderItem{photo, false, true}, [&](ActiveDisplay::State&) { display.isActive.set(true); });
-    // The render the display's view runs.
-    const auto generator = store->state().renderService->generator();
-    ASSERT_TRUE(generator);
-    const DisplayImageConfig config{{0, 0}, 0.1, {600, 400}};
-    if (unreadable) EXPECT_THROW(generator->generateAsync(config, {}), DisplayImageSourceUnreadableError);
-    else EXPECT_TRUE(generator->generateAsync(config, {}));
+    if (unreadable) failToRead(display);
+    auto store = shownOnce(display, photo, unreadable);
     const auto generation = store->state().image->drawer->service->generatorGeneration();
 
     // Away (the grid) and back: the same report of the photo again.
@@ -256,13 +267,49 @@ TEST(ActivePhotoDisplayTests, APhotoWhoseFileCouldNotBeReadIsAskedForAnewWhenRen
     store->receive(ActiveDisplay::renderItem{photo, false, true}, [&](ActiveDisplay::State& s) {
       display.isActive.set(true);
       if (unreadable)
-        s.unreadablePhotos.withLock([&](UnreadablePhotos& photos) { photos.note(*photo.imageSourceReference(), notRAW); });
+        s.unreadablePhotos.withLock([&](UnreadablePhotos& photos) { photos.note(*photo.imageSourceReference(), kNotRAW); });
     });
     EXPECT_EQ(store->state().image->drawer->service->generatorGeneration() > generation, unreadable);
     EXPECT_EQ(store->state().renderService->config, shownRequest(photo));
     EXPECT_EQ(contentSize(store->state()), (Size{6000, 4000}));
     store->skipInFlightEffects();
   }
+}
+
+// The photo on show, found unreadable, is shown again from scratch once its
+// note goes without a picture of this display's (its file changed, or
+// another display read it): the display asks for its picture anew. Another
+// photo's note going changes nothing, and neither does one going while the
+// display is inactive.
+TEST(ActivePhotoDisplayTests, APhotoOnShowFoundUnreadableIsShownAgainOnceItsNoteGoes) {
+  const ResolvedPhoto photo = rawPhoto(2), other = rawPhoto(3);
+  Display display(photo, false);
+  failToRead(display);
+  auto store = shownOnce(display, photo, true);
+  const auto note = [&](const ResolvedPhoto& shown, std::optional<std::string> sentence) {
+    store->state().unreadablePhotos.withLock(
+        [&](UnreadablePhotos& photos) { photos.note(*shown.imageSourceReference(), sentence); });
+  };
+  note(other, kNotRAW);
+  note(other, std::nullopt);
+  store->advance(std::chrono::milliseconds(20));
+  const auto generation = store->state().image->drawer->service->generatorGeneration();
+
+  // The file changed: its note goes, and the photo is shown from scratch.
+  display.render->render = nullptr;
+  note(photo, std::nullopt);
+  store->receive(ActiveDisplay::readsAgain{photo});
+  EXPECT_GT(store->state().image->drawer->service->generatorGeneration(), generation);
+  EXPECT_EQ(store->state().renderService->config, shownRequest(photo));
+
+  // Inactive meanwhile: nothing.
+  note(photo, kNotRAW);
+  store->advance(std::chrono::milliseconds(20));
+  display.isActive.set(false);
+  store->advance(std::chrono::milliseconds(20));
+  note(photo, std::nullopt);
+  store->advance(std::chrono::milliseconds(20));
+  store->skipInFlightEffects();
 }
 
 // A parent that has written a new record of the photo on show renders it at

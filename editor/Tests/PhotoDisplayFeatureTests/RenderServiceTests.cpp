@@ -1,6 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <unordered_set>
+#include <utility>
 
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/SystemRefusal.h"
@@ -14,6 +24,10 @@
 #include "PhotoDisplayFeature/RenderConfiguration.h"
 #include "PhotoDisplayFeature/UnreadablePhotos.h"
 #include "PhotoDisplayTesting.h"
+#include "TestSupport/SpecialFiles.h"
+#include "TestSupport/TestSupport.h"
+#include "TestSupport/Waiting.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 namespace {
@@ -184,6 +198,12 @@ TEST(RenderServiceTests, ARenderThatCannotReadTheFileNotesItsSentenceUntilAPictu
        "The file could not be read as an image: the RAW image data is damaged."},
       {"a damaged PNG", [] { throw CIImageFailedToInitializeUrlError("the PNG image data is damaged"); },
        "The file could not be read as an image: the PNG image data is damaged."},
+      {"a FIFO in the photo's place",
+       [] {
+         throw PhotoFileError("\u201ca3.dng\u201d is a named pipe (FIFO), not a photo.",
+                              FileError::fromErrno(EINVAL, "/photos/trip/day 1/a3.dng"));
+       },
+       "\u201ca3.dng\u201d is a named pipe (FIFO), not a photo."},
       {"an image too large",
        [] { throw ImageAllocationError(ImageAllocationError::Reason::overLimit, 100000, 100000, 8, 0, 1 << 30); },
        ImageAllocationError(ImageAllocationError::Reason::overLimit, 100000, 100000, 8, 0, 1 << 30).what()},
@@ -229,6 +249,173 @@ TEST(RenderServiceTests, ARenderThatCannotReadTheFileNotesItsSentenceUntilAPictu
     EXPECT_TRUE(active.generator()->generateAsync(config, {}));
     EXPECT_EQ(noted(), std::nullopt);
   }
+}
+
+// A photo noted unreadable is forgotten once its file changes (written,
+// renamed over, its mode changed) and then keeps still for the quiet
+// period, so that whatever shows it asks for its picture again; a file that
+// stays as the read saw it stays noted. A change during the quiet starts it
+// again. A file changed while its failed read was under way counts as
+// changed.
+TEST(RenderServiceTests, AnUnreadablePhotosNoteGoesOnceItsFileChangesAndKeepsStill) {
+  using namespace std::chrono_literals;
+  namespace fs = std::filesystem;
+  testing::TemporaryDirectory folder;
+  const fs::path path = folder.path() / "IMG_0001.DNG";
+  std::ofstream(path) << "damaged";
+  // The kernel stamps a change a tick late: the file is older than the read.
+  std::this_thread::sleep_for(20ms);
+  const auto source = ImageSourceReference::fromFileURL(URL::fileURL(path.string()));
+  const auto queue = std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>());
+  ASSERT_TRUE(queue);
+  const auto noted = [&] { return sharedUnreadablePhotos().get().sentence(source).has_value(); };
+  const auto failToRead = [&](const std::function<void()>& meanwhile = {}) {
+    EXPECT_THROW(renderNotingOutcome(source,
+                                     [&]() -> std::optional<DisplayRenderResponse> {
+                                       if (meanwhile) meanwhile();
+                                       throw CIImageFailedToInitializeUrlError("the file is empty");
+                                     }),
+                 DisplayImageSourceUnreadableError);
+    EXPECT_TRUE(noted());
+  };
+  const auto forgottenAfterTheQuiet = [&] {
+    // The watch's events come on a thread of their own.
+    if (!testing::turnUntil([&] { return queue->pendingCount() > 0; }, [] {}, queue)) return false;
+    queue->advance(unreadablePhotoQuietPeriod - 1ms);
+    if (!noted()) return false;
+    return testing::turnUntil([&] { return !noted(); }, [&] { queue->advance(unreadablePhotoQuietPeriod); }, queue);
+  };
+
+  failToRead();
+  queue->advance(1s);
+  EXPECT_TRUE(noted()) << "the file is as the read saw it";
+  EXPECT_EQ(queue->pendingCount(), 0u);
+
+  std::ofstream(path, std::ios::app) << " and written on";
+  EXPECT_TRUE(forgottenAfterTheQuiet()) << "written";
+
+  failToRead();
+  std::ofstream(folder.path() / "sound.DNG") << "sound";
+  fs::rename(folder.path() / "sound.DNG", path);
+  EXPECT_TRUE(forgottenAfterTheQuiet()) << "renamed over";
+
+  std::this_thread::sleep_for(20ms);
+  failToRead();
+  fs::permissions(path, fs::perms::owner_read);
+  EXPECT_TRUE(forgottenAfterTheQuiet()) << "its mode changed";
+
+  std::this_thread::sleep_for(20ms);
+  failToRead([&] { std::ofstream(path, std::ios::app) << " while it was read"; });
+  EXPECT_TRUE(forgottenAfterTheQuiet()) << "written while it was read";
+
+  // A picture made forgets the note and ends the watch: a change then has
+  // nothing to forget.
+  std::this_thread::sleep_for(20ms);
+  failToRead();
+  EXPECT_TRUE(renderNotingOutcome(source, [] { return std::optional<DisplayRenderResponse>(DisplayRenderResponse{}); }));
+  EXPECT_FALSE(noted());
+  std::ofstream(path, std::ios::app) << " again";
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(queue->pendingCount(), 0u);
+}
+
+// A main queue that counts the jobs scheduled on it for later.
+class CountingQueue final : public Scheduler {
+ public:
+  explicit CountingQueue(std::shared_ptr<TestScheduler> queue) : queue_(std::move(queue)) {}
+  Clock::Instant now() const override { return queue_->now(); }
+  int scheduled() const { return scheduled_.load(); }
+
+ protected:
+  void execute(Job job) override { queue_->enqueue(std::move(job)); }
+  void executeAfter(Clock::Duration delay, Job job) override {
+    ++scheduled_;
+    queue_->scheduleAfter(delay, std::move(job));
+  }
+
+ private:
+  std::shared_ptr<TestScheduler> queue_;
+  std::atomic<int> scheduled_{0};
+};
+
+// A noted file written on and on (a copy in progress) has one look at its
+// quiet waiting on the main queue at a time, however often it changes, and
+// its note goes once it keeps still.
+TEST(RenderServiceTests, AnUnreadablePhotoWrittenOnAndOnWaitsOnTheMainQueueOnce) {
+  using namespace std::chrono_literals;
+  namespace fs = std::filesystem;
+  testing::TemporaryDirectory folder;
+  const fs::path copying = folder.path() / "IMG_0001.DNG", beside = folder.path() / "IMG_0002.DNG";
+  std::ofstream(copying) << "the first bytes";
+  std::ofstream(beside) << "damaged";
+  std::this_thread::sleep_for(20ms);
+  const auto queue = std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>());
+  ASSERT_TRUE(queue);
+  // Each photo's looks go to a queue of its own, over the test's.
+  const auto copyingQueue = std::make_shared<CountingQueue>(queue), besideQueue = std::make_shared<CountingQueue>(queue);
+  const auto sourceOf = [](const fs::path& path) { return ImageSourceReference::fromFileURL(URL::fileURL(path.string())); };
+  const auto noted = [&](const fs::path& path) { return sharedUnreadablePhotos().get().sentence(sourceOf(path)).has_value(); };
+  for (const auto& [path, mainQueue] : {std::pair{copying, copyingQueue}, std::pair{beside, besideQueue}}) {
+    withDependencies([&](DependencyValues& values) { values.set<MainQueueKey>(mainQueue); }, [&] {
+      EXPECT_THROW(renderNotingOutcome(sourceOf(path),
+                                       []() -> std::optional<DisplayRenderResponse> {
+                                         throw CIImageFailedToInitializeUrlError("the file is empty");
+                                       }),
+                   DisplayImageSourceUnreadableError);
+    });
+  }
+  ASSERT_TRUE(noted(copying) && noted(beside));
+  ASSERT_EQ(copyingQueue->scheduled() + besideQueue->scheduled(), 0);
+
+  for (int chunk = 0; chunk < 200; ++chunk) std::ofstream(copying, std::ios::app) << "more of the photo";
+  // The watch reports its folder's changes in order: once the change of the
+  // file beside it is seen, every change of the one written on is too.
+  std::ofstream(beside, std::ios::app) << " replaced";
+  ASSERT_TRUE(testing::turnUntil([&] { return besideQueue->scheduled() > 0; }, [] {}));
+  EXPECT_EQ(copyingQueue->scheduled(), 1) << "a look at the quiet for each change";
+  EXPECT_TRUE(noted(copying));
+  EXPECT_TRUE(testing::turnUntil([&] { return !noted(copying) && !noted(beside); },
+                                 [&] { queue->advance(unreadablePhotoQuietPeriod); }, queue));
+}
+
+// A noted photo on a volume that was unmounted and mounted again (a card
+// taken out and put back) is watched anew when it is noted again: a watch
+// ends with its volume, and its file's later changes would go unseen.
+TEST(RenderServiceTests, AnUnreadablePhotoNotedAgainAfterItsVolumeCameBackIsWatchedAnew) {
+  using namespace std::chrono_literals;
+  namespace fs = std::filesystem;
+  testing::TemporaryDirectory folder;
+  const fs::path card = folder.path() / "card", path = card / "IMG_0001.DNG";
+  fs::create_directories(card);
+  const auto mount = [&] { return ::mount("tmpfs", card.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0; };
+  if (!mount()) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  struct Unmount {
+    fs::path card;
+    ~Unmount() { ::umount2(card.c_str(), MNT_DETACH); }
+  } unmount{card};
+  const auto queue = std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>());
+  ASSERT_TRUE(queue);
+  const auto source = ImageSourceReference::fromFileURL(URL::fileURL(path.string()));
+  const auto noted = [&] { return sharedUnreadablePhotos().get().sentence(source).has_value(); };
+  const auto failToRead = [&] {
+    std::ofstream(path) << "damaged";
+    std::this_thread::sleep_for(20ms);
+    EXPECT_THROW(renderNotingOutcome(source,
+                                     []() -> std::optional<DisplayRenderResponse> {
+                                       throw CIImageFailedToInitializeUrlError("the file is empty");
+                                     }),
+                 DisplayImageSourceUnreadableError);
+    ASSERT_TRUE(noted());
+  };
+  failToRead();
+  ASSERT_EQ(::umount(card.c_str()), 0) << std::strerror(errno);
+  ASSERT_TRUE(mount());
+  failToRead();
+  queue->advance(1s);
+  ASSERT_TRUE(noted());
+  std::ofstream(path, std::ios::app) << " and mended";
+  EXPECT_TRUE(testing::turnUntil([&] { return !noted(); }, [&] { queue->advance(unreadablePhotoQuietPeriod); }, queue))
+      << "the change went unseen";
 }
 
 }  // namespace

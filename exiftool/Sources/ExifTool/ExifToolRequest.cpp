@@ -18,6 +18,7 @@
 #include "Dependencies/Dependencies.h"
 #include "ExifTool/ExifToolError.h"
 #include "Logging/Logger.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -388,6 +389,15 @@ ExifToolDictionary readAll(ExifToolBackend& backend, const std::vector<const Exi
   if (requests.empty()) return {};
 
   const std::string absolutePath = std::filesystem::absolute(path).string();
+  // ExifTool opens the file by its path and would wait on a FIFO for good
+  // (until the runner's time limit kills it): what stands at the path is
+  // looked at first without waiting on it, and a folder, a FIFO, a loop of
+  // links or a file that may not be read is said at once (PhotoFileError).
+  // A file that is not there is ExifTool's to report, as before.
+  try {
+    UserFile::openPhoto(absolutePath);
+  } catch (const FileError&) {
+  }
   ExifToolAnswerCache* cache = backend.answerCache();
   const auto version = cache ? ExifToolAnswerCache::version(absolutePath) : std::nullopt;
   if (version) {

@@ -124,6 +124,8 @@ ExifToolDictionary readDictionary(ExifToolBackend& backend, std::vector<std::str
 
 // The merged answers of every request for the file at `path` (made absolute,
 // so no file name reads as an option). No requests: no command, no values.
+// A folder, a FIFO, a loop of links or a file that may not be read at the
+// path throws PhotoFileError (UserFiles/UserFiles.h) at once, unasked.
 ExifToolDictionary readAll(ExifToolBackend& backend, const std::vector<const ExifToolRequest*>& requests,
                            const std::string& path);
 

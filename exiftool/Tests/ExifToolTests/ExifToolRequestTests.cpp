@@ -17,7 +17,10 @@
 #include "ExifTool/ExifToolStayOpen.h"
 #include "Logging/Logger.h"
 #include "FakeExifTool.h"
+#include "TestSupport/FileModes.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 namespace {
@@ -167,6 +170,31 @@ TEST(ExifToolRequest, AReadWaitsForTheRunningCommandThatAsksItsRequests) {
       EXPECT_EQ(backend.count(), 2u);
     }
   }
+}
+
+// ExifTool would wait on a FIFO in a photo's place for as long as its time
+// limit: what stands there and is no file, or a file that may not be read,
+// is said at once and ExifTool is not asked. A missing file is ExifTool's to
+// report, as before.
+TEST(ExifToolRequest, WhatStandsInAPhotosPlaceIsSaidWithoutAskingExifTool) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
+  testing::TemporaryDirectory folder;
+  const auto path = folder.path() / "IMG_0001.NEF";
+  testing::forEachPhotoStandIn(path, [&](testing::SpecialFile kind) {
+    ScriptedBackend backend;
+    backend.outputs = {R"([{"ImageWidth": 10}])"};
+    try {
+      readAll(backend, {&ImageWidthTag}, path.string());
+      ADD_FAILURE() << "read";
+    } catch (const PhotoFileError& error) {
+      EXPECT_EQ(error.what(), testing::standInSentence("IMG_0001.NEF", kind));
+    }
+    EXPECT_TRUE(backend.commands.empty());
+  });
+  ScriptedBackend backend;
+  backend.outputs = {R"([{"ImageWidth": 10}])"};
+  EXPECT_EQ(read(backend, ImageWidthTag, (folder.path() / "missing.NEF").string()), 10);
+  EXPECT_EQ(backend.commands.size(), 1u);
 }
 
 TEST(ExifToolRequest, NoRequestsRunNoCommandAndRelativePathsAreMadeAbsolute) {

@@ -34,30 +34,43 @@ struct RefusalRetry::State {
     return pause;
   }
 
-  // Waits `pause`, or less once threads start again (see the header).
-  // Throws CancellationError when the follower is cancelled.
-  void wait(Clock::Duration pause) const {
+  // Sleeps until `until`, asking `wanted` (when given) every
+  // `wantedEvery`; false once it answered no.
+  bool sleepWhileWanted(Clock::Instant until, const std::function<bool()>& wanted) const {
+    if (!wanted) {
+      clock->sleepUntil(until);
+      return true;
+    }
+    for (Clock::Instant now = clock->now(); now < until; now = clock->now()) {
+      clock->sleepUntil(std::min(until, Clock::later(now, wantedEvery)));
+      if (!wanted()) return false;
+    }
+    return true;
+  }
+
+  // Waits `pause`, or less once threads start again (see the header); false
+  // when the work is no longer wanted. Throws CancellationError when the
+  // follower is cancelled.
+  bool wait(Clock::Duration pause, const std::function<bool()>& wanted) const {
     const Clock::Instant start = clock->now();
     const Clock::Instant end = Clock::later(start, pause);
-    if (!pauses.endsWhenThreadsStart || pause <= pauses.first) {
-      clock->sleepUntil(end);
-      return;
-    }
+    if (!pauses.endsWhenThreadsStart || pause <= pauses.first) return sleepWhileWanted(end, wanted);
     std::atomic<bool> resumed{false};
     std::stop_source early;
     const ObservationToken observing = observeThreadStartsAfterRefusal([&resumed, &early] {
       resumed.store(true);
       early.request_stop();
     });
-    clock->sleepUntil(Clock::later(start, pauses.first));
-    if (resumed.load()) return;
+    if (!sleepWhileWanted(Clock::later(start, pauses.first), wanted)) return false;
+    if (resumed.load()) return true;
     const std::stop_token own = currentStopToken();
     const std::stop_callback relay(own, [&early] { early.request_stop(); });
     try {
-      withStopToken(early.get_token(), [&] { clock->sleepUntil(end); });
+      return withStopToken(early.get_token(), [&] { return sleepWhileWanted(end, wanted); });
     } catch (const CancellationError&) {
       if (own.stop_requested()) throw;
     }
+    return true;
   }
 };
 
@@ -76,12 +89,14 @@ Clock::Duration RefusalRetry::nextPause() const {
   return state_->next;
 }
 
-Task<void> RefusalRetry::follow(std::function<void()> wake) const {
+Task<void> RefusalRetry::follow(std::function<void()> wake, std::function<bool()> wanted) const {
   return forEachValue(
       state_->refusals.stream,
-      [state = state_, wake = std::move(wake)](std::monostate) {
+      [state = state_, wake = std::move(wake), wanted = std::move(wanted)](std::monostate) {
+        // A refusal noted before the work was dropped starts no pause.
+        if (wanted && !wanted()) return;
         try {
-          state->wait(state->takePause());
+          if (!state->wait(state->takePause(), wanted)) return;
         } catch (const CancellationError&) {
           return;
         }

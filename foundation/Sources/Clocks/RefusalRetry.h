@@ -51,8 +51,14 @@ class RefusalRetry {
 
   // Until the answered task is cancelled, calls `wake` a pause after each
   // refusal; holds a thread only during those pauses and while `wake` runs.
-  // One follower at a time.
-  Task<void> follow(std::function<void()> wake) const;
+  // One follower at a time. `wanted`, when given, is asked every
+  // `wantedEvery` of a pause whether the work is still wanted (the owner
+  // dropped it, say, at the quit): once it answers no, the pause ends
+  // without a wake, and the follower holds no thread until the next refusal;
+  // a refusal that finds the work unwanted starts no pause.
+  Task<void> follow(std::function<void()> wake, std::function<bool()> wanted = {}) const;
+
+  static constexpr Clock::Duration wantedEvery = std::chrono::seconds(1);
 
  private:
   struct State;

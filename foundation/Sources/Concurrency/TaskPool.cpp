@@ -233,9 +233,24 @@ struct TaskPool::State {
   void workerLoop(TaskPool* pool) {
     onWorkerThread = true;
     takeTheProgramsName();
+    // Started by a thread of lowered priority before the kept thread lived
+    // (the process's first work was queued there): someone must run that
+    // work, but a worker kept at that priority would run everything it
+    // takes from then on behind every other program. It runs what is queued
+    // until the kept thread lives, which starts the workers from then on,
+    // and ends as soon as it finds nothing to do.
+    const bool lowered = threadPriorityIsLowered();
     const auto slot = std::make_shared<IdleSlot>();
     std::unique_lock lock(mutex);
     for (;;) {
+      if (lowered && (reserveStarted || !anyQueued())) {
+        if (anyQueued()) {
+          ++startsAsked;
+          if (reserveSlot) reserveSlot->wake.notify_one();
+        }
+        if (--threads < ceiling) saturationReported = false;
+        return;
+      }
       if (Job job; takeLocked(job, false)) {
         runLocked(lock, job);
         continue;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Concurrency/ReservedThreads.h"
+#include "Concurrency/TaskPool.h"
 #include "Concurrency/Threads.h"
 #include "Logging/Logger.h"
 
@@ -92,14 +93,43 @@ void fill(Workers& w) {
   }
 }
 
-void keepWorkersGrowing() {
+// Fills what the reserve lacks, at most once a second.
+void growWorkers() {
   Workers& w = workers();
-  if (w.full.load(std::memory_order_acquire)) return;
   std::unique_lock lock(w.mutex, std::try_to_lock);
   if (!lock) return;
   prepare(w);
   if (std::chrono::steady_clock::now() < w.nextTry) return;
   fill(w);
+}
+
+// A fill handed to the task pool and not yet run.
+std::atomic<bool> fillHandedOver{false};
+
+// The reserved threads inherit the priority of the thread that starts them,
+// and oneTBB's workers are those threads for good: filled from a thread of
+// lowered priority (an import's decodes, the first loop of a process that
+// imports at once) every later loop, the display's frames among them, would
+// run behind background work and every other program. Such a thread hands
+// the fill to the task pool, whose workers keep the process's priority, and
+// runs its own loop with the workers there are.
+void keepWorkersGrowing() {
+  Workers& w = workers();
+  if (w.full.load(std::memory_order_acquire)) return;
+  if (!threadPriorityIsLowered()) {
+    growWorkers();
+    return;
+  }
+  if (fillHandedOver.exchange(true)) return;
+  TaskPool::shared().submit(
+      [] {
+        // A worker started by a lowered thread before the pool had one of
+        // its own (the process's first work was queued there) leaves the
+        // fill to a later loop.
+        if (!threadPriorityIsLowered()) growWorkers();
+        fillHandedOver.store(false);
+      },
+      TaskPool::Priority::interactive);
 }
 
 std::atomic<int> failingStarts{0};

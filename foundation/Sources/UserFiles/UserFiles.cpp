@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <limits>
 #include <utility>
 
 #include "ByteCountFormatting/ByteCountFormatting.h"
@@ -22,6 +24,9 @@ void closeDescriptor(int descriptor) {
 }
 
 }  // namespace
+
+PhotoFileError::PhotoFileError(const std::string& sentence, FileError cause)
+    : std::runtime_error(sentence), cause(std::move(cause)) {}
 
 UserFile::UserFile(int descriptor, std::uint64_t size, std::uint64_t maximumBytes, std::string path)
     : descriptor_(descriptor), size_(size), maximumBytes_(maximumBytes), path_(std::move(path)) {}
@@ -59,6 +64,24 @@ UserFile UserFile::open(const std::string& path, std::uint64_t maximumBytes) {
   const int flags = ::fcntl(descriptor, F_GETFL);
   if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) throw FileError::fromErrno(errno, path);
   return file;
+}
+
+UserFile UserFile::openPhoto(const std::string& path) {
+  try {
+    return open(path, std::numeric_limits<std::uint64_t>::max());
+  } catch (const FileError& error) {
+    if (auto sentence = photoFileProblem(error)) throw PhotoFileError(*sentence, error);
+    throw;
+  }
+}
+
+int UserFile::release() { return std::exchange(descriptor_, -1); }
+
+std::string UserFile::reopenablePath() const {
+  // Without /proc (a bare chroot) the file's own path: it held a regular
+  // file when it was opened.
+  static const bool descriptorsHaveLinks = ::access("/proc/self/fd", X_OK) == 0;
+  return descriptorsHaveLinks ? "/proc/self/fd/" + std::to_string(descriptor_) : path_;
 }
 
 std::string UserFile::readAll() {
@@ -168,6 +191,26 @@ std::string userFileProblem(const FileError& error, std::uint64_t maximumBytes) 
     default: break;
   }
   return error.what();
+}
+
+std::optional<std::string> photoFileProblem(const FileError& error) {
+  const std::string name = "\u201c" + std::filesystem::path(error.path).filename().string() + "\u201d";
+  switch (error.posixError) {
+    case EACCES:
+    case EPERM: return "Pelora may not read " + name + ".";
+    case ELOOP: return name + " is a loop of symbolic links, not a photo.";
+    case EISDIR: return name + " is a folder, not a photo.";
+    case EINVAL:
+    case ENXIO: {
+      struct stat status {};
+      if (::stat(error.path.c_str(), &status) == 0) {
+        if (auto kind = kindOf(status.st_mode)) return name + " is " + *kind + ", not a photo.";
+      }
+      if (error.posixError == ENXIO) return name + " is a socket, not a photo.";
+      return std::nullopt;
+    }
+    default: return std::nullopt;
+  }
 }
 
 std::optional<std::string> nonRegularFileKind(const std::string& path) {

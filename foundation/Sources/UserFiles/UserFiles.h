@@ -11,11 +11,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
-namespace pelora {
+#include "URL/FileError.h"
 
-struct FileError;
+namespace pelora {
 
 // A look, a settings or a configuration file: a few MB at most.
 inline constexpr std::uint64_t userDocumentByteLimit = std::uint64_t(16) << 20;
@@ -28,6 +29,15 @@ inline constexpr std::uint64_t coverImageByteLimit = std::uint64_t(256) << 20;
 // 60 MB.
 inline constexpr std::uint64_t lookupTableByteLimit = std::uint64_t(512) << 20;
 
+// A photo's file that is there but is no file Pelora may read: a folder, a
+// FIFO, a socket or a device, a loop of symbolic links, or a file this
+// process is not allowed to read. `what()` is the sentence a display shows
+// in the photo's place (photoFileProblem); `cause` the failure of the open.
+struct PhotoFileError : std::runtime_error {
+  PhotoFileError(const std::string& sentence, FileError cause);
+  FileError cause;
+};
+
 // An open regular file, for reading, closed with this value.
 class UserFile {
  public:
@@ -38,6 +48,11 @@ class UserFile {
   // directory (EISDIR), a FIFO, socket or device (EINVAL), a file larger
   // than `maximumBytes` (EFBIG).
   static UserFile open(const std::string& path, std::uint64_t maximumBytes);
+  // A photo's file, or any file a decoder reads whole or in part, however
+  // large: opened as `open` opens a file. What stands at `path` and cannot
+  // be read as a file there throws PhotoFileError; nothing at `path`
+  // (fileNoSuchFile) and every other failure throw FileError.
+  static UserFile openPhoto(const std::string& path);
 
   UserFile(UserFile&& other) noexcept;
   UserFile& operator=(UserFile&& other) noexcept;
@@ -46,8 +61,18 @@ class UserFile {
   ~UserFile();
 
   int descriptor() const { return descriptor_; }
+  // Hands the descriptor over (to fdopen, say): the caller closes it; this
+  // value holds none from then on.
+  int release();
   // The size the file had when it was opened.
   std::uint64_t size() const { return size_; }
+  // A path that opens this very file again, for a library that opens a
+  // file only by its path: /proc/self/fd/<descriptor>. It opens the regular
+  // file checked when this one was opened, whatever has been put at the
+  // file's own path since, and so never blocks. Valid while this value
+  // lives: the number may name another file once it is closed. Where /proc
+  // is not mounted, the path the file was opened by.
+  std::string reopenablePath() const;
 
   // The content from the current offset to the end, reading no more than
   // the bound given to `open`: a file grown past it since throws FileError
@@ -90,6 +115,16 @@ std::optional<std::string> readUserFileIfPresent(const std::string& path, std::u
 // and for any other failure the error's own text. The kind of a file that
 // is no regular one is looked up again (stat, which never opens it).
 std::string userFileProblem(const FileError& error, std::uint64_t maximumBytes);
+
+// What the photographer reads of a photo's file that is there but cannot be
+// opened as one, from `error`, a failure of `UserFile::open`:
+//   "“IMG_0001.DNG” is a folder, not a photo."
+//   "“IMG_0001.DNG” is a named pipe (FIFO), not a photo."  (a socket, a device)
+//   "“IMG_0001.DNG” is a loop of symbolic links, not a photo."
+//   "Pelora may not read “IMG_0001.DNG”."
+// None when nothing is there (the photo is missing) and for any other
+// failure. The kind of what is there is looked up again with stat.
+std::optional<std::string> photoFileProblem(const FileError& error);
 
 // What stands at `path` (links followed) when it is no regular file: "a
 // folder", "a named pipe (FIFO)", "a socket" or "a device". None for a

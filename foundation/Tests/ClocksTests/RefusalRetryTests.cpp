@@ -25,12 +25,17 @@ struct Following {
   std::atomic<bool> refusing = true;
   Task<void> follower;
 
-  explicit Following(RefusalRetry::Pauses pauses)
-      : retry(clock, pauses), follower(tracker->run([this] {
-          return retry.follow([this] {
-            ++wakes;
-            if (refusing) retry.refused();
-          });
+  std::atomic<bool> wanted = true;
+
+  // `asksWhetherWanted`: the follower asks `wanted` during its pauses.
+  explicit Following(RefusalRetry::Pauses pauses, bool asksWhetherWanted = false)
+      : retry(clock, pauses), follower(tracker->run([this, asksWhetherWanted] {
+          return retry.follow(
+              [this] {
+                ++wakes;
+                if (refusing) retry.refused();
+              },
+              asksWhetherWanted ? std::function<bool()>([this] { return wanted.load(); }) : std::function<bool()>());
         })) {}
   ~Following() {
     follower.cancel();
@@ -88,6 +93,25 @@ TEST(RefusalRetry, ThePauseDoublesWhileTheWorkIsRefusedAndStartsAfreshAfterASucc
   Following fixed({.first = 5s, .longest = 5s});
   fixed.refuse();
   for (int round = 0; round < 3; ++round) EXPECT_EQ(fixed.advance(5s), 1) << round;
+}
+
+// Work its owner no longer wants (its project closed, as at the quit) ends
+// the pause within a second and is not woken; the follower then holds no
+// thread until the next refusal, which it follows as before.
+TEST(RefusalRetry, WorkNoLongerWantedEndsThePauseWithinASecondWithoutAWake) {
+  Following f({.first = 5s, .longest = 20s}, true);
+  f.refuse();
+  EXPECT_EQ(f.advance(2s), 0);
+  EXPECT_EQ(f.clock->sleeperCount(), 1u) << "pausing";
+  f.wanted = false;
+  EXPECT_EQ(f.advance(RefusalRetry::wantedEvery), 0);
+  EXPECT_EQ(f.clock->sleeperCount(), 0u) << "the pause went on";
+  EXPECT_EQ(f.advance(1h), 0);
+  // Wanted again: the next refusal is followed a pause later.
+  f.wanted = true;
+  f.refuse();
+  EXPECT_EQ(f.advance(10s - 1ms), 0) << "the pause that ended early counts";
+  EXPECT_EQ(f.advance(1ms), 1);
 }
 
 // Threads that start again after a refused one end a pause that has lasted

@@ -639,5 +639,45 @@ TEST(TaskPool, AWorkerWantedByALoweredThreadRunsAtThePoolsPriority) {
   EXPECT_FALSE(threadPriorityIsLowered());
 }
 
+// In a copy of the test process, whose pool has no thread yet, the first
+// work is queued from a thread of lowered priority: a worker must be started
+// there to run it, and once that work is done the photographer's next work,
+// and every worker it takes, runs at the process's priority.
+TEST(TaskPool, TheWorkerAFirstJobFromALoweredThreadStartedLeavesNothingAtItsPriority) {
+  if (threadNiceness() >= kBackgroundThreadNiceness)
+    GTEST_SKIP() << "the tests already run at niceness " << threadNiceness();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::alarm(120);  // a hang fails the test
+        auto& pool = TaskPool::shared();
+        if (pool.statistics().threads != 0) std::_Exit(3);
+        std::thread background([] {
+          if (!lowerThreadPriority()) std::_Exit(4);
+          if (!Task<bool>([] { return threadPriorityIsLowered(); }).value()) std::_Exit(5);
+        });
+        background.join();
+        if (!pool.waitUntilQuiet(std::chrono::seconds(60))) std::_Exit(6);
+        if (Task<bool>([] { return threadPriorityIsLowered(); }).value()) std::_Exit(7);
+        // As many jobs at once as the pool runs, each held until all have
+        // started: each on a worker of its own.
+        const std::size_t count = pool.targetConcurrency();
+        std::atomic<std::size_t> started{0};
+        std::atomic<bool> anyLowered{false};
+        std::vector<Task<void>> jobs;
+        for (std::size_t i = 0; i < count; ++i) {
+          jobs.emplace_back([&] {
+            if (threadPriorityIsLowered()) anyLowered = true;
+            started.fetch_add(1);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (started.load() < count && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+          });
+        }
+        for (auto& job : jobs) job.wait();
+        std::_Exit(anyLowered ? 8 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace pelora

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -20,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "Concurrency/TaskPool.h"
+#include "Concurrency/Threads.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "TestSupport/PidsLimit.h"
@@ -58,7 +61,8 @@ struct Coverage {
 
 // The threads that ran a loop whose every index waits (ten seconds at most)
 // until two threads have taken one: a worker must come for it to end early.
-std::size_t threadsOfALoopThatWaitsForTwo() {
+// With `lowered`, also whether any of them ran at a lowered priority.
+std::size_t threadsOfALoopThatWaitsForTwo(bool* lowered = nullptr) {
   std::mutex mutex;
   std::set<std::thread::id> threads;
   // One deadline for the whole loop: without a worker it ends in 10 s, not
@@ -68,6 +72,7 @@ std::size_t threadsOfALoopThatWaitsForTwo() {
     {
       const std::lock_guard lock(mutex);
       threads.insert(std::this_thread::get_id());
+      if (lowered && threadPriorityIsLowered()) *lowered = true;
     }
     while (std::chrono::steady_clock::now() < deadline) {
       {
@@ -223,6 +228,91 @@ TEST(ParallelLoops, AProcessShortOfThreadsAtItsFirstLoopRunsItOnTheCallingThread
       },
       ::testing::ExitedWithCode(0), "");
   testing::PidsLimit::removeGroupsOfChildren();
+}
+
+// A copy of the test process whose first loop runs on a thread of lowered
+// priority (an import's decode at once after the start), with the task pool
+// running already or not yet: the workers that fill the reserve keep the
+// process's priority, as a later loop elsewhere (the display's) finds them.
+TEST(ParallelLoops, TheWorkersOfAFirstLoopOnALoweredThreadKeepTheProcesssPriority) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one hardware thread: no workers";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool poolRunning : {true, false}) {
+    SCOPED_TRACE(poolRunning ? "the task pool runs" : "the task pool has no thread yet");
+    EXPECT_EXIT(
+        {
+          ::alarm(120);  // a hang fails the test
+          if (poolRunning) {
+            std::promise<void> ran;
+            TaskPool::shared().submit([&ran] { ran.set_value(); });
+            ran.get_future().wait();
+          }
+          std::thread background([] {
+            if (!lowerThreadPriority()) std::_Exit(3);
+            parallelFor(64, [](std::size_t) { std::this_thread::yield(); });
+          });
+          background.join();
+          if (poolRunning) {
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            while (parallelWorkers().granted < parallelWorkers().wanted && std::chrono::steady_clock::now() < deadline)
+              std::this_thread::sleep_for(10ms);
+            if (parallelWorkers().granted != parallelWorkers().wanted) std::_Exit(4);
+          }
+          bool lowered = false;
+          if (threadsOfALoopThatWaitsForTwo(&lowered) < 2) std::_Exit(5);
+          std::_Exit(lowered ? 6 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
+// A thread of lowered priority waiting inside its own loop (an import's
+// render, one of whose chunks a worker holds) takes up none of another
+// loop's chunks: the display's loop would then wait for a chunk run behind
+// every other program.
+TEST(ParallelLoops, AThreadOfLoweredPriorityRunsNoChunkOfAnotherThreadsLoop) {
+  if (std::thread::hardware_concurrency() < 3) GTEST_SKIP() << "too few hardware threads for two loops and a worker";
+  parallelFor(64, [](std::size_t) {});  // the reserve filled here, at the test's priority
+  if (parallelWorkers().granted < 2) GTEST_SKIP() << "fewer than two workers";
+  std::atomic<bool> workerHeld{false}, displayStarted{false}, displayDone{false};
+  std::thread background([&] {
+    ASSERT_TRUE(lowerThreadPriority());
+    const auto caller = std::this_thread::get_id();
+    // Until one of its chunks went to a worker, which holds it while the
+    // display's loop runs; the caller runs the other until the display's
+    // loop has begun, and then waits inside its own.
+    for (int attempt = 0; attempt < 100 && !workerHeld.load(); ++attempt) {
+      parallelForRanges(2, 1, [&](std::size_t, std::size_t) {
+        if (std::this_thread::get_id() == caller) {
+          const auto deadline = std::chrono::steady_clock::now() + 100ms;
+          while (!workerHeld.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+          const auto longest = std::chrono::steady_clock::now() + 10s;
+          while (workerHeld.load() && !displayStarted.load() && std::chrono::steady_clock::now() < longest)
+            std::this_thread::yield();
+          return;
+        }
+        workerHeld = true;
+        const auto longest = std::chrono::steady_clock::now() + 10s;
+        while (!displayDone.load() && std::chrono::steady_clock::now() < longest) std::this_thread::yield();
+      });
+    }
+  });
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!workerHeld.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  std::atomic<int> loweredChunks{0};
+  if (workerHeld.load()) {
+    parallelFor(4096, [&](std::size_t) {
+      displayStarted = true;
+      if (threadPriorityIsLowered()) loweredChunks.fetch_add(1);
+      const auto until = std::chrono::steady_clock::now() + 50us;
+      while (std::chrono::steady_clock::now() < until) {
+      }
+    });
+  }
+  displayDone = true;
+  background.join();
+  ASSERT_TRUE(workerHeld.load()) << "no worker took a chunk of the lowered thread's loop";
+  EXPECT_EQ(loweredChunks.load(), 0);
 }
 
 }  // namespace

@@ -3,19 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "TestSupport/FileModes.h"
 #include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 #include "URL/FileError.h"
@@ -207,6 +214,138 @@ TEST(UserFiles, EachRefusalIsToldInWordsOfItsOwn) {
   EXPECT_EQ(userFileProblem(FileError::fromErrno(EACCES, grown.string()), 8), "You don\u2019t have permission to read it.");
   EXPECT_EQ(userFileProblem(FileError::fromErrno(EIO, grown.string()), 8),
             std::string(FileError::fromErrno(EIO, grown.string()).what()));
+}
+
+// What stands in a photo's place is said in a sentence of its own, at once;
+// a photo that is not there is no such failure, but missing.
+TEST(UserFiles, WhatStandsInAPhotosPlaceIsSaidAtOnce) {
+  testing::TemporaryDirectory folder;
+  const auto placed = [&](const char* name, testing::SpecialFile kind) {
+    const fs::path path = folder.path() / name;
+    testing::placeSpecialFile(path, kind);
+    return path;
+  };
+  const fs::path socket = folder.path() / "socket.JPG";
+  ListeningSocket listening(socket);
+  struct Case {
+    fs::path path;
+    const char* sentence;
+  };
+  const Case cases[] = {
+      {placed("folder.DNG", testing::SpecialFile::folder), "\u201cfolder.DNG\u201d is a folder, not a photo."},
+      {placed("fifo.DNG", testing::SpecialFile::fifo), "\u201cfifo.DNG\u201d is a named pipe (FIFO), not a photo."},
+      {placed("loop.DNG", testing::SpecialFile::symlinkLoop),
+       "\u201cloop.DNG\u201d is a loop of symbolic links, not a photo."},
+      {placed("zero.DNG", testing::SpecialFile::linkToDevZero), "\u201czero.DNG\u201d is a device, not a photo."},
+      {socket, "\u201csocket.JPG\u201d is a socket, not a photo."},
+  };
+  for (const Case& c : cases) {
+    try {
+      UserFile::openPhoto(c.path.string());
+      ADD_FAILURE() << "opened " << c.path;
+    } catch (const PhotoFileError& error) {
+      EXPECT_EQ(std::string(error.what()), c.sentence);
+      EXPECT_EQ(error.cause.path, c.path.string());
+    }
+  }
+  const fs::path missing = folder.path() / "missing.DNG";
+  try {
+    UserFile::openPhoto(missing.string());
+    ADD_FAILURE() << "opened " << missing;
+  } catch (const PhotoFileError& error) {
+    ADD_FAILURE() << error.what();
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.code, FileError::Code::fileNoSuchFile);
+    EXPECT_EQ(photoFileProblem(error), std::nullopt);
+  }
+  // A photo of any size opens: no bound applies.
+  EXPECT_EQ(UserFile::openPhoto(placed("huge.TIF", testing::SpecialFile::huge).string()).size(),
+            std::uint64_t(8) << 30);
+}
+
+// A file of mode 000 is refused with its sentence; one of mode 0644 beside it
+// is read.
+TEST(UserFiles, APhotoThisProcessMayNotReadIsSaidSo) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
+  testing::TemporaryDirectory folder;
+  const fs::path refused = folder.path() / "IMG_0001.JPG";
+  testing::placeSpecialFile(refused, testing::SpecialFile::unreadable);
+  const fs::path readable = folder.path() / "IMG_0002.JPG";
+  std::ofstream(readable) << "jpeg";
+  fs::permissions(readable, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+  std::optional<std::string> sentence;
+  try {
+    UserFile::openPhoto(refused.string());
+  } catch (const PhotoFileError& error) {
+    sentence = error.what();
+  }
+  EXPECT_EQ(sentence, "Pelora may not read \u201cIMG_0001.JPG\u201d.");
+  EXPECT_EQ(UserFile::openPhoto(readable.string()).size(), 4u);
+}
+
+// What the reopening path opens is the file that was opened, though a FIFO
+// has taken its name since: a library given that path neither blocks nor
+// reads another file.
+TEST(UserFiles, TheReopeningPathOpensTheFileThatWasOpened) {
+  testing::TemporaryDirectory folder;
+  const fs::path photo = folder.path() / "IMG_0001.DNG";
+  std::ofstream(photo) << "the photo";
+  const UserFile opened = UserFile::openPhoto(photo.string());
+  testing::placeSpecialFile(photo, testing::SpecialFile::fifo);
+  EXPECT_EQ(contentsOf(opened.reopenablePath()), "the photo");
+}
+
+// Where /proc is not mounted (a bare chroot, a sandbox) the reopening path
+// is the path the file was opened by: a descriptor's path there opens
+// nothing, and every library handed it would fail to read the photo. Run
+// in a child of this test program, in a mount namespace of its own without
+// /proc.
+TEST(UserFiles, WithoutProcTheReopeningPathIsThePathTheFileWasOpenedBy) {
+  constexpr const char* kChild = "PELORA_USER_FILES_WITHOUT_PROC";
+  constexpr int kChildRan = 42, kChildCannot = 77;
+  if (std::getenv(kChild) != nullptr) {
+    EXPECT_NE(::access("/proc/self/fd", X_OK), 0) << "/proc is mounted";
+    {
+      testing::TemporaryDirectory folder;
+      const fs::path photo = folder.path() / "IMG_0001.DNG";
+      std::ofstream(photo) << "the photo";
+      const UserFile opened = UserFile::openPhoto(photo.string());
+      EXPECT_EQ(opened.reopenablePath(), photo.string());
+      EXPECT_EQ(contentsOf(opened.reopenablePath()), "the photo");
+    }
+    // The test ran, and how it went: a filter that matched nothing passes.
+    std::_Exit(::testing::Test::HasFailure() ? 1 : kChildRan);
+  }
+  const std::string program = fs::read_symlink("/proc/self/exe").string();
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::vector<std::string> arguments{program,
+                                     "--gtest_filter=" + std::string(test->test_suite_name()) + "." + test->name()};
+  std::vector<std::string> environment{std::string(kChild) + "=1"};
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (!std::string_view(*entry).starts_with("GTEST_")) environment.emplace_back(*entry);
+  const auto pointers = [](std::vector<std::string>& texts) {
+    std::vector<char*> list;
+    for (auto& text : texts) list.push_back(text.data());
+    list.push_back(nullptr);
+    return list;
+  };
+  std::vector<char*> argv = pointers(arguments), envp = pointers(environment);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0) << std::strerror(errno);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::umount2("/proc", MNT_DETACH) != 0)
+      std::_Exit(kChildCannot);
+    ::execve(argv[0], argv.data(), envp.data());
+    std::_Exit(kChildCannot);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  if (WEXITSTATUS(status) == kChildCannot) GTEST_SKIP() << "no mount namespace without /proc can be had here";
+  EXPECT_EQ(WEXITSTATUS(status), kChildRan) << "the test failed without /proc (its output is above)";
 }
 
 TEST(UserFiles, TheDescriptorIsClosedOnExecAndReadsBlockAgain) {

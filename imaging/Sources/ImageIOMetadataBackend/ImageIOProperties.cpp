@@ -6,6 +6,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -21,6 +22,7 @@
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
 #include "ImageIOMetadataBackend/TIFFFirstPage.h"
 #include "LibRAW/LibRAW.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -374,7 +376,21 @@ std::string cannotOpenReason(const std::string& path, SizeReader sizeReader, boo
 }  // namespace
 
 ImageIOProperties copyImageIOProperties(const URL& url) {
-  const std::string path = url.fileSystemPath();
+  // Opened once without waiting on what stands at its path (a FIFO or a
+  // folder in a photo's place is said at once); every library below opens
+  // that very file again by the descriptor's path. The reasons are judged
+  // by the file's own name, which may be all that tells its kind (a TGA),
+  // through readers that never wait on what stands there either.
+  const std::string named = url.fileSystemPath();
+  std::optional<UserFile> file;
+  try {
+    file.emplace(UserFile::openPhoto(named));
+  } catch (const PhotoFileError&) {
+    throw ImageIOMetadataError::cannotOpen(url, unreadableFileReason(named).value_or(""));
+  } catch (const FileError& error) {
+    throw ImageIOMetadataError::cannotOpen(url, std::strerror(error.posixError != 0 ? error.posixError : EIO));
+  }
+  const std::string path = file->reopenablePath();
   ImageIOProperties properties;
   bool opened = false;
   bool holdsNoRAWImage = false;
@@ -384,7 +400,7 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
   // Pelora does not read) is refused with their reason, though exiv2 would
   // open many such kinds (BMP, GIF, WebP, TGA).
   if (sizeReader != SizeReader::raw)
-    if (auto reason = unreadableFileReason(path)) throw ImageIOMetadataError::cannotOpen(url, *reason);
+    if (auto reason = unreadableFileReason(named)) throw ImageIOMetadataError::cannotOpen(url, *reason);
   if (sizeReader == SizeReader::heif) {
     // HEIF's metadata blocks come from libheif, decoded by exiv2.
     Exiv2::ExifData exif;
@@ -435,7 +451,7 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
       }
     }
   }
-  if (!opened && !size) throw ImageIOMetadataError::cannotOpen(url, cannotOpenReason(path, sizeReader, holdsNoRAWImage));
+  if (!opened && !size) throw ImageIOMetadataError::cannotOpen(url, cannotOpenReason(named, sizeReader, holdsNoRAWImage));
   if (size && size->width > 0 && size->height > 0) {
     properties.primary.emplace(std::string(P::pixelWidth), size->width);
     properties.primary.emplace(std::string(P::pixelHeight), size->height);

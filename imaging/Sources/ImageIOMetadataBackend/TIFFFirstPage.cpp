@@ -1,11 +1,13 @@
 #include "ImageIOMetadataBackend/TIFFFirstPage.h"
 
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <memory>
 
 #include "ImageEngine/TIFFPictureDirectory.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -16,8 +18,20 @@ std::optional<TIFFFirstPage> tiffFirstPage(const std::filesystem::path& path) {
   if (!options) return std::nullopt;
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quiet, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
-  std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFOpenExt(path.c_str(), "r", options.get()), &TIFFClose);
-  if (!tiff) return std::nullopt;
+  // Opened without waiting on what stands at the path (a FIFO there would
+  // hold the thread); libtiff reads, and then closes, the descriptor.
+  int descriptor = -1;
+  try {
+    descriptor = UserFile::openPhoto(path.string()).release();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFFdOpenExt(descriptor, path.c_str(), "r", options.get()),
+                                                   &TIFFClose);
+  if (!tiff) {
+    ::close(descriptor);
+    return std::nullopt;
+  }
   TIFFFirstPage page;
   // The camera is named in the first directory, whichever holds the picture.
   for (auto [tag, text] : {std::pair{TIFFTAG_MAKE, &page.make}, {TIFFTAG_MODEL, &page.model}}) {

@@ -14,6 +14,7 @@
 #include "Concurrency/Task.h"
 #include "Dependencies/Dependencies.h"
 #include "URL/FileError.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -36,8 +37,12 @@ ImageSourceFileRef ImageSourceFile::fromFileURL(const URL& url, std::string vers
 
 ImageFileSource imageFileSourceFromFileURL(const URL& url) {
   const std::string path = url.fileSystemPath();
+  // Looked at through a descriptor opened without waiting: a folder, a FIFO
+  // or a loop of links in the photo's place, or a file that may not be
+  // read, is said at once (PhotoFileError), and whatever renders the photo
+  // says so rather than waiting on it.
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) throw FileError::fromErrno(errno, path);
+  if (::fstat(UserFile::openPhoto(path).descriptor(), &status) != 0) throw FileError::fromErrno(errno, path);
   const double modified = static_cast<double>(status.st_mtim.tv_sec) + static_cast<double>(status.st_mtim.tv_nsec) / 1e9;
   auto version = fileVersionText(url.lastPathComponent(),
                                  FileIdentifier{static_cast<std::uint64_t>(status.st_dev),

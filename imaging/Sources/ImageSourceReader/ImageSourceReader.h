@@ -41,8 +41,10 @@ using ImageSourceFileRef = std::shared_ptr<const ImageSourceFile>;
 
 // Reads a file's identity afresh (never cached): its version text (see
 // `fileVersionText`: device and inode as the identifier) and its content type
-// from the path extension. Throws FileError when the file cannot be
-// inspected (missing, no permission).
+// from the path extension. Throws PhotoFileError (UserFiles/UserFiles.h)
+// when what stands at the path is no file Pelora may read (a folder, a
+// FIFO, a loop of links, a file it may not read), FileError when nothing is
+// there or it cannot be inspected otherwise. Never waits on what it finds.
 ImageFileSource imageFileSourceFromFileURL(const URL& url);
 inline ImageSource imageSourceFromFileURL(const URL& url) { return ImageSource::file(imageFileSourceFromFileURL(url)); }
 

@@ -26,21 +26,34 @@
 #include "ImageIOMetadataBackend/HEIFOrientation.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
 #include "ImageSourceReader/ImageSourceReader.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
 namespace {
 
 
-Exiv2::Image::AutoPtr openMetadata(const std::filesystem::path& path) {
+// A file's metadata as exiv2 reads it, with the file it reads: exiv2 opens
+// the file again by its path whenever it reads (its previews too), so the
+// file opened without waiting on what stands at the photo's path is kept
+// open for as long as the image is read.
+struct OpenedMetadata {
+  std::optional<UserFile> file;
+  std::unique_ptr<Exiv2::Image> image;
+  Exiv2::Image* get() const { return image.get(); }
+};
+
+OpenedMetadata openMetadata(const std::filesystem::path& path) {
+  OpenedMetadata opened;
   // Reading metadata decodes the file's XMP packet, which only one thread
   // at a time may do.
   const auto lock = lockExiv2XMP();
   try {
-    auto image = Exiv2::ImageFactory::open(path.string());
-    if (!image.get()) return {};
-    image->readMetadata();
-    return image;
+    opened.file.emplace(UserFile::openPhoto(path.string()));
+    opened.image.reset(Exiv2::ImageFactory::open(opened.file->reopenablePath()).release());
+    if (!opened.image.get()) return {};
+    opened.image->readMetadata();
+    return opened;
   } catch (const std::exception&) {
     return {};
   }
@@ -103,7 +116,13 @@ ImagePtr decodeJPEG(const unsigned char* data, std::size_t size) {
 // its error is far below what a thumbnail shows. Null for what this path does not
 // take (no JPEG, grey or CMYK, a failed decode), which goes the general way.
 ImagePtr scaledJPEGFile(const std::filesystem::path& path, int maxPixelSize, Exiv2::Image* metadata) {
-  std::ifstream in(path, std::ios::binary);
+  std::optional<UserFile> file;
+  try {
+    file.emplace(UserFile::openPhoto(path.string()));
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  std::ifstream in(file->reopenablePath(), std::ios::binary);
   if (!in) return nullptr;
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) return nullptr;
@@ -180,7 +199,7 @@ ImagePtr fileThumbnail(const URL& url, int maxPixelSize) {
   const int orientation = orientationOf(path, metadata.get());
   if (metadata.get()) {
     try {
-      Exiv2::PreviewManager previews(*metadata);
+      Exiv2::PreviewManager previews(*metadata.image);
       auto list = previews.getPreviewProperties();
       // Largest first: the list comes sorted by size, smallest first.
       if (!list.empty()) {

@@ -16,6 +16,7 @@
 #include "ImageEngine/ImageFileKind.h"
 #include "IssueReporting/ReasonSentence.h"
 #include "LibRAW/LibRAWShim.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -190,11 +191,11 @@ bool readsToItsEnd(int descriptor) {
 }
 
 bool readsToItsEnd(const std::filesystem::path& file) {
-  const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  const bool whole = readsToItsEnd(descriptor);
-  ::close(descriptor);
-  return whole;
+  try {
+    return readsToItsEnd(UserFile::openPhoto(file.string()).descriptor());
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 bool openFailedAtItsEnd(int result, const std::filesystem::path& file) {

@@ -142,8 +142,12 @@ bool openFoundNoRAWImage(int result, const void* librawData, const std::filesyst
 // not laid out 6 × 6, which LibRaw reads out of bounds; in a CR3 file a box
 // smaller than its header or larger than the box that holds it, past which
 // LibRaw reads for ever. Such a file is damaged and never handed to LibRaw.
-// Every opening of a file by LibRaw asks this first.
+// Every opening of a file by LibRaw asks this first. The file is opened
+// without waiting on what stands at its path, and false when it cannot be
+// (LibRaw's opening then says why); or read as the regular file open as
+// `descriptor`.
 bool libRAWFaultsOpening(const std::filesystem::path& file);
+bool libRAWFaultsOpening(int descriptor);
 
 // How often this process asked LibRaw to unpack a file's image data, over
 // every decoder built on LibRaw. Unpacking is the costly step of a decode,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LibRAW/LibRAW.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -156,12 +157,16 @@ bool damagedBoxes(const FileBytes& file, std::uint64_t at, std::uint64_t end, in
 }  // namespace
 
 bool libRAWFaultsOpening(const std::filesystem::path& file) {
-  const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return false;  // LibRaw's opening says why
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{descriptor};
+  try {
+    // Opened without waiting on what stands at the path: a FIFO in a RAW
+    // file's place never holds the thread.
+    return libRAWFaultsOpening(UserFile::openPhoto(file.string()).descriptor());
+  } catch (const std::exception&) {
+    return false;  // LibRaw's opening says why
+  }
+}
+
+bool libRAWFaultsOpening(int descriptor) {
   FileBytes bytes(descriptor);
   // A CR3 file: ISO base media boxes of Canon's brand.
   char brand[8] = {};

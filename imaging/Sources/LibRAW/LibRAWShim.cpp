@@ -2,22 +2,37 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "LibRAW/LibRAW.h"
 #include "LibRAW/LibRAWCompat.h"
+#include "UserFiles/UserFiles.h"
 
 #include <new>
 
 namespace pelora {
 
 LibRAWHandle openLibRAWHandle(const std::filesystem::path& file) {
-  if (libRAWFaultsOpening(file)) throw RAWDataDamagedError(RAWDataDamagedError::Kind::damaged, -1);
+  // Opened without waiting on what stands at the path (a folder or a FIFO
+  // in the RAW file's place says so at once); LibRaw opens this very file
+  // again by the descriptor's path and keeps its own stream on it.
+  std::optional<UserFile> found;
+  try {
+    found.emplace(UserFile::openPhoto(file.string()));
+  } catch (const PhotoFileError&) {
+    throw;
+  } catch (const FileError&) {
+    // No file there, or none that opens: LibRaw's own error for it.
+    throwLibRAWFailure(LIBRAW_IO_ERROR, file);
+  }
+  const UserFile& opened = *found;
+  if (libRAWFaultsOpening(opened.descriptor())) throw RAWDataDamagedError(RAWDataDamagedError::Kind::damaged, -1);
   libraw_data_t* data = libraw_init(0);
   if (!data) throw std::bad_alloc();
-  const int result = libraw_open_file(data, file.c_str());
+  const int result = libraw_open_file(data, opened.reopenablePath().c_str());
   if (result < -100000) {
     libraw_close(data);
-    throwLibRAWFailure(result, file);
+    throwLibRAWFailure(result, opened.reopenablePath());
   }
   if (result != LIBRAW_SUCCESS && data->parent_class) {
     // A failed opening deletes the stream it made but leaves the processor

@@ -13,6 +13,7 @@
 #include "LibRAW/LibRAWCompat.h"
 #include "LibRAW/LibRAWShim.h"
 #include "Logging/Logger.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -141,7 +142,11 @@ UnpackedImage::UnpackedImage(const std::filesystem::path& file)
     : handle_(std::make_unique<LibRAWHandle>(openLibRAWHandle(file))) {
   // Opened now, as LibRaw opened it: the file may be gone by the unpack (a
   // downloaded asset's temporary copy).
-  file_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  try {
+    file_ = UserFile::openPhoto(file.string()).release();
+  } catch (const std::exception&) {
+    file_ = -1;  // read through LibRaw's own stream alone
+  }
   struct stat status {};
   if (file_ >= 0 && ::fstat(file_, &status) == 0) fileSize_ = static_cast<std::uint64_t>(status.st_size);
   // LibRaw knows its decoder once it identified the file; a file it does not

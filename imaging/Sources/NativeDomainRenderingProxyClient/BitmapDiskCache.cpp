@@ -113,7 +113,12 @@ void BitmapDiskCache::write(const Bitmap& bitmap, const Request& request) const 
   const auto folder = std::filesystem::path(path).parent_path();
   const auto start = std::chrono::steady_clock::now();
   for (int attempt = 0;; ++attempt) {
-    std::filesystem::create_directories(folder);
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    // No room for the shard folders is no room for the file.
+    if (made == std::errc::no_space_on_device || made.value() == EDQUOT)
+      throw FileError::fromErrno(made.value(), folder.string(), true);
+    if (made) throw std::filesystem::filesystem_error("cannot create the proxy's folder", folder, made);
     const std::string temporary = temporaryPath(path);
     try {
       writer_->write(bitmap, URL::fileURL(temporary, false));

@@ -42,8 +42,9 @@ class BitmapDiskCache {
   // The file appears under its name complete or not at all: it is written
   // under a temporary name in the same folder and renamed into place. When
   // the folder disappears meanwhile (a cleanup), it is made again and the
-  // write tried once more. Throws the file system's and the writer's errors
-  // (a full disk as a FileError `fileWriteOutOfSpace`).
+  // write tried once more. Throws the file system's and the writer's errors;
+  // no room for the file or its folder (a full disk, a full quota) throws
+  // FileError (fileWriteOutOfSpace).
   void write(const Bitmap& bitmap, const Request& request) const;
   // Whether the files of all requests exist (true for none).
   bool hasFiles(const std::vector<Request>& requests) const;

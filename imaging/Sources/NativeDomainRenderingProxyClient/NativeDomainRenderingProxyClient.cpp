@@ -6,6 +6,7 @@
 
 #include "ApplicationDirectories/ApplicationDirectories.h"
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/OffTaskPool.h"
 #include "Dependencies/Dependencies.h"
 #include "ImageSizing/ImageSize.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
@@ -98,9 +99,13 @@ struct LiveProxyCache {
     if (cache.hasFiles(requests)) return;
     const std::string key = nativeDomainRequestKeyText(request.pipelineInputType, request.source);
     const LiveProxyCache* self = this;
+    // The job may be taken by a thread of the task pool: its decode, which
+    // uses oneTBB, then runs on a thread of its own, so that no pool thread
+    // stays attached to oneTBB's scheduler (which would keep its workers
+    // from being joined at exit). Off the pool it runs where it is.
     coalescer.run(
         key, [self, requests] { return self->cache.hasFiles(requests); },
-        [self, request] { self->decodeAndWrite(request); });
+        [self, request] { runOffTaskPool([&] { self->decodeAndWrite(request); }); });
   }
 };
 

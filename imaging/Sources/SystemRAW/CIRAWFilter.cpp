@@ -21,6 +21,7 @@
 #include "LibRAW/LibRAW.h"
 #include "Logging/Logger.h"
 #include "URL/FileError.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -185,35 +186,27 @@ std::shared_ptr<CIRAWFilter> CIRAWFilter::fromFile(const std::filesystem::path& 
     return nullptr;
   };
   auto source = std::make_shared<Source>();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FileError::fromErrno(errno, path.string());
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) {
-    const int error = errno;
-    ::close(fd);
-    throw FileError::fromErrno(error, path.string());
-  }
-  source->size = static_cast<std::size_t>(status.st_size);
-  if (source->size == 0) {
-    ::close(fd);
-    return refuse("the file is empty");
-  }
-  source->mapping = ::mmap(nullptr, source->size, PROT_READ, MAP_PRIVATE, fd, 0);
-  const int mappingError = errno;
-  ::close(fd);
-  if (source->mapping == MAP_FAILED) return refuse(std::strerror(mappingError));
+  // Opened without waiting on what stands at the path: a folder or a FIFO in
+  // the RAW file's place throws PhotoFileError at once. Whatever else looks
+  // at the file below reads this very one.
+  const UserFile opened = UserFile::openPhoto(path.string());
+  const std::string file = opened.reopenablePath();
+  source->size = static_cast<std::size_t>(opened.size());
+  if (source->size == 0) return refuse("the file is empty");
+  source->mapping = ::mmap(nullptr, source->size, PROT_READ, MAP_PRIVATE, opened.descriptor(), 0);
+  if (source->mapping == MAP_FAILED) return refuse(std::strerror(errno));
 
-  if (libRAWFaultsOpening(path)) return refuse(LibRAWError::reason(LIBRAW_DATA_ERROR));
+  if (libRAWFaultsOpening(opened.descriptor())) return refuse(LibRAWError::reason(LIBRAW_DATA_ERROR));
   source->raw = libraw_init(0);
   if (!source->raw) return refuse(LibRAWError::reason(LIBRAW_UNSUFFICIENT_MEMORY));
   // LibRaw reads the mapped bytes, where a failing disk is no error it
   // returns: an input/output error is the file's end. A file that is
   // plainly something else (text, a video, a JPEG) says so instead.
-  if (const int opened = libraw_open_buffer(source->raw, source->mapping, source->size); opened != LIBRAW_SUCCESS) {
-    if (auto reason = notRAWFileReason(path)) return refuse(std::move(*reason));
-    if (openFoundNoRAWImage(opened, source->raw, path)) return refuse(kRAWHoldsNoImageDataReason);
-    const bool ended = opened == LIBRAW_IO_ERROR || openFailedAtItsEnd(opened, path);
-    return refuse(ended ? kRAWEndsEarlyReason : LibRAWError::reason(opened));
+  if (const int result = libraw_open_buffer(source->raw, source->mapping, source->size); result != LIBRAW_SUCCESS) {
+    if (auto reason = notRAWFileReason(file)) return refuse(std::move(*reason));
+    if (openFoundNoRAWImage(result, source->raw, file)) return refuse(kRAWHoldsNoImageDataReason);
+    const bool ended = result == LIBRAW_IO_ERROR || openFailedAtItsEnd(result, file);
+    return refuse(ended ? kRAWEndsEarlyReason : LibRAWError::reason(result));
   }
   const auto* data = source->raw;
   if (data->sizes.width <= 0 || data->sizes.height <= 0) return refuse("the RAW file has no image size");

@@ -102,7 +102,9 @@ class CIRAWFilter : public CIRAWSettings {
   // identify them; then `failure`, when given, receives the reason in a short
   // phrase: what the file is where that shows (text, a video), else why
   // LibRaw refused the bytes, in plain words. `typeHint` (a content-type
-  // identifier) is kept only. Throws FileError when the file cannot be read.
+  // identifier) is kept only. Throws FileError when the file cannot be read,
+  // PhotoFileError (UserFiles/UserFiles.h) at once when what stands at the
+  // path is no file that may be read (a folder, a FIFO, a loop of links).
   static std::shared_ptr<CIRAWFilter> fromFile(const std::filesystem::path& path,
                                                std::optional<std::string> typeHint = std::nullopt,
                                                std::string* failure = nullptr);

@@ -3,11 +3,16 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "CameraMetadata/MetadataFields.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
+#include "ImageIOMetadataBackend/TIFFFirstPage.h"
+#include "TestSupport/FileModes.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -127,6 +132,9 @@ TEST(ImageIOMetadataBackend, AFileThatIsNoImageCannotBeOpened) {
   std::filesystem::resize_file(at("cut.tif"), 1000);
   std::ofstream(at("clip.heic"), std::ios::binary)
       << std::string("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom" "\0\0\0\x08" "free", 32);
+  // A TGA begins with no mark of its own: its name alone tells what it is.
+  std::ofstream(at("art.tga"), std::ios::binary)
+      << std::string("\0\0\x02", 3) + std::string(9, '\0') + "\x02\0\x02\0\x18\0" + std::string(12, '\x40');
   const std::string lead = "The file could not be read as an image: ";
   const struct {
     const char* name;
@@ -140,6 +148,7 @@ TEST(ImageIOMetadataBackend, AFileThatIsNoImageCannotBeOpened) {
       {"noise.dng", lead + "the file is not a RAW file of a kind Pelora reads."},
       {"cut.tif", lead + "the TIFF file ends before its image data does."},
       {"clip.heic", lead + "the file is an MPEG-4 video, a kind Pelora does not read."},
+      {"art.tga", lead + "the file is a TGA image, a kind Pelora does not read."},
       {"missing.jpg", lead + "no such file or directory."},
   };
   for (const auto& c : cases) {
@@ -151,6 +160,29 @@ TEST(ImageIOMetadataBackend, AFileThatIsNoImageCannotBeOpened) {
       EXPECT_EQ(error, ImageIOMetadataError::cannotOpen(url));
       EXPECT_EQ(error.what(), c.text) << c.name;
     }
+  }
+}
+
+// What stands in an image's place and is no file (a FIFO, a folder, a loop
+// of links), or a file that may not be read, cannot be opened, which is
+// said at once whichever reader its name chooses: nothing waits on a FIFO.
+TEST(ImageIOMetadataBackend, WhatStandsInAnImagesPlaceCannotBeOpenedAtOnce) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
+  testing::TemporaryDirectory folder;
+  const std::string lead = "The file could not be read as an image: ";
+  for (const char* name : {"a.jpg", "a.heic", "a.dng", "a.tif"}) {
+    const auto path = folder.path() / name;
+    testing::forEachPhotoStandIn(path, [&](testing::SpecialFile kind) {
+      const URL url = URL::fileURL(path.string());
+      const auto error = testing::readWithoutWaiting(path, [&] { ImageIOMetadataBackend().read({F::CameraMake}, url); });
+      const std::string reason = kind == testing::SpecialFile::symlinkLoop  ? "too many levels of symbolic links."
+                                 : kind == testing::SpecialFile::unreadable ? "permission denied."
+                                                                            : "it is not a file.";
+      EXPECT_EQ(testing::whatOf(error), lead + reason);
+      // The first page of a TIFF, which the metadata reader looks at too.
+      if (path.extension() == ".tif")
+        EXPECT_EQ(testing::readWithoutWaiting(path, [&] { EXPECT_FALSE(tiffFirstPage(path)); }), nullptr);
+    });
   }
 }
 

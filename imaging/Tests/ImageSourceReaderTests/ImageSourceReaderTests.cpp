@@ -5,6 +5,7 @@
 #include <future>
 #include <optional>
 #include <thread>
+#include <vector>
 #include <latch>
 #include <sys/stat.h>
 #include <utime.h>
@@ -19,6 +20,8 @@
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "ImageSourceReader/ImageSourceReader.h"
 #include "IssueReporting/IssueReporting.h"
+#include "TestSupport/FileModes.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 #include "URL/FileError.h"
 
@@ -60,6 +63,24 @@ TEST(ImageSourceReaderTests, FileVersionChangesWithTheFile) {
   std::ofstream(path) << "longer";
   EXPECT_NE(imageFileSourceFromFileURL(fileURL(path)).version, before.version);
   EXPECT_THROW(imageFileSourceFromFileURL(fileURL(directory.path() / "missing.jpg")), FileError);
+}
+
+// What stands in a photo's place and is no file (a FIFO, a folder, a loop
+// of links), or a file that may not be read, is said at once when the photo
+// is resolved; its thumbnail and orientation are none, at once too.
+TEST(ImageSourceReaderTests, WhatStandsInAPhotosPlaceIsSaidAtOnce) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
+  testing::TemporaryDirectory directory;
+  for (const char* name : {"photo.jpg", "photo.heic", "photo.dng"}) {
+    const auto path = directory.path() / name;
+    testing::forEachPhotoStandIn(path, [&](testing::SpecialFile kind) {
+      const auto error = testing::readWithoutWaiting(
+          path, [&] { ImageSourceReader{}.resolve(ImageSourceReference::fromFileURL(fileURL(path))); });
+      EXPECT_EQ(testing::whatOf(error), testing::standInSentence(name, kind));
+      testing::readWithoutWaiting(path, [&] { EXPECT_EQ(fileThumbnail(fileURL(path), 64), nullptr); });
+      testing::readWithoutWaiting(path, [&] { EXPECT_EQ(imageFileOrientation(path), 1); });
+    });
+  }
 }
 
 TEST(ImageSourceReaderTests, OpeningAFileYieldsOneOpenedEvent) {

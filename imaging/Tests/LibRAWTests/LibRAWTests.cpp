@@ -3,12 +3,17 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QImage>
 
 #include "LibRAW/LibRAW.h"
 #include "PreviewFixtureGenerator/DNGWriter.h"
+#include "LibRAW/LibRAWNativeDomainImage.h"
+#include "TestSupport/FileModes.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -175,6 +180,25 @@ TEST(LibRAWIdentifier, FilesLibRAWWouldFaultOnAreRefusedAsDamaged) {
       EXPECT_STREQ(error.what(), "The file could not be read as an image: the RAW image data is damaged.") << file;
     }
   }
+}
+
+// What stands in a RAW file's place and is no file (a FIFO, a folder, a
+// loop of links), or a file that may not be read, is said at once by every
+// opening of LibRaw, the guard's before it: nothing waits on a FIFO.
+TEST(LibRAWIdentifier, WhatStandsInARAWFilesPlaceIsSaidAtOnce) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
+  testing::TemporaryDirectory directory;
+  const auto path = directory.path() / "IMG_0001.DNG";
+  testing::forEachPhotoStandIn(path, [&](testing::SpecialFile kind) {
+    const std::string sentence = testing::standInSentence("IMG_0001.DNG", kind);
+    EXPECT_EQ(testing::whatOf(testing::readWithoutWaiting(path, [&] { LibRAWIdentifier identifier(path); })),
+              sentence);
+    EXPECT_EQ(testing::whatOf(testing::readWithoutWaiting(
+                  path, [&] { LibRAWNativeDomainImage image(path, {false, LibRAWDemosaic::custom}); })),
+              sentence);
+    testing::readWithoutWaiting(path, [&] { EXPECT_FALSE(libRAWFaultsOpening(path)); });
+    testing::readWithoutWaiting(path, [&] { EXPECT_FALSE(readsToItsEnd(path)); });
+  });
 }
 
 }  // namespace

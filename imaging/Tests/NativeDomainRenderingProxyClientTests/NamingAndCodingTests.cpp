@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "Concurrency/SystemRefusal.h"
+#include "URL/FileError.h"
 #include "Concurrency/Threads.h"
 #include "Dependencies/Dependencies.h"
 #include "FileCaching/FileCacheKey.h"
@@ -36,7 +37,6 @@
 #include "TestSupport/PidsLimit.h"
 #include "ScratchVolumes/ScratchVolume.h"
 #include "TestSupport/TestSupport.h"
-#include "URL/FileError.h"
 
 namespace pelora {
 namespace {
@@ -343,6 +343,23 @@ TEST(ProxyCoding, WriterErrorsNameThePath) {
     EXPECT_EQ(error.description, "CGImageDestinationCreateWithURL failed with url: /nonexistent-folder/x.heic");
   }
   EXPECT_THROW(Heif10BitWriter().write(rampBitmap(8, 8), url), HeifEncodingError);
+}
+
+// A file that finds no room on its disk (/dev/full answers every write so)
+// fails as such, for its cache to wait for room, by either writer.
+TEST(ProxyCoding, AWriteThatFindsNoRoomSaysSo) {
+  const URL full = URL::fileURL("/dev/full", false);
+  const Heif8BitReaderWriter eight;
+  const Heif10BitWriter ten;
+  for (const FileWriter* writer : {static_cast<const FileWriter*>(&eight), static_cast<const FileWriter*>(&ten)}) {
+    try {
+      writer->write(rampBitmap(8, 8), full);
+      ADD_FAILURE() << writer->typeName() << " wrote";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.code, FileError::Code::fileWriteOutOfSpace) << writer->typeName();
+      EXPECT_EQ(error.path, "/dev/full");
+    }
+  }
 }
 
 // A proxy the disk has no room for fails as a full disk (a FileError naming

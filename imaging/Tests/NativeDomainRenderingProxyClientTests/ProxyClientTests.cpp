@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Concurrency/Task.h"
+#include "Concurrency/TaskPool.h"
 #include "Dependencies/Dependencies.h"
 #include "ImageEngine/ColorProfile.h"
 #include "ImageEngine/ImageContext.h"
@@ -140,6 +141,27 @@ TEST_F(ProxyClientTest, WritesTenBitProxiesOnceAndReadsThemBack) {
     EXPECT_EQ(fs::last_write_time(path(type, sizes[0])), modified);
     EXPECT_FALSE(client.readFile({type, source(), ImageSize::longEdge(512)}).has_value());
   });
+}
+
+// A write asked on a thread of the task pool decodes on a thread of its
+// own: a pool thread that ran oneTBB's work (a decode's) would stay attached
+// to its scheduler, whose workers could then not be joined at exit.
+TEST_F(ProxyClientTest, AWriteAskedOnAPoolThreadDecodesOffThePool) {
+  FakeDecoder decoder;
+  decoder.image = generatedPhoto(64, 48, false);
+  std::atomic<bool> onPool{true};
+  decoder.during = [&] { onPool = TaskPool::isWorkerThread(); };
+  withDecoder(decoder, false, [&] {
+    const auto client = NativeDomainRenderingProxyClient::live(proxiesURL());
+    Task<void> write([&] {
+      withExtendedNativeDomainAccess(NativeDomainAccessPriority::background, [&] {
+        client.writeFiles({PipelineInputType::displayDomainInput(), source(), {ImageSize::native()}});
+      });
+    });
+    write.value();
+  });
+  EXPECT_EQ(decoder.decodes, 1);
+  EXPECT_FALSE(onPool.load());
 }
 
 TEST_F(ProxyClientTest, OpenDomainProxiesKeepTheirRangeAndDomain) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "PhotographyCore/RAWAdjustments.h"
 #include "PreviewFixtureGenerator/DNGWriter.h"
 #include "SystemRAW/CIRAWFilter.h"
+#include "TestSupport/FileModes.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 #include "URL/FileError.h"
 
@@ -72,6 +75,19 @@ TEST(CIRAWFilterTests, FilesLibRawCannotIdentify) {
   std::string failure;
   EXPECT_FALSE(CIRAWFilter::fromFile(*fixtures / "exiftool/CanonRaw.cr2", std::nullopt, &failure));
   EXPECT_EQ(failure, "the RAW file holds no image data");
+}
+
+// What stands in a RAW file's place and is no file (a FIFO, a folder, a
+// loop of links), or a file that may not be read, is said at once: nothing
+// waits on a FIFO.
+TEST(CIRAWFilterTests, WhatStandsInARAWFilesPlaceIsSaidAtOnce) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
+  testing::TemporaryDirectory directory;
+  const auto path = directory.path() / "IMG_0001.NEF";
+  testing::forEachPhotoStandIn(path, [&](testing::SpecialFile kind) {
+    const auto error = testing::readWithoutWaiting(path, [&] { CIRAWFilter::fromFile(path); });
+    EXPECT_EQ(testing::whatOf(error), testing::standInSentence("IMG_0001.NEF", kind));
+  });
 }
 
 // A header claiming 900 megaphotosites: the filter opens (only the header

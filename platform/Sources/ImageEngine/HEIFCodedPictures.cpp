@@ -1,5 +1,7 @@
 #include "ImageEngine/HEIFCodedPictures.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -11,6 +13,7 @@
 #include "ImageEngine/ImageFile.h"
 #include "Logging/Logger.h"
 #include "UniformTypes/ImageKinds.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -363,10 +366,12 @@ std::optional<std::string> codingName(std::uint32_t type) {
 // "HEIF" or "AVIF", as the file's brands show it.
 std::string kindName(const std::filesystem::path& path) {
   std::string head(kImageSignatureBytes, '\0');
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    head.resize(std::fread(head.data(), 1, head.size(), file));
-    std::fclose(file);
-  } else {
+  try {
+    // Opened without waiting on what stands at the path.
+    const UserFile file = UserFile::openPhoto(path.string());
+    const ssize_t count = ::read(file.descriptor(), head.data(), head.size());
+    head.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+  } catch (const std::exception&) {
     head.clear();
   }
   const ImageKind* kind = imageKindOfBytes(head);

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <limits>
+#include <memory>
 #include <type_traits>
+
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -158,6 +162,20 @@ bool growBox(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t del
   return true;
 }
 
+// The file at `path` as a stream, opened without waiting on what stands
+// there (a FIFO, a folder: nothing); `size` takes its size at the opening.
+std::unique_ptr<std::ifstream> openedStream(const std::filesystem::path& path, std::uint64_t* size = nullptr) {
+  try {
+    const UserFile opened = UserFile::openPhoto(path.string());
+    auto stream = std::make_unique<std::ifstream>(opened.reopenablePath(), std::ios::binary);
+    if (!*stream) return nullptr;
+    if (size) *size = opened.size();
+    return stream;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
 // The width of an item ID: 16 bits in version 0 of the boxes that hold
 // them, 32 bits after.
 int idWidth(std::uint64_t version) { return version == 0 ? 2 : 4; }
@@ -165,11 +183,10 @@ int idWidth(std::uint64_t version) { return version == 0 ? 2 : 4; }
 }  // namespace
 
 std::optional<HEIFItems> HEIFItems::read(const std::filesystem::path& path) {
-  std::error_code error;
-  const std::uint64_t fileSize = std::filesystem::file_size(path, error);
-  if (error || fileSize == 0) return std::nullopt;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
+  std::uint64_t fileSize = 0;
+  const auto opened = openedStream(path, &fileSize);
+  if (!opened || fileSize == 0) return std::nullopt;
+  std::ifstream& file = *opened;
   auto meta = metaPayload(file, fileSize);
   // A full box: version and flags first.
   if (!meta || meta->second.size() < 4) return std::nullopt;
@@ -398,11 +415,11 @@ std::optional<HEIFItems::Amended> HEIFItems::sharingProperty(std::uint32_t item,
 
   // A last box without a size would take the new `meta` in. Writers put a
   // handful of boxes at the top level; a file of more is left as it is.
-  std::ifstream file(path_, std::ios::binary);
+  const auto opened = openedStream(path_);
   std::optional<TopLevelBox> last;
   int boxes = 0;
-  if (!file ||
-      !forEachTopLevelBox(file, fileSize_,
+  if (!opened ||
+      !forEachTopLevelBox(*opened, fileSize_,
                           [&](const TopLevelBox& box) {
                             last = box;
                             return ++boxes <= kMaxTopLevelBoxes;
@@ -433,8 +450,8 @@ std::optional<HEIFItems::Data> HEIFItems::data(std::uint32_t item) const {
     data.extents_.emplace_back(offset, length);
   }
   if (inFile) {
-    data.file_ = std::make_unique<std::ifstream>(path_, std::ios::binary);
-    if (!*data.file_) return std::nullopt;
+    data.file_ = openedStream(path_);
+    if (!data.file_) return std::nullopt;
   } else {
     const auto begin = meta_.begin() + static_cast<std::ptrdiff_t>(idat_->first);
     data.inMeta_.assign(begin, begin + static_cast<std::ptrdiff_t>(idat_->second));

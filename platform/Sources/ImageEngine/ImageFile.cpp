@@ -32,6 +32,7 @@
 #include "Logging/Logger.h"
 #include "UniformTypes/ImageKinds.h"
 #include "UniformTypes/UTType.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -52,11 +53,30 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// The file opened for reading, or the system's reason it cannot be.
-File openForReading(const std::filesystem::path& path) {
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw ImageFileError(std::strerror(errno));
-  return file;
+// The file opened for reading without waiting on whatever stands at its
+// path (UserFile::openPhoto): what is there but no file throws
+// PhotoFileError, any other failure ImageFileError with the system's
+// reason. `size`, when given, takes the file's size at the opening.
+File openForReading(const std::filesystem::path& path, std::uint64_t* size = nullptr) {
+  try {
+    UserFile opened = UserFile::openPhoto(path.string());
+    if (size) *size = opened.size();
+    File file(::fdopen(opened.descriptor(), "rb"));
+    if (!file) throw ImageFileError(std::strerror(errno));
+    opened.release();
+    return file;
+  } catch (const FileError& failure) {
+    throw ImageFileError(std::strerror(failure.posixError != 0 ? failure.posixError : EIO));
+  }
+}
+
+// The same, or nothing when the file cannot be opened.
+File openIfReadable(const std::filesystem::path& path, std::uint64_t* size = nullptr) {
+  try {
+    return openForReading(path, size);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
 }
 
 // An embedded profile of the file's colour model, else `fallback`.
@@ -97,7 +117,7 @@ PixelFormat floatFormatFor(int channels, bool half) {
 // none when it cannot be read.
 std::string leadingBytes(const std::filesystem::path& path, std::size_t count) {
   std::string bytes(count, '\0');
-  File file(std::fopen(path.c_str(), "rb"));
+  File file = openIfReadable(path);
   if (!file) return {};
   bytes.resize(std::fread(bytes.data(), 1, count, file.get()));
   return bytes;
@@ -184,11 +204,7 @@ const ImageKind* unreadableKindOfName(const std::filesystem::path& path, std::st
 // time: its directories, their entries and what those point at.
 class TIFFStructure {
  public:
-  explicit TIFFStructure(const std::filesystem::path& path) : file_(std::fopen(path.c_str(), "rb")) {
-    std::error_code error;
-    size_ = std::filesystem::file_size(path, error);
-    if (error) file_.reset();
-  }
+  explicit TIFFStructure(const std::filesystem::path& path) { file_ = openIfReadable(path, &size_); }
   bool opened() const { return file_ != nullptr; }
   std::uint64_t size() const { return size_; }
   // The unsigned number of `bytes` bytes at `at`; nothing past the end.
@@ -1048,13 +1064,20 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   if (!options) throw std::bad_alloc();
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), tiffError, &messages);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), tiffWarning, &messages);
-  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpenExt(path.c_str(), "r", options.get()), [](TIFF* t) {
+  // libtiff reads the descriptor opened here, which it closes.
+  std::uint64_t fileSize = 0;
+  File opened = openForReading(path, &fileSize);
+  const int descriptor = ::dup(::fileno(opened.get()));
+  if (descriptor < 0) throw ImageFileError(std::strerror(errno));
+  opened.reset();
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFFdOpenExt(descriptor, path.c_str(), "r", options.get()), [](TIFF* t) {
     if (t) TIFFClose(t);
   });
-  if (!tiff) throw ImageFileError(tiffOpenFailure(path));
+  if (!tiff) {
+    ::close(descriptor);
+    throw ImageFileError(tiffOpenFailure(path));
+  }
   readTIFFPictureDirectory(tiff.get());
-  std::error_code sizeError;
-  const std::uint64_t fileSize = std::filesystem::file_size(path, sizeError);
   std::uint32_t width = 0, height = 0;
   std::uint16_t bits = 8, samples = 1, planar = PLANARCONFIG_CONTIG, photometric = PHOTOMETRIC_RGB, format = 1;
   std::uint16_t inkSet = INKSET_CMYK;
@@ -1113,7 +1136,7 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
     icc.assign(static_cast<std::uint8_t*>(iccData), static_cast<std::uint8_t*>(iccData) + iccLength);
   }
   const int errorsBeforePixels = messages.errors;
-  const auto dataFailure = [&] { return ImageFileError(tiffDataFailure(tiff.get(), sizeError ? 0 : fileSize)); };
+  const auto dataFailure = [&] { return ImageFileError(tiffDataFailure(tiff.get(), fileSize)); };
 
   const bool floating = format == SAMPLEFORMAT_IEEEFP;
   if (!model) {
@@ -1123,7 +1146,7 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
     if ((photometric == PHOTOMETRIC_PALETTE && bits != 1 && bits != 2 && bits != 4 && bits != 8) ||
         (photometric == PHOTOMETRIC_YCBCR && bits != 8))
       throw tiffKindRefused(tiffPhotometricKind(photometric, bits));
-    Bitmap bitmap = readTIFFAsRGBA8(tiff.get(), width, height, photometric, bits, sizeError ? 0 : fileSize);
+    Bitmap bitmap = readTIFFAsRGBA8(tiff.get(), width, height, photometric, bits, fileSize);
     if (messages.errors > errorsBeforePixels) throw dataFailure();
     return Image::make(bitmap, profileOr(icc, false), AlphaMode::premultiplied);
   }
@@ -1246,7 +1269,7 @@ void checkHEIF(const heif_error& error) {
 class AmendedHEIFFile {
  public:
   AmendedHEIFFile(const std::filesystem::path& path, HEIFItems::Amended amended)
-      : file_(std::fopen(path.c_str(), "rb")), amended_(std::move(amended)) {}
+      : file_(openIfReadable(path)), amended_(std::move(amended)) {}
   bool open() const { return file_ != nullptr; }
   static const heif_reader* reader() {
     static const heif_reader value = {1, &position, &read, &seek, &waitForSize};
@@ -1304,8 +1327,14 @@ ImagePtr readHEIF(const std::filesystem::path& path) {
   if (amended && !amended->open()) amended.reset();  // libheif's read of the file says why
   std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(), heif_context_free);
   if (!context) throw std::bad_alloc();
-  checkHEIF(amended ? heif_context_read_from_reader(context.get(), AmendedHEIFFile::reader(), &*amended, nullptr)
-                    : heif_context_read_from_file(context.get(), path.c_str(), nullptr));
+  if (amended) {
+    checkHEIF(heif_context_read_from_reader(context.get(), AmendedHEIFFile::reader(), &*amended, nullptr));
+  } else {
+    // libheif opens the file by its path: the one opened here, whatever
+    // stands at the photo's path by then.
+    const UserFile opened = UserFile::openPhoto(path.string());
+    checkHEIF(heif_context_read_from_file(context.get(), opened.reopenablePath().c_str(), nullptr));
+  }
   heif_image_handle* rawHandle = nullptr;
   checkHEIF(heif_context_get_primary_image_handle(context.get(), &rawHandle));
   std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle(rawHandle, heif_image_handle_release);
@@ -1382,10 +1411,9 @@ ImagePtr readHEIF(const std::filesystem::path& path) {
 // Whether a box at the top level of an ISO base media file (a HEIF file)
 // ends past the end of the file: a copy cut short.
 bool boxesEndPastFile(const std::filesystem::path& path) {
-  std::error_code error;
-  const std::uint64_t size = std::filesystem::file_size(path, error);
-  File file(std::fopen(path.c_str(), "rb"));
-  if (error || !file) return false;
+  std::uint64_t size = 0;
+  File file = openIfReadable(path, &size);
+  if (!file) return false;
   std::uint64_t at = 0;
   for (int boxes = 0; at < size && boxes < 4096; ++boxes) {
     std::string header(16, '\0');
@@ -1407,10 +1435,9 @@ bool boxesEndPastFile(const std::filesystem::path& path) {
 
 // Whether an ISO base media file holds a top-level box of `type`.
 bool holdsTopLevelBox(const std::filesystem::path& path, std::string_view type) {
-  std::error_code error;
-  const std::uint64_t size = std::filesystem::file_size(path, error);
-  File file(std::fopen(path.c_str(), "rb"));
-  if (error || !file) return false;
+  std::uint64_t size = 0;
+  File file = openIfReadable(path, &size);
+  if (!file) return false;
   std::uint64_t at = 0;
   for (int boxes = 0; at + 8 <= size && boxes < 4096; ++boxes) {
     std::string header(16, '\0');
@@ -1492,11 +1519,11 @@ ImagePtr readHEIFFile(const std::filesystem::path& path) {
 
 ImagePtr readImageFileOrThrow(const std::filesystem::path& path) {
   try {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (error) throw ImageFileError(error.message());
-    if (!std::filesystem::is_regular_file(status)) throw ImageFileError("it is not a file");
-    if (std::filesystem::file_size(path, error) == 0 && !error) throw ImageFileError("the file is empty");
+    // What stands at the path is looked at without waiting on it: a FIFO
+    // or a folder in a photo's place is said at once (PhotoFileError).
+    std::uint64_t size = 0;
+    openForReading(path, &size);
+    if (size == 0) throw ImageFileError("the file is empty");
     // Every reader checks the image's size before it allocates for it.
     const std::string head = leadingBytes(path, kImageSignatureBytes);
     if (const auto decoder = readerOfBytes(head)) {
@@ -1515,6 +1542,9 @@ ImagePtr readImageFileOrThrow(const std::filesystem::path& path) {
       throw ImageFileError(unreadableKindReason(named->phrase()));
     throw ImageFileError("the file is not " + readImageKindNames() + " image");
   } catch (const ImageFileError& failure) {
+    logger().notice("%s: %s", path.filename().c_str(), failure.what());
+    throw;
+  } catch (const PhotoFileError& failure) {
     logger().notice("%s: %s", path.filename().c_str(), failure.what());
     throw;
   } catch (const ImageAllocationError& failure) {
@@ -1536,12 +1566,18 @@ ImagePtr readImageFileOrThrow(const std::filesystem::path& path) {
 }
 
 std::optional<std::string> unreadableFileReason(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (error) return error.message();
-  if (!std::filesystem::is_regular_file(status)) return "it is not a file";
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::strerror(errno);
+  File file;
+  try {
+    file = openForReading(path);
+  } catch (const PhotoFileError& failure) {
+    // A reason, not the photographer's sentence: what the readers said of
+    // such a file before they looked at it without waiting.
+    const int error = failure.cause.posixError;
+    if (error == EISDIR || error == EINVAL || error == ENXIO) return "it is not a file";
+    return std::strerror(error);
+  } catch (const ImageFileError& failure) {
+    return failure.what();
+  }
   std::string head(kImageSignatureBytes, '\0');
   head.resize(std::fread(head.data(), 1, head.size(), file.get()));
   if (head.empty()) return std::ferror(file.get()) != 0 ? std::strerror(EIO) : "the file is empty";
@@ -1591,6 +1627,8 @@ ImagePtr readImageFile(const std::filesystem::path& path) {
     return nullptr;  // logged with its size
   } catch (const SystemRefusalError&) {
     return nullptr;  // logged with the refusal
+  } catch (const PhotoFileError&) {
+    return nullptr;  // logged with its sentence
   }
 }
 

@@ -47,8 +47,11 @@ ImagePtr readImageFile(const std::filesystem::path& path);
 // not open: ImageAllocationError naming the size of an image over the decode
 // limit or whose pixels cannot be allocated, SystemRefusalError
 // (Concurrency/SystemRefusal.h) when the system refused the decoder the
-// thread it starts (the file may well read a moment later), ImageFileError
-// for the rest.
+// thread it starts (the file may well read a moment later), PhotoFileError
+// (UserFiles/UserFiles.h) when what stands at the path is no file it may
+// read (a folder, a FIFO, a loop of links, a file it is not allowed to
+// read: said at once, nothing waits on it), ImageFileError for the rest.
+// Every opening of the file is made without waiting on what stands there.
 ImagePtr readImageFileOrThrow(const std::filesystem::path& path);
 
 }  // namespace pelora

@@ -15,9 +15,13 @@
 #include "ImageEngine/ImageContext.h"
 #include "ImageEngine/Half.h"
 #include "ImageEngine/ImageFile.h"
+#include "ImageEngine/ImageFileKind.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "Logging/Logger.h"
+#include "TestSupport/FileModes.h"
+#include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 namespace {
@@ -841,7 +845,6 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
   };
   const Case cases[] = {
       {at("missing.png"), "No such file or directory"},
-      {directory.path(), "it is not a file"},
       {at("empty.jpg"), "the file is empty"},
       {at("notes.png"), "the file holds text, not an image"},
       {at("notes.heic"), "the file holds text, not an image"},
@@ -906,6 +909,37 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
   for (const char* name : {"whole.tif", "whole-big.tif", "whole.heic", "progressive.jpg", "progressive-scans.jpg",
                            "inks.jpg"})
     EXPECT_TRUE(readImageFile(at(name))) << name;
+}
+
+// What stands in an image file's place and is no file (a FIFO, a folder, a
+// loop of links), or a file that may not be read, is said at once in a
+// sentence of its own, by every reader and by the judges of what a file
+// is; nothing waits on a FIFO.
+TEST(ImageFile, WhatStandsInAnImagesPlaceIsSaidAtOnce) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
+  testing::TemporaryDirectory directory;
+  for (const char* name : {"a.jpg", "a.png", "a.tif", "a.heic"}) {
+    const std::filesystem::path path = directory.path() / name;
+    testing::forEachPhotoStandIn(path, [&](testing::SpecialFile kind) {
+      // The reasons of the judges stay the ones they gave before.
+      const char* reason = kind == testing::SpecialFile::symlinkLoop  ? "Too many levels of symbolic links"
+                           : kind == testing::SpecialFile::unreadable ? "Permission denied"
+                                                                      : "it is not a file";
+      const auto error = testing::readWithoutWaiting(path, [&] { readImageFileOrThrow(path); });
+      EXPECT_EQ(testing::whatOf(error), testing::standInSentence(name, kind));
+      try {
+        if (error) std::rethrow_exception(error);
+      } catch (const PhotoFileError& failure) {
+        EXPECT_EQ(failure.cause.path, path.string());
+      } catch (...) {
+        ADD_FAILURE() << "not a PhotoFileError";
+      }
+      testing::readWithoutWaiting(path, [&] { EXPECT_EQ(readImageFile(path), nullptr); });
+      testing::readWithoutWaiting(path, [&] { EXPECT_EQ(unreadableFileReason(path), reason); });
+      testing::readWithoutWaiting(path, [&] { EXPECT_EQ(readableImageKind(path), std::nullopt); });
+      testing::readWithoutWaiting(path, [&] { EXPECT_FALSE(tiffEndsBeforeItsData(path)); });
+    });
+  }
 }
 
 // BigTIFF files (64-bit offsets) read as classic ones do, in either byte

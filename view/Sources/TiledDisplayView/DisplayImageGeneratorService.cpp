@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/TaskPool.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
@@ -150,6 +151,12 @@ void DisplayImageGeneratorService::generateOutputImage() {
 void DisplayImageGeneratorService::startAsyncGeneration(std::shared_ptr<const DisplayImageGenerating> generator_,
                                                         DisplayImageConfig config, CacheKey key) {
   asyncGeneration_ = generatorGeneration_;
+  // The picture the window shows next comes before every other work, also
+  // when the process may start no thread and every worker of the pool is
+  // busy (an import under a limit on processes): queued as interactive work,
+  // the thread the pool keeps for it takes the generation then. What the
+  // generation waits for that it started itself runs on its own thread.
+  const TaskPool::PriorityScope shownNext(TaskPool::Priority::interactive);
   task_ = Task<void>::detached([weak = weak_from_this(), generator_, config, key = std::move(key),
                                 mainQueue = mainQueue_](std::stop_token stop) {
     const std::shared_ptr<DisplayImageGeneratorService> service = weak.lock();

@@ -1,5 +1,7 @@
 // Keeps a generator's display image current for a changing placement:
-// generates at once, or in one cancellable background task, and on every
+// generates at once, or in one cancellable background task (interactive
+// work of the task pool: the picture comes first, whatever else the pool
+// runs or whether a thread may start), and on every
 // frame places the image (or a placeholder until the first image has been
 // shown) into the output surface. Main thread only; its observable fields let
 // the display view redraw exactly when the picture may have changed.

@@ -11,6 +11,7 @@
 #include "DisplayImage/DisplayImageGenerators.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
+#include "TestSupport/HeldWorkers.h"
 #include "TiledDisplayView/DisplayImageGeneratorService.h"
 
 namespace pelora {
@@ -240,6 +241,24 @@ TEST(DisplayImageGeneratorService, AsyncResultsLandOnTheMainQueue) {
   EXPECT_EQ(completions, 1);
   EXPECT_FALSE(service->isWaitingForOutputImage.get());
   EXPECT_FALSE(service->isGenerating());
+}
+
+// The picture the window shows next is generated while every worker of the
+// pool is busy and no thread may start (an import under a limit on
+// processes holds them): it does not wait for them.
+TEST(DisplayImageGeneratorService, ThePictureShownNextIsGeneratedWhileEveryWorkerIsBusyAndNoThreadMayStart) {
+  const ExpectedIssues refusals("refused to start another thread");
+  testing::HeldWorkers held(testing::HeldWorkers::Refusals::byTheTest);
+  ASSERT_TRUE(held.holds());
+  auto generator = std::make_shared<GatedAsyncGenerator>(1);
+  generator->open();
+  auto service = readyService(generator);
+  service->generateOutputImage();
+  const bool landed = generatorMainQueue()->waitForPending(10s);
+  held.release();
+  ASSERT_TRUE(landed) << "the generation waited for the pool's workers";
+  generatorMainQueue()->run();
+  EXPECT_TRUE(service->currentDisplayImage());
 }
 
 TEST(DisplayImageGeneratorService, ASupersededGenerationNeverLands) {

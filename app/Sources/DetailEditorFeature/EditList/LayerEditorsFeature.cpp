@@ -3,7 +3,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <stop_token>
 #include <string>
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include "Database/DefaultDatabase.h"
 #include "DatabaseTables/SQLFragment.h"
 #include "DetailEditorFeature/EditList/GraphNodes.h"
+#include "FeatureStore/EachValue.h"
 #include "IssueReporting/IssueReporting.h"
 #include "ProjectModel/Editing/ComponentColumns.h"
 #include "ProjectModel/ProjectEdit.h"
@@ -233,35 +233,31 @@ struct Pairing {
   }
 };
 
+// Neither follower holds a thread while its value stays as it is.
 Effect<LayerEditors::Action> commitPipeline(const LayerEditors::State& state) {
   auto pairing = std::make_shared<Pairing>(state.workingCopy, state.interactionTracker);
-  auto copies = Effect<LayerEditors::Action>::run([copy = state.workingCopy, pairing](Send<LayerEditors::Action> send, std::stop_token stop) {
-    auto stream = copy.changes();
-    std::stop_callback cancel(stop, [&stream] { stream.cancel(); });
-    while (stream.next()) {
-      std::optional<LayerEditors::Action> action;
-      {
-        std::lock_guard lock(pairing->mutex);
-        pairing->copyStarted = true;
-        action = pairing->update();
-      }
-      if (action) send(std::move(*action));
-    }
-  });
-  auto trackers = Effect<LayerEditors::Action>::run([tracker = state.interactionTracker, pairing](Send<LayerEditors::Action> send,
-                                                                                       std::stop_token stop) {
-    auto stream = tracker.changes();
-    std::stop_callback cancel(stop, [&stream] { stream.cancel(); });
-    while (stream.next()) {
-      std::optional<LayerEditors::Action> action;
-      {
-        std::lock_guard lock(pairing->mutex);
-        pairing->trackerStarted = true;
-        action = pairing->update();
-      }
-      if (action) send(std::move(*action));
-    }
-  });
+  auto copies = eachValueEffect<LayerEditors::Action>(
+      [copy = state.workingCopy] { return copy.changes(); },
+      [pairing](const LayerEditors::WorkingCopy&, const Send<LayerEditors::Action>& send) {
+        std::optional<LayerEditors::Action> action;
+        {
+          std::lock_guard lock(pairing->mutex);
+          pairing->copyStarted = true;
+          action = pairing->update();
+        }
+        if (action) send(std::move(*action));
+      });
+  auto trackers = eachValueEffect<LayerEditors::Action>(
+      [tracker = state.interactionTracker] { return tracker.changes(); },
+      [pairing](const InteractionTracker&, const Send<LayerEditors::Action>& send) {
+        std::optional<LayerEditors::Action> action;
+        {
+          std::lock_guard lock(pairing->mutex);
+          pairing->trackerStarted = true;
+          action = pairing->update();
+        }
+        if (action) send(std::move(*action));
+      });
   return Effect<LayerEditors::Action>::merge(std::move(copies), std::move(trackers));
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <exception>
@@ -67,14 +68,18 @@ struct FolderHandles {
     for (auto& [id, fd] : descriptors)
       if (fd >= 0) ::close(fd);
   }
-  // Whether `relative` below the folder is a regular file this process may read.
-  bool isReadableFile(std::int64_t folderId, const std::string& relative) {
+  // Whether anything stands at `relative` below the folder, links
+  // followed. What stands there but is no file that may be read (a folder,
+  // a FIFO, a loop of links, a file of another user's) is no missing file:
+  // its renders say what it is. A lookup that fails for any other cause
+  // (a card pulled out while mounted, a network volume gone: an
+  // input/output error, a stale handle) found nothing there.
+  bool isThere(std::int64_t folderId, const std::string& relative) {
     auto [entry, inserted] = descriptors.try_emplace(folderId, -1);
     if (inserted) entry->second = ::open(paths.at(folderId).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (entry->second < 0) return false;
     struct stat info;
-    return ::fstatat(entry->second, relative.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode) &&
-           ::faccessat(entry->second, relative.c_str(), R_OK, 0) == 0;
+    return ::fstatat(entry->second, relative.c_str(), &info, 0) == 0 || errno == ELOOP || errno == EACCES;
   }
 };
 
@@ -575,7 +580,7 @@ std::optional<ImportsObserver::ClassificationSnapshot> ImportsObserver::classify
           auto relative = RelativeURL::fromRawValue(*row.relativeUrl);
           std::optional<std::string> path;
           if (relative) path = relative->path();
-          if (!path || !handles.isReadableFile(*row.folderId, *path)) snapshot.missingItems.insert(row.id);
+          if (!path || !handles.isThere(*row.folderId, *path)) snapshot.missingItems.insert(row.id);
         }
         return snapshot;
       });

@@ -2,8 +2,9 @@
 // import folder, follows volume mounts, keeps the folders' bookmarks valid,
 // relinks a folder whose bookmark leads to a new place, and after each such
 // event classifies which folders are offline and which file items are
-// missing, publishing that to the availability tables of the project
-// connection.
+// missing (nothing stands at their path; what stands there but cannot be
+// read is for its renders to say), publishing that to the availability
+// tables of the project connection.
 //
 // Every operation is a step of the observer's actor, which is re-entrant at
 // its waits (database writes, the classification): at most one loop applies

@@ -12,6 +12,7 @@
 #include "ImageMetadata/PixelSize.h"
 #include "Logging/Logger.h"
 #include "UniformTypes/UTType.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -213,6 +214,10 @@ std::optional<ImageSource> ImageSourceService::resolveImageSource(const ImageSou
             return reader.resolve(reference);
           } catch (const CancellationError&) {
             throw;
+          } catch (const PhotoFileError&) {
+            // Something stands at the photo's path, and it is no file that
+            // may be read: the photo is there, and says what that is.
+            throw;
           } catch (const std::exception& error) {
             imageSourceLog().error("Source is not available: %s: %s", reference.description().c_str(), error.what());
             throw MissingDataError();
@@ -268,7 +273,8 @@ ImageRenderingMetadata ImageSourceService::readRenderingMetadata(const ImageSour
                                                                  DecodeAhead ahead) const {
   const std::optional<UTType> contentType = file->source.contentType();
   ImageRenderingMetadata metadata;
-  LensCorrectionsRead lensCorrections(*lensCorrectionsReads, lensCorrectionsClient, file);
+  LensCorrectionsRead lensCorrections(threadPriorityIsLowered() ? *backgroundLensCorrectionsReads : *lensCorrectionsReads,
+                                      lensCorrectionsClient, file);
   const bool isRAW = contentType && contentType->conforms(UTType::rawImage());
   try {
     for (const auto& input : inputTypes) {

@@ -86,8 +86,12 @@ struct ImageSourceService {
   bool decodesWhileWaiting = false;
   std::shared_ptr<DecodedAheadSlot> decodedAhead = std::make_shared<DecodedAheadSlot>();
   // The threads the lens-correction reads wait on, kept from one photo to
-  // the next so that an import does not start one for each.
+  // the next so that an import does not start one for each: those of reads
+  // asked for at a lowered priority (an import's) apart, since a thread
+  // started there keeps that priority for good.
   std::shared_ptr<KeptThreads> lensCorrectionsReads = std::make_shared<KeptThreads>(KeptThreads::Options{});
+  std::shared_ptr<KeptThreads> backgroundLensCorrectionsReads =
+      std::make_shared<KeptThreads>(KeptThreads::Options{.background = true});
 
   // What the information step does with the time it waits for the photo's
   // lens-correction data, when the service decodes while waiting, the photo
@@ -105,7 +109,8 @@ struct ImageSourceService {
 
   // Nothing (with "Source is not available: …" logged) when the reference
   // cannot be resolved; other failures, such as the cache's cancellation,
-  // propagate.
+  // propagate, and so does PhotoFileError: what stands at a file's path is
+  // no file that may be read (a folder, a FIFO), which the photo's views say.
   std::optional<ImageSource> resolveImageSource(const ImageSourceReference& reference) const;
   // Nothing when the source cannot be resolved. Throws
   // ImageSourceNotOpenedError when the open stream ends without a file

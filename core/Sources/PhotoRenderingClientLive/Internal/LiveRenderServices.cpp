@@ -250,18 +250,20 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
   const ImageSourceService images = services.imageSourceService;
   const NativeDomainService natives = services.nativeDomainService;
   const std::shared_ptr<RefusedProxies> refused = services.refusedProxies;
-  // The system refused the proxies' encoder or decoder threads, or the
-  // proxy cache's disk had no room for them: the photo is not at fault (a
-  // proxy only speeds its drawing up), and its proxies are written once the
-  // system allows it.
-  const auto generate = [natives, refused](const GenerateNativeDomainDiskProxiesRequest& request,
-                                           bool inTheBackground) {
+  // A photo's proxies, an import's as the regenerator's, are asked for from
+  // a thread of lowered priority, which the encoders of their sizes share,
+  // so that while they are made the display's frames take the cores first.
+  // The decode they are made from and the renders of their sizes are one
+  // job on the task pool, shared with a display that waits for the same
+  // proxies: it runs at the pool's priority, queued behind the display's
+  // work (the pool's priorities order its queue, not the cores). The system
+  // refused the proxies' encoder or decoder threads, or the proxy cache's
+  // disk had no room for them: the photo is not at fault (a proxy only
+  // speeds its drawing up), and its proxies are written once the system
+  // allows it.
+  const auto generate = [natives, refused](const GenerateNativeDomainDiskProxiesRequest& request) {
     try {
-      if (inTheBackground) {
-        runInTheBackground([&] { natives.generateDiskProxies(request); });
-      } else {
-        runOffTaskPool([&] { natives.generateDiskProxies(request); });
-      }
+      runInTheBackground([&] { natives.generateDiskProxies(request); });
     } catch (const SystemRefusalError& refusal) {
       renderServicesLogger().notice("The proxies of %s wait: %s", request.source.description().c_str(),
                                     refusal.what());
@@ -287,32 +289,37 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
       },
       /*performImport*/
       [images, natives, generate](const ImageSourceReference& reference) -> Info {
-        return withExtendedNativeDomainAccess(NativeDomainAccessPriority::background, [&]() -> Info {
-          // An import reads the file as it is now: a resolution kept from
-          // before (a file that changed since, such as one that settled
-          // half-written) would name the old version, whose proxies would
-          // then be served on.
-          const auto previous = images.imageSourceCache->cachedValue(reference);
-          images.imageSourceCache->remove(reference);
-          // The proxies' decode below, in the same work, is the one made
-          // while the information waits.
-          auto response = images.fetchInfo(reference, ImageSourceService::DecodeAhead::withinWork);
-          if (!response) return std::nullopt;
-          const auto& current = response->pipelineDocument.current;
-          if (!current) {
-            reportIssue("performImport is missing inputType");
+        // All of it behind whatever the photographer is doing, as the
+        // proxies it makes: reading a JPEG's information decodes the whole
+        // image, and a RAW's is decoded while its lens data is read.
+        return runInTheBackground([&]() -> Info {
+          return withExtendedNativeDomainAccess(NativeDomainAccessPriority::background, [&]() -> Info {
+            // An import reads the file as it is now: a resolution kept from
+            // before (a file that changed since, such as one that settled
+            // half-written) would name the old version, whose proxies would
+            // then be served on.
+            const auto previous = images.imageSourceCache->cachedValue(reference);
+            images.imageSourceCache->remove(reference);
+            // The proxies' decode below, in the same work, is the one made
+            // while the information waits.
+            auto response = images.fetchInfo(reference, ImageSourceService::DecodeAhead::withinWork);
+            if (!response) return std::nullopt;
+            const auto& current = response->pipelineDocument.current;
+            if (!current) {
+              reportIssue("performImport is missing inputType");
+              return response;
+            }
+            const GenerateNativeDomainDiskProxiesRequest request{
+                reference, current->inputType(), response->metadata, response->availableColorMatrices,
+                LensCorrectionsSupport(response->metadata.lensCorrections)};
+            // A refusal leaves the information read: the import goes on.
+            generate(request);
+            if (previous) {
+              const auto current = images.imageSourceCache->cachedValue(reference);
+              if (current && *current != *previous) natives.removeDiskProxies(request, *previous);
+            }
             return response;
-          }
-          const GenerateNativeDomainDiskProxiesRequest request{
-              reference, current->inputType(), response->metadata, response->availableColorMatrices,
-              LensCorrectionsSupport(response->metadata.lensCorrections)};
-          // A refusal leaves the information read: the import goes on.
-          generate(request, /*inTheBackground*/ false);
-          if (previous) {
-            const auto current = images.imageSourceCache->cachedValue(reference);
-            if (current && *current != *previous) natives.removeDiskProxies(request, *previous);
-          }
-          return response;
+          });
         });
       },
       /*fetchLensCorrections*/
@@ -333,10 +340,7 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
       [natives](const NativeDomainProxyReadMemoryRequest& request) { return natives.resolve(request); },
       /*generateNativeDomainDiskProxies*/
       [generate](const GenerateNativeDomainDiskProxiesRequest& request) {
-        // The regenerator's proxies: made behind whatever the photographer
-        // is doing, their encoders included.
-        withExtendedNativeDomainAccess(NativeDomainAccessPriority::background,
-                                       [&] { generate(request, /*inTheBackground*/ true); });
+        withExtendedNativeDomainAccess(NativeDomainAccessPriority::background, [&] { generate(request); });
       },
       /*renderForExport*/
       [images, resources = services.pipelineResourceService](const RenderConfig& config) -> std::optional<ManagedImage> {

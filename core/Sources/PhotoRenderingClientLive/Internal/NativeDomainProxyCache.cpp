@@ -18,6 +18,7 @@
 #include "NativeDomainClient/NativeDomainAccess.h"
 #include "NativeDomainRendering/NativeDomainRenderer.h"
 #include "PhotoRenderingClientLive/Internal/OwnedThread.h"
+#include "URL/FileError.h"
 
 namespace pelora {
 
@@ -231,8 +232,9 @@ NativeDomainImage NativeDomainProxyCache::resolve(const NativeDomainProxyReadMem
   std::shared_ptr<TierState> shared = &state == larger_.get() ? larger_ : working1k_;
   // Decoding, correcting and baking may use oneTBB, so the fill keeps off the
   // pool thread it is started on.
-  auto fill = [memory, disk, key, shared, client = client_, unstored = unstoredHandler_]() -> NativeDomainImage {
-    return runOffTaskPool([&] { return fillProxy(memory, disk, key, *shared, client, unstored); });
+  auto fill = [memory, disk, key, shared, client = client_, unstored = unstoredHandler_,
+               noRoom = noRoom_]() -> NativeDomainImage {
+    return runOffTaskPool([&] { return fillProxy(memory, disk, key, *shared, client, unstored, *noRoom); });
   };
   state.asked(key);
   return state.cache.value(key, fill, [delegate = state.delegate](const NativeDomainImage& image) {
@@ -243,7 +245,7 @@ NativeDomainImage NativeDomainProxyCache::resolve(const NativeDomainProxyReadMem
 NativeDomainImage NativeDomainProxyCache::fillProxy(const NativeDomainProxyReadMemoryRequest& memory,
                                                     const NativeDomainDiskProxyReadRequest& disk, const Key& key,
                                                     TierState& tier, const NativeDomainRenderingProxyClient& client,
-                                                    const UnstoredHandler& unstored) {
+                                                    const UnstoredHandler& unstored, std::atomic<bool>& noRoom) {
   const NativeDomainRenderer renderer(NativeDomainRenderParameters{
       memory.pipelineInputType, disk.source, orientationNumber(memory), memory.config.lensCorrections, memory.inputs,
       memory.lensCorrectionType, memory.lensCorrections, memory.perspective});
@@ -252,10 +254,22 @@ NativeDomainImage NativeDomainProxyCache::fillProxy(const NativeDomainProxyReadM
   std::optional<NativeDomainImage> proxy;
   bool hit = false;
   bool madeUnstored = false;
+  // The picture made in memory from its source this time, and its file once
+  // the system allows it (the unstored handler sees to it). Shown now, it
+  // also lets go of the threads that wait for it. Its decode is a display's,
+  // which waits for it: in the foreground, ahead of an import's.
+  const auto makeWithoutItsFile = [&](const char* why) {
+    proxyCacheLog().notice("A proxy is made without its file: %s", why);
+    proxy = withExtendedNativeDomainAccess(NativeDomainAccessPriority::foreground,
+                                           [&] { return client.makeUnstored(disk); });
+    madeUnstored = true;
+  };
   try {
     proxy = client.readFile(disk);
     hit = proxy.has_value();
-    if (!proxy) {
+    if (!proxy && noRoom.load() && client.makeUnstored) {
+      makeWithoutItsFile("the proxy cache's disk had no room for the last one");
+    } else if (!proxy) {
       withExtendedNativeDomainAccess(NativeDomainAccessPriority::foreground, [&] {
         client.writeFiles(NativeDomainDiskProxyWriteRequest{disk.pipelineInputType, disk.source, {disk.size}});
       });
@@ -263,14 +277,16 @@ NativeDomainImage NativeDomainProxyCache::fillProxy(const NativeDomainProxyReadM
       proxy = client.readFile(disk);
     }
   } catch (const SystemRefusalError& refusal) {
-    // The system refuses the proxy's encoder or decoder its threads: the
-    // picture is made in memory from its source this time, and its file
-    // once the system allows it (the unstored handler sees to it). Shown
-    // now, it also lets go of the threads that wait for it.
+    // The system refuses the proxy's encoder or decoder its threads.
     if (!client.makeUnstored) throw;
-    proxyCacheLog().notice("A proxy is made without its file: %s", refusal.what());
-    proxy = client.makeUnstored(disk);
-    madeUnstored = true;
+    makeWithoutItsFile(refusal.what());
+  } catch (const std::exception& failure) {
+    // No room for the proxy's file on the cache's disk, whichever step of
+    // its write found none: a proxy is an accelerator, and the photo is
+    // drawn from its source until there is.
+    if (!isOutOfSpaceError(std::current_exception()) || !client.makeUnstored) throw;
+    noRoom.store(true);
+    makeWithoutItsFile(failure.what());
   }
   if (!proxy) throw FailedToReadProxyError();
   checkCancellation();

@@ -18,12 +18,14 @@
 // photos an import showed in the grid go once it has ended.
 //
 // A picture made without its file (the system refused the proxy's encoder
-// or decoder its threads) is kept like one read from its file, and told to
-// the unstored handler, which has the file written once the system allows
-// it and then lets the picture go (`forgetUnstored`): the next read takes
-// the file.
+// or decoder its threads, or the cache's disk had no room for the file at
+// any step of its write: isOutOfSpaceError, URL/FileError.h) is kept like
+// one read from its file, and told to the unstored handler, which has the
+// file written once the system allows it and then lets the picture go
+// (`forgetUnstored`): the next read takes the file.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -120,6 +122,11 @@ class NativeDomainProxyCache {
   // The picture leaves its tier unless the tier holds another under its key
   // by now; whoever renders from it keeps it.
   void forgetUnstored(const UnstoredProxy& unstored);
+  // A proxy's file was written: there is room on the cache's disk again.
+  // From the first file that found no room until then, fills write none
+  // (each would decode and encode its photo only to fail) and make their
+  // pictures without their files at once.
+  void roomAgain() { noRoom_->store(false); }
 
   static bool isWorking1k(const ImageSize& size) { return size == ImageSize::shortEdge(1024); }
   // The machine's processors this process may run on, clamped to 2...12.
@@ -133,11 +140,13 @@ class NativeDomainProxyCache {
   // made without its file is told to `unstored`.
   static NativeDomainImage fillProxy(const NativeDomainProxyReadMemoryRequest& memory,
                                      const NativeDomainDiskProxyReadRequest& disk, const Key& key, TierState& tier,
-                                     const NativeDomainRenderingProxyClient& client, const UnstoredHandler& unstored);
+                                     const NativeDomainRenderingProxyClient& client, const UnstoredHandler& unstored,
+                                     std::atomic<bool>& noRoom);
   std::shared_ptr<TierState> larger_;
   std::shared_ptr<TierState> working1k_;
   NativeDomainRenderingProxyClient client_;
   UnstoredHandler unstoredHandler_;
+  std::shared_ptr<std::atomic<bool>> noRoom_ = std::make_shared<std::atomic<bool>>(false);
   ReleasableMemoryRegistration unheld_;
 };
 

@@ -1,9 +1,6 @@
-// Running work that may use oneTBB off the task pool's threads. A pool thread
-// that once ran oneTBB work stays attached to oneTBB's scheduler for the life
-// of the pool, which keeps the scheduler's workers from being joined at exit.
-// Work called on a pool thread therefore runs on a thread of its own, joined
-// before the call returns, with the caller's task-locals (dependencies,
-// cancellation, render context); elsewhere it runs in place.
+// Running work off the task pool's threads: in place or on a thread of its
+// own (Concurrency/OffTaskPool.h), or always on one of its own at background
+// priority.
 #pragma once
 
 #include <thread>
@@ -12,25 +9,23 @@
 #include <utility>
 
 #include "Concurrency/Blocking.h"
+#include "Concurrency/OffTaskPool.h"
 #include "Concurrency/TaskPool.h"
 #include "Concurrency/Threads.h"
 
 namespace pelora {
 
-template <class F>
-std::invoke_result_t<F&> runOffTaskPool(F&& work) {
-  if (!TaskPool::isWorkerThread()) return work();
-  return blockingWait([&] { return runOnThreadOfItsOwn(work); });
-}
-
-// Work nobody waits for, such as the proxies a project's photos lack: always
-// on a thread of its own at background priority (lowerThreadPriority), so
-// that it and the threads it starts (an encoder's) leave the cores to the
-// threads that draw and answer the photographer whenever both want one, on
-// a machine other programs keep busy too. The caller's thread keeps its
-// priority.
+// Work nobody waits for, such as the proxies of a photo being imported or
+// of a project's photos that lack them: always on a thread of its own at
+// background priority (lowerThreadPriority), so that it and the threads it
+// starts (an encoder's) leave the cores to the threads that draw and answer
+// the photographer whenever both want one, on a machine other programs keep
+// busy too. The caller's thread keeps its priority.
+// Called on a thread of lowered priority already (never one of the task
+// pool's), the work runs in place.
 template <class F>
 std::invoke_result_t<F&> runInTheBackground(F&& work) {
+  if (threadPriorityIsLowered()) return work();
   const auto run = [&] {
     const auto caller = std::this_thread::get_id();
     return runOnThreadOfItsOwn([&]() -> std::invoke_result_t<F&> {

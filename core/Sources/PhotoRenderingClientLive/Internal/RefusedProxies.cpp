@@ -97,9 +97,14 @@ void RefusedProxies::note(const ImageSourceReference& reference, Change&& change
       const TaskLocalContext::Scope empty{TaskLocalContext{}};
       follower_ = withBlockingObserver(observer_, [&] {
         return withDependencies(clients_, [&] {
-          return retry_.follow([weak = weak_from_this()] {
-            if (const auto self = weak.lock()) self->writeAgain();
-          });
+          return retry_.follow(
+              [weak = weak_from_this()] {
+                if (const auto self = weak.lock()) self->writeAgain();
+              },
+              [weak = weak_from_this()] {
+                const auto self = weak.lock();
+                return self && self->anyWanted();
+              });
         });
       });
     }
@@ -124,6 +129,13 @@ void RefusedProxies::madeUnstored(const NativeDomainProxyCache::UnstoredProxy& u
     std::erase_if(photo.unstored, [&](const auto& u) { return u.key == unstored.key; });
     photo.unstored.push_back(unstored);
   });
+}
+
+bool RefusedProxies::anyWanted() {
+  const std::lock_guard lock(mutex_);
+  std::erase_if(photos_, [](const auto& entry) { return entry.second.project && entry.second.project->expired(); });
+  if (photos_.empty()) toldOfLimit_ = false;
+  return !photos_.empty();
 }
 
 void RefusedProxies::forget(const ImageSourceReference& reference, std::uint64_t noted) {
@@ -166,16 +178,15 @@ RefusedProxies::Outcome RefusedProxies::write(const ImageSourceReference& refere
 
 void RefusedProxies::writeAgain() {
   std::vector<std::pair<ImageSourceReference, Photo>> waiting;
+  if (!anyWanted()) return;
   {
     const std::lock_guard lock(mutex_);
-    std::erase_if(photos_, [](const auto& entry) { return entry.second.project && entry.second.project->expired(); });
     waiting.assign(photos_.begin(), photos_.end());
-    if (photos_.empty()) toldOfLimit_ = false;
   }
   std::sort(waiting.begin(), waiting.end(),
             [](const auto& a, const auto& b) { return a.second.noted < b.second.noted; });
   if (waiting.empty()) return;
-  refusedLog().notice("The proxies the system refused threads for are made again: %zu photo%s", waiting.size(),
+  refusedLog().notice("The proxies that waited for threads or room are made again: %zu photo%s", waiting.size(),
                      waiting.size() == 1 ? "" : "s");
 
   const auto refusedAgain = std::make_shared<std::atomic<bool>>(false);
@@ -193,6 +204,12 @@ void RefusedProxies::writeAgain() {
           --running;
         }
         if (refusedAgain->load() || isCancelled()) break;
+        // Its project closed during the round (at the quit, say): none of
+        // its files is made any more.
+        if (photo.project && photo.project->expired()) {
+          forget(reference, photo.noted);
+          continue;
+        }
         // Admitted here, on the follower's thread, before its task exists:
         // no task waits for a decode slot while holding a thread.
         auto scope = std::make_shared<NativeDomainAccessScope>(NativeDomainAccessPriority::background,
@@ -208,6 +225,7 @@ void RefusedProxies::writeAgain() {
           switch (outcome) {
             case Outcome::written:
               written->store(true);
+              self->natives_.cache->roomAgain();
               for (const auto& unstored : photo.unstored) self->natives_.cache->forgetUnstored(unstored);
               self->retry_.succeeded();
               self->forget(reference, photo.noted);

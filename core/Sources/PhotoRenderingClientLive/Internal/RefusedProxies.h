@@ -5,7 +5,8 @@
 // on processes, Concurrency/SystemRefusal.h), or the proxy cache's disk has
 // no room for the files (URL/FileError.h), a photo is left without its
 // proxy files: an import's or a regeneration's, or the one a display read,
-// which then shows a picture made in memory from the source. Nothing else
+// which then shows a picture made in memory from the source. A write that
+// finds no room again waits again. Nothing else
 // asks for those files while the session lasts, so each refusal is noted
 // here, by photo (one entry for all its refusals), and the files are written
 // in the background a pause after it: 5 s, doubling up to 30 s while the
@@ -23,9 +24,13 @@
 // is gone, or has changed since a display's picture was made: the display
 // asks anew), and when the project it was refused in goes away: the
 // database that was the overridden default one at the refusal, a project's,
-// has closed. At most `photoLimit` photos are kept, the one noted longest ago
-// forgotten first; its files are made when a display next reads them or the
-// project is next opened.
+// has closed. That is looked at before each photo of a round, which makes
+// nothing for a closed project, and every second of a pause: once no photo
+// is left (every project closed, as at the quit), the pause ends and the
+// follower holds no thread, so that nothing keeps the way out waiting. At
+// most `photoLimit` photos are kept, the one noted longest ago forgotten
+// first; its files are made when a display next reads them or the project
+// is next opened.
 //
 // The writes run with the clients in effect when the record was built (the
 // decoders, the decode limiter, the proxy files, the clock) and under the
@@ -98,6 +103,8 @@ class RefusedProxies : public std::enable_shared_from_this<RefusedProxies> {
   Outcome write(const ImageSourceReference& reference, const Photo& photo) const;
   // Forgets the photo unless it was noted again after `noted`.
   void forget(const ImageSourceReference& reference, std::uint64_t noted);
+  // Forgets the photos whose project has closed; whether any is left.
+  bool anyWanted();
 
   NativeDomainService natives_;
   DependencyValues clients_;
