@@ -227,6 +227,32 @@ TEST_F(WorkingSetOnAFullDisk, ARefusedRebuildIsTriedAgainWithItsValueOnceThereIs
   store->skipInFlightEffects();
 }
 
+// A project opened on a full disk: its first rebuild, refused, is no fault
+// either. The window shows its loading while the disk stays full, and once
+// there is room the rebuild is made, with the value of that moment, and the
+// loading ends.
+TEST_F(WorkingSetOnAFullDisk, AFirstRebuildRefusedIsMadeOnceThereIsRoomAndTheLoadingEnds) {
+  fill();
+  auto store = makeStore();
+  store->setExhaustivity(Exhaustivity::off);
+  store->send(F::task{});
+  store->advance(F::roomPauses.first * 3);
+  EXPECT_TRUE(loading.get());
+  EXPECT_EQ(waits().size(), 1u);
+  EXPECT_TRUE(tables().empty());
+
+  *full = false;
+  setRatingFilter(RatingFilter::all());
+  store->advance(F::roomPauses.longest);
+  store->receive(F::didCompleteFirstLoad{}, [](F::State& s) { s.isLoadingWorkingSet.set(false); });
+  EXPECT_FALSE(loading.get());
+  EXPECT_EQ(tables().size(), 5u) << "the value of the moment the disk had room";
+  EXPECT_EQ(collectionLog(log, "The working set is rebuilt again").size(), 1u);
+  store->advance(F::roomPauses.longest * 2);
+  EXPECT_TRUE(collectionLog(log, "Observer:").empty()) << "the value rebuilt first is not rebuilt again";
+  store->skipInFlightEffects();
+}
+
 // A change while the refused rebuild waits takes its place: the later value
 // is rebuilt once, and the one refused never after it.
 TEST_F(WorkingSetOnAFullDisk, AChangeWhileARebuildWaitsForRoomTakesItsPlace) {

@@ -1,5 +1,6 @@
 #include "ProjectFeature/Primary/WorkingSetFeature.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -55,6 +56,11 @@ void logObserved(const Value& value) {
                                     static_cast<long>(value.ratings->size()));
 }
 
+void noteNoRoom() {
+  WorkingSetRequest::logger().notice("The disk has no room for the working set: it is rebuilt once there is room");
+}
+void noteRoomAgain() { WorkingSetRequest::logger().notice("The working set is rebuilt again"); }
+
 }  // namespace
 
 void WorkingSetFeature::rebuild(const Database& database, const WorkingSetRequest::Value& value) {
@@ -104,8 +110,7 @@ Effect<WorkingSetFeature::Action> WorkingSetFeature::reduce(State& state, const 
           if (isCancelled()) return;
           const std::exception_ptr error = std::current_exception();
           if (isNoRoomError(error)) {
-            if (!std::exchange(*waitsForRoom, true))
-              WorkingSetRequest::logger().notice("The disk has no room for the working set: it is rebuilt once there is room");
+            if (!std::exchange(*waitsForRoom, true)) noteNoRoom();
             (*retried)->refused(std::move(value));
             return;
           }
@@ -113,7 +118,7 @@ Effect<WorkingSetFeature::Action> WorkingSetFeature::reduce(State& state, const 
           return;
         }
         (*retried)->succeeded();
-        if (std::exchange(*waitsForRoom, false)) WorkingSetRequest::logger().notice("The working set is rebuilt again");
+        if (std::exchange(*waitsForRoom, false)) noteRoomAgain();
         if (currentDependencyContext() == DependencyContext::test && !isCancelled()) send(didUpdateWorkingSet{});
       });
   return Effect<Action>::concatenate(
@@ -130,9 +135,28 @@ std::optional<WorkingSetRequest::Value> WorkingSetFeature::loadFirst(const State
   // A failed load has already been reported by the field; without a value
   // there is nothing to rebuild from, and the flag stays set.
   state.items.load(WorkingSetRequest{.projectId = state.projectId}, database);
-  const Value loaded = state.items.get();
-  if (!loaded.query) return std::nullopt;
-  rebuild(database, loaded);
+  Value loaded = state.items.get();
+  // A project opened on a full disk: the window shows its loading until the
+  // disk has room, and the rebuild is then made with the value of that
+  // moment, the pauses as those of the later rebuilds.
+  auto pause = roomPauses.first;
+  for (bool waited = false;; loaded = state.items.get()) {
+    if (!loaded.query) return std::nullopt;
+    try {
+      rebuild(database, loaded);
+      if (waited) noteRoomAgain();
+      break;
+    } catch (...) {
+      if (!isNoRoomError(std::current_exception())) throw;
+    }
+    if (!std::exchange(waited, true)) noteNoRoom();
+    const auto clock = dependency<ContinuousClockKey>();
+    do {
+      if (token.stop_requested()) return std::nullopt;
+      clock->sleep(pause);
+      pause = std::min(pause * 2, roomPauses.longest);
+    } while (!hasRoomToGoOn(database.path()));
+  }
   state.workingSetIds.load(WorkingSetIDs{.scope = WorkingSetScope::all}, database);
   state.workingSetSelection.load(WorkingSetSelection{}, database);
   if (token.stop_requested()) return std::nullopt;
