@@ -119,7 +119,9 @@ void armQuitDeadline() {
 }
 
 void dropQuitDeadline() {
-  if (!quitDeadlineArmed || signalAskedForTheQuit) return;
+  // A signal that came while the quit was handled asks for a quit of its
+  // own, which its deadline bounds until the event loop takes it up.
+  if (!quitDeadlineArmed || signalAskedForTheQuit || signalDeadlineArmed) return;
   quitDeadlineArmed = false;
   ::setitimer(ITIMER_REAL, &kDisarmed, nullptr);
 }

@@ -94,7 +94,7 @@ void boundQuitsByTheirDeadline();
 void armQuitDeadline();
 
 // The quit was dropped (a window stayed open): the deadline armed for it
-// goes, unless a termination signal asked for the quit.
+// goes, unless a termination signal asked for the quit or came meanwhile.
 void dropQuitDeadline();
 
 // What asked for the quit under way, once the event loop has taken it up:

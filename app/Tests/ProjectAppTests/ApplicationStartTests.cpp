@@ -497,6 +497,36 @@ TEST(ProcessExitDeathTest, AQuitsDeadlineCountsFromTheQuitsTakingUp) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A termination signal that comes while a quit is handled, which a window
+// then refuses, asks for a quit of its own: the deadline its handler armed
+// stays, so that a main thread that does not get back to the event loop
+// still ends. In a copy of the test process.
+TEST(ProcessExitDeathTest, ASignalWhileAQuitIsHandledKeepsItsDeadlineWhenThatQuitIsDropped) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  using namespace std::chrono;
+  EXPECT_EXIT(
+      {
+        const auto armed = [] {
+          itimerval timer{};
+          ::getitimer(ITIMER_REAL, &timer);
+          return milliseconds(timer.it_value.tv_sec * 1000 + timer.it_value.tv_usec / 1000);
+        };
+        pelora::boundQuitsByTheirDeadline();
+        pelora::prepareSignalExitDeadline(5s, EXIT_FAILURE);
+        pelora::setQuitCause(pelora::QuitCause::command);
+        pelora::armQuitDeadline();
+        pelora::armSignalExitDeadline();
+        pelora::dropQuitDeadline();
+        pelora::setQuitCause(pelora::QuitCause::none);
+        const auto left = armed();
+        const itimerval disarmed{};
+        ::setitimer(ITIMER_REAL, &disarmed, nullptr);
+        if (left <= 4s || left > 5s) std::fprintf(stderr, "%lld ms armed\n", static_cast<long long>(left.count()));
+        std::_Exit(left > 4s && left <= 5s ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // Qt's thread pool loses the work it queued for a thread the system
 // refused to start (a painting of the raster engine that waits for such work
 // never ends). The application's start makes Qt's thread starts wait out a
