@@ -446,6 +446,13 @@ TEST(ProcessExitDeathTest, AQuitRightAfterExifToolReadFilesFindsThePoolQuietWith
       ::testing::ExitedWithCode(0), "");
 }
 
+// What is left of the exit deadline armed in this process (0 when none).
+std::chrono::milliseconds armedExitDeadline() {
+  itimerval timer{};
+  ::getitimer(ITIMER_REAL, &timer);
+  return std::chrono::milliseconds(timer.it_value.tv_sec * 1000 + timer.it_value.tv_usec / 1000);
+}
+
 // The deadline of a quit counts from the moment the quit was taken up, not
 // from when it is armed (as the windows close, or when the way out's waits
 // end), and it goes with a quit that is dropped, unless a termination
@@ -456,15 +463,10 @@ TEST(ProcessExitDeathTest, AQuitsDeadlineCountsFromTheQuitsTakingUp) {
   using namespace std::chrono;
   EXPECT_EXIT(
       {
-        const auto armed = [] {
-          itimerval timer{};
-          ::getitimer(ITIMER_REAL, &timer);
-          return milliseconds(timer.it_value.tv_sec * 1000 + timer.it_value.tv_usec / 1000);
-        };
         int failed = 0;
         const auto check = [&](bool holds, const char* what) {
           if (holds) return;
-          std::fprintf(stderr, "%s: %lld ms armed\n", what, static_cast<long long>(armed().count()));
+          std::fprintf(stderr, "%s: %lld ms armed\n", what, static_cast<long long>(armedExitDeadline().count()));
           failed = 1;
         };
         pelora::boundQuitsByTheirDeadline();
@@ -472,24 +474,24 @@ TEST(ProcessExitDeathTest, AQuitsDeadlineCountsFromTheQuitsTakingUp) {
         // The windows take a while to close.
         std::this_thread::sleep_for(300ms);
         pelora::armQuitDeadline();
-        check(armed() <= pelora::kQuitDeadline - 300ms && armed() > pelora::kQuitDeadline - 3s,
+        check(armedExitDeadline() <= pelora::kQuitDeadline - 300ms && armedExitDeadline() > pelora::kQuitDeadline - 3s,
               "the quit's deadline counts from its taking up");
         pelora::liveExitSteps(pelora::kExitWorkBound, pelora::kQuitDeadline, [] { return true; }).armDeadline(0);
-        check(armed() <= pelora::kQuitDeadline - 300ms && armed() > pelora::kQuitDeadline - 3s,
+        check(armedExitDeadline() <= pelora::kQuitDeadline - 300ms && armedExitDeadline() > pelora::kQuitDeadline - 3s,
               "the teardown's deadline is the quit's");
         pelora::dropQuitDeadline();
-        check(armed() == 0ms, "a dropped quit leaves no deadline");
+        check(armedExitDeadline() == 0ms, "a dropped quit leaves no deadline");
         pelora::setQuitCause(pelora::QuitCause::none);
 
         pelora::prepareSignalExitDeadline(5s, EXIT_FAILURE);
         pelora::armSignalExitDeadline();
-        check(armed() > 4s && armed() <= 5s, "a signal arms its own deadline");
+        check(armedExitDeadline() > 4s && armedExitDeadline() <= 5s, "a signal arms its own deadline");
         pelora::setQuitCause(pelora::QuitCause::signal);
         pelora::armQuitDeadline();
-        check(armed() > pelora::kQuitDeadline - 3s && armed() <= pelora::kQuitDeadline,
+        check(armedExitDeadline() > pelora::kQuitDeadline - 3s && armedExitDeadline() <= pelora::kQuitDeadline,
               "the signal's deadline gives way to the quit's");
         pelora::dropQuitDeadline();
-        check(armed() > pelora::kQuitDeadline - 3s, "a quit a signal asked for keeps its deadline when dropped");
+        check(armedExitDeadline() > pelora::kQuitDeadline - 3s, "a quit a signal asked for keeps its deadline when dropped");
         const itimerval disarmed{};
         ::setitimer(ITIMER_REAL, &disarmed, nullptr);
         std::_Exit(failed);
@@ -506,11 +508,6 @@ TEST(ProcessExitDeathTest, ASignalWhileAQuitIsHandledKeepsItsDeadlineWhenThatQui
   using namespace std::chrono;
   EXPECT_EXIT(
       {
-        const auto armed = [] {
-          itimerval timer{};
-          ::getitimer(ITIMER_REAL, &timer);
-          return milliseconds(timer.it_value.tv_sec * 1000 + timer.it_value.tv_usec / 1000);
-        };
         pelora::boundQuitsByTheirDeadline();
         pelora::prepareSignalExitDeadline(5s, EXIT_FAILURE);
         pelora::setQuitCause(pelora::QuitCause::command);
@@ -518,7 +515,7 @@ TEST(ProcessExitDeathTest, ASignalWhileAQuitIsHandledKeepsItsDeadlineWhenThatQui
         pelora::armSignalExitDeadline();
         pelora::dropQuitDeadline();
         pelora::setQuitCause(pelora::QuitCause::none);
-        const auto left = armed();
+        const auto left = armedExitDeadline();
         const itimerval disarmed{};
         ::setitimer(ITIMER_REAL, &disarmed, nullptr);
         if (left <= 4s || left > 5s) std::fprintf(stderr, "%lld ms armed\n", static_cast<long long>(left.count()));
