@@ -33,14 +33,17 @@ int main(int argc, char** argv) {
   // the background, it is ready when the first photo's details are read
   // (the first import, export or photo shown need not wait for it).
   pelora::ExifToolStayOpen::shared()->startInBackground();
+  // A quit ends within its bound from the moment the event loop takes it up.
+  pelora::boundQuitsByTheirDeadline();
   const int status = pelora::runPeloraApplication(argc, argv, [](pelora::AppDelegate&) {
-    // From the quit on (the Quit command or a termination signal), the way
-    // out has a minute whatever runs: closing the windows and documents
-    // gives their work up to 40 s, the waits below 10 s more.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit,
-                     [] { pelora::armExitDeadline(pelora::kQuitDeadline, EXIT_FAILURE); });
+    // Once the windows have closed, what is left of the quit's bound holds
+    // for everything that follows, whatever runs: the waits below take their
+    // share of it and the teardown the rest.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+      pelora::armExitDeadline(pelora::quitTimeLeft(pelora::kQuitDeadline), EXIT_FAILURE);
+    });
   });
   const auto joinWorkers = [&workers] { return oneapi::tbb::finalize(workers, std::nothrow); };
   return pelora::leaveApplication(
-      status, pelora::liveExitSteps(pelora::kExitWaitBound, pelora::kExitTeardownBound, joinWorkers));
+      status, pelora::liveExitSteps(pelora::kExitWorkBound, pelora::kQuitDeadline, joinWorkers));
 }

@@ -336,24 +336,38 @@ class QuitWatcher : public QObject {
  public:
   explicit QuitWatcher(AppDelegate& delegate) : delegate_(delegate) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Quit && watched == qApp && delegate_.windows) {
-      // The quit is under way: a signal's deadline for getting here gives
-      // way to the quit's own, within which the project windows close and
-      // wait for their last writes.
-      if (quitCause() == QuitCause::none) setQuitCause(QuitCause::command);
-      replaceSignalExitDeadline();
-      delegate_.noteRestorableWindows();
-      // The auxiliary windows only hide when closed, refusing the close
-      // itself; Qt stops closing windows at the first refusal and then drops
-      // the quit while a window is still shown. Closed here first, they no
-      // longer stand in front of the document windows.
-      delegate_.windows->closeAll();
+    // A quit asked again while one is handled (the last window's close
+    // asks for one) belongs to it.
+    if (event->type() != QEvent::Quit || watched != qApp || !delegate_.windows || handling_)
+      return QObject::eventFilter(watched, event);
+    // The quit is under way: a signal's deadline for getting here gives
+    // way to the quit's own, within which the project windows close and
+    // wait for their last writes.
+    if (quitCause() == QuitCause::none) setQuitCause(QuitCause::command);
+    armQuitDeadline();
+    delegate_.noteRestorableWindows();
+    // The auxiliary windows only hide when closed, refusing the close
+    // itself; Qt stops closing windows at the first refusal and then drops
+    // the quit while a window is still shown. Closed here first, they no
+    // longer stand in front of the document windows.
+    delegate_.windows->closeAll();
+    // Qt closes the windows; one that refuses (a transfer that asks first)
+    // makes it drop the quit, which is then over: the next one is taken up
+    // anew, with bounds of its own.
+    handling_ = true;
+    QCoreApplication::sendEvent(qApp, event);
+    handling_ = false;
+    if (!event->isAccepted()) {
+      delegateLogger().info("A window stayed open: the quit is dropped");
+      dropQuitDeadline();
+      if (quitCause() == QuitCause::command) setQuitCause(QuitCause::none);
     }
-    return QObject::eventFilter(watched, event);
+    return true;
   }
 
  private:
   AppDelegate& delegate_;
+  bool handling_ = false;
 };
 
 // The toolkit reports a display that went away with this message, then ends
@@ -501,10 +515,11 @@ void AppDelegate::closeDocuments() {
   // The closed projects' work (their preparation and migrations, writes,
   // observations) is cancelled with their stores; it ends before anything
   // it reads goes away. Some of it ends on the main queue, which runs
-  // meanwhile.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // meanwhile. Work that does not end (a read blocked in the system) is
+  // left by the quit's bound for it, which the way out's own waits share.
+  const auto deadline = std::chrono::steady_clock::now() + quitTimeLeft(kExitWorkBound);
   while (!waitForCancelledEffects(std::chrono::milliseconds(10))) {
-    if (std::chrono::steady_clock::now() > deadline) {
+    if (std::chrono::steady_clock::now() >= deadline) {
       delegateLogger().error("Work of closed projects was still running at shutdown");
       break;
     }
@@ -523,17 +538,18 @@ void AppDelegate::noteRestorableWindows() {
 
 void AppDelegate::applicationDidLoseDisplay() {
   static bool leaving = false;
-  const auto steps = liveExitSteps(kExitWaitBound, kExitTeardownBound, [] { return true; });
+  const auto steps = liveExitSteps(kExitWorkBound, kQuitDeadline, [] { return true; });
   // Asked again from within the way out (something it ran turned the event
   // loop, which finds the display gone once more): what is left of it would
   // wait on this very thread, so the process ends here.
   if (std::exchange(leaving, true)) steps.endNow(EXIT_SUCCESS);
   delegateLogger().info("The display went away: quitting");
-  armExitDeadline(kQuitDeadline, EXIT_FAILURE);
+  // A quit already under way keeps the time it was taken up at.
+  setQuitCause(QuitCause::lostDisplay);
+  armExitDeadline(quitTimeLeft(kQuitDeadline), EXIT_FAILURE);
   // What the quit does first: note the windows to bring back, save the
   // preferences held back, tell the delegate.
   setQuitBegun(true);
-  setQuitCause(QuitCause::lostDisplay);
   noteRestorableWindows();
   dependency<SharedReferencesKey>()->flush();
   applicationWillTerminate();
@@ -548,9 +564,9 @@ void AppDelegate::applicationDidLoseDisplay() {
       if (auto project = std::dynamic_pointer_cast<ProjectDocument>(document)) project->closeStorage();
     }
   }
-  awaitWritesOfClosedProjects(closingWaitLeft(kExitWaitBound));
+  awaitWritesOfClosedProjects(quitTimeLeft(kExitWaitBound));
   const auto running = dependency<RunningLaunchEffects>();
-  const auto deadline = std::chrono::steady_clock::now() + kExitTeardownBound;
+  const auto deadline = std::chrono::steady_clock::now() + quitTimeLeft(kExitWorkBound);
   auto deliverUntil = [&](const auto& ended) {
     while (!ended() && std::chrono::steady_clock::now() < deadline) QCoreApplication::sendPostedEvents();
   };
@@ -713,13 +729,13 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
   // on the main queue, which only runs while events are processed.
   delegate.launchTask().cancel();
   const auto running = dependency<RunningLaunchEffects>();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + quitTimeLeft(kExitWorkBound);
   while (*running > 0 && std::chrono::steady_clock::now() < deadline) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   delegate.closeDocuments();
   // Writes of projects closed earlier that were still running then.
-  awaitWritesOfClosedProjects(closingWaitLeft(kExitWaitBound));
+  awaitWritesOfClosedProjects(quitTimeLeft(kExitWaitBound));
   delegate.windows.reset();
   delegate.appMenuBuilder.reset();
   globalStore.reset();

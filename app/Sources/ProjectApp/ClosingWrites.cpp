@@ -1,5 +1,9 @@
 #include "ProjectApp/ClosingWrites.h"
 
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <mutex>
 
@@ -48,10 +52,14 @@ std::string unwrittenEditsText(const std::vector<std::string>& names) {
   return text;
 }
 
-std::chrono::milliseconds closingWaitLeft(std::chrono::milliseconds bound, std::chrono::steady_clock::time_point now) {
-  if (quitCause() == QuitCause::none) return bound;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(quitTakenUp() + bound - now);
-  return std::clamp(left, std::chrono::milliseconds(0), bound);
+TellUnwrittenEdits unwrittenEditsAlert(QWidget* window, std::chrono::milliseconds bound) {
+  return [window = QPointer<QWidget>(window), bound](const std::string& title, const std::string& text) {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(title),
+                    QMessageBox::Ok, window);
+    box.setInformativeText(QString::fromStdString(text));
+    QTimer::singleShot(quitTimeLeft(bound), &box, [&box] { box.done(QMessageBox::Ok); });
+    box.exec();
+  };
 }
 
 bool awaitClosingWrites(const ClosingWrites& closing, std::chrono::milliseconds bound, QuitCause cause,

@@ -14,6 +14,8 @@
 #include "Database/Database.h"
 #include "ProjectApp/ProcessExit.h"
 
+class QWidget;
+
 namespace pelora {
 
 struct ClosingWrites {
@@ -26,22 +28,24 @@ struct ClosingWrites {
 // Who is told of edits a quit leaves unwritten: the alert's title and text.
 using TellUnwrittenEdits = std::function<void(const std::string& title, const std::string& text)>;
 
+// The alert, over `window`, that tells the person who asked for the quit
+// what it leaves unwritten. It goes when they close it, and by itself once
+// `bound` has passed since the quit was taken up (kExitWorkBound: the quit
+// waits for the person no longer than for its work; the log keeps what the
+// alert said).
+TellUnwrittenEdits unwrittenEditsAlert(QWidget* window, std::chrono::milliseconds bound);
+
 // Waits for the writes within `bound`; answers whether they all ran. When
 // they did not: the log says which edits are not written; a quit under way
 // (`cause`) goes on without them, and the person who asked for it (the Quit
 // command) is told through `tell`; a window closed while the application
 // stays leaves them to the writer, and the way out waits for them again
-// (awaitWritesOfClosedProjects).
+// (awaitWritesOfClosedProjects). In a quit, `bound` is what is left of
+// kExitWaitBound (`quitTimeLeft`), which every window that closes in it
+// shares with the way out's wait for the projects closed earlier: several
+// windows keep the quit within its bound as one does.
 bool awaitClosingWrites(const ClosingWrites& closing, std::chrono::milliseconds bound, QuitCause cause,
                         const TellUnwrittenEdits& tell);
-
-// The time a close may still wait for its writes: `bound` while no quit is
-// under way; in a quit, what is left of one `bound` from the moment it was
-// taken up, shared by every window that closes in it and by the way out's
-// wait for the projects closed earlier, so that several windows keep the
-// quit within its bound as one does.
-std::chrono::milliseconds closingWaitLeft(std::chrono::milliseconds bound,
-                                          std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
 // At the way out: waits, within `bound` in all, for the writes of projects
 // closed earlier that were still running then, and logs those that still

@@ -1,8 +1,10 @@
 #include "ProjectApp/ProcessExit.h"
 
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -51,6 +53,11 @@ void installDeadlineHandler() {
 
 volatile std::sig_atomic_t signalDeadlineSeconds = 0;
 volatile std::sig_atomic_t signalDeadlineArmed = 0;
+// Main thread only.
+bool quitsBounded = false;
+bool quitDeadlineArmed = false;
+bool signalAskedForTheQuit = false;
+constexpr itimerval kDisarmed{};
 std::atomic<QuitCause> currentQuitCause{QuitCause::none};
 std::atomic<std::chrono::steady_clock::rep> quitTakenUpTicks{0};
 
@@ -73,10 +80,15 @@ void checkpointApplicationDatabases() {
 
 }  // namespace
 
-void armExitDeadline(std::chrono::seconds seconds, int status) {
+void armExitDeadline(std::chrono::milliseconds time, int status) {
   deadlineStatus = status;
   installDeadlineHandler();
-  ::alarm(static_cast<unsigned>(seconds.count()));
+  // A time of 0 would disarm the timer instead.
+  const auto left = std::max(time, std::chrono::milliseconds(1));
+  itimerval timer{};
+  timer.it_value.tv_sec = static_cast<time_t>(left.count() / 1000);
+  timer.it_value.tv_usec = static_cast<suseconds_t>(left.count() % 1000 * 1000);
+  ::setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
 void prepareSignalExitDeadline(std::chrono::seconds seconds, int status) {
@@ -94,10 +106,25 @@ void armSignalExitDeadline() noexcept {
   signalDeadlineArmed = 1;
 }
 
-void replaceSignalExitDeadline() {
-  if (!signalDeadlineArmed) return;
-  signalDeadlineArmed = 0;
-  ::alarm(static_cast<unsigned>(kQuitDeadline.count()));
+void boundQuitsByTheirDeadline() { quitsBounded = true; }
+
+void armQuitDeadline() {
+  if (signalDeadlineArmed) {
+    signalDeadlineArmed = 0;
+    signalAskedForTheQuit = true;
+  } else if (!quitsBounded) {
+    return;
+  }
+  quitDeadlineArmed = true;
+  armExitDeadline(quitTimeLeft(kQuitDeadline), EXIT_FAILURE);
+}
+
+void dropQuitDeadline() {
+  // A signal that came while the quit was handled asks for a quit of its
+  // own, which its deadline bounds until the event loop takes it up.
+  if (!quitDeadlineArmed || signalAskedForTheQuit || signalDeadlineArmed) return;
+  quitDeadlineArmed = false;
+  ::setitimer(ITIMER_REAL, &kDisarmed, nullptr);
 }
 
 void setQuitCause(QuitCause cause) {
@@ -111,6 +138,12 @@ std::chrono::steady_clock::time_point quitTakenUp() {
 }
 
 QuitCause quitCause() { return currentQuitCause.load(); }
+
+std::chrono::milliseconds quitTimeLeft(std::chrono::milliseconds bound, std::chrono::steady_clock::time_point now) {
+  if (quitCause() == QuitCause::none) return bound;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(quitTakenUp() + bound - now);
+  return std::clamp(left, std::chrono::milliseconds(0), bound);
+}
 
 int leaveApplication(int status, const ExitSteps& steps) {
   // Effects cancelled at quit may still be finishing; they must end before
@@ -141,10 +174,10 @@ void leaveWithoutReturning(int status, const ExitSteps& steps) {
   std::_Exit(status);
 }
 
-ExitSteps liveExitSteps(std::chrono::milliseconds bound, std::chrono::seconds teardown,
+ExitSteps liveExitSteps(std::chrono::milliseconds bound, std::chrono::milliseconds deadline,
                         std::function<bool()> joinWorkers) {
   return ExitSteps{
-      .cancelledEffectsEnded = [bound] { return waitForCancelledEffects(bound); },
+      .cancelledEffectsEnded = [bound] { return waitForCancelledEffects(quitTimeLeft(bound)); },
       // The proxies' idle HEVC encoders go too, their threads with them,
       // rather than wait out their lifetime through the teardown.
       .endIdleWork =
@@ -152,9 +185,9 @@ ExitSteps liveExitSteps(std::chrono::milliseconds bound, std::chrono::seconds te
             ExifToolStayOpen::quitAll();
             closeIdleHEVCEncoders();
           },
-      .tasksEnded = [bound] { return TaskPool::shared().waitUntilQuiet(bound); },
+      .tasksEnded = [bound] { return TaskPool::shared().waitUntilQuiet(quitTimeLeft(bound)); },
       .joinWorkers = std::move(joinWorkers),
-      .armDeadline = [teardown](int status) { armExitDeadline(teardown, status); },
+      .armDeadline = [deadline](int status) { armExitDeadline(quitTimeLeft(deadline), status); },
       .checkpointDatabases = checkpointApplicationDatabases,
       .endNow =
           [](int status) {

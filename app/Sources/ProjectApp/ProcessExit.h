@@ -19,11 +19,16 @@
 
 namespace pelora {
 
-// The bounds of the way out: from the quit on, a minute in all; each wait
-// for the work still running, and the teardown after the waits.
-inline constexpr std::chrono::seconds kQuitDeadline{60};
+// The bounds of a quit, each counted from the moment it was taken up (see
+// `quitTimeLeft`): the projects' last writes end by the first, the work
+// cancelled at the quit (the effects of the closed stores, the launch's
+// services, the task pool) by the second, and the process by the third,
+// whatever still runs then (the way out's teardown has what is left). Every
+// wait on the way takes what is left of its mark rather than a time of its
+// own, so that however many there are, a quit ends within 15 s.
 inline constexpr std::chrono::seconds kExitWaitBound{5};
-inline constexpr std::chrono::seconds kExitTeardownBound{10};
+inline constexpr std::chrono::seconds kExitWorkBound{12};
+inline constexpr std::chrono::seconds kQuitDeadline{15};
 
 struct ExitSteps {
   // Each waits at most its bound and answers whether its work ended.
@@ -55,17 +60,18 @@ int leaveApplication(int status, const ExitSteps& steps);
 // process ends through `endNow` whatever the waits found.
 [[noreturn]] void leaveWithoutReturning(int status, const ExitSteps& steps);
 
-// The live steps: waits of `bound` each, ExifTool's idle release and the
-// proxies' idle HEVC encoders ended before the wait for the task pool,
-// `std::_Exit`, and a
-// deadline of `teardown` for what follows the waits (an alarm whose handler
-// ends the process: it needs no thread, which the system may refuse).
-ExitSteps liveExitSteps(std::chrono::milliseconds bound, std::chrono::seconds teardown,
+// The live steps: waits that end `bound` after the quit was taken up
+// (`quitTimeLeft`; the whole `bound` each where no quit is under way),
+// ExifTool's idle release and the proxies' idle HEVC encoders ended before
+// the wait for the task pool, `std::_Exit`, and a deadline at `deadline`
+// after the quit was taken up for what follows the waits (an alarm whose
+// handler ends the process: it needs no thread, which the system may refuse).
+ExitSteps liveExitSteps(std::chrono::milliseconds bound, std::chrono::milliseconds deadline,
                         std::function<bool()> joinWorkers);
 
-// Ends the process with `status` should it still run `seconds` from now
-// (one deadline at a time: a later call replaces it).
-void armExitDeadline(std::chrono::seconds seconds, int status);
+// Ends the process with `status` should it still run `time` from now (at
+// least a millisecond; one deadline at a time: a later call replaces it).
+void armExitDeadline(std::chrono::milliseconds time, int status);
 
 // A termination signal is handled by the event loop, which a main thread
 // busy with a long job does not reach: the signal's handler therefore arms a
@@ -75,19 +81,39 @@ void armExitDeadline(std::chrono::seconds seconds, int status);
 void prepareSignalExitDeadline(std::chrono::seconds seconds, int status);
 void armSignalExitDeadline() noexcept;
 
-// The event loop took up the quit a termination signal asked for: the
-// deadline the signal armed for getting there gives way to the quit's own
-// (kQuitDeadline from now), within which the windows close and wait for
-// their projects' last writes. Nothing changes when no signal armed one.
-void replaceSignalExitDeadline();
+// The executable bounds its quits from the moment they are taken up (a
+// test that runs the application in its own process does not): see
+// `armQuitDeadline`.
+void boundQuitsByTheirDeadline();
+
+// The event loop took up a quit. In the executable, or when a termination
+// signal armed a deadline for getting here (which gives way), the process
+// ends should it still run kQuitDeadline after the quit was taken up:
+// within it the windows close and wait for their projects' last writes,
+// and the way out waits for the work and tears down.
+void armQuitDeadline();
+
+// The quit was dropped (a window stayed open): the deadline armed for it
+// goes, unless a termination signal asked for the quit or came meanwhile.
+void dropQuitDeadline();
 
 // What asked for the quit under way, once the event loop has taken it up:
 // the Quit command (or the last window closed), a termination signal, or
-// the display going away. Only the first has a person to tell anything.
+// the display going away. Only the first has a person to tell anything. A
+// quit a window refused (Qt then drops it) is over: its cause goes back to
+// none, and the next quit is taken up anew.
 enum class QuitCause { none, command, signal, lostDisplay };
 void setQuitCause(QuitCause cause);
 QuitCause quitCause();
 // When the quit under way was taken up: the first cause set after none.
 std::chrono::steady_clock::time_point quitTakenUp();
+
+// What is left of `bound` counted from the moment the quit under way was
+// taken up, between 0 and `bound`; the whole `bound` while no quit is under
+// way (a window closed while the application stays, the way out of a test).
+// The waits of one quit all count on this one clock, so that together they
+// end by the quit's bound as one alone would.
+std::chrono::milliseconds quitTimeLeft(std::chrono::milliseconds bound,
+                                       std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
 }  // namespace pelora

@@ -342,13 +342,7 @@ void ProjectDocument::closeStorage() {
   QPointer<QWidget> window;
   for (auto* controller : windowControllers())
     if (controller->window()) window = controller->window();
-  awaitClosingWrites(closing, closingWaitLeft(kExitWaitBound), quitCause(),
-                     [window](const std::string& title, const std::string& text) {
-                       QMessageBox box(QMessageBox::Warning, QString::fromStdString(title),
-                                       QString::fromStdString(title), QMessageBox::Ok, window);
-                       box.setInformativeText(QString::fromStdString(text));
-                       box.exec();
-                     });
+  awaitClosingWrites(closing, quitTimeLeft(kExitWaitBound), quitCause(), unwrittenEditsAlert(window, kExitWorkBound));
 }
 
 }  // namespace pelora

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
+#include "Clocks/RefusalRetry.h"
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Threads.h"
 #include "ImageSizing/ImageSize.h"
+#include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "ImageEngine/ColorProfile.h"
 #include "ImageEngine/Image.h"
@@ -15,6 +18,7 @@
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
 #include "PhotoRenderingClient/UnreadableImageFile.h"
 #include "ProjectStorage/ProjectSidecar.h"
+#include "URL/DiskRoom.h"
 #include "URL/FileError.h"
 
 namespace pelora {
@@ -58,23 +62,26 @@ bool isMissingFile(const std::exception_ptr& error) {
   }
 }
 
+// Writes the value into the package where the project now lies; answers
+// false when the disk had no room for it (the write is to be tried again).
 template <class Info>
-void writeUpkeep(const Info& value, const Shared<std::optional<ProjectLocation>>& openedProject,
+bool writeUpkeep(const Info& value, const Shared<std::optional<ProjectLocation>>& openedProject,
                  const std::function<void()>& didWrite) {
   auto location = openedProject.get();
-  if (!location) return;
+  if (!location) return true;
   try {
     value.write(location->package());
     if (!isCancelled()) didWrite();
   } catch (const CancellationError&) {
   } catch (...) {
     auto error = std::current_exception();
-    if (isMissingFile(error)) return;
+    if (isMissingFile(error)) return true;
+    if (isOutOfSpaceError(error)) return false;
     // A cover photo whose file cannot be read as an image leaves the cover
     // as it was: the photo shows its failure where it is displayed.
     if (const auto sentence = unreadableImageFileSentence(error)) {
       sidecarLogger().notice("The project's cover is kept as it was: %s", sentence->c_str());
-      return;
+      return true;
     }
     try {
       std::rethrow_exception(error);
@@ -84,7 +91,45 @@ void writeUpkeep(const Info& value, const Shared<std::optional<ProjectLocation>>
       reportIssue("An unknown error occurred while writing the project's metadata.");
     }
   }
+  return true;
 }
+
+// Each value of `values` written as it comes, and the one a full disk
+// refused written again once the package's disk has room, unless a later
+// one came first: the file ends up holding the last value, whether or not
+// the project changes again.
+template <class Info>
+class UpkeepWrites {
+ public:
+  UpkeepWrites(const char* file, Shared<std::optional<ProjectLocation>> openedProject, std::function<void()> didWrite)
+      : file_(file),
+        openedProject_(openedProject),
+        didWrite_(std::move(didWrite)),
+        retried_(dependency<ContinuousClockKey>(), kPausesForRoom, [openedProject] {
+          const auto location = openedProject.get();
+          return !location || hasRoomToGoOn(location->package().fileURL().fileSystemPath());
+        }) {}
+
+  AsyncStream<Info> values(AsyncStream<Info> values) const { return retried_.values(std::move(values)); }
+
+  void write(Info value) {
+    if (writeUpkeep(value, openedProject_, didWrite_)) {
+      retried_.succeeded();
+      if (std::exchange(waitsForRoom_, false)) sidecarLogger().notice("The project's %s is written again", file_);
+      return;
+    }
+    if (!std::exchange(waitsForRoom_, true))
+      sidecarLogger().notice("The disk has no room for the project's %s: it is written once there is room", file_);
+    retried_.refused(std::move(value));
+  }
+
+ private:
+  const char* file_;
+  Shared<std::optional<ProjectLocation>> openedProject_;
+  std::function<void()> didWrite_;
+  RetriedValues<Info> retried_;
+  bool waitsForRoom_ = false;
+};
 
 }  // namespace
 
@@ -170,11 +215,13 @@ void runProjectMetadataUpkeep(AsyncStream<ProjectSidecarRequest::Info> sidecars,
   // The cover renders while the sidecar goes on, cancelled with the caller.
   // The covers' loop holds no thread while the cover stays as it is.
   auto stop = currentStopToken();
-  Task<void> coverLoop = forEachValue(std::move(covers), [&openedProject, &didWrite](ProjectCoverRequest::Info value) {
-    writeUpkeep(value, openedProject, didWrite);
-  });
+  UpkeepWrites<ProjectCoverRequest::Info> coverWrites("cover", openedProject, didWrite);
+  Task<void> coverLoop = forEachValue(coverWrites.values(std::move(covers)),
+                                      [&coverWrites](ProjectCoverRequest::Info value) { coverWrites.write(std::move(value)); });
   std::stop_callback cancelCovers(stop, [coverLoop] { coverLoop.cancel(); });
-  while (auto value = sidecars.next()) writeUpkeep(*value, openedProject, didWrite);
+  UpkeepWrites<ProjectSidecarRequest::Info> sidecarWrites("sidecar", openedProject, didWrite);
+  auto sidecarValues = sidecarWrites.values(std::move(sidecars));
+  while (auto value = sidecarValues.next()) sidecarWrites.write(std::move(*value));
   coverLoop.wait();
 }
 

@@ -76,9 +76,12 @@ AsyncStream<Value> upkeepValues(AsyncStream<Value> values, std::shared_ptr<Clock
 // by `openedProject` at that moment (nothing while it holds none), the two
 // concurrently, each one value at a time, and calls `didWrite` after every
 // write that ended without an error. A package that is gone
-// (`fileNoSuchFile`) is skipped silently; other errors are reported and the
-// loop goes on. Ends when both streams end (the running task's
-// cancellation ends them).
+// (`fileNoSuchFile`) is skipped silently; a write its disk had no room for
+// is made again, with the latest value, once the disk has room (a pause
+// after the refusal on the registry's clock, 5 s growing to 30 s while it
+// stays full; Clocks/RefusalRetry.h, URL/DiskRoom.h); other errors are
+// reported and the loop goes on. Ends when both streams end (the running
+// task's cancellation ends them).
 void runProjectMetadataUpkeep(AsyncStream<ProjectSidecarRequest::Info> sidecars,
                               AsyncStream<ProjectCoverRequest::Info> covers,
                               const Shared<std::optional<ProjectLocation>>& openedProject,

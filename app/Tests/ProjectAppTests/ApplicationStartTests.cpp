@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -507,6 +508,84 @@ TEST(ProcessExitDeathTest, AQuitRightAfterProxiesWereWrittenClosesTheirIdleEncod
           if (std::chrono::steady_clock::now() > deadline) std::_Exit(1);
           ::usleep(1000);
         }
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// What is left of the exit deadline armed in this process (0 when none).
+std::chrono::milliseconds armedExitDeadline() {
+  itimerval timer{};
+  ::getitimer(ITIMER_REAL, &timer);
+  return std::chrono::milliseconds(timer.it_value.tv_sec * 1000 + timer.it_value.tv_usec / 1000);
+}
+
+// The deadline of a quit counts from the moment the quit was taken up, not
+// from when it is armed (as the windows close, or when the way out's waits
+// end), and it goes with a quit that is dropped, unless a termination
+// signal asked for the quit. Read off the process's timer, in a copy of the
+// test process (the executable's bound stays set once set).
+TEST(ProcessExitDeathTest, AQuitsDeadlineCountsFromTheQuitsTakingUp) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  using namespace std::chrono;
+  EXPECT_EXIT(
+      {
+        int failed = 0;
+        const auto check = [&](bool holds, const char* what) {
+          if (holds) return;
+          std::fprintf(stderr, "%s: %lld ms armed\n", what, static_cast<long long>(armedExitDeadline().count()));
+          failed = 1;
+        };
+        pelora::boundQuitsByTheirDeadline();
+        pelora::setQuitCause(pelora::QuitCause::command);
+        // The windows take a while to close.
+        std::this_thread::sleep_for(300ms);
+        pelora::armQuitDeadline();
+        check(armedExitDeadline() <= pelora::kQuitDeadline - 300ms && armedExitDeadline() > pelora::kQuitDeadline - 3s,
+              "the quit's deadline counts from its taking up");
+        pelora::liveExitSteps(pelora::kExitWorkBound, pelora::kQuitDeadline, [] { return true; }).armDeadline(0);
+        check(armedExitDeadline() <= pelora::kQuitDeadline - 300ms && armedExitDeadline() > pelora::kQuitDeadline - 3s,
+              "the teardown's deadline is the quit's");
+        pelora::dropQuitDeadline();
+        check(armedExitDeadline() == 0ms, "a dropped quit leaves no deadline");
+        pelora::setQuitCause(pelora::QuitCause::none);
+
+        pelora::prepareSignalExitDeadline(5s, EXIT_FAILURE);
+        pelora::armSignalExitDeadline();
+        check(armedExitDeadline() > 4s && armedExitDeadline() <= 5s, "a signal arms its own deadline");
+        pelora::setQuitCause(pelora::QuitCause::signal);
+        pelora::armQuitDeadline();
+        check(armedExitDeadline() > pelora::kQuitDeadline - 3s && armedExitDeadline() <= pelora::kQuitDeadline,
+              "the signal's deadline gives way to the quit's");
+        pelora::dropQuitDeadline();
+        check(armedExitDeadline() > pelora::kQuitDeadline - 3s, "a quit a signal asked for keeps its deadline when dropped");
+        const itimerval disarmed{};
+        ::setitimer(ITIMER_REAL, &disarmed, nullptr);
+        std::_Exit(failed);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A termination signal that comes while a quit is handled, which a window
+// then refuses, asks for a quit of its own: the deadline its handler armed
+// stays, so that a main thread that does not get back to the event loop
+// still ends. In a copy of the test process.
+TEST(ProcessExitDeathTest, ASignalWhileAQuitIsHandledKeepsItsDeadlineWhenThatQuitIsDropped) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  using namespace std::chrono;
+  EXPECT_EXIT(
+      {
+        pelora::boundQuitsByTheirDeadline();
+        pelora::prepareSignalExitDeadline(5s, EXIT_FAILURE);
+        pelora::setQuitCause(pelora::QuitCause::command);
+        pelora::armQuitDeadline();
+        pelora::armSignalExitDeadline();
+        pelora::dropQuitDeadline();
+        pelora::setQuitCause(pelora::QuitCause::none);
+        const auto left = armedExitDeadline();
+        const itimerval disarmed{};
+        ::setitimer(ITIMER_REAL, &disarmed, nullptr);
+        if (left <= 4s || left > 5s) std::fprintf(stderr, "%lld ms armed\n", static_cast<long long>(left.count()));
+        std::_Exit(left > 4s && left <= 5s ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

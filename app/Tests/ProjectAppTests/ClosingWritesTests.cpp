@@ -4,6 +4,9 @@
 // while the application stays leaves them to the writer and to the way out.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <chrono>
 #include <future>
 #include <string>
@@ -127,21 +130,54 @@ TEST(ClosingWrites, TheWayOutSaysWhatAClosedWindowLeftUnwritten) {
 // whose writes cannot land takes the bound once, not once a window.
 TEST(ClosingWrites, TheWindowsOfOneQuitShareOneBound) {
   setQuitCause(QuitCause::none);
-  EXPECT_EQ(closingWaitLeft(5s), 5s) << "a window closed while the application stays waits the whole bound";
+  EXPECT_EQ(quitTimeLeft(5s), 5s) << "a window closed while the application stays waits the whole bound";
   setQuitCause(QuitCause::command);
   const auto takenUp = quitTakenUp();
-  EXPECT_EQ(closingWaitLeft(5s, takenUp + 2s), 3s);
-  EXPECT_EQ(closingWaitLeft(5s, takenUp + 6s), 0s);
+  EXPECT_EQ(quitTimeLeft(5s, takenUp + 2s), 3s);
+  EXPECT_EQ(quitTimeLeft(5s, takenUp + 6s), 0s);
   setQuitCause(QuitCause::lostDisplay);
   EXPECT_EQ(quitTakenUp(), takenUp) << "a later cause is the same quit";
 
   LogCapture capture;
   HeldRating first, second;
-  EXPECT_FALSE(awaitClosingWrites(first.closing(), closingWaitLeft(200ms), QuitCause::command, {}));
-  EXPECT_EQ(closingWaitLeft(200ms), 0ms) << "the first window waited the quit's bound out";
-  EXPECT_FALSE(awaitClosingWrites(second.closing(), closingWaitLeft(200ms), QuitCause::command, {}));
+  EXPECT_FALSE(awaitClosingWrites(first.closing(), quitTimeLeft(200ms), QuitCause::command, {}));
+  EXPECT_EQ(quitTimeLeft(200ms), 0ms) << "the first window waited the quit's bound out";
+  EXPECT_FALSE(awaitClosingWrites(second.closing(), quitTimeLeft(200ms), QuitCause::command, {}));
   EXPECT_EQ(appLog(capture, LogLevel::error).size(), 2u);
   setQuitCause(QuitCause::none);
+}
+
+// The alert of a quit's unwritten edits waits for the person no longer
+// than the quit waits for its work: unanswered, it goes by itself at that
+// bound, counted from the quit's taking up.
+TEST(ClosingWrites, TheAlertOfAQuitGoesByItselfAtTheQuitsBound) {
+  if (!qApp) {
+    static int argc = 1;
+    static char name[] = "ClosingWritesTests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  setQuitCause(QuitCause::command);
+  bool shown = false;
+  bool closedByTheTest = false;
+  const auto look = [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+        shown = box->text() == "Couldn\u2019t Save All Changes" && box->informativeText() == "It may be missing.";
+  };
+  QTimer::singleShot(50ms, qApp, look);
+  // Should it stay, the test closes it rather than hang.
+  QTimer::singleShot(20s, qApp, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+        closedByTheTest = true;
+        box->done(QMessageBox::Ok);
+      }
+  });
+  unwrittenEditsAlert(nullptr, 300ms)("Couldn\u2019t Save All Changes", "It may be missing.");
+  setQuitCause(QuitCause::none);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(closedByTheTest) << "the alert held the quit past its bound";
 }
 
 TEST(ClosingWrites, TheUnwrittenEditsAreNamedInOrder) {

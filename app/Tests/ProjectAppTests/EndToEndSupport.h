@@ -30,6 +30,7 @@
 #include "DocumentArchitecture/DocumentController.h"
 #include "EndToEndBasics.h"
 #include "MenuSupport/MenuSupport.h"
+#include "ProjectApp/Application.h"
 #include "ProjectApp/ProjectDocument.h"
 #include "ProjectApp/ProjectDocumentFeature.h"
 #include "ProjectStorageClient/Service.h"
@@ -38,6 +39,22 @@ namespace pelora::endtoend {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// The live application run in this process (in the home set before):
+// `launched` once it has launched, and the quit when it returns, whatever
+// happened in it; answers the application's status.
+inline int runLiveApplication(const std::function<void(AppDelegate&)>& launched) {
+  static char name[] = "Pelora";
+  static char* argv[] = {name, nullptr};
+  return withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::live); }, [&] {
+    return runPeloraApplication(1, argv, [&](AppDelegate& appDelegate) {
+      struct QuitAtEnd {
+        ~QuitAtEnd() { QApplication::quit(); }
+      } quitAtEnd;
+      launched(appDelegate);
+    });
+  });
+}
 
 inline bool scratchIsEmpty() {
   const fs::path scratch = HostScratch::directoryURL().fileSystemPath();

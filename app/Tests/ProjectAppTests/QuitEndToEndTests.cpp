@@ -5,17 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <semaphore>
 #include <string>
 
+#include "Concurrency/Blocking.h"
 #include "Database/Connection.h"
 #include "Database/Database.h"
+#include "FeatureStore/Store.h"
+#include "Logging/Logger.h"
 #include "MenuSupport/MenuSupport.h"
 #include "ProjectApp/AppDelegate.h"
+#include "ProjectApp/ProcessExit.h"
 #include "ProjectApp/WindowControllers.h"
 #include "ProjectsFeatureViews/ProjectsWindowController.h"
 #include "SettingsFeatureViews/SettingsWindowController.h"
@@ -154,6 +162,118 @@ TEST(PeloraQuit, TheWindowManagersCloseOfTheOnlyWindowTheProjectsWindowQuits) {
 
 TEST(PeloraQuit, TheProjectsWindowClosedBesideTheSettingsWindowLeavesItAndItsCloseQuits) {
   closeEveryWindow(Closing::windowManager, true);
+}
+
+// A window that refuses its close (the transfer window asks first while a
+// copy runs) makes Qt drop the quit. That quit is over: the application
+// goes on with no quit under way, and the next quit is taken up anew, with
+// the whole of its bounds rather than what the first one left.
+TEST(PeloraQuit, AQuitAWindowRefusesIsOverAndTheNextHasBoundsOfItsOwn) {
+  Watchdog watchdog(120s);
+  testing::TemporaryDirectory temporary;
+  setHome(temporary.path());
+  struct Refusing : QWidget {
+    bool refuses = true;
+    void closeEvent(QCloseEvent* event) override {
+      if (refuses) event->ignore();
+      else QWidget::closeEvent(event);
+    }
+  };
+  LogCapture log;
+  std::optional<std::chrono::steady_clock::time_point> droppedTakenUp;
+  bool stayed = false;
+  bool said = false;
+  std::optional<QuitCause> causeAfterTheDrop;
+  std::optional<std::chrono::milliseconds> leftAfterTheDrop;
+  QPointer<Refusing> refusing;
+  const int status = runLiveApplication([&](AppDelegate& appDelegate) {
+    // Whatever happens, the window lets the quit at the end go through.
+    struct Letting {
+      QPointer<Refusing>& refusing;
+      ~Letting() {
+        if (refusing) refusing->refuses = false;
+      }
+    } letting{refusing};
+    ASSERT_TRUE(eventually([&] { return appDelegate.windows && appDelegate.windows->projects()->isVisible(); }));
+    refusing = new Refusing;
+    refusing->setAttribute(Qt::WA_DeleteOnClose);
+    refusing->show();
+    ASSERT_TRUE(eventually([&] { return refusing->isVisible(); }));
+    ASSERT_TRUE(sendApplicationAction("terminate:"));
+    // The quit closed the other windows.
+    ASSERT_TRUE(eventually([&] { return !appDelegate.windows->projects()->isVisible(); }));
+    droppedTakenUp = quitTakenUp();
+    // A few turns of the event loop: the application goes on.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    for (const auto& record : log.records()) said = said || record.message == "A window stayed open: the quit is dropped";
+    stayed = refusing->isVisible();
+    causeAfterTheDrop = quitCause();
+    leftAfterTheDrop = quitTimeLeft(kExitWaitBound);
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(stayed) << "the window that refused its close went";
+  EXPECT_TRUE(said);
+  EXPECT_EQ(causeAfterTheDrop, QuitCause::none) << "the dropped quit still counts as under way";
+  EXPECT_EQ(leftAfterTheDrop, kExitWaitBound) << "a window closed after the dropped quit waits its whole bound";
+  ASSERT_TRUE(droppedTakenUp);
+  EXPECT_GT(quitTakenUp(), *droppedTakenUp) << "the quit that ended the application was taken up anew";
+  setQuitCause(QuitCause::none);
+}
+
+// Work that never ends (a read blocked in the system, which its
+// cancellation does not reach) holds the quit no longer than its bound:
+// the closed stores' work and the task pool are waited for until
+// kExitWorkBound after the quit was taken up, all the waits on the way out
+// together, and the way out then ends the process at once, within
+// kQuitDeadline. In a copy of the test process, which the way out ends.
+struct NeverEnding {
+  struct State {
+    int started = 0;
+    PELORA_RECORD(State, started)
+  };
+  struct start {
+    PELORA_EMPTY_CASE(start, "start")
+  };
+  using Action = std::variant<start>;
+  Effect<Action> reduce(State& state, const Action&) const {
+    ++state.started;
+    return Effect<Action>::run([](Send<Action>) {
+      static std::binary_semaphore never{0};
+      blockingWait([] { never.acquire(); });
+    });
+  }
+};
+
+// The application run with such work, then its way out, which ends the
+// process: with status 0 if it did so within the quit's bound, 2 if later,
+// 3 if the work ended after all.
+[[noreturn]] void quitWithWorkThatNeverEnds() {
+  const char* temporary = std::getenv("TMPDIR");
+  const fs::path home = fs::path(temporary ? temporary : "/tmp") / ("quit-bound-" + std::to_string(::getpid()));
+  fs::create_directories(home);
+  setHome(home);
+  const int status = runLiveApplication([](AppDelegate& appDelegate) {
+    if (!eventually([&] { return appDelegate.windows && appDelegate.windows->projects()->isVisible(); })) return;
+    // The work goes with its store, as a closed project's does.
+    Store<NeverEnding>(NeverEnding::State{}).send(NeverEnding::start{});
+  });
+  auto steps = liveExitSteps(kExitWorkBound, kQuitDeadline, [] { return true; });
+  steps.endNow = [&](int ended) {
+    const auto took = std::chrono::steady_clock::now() - quitTakenUp();
+    std::fprintf(stderr, "the way out ended %.2f s after the quit was taken up\n",
+                 std::chrono::duration<double>(took).count());
+    std::error_code error;
+    fs::remove_all(home, error);
+    std::_Exit(ended == 0 && took < kQuitDeadline ? 0 : 2);
+  };
+  leaveApplication(status, steps);
+  std::_Exit(3);
+}
+
+TEST(PeloraQuitDeathTest, WorkThatNeverEndsHoldsTheQuitNoLongerThanItsBound) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(quitWithWorkThatNeverEnds(), ::testing::ExitedWithCode(0),
+              "Work of closed projects was still running at shutdown(.|\n)*Tasks were still running at exit");
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <any>
+#include <atomic>
 #include <memory>
 #include <stop_token>
 #include <string>
 
 #include "Coding/Coding.h"
 #include "Database/Connection.h"
+#include "Database/DatabaseError.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
@@ -167,6 +169,104 @@ TEST_F(WorkingSetLoop, AFailingRebuildIsReportedAndTheNextChangeRebuilds) {
   project.sql("DROP TRIGGER refuse");
   setRatingFilter(RatingFilter::exactly(Rating::three));
   store->receive(F::didUpdateWorkingSet{});
+  EXPECT_EQ(tables(), (Ids{photos[2]}));
+  store->skipInFlightEffects();
+}
+
+// The disk holding the tables has no room while `full` holds: every write
+// of the tables fails as SQLite fails a write that needs a page it cannot
+// have.
+class WorkingSetOnAFullDisk : public WorkingSetLoop {
+ protected:
+  WorkingSetOnAFullDisk() {
+    project.database.write([full = full](Connection& c) {
+      c.createFunction("diskIsFull", 0, {}, [full](const FunctionArguments&) {
+        if (*full) throw DatabaseError(13, "database or disk is full");
+        return DatabaseValue();
+      });
+    });
+  }
+  void fill() {
+    *full = true;
+    project.sql("CREATE TEMP TRIGGER IF NOT EXISTS full BEFORE INSERT ON itemSet BEGIN SELECT diskIsFull(); END");
+  }
+  std::vector<std::string> waits() { return collectionLog(log, "The disk has no room for the working set"); }
+
+  std::shared_ptr<std::atomic<bool>> full = std::make_shared<std::atomic<bool>>(false);
+};
+
+// A rebuild the full disk refuses is no fault (nothing is reported): it is
+// tried again a pause later, with the same value, while the disk stays
+// full, and once there is room the tables hold that value although nothing
+// changed in the meantime.
+TEST_F(WorkingSetOnAFullDisk, ARefusedRebuildIsTriedAgainWithItsValueOnceThereIsRoom) {
+  auto store = started();
+  fill();
+  setRatingFilter(RatingFilter::all());
+  store->advance(1s);
+  EXPECT_EQ(rebuilds(), 1u);
+  EXPECT_EQ(tables().size(), 3u) << "the tables keep the last value they took";
+  EXPECT_EQ(waits().size(), 1u);
+
+  store->advance(F::roomPauses.first);
+  EXPECT_EQ(rebuilds(), 2u) << "tried again a pause later";
+  store->advance(F::roomPauses.first);
+  EXPECT_EQ(rebuilds(), 2u) << "the next pause is longer";
+  store->advance(F::roomPauses.first);
+  EXPECT_EQ(rebuilds(), 3u);
+  EXPECT_EQ(waits().size(), 1u) << "said once while it waits";
+
+  *full = false;
+  store->advance(F::roomPauses.longest);
+  store->receive(F::didUpdateWorkingSet{});
+  EXPECT_EQ(rebuilds(), 4u);
+  EXPECT_EQ(tables().size(), 5u);
+  EXPECT_EQ(collectionLog(log, "The working set is rebuilt again").size(), 1u);
+  store->advance(F::roomPauses.longest * 2);
+  EXPECT_EQ(rebuilds(), 4u) << "nothing more once it went through";
+  store->skipInFlightEffects();
+}
+
+// A project opened on a full disk: its first rebuild, refused, is no fault
+// either. The window shows its loading while the disk stays full, and once
+// there is room the rebuild is made, with the value of that moment, and the
+// loading ends.
+TEST_F(WorkingSetOnAFullDisk, AFirstRebuildRefusedIsMadeOnceThereIsRoomAndTheLoadingEnds) {
+  fill();
+  auto store = makeStore();
+  store->setExhaustivity(Exhaustivity::off);
+  store->send(F::task{});
+  store->advance(F::roomPauses.first * 3);
+  EXPECT_TRUE(loading.get());
+  EXPECT_EQ(waits().size(), 1u);
+  EXPECT_TRUE(tables().empty());
+
+  *full = false;
+  setRatingFilter(RatingFilter::all());
+  store->advance(F::roomPauses.longest);
+  store->receive(F::didCompleteFirstLoad{}, [](F::State& s) { s.isLoadingWorkingSet.set(false); });
+  EXPECT_FALSE(loading.get());
+  EXPECT_EQ(tables().size(), 5u) << "the value of the moment the disk had room";
+  EXPECT_EQ(collectionLog(log, "The working set is rebuilt again").size(), 1u);
+  store->advance(F::roomPauses.longest * 2);
+  EXPECT_TRUE(collectionLog(log, "Observer:").empty()) << "the value rebuilt first is not rebuilt again";
+  store->skipInFlightEffects();
+}
+
+// A change while the refused rebuild waits takes its place: the later value
+// is rebuilt once, and the one refused never after it.
+TEST_F(WorkingSetOnAFullDisk, AChangeWhileARebuildWaitsForRoomTakesItsPlace) {
+  auto store = started();
+  fill();
+  setRatingFilter(RatingFilter::all());
+  store->advance(1s);
+  EXPECT_EQ(rebuilds(), 1u);
+  *full = false;
+  setRatingFilter(RatingFilter::exactly(Rating::three));
+  store->receive(F::didUpdateWorkingSet{});
+  EXPECT_EQ(tables(), (Ids{photos[2]}));
+  store->advance(F::roomPauses.longest * 2);
+  EXPECT_EQ(rebuilds(), 2u) << "the value refused is not rebuilt after the later one";
   EXPECT_EQ(tables(), (Ids{photos[2]}));
   store->skipInFlightEffects();
 }

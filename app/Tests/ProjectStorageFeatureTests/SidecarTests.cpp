@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Clocks/Clock.h"
@@ -19,7 +24,9 @@
 #include "ProjectStorage/ProjectFilesystem.h"
 #include "ProjectStorage/ProjectSidecar.h"
 #include "ProjectStorageFeature/Sidecar.h"
+#include "ScratchVolumes/ScratchVolume.h"
 #include "TestSupport/TestSupport.h"
+#include "URL/DiskRoom.h"
 
 namespace pelora {
 namespace {
@@ -187,6 +194,92 @@ TEST_F(MetadataUpkeep, AGonePackageOrNoLocationIsSkippedSilently) {
   EXPECT_EQ(run({sidecar}, {}), 0);
   openedProject.set(std::nullopt);
   EXPECT_EQ(run({sidecar}, {}), 0);
+}
+
+// The package lies on a disk that is full when the sidecar is to be
+// written: nothing is reported and nothing is written while it stays full,
+// not even tried while the disk has less than the room writes that waited
+// go on at; once room is made, the sidecar is written a pause later,
+// though the project did not change again.
+TEST(MetadataUpkeepOnAFullDisk, TheSidecarIsWrittenOnceThereIsRoom) {
+  if (const auto why = testing::ScratchVolume::unavailable()) GTEST_SKIP() << *why;
+  testing::ScratchVolume disk(kRoomToGoOn * 2);
+  const fs::path folder = disk.path() / "Trip.peloraproject";
+  fs::create_directories(folder);
+  const ProjectPackage package{*RootURL::fromURL(URL::fileURL(folder.string(), true))};
+  const Shared<std::optional<ProjectLocation>> openedProject{
+      std::optional<ProjectLocation>(ProjectLocation::standalone(package))};
+  {
+    std::ofstream ballast(disk.path() / "ballast", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (ballast.write(block.data(), block.size()) && ballast.flush()) {
+    }
+  }
+  ASSERT_LT(diskRoom(disk.path().string()).value_or(DiskRoom{}).available, 4096);
+
+  auto clock = TestClock::make();
+  DependencyValues values = DependencyValues::current();
+  auto attempts = std::make_shared<std::atomic<int>>(0);
+  ProjectFilesystemClient files = ProjectFilesystemClient::liveValue();
+  files.writeFileCoordinated = [attempts, write = files.writeFileCoordinated](const URL& url, const Data& bytes) {
+    ++*attempts;
+    write(url, bytes);
+  };
+  values.set<ProjectFilesystemClient>(files);
+  values.set<ContinuousClockKey>(clock);
+  auto [sidecars, continuation] = AsyncStream<ProjectSidecarRequest::Info>::makeStream();
+  std::mutex mutex;
+  std::condition_variable changed;
+  int writes = 0;
+  std::thread upkeep([&, sidecars = sidecars] {
+    withDependencies(values, [&] {
+      runProjectMetadataUpkeep(sidecars, AsyncStream<ProjectCoverRequest::Info>::finished(), openedProject, [&] {
+        const std::lock_guard lock(mutex);
+        ++writes;
+        changed.notify_all();
+      });
+    });
+  });
+  // However the test ends, the upkeep does.
+  struct Ending {
+    AsyncStream<ProjectSidecarRequest::Info>::Continuation& continuation;
+    std::thread& upkeep;
+    ~Ending() {
+      continuation.finish();
+      if (upkeep.joinable()) upkeep.join();
+    }
+  } ending{continuation, upkeep};
+  // A pause begun (a refusal, or a pause after it), within a bound.
+  const auto pausing = [&] {
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         std::chrono::steady_clock::now() < end;)
+      if (clock->sleeperCount() > 0) return true;
+      std::this_thread::yield();
+    return false;
+  };
+  const ProjectSidecarRequest::Info sidecar{UUID::fromInteger(7), 3, Date::fromSecondsSince1970(1.7e9)};
+  continuation.yield(sidecar);
+  ASSERT_TRUE(pausing()) << "the write the disk refused waits for room";
+  EXPECT_EQ(*attempts, 1);
+  EXPECT_FALSE(fs::exists(folder / "Project.json"));
+  clock->advance(std::chrono::seconds(5));
+  ASSERT_TRUE(pausing());
+  EXPECT_EQ(*attempts, 1) << "not tried while the disk has no room";
+  EXPECT_FALSE(fs::exists(folder / "Project.json"));
+
+  fs::remove(disk.path() / "ballast");
+  clock->advance(std::chrono::seconds(10));
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return writes == 1; }));
+  }
+  const auto stored = withDependencies(values, [&] { return ProjectSidecar::read(package); });
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->imageCount, 3);
+  continuation.finish();
+  upkeep.join();
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(*attempts, 2);
 }
 
 TEST(UpkeepValues, ABurstWithinHalfASecondGivesTheFirstAndTheLatestAndRepeatsAreDropped) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Dependencies/Dependencies.h"
+#include "URL/URL.h"
 
 namespace pelora {
 
@@ -87,15 +88,6 @@ bool isUsable(std::string_view path) {
   }
 }
 
-// The path with " <n>" before the last "." of its file name.
-std::string suffixed(std::string_view path, std::int64_t n) {
-  std::size_t slash = path.rfind('/');
-  std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
-  std::size_t dot = path.rfind('.');
-  std::size_t stemEnd = dot == std::string_view::npos || dot < nameStart ? path.size() : dot;
-  return std::string(path.substr(0, stemEnd)) + " " + std::to_string(n) + std::string(path.substr(stemEnd));
-}
-
 class Resolution {
  public:
   Resolution(const Components& components, const ExportBatchContext& batch,
@@ -163,7 +155,7 @@ class Resolution {
         break;
     }
     for (std::int64_t n = 2; n <= probeLimit; ++n) {
-      std::string candidate = suffixed(path, n);
+      std::string candidate = numberedPath(path, n);
       if (!isUsable(candidate)) return UnusablePath(candidate);
       if (!isTaken(candidate)) return claimed(Outcome::created(std::move(candidate)));
     }

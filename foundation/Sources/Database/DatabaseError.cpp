@@ -1,5 +1,9 @@
 #include "Database/DatabaseError.h"
 
+#include <sqlite3.h>
+
+#include "URL/FileError.h"
+
 namespace pelora {
 
 namespace {
@@ -17,6 +21,16 @@ DatabaseError::DatabaseError(int extendedResultCode, std::string message, std::s
       extendedResultCode_(extendedResultCode),
       message_(std::move(message)),
       sql_(std::move(sql)) {}
+
+bool isNoRoomError(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const DatabaseError& database) {
+    return database.resultCode() == SQLITE_FULL;
+  } catch (...) {
+  }
+  return isOutOfSpaceError(error);
+}
 
 RowDecodingError::RowDecodingError(int position, std::string columnName, std::string sql)
     : std::runtime_error("Missing required column at position " + std::to_string(position) +

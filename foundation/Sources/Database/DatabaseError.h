@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,11 @@ class DatabaseError : public std::runtime_error {
   std::string message_;
   std::string sql_;
 };
+
+// Whether a write failed for want of room, which room made later lets
+// through: SQLite's "database or disk is full" (SQLITE_FULL), or a file
+// the disk had no room for (URL/FileError.h's isOutOfSpaceError).
+bool isNoRoomError(const std::exception_ptr& error);
 
 // A row could not be read because a required column holds NULL. Carries the
 // column's position (from 0) and name as the statement reports them, and the

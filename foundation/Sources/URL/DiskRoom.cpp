@@ -17,4 +17,9 @@ std::int64_t roomToLeave(std::int64_t capacity) {
   return std::clamp(capacity / 20, kLeastRoomToLeave, kMostRoomToLeave);
 }
 
+bool hasRoomToGoOn(const std::string& path) {
+  const auto room = diskRoom(path);
+  return !room || room->available >= kRoomToGoOn;
+}
+
 }  // namespace pelora

@@ -166,6 +166,16 @@ std::string pathExtension(std::string_view path) {
   return std::string(path.substr(dot + 1, end - dot - 1));
 }
 
+std::string numberedPath(std::string_view path, std::int64_t number) {
+  if (number < 2) return std::string(path);
+  std::size_t at = extensionDot(path);
+  if (at == std::string_view::npos) {
+    at = path.size();
+    while (at > 1 && path[at - 1] == '/') --at;
+  }
+  return std::string(path.substr(0, at)) + " " + std::to_string(number) + std::string(path.substr(at));
+}
+
 std::string currentDirectoryPath() {
   std::string buffer(PATH_MAX, '\0');
   while (!::getcwd(buffer.data(), buffer.size())) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -120,6 +121,13 @@ std::string percentDecodeLenient(std::string_view text);
 std::string deletingPathExtension(std::string_view path);
 // The extension of the last component by the same rules ("" when none).
 std::string pathExtension(std::string_view path);
+// The name of the `number`th of several files that would take `path`: " "
+// and the number put before the extension of its last component, by the
+// same rules, or at its end. "IMG_0001.CR3" gives "IMG_0001 2.CR3",
+// "/a/a.tar.gz" "/a/a.tar 12.gz" for 12, "README" "README 3", ".hidden"
+// ".hidden 2", and one numbered already, "IMG 2.JPG", "IMG 2 3.JPG"; a
+// number below 2 leaves `path` as it is.
+std::string numberedPath(std::string_view path, std::int64_t number);
 
 // The current directory, ending without "/" (the root is "/").
 std::string currentDirectoryPath();

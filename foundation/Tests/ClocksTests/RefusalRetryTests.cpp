@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Concurrency/Threads.h"
 #include "IssueReporting/IssueReporting.h"
@@ -133,6 +135,61 @@ TEST(RefusalRetry, ThreadsThatStartAgainEndALongPauseOnceItsFirstLengthHasPassed
   EXPECT_EQ(plain.advance(6s), 0);
   EXPECT_EQ(plain.wakesOf(threadsStartAgain), 0);
   EXPECT_EQ(plain.advance(4s), 1);
+}
+
+// A consumer of retried values whose work is refused while the disk has
+// no room: it sees each value of the input, and the one refused again once
+// `mayTry` lets it, a pause after its refusal; while `mayTry` says no, the
+// pauses grow and nothing comes; a later value takes the place of the one
+// refused; the values end with the input.
+TEST(RetriedValues, ARefusedValueComesAgainOnceThereIsRoomUnlessALaterOneCameFirst) {
+  auto clock = TestClock::make();
+  auto tracker = ActivityTracker::make();
+  auto room = std::make_shared<std::atomic<bool>>(false);
+  const RetriedValues<int> retried(clock, {.first = 5s, .longest = 20s}, [room] { return room->load(); });
+  auto [input, continuation] = AsyncStream<int>::makeStream();
+  std::mutex mutex;
+  std::vector<int> seen;
+  const Task<void> consumer = tracker->run([&, input = input] {
+    return forEachValue(retried.values(input), [&](int value) {
+      {
+        const std::lock_guard lock(mutex);
+        seen.push_back(value);
+      }
+      if (*room) {
+        retried.succeeded();
+      } else {
+        retried.refused(value);
+      }
+    });
+  });
+  const auto seenAfter = [&](auto&& step) {
+    step();
+    tracker->waitUntilIdle();
+    const std::lock_guard lock(mutex);
+    return seen;
+  };
+  using Seen = std::vector<int>;
+  EXPECT_EQ(seenAfter([&] { continuation.yield(1); }), Seen{1});
+  clock->waitForSleepers(1);
+  EXPECT_EQ(seenAfter([&] { clock->advance(5s); }), Seen{1}) << "no room: no value";
+  clock->waitForSleepers(1);
+  EXPECT_EQ(seenAfter([&] { clock->advance(5s); }), Seen{1}) << "the pause grew to 10 s";
+  EXPECT_EQ(seenAfter([&] { clock->advance(5s); }), Seen{1});
+  *room = true;
+  clock->waitForSleepers(1);
+  EXPECT_EQ(seenAfter([&] { clock->advance(20s); }), (Seen{1, 1})) << "room: the value refused again";
+  EXPECT_EQ(seenAfter([&] { clock->advance(60s); }), (Seen{1, 1})) << "once";
+
+  *room = false;
+  EXPECT_EQ(seenAfter([&] { continuation.yield(2); }), (Seen{1, 1, 2}));
+  EXPECT_EQ(seenAfter([&] { continuation.yield(3); }), (Seen{1, 1, 2, 3}));
+  *room = true;
+  clock->waitForSleepers(1);
+  EXPECT_EQ(seenAfter([&] { clock->advance(60s); }), (Seen{1, 1, 2, 3, 3})) << "the later value, not the first refused";
+  continuation.finish();
+  consumer.wait();
+  EXPECT_EQ(clock->sleeperCount(), 0u) << "the pauses end with the values";
 }
 
 }  // namespace

@@ -15,9 +15,12 @@
 #include <regex>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 
+#include "IssueReporting/ErrorDescription.h"
 #include "TestSupport/FileModes.h"
 #include "TestSupport/TestSupport.h"
+#include "URL/FileError.h"
 
 namespace pelora {
 namespace {
@@ -129,6 +132,36 @@ TEST(Connection, ErrorsCarryTheExtendedCodeTheMessageAndTheSQL) {
   }
   // The failed statement was reset: its cached copy runs again.
   EXPECT_NO_THROW(connection->execute("INSERT INTO t VALUES (?)", 2));
+}
+
+// A write refused for want of room is told apart from other failures,
+// whether SQLite refused a page (here a database that may not grow) or a
+// file's write found its disk full.
+TEST(Connection, AWriteRefusedForWantOfRoomIsToldApart) {
+  auto connection = connectionsInMemory();
+  connection->execute("CREATE TABLE t (a BLOB)");
+  const auto pages = connection->fetchOne<std::int64_t>("PRAGMA page_count").value_or(0);
+  connection->execute("PRAGMA max_page_count = " + std::to_string(pages + 2));
+  std::exception_ptr full;
+  for (int row = 0; row < 100 && !full; ++row) {
+    try {
+      connection->execute("INSERT INTO t VALUES (zeroblob(4096))");
+    } catch (const DatabaseError&) {
+      full = std::current_exception();
+    }
+  }
+  ASSERT_TRUE(full) << "the database grew past its limit";
+  EXPECT_TRUE(isNoRoomError(full));
+  const std::pair<std::exception_ptr, bool> cases[] = {
+      {std::make_exception_ptr(DatabaseError(SQLITE_CONSTRAINT_UNIQUE, "UNIQUE constraint failed: t.a")), false},
+      {std::make_exception_ptr(DatabaseError(SQLITE_IOERR_WRITE, "disk I/O error")), false},
+      {std::make_exception_ptr(FileError(FileError::Code::fileWriteOutOfSpace, "/card/a.json", ENOSPC)), true},
+      {std::make_exception_ptr(std::system_error(EDQUOT, std::generic_category(), "write")), true},
+      {std::make_exception_ptr(std::system_error(EACCES, std::generic_category(), "write")), false},
+      {std::make_exception_ptr(std::runtime_error("database or disk is full")), false},
+      {nullptr, false},
+  };
+  for (const auto& [error, noRoom] : cases) EXPECT_EQ(isNoRoomError(error), noRoom) << describeError(error);
 }
 
 TEST(Connection, ReturningGivesTheWrittenRow) {

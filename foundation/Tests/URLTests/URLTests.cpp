@@ -88,6 +88,9 @@ TEST(DiskRoomTests, TheRoomLeftIsAShareOfTheDiskWithinItsBounds) {
   EXPECT_GT(room->capacity, 0);
   EXPECT_LE(room->available, room->capacity);
   EXPECT_FALSE(diskRoom("/no/such/folder"));
+  // A disk that cannot be looked at stops no write: the write finds out.
+  EXPECT_TRUE(hasRoomToGoOn("/no/such/folder"));
+  EXPECT_EQ(hasRoomToGoOn(testing::TemporaryDirectory().path().string()), room->available >= kRoomToGoOn);
 }
 
 struct ParseCase {
@@ -167,6 +170,36 @@ TEST(URL, PathComponentsAndExtensions) {
   EXPECT_EQ(pathExtension("/a.b/c"), "");
   EXPECT_EQ(pathExtension(".hidden"), "");
   EXPECT_EQ(pathExtension("a.b.JPG"), "JPG");
+}
+
+// The name of a second, third … file that would take a path: the number
+// goes before the extension of the last component, by the rules of
+// `pathExtension`, whatever the folders hold, and nothing else changes.
+TEST(URL, ANumberedPathPutsTheNumberBeforeTheExtensionOfItsLastComponent) {
+  struct Case {
+    const char* path;
+    std::int64_t number;
+    const char* numbered;
+  };
+  const Case cases[] = {
+      {"IMG_0001.JPG", 2, "IMG_0001 2.JPG"},
+      {"/P/DCIM/IMG_0001.CR3", 2, "/P/DCIM/IMG_0001 2.CR3"},
+      {"Archival 03/DSC01.jpg", 10000, "Archival 03/DSC01 10000.jpg"},
+      {"a.tar.gz", 12, "a.tar 12.gz"},                // the last extension only
+      {"README", 3, "README 3"},                      // none
+      {"/a.b/c", 2, "/a.b/c 2"},                      // a folder's dot is no extension
+      {"IMG 2.JPG", 3, "IMG 2 3.JPG"},                // numbered already
+      {"IMG 2", 2, "IMG 2 2"},
+      {".hidden", 2, ".hidden 2"},                    // a leading dot starts no extension
+      {"/a/.hidden", 2, "/a/.hidden 2"},
+      {"._IMG_0001.JPG", 2, "._IMG_0001 2.JPG"},
+      {".hidden.xmp", 2, ".hidden 2.xmp"},
+      {"a.", 2, "a 2."},                              // an empty extension stays
+      {"/a/Shoot/", 2, "/a/Shoot 2/"},                // a folder
+      {"IMG_0001.JPG", 1, "IMG_0001.JPG"},            // the first keeps its name
+      {"IMG_0001.JPG", 0, "IMG_0001.JPG"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(numberedPath(c.path, c.number), c.numbered) << c.path << " " << c.number;
 }
 
 TEST(URL, AppendingEncodesAndFollowsTheHint) {

@@ -326,10 +326,7 @@ class Copy {
 
 URL numberedName(const URL& url, int number) {
   if (number <= 1) return url;
-  const std::string name = url.lastPathComponent();
-  const std::string extension = pathExtension(name);
-  std::string numbered = deletingPathExtension(name) + " " + std::to_string(number);
-  if (!extension.empty()) numbered += "." + extension;
+  const std::string numbered = numberedPath(url.lastPathComponent(), number);
   return AbsoluteURL::fromUnsafeURL(url.deletingLastPathComponent().appending(numbered, DirectoryHint::notDirectory))
       .fileURL();
 }

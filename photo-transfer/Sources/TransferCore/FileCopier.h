@@ -100,8 +100,8 @@ struct FileCopier {
                       const std::optional<TransferOpened>& opened, const CopyProgressHandler& progress) const;
 };
 
-// The `number`th name of a copy at `url` (from 2): " <number>" inserted
-// before the extension of its last component, as "IMG_0001 2.CR3" for
+// The `number`th name of a copy at `url` (from 2): its last component
+// numbered as URL.h's `numberedPath` numbers a path, "IMG_0001 2.CR3" for
 // "IMG_0001.CR3" and "README 2" for "README"; `url` itself for 1.
 URL numberedName(const URL& url, int number);
 

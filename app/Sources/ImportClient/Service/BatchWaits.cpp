@@ -26,12 +26,6 @@ const Logger& waitsLogger() {
 constexpr std::string_view kFullDiskStart = "The disk holding ";
 constexpr std::string_view kFullDiskEnd = " is full.";
 
-// The room a disk that was full has again when the batches that waited for
-// it go on: room for many writes of the project's, and well below what the
-// proxies written in the background leave (URL/DiskRoom.h), which their
-// last photos' files may take a few MiB of.
-constexpr std::int64_t kRoomToGoOn = kLeastRoomToLeave / 4;
-
 // The folder holding the project's file (an open project's session attaches
 // its "Project.sqlite" to a scratch database of its own); none for a
 // database in memory, or one at the root.
@@ -133,8 +127,7 @@ void BatchWaits::wrote() {
   // A write that fit in the last few bytes is no room yet: the batches would
   // be told they go on, and at the next write that does not fit that they
   // wait, again and again.
-  if (projectFolder_)
-    if (const auto room = diskRoom(projectFolder_->string()); room && room->available < kRoomToGoOn) return;
+  if (projectFolder_ && !hasRoomToGoOn(projectFolder_->string())) return;
   {
     const std::lock_guard lock(mutex_);
     if (!std::exchange(waitsForRoom_, false)) return;

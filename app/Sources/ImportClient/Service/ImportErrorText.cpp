@@ -5,13 +5,10 @@
 #include "ImportClient/Internal/PhotoWriter.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/ReasonSentence.h"
-#include "URL/FileError.h"
 
 namespace pelora {
 
 namespace {
-
-constexpr int kSQLiteFull = 13;  // SQLITE_FULL
 
 // The error a failed commit carries, else the error itself.
 std::exception_ptr cause(const std::exception_ptr& error) {
@@ -36,16 +33,7 @@ std::string importErrorText(const std::exception_ptr& error) {
   return describeError(error, "An unknown error occurred.");
 }
 
-bool isDiskFullError(const std::exception_ptr& error) {
-  const auto underlying = cause(error);
-  try {
-    if (underlying) std::rethrow_exception(underlying);
-  } catch (const DatabaseError& database) {
-    return database.resultCode() == kSQLiteFull;
-  } catch (...) {
-  }
-  return isOutOfSpaceError(underlying);
-}
+bool isDiskFullError(const std::exception_ptr& error) { return isNoRoomError(cause(error)); }
 
 std::optional<std::string> systemRefusalReason(const std::exception_ptr& error) {
   try {

@@ -1,15 +1,18 @@
 #include "ProjectFeature/Primary/WorkingSetFeature.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 
 #include "Clocks/StreamTiming.h"
 #include "Concurrency/Cancellation.h"
 #include "Database/Connection.h"
 #include "Database/Database.h"
+#include "Database/DatabaseError.h"
 #include "Database/DefaultDatabase.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStore/EachValue.h"
@@ -17,6 +20,7 @@
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "ProjectModel/WorkingSet/WorkingSetItem.h"
+#include "URL/DiskRoom.h"
 
 namespace pelora {
 
@@ -52,6 +56,11 @@ void logObserved(const Value& value) {
                                     static_cast<long>(value.ratings->size()));
 }
 
+void noteNoRoom() {
+  WorkingSetRequest::logger().notice("The disk has no room for the working set: it is rebuilt once there is room");
+}
+void noteRoomAgain() { WorkingSetRequest::logger().notice("The working set is rebuilt again"); }
+
 }  // namespace
 
 void WorkingSetFeature::rebuild(const Database& database, const WorkingSetRequest::Value& value) {
@@ -77,14 +86,20 @@ Effect<WorkingSetFeature::Action> WorkingSetFeature::reduce(State& state, const 
 
   // task: load, rebuild once, then follow the request's values. The state's
   // fields are shared references: the copy the effect holds is the store's.
+  // A rebuild the disk has no room for is no fault: the value it was for is
+  // rebuilt once there is room again, unless a later one comes first.
   auto loaded = std::make_shared<std::optional<Value>>();
+  auto retried = std::make_shared<std::optional<RetriedValues<Value>>>();
+  auto waitsForRoom = std::make_shared<bool>(false);
   auto follow = eachValueEffect<Action>(
-      [state, loaded]() -> AsyncStream<Value> {
+      [state, loaded, retried]() -> AsyncStream<Value> {
         if (!*loaded) return AsyncStream<Value>::finished();
-        return throttle(valuesAfter(state.items.changes(), **loaded), dependency<ContinuousClockKey>(),
-                        rebuildInterval, /*latest=*/true);
+        retried->emplace(dependency<ContinuousClockKey>(), roomPauses,
+                         [database = dependency<DefaultDatabaseKey>()] { return hasRoomToGoOn(database.path()); });
+        return (*retried)->values(throttle(valuesAfter(state.items.changes(), **loaded),
+                                           dependency<ContinuousClockKey>(), rebuildInterval, /*latest=*/true));
       },
-      [](Value value, const Send<Action>& send) {
+      [retried, waitsForRoom](Value value, const Send<Action>& send) {
         if (isCancelled() || !value.query) return;
         logObserved(value);
         try {
@@ -93,9 +108,17 @@ Effect<WorkingSetFeature::Action> WorkingSetFeature::reduce(State& state, const 
           return;
         } catch (...) {
           if (isCancelled()) return;
-          reportIssue(describeError(std::current_exception()));
+          const std::exception_ptr error = std::current_exception();
+          if (isNoRoomError(error)) {
+            if (!std::exchange(*waitsForRoom, true)) noteNoRoom();
+            (*retried)->refused(std::move(value));
+            return;
+          }
+          reportIssue(describeError(error));
           return;
         }
+        (*retried)->succeeded();
+        if (std::exchange(*waitsForRoom, false)) noteRoomAgain();
         if (currentDependencyContext() == DependencyContext::test && !isCancelled()) send(didUpdateWorkingSet{});
       });
   return Effect<Action>::concatenate(
@@ -112,9 +135,28 @@ std::optional<WorkingSetRequest::Value> WorkingSetFeature::loadFirst(const State
   // A failed load has already been reported by the field; without a value
   // there is nothing to rebuild from, and the flag stays set.
   state.items.load(WorkingSetRequest{.projectId = state.projectId}, database);
-  const Value loaded = state.items.get();
-  if (!loaded.query) return std::nullopt;
-  rebuild(database, loaded);
+  Value loaded = state.items.get();
+  // A project opened on a full disk: the window shows its loading until the
+  // disk has room, and the rebuild is then made with the value of that
+  // moment, the pauses as those of the later rebuilds.
+  auto pause = roomPauses.first;
+  for (bool waited = false;; loaded = state.items.get()) {
+    if (!loaded.query) return std::nullopt;
+    try {
+      rebuild(database, loaded);
+      if (waited) noteRoomAgain();
+      break;
+    } catch (...) {
+      if (!isNoRoomError(std::current_exception())) throw;
+    }
+    if (!std::exchange(waited, true)) noteNoRoom();
+    const auto clock = dependency<ContinuousClockKey>();
+    do {
+      if (token.stop_requested()) return std::nullopt;
+      clock->sleep(pause);
+      pause = std::min(pause * 2, roomPauses.longest);
+    } while (!hasRoomToGoOn(database.path()));
+  }
   state.workingSetIds.load(WorkingSetIDs{.scope = WorkingSetScope::all}, database);
   state.workingSetSelection.load(WorkingSetSelection{}, database);
   if (token.stop_requested()) return std::nullopt;

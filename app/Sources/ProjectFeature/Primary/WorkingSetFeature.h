@@ -2,7 +2,11 @@
 // observes the grid's working-set request and rebuilds the tables once after
 // the first load, then for each later value, at most once every 0.25 s with
 // the latest value. Until the first rebuild has finished the window's shared
-// loading flag stays set.
+// loading flag stays set. A rebuild that a full disk refuses is tried again
+// with its value (or a later one) once the disk has room: a pause after the
+// refusal, 5 s growing to 30 s while it stays full (see
+// Clocks/RefusalRetry.h and URL/DiskRoom.h); the first one holds its thread
+// meanwhile, the later ones none.
 #pragma once
 
 #include <optional>
@@ -11,6 +15,7 @@
 #include <stop_token>
 #include <variant>
 
+#include "Clocks/RefusalRetry.h"
 #include "Coding/Coding.h"
 #include "Concurrency/AsyncStream.h"
 #include "FeatureStore/Action.h"
@@ -37,6 +42,8 @@ class Database;
 struct WorkingSetFeature {
   // The longest a burst of changes waits for its rebuild.
   static constexpr std::chrono::milliseconds rebuildInterval{250};
+  // The pauses after a rebuild the disk had no room for.
+  static constexpr RefusalRetry::Pauses roomPauses = kPausesForRoom;
 
   struct State {
     std::int64_t projectId = 0;
@@ -82,8 +89,9 @@ struct WorkingSetFeature {
   // answers the value rebuilt from, after which `task` rebuilds for each
   // later value until `items` ends or the work is cancelled (without a
   // thread while it waits). Nothing is sent once `token` asks to stop, and
-  // nothing is answered then. Throws what the loads and the first rebuild
-  // throw.
+  // nothing is answered then. A first rebuild the disk has no room for waits
+  // for room, then rebuilds from the value of that moment, which it answers.
+  // Throws what the loads and the first rebuild throw otherwise.
   static std::optional<WorkingSetRequest::Value> loadFirst(const State& state, const Send<Action>& send,
                                                            const std::stop_token& token);
 

@@ -24,6 +24,7 @@
 #include "ExportSettingsModel/ExportPathResolver.h"
 #include "Logging/Logger.h"
 #include "URL/FileError.h"
+#include "URL/URL.h"
 #include "TemporaryFolders/TemporaryFolders.h"
 
 namespace pelora {
@@ -67,22 +68,6 @@ fs::path below(const URL& base, const std::string& relative) {
 bool existsAt(const fs::path& path) {
   std::error_code error;
   return fs::exists(fs::symlink_status(path, error));
-}
-
-// "IMG_1.CR3" → "IMG_1", "a.tar.gz" → "a.tar", ".hidden" stays.
-std::string deletingPathExtension(const std::string& name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return name;
-  return name.substr(0, dot);
-}
-
-// The destination with " <n>" before its extension.
-fs::path suffixed(const fs::path& path, std::int64_t n) {
-  const std::string name = path.filename().string();
-  const std::size_t dot = name.rfind('.');
-  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-  const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
-  return path.parent_path() / (stem + " " + std::to_string(n) + extension);
 }
 
 void createFolder(const fs::path& folder) {
@@ -197,7 +182,7 @@ void runExportBatch(const ExportBatchRequest& request, const AsyncStream<ExportB
         break;
     }
     for (std::int64_t n = 2; n <= ExportPathResolver::probeLimit; ++n) {
-      const fs::path candidate = suffixed(path, n);
+      const fs::path candidate = numberedPath(path.string(), n);
       if (shared.planned.contains(candidate) || existsAt(candidate)) continue;
       checkCancellation();
       if (file.promote(candidate, false)) return;
