@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <string>
 #include <thread>
@@ -53,6 +54,10 @@ constexpr std::size_t idleThreadsKept = 2;
 // threads without progress, so long computations do not multiply threads.
 constexpr auto watchFirstInterval = std::chrono::milliseconds(50);
 constexpr auto watchLongestInterval = std::chrono::seconds(2);
+// How long a worker waits at an instrumented wait, while work is queued and
+// no idle worker can take it, before the pool starts a thread in its place
+// (see replaceLocked).
+constexpr auto defaultReplacementDelay = std::chrono::milliseconds(25);
 // A worker that runs out of work first watches the queue for a few
 // microseconds before it sleeps: a job submitted meanwhile starts without a
 // futex wake-up on either side. One worker spins at a time.
@@ -99,6 +104,10 @@ struct TaskPool::State {
   // Workers a thread of lowered priority asked for, left to the kept thread
   // to start (see spawnLocked).
   std::size_t startsAsked = 0;
+  // When the threads for workers that wait are due (none: none asked for),
+  // and how long a wait goes unreplaced.
+  std::optional<std::chrono::steady_clock::time_point> replacementsDue;
+  std::chrono::steady_clock::duration replacementDelay = defaultReplacementDelay;
   std::size_t spinning = 0;    // workers watching the queue before they sleep
   std::size_t spinClaims = 0;  // queued jobs left to a spinning worker
   std::atomic<std::size_t> queued{0};  // queuedCount(), readable without the lock
@@ -140,8 +149,9 @@ struct TaskPool::State {
     return false;
   }
 
-  // Runs a job taken from the queue, with the lock released meanwhile.
-  void runLocked(std::unique_lock<std::mutex>& lock, Job& job) {
+  // Runs a job taken from the queue, with the lock released meanwhile; then
+  // starts the threads for waiting workers that fell due meanwhile.
+  void runLocked(std::unique_lock<std::mutex>& lock, Job& job, TaskPool* pool) {
     lock.unlock();
     try {
       job();
@@ -151,6 +161,7 @@ struct TaskPool::State {
     job = Job();  // destroy captures before taking the lock again
     lock.lock();
     if (--running == 0 && !anyQueued()) quiet.notify_all();
+    if (replacementsDue) startReplacementsLocked(pool);
   }
 
   // Makes sure someone will take the queued work: the most recently idle
@@ -175,8 +186,52 @@ struct TaskPool::State {
       slot->signalled = true;
       return slot;
     }
-    if (ordinaryThreads() - ordinaryBlocked() < target) spawnLocked(pool);
+    if (ordinaryThreads() - ordinaryBlocked() < target) {
+      if (ordinaryThreads() < target) {
+        spawnLocked(pool);
+      } else {
+        replaceLocked(pool);
+      }
+    }
     return nullptr;
+  }
+
+  // The pool holds its running threads, but some of them wait. Most waits
+  // of a photographer's step end within milliseconds (a write's turn on
+  // the writer, a reader connection, a job that another thread runs): a
+  // thread started at once for each of them would find its predecessor
+  // running again soon after, and the burst would leave dozens of threads
+  // behind. So the threads for waiting workers are started once a wait has
+  // lasted `replacementDelay`, by whichever of the pool's threads passes
+  // the lock first after that, the kept one included, if the work still
+  // waits for them then.
+  void replaceLocked(TaskPool* pool) {
+    const auto now = std::chrono::steady_clock::now();
+    if (replacementDelay <= std::chrono::steady_clock::duration::zero() || !reserveStarted) {
+      spawnLocked(pool);
+      return;
+    }
+    if (replacementsDue) {
+      if (now >= *replacementsDue) startReplacementsLocked(pool);
+      return;
+    }
+    replacementsDue = now + replacementDelay;
+    // The kept thread wakes for it, if it is waiting.
+    if (reserveSlot) reserveSlot->wake.notify_one();
+  }
+
+  // Starts the threads that were due, as many as the queued work and the
+  // waiting workers still call for.
+  void startReplacementsLocked(TaskPool* pool) {
+    if (!replacementsDue || std::chrono::steady_clock::now() < *replacementsDue) return;
+    replacementsDue.reset();
+    std::size_t wanted = std::min(queuedCount(), target - std::min(target, ordinaryThreads() - ordinaryBlocked()));
+    wanted = wanted > availableIdle() ? wanted - availableIdle() : 0;
+    for (; wanted > 0; --wanted) {
+      const std::size_t before = threads;
+      spawnLocked(pool);
+      if (threads == before) break;  // at the ceiling, refused, or left to the kept thread
+    }
   }
 
   // Starts the thread kept for interactive work, unless it lives or the
@@ -237,7 +292,7 @@ struct TaskPool::State {
     std::unique_lock lock(mutex);
     for (;;) {
       if (Job job; takeLocked(job, false)) {
-        runLocked(lock, job);
+        runLocked(lock, job, pool);
         continue;
       }
       if (spinning < maximumSpinners) {
@@ -292,8 +347,9 @@ struct TaskPool::State {
       for (; startsAsked > 0; --startsAsked) {
         if (anyQueued() && availableIdle() == 0 && ordinaryThreads() - ordinaryBlocked() < target) spawnLocked(pool);
       }
+      startReplacementsLocked(pool);
       if (Job job; takeLocked(job, true)) {
-        runLocked(lock, job);
+        runLocked(lock, job, pool);
         continue;
       }
       slot->signalled = false;
@@ -304,8 +360,13 @@ struct TaskPool::State {
         slot->wake.wait(lock, [&] { return slot->signalled || anyQueued() || startsAsked > 0; });
       } else {
         const auto before = progress;
-        slot->wake.wait_for(lock, interval, [&] { return slot->signalled || startsAsked > 0; });
-        if (!slot->signalled && startsAsked == 0) {
+        const auto watchDue = std::chrono::steady_clock::now() + interval;
+        const auto until = replacementsDue ? std::min(watchDue, *replacementsDue) : watchDue;
+        // Also woken when threads for waiting workers fall due before then.
+        slot->wake.wait_until(lock, until, [&] {
+          return slot->signalled || startsAsked > 0 || (replacementsDue && *replacementsDue < until);
+        });
+        if (!slot->signalled && startsAsked == 0 && std::chrono::steady_clock::now() >= watchDue) {
           if (anyQueued() && progress == before && availableIdle() == 0) {
             spawnLocked(pool);
             interval = std::min<std::chrono::steady_clock::duration>(interval * 2, watchLongestInterval);
@@ -326,9 +387,11 @@ std::size_t TaskPool::ceilingFor(std::size_t hardwareThreads) {
 }
 
 TaskPool::TaskPool() : state_(new State) {
-  const std::size_t hardware = std::thread::hardware_concurrency();
-  state_->target = std::max<std::size_t>(2, hardware);
-  state_->ceiling = ceilingFor(hardware);
+  // The running threads follow the cores the process may use: confined to
+  // a few of a larger machine's (taskset, a slice's CPU set), as many
+  // running workers as the machine has would only take turns on them.
+  state_->target = std::max<std::size_t>(2, static_cast<std::size_t>(usableCores()));
+  state_->ceiling = ceilingFor(std::thread::hardware_concurrency());
 }
 
 TaskPool& TaskPool::shared() {
@@ -398,6 +461,12 @@ bool TaskPool::waitUntilQuiet(std::chrono::milliseconds timeout) {
   return s.quiet.wait_for(lock, timeout, [&] { return s.running == 0 && !s.anyQueued(); });
 }
 
+void TaskPool::setReplacementDelay(std::chrono::milliseconds delay) {
+  auto& s = *state_;
+  std::lock_guard lock(s.mutex);
+  s.replacementDelay = delay;
+}
+
 void TaskPool::setIdleTimeout(std::chrono::milliseconds timeout) {
   auto& s = *state_;
   std::lock_guard lock(s.mutex);
@@ -425,6 +494,7 @@ void TaskPool::workerDidUnblock() {
   std::lock_guard lock(s.mutex);
   --s.blocked;
   if (onReserveThread) --s.reserveBlocks;
+  s.startReplacementsLocked(this);
 }
 
 }  // namespace pelora

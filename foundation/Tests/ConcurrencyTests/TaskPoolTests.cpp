@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -125,6 +126,39 @@ TEST(TaskPool, ItsCeilingFollowsTheHardwareThreadsAboveAFloor) {
   EXPECT_EQ(TaskPool::ceilingFor(64), 2048u);
   EXPECT_EQ(TaskPool::shared().ceiling(), TaskPool::ceilingFor(std::thread::hardware_concurrency()));
   EXPECT_GE(TaskPool::shared().ceiling(), TaskPool::shared().targetConcurrency());
+}
+
+// A process confined to a few of the machine's cores (taskset, a slice's
+// CPU set) aims at as many running workers as it has cores, not the
+// machine's count: more would only take turns on them. In a fresh copy of
+// the test process started with two of its cores, or with one.
+TEST(TaskPool, ItsRunningThreadsFollowTheCoresTheProcessMayUse) {
+  // The machine's count, which the copies share (their own cores are fewer).
+  if (std::thread::hardware_concurrency() < 3) GTEST_SKIP() << "the machine has fewer than three cores";
+  cpu_set_t process;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof process, &process), 0);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    int cores;
+    std::size_t target;
+  };
+  for (const Case& c : {Case{2, 2}, Case{1, 2}}) {
+    SCOPED_TRACE(c.cores);
+    cpu_set_t confined;
+    CPU_ZERO(&confined);
+    for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < c.cores; ++cpu)
+      if (CPU_ISSET(cpu, &process)) CPU_SET(cpu, &confined), ++kept;
+    // The copy inherits the affinity of the thread that starts it.
+    ASSERT_EQ(::sched_setaffinity(0, sizeof confined, &confined), 0);
+    EXPECT_EXIT(
+        {
+          if (usableCores() != c.cores) std::_Exit(3);
+          std::_Exit(TaskPool::shared().targetConcurrency() == c.target ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ASSERT_EQ(::sched_setaffinity(0, sizeof process, &process), 0);
+  }
+  EXPECT_EQ(usableCores(), CPU_COUNT(&process));
 }
 
 TEST(TaskPool, AThreadTheSystemRefusesIsReportedOnceAndTheQueueWaits) {
@@ -365,6 +399,49 @@ TEST(TaskPool, AfterABurstItsIdleWorkersEndDownToTheSpareOnesAndComeBackForTheNe
     const auto after = pool.statistics();
     EXPECT_EQ(after.idle, after.threads - after.blocked);
   }
+}
+
+// Sets how long a wait goes unreplaced, for one test.
+struct ReplacementDelay {
+  explicit ReplacementDelay(std::chrono::milliseconds delay) { TaskPool::shared().setReplacementDelay(delay); }
+  ~ReplacementDelay() { TaskPool::shared().setReplacementDelay(std::chrono::milliseconds(25)); }
+};
+
+TEST(TaskPool, WaitsOfAMomentStartNoThreadsInTheirPlace) {
+  // A photographer's step queues dozens of jobs, each of which waits a
+  // moment (a write's turn, a reader, a job another thread runs): they run
+  // on about the threads the pool aims at, not on a thread for every wait.
+  // Here each job waits at a gate of its own, opened as soon as it waits,
+  // with the threads for waiting workers due only after a minute.
+  auto& pool = TaskPool::shared();
+  {
+    ShortIdleTimeout shortTimeout(std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitUntilPoolShrinks(TaskPool::spareIdleThreads()))
+        << pool.statistics().threads << " threads, " << pool.statistics().blocked << " blocked";
+  }
+  ReplacementDelay longDelay(std::chrono::minutes(1));
+  const std::size_t target = pool.targetConcurrency();
+  const std::size_t before = pool.statistics().threads;
+  pool.resetPeakThreads();
+  const std::size_t count = 8 * target;
+  std::vector<Gate> gates(count);
+  std::vector<std::atomic<bool>> waiting(count);
+  std::vector<Task<void>> tasks;
+  for (std::size_t i = 0; i < count; ++i) {
+    tasks.emplace_back([&, i] {
+      waiting[i].store(true);
+      gates[i].wait();
+    });
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);  // a guard
+    while (!waiting[i].load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(waiting[i].load()) << "job " << i << " never ran";
+    gates[i].open();
+  }
+  for (auto& task : tasks) task.wait();
+  // The queue's watch may add a thread or two should this thread stall.
+  EXPECT_LE(pool.statistics().peakThreads, before + 2 * target) << count << " jobs, " << target << " aimed at";
 }
 
 TEST(TaskPool, ATrickleOfWorkKeepsOnlyTheWorkersItNeeds) {
