@@ -433,6 +433,11 @@ bool runSitting(Window& w, const Database& project) {
       const int stars = 3 + (round == 1) - 2 * (round == 2);
       const std::string rated = "SELECT count(*) FROM projectItems WHERE rating = " + std::to_string(stars);
       const std::int64_t ratedBefore = countOf(project, rated);
+      // Every cell on screen shows the new rating.
+      const auto showsTheRating = [&] {
+        const auto now = shownRatings(w);
+        return !now.empty() && std::all_of(now.begin(), now.end(), [&](const auto& cell) { return cell.second == stars; });
+      };
       const auto shownBefore = shownRatings(w);
       // The rating's menu item takes the key once it is enabled, as a
       // photographer sees it in the Photo menu.
@@ -450,10 +455,7 @@ bool runSitting(Window& w, const Database& project) {
       auto ms = until(start, [&] { return countOf(project, rated) == shownByAll; }, 90s);
       if (ms) ratingStored.add(*ms);
       else fail("the rating was not stored within 90 s");
-      auto shown = until(start, [&] {
-        const auto now = shownRatings(w);
-        return !now.empty() && std::all_of(now.begin(), now.end(), [&](const auto& cell) { return cell.second == stars; });
-      }, 90s);
+      auto shown = until(start, showsTheRating, 90s);
       if (shown) ratingShown.add(*shown);
       watch.step = "between the steps";
       idle(400ms);
@@ -478,10 +480,7 @@ bool runSitting(Window& w, const Database& project) {
       ms = until(start, [&] { return countOf(project, rated) == shownByAll; }, 90s);
       if (ms) redoStored.add(*ms);
       else fail("the redo was not stored within 90 s");
-      shown = until(start, [&] {
-        const auto now = shownRatings(w);
-        return !now.empty() && std::all_of(now.begin(), now.end(), [&](const auto& cell) { return cell.second == stars; });
-      }, 90s);
+      shown = until(start, showsTheRating, 90s);
       if (shown) redoShown.add(*shown);
       watch.step = "between the steps";
       idle(400ms);
