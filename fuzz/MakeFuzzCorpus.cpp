@@ -116,6 +116,12 @@ void writeHEIFs(const fs::path& folder) {
   writeHEIC(folder / "turned.heic", {.width = 32, .height = 16, .containerOrientation = 6, .exifOrientation = 6});
   try {
     writeHEIC(folder / "quadrants.avif", {.width = 16, .height = 16, .codec = HEICFixture::Codec::av1});
+    // Its alpha plane without a size of its own, which the reader declares
+    // for libheif.
+    const fs::path alpha = folder / "alpha-without-ispe.avif";
+    writeHEIC(alpha, {.width = 16, .height = 16, .codec = HEICFixture::Codec::av1,
+                      .quadrantAlpha = std::array<std::uint8_t, 4>{255, 128, 64, 0}});
+    removeHEIFAlphaExtent(alpha);
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "no AVIF seed: %s\n", error.what());
   }

@@ -12,7 +12,12 @@
 // round. Prints both and their ratio (goal: at most 1.1), the check alone
 // on an open project (best of 40) against the bare read of sqlite_master it
 // makes, and what building the schema of a new project, which the check
-// compares with, costs once per process.
+// compares with, costs once per process. Then the look at the file that
+// every opening takes before it opens it (this user's rights, the kinds of
+// the files, the schema, the record of the migrations and the small tables
+// opened immutable), against the opening without it (goal: at most 1.1), and
+// the full examination that confirms damage an opening meets, which reads
+// every page.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -90,13 +95,16 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t projectPhotos = 100000;
 
-ProjectStorageService openingService(bool checksSchema) {
+ProjectStorageService openingService(bool checksSchema, bool looksAtTheFile = false) {
   return ProjectStorageService(ProjectDatabaseEntryPoints{
       .configuration = &projectDatabaseConfiguration,
       .migrate = checksSchema ? std::function<void(const Database&)>(&migrateProjectDatabase)
                               : [](const Database& database) { projectDatabaseMigrator().migrate(database); },
       .recreateTransientTables = [](Connection& connection) { createProjectTemporaryTables(connection); },
       .installTemporaryTriggers = &createProjectTemporaryTriggers,
+      .salvageableFile = looksAtTheFile
+                             ? std::function<ApplicationDatabaseFile(const ProjectDatabaseReference&)>(&salvageableProjectFile)
+                             : nullptr,
   });
 }
 
@@ -180,6 +188,24 @@ void OpenAHundredThousandPhotoProject(benchmark::State& state) {
   state.counters["ratio_to_without_check"] = best / bestPlain;
   state.counters["reference_schema_ms"] = reference_ms;
   state.counters["check_alone_ms"] = checkSeconds * 1e3;
+
+  ProjectStorageService looking = openingService(true, true);
+  double bestLooking = 1e30, bestChecking = 1e30;
+  for (int round = 0; round < 40; ++round) {
+    bestLooking = std::min(bestLooking, open(looking));
+    bestChecking = std::min(bestChecking, open(checking));
+  }
+  const ApplicationDatabaseFile file = salvageableProjectFile(reference);
+  double examinationSeconds = 1e30;
+  for (int round = 0; round < 5; ++round)
+    examinationSeconds = std::min(examinationSeconds, timedSeconds([&] { replaceUnusableDatabaseFile(file, {}); }));
+  std::printf("opening it with the look at the file first: %.2f ms, without: %.2f ms; ratio %.3f (goal <= 1.1); the "
+              "full examination of its %.1f MB that confirms damage an opening meets: %.1f ms\n",
+              bestLooking * 1e3, bestChecking * 1e3, bestLooking / bestChecking,
+              double(fs::file_size(reference.fileUrl.fileSystemPath())) / 1e6, examinationSeconds * 1e3);
+  state.counters["open_looking_ms"] = bestLooking * 1e3;
+  state.counters["ratio_looking_to_without"] = bestLooking / bestChecking;
+  state.counters["full_examination_ms"] = examinationSeconds * 1e3;
 }
 BENCHMARK(OpenAHundredThousandPhotoProject)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 

@@ -16,6 +16,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "ImportClient/Internal/BatchedWriter.h"
 #include "ImportClient/Observer/ImportsObserver.h"
+#include "ImportClient/Service/BatchWaits.h"
 #include "ImportClient/Service/FolderWatches.h"
 #include "ImportClient/Service/ImageProcessing.h"
 #include "ImportClient/Service/ImportBatchAdder.h"
@@ -47,6 +48,9 @@ struct LiveImportClient : std::enable_shared_from_this<LiveImportClient> {
   ImportConcurrency concurrency;
   LockIsolated<std::optional<Run>> currentRun;
   LockIsolated<std::optional<Task<void>>> lastRunTask;
+  // The versions of the files whose metadata the runs' scans and the
+  // re-imports stored, for as long as the project is open.
+  std::shared_ptr<MetadataReads> metadataReads = std::make_shared<MetadataReads>();
 
   LiveImportClient(Database database, std::int64_t projectId, ImportConcurrency concurrency)
       : database(std::move(database)), projectId(projectId), concurrency(concurrency) {}
@@ -70,12 +74,17 @@ struct LiveImportClient : std::enable_shared_from_this<LiveImportClient> {
                       [](const auto& a, const auto& b) { return a.projectImageId < b.projectImageId; });
             if (!images.empty()) continuation.yield(ImportEvent::watchedArrivals(std::move(images)));
           });
-      ImageProcessingQueue processing{projectId, concurrency.processingSlotsAboveDecodes, arrivalFolders,
-                                      continuation, writes};
-      const ItemReImporter reImporter;
+      const auto waits = std::make_shared<BatchWaits>(continuation, database, projectId);
+      ImageProcessingQueue processing{projectId,    concurrency.processingSlotsAboveDecodes,
+                                      arrivalFolders, continuation,
+                                      writes,       metadataReads,
+                                      waits};
+      const ItemReImporter reImporter{.metadataReads = metadataReads};
       auto running = std::make_shared<RunningBatches>();
+      ImportBatchAdder adder(arrivalFolders, continuation);
+      adder.noteMetadataReads(metadataReads);
       auto queue = std::make_shared<ImportBatchQueue>(projectId, concurrency.maxAddingBatches, continuation,
-                                                      ImportBatchAdder(arrivalFolders, continuation), running);
+                                                      std::move(adder), running, waits);
       const UUID runId = UUIDGenerator::liveValue()();
       currentRun.setValue(Run{runId, running, queue->refused()});
       auto previous = lastRunTask.value();
@@ -138,7 +147,8 @@ struct LiveImportClient : std::enable_shared_from_this<LiveImportClient> {
   }
 
   ReImportOutcome reImport(const std::set<std::int64_t>& importItemIds) const {
-    return withProjectDatabase([&] { return ItemReImporter{}.reImport(importItemIds); });
+    return withProjectDatabase(
+        [&] { return ItemReImporter{.metadataReads = metadataReads}.reImport(importItemIds); });
   }
 };
 

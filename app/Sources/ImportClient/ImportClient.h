@@ -129,17 +129,27 @@ struct ImportEvent {
     bool operator==(const FoundFiles&) const = default;
   };
   // The system refused, for the moment, what adding a batch needed (a
-  // helper program, a thread): no fault of its files. The batch waits, with
-  // `reason` as its error ("The system refused to start a helper
-  // program."), and is taken up again by itself after a pause, or at once
-  // on `ImportClient.retry`. Told once, until the batch's adding goes on or
-  // ends; no `finished` follows until then.
+  // helper program, a thread), or the disk holding the project has no room
+  // for what the batch writes: no fault of its files. The batch waits, with
+  // `reason` ("The system refused to start a helper program.", "The disk
+  // holding “Trip” is full."; the former also stored as its error), and goes
+  // on by itself after a pause or once there is room, or at once on
+  // `ImportClient.retry`. Told once, until the batch goes on (`resumed`) or
+  // its adding ends; no `finished` follows until then. A batch that is being
+  // processed is told so too while the disk refuses what its processing
+  // stores.
   struct Refused {
     std::int64_t importBatchId = 0;
     std::string reason;
     bool operator==(const Refused&) const = default;
   };
-  std::variant<FirstPhoto, Finished, WatchedArrivals, FoundFiles, Refused> value;
+  // A batch told `refused` goes on: photos of it were written, or the disk
+  // took what its processing stores. It may be refused again later.
+  struct Resumed {
+    std::int64_t importBatchId = 0;
+    bool operator==(const Resumed&) const = default;
+  };
+  std::variant<FirstPhoto, Finished, WatchedArrivals, FoundFiles, Refused, Resumed> value;
 
   static ImportEvent firstPhoto(std::int64_t importBatchId, std::optional<std::int64_t> groupId,
                                 std::int64_t projectItemId, bool groupHadPhotos) {
@@ -157,8 +167,14 @@ struct ImportEvent {
   static ImportEvent refused(std::int64_t importBatchId, std::string reason) {
     return {Refused{importBatchId, std::move(reason)}};
   }
+  static ImportEvent resumed(std::int64_t importBatchId) { return {Resumed{importBatchId}}; }
   bool operator==(const ImportEvent&) const = default;
 };
+
+// Whether a batch's reason to wait is a full disk ("The disk holding “Trip”
+// is full."), which the photographer ends by making room, rather than a
+// refusal of the system's, which ends by itself.
+bool isFullDiskReason(std::string_view reason);
 
 // How many batches a client adds at once, and the processing slots above
 // the decode limit.

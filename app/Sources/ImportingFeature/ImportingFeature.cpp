@@ -60,9 +60,13 @@ Effect<ImportingAction> dialogDelegate(ImportingF::State& state, const ImportDia
 }
 
 Effect<ImportingAction> processorDelegate(const ImportProcessorFeature::Action& action) {
-  // What a batch being added has found changes its progress as its rows do.
+  // What a batch being added has found changes its progress as its rows do;
+  // so does a batch that waits, or goes on.
   if (const auto* event = std::get_if<ImportProcessorFeature::importEvent>(&action)) {
-    if (!std::holds_alternative<ImportEvent::FoundFiles>(event->event.value)) return {};
+    const auto& value = event->event.value;
+    if (!std::holds_alternative<ImportEvent::FoundFiles>(value) && !std::holds_alternative<ImportEvent::Refused>(value) &&
+        !std::holds_alternative<ImportEvent::Resumed>(value))
+      return {};
     return sendDelegate(ImportingF::Delegate{ImportingF::Delegate::didChangeProgress{}});
   }
   const auto* delegate = std::get_if<ImportProcessorFeature::delegate>(&action);

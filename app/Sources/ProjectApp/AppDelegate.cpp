@@ -33,6 +33,7 @@
 #include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
 #include "ProjectApp/AppClient.h"
 #include "ProjectApp/AppDocumentController.h"
+#include "ProjectApp/ClosingWrites.h"
 #include "ProjectApp/LaunchArguments.h"
 #include "ProjectApp/ProcessExit.h"
 #include "ProjectApp/ProjectDocument.h"
@@ -252,6 +253,7 @@ class QuitOnSignals {
       while (::read(pipe_[0], bytes, sizeof bytes) > 0) {
       }
       delegateLogger().info("Quitting on a termination signal");
+      setQuitCause(QuitCause::signal);
       QApplication::quit();
     });
     struct sigaction action {};
@@ -335,6 +337,11 @@ class QuitWatcher : public QObject {
   explicit QuitWatcher(AppDelegate& delegate) : delegate_(delegate) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Quit && watched == qApp && delegate_.windows) {
+      // The quit is under way: a signal's deadline for getting here gives
+      // way to the quit's own, within which the project windows close and
+      // wait for their last writes.
+      if (quitCause() == QuitCause::none) setQuitCause(QuitCause::command);
+      replaceSignalExitDeadline();
       delegate_.noteRestorableWindows();
       // The auxiliary windows only hide when closed, refusing the close
       // itself; Qt stops closing windows at the first refusal and then drops
@@ -526,6 +533,7 @@ void AppDelegate::applicationDidLoseDisplay() {
   // What the quit does first: note the windows to bring back, save the
   // preferences held back, tell the delegate.
   setQuitBegun(true);
+  setQuitCause(QuitCause::lostDisplay);
   noteRestorableWindows();
   dependency<SharedReferencesKey>()->flush();
   applicationWillTerminate();
@@ -540,6 +548,7 @@ void AppDelegate::applicationDidLoseDisplay() {
       if (auto project = std::dynamic_pointer_cast<ProjectDocument>(document)) project->closeStorage();
     }
   }
+  awaitWritesOfClosedProjects(closingWaitLeft(kExitWaitBound));
   const auto running = dependency<RunningLaunchEffects>();
   const auto deadline = std::chrono::steady_clock::now() + kExitTeardownBound;
   auto deliverUntil = [&](const auto& ended) {
@@ -638,6 +647,7 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
   // first run's to the new project's) does not.
   QApplication::setQuitOnLastWindowClosed(false);
   setQuitBegun(false);
+  setQuitCause(QuitCause::none);
   QObject::connect(&application, &QGuiApplication::lastWindowClosed, &application,
                    [] { QMetaObject::invokeMethod(qApp, quitIfNoWindowRemains, Qt::QueuedConnection); });
   // A running instance takes the paths (or a reopen) and this one ends.
@@ -708,6 +718,8 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   delegate.closeDocuments();
+  // Writes of projects closed earlier that were still running then.
+  awaitWritesOfClosedProjects(closingWaitLeft(kExitWaitBound));
   delegate.windows.reset();
   delegate.appMenuBuilder.reset();
   globalStore.reset();

@@ -1,5 +1,6 @@
 #include "ProjectApp/AppFeature.h"
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -193,9 +194,18 @@ bool launchShowsOnboarding(bool opensDocuments) { return !opensDocuments && isOn
 
 AlertState<AppFeature::AlertAction> setAsideDatabasesAlert(const std::vector<SetAsideDatabase>& databases) {
   AlertState<AppFeature::AlertAction> alert;
-  alert.title = databases.size() == 1
-                    ? std::string("Pelora set a damaged file aside")
-                    : "Pelora set " + std::to_string(databases.size()) + " damaged files aside";
+  // Said only of damaged files moved aside: one this process may not use
+  // may be sound, and one that could not be moved stays where it was.
+  const bool allDamagedAndMoved = std::all_of(databases.begin(), databases.end(), [](const SetAsideDatabase& database) {
+    return !database.refused && !database.notMovedBecause;
+  });
+  if (allDamagedAndMoved)
+    alert.title = databases.size() == 1 ? std::string("Pelora set a damaged file aside")
+                                        : "Pelora set " + std::to_string(databases.size()) + " damaged files aside";
+  else
+    alert.title = databases.size() == 1
+                      ? std::string("Pelora replaced a database it could not use")
+                      : "Pelora replaced " + std::to_string(databases.size()) + " databases it could not use";
   for (const auto& database : databases) {
     if (!alert.message.empty()) alert.message += "\n\n";
     alert.message += describeSetAsideDatabase(database);

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,9 @@ void installDeadlineHandler() {
 }
 
 volatile std::sig_atomic_t signalDeadlineSeconds = 0;
+volatile std::sig_atomic_t signalDeadlineArmed = 0;
+std::atomic<QuitCause> currentQuitCause{QuitCause::none};
+std::atomic<std::chrono::steady_clock::rep> quitTakenUpTicks{0};
 
 // The settings, the catalog and the transfer ledger stay open until the
 // process ends, so no last close moves their logs into their files. A
@@ -86,7 +90,26 @@ void armSignalExitDeadline() noexcept {
   // A deadline already nearer (the way out's own) stays.
   const unsigned left = ::alarm(seconds);
   if (left != 0 && left < seconds) ::alarm(left);
+  signalDeadlineArmed = 1;
 }
+
+void replaceSignalExitDeadline() {
+  if (!signalDeadlineArmed) return;
+  signalDeadlineArmed = 0;
+  ::alarm(static_cast<unsigned>(kQuitDeadline.count()));
+}
+
+void setQuitCause(QuitCause cause) {
+  const QuitCause former = currentQuitCause.exchange(cause);
+  if (former == QuitCause::none && cause != QuitCause::none)
+    quitTakenUpTicks.store(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+std::chrono::steady_clock::time_point quitTakenUp() {
+  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(quitTakenUpTicks.load()));
+}
+
+QuitCause quitCause() { return currentQuitCause.load(); }
 
 int leaveApplication(int status, const ExitSteps& steps) {
   // Effects cancelled at quit may still be finishing; they must end before

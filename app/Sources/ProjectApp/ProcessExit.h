@@ -74,4 +74,19 @@ void armExitDeadline(std::chrono::seconds seconds, int status);
 void prepareSignalExitDeadline(std::chrono::seconds seconds, int status);
 void armSignalExitDeadline() noexcept;
 
+// The event loop took up the quit a termination signal asked for: the
+// deadline the signal armed for getting there gives way to the quit's own
+// (kQuitDeadline from now), within which the windows close and wait for
+// their projects' last writes. Nothing changes when no signal armed one.
+void replaceSignalExitDeadline();
+
+// What asked for the quit under way, once the event loop has taken it up:
+// the Quit command (or the last window closed), a termination signal, or
+// the display going away. Only the first has a person to tell anything.
+enum class QuitCause { none, command, signal, lostDisplay };
+void setQuitCause(QuitCause cause);
+QuitCause quitCause();
+// When the quit under way was taken up: the first cause set after none.
+std::chrono::steady_clock::time_point quitTakenUp();
+
 }  // namespace pelora

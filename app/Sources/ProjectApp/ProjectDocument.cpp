@@ -7,17 +7,21 @@
 #include <filesystem>
 
 #include "Concurrency/Cancellation.h"
+#include "Database/DefaultDatabase.h"
 #include "DocumentArchitecture/DocumentController.h"
 #include "FeatureStore/PendingDebounces.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
 #include "ProjectApp/AppDocumentController.h"
+#include "ProjectApp/ClosingWrites.h"
+#include "ProjectApp/ProcessExit.h"
 #include "ProjectApp/ProjectDocumentFeature.h"
 #include "ProjectApp/ProjectWindowRequest.h"
 #include "ProjectStorageFeatureViews/StorageViews.h"
 #include "ProjectApp/ProjectWindowController.h"
 #include "ProjectStorage/ProjectDatabaseIdentity.h"
 #include "ProjectStorage/ProjectLayout.h"
+#include "SQLiteUndo/UndoEngine.h"
 #include "UnicodeText/UnicodeText.h"
 
 namespace pelora {
@@ -318,7 +322,33 @@ void ProjectDocument::closeStorage() {
   // carried out first, then the storage's close writes what the window
   // holds unwritten before the database closes.
   if (const auto& pending = store_->dependencies().get<PendingDebouncesKey>()) pending->flush();
+  // The edits the window accepted may still wait for the writer (they are
+  // queued: the key that asked returned at once), and the close lets go of
+  // the database without waiting for them: the process could end before
+  // they land. So the close waits for them here, within the way out's bound.
+  std::optional<Database> database;
+  ClosingWrites closing;
+  if (const auto& values = store_->state().dependencies) {
+    values->run([&] {
+      database = dependency<DefaultDatabaseKey>();
+      closing.queuedEdits = dependency<UndoEngine>().queuedSteps;
+    });
+  }
+  if (const auto location = store_->state().openedProject.get()) closing.project = location->displayName();
   store_->send(ProjectStorageFeature::closeStorage{});
+  if (!database) return;
+  closing.writes = database->queuedWrites();
+  database.reset();
+  QPointer<QWidget> window;
+  for (auto* controller : windowControllers())
+    if (controller->window()) window = controller->window();
+  awaitClosingWrites(closing, closingWaitLeft(kExitWaitBound), quitCause(),
+                     [window](const std::string& title, const std::string& text) {
+                       QMessageBox box(QMessageBox::Warning, QString::fromStdString(title),
+                                       QString::fromStdString(title), QMessageBox::Ok, window);
+                       box.setInformativeText(QString::fromStdString(text));
+                       box.exec();
+                     });
 }
 
 }  // namespace pelora

@@ -116,7 +116,9 @@ class ProjectDocument : public Document {
   // Its window's parts over the store (ProjectWindowController): the whole
   // content (progress, errors, then the project), the lightbox content that
   // `controller` gets the first time the project opens, whether the project
-  // is open (now and at every change), and the closing of the storage.
+  // is open (now and at every change), and the closing of the storage,
+  // which waits for the edits the window queued, within the way out's bound
+  // (ProjectApp/ClosingWrites.h).
   QWidget* makeWindowContent();
   [[nodiscard]] ObservationToken installLightboxWhenProjectOpens(AppWindowController& controller);
   [[nodiscard]] ObservationToken observeProjectPresence(std::function<void(bool)> apply);

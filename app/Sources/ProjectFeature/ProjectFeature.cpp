@@ -83,11 +83,12 @@ void ProjectFeature::State::updateToolbarImporting() {
     std::int64_t total = row.totalItemsCount(foundFiles == found.end() ? 0 : foundFiles->second);
     // A batch that waits after a refusal is shown with its reason, also
     // before its files were counted.
-    auto waitingReason = row.waitingReason();
+    auto waitingReason = importing->processor.waitingReason(row);
     if (total < 1 && !waitingReason) continue;
     const double progress =
         total < 1 ? 0.0 : static_cast<double>(row.finishedItemsCount()) / static_cast<double>(total);
-    sessions.push_back({row.id, progress, total, std::move(waitingReason)});
+    const bool forRoom = waitingReason && isFullDiskReason(*waitingReason);
+    sessions.push_back({row.id, progress, total, std::move(waitingReason), forRoom});
   }
   toolbarPanel->importing.sessions = std::move(sessions);
 }

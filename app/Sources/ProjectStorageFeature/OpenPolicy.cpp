@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <unordered_set>
 
 #include "Concurrency/LockIsolated.h"
 #include "Dependencies/Dependencies.h"
@@ -25,18 +24,6 @@ bool hasHistoryTable(Connection& connection) {
   return connection
       .fetchOne<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'projectDatabaseHistory'")
       .has_value();
-}
-
-// How many of the listed migrations, from the first on, are all applied.
-std::size_t completedMigrationCount(Connection& connection, const DatabaseMigrator& migrator) {
-  auto applied = migrator.appliedIdentifiers(connection);
-  std::unordered_set<std::string> set(applied.begin(), applied.end());
-  std::size_t count = 0;
-  for (const auto& identifier : migrator.identifiers()) {
-    if (!set.contains(identifier)) break;
-    ++count;
-  }
-  return count;
 }
 
 }  // namespace
@@ -63,7 +50,7 @@ ReleaseTag resolveStoredTag(Connection& connection, const std::optional<std::str
 ProjectOpenPolicy evaluateOpenPolicy(Connection& connection, const DatabaseMigrator& migrator,
                                      const ReleaseTag& current, const std::optional<std::string>& defaultRootText,
                                      const ProjectLocation& location) {
-  if (completedMigrationCount(connection, migrator) == 0) return ProjectOpenPolicy::proceed();
+  if (migrator.appliedPrefixLength(connection) == 0) return ProjectOpenPolicy::proceed();
   if (migrator.hasBeenSuperseded(connection)) {
     openPolicyLogger().info("Policy: superseded \u2192 blocked");
     return ProjectOpenPolicy::blockedByNewerVersion(current.version);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "Database/DefaultDatabase.h"
 #include "Database/Observation.h"
 #include "Dependencies/BuiltinDependencies.h"
@@ -68,7 +69,7 @@ const Logger& projectStorageLogger() {
 
 std::string StorageFeature::StorageError::title() const {
   if (std::holds_alternative<failedToSetupDatabase>(value) || std::holds_alternative<failedToLoadProject>(value) ||
-      std::holds_alternative<damagedDatabase>(value))
+      std::holds_alternative<damagedDatabase>(value) || std::holds_alternative<unusableDatabase>(value))
     return "Failed to Load Project";
   return "Cannot Open Project";
 }
@@ -89,6 +90,8 @@ std::string StorageFeature::StorageError::description() const {
           return "There is no project at this location.";
         else if constexpr (std::is_same_v<E, damagedDatabase>)
           return "The project's database is damaged: " + error.difference;
+        else if constexpr (std::is_same_v<E, unusableDatabase>)
+          return "Pelora cannot open the project\u2019s database \u201c" + error.path + "\u201d: " + error.reason + ".";
         else
           return "This project is missing its database.";
       },
@@ -114,9 +117,11 @@ StorageFeature::StorageError storageErrorFor(const std::exception_ptr& error) {
   } catch (const UnrecognizedProjectType&) {
     return Error{Error::notAProject{}};
   } catch (const ProjectDatabaseDamagedError& damaged) {
-    // The one failure whose screen tells what it found: the user can see
-    // that the file itself is at fault.
+    // The failures whose screens tell what they found: the user can see
+    // that the file itself is at fault, and what would put it right.
     return Error{Error::damagedDatabase{damaged.difference()}};
+  } catch (const UnusableDatabaseFile& unusable) {
+    return Error{Error::unusableDatabase{unusable.path(), unusable.reason()}};
   } catch (...) {
   }
   return Error{Error::failedToLoadProject{}};

@@ -147,8 +147,15 @@ struct ProjectStorageFeature {
       std::string difference;
       PELORA_CASE(damagedDatabase, "damagedDatabase", difference)
     };
+    // The database file cannot be used and was left as it is (this user may
+    // not read it, or it cannot be set aside); `reason` says why in words.
+    struct unusableDatabase {
+      std::string path;
+      std::string reason;
+      PELORA_CASE(unusableDatabase, "unusableDatabase", path, reason)
+    };
     std::variant<blocked, failedToSetupDatabase, failedToLoadProject, multipleProjectsInFolder, notAProject,
-                 missingProjectDatabase, damagedDatabase>
+                 missingProjectDatabase, damagedDatabase, unusableDatabase>
         value;
     PELORA_SINGLE_VALUE(StorageError, value)
 

@@ -46,9 +46,13 @@ struct ImportingInfo {
     double progress = 0;  // fraction done
     std::int64_t totalCount = 0;
     // Why the import waits: the system refused, for the moment, what adding
-    // it needs; it goes on by itself, or when tried again.
+    // it needs, or the disk holding the project is full; it goes on by
+    // itself (once there is room), or when tried again.
     std::optional<std::string> waitingReason;
-    PELORA_RECORD(Session, id, progress, totalCount, waitingReason)
+    // Whether that reason is the full disk, which the photographer ends by
+    // making room.
+    bool waitsForRoom = false;
+    PELORA_RECORD(Session, id, progress, totalCount, waitingReason, waitsForRoom)
   };
   std::vector<Session> sessions;
 

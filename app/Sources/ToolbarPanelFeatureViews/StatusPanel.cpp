@@ -330,10 +330,10 @@ class RetryButton : public HoverButton {
   }
 };
 
-// An import that waits after the system's refusal: the reason in orange,
-// that it goes on by itself, then "Try Again", its size and the cancel
-// button.
-QWidget* waitingSessionRow(const QString& reason, std::int64_t count, std::function<void()> onRetry,
+// An import that waits after the system's refusal, or for room on a full
+// disk: the reason in orange, that it goes on by itself (and what makes it
+// go on), then "Try Again", its size and the cancel button.
+QWidget* waitingSessionRow(const QString& reason, bool forRoom, std::int64_t count, std::function<void()> onRetry,
                            std::function<void()> onCancel, QWidget* parent) {
   auto* block = new QWidget(parent);
   block->setObjectName("waitingSessionRow");
@@ -345,7 +345,7 @@ QWidget* waitingSessionRow(const QString& reason, std::int64_t count, std::funct
   why->setObjectName("waitingReason");
   why->setWordWrap(true);
   column->addWidget(why);
-  auto* advice = label(waitingAdvice(), 10, block, ShapeStyle(PeloraEditorColorSchemeForegroundSecondary));
+  auto* advice = label(waitingAdvice(forRoom), 10, block, ShapeStyle(PeloraEditorColorSchemeForegroundSecondary));
   advice->setObjectName("advice");
   advice->setWordWrap(true);
   column->addWidget(advice);
@@ -569,7 +569,7 @@ void ToolbarPanelPopoverView::rebuild() {
       };
       if (session.waitingReason) {
         imports->addWidget(waitingSessionRow(
-            QString::fromStdString(*session.waitingReason), session.totalCount,
+            QString::fromStdString(*session.waitingReason), session.waitsForRoom, session.totalCount,
             [this, id = session.id] {
               if (onRetryImport_) onRetryImport_(id);
             },

@@ -46,7 +46,10 @@ QString importingSummary(const ImportingInfo& info) {
   if (info.isWaiting()) return QStringLiteral("Waiting to add %1").arg(digits(info.overallCount()));
   return QStringLiteral("Adding %1").arg(digits(info.overallCount()));
 }
-QString waitingAdvice() { return QStringLiteral("Adding goes on by itself once the system allows it."); }
+QString waitingAdvice(bool forRoom) {
+  if (forRoom) return QStringLiteral("Free up space on the disk; adding goes on by itself once there is room.");
+  return QStringLiteral("Adding goes on by itself once the system allows it.");
+}
 
 bool showsMigrationStatus(const ProjectInfo& info) {
   return info.pendingMigrationCount >= 1 || info.volumeOfflineItemCount + info.fileMissingItemCount >= 1;

@@ -35,8 +35,10 @@ SelectionSummary selectionSummary(const SelectionInfo& info);
 // add 3" while every import waits after the system's refusal.
 QString exportingSummary(const ExportingInfo& info);
 QString importingSummary(const ImportingInfo& info);
-// Under the reason of an import that waits.
-QString waitingAdvice();
+// Under the reason of an import that waits: it goes on by itself once the
+// system allows it, or, waiting for room on a full disk, once the
+// photographer has made room.
+QString waitingAdvice(bool forRoom);
 
 // Whether the badge row beside the menu chevron shows at all.
 bool showsMigrationStatus(const ProjectInfo& info);

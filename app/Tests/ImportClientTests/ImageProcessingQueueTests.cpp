@@ -64,6 +64,22 @@ class ImageProcessingQueueTest : public testing::ImportDatabaseTest {
       return ImageProcessingQueue::record({imageId + 100, imageId, std::move(outcome)}, c, *arrivals);
     });
   }
+  // A run of a queue of the project, on a task of its own.
+  Task<void> startRun() {
+    return inContext([&] {
+      auto q = ImageProcessingQueue{1, 2, arrivals, std::nullopt,
+                                    BatchedWriter<std::optional<WatchedFolderImage>>::make(500ms, [](auto) {})};
+      return Task<void>([q] { q.run(); });
+    });
+  }
+  // Whether `count` items are processed within 20 s of the test's clock.
+  bool processedWithin(std::int64_t items) {
+    for (int step = 0; step < 200; ++step) {
+      advance(100ms);
+      if (count("SELECT count(*) FROM importItems WHERE status = 'processed'") == items) return true;
+    }
+    return false;
+  }
   ImageProcessor::Outcome processed() {
     const auto& info = PhotoRenderingInfoResponse::sampleDisplayDomain();
     return ImageProcessor::Outcome::processed(
@@ -127,17 +143,8 @@ TEST_F(ImageProcessingQueueTest, OutcomesAreStoredOnlyForItemsStillProcessing) {
 TEST_F(ImageProcessingQueueTest, ARunResetsInterruptedItemsAndProcessesTheProjectsItems) {
   photo(1, "processing");  // left so by a run that ended
   photo(2);
-  auto running = inContext([&] {
-    auto q = ImageProcessingQueue{1, 2, arrivals, std::nullopt,
-                                  BatchedWriter<std::optional<WatchedFolderImage>>::make(500ms, [](auto) {})};
-    return Task<void>([q] { q.run(); });
-  });
-  bool done = false;
-  for (int step = 0; step < 200 && !done; ++step) {
-    advance(100ms);
-    done = count("SELECT count(*) FROM importItems WHERE status = 'processed'") == 2;
-  }
-  EXPECT_TRUE(done);
+  auto running = startRun();
+  EXPECT_TRUE(processedWithin(2));
   EXPECT_EQ(count("SELECT count(*) FROM projectEdits"), 2);
   running.cancel();
   running.value();
@@ -244,6 +251,78 @@ TEST_F(ImageProcessingQueueTest, AHandOverReturnsAtOnceAndAnOutcomeItsFlushRefus
   EXPECT_GE(refused.matched(), 1);
   database.write([](Connection& c) { c.execute("DROP TRIGGER refuseAll"); });
   EXPECT_EQ(imageIds(inContext([&] { return q.take(5); })), Ids{3}) << "the unstored item is claimed again";
+}
+
+// Items an earlier build stored failed for a full disk (the system's or
+// SQLite's text says so) are processed again by the next run: the disk was
+// at fault, not their file. Items failed for their file stay failed.
+TEST_F(ImageProcessingQueueTest, ItemsStoredFailedForAFullDiskAreProcessedAgain) {
+  const std::vector<std::string> forRoom = {
+      "No space left on device",
+      "filesystem error: cannot create directories: No space left on device [/home/me/.cache/Pelora/Proxies/ab]",
+      "The project could not be saved: database or disk is full.",
+      "Disk quota exceeded",
+  };
+  for (std::size_t i = 0; i < forRoom.size(); ++i) photo(static_cast<std::int64_t>(i) + 1, "processingFailed");
+  photo(9, "processingFailed");
+  database.write([&](Connection& c) {
+    for (std::size_t i = 0; i < forRoom.size(); ++i)
+      c.execute("UPDATE importItems SET statusError = ? WHERE id = ?", forRoom[i], static_cast<std::int64_t>(i) + 101);
+    c.execute("UPDATE importItems SET statusError = 'The file could not be read as an image.' WHERE id = 109");
+  });
+  auto running = startRun();
+  EXPECT_TRUE(processedWithin(4));
+  EXPECT_EQ(status(9), "processingFailed|The file could not be read as an image.");
+  running.cancel();
+  running.value();
+}
+
+// A file item is claimed with the version of its file that its stored
+// metadata was read from, or as of an unknown version when none was noted
+// (left by an earlier session); an Apple Photos item, and every item of a
+// queue that notes no versions, without. The version goes once the item's
+// outcome is stored, unless the item was deferred.
+TEST_F(ImageProcessingQueueTest, FileItemsAreClaimedWithTheVersionTheirMetadataWasReadFrom) {
+  for (auto id : {1, 2, 3}) photo(id);
+  database.write([](Connection& c) {
+    c.execute("UPDATE importItems SET importFolderId = NULL, relativeUrl = NULL, assetLocalIdentifier = 'A/L0/1' "
+              "WHERE id = 103");
+  });
+  const MetadataRead read{FileFootprint{.device = 1, .inode = 2, .size = 3}, XMPRating::four};
+  const MetadataRead deferredRead{FileFootprint{.device = 1, .inode = 5, .size = 3}, std::nullopt};
+  auto q = inContext([&] {
+    return ImageProcessingQueue{1, 2, arrivals, std::nullopt,
+                                BatchedWriter<std::optional<WatchedFolderImage>>::make(500ms, [](auto) {}),
+                                std::make_shared<MetadataReads>()};
+  });
+  q.metadataReads->withValue([&](auto& reads) { reads[101] = read; });
+  q.limit->setValue(3);
+  auto inputs = q.take(3);
+  ASSERT_EQ(inputs.size(), 3u);
+  EXPECT_EQ(inputs[0].storedMetadata, read);
+  EXPECT_EQ(inputs[1].storedMetadata, MetadataRead{}) << "not known";
+  q.metadataReads->withValue([&](auto& reads) { reads[102] = deferredRead; });
+  EXPECT_EQ(inputs[2].storedMetadata, std::nullopt) << "an asset's metadata is its library's";
+
+  auto handing = inContext([&] {
+    return Task<void>([&] {
+      q.handOver({101, 1, processed()});
+      q.handOver({102, 2, ImageProcessor::Outcome::deferred()});
+      q.waitForHandOvers();
+    });
+  });
+  settle();
+  advance(500ms);
+  handing.value();
+  EXPECT_FALSE(q.metadataReads->value().contains(101));
+  EXPECT_TRUE(q.metadataReads->value().contains(102)) << "deferred: processed again later";
+
+  photo(4);
+  auto plain = queue();
+  plain.limit->setValue(1);
+  const auto unjudged = plain.take(1);
+  ASSERT_EQ(unjudged.size(), 1u);
+  EXPECT_EQ(unjudged[0].storedMetadata, std::nullopt);
 }
 
 // A full disk refuses the start's reset and every claim; once room is

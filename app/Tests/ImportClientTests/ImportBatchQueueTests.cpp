@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "Concurrency/SystemRefusal.h"
 #include "Concurrency/TaskPool.h"
 #include "Dependencies/BuiltinDependencies.h"
+#include "ImportClient/Service/BatchWaits.h"
 #include "ImportClient/Service/ImportBatchQueue.h"
 #include "ImportClient/Service/WriteRetry.h"
 #include "IssueReporting/IssueReporting.h"
@@ -23,6 +27,9 @@
 #include "Logging/Logger.h"
 #include "ProjectModel/ImportBatch.h"
 #include "ProjectModel/ImportFolder.h"
+#include "ScratchVolumes/ScratchVolume.h"
+#include "TestSupport/TestSupport.h"
+#include "URL/DiskRoom.h"
 
 namespace pelora {
 namespace {
@@ -69,6 +76,8 @@ class ImportBatchQueueTest : public testing::ImportDatabaseTest {
         seen.push_back(*done);
       } else if (auto* refusal = std::get_if<ImportEvent::Refused>(&event->value)) {
         refusals.push_back(*refusal);
+      } else if (auto* resumed = std::get_if<ImportEvent::Resumed>(&event->value)) {
+        resumes.push_back(resumed->importBatchId);
       } else if (const auto* arrivals = std::get_if<ImportEvent::WatchedArrivals>(&event->value);
                  arrivals && arrivals->images.empty()) {
         break;
@@ -112,6 +121,7 @@ class ImportBatchQueueTest : public testing::ImportDatabaseTest {
   std::shared_ptr<ImportBatchQueue> queue;
   std::vector<ImportEvent::Finished> seen;
   std::vector<ImportEvent::Refused> refusals;  // read with `finished()`
+  std::vector<std::int64_t> resumes;           // read with `finished()`
   std::map<std::int64_t, std::vector<ImportPart>> partsOf;
   std::set<std::int64_t> missing;
   std::function<void(std::int64_t)> failing;  // called with the batch whose parts are asked for
@@ -134,9 +144,9 @@ TEST_F(ImportBatchQueueTest, InterruptedBatchesAreTakenAgainInIdOrderOneAtATime)
   EXPECT_EQ(statusOf(second), "processing");
 }
 
-// A batch that fails while the database refuses writes (a full disk) cannot
-// record its end at once; it is ended, failed with its cause, as soon as the
-// database takes writes again, and its outcome says the disk was full.
+// A batch that fails while the database refuses writes cannot record its
+// end at once; it is ended, failed with its cause, as soon as the database
+// takes writes again.
 TEST_F(ImportBatchQueueTest, AFailureThatCouldNotBeRecordedIsRecordedOnceWritesWorkAgain) {
   const auto batch = batchWith({assets({"a"})});
   // Some of the batch was stored before the disk filled up.
@@ -145,13 +155,13 @@ TEST_F(ImportBatchQueueTest, AFailureThatCouldNotBeRecordedIsRecordedOnceWritesW
   // The database refuses to record the batch's end while the trigger stands.
   write("CREATE TRIGGER refuseFailedEnds BEFORE UPDATE OF status ON imports WHEN NEW.status = 'failed' "
         "BEGIN SELECT RAISE(ABORT, 'no room to record the end'); END");
-  failing = [](std::int64_t) { throw DatabaseError(13, "database or disk is full"); };
+  failing = [](std::int64_t) { throw DatabaseError(10, "disk I/O error"); };
   {
     ExpectedIssues refused("no room to record the end");
     start();
     const auto done = finishedAtLeast(1);
     ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0].outcome, ImportBatchOutcome::failed(/*diskFull*/ true));
+    EXPECT_EQ(done[0].outcome, ImportBatchOutcome::failed());
   }
   EXPECT_EQ(statusOf(batch), "importing");
 
@@ -167,7 +177,7 @@ TEST_F(ImportBatchQueueTest, AFailureThatCouldNotBeRecordedIsRecordedOnceWritesW
   EXPECT_EQ(database.read([&](Connection& c) {
               return c.fetchOne<std::string>("SELECT statusError FROM imports WHERE id = ?", batch).value_or("");
             }),
-            "The project could not be saved: database or disk is full.");
+            "The project could not be saved: disk I/O error.");
 }
 
 // Once room is freed outside the program nothing else need commit: the
@@ -178,7 +188,7 @@ TEST_F(ImportBatchQueueTest, AFailureThatCouldNotBeRecordedIsRecordedByTheRetryW
         ", 'public.jpeg', 'processed')");
   write("CREATE TRIGGER refuseFailedEnds BEFORE UPDATE OF status ON imports WHEN NEW.status = 'failed' "
         "BEGIN SELECT RAISE(ABORT, 'no room to record the end'); END");
-  failing = [](std::int64_t) { throw DatabaseError(13, "database or disk is full"); };
+  failing = [](std::int64_t) { throw DatabaseError(10, "disk I/O error"); };
   ExpectedIssues refused("no room to record the end");
   start();
   ASSERT_EQ(finishedAtLeast(1).size(), 1u);
@@ -192,7 +202,7 @@ TEST_F(ImportBatchQueueTest, AFailureThatCouldNotBeRecordedIsRecordedByTheRetryW
   EXPECT_EQ(database.read([&](Connection& c) {
               return c.fetchOne<std::string>("SELECT statusError FROM imports WHERE id = ?", batch).value_or("");
             }),
-            "The project could not be saved: database or disk is full.");
+            "The project could not be saved: disk I/O error.");
 }
 
 // The start's reset of an interrupted batch and the taking up of waiting
@@ -267,19 +277,185 @@ TEST_F(ImportBatchQueueTest, ABatchTheSystemRefusedWaitsWithItsReasonAndIsTakenU
   EXPECT_FALSE(queue->refused()->release(batch)) << "no longer waiting";
 }
 
+// The disk holding the project has no room for what adding a batch writes:
+// no fault of its files. It is neither failed nor finished but waits with
+// the reason, and so does every other batch of the project, each told once;
+// taken up again after its pause while the disk stays full, nothing more is
+// told. Once the disk takes the photos of one, both go on, the other at
+// once rather than after its pause, and each is told so.
+TEST_F(ImportBatchQueueTest, BatchesThatFindTheDiskFullWaitWithTheReasonAndGoOnOnceThereIsRoom) {
+  const auto first = batchWith({assets({"a"})});
+  const auto second = batchWith({assets({"b"})});
+  auto full = std::make_shared<std::atomic<bool>>(true);
+  auto asked = std::make_shared<std::atomic<int>>(0);
+  failing = [full, asked](std::int64_t) {
+    ++*asked;
+    if (*full) throw PhotoWriterCommitError(std::make_exception_ptr(DatabaseError(13, "database or disk is full")));
+  };
+  const std::string reason = BatchWaits::fullDiskReason(database);
+  EXPECT_EQ(reason, "The disk holding the project is full.");
+  start(1);
+  EXPECT_TRUE(finished().empty()) << "none failed, none finished";
+  EXPECT_EQ(statusOf(first), "notStarted");
+  EXPECT_EQ(errorOf(first), reason);
+  EXPECT_EQ(refusals, (std::vector<ImportEvent::Refused>{{first, reason}, {second, reason}}));
+
+  advance(RefusedBatches::firstPause);
+  const int askedWhileFull = *asked;
+  EXPECT_GE(askedWhileFull, 2) << "each taken up while the disk is still full";
+  EXPECT_EQ(refusals.size(), 2u) << "told once";
+  EXPECT_TRUE(finished().empty());
+
+  // Room again; "Try Again" on the first alone, with no time passing.
+  *full = false;
+  EXPECT_TRUE(queue->refused()->release(first));
+  settle();
+  const auto done = finishedAtLeast(2);
+  ASSERT_EQ(done.size(), 2u);
+  for (const auto& finish : done)
+    EXPECT_EQ(finish.outcome, ImportBatchOutcome::completed(ImportBatchFinish::reported({1, 0, 0})));
+  EXPECT_EQ(*asked, askedWhileFull + 2) << "the second taken up with the room the first found, not after a pause";
+  EXPECT_EQ(std::set<std::int64_t>(resumes.begin(), resumes.end()), (std::set<std::int64_t>{first, second}));
+  EXPECT_EQ(statusOf(first), "processing");
+  EXPECT_EQ(errorOf(second), "none");
+}
+
+// The reason names the project by its package, whether its file is the
+// database's own or attached to a session's scratch database, as an open
+// project's is.
+TEST(BatchWaitsReason, TheDiskIsNamedByTheProjectItHolds) {
+  testing::TemporaryDirectory scratch;
+  const auto package = scratch.path() / "Trip.peloraproject";
+  std::filesystem::create_directories(package);
+  const std::string file = (package / "Project.sqlite").string();
+  Database::openSingle(file).write([](Connection& c) { c.execute("CREATE TABLE t (x)"); });
+  EXPECT_EQ(BatchWaits::fullDiskReason(Database::openSingle(file)), "The disk holding “Trip” is full.");
+  const Database session = Database::openSingle((scratch.path() / "host.sqlite").string());
+  session.attach(file, "project");
+  EXPECT_EQ(BatchWaits::fullDiskReason(session), "The disk holding “Trip” is full.");
+  EXPECT_EQ(BatchWaits::fullDiskReason(Database::inMemory()), "The disk holding the project is full.");
+  // Either is told apart from the system's refusals, which end by themselves.
+  EXPECT_TRUE(isFullDiskReason(BatchWaits::fullDiskReason(session)));
+  EXPECT_TRUE(isFullDiskReason(BatchWaits::fullDiskReason(Database::inMemory())));
+  EXPECT_FALSE(isFullDiskReason("The system refused to start a helper program."));
+}
+
+// A full disk that takes a small write in its last few bytes has no room
+// yet: the batches waiting for room are not told they go on (nor is the
+// batch whose photos found those bytes), lest each write that fits and the
+// next that does not tell them so in turn; once the disk has room, each is
+// told it goes on, once, and the batches held for room are let go.
+TEST(BatchWaitsRoom, BatchesWaitingForRoomGoOnOnlyOnceTheDiskHasRoom) {
+  if (const auto why = testing::ScratchVolume::unavailable()) GTEST_SKIP() << *why;
+  testing::ScratchVolume disk(24 << 20);
+  const auto package = disk.path() / "Trip.peloraproject";
+  std::filesystem::create_directories(package);
+  const Database project = Database::openSingle((package / "Project.sqlite").string());
+  project.write([](Connection& c) {
+    c.execute("CREATE TABLE imports (id INTEGER PRIMARY KEY, projectId INTEGER, status TEXT)");
+    c.execute("INSERT INTO imports (projectId, status) VALUES (1, 'importing'), (1, 'processing')");
+  });
+  auto [stream, continuation] = AsyncStream<ImportEvent>::makeStream();
+  const auto told = [&stream = stream, &continuation = continuation] {
+    continuation.yield(ImportEvent::watchedArrivals({}));  // a mark: read up to here
+    std::vector<ImportEvent> events;
+    while (auto event = stream.next()) {
+      if (*event == ImportEvent::watchedArrivals({})) break;
+      events.push_back(std::move(*event));
+    }
+    return events;
+  };
+  BatchWaits waits(continuation, project, 1);
+  int rooms = 0;
+  waits.onRoom([&rooms] { ++rooms; });
+  const std::string reason = "The disk holding “Trip” is full.";
+  {
+    std::ofstream ballast(disk.path() / "ballast", std::ios::binary);
+    const std::string block(4096, 'x');
+    const auto free = [&] { return diskRoom(disk.path().string()).value_or(DiskRoom{}).available; };
+    while (free() > (64 << 10) && ballast.write(block.data(), static_cast<std::streamsize>(block.size())))
+      ballast.flush();
+  }
+  waits.diskFull();
+  EXPECT_EQ(told(), (std::vector<ImportEvent>{ImportEvent::refused(1, reason), ImportEvent::refused(2, reason)}));
+  waits.wrote();
+  waits.resumed(1);
+  EXPECT_TRUE(told().empty()) << "a few bytes are no room";
+  EXPECT_TRUE(waits.waitsForRoom());
+  EXPECT_EQ(rooms, 0);
+
+  std::filesystem::remove(disk.path() / "ballast");
+  waits.wrote();
+  waits.resumed(1);
+  waits.wrote();
+  EXPECT_EQ(told(), (std::vector<ImportEvent>{ImportEvent::resumed(1), ImportEvent::resumed(2)}));
+  EXPECT_FALSE(waits.waitsForRoom());
+  EXPECT_EQ(rooms, 1);
+}
+
+// A full disk may refuse the write that puts a batch back to waiting too:
+// the batch is left `importing` in the database, and the next take stores
+// the postponement and takes the batch up again.
+TEST_F(ImportBatchQueueTest, APostponementTheDatabaseRefusedIsStoredWithTheNextTake) {
+  const auto batch = batchWith({assets({"a"})});
+  auto full = std::make_shared<std::atomic<bool>>(true);
+  failing = [full](std::int64_t) {
+    if (full->exchange(false)) throw DatabaseError(13, "database or disk is full");
+  };
+  write("CREATE TRIGGER refusePostponing BEFORE UPDATE OF status ON imports WHEN NEW.status = 'notStarted' "
+        "BEGIN SELECT RAISE(ABORT, 'no room to postpone'); END");
+  {
+    ExpectedIssues refused("no room to postpone");
+    start();
+    EXPECT_EQ(statusOf(batch), "importing");
+    EXPECT_TRUE(finished().empty());
+    EXPECT_EQ(refusals, (std::vector<ImportEvent::Refused>{{batch, "The disk holding the project is full."}}))
+        << "told though the database could not store it";
+  }
+  write("DROP TRIGGER refusePostponing");
+  advance(RefusedBatches::firstPause);
+  const auto done = finishedAtLeast(1);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].outcome, ImportBatchOutcome::completed(ImportBatchFinish::reported({1, 0, 0})));
+  EXPECT_EQ(statusOf(batch), "processing");
+}
+
+// A batch completes once its items are processed or failed, or deferred
+// with their file gone; an item deferred while its folder's volume is
+// offline holds its batch back until the folder is no longer offline (its
+// file then found gone, or processed again). A folder that comes back is a
+// commit the queue looks again at, half a second later.
 TEST_F(ImportBatchQueueTest, ProcessedBatchesComplete) {
-  auto done = insertBatch("processing"), deferred = insertBatch("processing");
-  write("INSERT INTO importItems (importBatchId, contentType, status) VALUES (" + std::to_string(done) +
-        ", 'public.jpeg', 'processed')");
-  write("INSERT INTO importItems (importBatchId, contentType, status) VALUES (" + std::to_string(deferred) +
-        ", 'public.jpeg', 'processingDeferred')");
+  auto done = insertBatch("processing"), deferred = insertBatch("processing"), gone = insertBatch("processing"),
+       failed = insertBatch("processing");
+  const auto folder = database.write([](Connection& c) {
+    const auto id = insert(c, ImportFolder::Draft{.projectId = 1, .rootUrl = RootURL::fromFileSystemPath("/media/me/Card")});
+    c.execute("INSERT INTO offlineImportFolders (importFolderId, volumeName) VALUES (?, 'Card')", id);
+    return id;
+  });
+  const auto item = [&](std::int64_t batch, const std::string& status, std::optional<std::int64_t> in) {
+    database.write([&](Connection& c) {
+      c.execute("INSERT INTO importItems (importBatchId, importFolderId, relativeUrl, contentType, status) "
+                "VALUES (?, ?, 'a.jpg', 'public.jpeg', ?)",
+                batch, in, status);
+    });
+  };
+  item(done, "processed", std::nullopt);
+  item(deferred, "processingDeferred", folder);
+  item(gone, "processingDeferred", std::nullopt);
+  item(failed, "processingDeferred", folder);
   start();
   EXPECT_EQ(statusOf(done), "completed");
-  EXPECT_EQ(statusOf(deferred), "processing") << "a deferred item holds its batch back";
-  write("UPDATE importItems SET status = 'processingFailed' WHERE importBatchId = " + std::to_string(deferred));
-  EXPECT_EQ(statusOf(deferred), "processing") << "checks wait 0.5 s";
+  EXPECT_EQ(statusOf(gone), "completed") << "its file is gone: the item ends as missing";
+  EXPECT_EQ(statusOf(deferred), "processing") << "an item deferred on an offline volume holds its batch back";
+  write("UPDATE importItems SET status = 'processingFailed' WHERE importBatchId = " + std::to_string(failed));
+  EXPECT_EQ(statusOf(failed), "processing") << "checks wait 0.5 s";
   advance(500ms);
-  EXPECT_EQ(statusOf(deferred), "completed");
+  EXPECT_EQ(statusOf(failed), "completed");
+  EXPECT_EQ(statusOf(deferred), "processing");
+  write("DELETE FROM offlineImportFolders");
+  advance(500ms);
+  EXPECT_EQ(statusOf(deferred), "completed") << "the folder is back and the file is not";
 }
 
 TEST_F(ImportBatchQueueTest, NothingReadableAndVanishedBatches) {

@@ -192,10 +192,11 @@ TEST_F(ImportClientRefusalTest, ARefusedBatchWaitsUntilRetriedAndACancelledOneIs
   *refusing = false;
   inContext([&] { client.retry(batch); });
   settle();
-  events = drainFinished(stream, 2);
-  ASSERT_EQ(events.size(), 2u);
-  EXPECT_TRUE(std::holds_alternative<ImportEvent::FirstPhoto>(events[0].value)) << "its window still moves to it";
-  EXPECT_EQ(events[1],
+  events = drainFinished(stream, 3);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], ImportEvent::resumed(batch)) << "told it goes on once its photo is written";
+  EXPECT_TRUE(std::holds_alternative<ImportEvent::FirstPhoto>(events[1].value)) << "its window still moves to it";
+  EXPECT_EQ(events[2],
             ImportEvent::finished(batch, ImportBatchOutcome::completed(ImportBatchFinish::reported({1, 0, 0}))));
   EXPECT_EQ(errorOf(batch), "none");
 

@@ -4,6 +4,7 @@
 // back, and when the project database runs out of room.
 #include <gtest/gtest.h>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +55,7 @@
 #include "ProjectModel/Browsing/ExtractedMetadata.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectModel/ImportBatch.h"
+#include "ScratchVolumes/ScratchVolume.h"
 #include "TestSupport/PidsLimit.h"
 #include "TestSupport/TestSupport.h"
 #include "VolumeClient/VolumeClient.h"
@@ -140,6 +142,77 @@ class ReportedIssues {
   std::condition_variable reported_;
   std::vector<std::string> messages_;
   IssueHandler previous_;
+};
+
+// Reads the events of a run on a thread of its own, so that a test can wait
+// for one without blocking on the stream; going, it ends the stream (and so
+// the run).
+class EventLog {
+ public:
+  explicit EventLog(AsyncStream<ImportEvent> stream)
+      : stream_(stream), reader_([this, stream]() mutable {
+          while (auto event = stream.next()) {
+            std::lock_guard lock(mutex_);
+            events_.push_back(std::move(*event));
+            told_.notify_all();
+          }
+        }) {}
+  ~EventLog() {
+    stream_.cancel();
+    reader_.join();
+  }
+
+  // Whether `done` came true of the events told so far within two minutes.
+  bool waitFor(const std::function<bool(const std::vector<ImportEvent>&)>& done) {
+    std::unique_lock lock(mutex_);
+    return told_.wait_for(lock, 120s, [&] { return done(events_); });
+  }
+  static bool has(const std::vector<ImportEvent>& events, const ImportEvent& event) {
+    return std::find(events.begin(), events.end(), event) != events.end();
+  }
+  // Whether the batch was told it waits at most once before each time it
+  // was told it goes on.
+  bool refusedOnceUntilResumed(std::int64_t importBatchId) {
+    std::lock_guard lock(mutex_);
+    bool waiting = false;
+    for (const auto& event : events_) {
+      if (const auto* refused = std::get_if<ImportEvent::Refused>(&event.value);
+          refused && refused->importBatchId == importBatchId) {
+        if (waiting) return false;
+        waiting = true;
+      } else if (const auto* resumed = std::get_if<ImportEvent::Resumed>(&event.value);
+                 resumed && resumed->importBatchId == importBatchId) {
+        waiting = false;
+      }
+    }
+    return true;
+  }
+  // The batches told they finished adding, by outcome.
+  std::vector<ImportEvent::Finished> finished() {
+    std::lock_guard lock(mutex_);
+    std::vector<ImportEvent::Finished> found;
+    for (const auto& event : events_)
+      if (const auto* finish = std::get_if<ImportEvent::Finished>(&event.value)) found.push_back(*finish);
+    return found;
+  }
+  template <class Case>
+  std::size_t count() {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(events_.begin(), events_.end(), [](const ImportEvent& event) {
+      return std::holds_alternative<Case>(event.value);
+    }));
+  }
+  std::vector<ImportEvent> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable told_;
+  std::vector<ImportEvent> events_;
+  AsyncStream<ImportEvent> stream_;
+  std::thread reader_;
 };
 
 class ImportEngineRoadsTest : public testing::ImportDatabaseTest {
@@ -313,9 +386,10 @@ TEST_F(ImportEngineRoadsTest, DamagedFilesAmongGoodOnes) {
 }
 
 // A folder of three photos that vanishes before they are processed (each
-// item deferred, nothing processed), then is brought back by `bringBack`
-// (from the copy, into the folder) while the imports observer watches; ends
-// once the batch completed.
+// item deferred, nothing processed, and the batch ends: its files are
+// gone), then is brought back by `bringBack` (from the copy, into the
+// folder) while the imports observer watches; ends once every item's
+// processing has ended again.
 void ImportEngineRoadsTest::vanishAndBringBack(
     const std::function<void(const fs::path& copy, const fs::path& folder)>& bringBack) {
   const fs::path folder = scratch.path / "Trip";
@@ -333,12 +407,12 @@ void ImportEngineRoadsTest::vanishAndBringBack(
   totals->open(4);
   ASSERT_TRUE(itemsReach("status = 'processingDeferred'", 3)) << "the source is not readable";
   inContext([&] { observer->refreshAvailability(); });
-  EXPECT_EQ(batchStatus(batch), "processing");
+  EXPECT_TRUE(batchReaches(batch, "completed")) << "nothing left to wait for";
   EXPECT_EQ(count("SELECT count(*) FROM projectEdits"), 0);
 
   bringBack(away, folder);
   inContext([&] { observer->refreshAvailability(); });
-  EXPECT_TRUE(batchReaches(batch, "completed"));
+  EXPECT_TRUE(itemsReach("status IN ('processed', 'processingFailed')", 3));
   inContext([&] { observer->stop(); });
 }
 
@@ -1142,105 +1216,84 @@ TEST_F(ImportEngineRoadsTest, AFolderImportWhoseRootDoesNotExistFails) {
 }
 
 // The project database may not grow: SQLite answers "database or disk is
-// full" to the commit that needs a new page.
-TEST_F(ImportEngineRoadsTest, AFullDisk) {
+// full" to the commit that needs a new page. No fault of the photos: the
+// batch waits with the reason, told to the window once until it goes on, and
+// so does the batch behind it (which may still find room for its three
+// photos); what its commits wrote stays, each photo whole. Once there is
+// room, with no new import to wake the run, both go on by themselves, every
+// photo is processed and none is failed.
+TEST_F(ImportEngineRoadsTest, AnImportThatFindsTheProjectsDiskFullWaitsWithTheReasonAndGoesOnOnceThereIsRoom) {
   const fs::path big = scratch.path / "Big";
   const fs::path small = scratch.path / "Small";
   testing::writeImportFolder(big, {.jpegs = 300});
   testing::writeImportFolder(small, {.jpegs = 3});
   const auto first = folderBatch(big);
+  const auto second = folderBatch(small);
   setMaxPageCount(pageCount() + 4);
+  const std::string reason = "The disk holding the project is full.";
 
-  // The batch fails with SQLite's text; what its earlier commits wrote stays,
-  // each photo whole.
+  totals->open(4);
   start();
-  ASSERT_TRUE(batchReaches(first, "failed"));
-  EXPECT_NE(batchError(first).find("database or disk is full"), std::string::npos) << batchError(first);
-  const auto finished = finishedEvents(1);
-  ASSERT_EQ(finished.size(), 1u);
-  EXPECT_EQ(finished[0].outcome, ImportBatchOutcome::failed(/*diskFull*/ true));
+  EventLog told(*stream);
+  ASSERT_TRUE(told.waitFor([&](const auto& events) {
+    return told.has(events, ImportEvent::refused(first, reason)) && told.has(events, ImportEvent::refused(second, reason));
+  }));
+  for (const auto& finish : told.finished()) {
+    EXPECT_NE(finish.importBatchId, first) << "it waits";
+    EXPECT_TRUE(finish.outcome.asCompleted()) << "none failed";
+  }
+  EXPECT_NE(batchStatus(first), "failed");
   const std::int64_t kept = count("SELECT count(*) FROM importItems");
   EXPECT_GT(kept, 0);
   EXPECT_LT(kept, 300);
   EXPECT_EQ(count("SELECT count(*) FROM projectImages"), kept);
   EXPECT_EQ(count("SELECT count(*) FROM projectItems"), kept);
 
-  // With room again, the same run takes up the next batch.
   setMaxPageCount(1 << 30);
-  const auto second = folderBatch(small);
-  ASSERT_TRUE(batchReaches(second, "processing"));
-  ASSERT_TRUE(itemsReach("status = 'notStarted'", kept + 3));
-
-  // Processing flushes that cannot be stored leave their items `processing`
-  // (each failed hand-over is a runtime issue). A flush small enough for the
-  // free room left inside the file's pages is stored: how many are depends
-  // on how the hand-overs happen to be batched, so the test waits until every
-  // item is either stored or reported.
-  setMaxPageCount(pageCount());
-  {
-    ReportedIssues issues;
-    totals->open(4);
-    ASSERT_TRUE(issues.waitUntil([&](std::size_t reported) {
-      return static_cast<std::int64_t>(reported) + itemsWithStatus("processed") >= kept + 3;
-    })) << issues.messages().size() << " issues for " << kept + 3 << " items, " << itemsWithStatus("processed")
-        << " processed";
-    stop();
-    ASSERT_FALSE(issues.messages().empty());
-    for (const auto& message : issues.messages())
-      EXPECT_NE(message.find("database or disk is full"), std::string::npos) << message;
-    // Each item left `processing` reported its failed hand-over. The run
-    // claims the items whose outcome could not be stored again (they go back
-    // to `notStarted` with its next claim), so an item may have reported more
-    // than once, and some may wait again when the run stops.
-    const std::int64_t processing = itemsWithStatus("processing");
-    const std::int64_t waiting = itemsWithStatus("notStarted");
-    EXPECT_GT(processing + waiting, 0);
-    EXPECT_LE(processing, static_cast<std::int64_t>(issues.messages().size()));
-    EXPECT_EQ(itemsWithStatus("processed") + processing + waiting, kept + 3);
-  }
-
-  // The next run resets them and processes every item.
-  setMaxPageCount(1 << 30);
-  start();
-  ASSERT_TRUE(itemsReach("status = 'processed'", kept + 3));
-  ASSERT_TRUE(batchReaches(second, "completed"));
-  EXPECT_EQ(batchStatus(first), "failed");
+  ASSERT_TRUE(itemsReach("status = 'processed'", 303))
+      << itemsWithStatus("notStarted") << " waiting, " << itemsWithStatus("processing") << " processing";
+  ASSERT_TRUE(batchReaches(first, "completed")) << batchStatus(first);
+  ASSERT_TRUE(batchReaches(second, "completed")) << batchStatus(second);
+  EXPECT_EQ(itemsWithStatus("processingFailed"), 0);
+  EXPECT_TRUE(told.waitFor([&](const auto& events) { return told.has(events, ImportEvent::resumed(first)); }));
+  EXPECT_TRUE(told.refusedOnceUntilResumed(first));
+  EXPECT_TRUE(told.refusedOnceUntilResumed(second));
+  for (const auto& finish : told.finished()) EXPECT_TRUE(finish.outcome.asCompleted());
 }
 
-// Room freed outside the program, with no new import and so no commit to
-// wake the run: it tries its refused writes again by itself, processes
-// every item that waited and records the batch's real end.
+// The project database fills up while the items of a batch that was added
+// are processed: the outcomes it cannot store leave their items waiting,
+// none failed and no runtime issue, and the batch is told it waits with the
+// reason. Room freed outside the program, with no new import and so no
+// commit to wake the run: it tries again by itself, processes every item
+// and ends the batch, told it goes on.
 TEST_F(ImportEngineRoadsTest, AFullDiskThenFreeSpaceWithNoNewImport) {
   const fs::path big = scratch.path / "Big";
   testing::writeImportFolder(big, {.jpegs = 150});
   const auto batch = folderBatch(big);
-  setMaxPageCount(pageCount() + 4);
-  ReportedIssues issues;
-  totals->open(4);
   start();
-  const auto finished = finishedEvents(1);
-  ASSERT_EQ(finished.size(), 1u);
-  EXPECT_EQ(finished[0].outcome, ImportBatchOutcome::failed(/*diskFull*/ true));
-  const std::int64_t kept = count("SELECT count(*) FROM importItems");
-  ASSERT_GT(kept, 0);
-  // The processing of what was kept runs into the full disk too.
-  ASSERT_TRUE(issues.waitUntil([&](std::size_t reported) {
-    return reported > 0 && itemsWithStatus("processed") < kept;
-  }));
+  EventLog told(*stream);
+  ASSERT_TRUE(batchReaches(batch, "processing"));
+  ASSERT_TRUE(itemsReach("status = 'notStarted'", 150));
+
+  setMaxPageCount(pageCount());
+  totals->open(4);
+  const std::string reason = "The disk holding the project is full.";
+  ASSERT_TRUE(told.waitFor([&](const auto& events) { return told.has(events, ImportEvent::refused(batch, reason)); }));
+  EXPECT_LT(itemsWithStatus("processed"), 150);
+  EXPECT_EQ(itemsWithStatus("processingFailed"), 0);
 
   setMaxPageCount(1 << 30);
-  ASSERT_TRUE(itemsReach("status = 'processed'", kept))
+  ASSERT_TRUE(itemsReach("status = 'processed'", 150))
       << itemsWithStatus("notStarted") << " waiting, " << itemsWithStatus("processing") << " processing";
-  ASSERT_TRUE(batchReaches(batch, "failed")) << batchStatus(batch);
-  EXPECT_NE(batchError(batch).find("database or disk is full"), std::string::npos) << batchError(batch);
-  for (const auto& message : issues.messages())
-    EXPECT_NE(message.find("database or disk is full"), std::string::npos) << message;
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  EXPECT_TRUE(told.waitFor([&](const auto& events) { return told.has(events, ImportEvent::resumed(batch)); }));
 }
 
 // Outcomes that could not be stored for want of room are stored in the same
 // run once there is room again: their items go back to `notStarted` with the
 // next claim instead of staying `processing` until the project is opened
-// again.
+// again, and the next import of the run takes them along.
 TEST_F(ImportEngineRoadsTest, ItemsWhoseOutcomeCouldNotBeStoredAreProcessedAgainInTheSameRun) {
   const fs::path first = scratch.path / "First";
   const fs::path later = scratch.path / "Later";
@@ -1248,23 +1301,19 @@ TEST_F(ImportEngineRoadsTest, ItemsWhoseOutcomeCouldNotBeStoredAreProcessedAgain
   testing::writeImportFolder(later, {.jpegs = 3});
   const auto batch = folderBatch(first);
   start();
+  EventLog told(*stream);
   ASSERT_TRUE(batchReaches(batch, "processing"));
   ASSERT_TRUE(itemsReach("status = 'notStarted'", 6));
 
   setMaxPageCount(pageCount());
-  {
-    ReportedIssues issues;
-    totals->open(4);
-    ASSERT_TRUE(issues.waitUntil([&](std::size_t reported) {
-      return static_cast<std::int64_t>(reported) + itemsWithStatus("processed") >= 6;
-    }));
-    ASSERT_FALSE(issues.messages().empty());
-    // Each item left `processing` reported its failed hand-over; an item the
-    // run claimed again (those whose outcome could not be stored go back to
-    // the queue) may have reported more than once.
-    EXPECT_GT(itemsWithStatus("processing"), 0);
-    EXPECT_LE(itemsWithStatus("processing"), static_cast<std::int64_t>(issues.messages().size()));
-  }
+  totals->open(4);
+  ASSERT_TRUE(told.waitFor([&](const auto& events) {
+    return told.has(events, ImportEvent::refused(batch, "The disk holding the project is full."));
+  }));
+  // A flush small enough for the room left inside the file's pages is
+  // stored; the others wait.
+  EXPECT_LT(itemsWithStatus("processed"), 6);
+  EXPECT_EQ(itemsWithStatus("processingFailed"), 0);
 
   // Room again; the next import of the same run takes the stuck items along.
   setMaxPageCount(1 << 30);
@@ -1273,6 +1322,231 @@ TEST_F(ImportEngineRoadsTest, ItemsWhoseOutcomeCouldNotBeStoredAreProcessedAgain
   EXPECT_EQ(itemsWithStatus("processing"), 0);
   ASSERT_TRUE(batchReaches(batch, "completed"));
   ASSERT_TRUE(batchReaches(next, "completed"));
+}
+
+// What the project stores of one item: its file's name, status, metadata
+// (none without) and the size of its picture (none without a pipeline).
+struct StoredItem {
+  std::string status;
+  std::optional<ImageMetadata> metadata;
+  std::optional<PixelSize> picture;
+};
+
+std::map<std::string, StoredItem> storedItems(const Database& database) {
+  using Row = std::tuple<std::string, std::string, std::optional<std::string>, std::optional<std::string>>;
+  return database.read([](Connection& c) {
+    std::map<std::string, StoredItem> found;
+    for (const auto& [name, status, extracted, document] :
+         c.fetchAll<Row>("SELECT relativeUrl, status, extractedMetadata, pipelineDocument FROM importItems")) {
+      StoredItem item{status, std::nullopt, std::nullopt};
+      if (extracted) item.metadata = decodeJSON<ExtractedMetadata>(*extracted).imageMetadata;
+      if (document)
+        if (const auto option = decodeJSON<PipelineDocument>(*document).currentOption())
+          item.picture = option->orientedNativeSize;
+      found[fs::path(name).filename().string()] = std::move(item);
+    }
+    return found;
+  });
+}
+
+// Another camera's photo of another day and size, put in place of `file`.
+void writeOtherCamerasPhoto(const fs::path& file, int day) {
+  char date[32];
+  std::snprintf(date, sizeof date, "2025:11:%02d 18:30:00", day);
+  testing::writeJPEG(file, testing::JPEGFixture{.width = 150,
+                                                .height = 91,
+                                                .dateTimeOriginal = std::string(date),
+                                                .scene = [](int x, int y, std::uint8_t rgb[3]) {
+                                                  rgb[0] = static_cast<std::uint8_t>(x);
+                                                  rgb[1] = static_cast<std::uint8_t>(y);
+                                                  rgb[2] = 90;
+                                                }});
+}
+
+// A folder whose photos are replaced by another camera's (renamed over
+// them, or rewritten in place) and deleted while their items wait to be
+// processed: each item stored is stored with its own file's camera, date and
+// size beside that file's picture; an item whose file is gone ends as
+// missing, and the batch ends.
+TEST_F(ImportEngineRoadsTest, AFolderWhoseFilesAreReplacedAndDeletedWhileTheyWaitStoresEachFilesOwnRecordAndEnds) {
+  const fs::path folder = scratch.path / "Card";
+  fs::create_directories(folder);
+  const auto name = [](int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "IMG_%04d.JPG", i);
+    return std::string(text);
+  };
+  for (int i = 1; i <= 10; ++i) testing::writeImportJPEG(folder / name(i), 120, 90, i);
+  const auto batch = folderBatch(folder);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "processing"));
+  ASSERT_TRUE(itemsReach("status = 'notStarted'", 10));
+
+  for (int i = 1; i <= 3; ++i) {  // renamed over
+    writeOtherCamerasPhoto(scratch.path / name(i), 10 + i);
+    fs::rename(scratch.path / name(i), folder / name(i));
+  }
+  for (int i = 4; i <= 6; ++i) writeOtherCamerasPhoto(folder / name(i), 10 + i);  // rewritten in place
+  for (int i = 7; i <= 8; ++i) fs::remove(folder / name(i));
+  totals->open(4);
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+
+  const auto stored = storedItems(database);
+  ASSERT_EQ(stored.size(), 10u);
+  for (int i = 1; i <= 10; ++i) {
+    SCOPED_TRACE(name(i));
+    const StoredItem& item = stored.at(name(i));
+    if (i == 7 || i == 8) {
+      EXPECT_EQ(item.status, "processingDeferred") << "ended as missing";
+      continue;
+    }
+    ASSERT_EQ(item.status, "processed");
+    ASSERT_TRUE(item.metadata);
+    const bool replaced = i <= 6;
+    EXPECT_EQ(item.metadata->cameraModel, replaced ? std::optional<std::string>("Canon EOS R6") : std::nullopt);
+    ASSERT_TRUE(item.metadata->captureDateTime);
+    EXPECT_EQ(item.metadata->captureDateTime->month, replaced ? 11 : 3);
+    EXPECT_EQ(item.metadata->captureDateTime->day, replaced ? 10 + i : 1 + i % 28);
+    EXPECT_EQ(item.metadata->orientedPixelSize, replaced ? PixelSize(150, 91) : PixelSize(120, 90));
+    EXPECT_EQ(item.picture, item.metadata->orientedPixelSize) << "the record and the picture of one file";
+  }
+  const auto originalDates = database.read([](Connection& c) {
+    return c.fetchAll<std::string>("SELECT originalDateTime FROM importItems WHERE status = 'processed' "
+                                   "AND relativeUrl LIKE '%IMG_0004.JPG'");
+  });
+  EXPECT_EQ(originalDates, std::vector<std::string>{"2025-11-14 18:30:00.000"}) << "the date column follows too";
+}
+
+// A batch whose files were deleted while the project was closed ends once
+// it is opened again: the new run finds each file gone at its turn.
+TEST_F(ImportEngineRoadsTest, ABatchWhoseFilesWereDeletedEndsWhenTheProjectIsOpenedAgain) {
+  const fs::path folder = scratch.path / "Card";
+  testing::writeImportFolder(folder, {.jpegs = 4});
+  const auto batch = folderBatch(folder);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "processing"));
+  ASSERT_TRUE(itemsReach("status = 'notStarted'", 4));
+  stop();
+  fs::remove_all(folder);
+
+  ImportClient reopened = ImportClient::forProject(database, 1, 1, 2);
+  totals->open(4);
+  stream = inContext([&] { return reopened.run(); });
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  EXPECT_EQ(itemsWithStatus("processingDeferred"), 4);
+}
+
+// The whole engine with a disk of its own that fills up (a tmpfs): the
+// photographer's home (the project and the proxy cache on it), the project
+// alone, or the proxy cache alone.
+class ImportEngineSmallDiskTest : public ImportEngineRoadsTest {
+ protected:
+  enum class OnTheDisk { home, project, proxies };
+
+  // The proxies go to `folder` from now on.
+  void proxiesIn(const fs::path& folder) {
+    fs::create_directories(folder);
+    proxies = NativeDomainRenderingProxyClient::live(URL::fileURL(folder.string(), true));
+    renderer = withDependencies(
+        [&](DependencyValues& values) {
+          values.setContext(DependencyContext::live);
+          values.set<NativeDomainRenderingProxyClient>(proxies);
+        },
+        [] { return livePhotoRenderingClient(); });
+  }
+  static std::int64_t freeBytes(const fs::path& path) {
+    struct statvfs status {};
+    if (::statvfs(path.c_str(), &status) != 0) return 0;
+    return static_cast<std::int64_t>(status.f_bavail) * static_cast<std::int64_t>(status.f_frsize);
+  }
+  // Fills the disk at `path` until `room` bytes are left.
+  static void leaveRoom(const fs::path& path, std::int64_t room) {
+    std::ofstream ballast(path / "ballast", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (freeBytes(path) > room && ballast.write(block.data(), static_cast<std::streamsize>(block.size())))
+      ballast.flush();
+  }
+  static std::int64_t filesBelow(const fs::path& folder) {
+    std::int64_t files = 0;
+    std::error_code error;
+    for (auto entry = fs::recursive_directory_iterator(folder, error); entry != fs::recursive_directory_iterator();
+         entry.increment(error))
+      if (entry->is_regular_file()) ++files;
+    return files;
+  }
+  void importOntoASmallDisk(OnTheDisk where);
+};
+
+void ImportEngineSmallDiskTest::importOntoASmallDisk(OnTheDisk where) {
+  constexpr int kPhotos = 40;
+  testing::ScratchVolume disk(24 << 20);
+  const fs::path elsewhere = scratch.path / ("elsewhere-" + std::to_string(static_cast<int>(where)));
+  const fs::path package = (where == OnTheDisk::proxies ? elsewhere : disk.path()) / "Trip.peloraproject";
+  fs::create_directories(package);
+  Database project = Database::openPool((package / "Project.sqlite").string(), projectDatabaseConfiguration());
+  prepareProjectDatabase(project);
+  project.write([](Connection& c) { c.execute("INSERT INTO projects (id, name) VALUES (1, 'Trip')"); });
+  const fs::path cache = (where == OnTheDisk::project ? elsewhere : disk.path()) / "Proxies";
+  proxiesIn(cache);
+  const fs::path card = elsewhere / "Card";
+  testing::writeImportFolder(card, {.jpegs = kPhotos, .jpegWidth = 1600, .jpegHeight = 1200});
+  const auto batch = folderBatch(project, card);
+  // The project's own writes find a few pages' room; the proxies none.
+  leaveRoom(disk.path(), where == OnTheDisk::proxies ? 0 : 96 << 10);
+
+  ImportClient onTheDisk = ImportClient::forProject(project, 1, 1, 2);
+  totals->open(4);
+  EventLog told(inContext([&] { return onTheDisk.run(); }));
+  const auto processed = [&](Connection& c) {
+    return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status = 'processed'").value_or(0) ==
+           kPhotos;
+  };
+  if (where == OnTheDisk::proxies) {
+    // The project's writes find room: every photo is processed without its
+    // proxies, and no batch waits.
+    ASSERT_TRUE(waitFor(project, processed));
+    EXPECT_EQ(filesBelow(cache), 0);
+    EXPECT_EQ(told.count<ImportEvent::Refused>(), 0u);
+  } else {
+    ASSERT_TRUE(told.waitFor([&](const auto& events) {
+      return EventLog::has(events, ImportEvent::refused(batch, "The disk holding “Trip” is full."));
+    })) << "the import says why it waits";
+  }
+  for (const auto& finish : told.finished()) EXPECT_TRUE(finish.outcome.asCompleted()) << "none failed";
+  EXPECT_EQ(project.read([](Connection& c) {
+              return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status = 'processingFailed'");
+            }),
+            0);
+
+  fs::remove(disk.path() / "ballast");
+  ASSERT_TRUE(waitFor(project, processed));
+  ASSERT_TRUE(waitFor(project, [batch](Connection& c) {
+    return c.fetchOne<std::string>("SELECT status FROM imports WHERE id = ?", batch).value_or("") == "completed";
+  }));
+  EXPECT_EQ(project.read([](Connection& c) {
+              return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status != 'processed'");
+            }),
+            0)
+      << "every photo processed, none failed";
+  if (where != OnTheDisk::proxies) {
+    EXPECT_TRUE(told.waitFor([&](const auto& events) { return EventLog::has(events, ImportEvent::resumed(batch)); }));
+  }
+  if (where != OnTheDisk::project) {
+    // The proxies left for later are made once there is room.
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (filesBelow(cache) == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+    EXPECT_GT(filesBelow(cache), 0);
+  }
+}
+
+TEST_F(ImportEngineSmallDiskTest, AnImportOntoASmallDiskThatFillsUpProcessesEveryPhotoOnceThereIsRoom) {
+  if (const auto why = testing::ScratchVolume::unavailable()) GTEST_SKIP() << *why;
+  const std::pair<const char*, OnTheDisk> cases[] = {
+      {"the home", OnTheDisk::home}, {"the project alone", OnTheDisk::project}, {"the proxy cache alone", OnTheDisk::proxies}};
+  for (const auto& [name, where] : cases) {
+    SCOPED_TRACE(name);
+    importOntoASmallDisk(where);
+  }
 }
 
 // A stay-open ExifTool that hands each command to the installed ExifTool,

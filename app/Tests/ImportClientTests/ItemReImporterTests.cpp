@@ -81,6 +81,21 @@ TEST_F(ItemReImporterTest, FinishedItemsAreReadAgainAndOthersCountNowhere) {
   EXPECT_EQ(*reads, 1);
 }
 
+// An item read again notes the version of its file it read, so that its
+// processing reads the metadata once more only if the file changes again;
+// an item not read again notes nothing.
+TEST_F(ItemReImporterTest, AReadAgainNotesTheVersionOfTheFileItRead) {
+  const auto file = fileItem("a.jpg", "processed");
+  const auto waiting = fileItem("b.jpg", "notStarted");
+  auto reads = std::make_shared<MetadataReads>();
+  EXPECT_EQ(inContext([&] { return ItemReImporter{.metadataReads = reads}.reImport({file, waiting}); }),
+            (ReImportOutcome{1, 0, 0}));
+  const auto noted = reads->value();
+  ASSERT_TRUE(noted.contains(file));
+  EXPECT_EQ(noted.at(file), (MetadataRead{fileFootprint((scratch.path() / "a.jpg").string()), std::nullopt}));
+  EXPECT_FALSE(noted.contains(waiting));
+}
+
 TEST_F(ItemReImporterTest, AnAppleItemGoesBackWithoutARead) {
   const auto asset = assetItem("processingFailed");
   EXPECT_EQ(reImport({asset}), (ReImportOutcome{1, 0, 0}));

@@ -83,6 +83,36 @@ TEST_F(ProcessedWriterTest, AnAssetWithoutCaptureDateWritesItsMetadataAndNameOnl
   EXPECT_EQ(item("originalFileName || '|' || originalDateTime"), "IMG_2.HEIC|2024-01-02 03:04:05.000");
 }
 
+// A file read again because it changed since the scan: its metadata
+// replaces the old file's in all four columns (a date it lacks leaves none),
+// and the photo's rating follows the new file when it is still the one the
+// old file gave it; one the photographer changed since stays.
+TEST_F(ProcessedWriterTest, AFileReadAgainStoresItsNewMetadataAndTheRatingItGivesUnlessChangedSince) {
+  struct Case {
+    const char* name;
+    std::optional<XMPRating> fromFile;  // the rating the old file gave
+    std::int64_t stored;                // the photo's rating now
+    std::optional<std::int64_t> newRating;
+    std::int64_t expected;
+  } cases[] = {
+      {"the file's rating, unchanged", XMPRating::two, 2, 4, 4},
+      {"none in the new file", XMPRating::two, 2, std::nullopt, 0},
+      {"changed by the photographer", XMPRating::two, 5, 4, 5},
+      {"from a sidecar", std::nullopt, 3, 4, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    database.write([&](Connection& conn) { conn.execute("UPDATE projectItems SET rating = ? WHERE id = 1", c.stored); });
+    auto p = pipeline();
+    p.fileMetadata = ImageMetadata{.cameraModel = "Z 9", .originalFileName = "DSC_0001.JPG", .rating = c.newRating};
+    p.fileRating = c.fromFile;
+    write(p);
+    EXPECT_EQ(item("originalFileName || '|' || coalesce(originalDateTime, 'none')"), "DSC_0001.JPG|none");
+    EXPECT_EQ(item("json_extract(extractedMetadata, '$.imageMetadata.cameraModel')"), "Z 9");
+    EXPECT_EQ(count("SELECT rating FROM projectItems WHERE id = 1"), c.expected);
+  }
+}
+
 TEST_F(ProcessedWriterTest, AStoredLensfunRecordKeepsItsIdentifierAndOneNoLongerReadStaysListed) {
   LensfunRecord kept{.id = UUID::fromInteger(1), .model = "Summicron 35"};
   LensfunRecord dropped{.id = UUID::fromInteger(2), .model = "Elmarit 28"};

@@ -57,10 +57,12 @@ class ScannedFilesTest : public testing::ImportDatabaseTest {
 
   // One scan of `events` into a new writer, committed at the end as the
   // batch adder does; `foundTotals` takes each total of found files told.
-  PhotoWriter::Written scan(const std::vector<ScanEvent>& events, std::vector<std::int64_t>* foundTotals = nullptr) {
+  PhotoWriter::Written scan(const std::vector<ScanEvent>& events, std::vector<std::int64_t>* foundTotals = nullptr,
+                            std::shared_ptr<MetadataReads> metadataReads = nullptr) {
     return inContext([&] {
       PhotoWriter writer(1, batch, std::nullopt, nullptr, arrivals, [](std::int64_t) {});
       if (foundTotals) writer.reportFoundFiles([foundTotals](std::int64_t total) { foundTotals->push_back(total); });
+      writer.noteMetadataReads(metadataReads);
       auto [stream, continuation] = AsyncStream<ScanEvent>::makeStream();
       for (const auto& event : events) continuation.yield(event);
       continuation.finish();
@@ -71,6 +73,14 @@ class ScannedFilesTest : public testing::ImportDatabaseTest {
       writer.commit();
       return writer.written();
     });
+  }
+
+  // An XMP sidecar beside `file` that rates it `rating` stars.
+  void rateInSidecar(const std::string& file, int rating) {
+    std::ofstream(root / (file + ".xmp"))
+        << R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+           R"(<rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating=")"
+        << rating << R"("/></rdf:RDF></x:xmpmeta>)";
   }
 
   // The scan's events as the scanner takes them from the scan.
@@ -188,9 +198,7 @@ TEST_F(ScannedFilesTest, ALoneFileTakesItsSidecarsRatingElseItsOwn) {
   (*ratings)["A.JPG"] = 1;
   (*ratings)["B.JPG"] = 2;
   file("A.JPG");
-  std::ofstream(root / "A.JPG.xmp")
-      << R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
-         R"(<rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="4"/></rdf:RDF></x:xmpmeta>)";
+  rateInSidecar("A.JPG", 4);
   std::ofstream(root / "B.JPG.xmp") << "not xmp at all";
   scan({ScanEvent::found(file("A.JPG")), ScanEvent::found(file("B.JPG")), ScanEvent::found(file("C.JPG"))});
   EXPECT_EQ(database.read([](Connection& c) {
@@ -198,6 +206,37 @@ TEST_F(ScannedFilesTest, ALoneFileTakesItsSidecarsRatingElseItsOwn) {
             }),
             (Ids{4, 2, 0}))
       << "the sidecar; an unreadable sidecar gives the file's own; neither gives no rating";
+}
+
+// Each new file's item notes the file as its metadata was read, and, for a
+// photo whose rating is the file's own, that rating (none in the file:
+// zero); a rating from a sidecar notes none, and so does a file that joins
+// a photo (the RAW's JPEG: the photo's rating came from the RAW).
+TEST_F(ScannedFilesTest, EachNewFileNotesTheVersionItsMetadataWasReadFromAndTheRatingItGave) {
+  (*ratings)["A.JPG"] = 1;
+  (*ratings)["B.JPG"] = 2;
+  file("A.JPG");
+  rateInSidecar("A.JPG", 4);
+  auto reads = std::make_shared<MetadataReads>();
+  scan({ScanEvent::found(file("A.JPG")), ScanEvent::found(file("B.JPG")), ScanEvent::found(file("C.JPG")),
+        ScanEvent::found(file("D.DNG")), ScanEvent::found(file("D.JPG"))},
+       nullptr, reads);
+  const auto items = database.read([](Connection& c) {
+    return c.fetchAll<std::tuple<std::int64_t, std::string>>("SELECT id, relativeUrl FROM importItems ORDER BY id");
+  });
+  ASSERT_EQ(items.size(), 5u);
+  const std::map<std::string, std::optional<XMPRating>> rated = {{"A.JPG", std::nullopt},
+                                                                 {"B.JPG", XMPRating::two},
+                                                                 {"C.JPG", XMPRating::zero},
+                                                                 {"D.DNG", XMPRating::zero},
+                                                                 {"D.JPG", std::nullopt}};
+  const auto noted = reads->value();
+  for (const auto& [id, name] : items) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(noted.contains(id));
+    EXPECT_EQ(noted.at(id).footprint, fileFootprint((root / name).string()));
+    EXPECT_EQ(noted.at(id).fileRating, rated.at(name));
+  }
 }
 
 TEST_F(ScannedFilesTest, AChangedFileNeverImportedArrivesAndOneStillProcessingWaitsUntilTheScanEnds) {

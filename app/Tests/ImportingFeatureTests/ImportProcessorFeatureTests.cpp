@@ -190,20 +190,55 @@ TEST_F(ImportProcessorTest, AFinishedBatchLeavesTheInFlightSetAndShowsItsToast) 
 
 // A batch the system refused what adding it needed is not finished: it stays
 // in flight (its first photo, once the system allows, still moves the
-// window), its reason shows in a toast, and "Try Again" asks the engine to
-// take it up at once.
+// window), its reason shows in a toast and stays with the batch until it is
+// told to go on, and "Try Again" asks the engine to take it up at once. A
+// batch refused again for the same reason shows no second toast; another
+// reason (a full disk) does; its end forgets both.
 TEST_F(ImportProcessorTest, ARefusedBatchStaysInFlightShowsItsReasonAndIsTriedAgainWhenAsked) {
+  const std::string helper = "The system refused to start a helper program.";
+  const std::string room = "The disk holding “Trip” is full.";
   ProcessorF::State state(1);
   state.inFlightImportBatchIds = {5};
   state.foundFiles = {{5, 300}};
   auto store = makeStore(state);
-  store->send(event(ImportEvent::refused(5, "The system refused to start a helper program.")));
+  store->send(event(ImportEvent::refused(5, helper)), [&](ProcessorF::State& s) {
+    s.waitingReasons = {{5, helper}};
+    s.toastedReasons = {{5, helper}};
+  });
   store->send(ProcessorF::retryButtonTapped{5});
+  store->send(event(ImportEvent::resumed(5)), [](ProcessorF::State& s) { s.waitingReasons.clear(); });
+  store->send(event(ImportEvent::refused(5, helper)), [&](ProcessorF::State& s) { s.waitingReasons = {{5, helper}}; });
+  store->send(event(ImportEvent::refused(5, room)), [&](ProcessorF::State& s) {
+    s.waitingReasons = {{5, room}};
+    s.toastedReasons = {{5, room}};
+  });
+  store->send(event(ImportEvent::resumed(5)), [](ProcessorF::State& s) { s.waitingReasons.clear(); });
   store->send(event(ImportEvent::firstPhoto(5, std::nullopt, 120, false)));
   store->receive(began(SidebarItemID::lastImport(), std::nullopt));
+  store->send(event(ImportEvent::refused(5, room)), [&](ProcessorF::State& s) { s.waitingReasons = {{5, room}}; });
+  store->send(event(ImportEvent::finished(5, ImportBatchOutcome::cancelled())), [](ProcessorF::State& s) {
+    s.inFlightImportBatchIds.clear();
+    s.foundFiles.clear();
+    s.waitingReasons.clear();
+    s.toastedReasons.clear();
+  });
   store->finish();
-  EXPECT_EQ(toastOutcomes(), std::vector<Outcome>{Outcome::refused("The system refused to start a helper program.")});
+  EXPECT_EQ(toastOutcomes(), (std::vector<Outcome>{Outcome::refused(helper), Outcome::refused(room)}));
   EXPECT_EQ(retried->all(), std::vector<std::int64_t>{5});
+}
+
+// The toolbar's reason for a batch: its row's, where the database stored
+// one, else the one the engine told (a full disk may not let it be stored).
+TEST_F(ImportProcessorTest, ABatchWaitsForItsRowsReasonElseTheOneTold) {
+  ProcessorF::State state(1);
+  state.waitingReasons = {{5, "The disk holding “Trip” is full."}, {6, "The disk holding “Trip” is full."}};
+  ProcessorF::Row waiting{.id = 5, .status = ImportBatchStatus::notStarted,
+                          .statusError = "The system refused to start a helper program."};
+  ProcessorF::Row processing{.id = 6, .status = ImportBatchStatus::processing};
+  ProcessorF::Row other{.id = 7, .status = ImportBatchStatus::importing};
+  EXPECT_EQ(state.waitingReason(waiting), "The system refused to start a helper program.");
+  EXPECT_EQ(state.waitingReason(processing), "The disk holding “Trip” is full.");
+  EXPECT_EQ(state.waitingReason(other), std::nullopt);
 }
 
 AlertState<ProcessorF::AlertAction> stopAlert() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "DialogFixture.h"
@@ -8,6 +9,7 @@
 #include "IssueReporting/IssueReporting.h"
 #include "PhotosLibraryClient/PhotosLibraryFolderAssets.h"
 #include "ProjectModel/ProjectGroup.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -34,8 +36,9 @@ TEST(ImportRequestScreening, RefusesLibraryAndTemporaryFilesByWholeComponentsAnd
              file(kLibrary + "/originals/x.heic"), file("/var/folders/ab/notes.txt"), file("/P/d.CR3")}),
       temporary);
   EXPECT_EQ(screened.request, files({file("/P/b.jpg"), file("/tmpfiles/c.jpg"), file("/P/d.CR3")}));
-  EXPECT_EQ(screened.refusedImages, (std::vector<URL>{file("/tmp/a.jpg"), file(kLibrary + "/originals/x.heic")}))
-      << "a folder and a text file are refused without counting as images";
+  EXPECT_EQ(screened.refusedImages,
+            (std::vector<URL>{file("/tmp/a.jpg"), folderURL("/tmp/Trip"), file(kLibrary + "/originals/x.heic")}))
+      << "a folder counts as the images it holds, a text file for nothing";
 
   const ImportRequest watched = WatchedFolderRequest{root("/tmp/watched")};
   EXPECT_EQ(removeUnaddableFiles(watched, temporary).request, watched) << "only files and drops are screened";
@@ -91,12 +94,26 @@ TEST_F(ScreeningTest, ATemporaryImageShowsTheAlertAndWritesNothing) {
   EXPECT_EQ(batchCount(), 0);
 }
 
-TEST_F(ScreeningTest, ATemporaryFolderIsRefusedSilently) {
-  auto store = makeStore();
-  store->send(F::requestImport{drop({folderURL("/tmp/Trip")}), CreateImportOption::addToProject()});
-  store->receive(F::createImportBatch{drop({}), CreateImportOption::addToProject()});
-  store->finish();
-  EXPECT_EQ(batchCount(), 0);
+// A folder handed over from a temporary folder (on the command line, by a
+// second launch or from the file manager, which may name it without a
+// trailing "/") gets the images' alert, and the rest of the request goes on.
+TEST_F(ScreeningTest, ATemporaryFolderShowsTheAlertAsItsImagesWould) {
+  testing::TemporaryDirectory temporary;
+  const auto folder = temporary.path() / "Trip";
+  std::filesystem::create_directories(folder);
+  const URL named = URL::fileURL(folder.string(), false);
+  ASSERT_FALSE(named.hasDirectoryPath());
+  project.values.set<TemporaryDirectoriesKey>(std::vector<URL>{folderURL("/tmp"), folderURL(temporary.path().string())});
+  for (const URL& handed : {folderURL("/tmp/Trip"), named}) {
+    auto store = makeStore();
+    store->send(F::requestImport{drop({handed, file("/P/b.jpg")}), CreateImportOption::addToProject()});
+    store->receive(F::excludedFilesNotAdded{}, [](F::State& s) { s.destination = F::excludedFilesAlert(); });
+    store->receive(F::requestImport{drop({file("/P/b.jpg")}), CreateImportOption::addToProject()});
+    store->receive(F::createImportBatch{drop({file("/P/b.jpg")}), CreateImportOption::addToProject()});
+    store->receive<F::delegate>();
+    store->finish();
+  }
+  EXPECT_EQ(batchCount(), 2);
 }
 
 TEST_F(ScreeningTest, ALibraryImageBecomesAnAssetBatchWithTheDropsOption) {

@@ -131,13 +131,30 @@ std::vector<std::string> withoutTheBuild(std::vector<std::string> command, const
   return wrapped;
 }
 
+// Whether `path` is `folder` or lies below it, both taken as absolute and
+// without "." or "..".
+bool liesWithin(const fs::path& path, const fs::path& folder) {
+  const fs::path a = fs::absolute(path).lexically_normal(), b = fs::absolute(folder).lexically_normal();
+  auto it = a.begin();
+  for (const auto& part : b) {
+    if (part.empty()) continue;  // a trailing "/"
+    if (it == a.end() || *it != part) return false;
+    ++it;
+  }
+  return true;
+}
+
 // A folder of the machine's outside its temporary folders (whose files
 // the application refuses to import) that a mount namespace may cover, or
-// nothing.
-std::optional<fs::path> folderToSeeAHomeAt() {
+// nothing. The mount hides what lies below it, so a folder holding
+// `mustStaySeen` (the run's own folder: the installed copy, the driver, the
+// home itself) is passed over, as is one inside it.
+std::optional<fs::path> folderToSeeAHomeAt(const fs::path& mustStaySeen) {
   for (const char* candidate : {"/srv", "/mnt", "/media", "/opt"}) {
     std::error_code error;
-    if (fs::is_directory(candidate, error)) return fs::path(candidate);
+    if (!fs::is_directory(candidate, error)) continue;
+    if (liesWithin(mustStaySeen, candidate) || liesWithin(candidate, mustStaySeen)) continue;
+    return fs::path(candidate);
   }
   return std::nullopt;
 }
@@ -551,8 +568,10 @@ TEST_F(Installation, TheInstalledApplicationRunsTheWholeJourney) {
     GTEST_SKIP() << "this machine lets no test mount over the build folder (unshare -rm failed): "
                  << readFile(scratch() / "unshare.log");
   }
-  const auto seenAt = folderToSeeAHomeAt();
-  if (!seenAt) GTEST_SKIP() << "no folder outside the temporary ones (/srv, /mnt, /media, /opt) to see the home at";
+  const auto seenAt = folderToSeeAHomeAt(temporary.path());
+  if (!seenAt)
+    GTEST_SKIP() << "no folder outside the temporary ones (/srv, /mnt, /media, /opt), nor holding this run's "
+                 << temporary.path() << ", to see the home at";
   const fs::path home = temporary.path() / "home";
   const auto seen = [&](const fs::path& path) { return *seenAt / path.lexically_relative(home); };
   pelora::journey::RefusingServer lensServer;

@@ -457,5 +457,30 @@ TEST(AppFeature, DatabasesSetAsideAreToldOfInOneAlertNamingEachKeptFile) {
   EXPECT_TRUE(calls->taken().empty());
 }
 
+// A file this process may not use may be sound, and one that could not be
+// moved stays where it was: the alert's title calls neither damaged nor set
+// aside, whatever else it tells of.
+TEST(AppFeature, TheAlertCallsAFileDamagedAndSetAsideOnlyWhenEachItTellsOfIs) {
+  auto refused = setAside("Settings.sqlite", SetAsideDatabase::CarriedOver{3, 3, true});
+  refused.damage = "Pelora may not write to it, as it belongs to \u201croot\u201d";
+  refused.refused = true;
+  auto kept = setAside("Catalog.sqlite", std::nullopt);
+  kept.keptAs = kept.path;
+  kept.notMovedBecause = "Pelora may not write to its folder \u201c/home/p/.local/share/Pelora\u201d";
+  const auto damaged = setAside("Transfer.sqlite", std::nullopt);
+  struct Case {
+    std::vector<SetAsideDatabase> databases;
+    std::string title;
+  };
+  const std::vector<Case> cases{
+      {{damaged}, "Pelora set a damaged file aside"},
+      {{refused}, "Pelora replaced a database it could not use"},
+      {{kept}, "Pelora replaced a database it could not use"},
+      {{damaged, refused}, "Pelora replaced 2 databases it could not use"},
+      {{damaged, kept, refused}, "Pelora replaced 3 databases it could not use"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(setAsideDatabasesAlert(c.databases).title, c.title);
+}
+
 }  // namespace
 }  // namespace pelora

@@ -1,7 +1,9 @@
 // A launch that finds the application's own databases damaged (a header
 // zeroed, a file cut in half by an interrupted copy, a page of noise, a FIFO,
-// a folder or a text file in a file's place) goes on: the projects window
-// shows, an alert names each file kept aside, and the next launch is clean.
+// a folder or a text file in a file's place), or that this user may not use
+// (another user's, read-only), goes on: the projects window shows, an alert
+// names each file kept aside, and the next launch is clean. A project whose
+// database is damaged opens with what SQLite still reads of it.
 // The real executable runs as a process of its own; a plugin loaded into it
 // (WidgetDriver/) looks at its windows and answers the alert.
 #include <gtest/gtest.h>
@@ -20,7 +22,9 @@
 
 #include "Database/Connection.h"
 #include "Database/Database.h"
+#include "DatabaseFileDamage/DatabaseFileDamage.h"
 #include "RecentUpdateCheck.h"
+#include "TestSupport/FileModes.h"
 #include "TestSupport/TestSupport.h"
 #include "WidgetDriver/DriverSteps.h"
 
@@ -31,64 +35,54 @@ namespace fs = std::filesystem;
 
 using journey::AppRun;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using testing::fileBytes;
 
 // Runs the executable with its folders inside `home`, the driver working
-// through `steps`; the update feed is left alone.
-AppRun runApplication(const fs::path& home, const std::vector<std::string>& steps) {
+// through `steps`, with `arguments` on its command line; the update feed is
+// left alone.
+AppRun runApplication(const fs::path& home, const std::vector<std::string>& steps, const std::string& arguments = "") {
   endtoend::recordRecentUpdateCheck(home);
-  return journey::runWithDriver(PELORA_APP_PATH, PELORA_DRIVER_PLUGINS, home, steps);
+  return journey::runWithDriver(PELORA_APP_PATH, PELORA_DRIVER_PLUGINS, home, steps, arguments);
 }
 
-// A home in which the application ran once, as a photographer's is: its
-// three databases written and closed (their -wal checkpointed into them),
-// the first run no longer owed.
+// Makes `home` one in which the application ran once, as a photographer's
+// is: its three databases written and closed (their -wal checkpointed into
+// them), the first run no longer owed, its projects folder inside it.
+void runOnce(const fs::path& home) {
+  const AppRun first = runApplication(home, {"quit"});
+  EXPECT_EQ(first.exitCode(), 0) << describe(first);
+  for (const char* name : {"Settings.sqlite", "Catalog.sqlite", "Transfer.sqlite"}) {
+    // The last connection to close checkpoints the file and removes its -wal.
+    Database::openSingle((home / "data" / "Pelora" / name).string())
+        .read([](Connection& c) { return c.fetchOne<std::int64_t>("SELECT count(*) FROM sqlite_master"); });
+    EXPECT_FALSE(fs::exists(home / "data" / "Pelora" / (std::string(name) + "-wal"))) << name;
+  }
+  const fs::path preferencesFile = home / "config" / "Pelora" / "preferences.json";
+  nlohmann::json preferences = nlohmann::json::parse(fileBytes(preferencesFile), nullptr, false);
+  EXPECT_TRUE(preferences.is_object()) << fileBytes(preferencesFile);
+  preferences["onboardingPending"] = false;
+  std::ofstream(preferencesFile, std::ios::trunc) << preferences.dump();
+}
+
+// One such home for the cases that copy its databases.
 const fs::path& usedHome() {
   static testing::TemporaryDirectory home;
   static const bool made = [] {
-    const AppRun first = runApplication(home.path(), {"quit"});
-    EXPECT_EQ(first.exitCode(), 0) << describe(first);
-    for (const char* name : {"Settings.sqlite", "Catalog.sqlite", "Transfer.sqlite"}) {
-      // The last connection to close checkpoints the file and removes its -wal.
-      Database::openSingle((home.path() / "data" / "Pelora" / name).string())
-          .read([](Connection& c) { return c.fetchOne<std::int64_t>("SELECT count(*) FROM sqlite_master"); });
-      EXPECT_FALSE(fs::exists(home.path() / "data" / "Pelora" / (std::string(name) + "-wal"))) << name;
-    }
-    const fs::path preferencesFile = home.path() / "config" / "Pelora" / "preferences.json";
-    nlohmann::json preferences = nlohmann::json::parse(readFile(preferencesFile), nullptr, false);
-    EXPECT_TRUE(preferences.is_object()) << readFile(preferencesFile);
-    preferences["onboardingPending"] = false;
-    std::ofstream(preferencesFile, std::ios::trunc) << preferences.dump();
+    runOnce(home.path());
     return true;
   }();
   (void)made;
   return home.path();
 }
 
-std::string noise(std::size_t size) {
-  std::mt19937 random(5);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
-}
-
-void overwrite(const fs::path& file, std::int64_t offset, const std::string& bytes) {
-  std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
-  out.seekp(offset);
-  out << bytes;
-}
-
 enum class Damage { headerZeroed, half, noise, fifo, folder, text };
 
 void damage(const fs::path& file, Damage kind) {
   switch (kind) {
-    case Damage::headerZeroed: overwrite(file, 0, std::string(100, '\0')); return;
+    case Damage::headerZeroed: testing::overwriteBytes(file, 0, std::string(100, '\0')); return;
     case Damage::half: fs::resize_file(file, fs::file_size(file) / 2); return;
     // The second page: the first table's.
-    case Damage::noise: overwrite(file, 4096, noise(4096)); return;
+    case Damage::noise: testing::overwritePage(file, 2, 5); return;
     case Damage::fifo:
       fs::remove(file);
       ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
@@ -138,7 +132,7 @@ TEST(DamagedDatabasesJourney, EachDamagedDatabaseIsKeptAsideNamedInOneAlertAndTh
     std::string alert;
     for (const auto& [name, kind] : c.damaged) {
       damage(support / name, kind);
-      if (fs::is_regular_file(support / name)) bytes[name] = readFile(support / name);
+      if (fs::is_regular_file(support / name)) bytes[name] = fileBytes(support / name);
       alert += (alert.empty() ? "" : " | ") + (support / name).string() + ".damaged-";
     }
 
@@ -153,7 +147,7 @@ TEST(DamagedDatabasesJourney, EachDamagedDatabaseIsKeptAsideNamedInOneAlertAndTh
       });
       ASSERT_NE(found, kept.end()) << name;
       if (bytes.count(name)) {
-        EXPECT_EQ(readFile(*found), bytes[name]) << name;
+        EXPECT_EQ(fileBytes(*found), bytes[name]) << name;
       }
       if (kind == Damage::fifo) {
         EXPECT_TRUE(fs::is_fifo(*found)) << name;
@@ -180,6 +174,168 @@ TEST(DamagedDatabasesJourney, EachDamagedDatabaseIsKeptAsideNamedInOneAlertAndTh
     EXPECT_EQ(next.exitCode(), 0) << describe(next);
     EXPECT_EQ(keptItems(home), kept) << describe(next);
   }
+}
+
+
+// A copy of the used home, for one case.
+void copyUsedHome(const fs::path& home) {
+  const fs::path& used = usedHome();
+  for (const char* folder : {"data", "config", "state"}) fs::copy(used / folder, home / folder, fs::copy_options::recursive);
+}
+
+// The rating of each photo of the project database at `database`.
+std::map<std::int64_t, std::int64_t> ratingsOf(const fs::path& database) {
+  return Database::openSingle(database.string()).read([](Connection& c) {
+    std::map<std::int64_t, std::int64_t> found;
+    c.forEachRow("SELECT id, rating FROM projectItems", [&](RowReader& row) {
+      auto [id, rating] = row.read<std::int64_t, std::int64_t>();
+      found[id] = rating;
+    });
+    return found;
+  });
+}
+
+// A project the application made in the projects folder of `home`, a new
+// home it first runs in once (the project's first opening recorded in it),
+// with seven photos rated by hand afterwards; answers its package and fills
+// `ratings` by photo.
+fs::path projectWithRatedPhotos(const fs::path& home, std::map<std::int64_t, std::int64_t>& ratings) {
+  runOnce(home);
+  const AppRun made = runApplication(home, {"show Projects", "menu New Project", "show ProjectView", "quit"});
+  EXPECT_TRUE(made.finished()) << describe(made);
+  const auto databases = journey::projectDatabases(home);
+  EXPECT_EQ(databases.size(), 1u) << describe(made);
+  if (databases.size() != 1) return {};
+  {
+    const Database project = Database::openSingle(databases[0].string());
+    project.write([](Connection& c) {
+      c.execute("INSERT INTO imports (projectId, status, request) VALUES (1, 'completed', '{}')");
+      const auto batch = c.lastInsertedRowID();
+      c.execute("INSERT INTO importFolders (projectId, rootUrl) VALUES (1, 'file:///media/Card/DCIM/')");
+      const auto folder = c.lastInsertedRowID();
+      for (int i = 1; i <= 7; ++i) {
+        c.execute("INSERT INTO importItems (id, importBatchId, importFolderId, relativeUrl, contentType, status) "
+                  "VALUES (?, ?, ?, ?, 'public.jpeg', 'processed')",
+                  i, batch, folder, "IMG_000" + std::to_string(i) + ".JPG");
+        c.execute("INSERT INTO projectItems (id, projectId, rating) VALUES (?, 1, ?)", i, i % 6 - 1);
+        c.execute("INSERT INTO projectImages (id, importItemId, projectItemId) VALUES (?, ?, ?)", i, i, i);
+        c.execute("UPDATE projectItems SET primaryImageId = ? WHERE id = ?", i, i);
+      }
+    });
+  }
+  EXPECT_FALSE(fs::exists(databases[0].string() + "-wal"));
+  ratings = ratingsOf(databases[0]);
+  return databases[0].parent_path();
+}
+
+// The project's database with one page overwritten, or its header zeroed:
+// the project opens from the command line with the photos and ratings SQLite
+// still reads (all of them, the page being the record of the migrations; or
+// none, the header gone), an alert names the kept file, and the next opening
+// is quiet.
+TEST(DamagedProjectJourney, AProjectWithADamagedPageOpensWithItsPhotosAndRatingsAndAnAlertNamingTheKeptFile) {
+  ASSERT_FALSE(HasFailure());
+  struct Case {
+    std::string name;
+    Damage damage;
+    bool keepsTheRatings;
+  };
+  for (const Case& c : {Case{"its second page overwritten", Damage::noise, true},
+                        Case{"its header zeroed", Damage::headerZeroed, false}}) {
+    SCOPED_TRACE(c.name);
+    testing::TemporaryDirectory temporary;
+    const fs::path home = temporary.path();
+    std::map<std::int64_t, std::int64_t> ratings;
+    const fs::path package = projectWithRatedPhotos(home, ratings);
+    ASSERT_FALSE(package.empty());
+    ASSERT_EQ(ratings.size(), 7u);
+    const fs::path file = package / "Project.sqlite";
+    damage(file, c.damage);
+    const std::string bytes = fileBytes(file);
+
+    const AppRun damaged = runApplication(home, {"alert " + file.string() + ".damaged-", "show ProjectView", "wait 1000", "quit"},
+                                          "'" + package.string() + "'");
+    ASSERT_TRUE(damaged.finished()) << describe(damaged);
+    EXPECT_EQ(damaged.exitCode(), 0) << describe(damaged);
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(package))
+      if (entry.path().filename().string().starts_with("Project.sqlite.damaged-")) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u) << describe(damaged);
+    EXPECT_TRUE(fileBytes(kept[0]) == bytes) << "the kept file differs from the damaged one";
+    EXPECT_EQ(ratingsOf(file), (c.keepsTheRatings ? ratings : std::map<std::int64_t, std::int64_t>{}));
+
+    const AppRun next = runApplication(home, {"show ProjectView", "noalert", "wait 1000", "noalert", "quit"},
+                                       "'" + package.string() + "'");
+    ASSERT_TRUE(next.finished()) << describe(next);
+    EXPECT_EQ(next.exitCode(), 0) << describe(next);
+    EXPECT_EQ(ratingsOf(file), (c.keepsTheRatings ? ratings : std::map<std::int64_t, std::int64_t>{}));
+  }
+}
+
+// Databases this user may not use (another user's, readable by them alone,
+// or by all as a run under sudo leaves them), and a project whose database
+// is another user's FIFO: each launch goes on, an alert names each file
+// kept aside and why, the fresh files take writes, and the next launch is
+// quiet.
+TEST(DamagedDatabasesJourney, DatabasesTheUserMayNotUseAreSetAsideAndTheLaunchGoesOn) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
+  ASSERT_FALSE(HasFailure());
+  constexpr auto byThemAlone = fs::perms::owner_read | fs::perms::owner_write;
+  constexpr auto byAll = byThemAlone | fs::perms::group_read | fs::perms::others_read;
+  struct Case {
+    std::string name;
+    std::map<std::string, fs::perms> refused;  // by file name
+    std::string reason;
+  };
+  const std::vector<Case> cases{
+      {"the settings another user's", {{"Settings.sqlite", byThemAlone}}, "Pelora may not read it"},
+      {"the catalog left by a run under sudo", {{"Catalog.sqlite", byAll}}, "Pelora may not write to it"},
+      {"the ledger another user's", {{"Transfer.sqlite", byThemAlone}}, "Pelora may not read it"},
+      {"all three left by a run under sudo",
+       {{"Settings.sqlite", byAll}, {"Catalog.sqlite", byAll}, {"Transfer.sqlite", byAll}},
+       "Pelora may not write to it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TemporaryDirectory temporary;
+    const fs::path home = temporary.path();
+    copyUsedHome(home);
+    const fs::path support = home / "data" / "Pelora";
+    std::string alert;
+    for (const auto& [name, mode] : c.refused) {
+      testing::giveToAnotherUser(support / name, mode);
+      alert += (alert.empty() ? "" : " | ") + (support / name).string() + ".damaged-";
+    }
+    alert += " | " + c.reason;
+    const AppRun refused = runApplication(home, {"show Projects", "alert " + alert, "quit"});
+    ASSERT_TRUE(refused.finished()) << describe(refused);
+    EXPECT_EQ(refused.exitCode(), 0) << describe(refused);
+    for (const auto& [name, mode] : c.refused) {
+      EXPECT_TRUE(fs::exists(support / name)) << name;
+      EXPECT_EQ(::access((support / name).c_str(), R_OK | W_OK), 0) << name << " is not this user's to use";
+    }
+    const AppRun next = runApplication(home, {"show Projects", "noalert", "quit"});
+    ASSERT_TRUE(next.finished()) << describe(next);
+    EXPECT_EQ(next.exitCode(), 0) << describe(next);
+  }
+
+  // Another user's FIFO that this user may read, in the place of a
+  // project's database: the opening never waits on it.
+  testing::TemporaryDirectory temporary;
+  const fs::path home = temporary.path();
+  std::map<std::int64_t, std::int64_t> ratings;
+  const fs::path package = projectWithRatedPhotos(home, ratings);
+  ASSERT_FALSE(package.empty());
+  const fs::path file = package / "Project.sqlite";
+  fs::remove(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  testing::giveToAnotherUser(file, byAll);
+  const AppRun piped = runApplication(
+      home, {"alert " + file.string() + ".damaged- | it is a named pipe (FIFO), not a file", "show ProjectView", "quit"},
+      "'" + package.string() + "'");
+  ASSERT_TRUE(piped.finished()) << describe(piped);
+  EXPECT_EQ(piped.exitCode(), 0) << describe(piped);
+  EXPECT_TRUE(fs::is_regular_file(file));
 }
 
 }  // namespace

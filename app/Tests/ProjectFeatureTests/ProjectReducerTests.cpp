@@ -167,5 +167,28 @@ TEST_F(ProjectReducer, TheToolbarCountsTheFilesABatchBeingAddedHasFound) {
   EXPECT_EQ(store->state().toolbarPanel->status().importing.overallCount(), 1000) << "Adding 1000";
 }
 
+// A batch being processed when the project's disk fills up: the toolbar
+// shows the reason the engine told (the database could not store it), and
+// the batch's progress again once the engine tells it goes on.
+TEST_F(ProjectReducer, TheToolbarShowsWhyABatchWaitsForRoomUntilItGoesOn) {
+  using Row = ImportProcessorFeature::Row;
+  const Row processing{.id = 7, .request = ImportRequest(FilesImportRequest{}), .status = ImportBatchStatus::processing,
+                       .importItemsCount = 300, .finishedImportItemsCount = 150};
+  auto store = makeStore([&](F::State& state) {
+    state.importing->processor.rows = SharedFetch<std::vector<Row>>(std::vector<Row>{processing});
+    state.updateToolbarImporting();
+  });
+  using Sessions = std::vector<ImportingInfo::Session>;
+  const std::string reason = "The disk holding “Trip” is full.";
+  auto told = [&](ImportEvent event) {
+    store->send(F::importing{ImportingFeature::processor{ImportProcessorFeature::importEvent{std::move(event)}}});
+    store->receive(F::importing{ImportingFeature::delegate{{ImportingFeature::Delegate::didChangeProgress{}}}});
+    return store->state().toolbarPanel->importing.sessions;
+  };
+  EXPECT_EQ(told(ImportEvent::refused(7, reason)), (Sessions{{7, 0.5, 300, reason, /*waitsForRoom*/ true}}));
+  EXPECT_TRUE(store->state().toolbarPanel->status().importing.isWaiting()) << "Waiting to add 300";
+  EXPECT_EQ(told(ImportEvent::resumed(7)), (Sessions{{7, 0.5, 300}}));
+}
+
 }  // namespace
 }  // namespace pelora

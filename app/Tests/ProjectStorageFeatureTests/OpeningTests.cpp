@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "DamagedDatabaseFiles/SetAsideDatabases.h"
 #include "Database/Connection.h"
+#include "DatabaseFileDamage/DatabaseFileDamage.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "ImportClient/ImportClient.h"
@@ -20,6 +23,7 @@
 #include "ProjectStorageFeature/ProjectStorageFeature.h"
 #include "ProjectStorageFeature/StoragePreparation.h"
 #include "SettingsModel/SettingsDatabase.h"
+#include "TestSupport/FileModes.h"
 #include "TestSupport/TestSupport.h"
 #include "VolumeClient/VolumeClient.h"
 
@@ -65,8 +69,20 @@ class Opening : public ::testing::Test {
     };
   }
 
+  // prepare()'s, with the settings aside of the opening posted to `notices`.
+  std::function<void(DependencyValues&)> prepareTellingOfSetAsides() {
+    return [this](DependencyValues& values) {
+      prepare()(values);
+      values.set<SetAsideDatabasesKey>(notices.board());
+    };
+  }
+
+  std::vector<SetAsideDatabase> posted() const { return notices.posted(); }
+
+
   testing::TemporaryDirectory directory;
   ProjectStorageClient client = ProjectStorageClient::liveValue();
+  testing::CollectingSetAsideBoard notices;
 };
 
 TEST_F(Opening, EarlyRequestsReachTheProjectInOrderBeforeTheOwnerLearnsItIsPrepared) {
@@ -204,18 +220,26 @@ std::map<std::string, std::string> packageFiles(const fs::path& package) {
   return files;
 }
 
-// A file that records every migration but lacks what they made is refused
-// when it opens, with what is missing, and is left as it was.
-TEST_F(Opening, AProjectWhoseSchemaIsDamagedFailsToLoadAndStaysUntouched) {
+// A file that records every migration but lacks what they made is set
+// aside as it lay when it opens, named, and the project opens on a fresh
+// file that holds its rows.
+TEST_F(Opening, AProjectWhoseSchemaIsDamagedIsSetAsideAsItLayAndOpensWithItsRows) {
+  const auto dependencies = prepareTellingOfSetAsides();
   const auto openAndClose = [&](const ProjectPackage& package) {
-    TestStore<F> store(F::State(), F{}, prepare());
+    TestStore<F> store(F::State(), F{}, dependencies);
     store.setTimeout(std::chrono::seconds(20));
     store.setExhaustivity(Exhaustivity::off);
     store.send(F::openURL{package.fileURL(), true});
     store.receive<F::storageReady>();
     EXPECT_TRUE(store.state().project.editor);
+    EXPECT_TRUE(std::holds_alternative<F::Status::idle>(store.state().status.value));
     store.receive<F::delegate>();
+    const auto session = client.getProjectDatabase(ProjectDatabaseReference(package));
+    std::optional<std::string> group;
+    if (session)
+      group = session->read([](Connection& c) { return c.fetchOne<std::string>("SELECT name FROM projectGroups WHERE id = 7"); });
     store.send(F::closeStorage{});
+    return group;
   };
   // Prepared once, as every project that was ever opened, and closed again
   // at once: no connection of that opening is left to write afterwards.
@@ -231,10 +255,11 @@ TEST_F(Opening, AProjectWhoseSchemaIsDamagedFailsToLoadAndStaysUntouched) {
     client.closeProjectDatabase(ProjectDatabaseReference(package));
   };
   // A healthy project opens, and opens again after the first opening made
-  // its per-opening tables.
+  // its per-opening tables, without a word.
   auto healthy = makePackage("Healthy");
   openAndClose(healthy);
   openAndClose(healthy);
+  EXPECT_TRUE(posted().empty());
 
   struct Case {
     const char* name;
@@ -252,49 +277,98 @@ TEST_F(Opening, AProjectWhoseSchemaIsDamagedFailsToLoadAndStaysUntouched) {
        "INSERT INTO history SELECT * FROM projectDatabaseHistory; DROP TABLE projectDatabaseHistory; ALTER TABLE history RENAME TO projectDatabaseHistory",
        "the column \u201cprojectDatabaseHistory.lastOpenedAt\u201d has the type \u201cINTEGER\u201d instead of "
        "\u201cTEXT\u201d"},
+      // The project's own row goes with its table: it is made again, and the
+      // rows that refer to it stay.
       {"Replaced", "DROP TABLE projects; CREATE TABLE projects (id INTEGER PRIMARY KEY, title TEXT)",
        "the table \u201cprojects\u201d has no column \u201cname\u201d"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    notices.clear();
     auto package = makePackage(c.name);
     migrateByOpening(package);
+    const fs::path file = ProjectDatabaseReference(package).fileUrl.fileSystemPath();
     {
       // By hand, as another program would: no foreign keys, no triggers.
-      auto connection = Connection::open(ProjectDatabaseReference(package).fileUrl.fileSystemPath());
+      auto connection = Connection::open(file.string());
+      connection->execute("INSERT INTO projectGroups (id, projectId, name, position) VALUES (7, 1, 'Kept', 0)");
       connection->executeScript(c.damage);
     }
-    const fs::path folder = package.url.path();
-    const auto before = packageFiles(folder);
+    ASSERT_FALSE(fs::exists(file.string() + "-wal"));
+    const auto before = packageFiles(package.url.path());
 
-    TestStore<F> store(F::State(), F{}, prepare());
+    EXPECT_EQ(openAndClose(package), std::optional<std::string>("Kept"));
+    ASSERT_EQ(posted().size(), 1u);
+    EXPECT_EQ(posted()[0].path, file.string());
+    EXPECT_EQ(posted()[0].damage, std::string("it is damaged: ") + c.difference);
+    // Kept byte for byte under its dated name.
+    const fs::path kept = posted()[0].keptAs;
+    EXPECT_EQ(kept.parent_path(), file.parent_path());
+    EXPECT_TRUE(kept.filename().string().starts_with("Project.sqlite.damaged-")) << kept;
+    const auto after = packageFiles(package.url.path());
+    const auto keptBytes = after.find(kept.filename().string());
+    ASSERT_NE(keptBytes, after.end());
+    EXPECT_TRUE(keptBytes->second == before.at("Project.sqlite")) << "the kept file differs from the damaged one";
+    // The next opening finds the fresh file sound.
+    notices.clear();
+    EXPECT_EQ(openAndClose(package), std::optional<std::string>("Kept"));
+    EXPECT_TRUE(posted().empty());
+  }
+}
+
+// A project whose database this user may not read cannot be opened: its
+// window says which file and why, and the file stays as it is. Another
+// user's FIFO in the database's place (which SQLite's read-only retry would
+// wait on for ever) is set aside unopened and the project opens afresh.
+TEST_F(Opening, AProjectThatCannotBeOpenedSaysWhyInItsWindowAndAFIFOInItsPlaceNeverHoldsItUp) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
+  const auto dependencies = prepareTellingOfSetAsides();
+  const auto readableByAll = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+
+  auto unreadable = makePackage("Unreadable");
+  const fs::path file = ProjectDatabaseReference(unreadable).fileUrl.fileSystemPath();
+  testing::giveToAnotherUser(file, fs::perms::owner_read | fs::perms::owner_write);
+  {
+    TestStore<F> store(F::State(), F{}, dependencies);
     store.setTimeout(std::chrono::seconds(20));
     store.setExhaustivity(Exhaustivity::off);
-    store.send(F::openURL{package.fileURL(), true});
+    store.send(F::openURL{unreadable.fileURL(), true});
     store.receive<F::storageReady>();
-    const F::StorageError expected{F::StorageError::damagedDatabase{c.difference}};
-    EXPECT_EQ(store.state().status, F::Status{F::Status::error{expected}});
-    EXPECT_EQ(expected.title(), "Failed to Load Project");
-    EXPECT_EQ(expected.description(), std::string("The project's database is damaged: ") + c.difference);
+    const auto* error = std::get_if<F::Status::error>(&store.state().status.value);
+    ASSERT_TRUE(error);
+    const auto* unusable = std::get_if<F::StorageError::unusableDatabase>(&error->storageError.value);
+    ASSERT_TRUE(unusable);
+    EXPECT_EQ(unusable->path, file.string());
+    EXPECT_TRUE(unusable->reason.starts_with("Pelora may not read it")) << unusable->reason;
+    EXPECT_EQ(error->storageError.title(), "Failed to Load Project");
+    EXPECT_EQ(error->storageError.description(),
+              "Pelora cannot open the project\u2019s database \u201c" + file.string() + "\u201d: " + unusable->reason + ".");
     EXPECT_FALSE(store.state().project.editor);
     store.receive(F::delegate{F::Delegate::didFailStorage{}});
-    EXPECT_EQ(client.getProjectDatabase(ProjectDatabaseReference(package)), std::nullopt);
-    // Compared by name and then byte for byte, so that a failure names the
-    // file and where it changed rather than printing it.
-    const auto after = packageFiles(folder);
-    std::vector<std::string> names, namesBefore;
-    for (const auto& [name, bytes] : after) names.push_back(name);
-    for (const auto& [name, bytes] : before) namesBefore.push_back(name);
-    EXPECT_EQ(names, namesBefore);
-    for (const auto& [name, bytes] : before) {
-      auto found = after.find(name);
-      if (found == after.end()) continue;
-      const auto mismatch = std::mismatch(bytes.begin(), bytes.end(), found->second.begin(), found->second.end());
-      EXPECT_TRUE(mismatch.first == bytes.end() && mismatch.second == found->second.end())
-          << name << " changed at byte " << (mismatch.first - bytes.begin()) << " (" << bytes.size() << " bytes before, "
-          << found->second.size() << " after)";
-    }
   }
+  EXPECT_TRUE(posted().empty());
+  EXPECT_TRUE(fs::exists(file));
+
+  auto piped = makePackage("Piped");
+  const fs::path pipe = ProjectDatabaseReference(piped).fileUrl.fileSystemPath();
+  fs::remove(pipe);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  testing::giveToAnotherUser(pipe, readableByAll);
+  {
+    TestStore<F> store(F::State(), F{}, dependencies);
+    store.setTimeout(std::chrono::seconds(20));
+    store.setExhaustivity(Exhaustivity::off);
+    store.send(F::openURL{piped.fileURL(), true});
+    store.receive<F::storageReady>();
+    EXPECT_TRUE(std::holds_alternative<F::Status::idle>(store.state().status.value));
+    EXPECT_TRUE(store.state().project.editor);
+    store.receive<F::delegate>();
+    store.send(F::closeStorage{});
+  }
+  ASSERT_EQ(posted().size(), 1u);
+  EXPECT_EQ(posted()[0].damage, "it is a named pipe (FIFO), not a file");
+  EXPECT_TRUE(fs::is_fifo(posted()[0].keptAs));
+  EXPECT_TRUE(fs::is_regular_file(pipe));
 }
 
 TEST_F(Opening, AChannelChangeAsksFirstAndConfirmingBacksUpBeforePreparing) {

@@ -20,8 +20,10 @@
 #include "AppWindowFeature/AppWindowController.h"
 #include "ProjectFeatureViews/ProjectView.h"
 #include "ProjectStorageFeatureViews/ProgressCircle.h"
+#include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "ProjectModel/Schema/ProjectSchemaCheck.h"
 #include "ProjectStorageFeatureViews/StorageViews.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -241,9 +243,13 @@ TEST(StatusForError, MapsEachFailureToItsScreenAndLogsIt) {
        "There is no project at this location."},
       {std::make_exception_ptr(std::runtime_error("SQLite error 11: database disk image is malformed")),
        "The project could not be loaded."},
-      // The one screen that tells what it found.
+      // The screens that tell what they found.
       {std::make_exception_ptr(ProjectDatabaseDamagedError("the table \u201cprojects\u201d has no column \u201cname\u201d")),
        "The project's database is damaged: the table \u201cprojects\u201d has no column \u201cname\u201d"},
+      {std::make_exception_ptr(UnusableDatabaseFile("/Shoots/Trip/Trip.peloraproject/Project.sqlite",
+                                                    "Pelora may not read it, as it belongs to \u201calice\u201d")),
+       "Pelora cannot open the project\u2019s database \u201c/Shoots/Trip/Trip.peloraproject/Project.sqlite\u201d: "
+       "Pelora may not read it, as it belongs to \u201calice\u201d."},
   };
   for (const auto& c : cases) {
     LogCapture capture;
@@ -260,6 +266,7 @@ TEST(StatusForError, MapsEachFailureToItsScreenAndLogsIt) {
   EXPECT_EQ(F::StorageError{F::StorageError::notAProject{}}.title(), "Cannot Open Project");
   EXPECT_EQ(F::StorageError{F::StorageError::damagedDatabase{"the index \u201ci\u201d is missing"}}.title(),
             "Failed to Load Project");
+  EXPECT_EQ((F::StorageError{F::StorageError::unusableDatabase{"/p", "why"}}.title()), "Failed to Load Project");
 }
 
 }  // namespace
@@ -290,6 +297,33 @@ TEST(ProjectWindowView, TheLightboxContentIsInstalledOnceWhenTheProjectFirstOpen
   f.apply([](F::State& s) { s.project.editor = ProjectFeature::State(); });
   EXPECT_EQ(controller.lightboxWindow(), lightbox);
   EXPECT_EQ(lightbox->findChildren<QWidget*>("ProjectLightboxView"), contents);
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+// The screen of a project that cannot be opened names its file whole, long
+// as its path may be, within the panel's width.
+TEST(StorageErrorView, TheWholePathOfAnUnusableDatabaseShowsWithinThePanel) {
+  application();
+  const std::string path = "/home/photographer/Pictures/Pelora Projects/2025-06 Iceland Ring Road/"
+                           "2025-06 Iceland Ring Road.peloraproject/Project.sqlite";
+  StorageErrorView view(F::StorageError{F::StorageError::unusableDatabase{path, "Pelora may not read it, as it belongs to \u201croot\u201d"}});
+  view.adjustSize();
+  view.show();
+  QApplication::processEvents();
+  if (auto grabs = testing::testGrabsDirectory()) view.grab().save(QString::fromStdString((*grabs / "unusable-database.png").string()));
+  QLabel* description = view.descriptionLabel();
+  const int width = description->contentsRect().width();
+  // Every line of the laid-out text fits the label.
+  const QFontMetrics metrics(description->font());
+  const QRect needed = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere,
+                                            description->text());
+  EXPECT_LE(needed.width(), width);
+  EXPECT_LE(needed.height(), description->contentsRect().height());
 }
 
 }  // namespace

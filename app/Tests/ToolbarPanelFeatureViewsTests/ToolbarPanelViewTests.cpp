@@ -417,6 +417,35 @@ TEST_F(ToolbarPanelViewTest, AWaitingImportShowsItsReasonAndIsTriedAgainOrCancel
   EXPECT_EQ(status->summaryView()->findChild<QWidget*>("summaryText")->accessibleName(), "Adding 320");
 }
 
+// Under its reason, a waiting import says what ends the wait: the system,
+// by itself, or room the photographer makes on a full disk.
+TEST(ToolbarPanelPopover, AWaitingImportSaysWhatEndsItsWait) {
+  testing::application();
+  struct Case {
+    std::string reason;
+    bool forRoom;
+    QString advice;
+  };
+  const Case cases[] = {
+      {"The system refused to start a helper program.", false, "Adding goes on by itself once the system allows it."},
+      {"The disk holding “Trip” is full.", true,
+       "Free up space on the disk; adding goes on by itself once there is room."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    ToolbarPanelPopoverView popover({}, {});
+    ToolbarPanelStatus status;
+    status.importing.sessions = {{7, 0.0, 300, c.reason, c.forRoom}};
+    popover.setStatus(status);
+    QWidget* row = popover.findChild<QWidget*>("waitingSessionRow");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->findChild<QLabel*>("waitingReason")->text().toStdString(), c.reason);
+    EXPECT_EQ(row->findChild<QLabel*>("advice")->text(), c.advice);
+    if (auto grabs = testing::testGrabsDirectory(); grabs && c.forRoom)
+      popover.grab().save(QString::fromStdString((*grabs / "pelora-toolbar-popover-waiting-for-room.png").string()));
+  }
+}
+
 TEST(ToolbarPanelPopover, TheProjectSummaryExplainsUnavailableFiles) {
   testing::application();
   struct Case {

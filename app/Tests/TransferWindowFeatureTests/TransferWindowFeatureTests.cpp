@@ -172,6 +172,9 @@ TEST(TransferWindowWatchTest, CardsAreReportedWhenTheyArriveNotWhenTheyWereThere
 TEST(TransferWindowWatchTest, TheWatchHoldsNoThreadWhileNothingChanges) {
   Harness h;
   auto& store = *h;
+  // The pool is shared with the tests before this one: work of theirs that
+  // is still ending would change its blocked count between the two looks.
+  ASSERT_TRUE(TaskPool::shared().waitUntilQuiet(30s)) << "the work of earlier tests does not end";
   const std::size_t blockedBefore = TaskPool::shared().statistics().blocked;
   auto watch = store.send(F::task{});
   store.receive(F::cameraCardMountedChanged{false});

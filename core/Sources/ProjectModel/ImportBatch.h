@@ -89,8 +89,9 @@ void postpone(Connection& connection, std::int64_t batchId, const std::string& r
 void markProcessing(Connection& connection, std::int64_t batchId);
 void markProcessing(Connection& connection, std::int64_t batchId, std::int64_t foundItemsCount,
                     std::int64_t skippedDuplicateCount);
-// The project's processing batches whose items are all processed or failed
-// (a batch without items included; a deferred item holds its batch back).
+// The project's processing batches whose items are all processed, failed,
+// or deferred with their file gone (a batch without items included; an item
+// deferred while its folder's volume is offline holds its batch back).
 std::vector<std::int64_t> readyToComplete(Connection& connection, std::int64_t projectId);
 // Ends a batch. One that never reached processing, has no items and is not
 // a watched-folder batch is deleted, with its default group when that group

@@ -11,8 +11,11 @@
 #include "DistributionClient/DistributionEnvironment.h"
 #include "FileEnumeration/FileOperations.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
+#include "ProjectModel/Schema/ProjectSchemaCheck.h"
+#include "ProjectStorage/ProjectSidecar.h"
 #include "ProjectStorageClient/Service.h"
 #include "URL/FileError.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -145,7 +148,62 @@ URL backupDatabase(const DatabaseConfiguration& configuration, const ProjectData
   return backup;
 }
 
+// What the package's sidecar kept of the project (its identifier and
+// creation date), read from the file itself; none when it holds nothing.
+std::optional<ProjectSidecar> sidecarOf(const ProjectPackage& package) {
+  try {
+    auto bytes = readUserFileIfPresent(package.sidecarURL().fileSystemPath(), userDocumentByteLimit);
+    if (!bytes) return std::nullopt;
+    return ProjectSidecar::decode(Data(std::string_view(*bytes)));
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
+
+ApplicationDatabaseFile salvageableProjectFile(const ProjectDatabaseReference& reference) {
+  const ProjectPackage package{RootURL::fromFileSystemPath(reference.fileUrl.deletingLastPathComponent().fileSystemPath())};
+  const std::string name = package.name();
+  ApplicationDatabaseFile file;
+  file.path = reference.fileUrl.fileSystemPath();
+  file.contents = "the project \u201c" + name + "\u201d";
+  file.configuration = projectDatabaseConfiguration();
+  file.migrator = projectDatabaseMigrator();
+  file.schemaDamage = [migrator = file.migrator](Connection& connection) -> std::optional<std::string> {
+    // A later build's file holds that build's schema, which may lack what
+    // this one's migrations made: it is no damage, and the open policy
+    // tells that a newer Pelora made it.
+    if (migrator.hasBeenSuperseded(connection)) return std::nullopt;
+    try {
+      verifyProjectSchema(connection);
+    } catch (const ProjectDatabaseDamagedError& error) {
+      return "it is damaged: " + error.difference();
+    }
+    // The small tables every opening reads and writes, each checked alone
+    // (a full check reads every page, which no opening of a large project
+    // should wait for): damage there is found before the opening writes.
+    for (const char* table : {"projects", "projectLooks", "projectDatabaseHistory"}) {
+      std::optional<std::string> damage;
+      connection.forEachRow(std::string("PRAGMA quick_check(") + table + ")", [&](RowReader& row) {
+        auto [line] = row.read<std::string>();
+        if (!damage && line != "ok") damage = "the quick check reports: " + line;
+      });
+      if (damage) return damage;
+    }
+    return std::nullopt;
+  };
+  file.mayStartAfresh = false;
+  file.restoreReferencedRows = [package, name](Connection& connection) {
+    const auto sidecar = sidecarOf(package);
+    restoreProjectRow(connection, name, sidecar ? sidecar->uuid : std::nullopt,
+                      sidecar ? sidecar->createdAt : std::nullopt);
+  };
+  file.restoreDerivedRows = &fillMissingImportItemFacts;
+  file.describeTable = [](const std::string& table) { return projectTableContents(table); };
+  file.logCategory = "ProjectStorageService";
+  return file;
+}
 
 UnrecognizedProjectType::UnrecognizedProjectType(URL url)
     : url(std::move(url)), description_("There is no project at “" + this->url.lastPathComponent() + "”.") {}
@@ -163,6 +221,7 @@ ProjectStorageClient ProjectStorageClient::liveValue() {
       .migrate = &migrateProjectDatabase,
       .recreateTransientTables = [](Connection& connection) { createProjectTemporaryTables(connection); },
       .installTemporaryTriggers = &createProjectTemporaryTriggers,
+      .salvageableFile = &salvageableProjectFile,
   });
   ProjectStorageClient client;
   client.backupProjectDatabase = [service](const ProjectDatabaseReference& reference) {

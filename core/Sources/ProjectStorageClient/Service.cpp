@@ -11,6 +11,7 @@
 #include "Dependencies/Dependencies.h"
 #include "FileEnumeration/FileOperations.h"
 #include "Logging/Logger.h"
+#include "ProjectModel/Schema/ProjectSchemaCheck.h"
 #include "ProjectStorage/OpenProjectDatabases.h"
 #include "URL/FileError.h"
 
@@ -84,8 +85,8 @@ Database ProjectStorageService::openDirect(const ProjectDatabaseReference& refer
 
 // Runs `steps` on a direct pool, then closes it (drops the last handle),
 // whatever happened; the first error passes on.
-void ProjectStorageService::withDirectPool(const ProjectDatabaseReference& reference,
-                                           const ProjectDatabaseBody& steps) const {
+void ProjectStorageService::runOnDirectPool(const ProjectDatabaseReference& reference,
+                                            const ProjectDatabaseBody& steps) const {
   std::optional<Database> pool = openDirect(reference);
   std::exception_ptr failure;
   try {
@@ -95,6 +96,47 @@ void ProjectStorageService::withDirectPool(const ProjectDatabaseReference& refer
   }
   pool.reset();
   if (failure) std::rethrow_exception(failure);
+}
+
+bool ProjectStorageService::replaceUnusableFile(const ProjectDatabaseReference& reference,
+                                                bool fullExamination) const {
+  if (!database_.salvageableFile) return false;
+  std::lock_guard lock(salvageMutex_);
+  // A session's connections hold the file: it is in use, and sound enough.
+  if (dependency<OpenProjectDatabasesKey>()->isOpenDatabaseFile(reference.fileUrl.fileSystemPath())) return false;
+  DamageExamination examination;
+  // Before each opening, only what opening the file reads: the header, the
+  // schema, the record of the migrations and what they made. A full
+  // examination reads every page, which an opening of a large project
+  // should not wait for; it confirms the damage an opening met.
+  examination.quickCheck = fullExamination;
+  examination.copiesWaitingLog = fullExamination;
+  const ApplicationDatabaseFile file = database_.salvageableFile(reference);
+  return replaceUnusableDatabaseFile(file, examination).has_value();
+}
+
+void ProjectStorageService::withDirectPool(const ProjectDatabaseReference& reference,
+                                           const ProjectDatabaseBody& steps) const {
+  replaceUnusableFile(reference, false);
+  std::string damage;
+  std::exception_ptr failure;
+  try {
+    runOnDirectPool(reference, steps);
+    return;
+  } catch (const DatabaseError& error) {
+    if (!isDamagedDatabaseError(error)) throw;
+    damage = error.what();
+    failure = std::current_exception();
+  } catch (const ProjectDatabaseDamagedError& error) {
+    damage = error.what();
+    failure = std::current_exception();
+  }
+  // The pool is closed: the file is examined as it now lies. The failure
+  // passes on when the file is sound (it came from elsewhere: the settings).
+  if (!replaceUnusableFile(reference, true)) std::rethrow_exception(failure);
+  serviceLog().notice("The project database %s was set aside after: %s", reference.fileUrl.fileSystemPath().c_str(),
+                      damage.c_str());
+  runOnDirectPool(reference, steps);
 }
 
 void ProjectStorageService::prepareProject(const ProjectDatabaseReference& reference, const ProjectDatabaseBody& body) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "ProjectStorageClient/Client.h"
 
 namespace pelora {
@@ -29,6 +30,11 @@ struct ProjectDatabaseEntryPoints {
   // Inside a write: drops and re-creates the per-opening tables.
   std::function<void(Connection&)> recreateTransientTables;
   std::function<void(Connection&)> installTemporaryTriggers;
+  // The project's file as one that is set aside when it cannot be used
+  // (DamagedDatabaseFiles): its configuration and migrations, the check of
+  // what they made, what a carry-over puts back and the words for its
+  // tables. Unset, a file is opened as it is.
+  std::function<ApplicationDatabaseFile(const ProjectDatabaseReference&)> salvageableFile;
 };
 
 // The scratch file of one session. Deleting the last reference deletes the
@@ -56,6 +62,13 @@ class HostScratch {
   mutable std::mutex mutex_;
   std::string trackedProjectPath_;
 };
+
+// The live client's project file (`salvageableFile`): never replaced by one
+// that holds nothing of it; its own row put back from the sidecar when it
+// was lost, so that the photos referring to it stay; the facts of its files
+// made again; its first pages and its small tables (the project's row, its
+// looks, its history) examined at each opening.
+ApplicationDatabaseFile salvageableProjectFile(const ProjectDatabaseReference& reference);
 
 class ProjectStorageService {
  public:
@@ -85,6 +98,19 @@ class ProjectStorageService {
   // The URI by which a session attaches a project file: read-write, never
   // created.
   static std::string attachmentURI(const std::string& path);
+  // A project file that cannot be used (this process may not read or write
+  // it or its -wal and -shm, or something not a file stands in their place,
+  // or opening it immutable finds it damaged: its header, its schema, the
+  // record of its migrations) is set aside before a direct pool opens it,
+  // and a fresh one holding what it yields takes its place (the photographer
+  // is told through the SetAsideDatabasesKey board). So is one whose damage
+  // the work on the direct pool meets (SQLite's "malformed", "not a
+  // database", what the migrations made missing), once a full examination
+  // of the file confirms it; the work then runs again on the fresh file. A
+  // file that may not be read, or cannot be moved aside, is refused with
+  // UnusableDatabaseFile, left as it was. A project open in this process is
+  // never set aside.
+  //
   // A pool on a project file that must already be there, opened through
   // attachmentURI so that a file gone since it was located is never created
   // empty in its place. A missing file throws ProjectStorageError
@@ -95,6 +121,10 @@ class ProjectStorageService {
  private:
   Database openDirect(const ProjectDatabaseReference& reference) const;
   void withDirectPool(const ProjectDatabaseReference& reference, const ProjectDatabaseBody& steps) const;
+  void runOnDirectPool(const ProjectDatabaseReference& reference, const ProjectDatabaseBody& steps) const;
+  // Sets the project file aside when it cannot be used (a look that reads
+  // only its first pages, or the full examination); whether it did.
+  bool replaceUnusableFile(const ProjectDatabaseReference& reference, bool fullExamination) const;
   Database openSession(const ProjectDatabaseReference& reference, std::shared_ptr<HostScratch>& scratch) const;
   std::unordered_map<ProjectDatabaseReference, SessionState> copySessions() const;
 
@@ -106,6 +136,9 @@ class ProjectStorageService {
   std::mutex attachmentMutex_;
   ProjectLocator locator_;
   ProjectDatabaseEntryPoints database_;
+  // One setting aside at a time: two openings of one project must not set
+  // aside the fresh file the other made.
+  mutable std::mutex salvageMutex_;
 };
 
 }  // namespace pelora

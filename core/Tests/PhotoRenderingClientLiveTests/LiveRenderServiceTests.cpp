@@ -10,6 +10,7 @@
 
 #include "Coding/JSON.h"
 #include "Concurrency/SystemRefusal.h"
+#include "URL/FileError.h"
 #include "Concurrency/Task.h"
 #include "Coding/JSONDocument.h"
 #include "Database/DefaultDatabase.h"
@@ -59,6 +60,7 @@ struct LiveHarness {
     std::vector<NativeDomainDiskProxyWriteRequest> writes;
     bool failWrites = false;
     bool refuseWrites = false;  // as an encoder whose threads the system refused
+    bool noRoom = false;        // as a proxy cache whose disk is full
     bool missing = false;       // no proxy exists before one is written
   };
   std::shared_ptr<Disk> disk = std::make_shared<Disk>();
@@ -102,6 +104,7 @@ struct LiveHarness {
       ++disk->attempts;
       if (disk->failWrites) throw std::runtime_error("disk full");
       if (disk->refuseWrites) throw SystemRefusalError(EAGAIN, "The system refused to start the encoder's threads");
+      if (disk->noRoom) throw FileError(FileError::Code::fileWriteOutOfSpace, "/cache/ab/cd/ef.heic.partial", ENOSPC);
       disk->writes.push_back(request);
     };
     values.set<NativeDomainRenderingProxyClient>(proxies);
@@ -155,6 +158,10 @@ struct LiveHarness {
   void refuseWrites(bool refuse) {
     std::lock_guard lock(disk->lock);
     disk->refuseWrites = refuse;
+  }
+  void leaveNoRoom(bool full) {
+    std::lock_guard lock(disk->lock);
+    disk->noRoom = full;
   }
 
   std::size_t grainTextures() const { return services.renderContext.get<GrainCacheKey>()->count(); }
@@ -444,33 +451,48 @@ TEST(LiveRenderServiceTests, PerformImportWritesTheLadderOnlyForACurrentPipeline
 
 TEST(LiveRenderServiceTests, AnImportWhoseProxiesTheSystemRefusesKeepsItsInformationAndTheProxiesComeLater) {
   // The photo is not at fault when the system refuses the proxy encoder
-  // its threads: the import gives its information, and the proxies are
-  // written once the system allows it, without anyone asking again.
-  LiveHarness h;
-  TrackedRecord record(h);
-  h.run([&] {
-    h.refuseWrites(true);
-    LogCapture log;
-    const auto imported = record.client.performImport(h.reference());
-    ASSERT_TRUE(imported);
-    EXPECT_TRUE(imported->pipelineDocument.current);
-    EXPECT_TRUE(h.writes().empty());
-    const auto lines = log.messages("PhotoEditor", "PhotoRenderingClient");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("The proxies of \"photo.jpg\" wait: The system refused"), std::string::npos) << lines[0];
-    // Imported again while the refusal holds: still one photo waits.
-    ASSERT_TRUE(record.client.performImport(h.reference()));
-    EXPECT_EQ(record.waiting(), 1u);
-  });
+  // its threads, nor when the proxy cache's disk has no room for them (a
+  // proxy only speeds the photo's drawing up): the import gives its
+  // information, and the proxies are written once the system allows it, or
+  // there is room, without anyone asking again.
+  struct Case {
+    const char* name;
+    bool full;
+    const char* logged;
+  };
+  for (const Case& c : {Case{"threads refused", false, "The proxies of \"photo.jpg\" wait: The system refused"},
+                        Case{"no room", true, "The proxies of \"photo.jpg\" wait for room: There isn’t enough space"}}) {
+    SCOPED_TRACE(c.name);
+    LiveHarness h;
+    TrackedRecord record(h);
+    const auto refuse = [&](bool refused) { c.full ? h.leaveNoRoom(refused) : h.refuseWrites(refused); };
+    h.run([&] {
+      refuse(true);
+      LogCapture log;
+      const auto imported = record.client.performImport(h.reference());
+      ASSERT_TRUE(imported);
+      EXPECT_TRUE(imported->pipelineDocument.current);
+      EXPECT_TRUE(h.writes().empty());
+      const auto lines = log.messages("PhotoEditor", "PhotoRenderingClient");
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+      // Imported again while the refusal holds: still one photo waits.
+      ASSERT_TRUE(record.client.performImport(h.reference()));
+      EXPECT_EQ(record.waiting(), 1u);
+    });
 
-  h.refuseWrites(false);
-  record.advance(RefusedProxies::pauses.first);
-  const auto writes = h.writes();
-  ASSERT_EQ(writes.size(), 1u);
-  EXPECT_EQ(writes[0].sizes, std::vector<ImageSize>{ImageSize::native()});
-  EXPECT_EQ(record.waiting(), 0u);
-  record.advance(std::chrono::hours(1));
-  EXPECT_EQ(h.attempts(), 3) << "two refused, one written";
+    // Still refused at the first try: waits on, a longer pause.
+    record.advance(RefusedProxies::pauses.first);
+    EXPECT_EQ(record.waiting(), 1u);
+    refuse(false);
+    record.advance(2 * RefusedProxies::pauses.first);
+    const auto writes = h.writes();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].sizes, std::vector<ImageSize>{ImageSize::native()});
+    EXPECT_EQ(record.waiting(), 0u);
+    record.advance(std::chrono::hours(1));
+    EXPECT_EQ(h.attempts(), 4) << "three refused, one written";
+  }
 }
 
 // What becomes of the proxies a regeneration was refused, by what happens

@@ -79,16 +79,38 @@ TEST_F(ImportBatchLifecycle, PostponingPutsABatchBackToWaitingWithItsReasonAndCl
   EXPECT_EQ(stored(refused)->statusError, std::nullopt) << "taken up again without its reason";
 }
 
+// A deferred item whose folder is offline holds its batch back (its card
+// may come back); one deferred with its file gone (its folder is not
+// offline) ends as missing and lets its batch end; an item still waiting to
+// be processed holds its batch back.
 TEST_F(ImportBatchLifecycle, MarkingProcessingAndFindingBatchesReadyToComplete) {
   auto empty = batch(ImportBatchStatus::importing), done = batch(ImportBatchStatus::importing),
-       deferred = batch(ImportBatchStatus::importing), waiting = batch(ImportBatchStatus::notStarted);
+       deferred = batch(ImportBatchStatus::importing), waiting = batch(ImportBatchStatus::notStarted),
+       gone = batch(ImportBatchStatus::importing), unprocessed = batch(ImportBatchStatus::importing);
+  const auto folder = [&](const char* path) {
+    return insert(*connection, ImportFolder::Draft{.projectId = 1, .rootUrl = RootURL::fromFileSystemPath(path)});
+  };
+  const auto card = folder("/media/me/Card"), disk = folder("/home/me/Pictures");
+  connection->execute("INSERT INTO offlineImportFolders (importFolderId, volumeName) VALUES (?, 'Card')", card);
+  const auto fileItem = [&](std::int64_t batchId, ImportItemStatus status, std::int64_t folderId) {
+    return insert(*connection, ImportItem::Draft{.importBatchId = batchId,
+                                                 .location = ImportItemFile{folderId, *RelativeURL::fromPath("a.jpg")},
+                                                 .contentType = ContentType("public.jpeg"),
+                                                 .status = status});
+  };
   item(done, ImportItemStatus::processed);
   item(done, ImportItemStatus::processingFailed);
   item(deferred, ImportItemStatus::processed);
-  item(deferred, ImportItemStatus::processingDeferred);
+  fileItem(deferred, ImportItemStatus::processingDeferred, card);
+  fileItem(gone, ImportItemStatus::processed, disk);
+  fileItem(gone, ImportItemStatus::processingDeferred, disk);
+  fileItem(unprocessed, ImportItemStatus::processingDeferred, disk);
+  fileItem(unprocessed, ImportItemStatus::notStarted, disk);
   ImportBatch::markProcessing(*connection, empty);
   ImportBatch::markProcessing(*connection, done, 12, 3);
   ImportBatch::markProcessing(*connection, deferred);
+  ImportBatch::markProcessing(*connection, gone);
+  ImportBatch::markProcessing(*connection, unprocessed);
   ImportBatch::markProcessing(*connection, 999);  // no row: nothing happens
 
   auto marked = *stored(done);
@@ -100,8 +122,14 @@ TEST_F(ImportBatchLifecycle, MarkingProcessingAndFindingBatchesReadyToComplete) 
 
   auto ready = ImportBatch::readyToComplete(*connection, 1);
   std::sort(ready.begin(), ready.end());
-  EXPECT_EQ(ready, (Ids{empty, done}));
+  EXPECT_EQ(ready, (Ids{empty, done, gone}));
   EXPECT_EQ(ImportBatch::readyToComplete(*connection, 2), Ids{});
+  // The card's folder no longer offline, its deferred item ends as missing
+  // too (the imports observer processes it again if its file is there).
+  connection->execute("DELETE FROM offlineImportFolders");
+  ready = ImportBatch::readyToComplete(*connection, 1);
+  std::sort(ready.begin(), ready.end());
+  EXPECT_EQ(ready, (Ids{empty, done, deferred, gone}));
   (void)waiting;
 }
 

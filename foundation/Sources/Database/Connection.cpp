@@ -1,10 +1,15 @@
 #include "Database/Connection.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "Database/TableDefinition.h"
 #include "Logging/Logger.h"
@@ -66,6 +71,58 @@ void uuidFunction(sqlite3_context* context, int, sqlite3_value**) {
     text[out++] = digits[bytes[i] & 0x0f];
   }
   sqlite3_result_text(context, text, 36, SQLITE_TRANSIENT);
+}
+
+// SQLite's files are opened by its unix VFS with open(2), which waits for
+// ever for the other end of a FIFO, and its read-only retry after a refused
+// read-write open waits the same way. Every open of the VFS goes through
+// this one instead: it never waits (O_NONBLOCK), and refuses a FIFO or a
+// socket, which is never a database, its log or its index; what it keeps
+// reads and writes blocking again, as SQLite expects. Folders (opened to
+// sync them) and devices (its source of randomness) stay as they are.
+int openWithoutWaiting(const char* path, int flags, int mode) {
+  int descriptor = ::open(path, flags | O_NONBLOCK, static_cast<mode_t>(mode));
+  if (descriptor < 0 && errno == EWOULDBLOCK) {
+    // A regular file another program holds a lease on (a file server
+    // sharing it): an open that would write waits for the holder to let go,
+    // within the system's bound (fs.lease-break-time). Refused at once, it
+    // would leave SQLite to open the file read-only.
+    struct stat status {};
+    if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
+      errno = EWOULDBLOCK;
+      return -1;
+    }
+    descriptor = ::open(path, flags, static_cast<mode_t>(mode));
+  }
+  if (descriptor < 0) return descriptor;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+    ::close(descriptor);
+    errno = ENXIO;
+    return -1;
+  }
+  if ((flags & O_NONBLOCK) == 0) {
+    const int current = ::fcntl(descriptor, F_GETFL);
+    if (current == -1 || ::fcntl(descriptor, F_SETFL, current & ~O_NONBLOCK) == -1) {
+      const int failure = errno;
+      ::close(descriptor);
+      errno = failure;
+      return -1;
+    }
+  }
+  return descriptor;
+}
+
+// Once, before the first connection opens: the system-call table of the
+// unix VFS is shared by all its variants and read without a lock.
+void installOpenWithoutWaiting() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (vfs == nullptr || vfs->iVersion < 3 || vfs->xSetSystemCall == nullptr) return;
+    if (vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openWithoutWaiting)) != SQLITE_OK)
+      connectionLogger().error("The database files cannot be opened without waiting: %s", vfs->zName);
+  });
 }
 
 void setResult(sqlite3_context* context, const DatabaseValue& value) {
@@ -192,6 +249,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& path,
     if (options.create) flags |= SQLITE_OPEN_CREATE;
   }
   const char* filename = path.empty() ? ":memory:" : path.c_str();
+  installOpenWithoutWaiting();
   sqlite3* handle = nullptr;
   int code = sqlite3_open_v2(filename, &handle, flags, nullptr);
   if (code != SQLITE_OK) {

@@ -19,6 +19,7 @@
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
+#include "TemporaryFolders/TemporaryFolders.h"
 
 namespace pelora {
 
@@ -128,6 +129,7 @@ bool WorkerThreads::post(std::function<void()> job) {
     std::lock_guard lock(mutex_);
     if (stopping_) return false;
     jobs_.push_back(std::move(job));
+    ++posted_;
   }
   condition_.notify_one();
   return true;
@@ -155,7 +157,25 @@ void WorkerThreads::loop() {
     }
     job = nullptr;  // its captures may hold the last owner of anything
     lock.lock();
+    ++finished_;
+    finishedCondition_.notify_all();
   }
+}
+
+void WorkerThreads::noteFinished() {
+  std::lock_guard lock(mutex_);
+  ++finished_;
+  finishedCondition_.notify_all();
+}
+
+std::uint64_t WorkerThreads::postedCount() {
+  std::lock_guard lock(mutex_);
+  return posted_;
+}
+
+bool WorkerThreads::waitForFinished(std::uint64_t count, std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  return finishedCondition_.wait_until(lock, deadline, [&] { return finished_ >= count; });
 }
 
 void WorkerThreads::shutdown() {
@@ -176,6 +196,8 @@ void WorkerThreads::shutdown() {
         jobs_.pop_front();
       }
       job();
+      job = nullptr;
+      noteFinished();
     }
   }
   std::vector<std::thread> threads;
@@ -276,7 +298,10 @@ void ReaderPool::close() {
 
 // Database implementation ----------------------------------------------------------
 
+TemporaryFolder::TemporaryFolder(std::string path) : path_(std::move(path)) { noteTemporaryFolder(path_); }
+
 TemporaryFolder::~TemporaryFolder() {
+  forgetTemporaryFolder(path_);
   std::error_code error;
   std::filesystem::remove_all(path_, error);
 }
@@ -788,6 +813,21 @@ void Database::run(WriteMode mode, detail::FunctionRef<void(Connection&)> body) 
       impl_->read(body);
       break;
   }
+}
+
+QueuedWrites Database::queuedWrites() const {
+  QueuedWrites writes;
+  const auto& writer = impl_->writerThreads();
+  writes.writer_ = writer;
+  writes.count_ = writer ? writer->postedCount() : 0;
+  return writes;
+}
+
+bool QueuedWrites::waitFor(std::chrono::milliseconds bound) const {
+  const auto writer = writer_.lock();
+  // Gone: its thread ended once every job posted to it had run.
+  if (!writer) return true;
+  return writer->waitForFinished(count_, std::chrono::steady_clock::now() + bound);
 }
 
 void Database::asyncWrite(std::function<void(Connection&)> updates,

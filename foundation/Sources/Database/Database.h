@@ -21,6 +21,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -36,7 +37,24 @@ namespace pelora {
 
 namespace detail {
 class DatabaseImpl;
-}
+class WorkerThreads;
+}  // namespace detail
+
+// The writes asked of a database up to a moment (waited for or queued), to
+// wait for without keeping the database open: a closing project waits for
+// the edits it accepted before its process may end.
+class QueuedWrites {
+ public:
+  // Waits until each of those writes has run (committed, or rolled back by
+  // its error), at most `bound`; answers whether they all have. A database
+  // that has closed since ran them all.
+  bool waitFor(std::chrono::milliseconds bound) const;
+
+ private:
+  friend class Database;
+  std::weak_ptr<detail::WorkerThreads> writer_;
+  std::uint64_t count_ = 0;
+};
 
 struct DatabaseConfiguration {
   // "PRAGMA foreign_keys = ON" on every connection.
@@ -96,6 +114,9 @@ class Database {
   // with the exception (the transaction then rolled back).
   void asyncWrite(std::function<void(Connection&)> updates,
                   std::function<void(std::exception_ptr)> completion = {}) const;
+
+  // The writes asked of the database so far, queued ones included.
+  QueuedWrites queuedWrites() const;
 
   // Runs `fetch(Connection&)` in a deferred transaction on a reader and
   // answers its result; exceptions pass through unchanged.

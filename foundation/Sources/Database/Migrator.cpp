@@ -55,6 +55,22 @@ void DatabaseMigrator::registerMigration(std::string identifier,
   bodies_.push_back(std::move(body));
 }
 
+DatabaseMigrator DatabaseMigrator::prefix(std::size_t count) const {
+  DatabaseMigrator migrator;
+  count = std::min(count, identifiers_.size());
+  migrator.identifiers_.assign(identifiers_.begin(), identifiers_.begin() + static_cast<std::ptrdiff_t>(count));
+  migrator.bodies_.assign(bodies_.begin(), bodies_.begin() + static_cast<std::ptrdiff_t>(count));
+  return migrator;
+}
+
+std::size_t DatabaseMigrator::appliedPrefixLength(Connection& connection) const {
+  auto recorded = recordedIdentifiers(connection);
+  std::unordered_set<std::string> applied(recorded.begin(), recorded.end());
+  std::size_t count = 0;
+  while (count < identifiers_.size() && applied.contains(identifiers_[count])) ++count;
+  return count;
+}
+
 void DatabaseMigrator::migrate(const Database& database) const {
   database.writeWithoutTransaction([this](Connection& connection) { migrate(connection); });
 }

@@ -27,6 +27,12 @@ class DatabaseMigrator {
   // be unique (std::invalid_argument otherwise).
   void registerMigration(std::string identifier, std::function<void(Connection&)> body);
   const std::vector<std::string>& identifiers() const noexcept { return identifiers_; }
+  // The first `count` migrations (all of them when there are fewer): the
+  // schema as an older build left it.
+  DatabaseMigrator prefix(std::size_t count) const;
+  // How many of the listed migrations, from the first on, the database
+  // records as applied.
+  std::size_t appliedPrefixLength(Connection& connection) const;
 
   // Applies every pending migration, on the writer, outside any transaction.
   void migrate(const Database& database) const;

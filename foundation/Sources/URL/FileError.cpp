@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 namespace pelora {
 
@@ -64,6 +65,21 @@ const char* FileError::text(Code code) {
     case Code::fileWriteVolumeReadOnly: return "The file couldn’t be saved because the volume is read-only.";
   }
   return "The file couldn’t be opened.";
+}
+
+bool isOutOfSpaceError(const std::exception_ptr& error) {
+  const auto isFull = [](int number) { return number == ENOSPC || number == EDQUOT; };
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const FileError& file) {
+    return file.code == FileError::Code::fileWriteOutOfSpace || isFull(file.posixError);
+  } catch (const std::system_error& system) {
+    const auto& category = system.code().category();
+    return (category == std::generic_category() || category == std::system_category()) &&
+           isFull(system.code().value());
+  } catch (...) {
+  }
+  return false;
 }
 
 }  // namespace pelora

@@ -46,4 +46,10 @@ struct FileError : std::exception {
   std::string message_;
 };
 
+// Whether `error` says that a disk, or the user's quota on it, had no room
+// for a write: a FileError `fileWriteOutOfSpace`, or a std::system_error
+// (std::filesystem::filesystem_error included) of ENOSPC or EDQUOT. Such a
+// failure says nothing of what was being written.
+bool isOutOfSpaceError(const std::exception_ptr& error);
+
 }  // namespace pelora

@@ -4,10 +4,19 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <stdexcept>
 
+#include "TestSupport/FileModes.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -416,6 +425,107 @@ TEST(Connection, BackupCopiesTheWholeDatabase) {
             (std::vector<std::string>{"t"}));
   EXPECT_EQ(destination->fetchOne<int>("SELECT sum(a) FROM t"), 3);
   EXPECT_THROW(Connection::backup(*source, *source), DatabaseError);
+}
+
+
+// Runs `body` in a child copy of this process that is ended after 20 s, so
+// that an open that waits for ever fails the test instead of holding it:
+// the child's exit status, or 100 and more for the signal that ended it.
+int inChildWithinItsBound(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(20);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// 0 when opening the database at `path` and reading its schema fails with
+// a database error, 1 when it succeeds.
+int openingFails(const std::string& path) {
+  try {
+    auto connection = Connection::open(path);
+    connection->fetchOne<std::int64_t>("SELECT count(*) FROM sqlite_master");
+    return 1;
+  } catch (const DatabaseError&) {
+    return 0;
+  }
+}
+
+// A FIFO nobody writes to waits for its other end when opened, and its
+// reads wait as well: in place of a database, of its -wal or of its -shm it
+// fails the opening at once instead.
+TEST(Connection, AFIFOInPlaceOfADatabaseOrItsLogOrItsIndexFailsTheOpeningAtOnce) {
+  namespace fs = std::filesystem;
+  for (const std::string side : {"", "-wal", "-shm"}) {
+    SCOPED_TRACE("FIFO at the database" + side);
+    testing::TemporaryDirectory folder;
+    const std::string path = (folder.path() / "Photos.sqlite").string();
+    if (!side.empty()) {
+      auto connection = Connection::open(path);
+      connection->fetchOne<std::string>("PRAGMA journal_mode = WAL");
+      connection->execute("CREATE TABLE photos (id INTEGER PRIMARY KEY)");
+    }
+    ASSERT_EQ(::mkfifo((path + side).c_str(), 0600), 0);
+    EXPECT_EQ(inChildWithinItsBound([&] { return openingFails(path); }), 0);
+    EXPECT_TRUE(fs::is_fifo(path + side));
+  }
+}
+
+// Refused its read-write open, SQLite opens the file again to read it only:
+// another user's FIFO that this user may read waits there.
+TEST(Connection, AnotherUsersFIFOThatMayOnlyBeReadFailsTheOpeningAtOnce) {
+  PELORA_RUN_WHERE_FILE_MODES_BIND();
+  namespace fs = std::filesystem;
+  testing::TemporaryDirectory folder;
+  const fs::path path = folder.path() / "Project.sqlite";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  testing::giveToAnotherUser(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                       fs::perms::others_read);
+  EXPECT_EQ(inChildWithinItsBound([&] { return openingFails(path.string()); }), 0);
+}
+
+// Another program holding a lease on the database (a file server sharing
+// it) is asked to let go by an open that would write, which waits for it
+// within the system's bound: the connection then writes, rather than
+// finding the file opened read-only because its open did not wait.
+TEST(Connection, ADatabaseAnotherProgramHoldsALeaseOnOpensForWritingOnceItLetsGo) {
+  testing::TemporaryDirectory folder;
+  const std::string path = (folder.path() / "Photos.sqlite").string();
+  Connection::open(path)->execute("CREATE TABLE photos (id INTEGER PRIMARY KEY)");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    // The holder lets go when told that its lease is wanted (SIGIO), or
+    // after 20 s.
+    sigset_t told;
+    sigemptyset(&told);
+    sigaddset(&told, SIGIO);
+    ::sigprocmask(SIG_BLOCK, &told, nullptr);
+    const int descriptor = ::open(path.c_str(), O_RDONLY);
+    const char leased = ::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0 ? 'y' : 'n';
+    [[maybe_unused]] const auto written = ::write(ready[1], &leased, 1);
+    if (leased != 'y') ::_exit(2);
+    const timespec bound{20, 0};
+    const bool asked = ::sigtimedwait(&told, nullptr, &bound) == SIGIO;
+    ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
+    ::_exit(asked ? 0 : 1);
+  }
+  ::close(ready[1]);
+  char leased = 'n';
+  ASSERT_EQ(::read(ready[0], &leased, 1), 1);
+  ::close(ready[0]);
+  if (leased != 'y') {
+    ::waitpid(holder, nullptr, 0);
+    GTEST_SKIP() << "this file system takes no leases";
+  }
+  EXPECT_NO_THROW(Connection::open(path)->execute("INSERT INTO photos (id) VALUES (1)"));
+  int status = 0;
+  ::waitpid(holder, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the holder was never asked to let go";
 }
 
 }  // namespace

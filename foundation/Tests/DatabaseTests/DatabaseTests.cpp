@@ -17,8 +17,10 @@
 #include "Concurrency/ReleasableMemory.h"
 #include "Concurrency/TaskLocal.h"
 #include "Concurrency/Threads.h"
+#include "Database/DefaultDatabase.h"
 #include "Database/detail/DatabaseImpl.h"
 #include "IssueReporting/IssueReporting.h"
+#include "TemporaryFolders/TemporaryFolders.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -402,6 +404,19 @@ TEST_F(DatabaseTest, OpeningFailuresAreDatabaseErrors) {
   EXPECT_THROW(Database::openPool(file("other.sqlite"), failing), DatabaseError);
 }
 
+// A database in a temporary folder of its own (one standing in for a file
+// that cannot be used) leaves nothing behind when the process ends by a way
+// out that runs no destructor.
+TEST(TemporaryDatabase, ItsFolderGoesAtAWayOutOfTheProcessThatRunsNoDestructor) {
+  Database database = openTemporaryDatabase();
+  database.write([](Connection& c) { c.executeScript("CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('a')"); });
+  const std::filesystem::path file = database.read(
+      [](Connection& c) { return *c.fetchOne<std::string>("SELECT file FROM pragma_database_list WHERE name = 'main'"); });
+  ASSERT_TRUE(std::filesystem::exists(file));
+  removeTemporaryFoldersNow();
+  EXPECT_FALSE(std::filesystem::exists(file.parent_path()));
+}
+
 // The system refuses a database's thread for a moment as it opens: the
 // opening waits it out, reports the refusal once, and the database works.
 TEST_F(DatabaseTest, ADatabaseWhoseThreadTheSystemRefusesForAMomentOpensOnceItCan) {
@@ -438,6 +453,36 @@ TEST_F(DatabaseTest, QueuedWritesRunBeforeTheDatabaseCloses) {
     }
   }
   EXPECT_EQ(Connection::open(path)->fetchOne<int>("SELECT count(*) FROM t"), 20);
+}
+
+// A queued write still held on the writer is waited for until its bound;
+// once it has run (and also when it failed) the wait answers at once. The
+// wait sees only what was asked before it was taken, and a database that
+// has closed since ran everything.
+TEST_F(DatabaseTest, TheQueuedWritesAreWaitedForWithinABound) {
+  auto database = pool();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  database.asyncWrite([released](Connection& c) {
+    released.wait();
+    c.execute("INSERT INTO t VALUES (1)");
+  });
+  database.asyncWrite([](Connection&) { throw std::runtime_error("refused"); });
+  const QueuedWrites writes = database.queuedWrites();
+  EXPECT_FALSE(writes.waitFor(std::chrono::milliseconds(50)));
+  release.set_value();
+  EXPECT_TRUE(writes.waitFor(std::chrono::seconds(30)));
+  EXPECT_EQ(count(database), 1);
+  // Taken before a later write: that one does not hold it.
+  std::promise<void> later;
+  std::shared_future<void> laterReleased = later.get_future().share();
+  const QueuedWrites before = database.queuedWrites();
+  database.asyncWrite([laterReleased](Connection&) { laterReleased.wait(); });
+  EXPECT_TRUE(before.waitFor(std::chrono::milliseconds(0)));
+  const QueuedWrites held = database.queuedWrites();
+  later.set_value();
+  database = Database::inMemory();  // the pool closes, its queue run
+  EXPECT_TRUE(held.waitFor(std::chrono::milliseconds(0)));
 }
 
 // The default file system of SQLite, wrapped to note which threads sync a

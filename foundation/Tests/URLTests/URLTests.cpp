@@ -7,9 +7,13 @@
 #include <cerrno>
 
 #include <filesystem>
+#include <ios>
+#include <stdexcept>
+#include <system_error>
 
 #include "Coding/JSON.h"
 #include "TestSupport/TestSupport.h"
+#include "URL/DiskRoom.h"
 #include "URL/FileError.h"
 #include "URL/URLCoding.h"
 
@@ -48,6 +52,42 @@ TEST(FileErrorTests, AWriteSaysItsCauseWithTheFilesName) {
   // Without a path only the fixed text is left.
   EXPECT_STREQ(FileError(FileError::Code::fileWriteOutOfSpace).what(),
                "There isn’t enough space on the disk to save the file.");
+}
+
+// A write that found no room is told apart from other failures, whatever
+// the error that carries it.
+TEST(FileErrorTests, AFullDiskIsToldByTheErrorThatCarriesIt) {
+  const auto full = [](auto error) { return isOutOfSpaceError(std::make_exception_ptr(error)); };
+  EXPECT_TRUE(full(FileError::fromErrno(ENOSPC, "/a.heic", true)));
+  EXPECT_TRUE(full(FileError::fromErrno(EDQUOT, "/a.heic", true)));
+  EXPECT_TRUE(full(FileError(FileError::Code::fileWriteOutOfSpace)));
+  EXPECT_TRUE(full(std::system_error(ENOSPC, std::generic_category(), "write")));
+  EXPECT_TRUE(full(std::system_error(EDQUOT, std::system_category(), "write")));
+  EXPECT_TRUE(full(std::filesystem::filesystem_error("cannot create directories", "/cache/ab",
+                                                     std::error_code(ENOSPC, std::generic_category()))));
+  EXPECT_FALSE(full(FileError::fromErrno(EACCES, "/a.heic", true)));
+  EXPECT_FALSE(full(std::system_error(EIO, std::generic_category(), "write")));
+  EXPECT_FALSE(full(std::system_error(std::error_code(ENOSPC, std::iostream_category()), "a stream")))
+      << "another category's number is not ENOSPC";
+  EXPECT_FALSE(full(std::runtime_error("No space left on device")));
+  EXPECT_FALSE(isOutOfSpaceError(nullptr));
+}
+
+// Writes that can wait leave 5 % of a disk free, no less than 16 MiB on a
+// small card and no more than 1 GiB on a large disk, where 5 % would hold
+// back what a whole import needs.
+TEST(DiskRoomTests, TheRoomLeftIsAShareOfTheDiskWithinItsBounds) {
+  constexpr std::int64_t MiB = std::int64_t{1} << 20, GiB = std::int64_t{1} << 30;
+  const std::pair<std::int64_t, std::int64_t> cases[] = {
+      {0, 16 * MiB},          {40 * MiB, 16 * MiB}, {320 * MiB, 16 * MiB}, {8 * GiB, 8 * GiB / 20},
+      {20 * GiB, 1 * GiB},    {2'000'000'000'000, 1 * GiB},
+  };
+  for (const auto& [capacity, left] : cases) EXPECT_EQ(roomToLeave(capacity), left) << capacity;
+  const auto room = diskRoom(testing::TemporaryDirectory().path().string());
+  ASSERT_TRUE(room);
+  EXPECT_GT(room->capacity, 0);
+  EXPECT_LE(room->available, room->capacity);
+  EXPECT_FALSE(diskRoom("/no/such/folder"));
 }
 
 struct ParseCase {

@@ -1,6 +1,7 @@
 #include "NativeDomainRenderingProxyClient/BitmapDiskCache.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include "FileCaching/FileCacheKey.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
+#include "URL/DiskRoom.h"
+#include "URL/FileError.h"
 
 namespace pelora {
 
@@ -52,6 +55,16 @@ bool fileExists(const std::string& path) {
 std::string temporaryPath(const std::string& finalPath) {
   static std::atomic<unsigned long> counter{0};
   return finalPath + "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".partial";
+}
+
+// Whether the disk holding `folder` has less room than the proxies written
+// in the background leave free (URL/DiskRoom.h). A proxy is only an
+// accelerator: the project, the settings and whatever else shares the disk
+// need its last bytes more, and an import's proxies that filled the disk to
+// the end would take back every byte freed for them.
+bool leavesTooLittleRoom(const std::filesystem::path& folder) {
+  const auto room = diskRoom(folder.string());
+  return room && room->available < roomToLeave(room->capacity);
 }
 
 }  // namespace
@@ -137,6 +150,11 @@ void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, 
       missing.push_back(&request);
     }
   }
+  // The proxies of an import or a regeneration leave room on their disk;
+  // without it nothing is rendered for files that would not be written.
+  if (priority == ProxyWritePriority::background && !missing.empty() &&
+      leavesTooLittleRoom(cache.cacheDirectoryUrl().fileSystemPath()))
+    throw FileError::fromErrno(ENOSPC, cache.url(*missing.front()).fileSystemPath(), true);
   // Each size is rendered in turn, and its file written on another thread
   // while the next size renders: the encodes of a photo overlap, so the
   // photo takes about its renders and its largest encode rather than the sum

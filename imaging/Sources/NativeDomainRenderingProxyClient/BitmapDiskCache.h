@@ -42,7 +42,8 @@ class BitmapDiskCache {
   // The file appears under its name complete or not at all: it is written
   // under a temporary name in the same folder and renamed into place. When
   // the folder disappears meanwhile (a cleanup), it is made again and the
-  // write tried once more. Throws the file system's and the writer's errors.
+  // write tried once more. Throws the file system's and the writer's errors
+  // (a full disk as a FileError `fileWriteOutOfSpace`).
   void write(const Bitmap& bitmap, const Request& request) const;
   // Whether the files of all requests exist (true for none).
   bool hasFiles(const std::vector<Request>& requests) const;
@@ -60,7 +61,10 @@ enum class ProxyWritePriority { foreground, background };
 // Writes the proxies of `image` (already in its storage encoding) for each
 // request in order: scaled to the request's size with Lanczos, rendered to
 // 10 bits by `renderer`, written by `cache`. Sizes whose file exists are
-// neither rendered nor written. Each size's file is written while the next
+// neither rendered nor written. In the background the proxies leave room on
+// their disk (5 % of it, from 16 MiB to 1 GiB): with less, none is rendered
+// and the write fails as a full disk does (a FileError
+// `fileWriteOutOfSpace`). Each size's file is written while the next
 // size renders and is encoded, so the encodes of a photo overlap. Throws
 // CancellationError before a size when the running task is cancelled; a
 // failed write is thrown once every write has ended, and the files written

@@ -23,6 +23,7 @@
 #include "ImageEngine/ImageFile.h"
 #include "NativeDomainRenderingProxyClient/ProxyPlaneRows.h"
 #include "ParallelLoops/ParallelLoops.h"
+#include "URL/FileError.h"
 
 namespace pelora {
 
@@ -245,7 +246,15 @@ enum class Stage { setUp, finish };
 struct EncodeFailure {
   Stage stage;
   std::string message;
+  int posixError = 0;  // of a failed write of the file
 };
+
+// A write the disk had no room for is thrown as such (a FileError naming
+// the file), so that callers can tell a full disk from a failed encode.
+void throwIfOutOfSpace(const EncodeFailure& failure, const std::string& path) {
+  if (failure.posixError == ENOSPC || failure.posixError == EDQUOT)
+    throw FileError::fromErrno(failure.posixError, path, /*writing*/ true);
+}
 
 // Encodes `bitmap` as HEVC of `depth` bits with an sRGB NCLX box and writes
 // the file. Answers the failure, if any.
@@ -318,11 +327,12 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
     return EncodeFailure{Stage::finish, error.message};
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return EncodeFailure{Stage::finish, std::strerror(errno)};
+  if (file == nullptr) return EncodeFailure{Stage::finish, std::strerror(errno), errno};
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   const int savedErrno = errno;
   if (std::fclose(file) != 0 || !written) {
-    return EncodeFailure{Stage::finish, std::strerror(written ? errno : savedErrno)};
+    const int failure = written ? errno : savedErrno;
+    return EncodeFailure{Stage::finish, std::strerror(failure), failure};
   }
   return std::nullopt;
 }
@@ -349,6 +359,7 @@ ImagePtr Heif8BitReaderWriter::read(const URL& url) const {
 void Heif8BitReaderWriter::write(const Bitmap& bitmap, const URL& url) const {
   const auto path = url.fileSystemPath();
   if (auto failure = encodeHEIC(bitmap, 8, path)) {
+    throwIfOutOfSpace(*failure, path);
     throw WriteToDiskCacheError((failure->stage == Stage::setUp ? "CGImageDestinationCreateWithURL failed with url: "
                                                                 : "CGImageDestinationFinalize failed with url: ") +
                                 url.path());
@@ -356,7 +367,11 @@ void Heif8BitReaderWriter::write(const Bitmap& bitmap, const URL& url) const {
 }
 
 void Heif10BitWriter::write(const Bitmap& bitmap, const URL& url) const {
-  if (auto failure = encodeHEIC(bitmap, 10, url.fileSystemPath())) throw HeifEncodingError(failure->message);
+  const auto path = url.fileSystemPath();
+  if (auto failure = encodeHEIC(bitmap, 10, path)) {
+    throwIfOutOfSpace(*failure, path);
+    throw HeifEncodingError(failure->message);
+  }
 }
 
 namespace {

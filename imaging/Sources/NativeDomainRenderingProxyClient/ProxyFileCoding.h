@@ -111,7 +111,8 @@ class Heif8BitReaderWriter final : public FileReader, public FileWriter {
   // WriteToDiskCacheError "CGImageDestinationCreateWithURL failed with url:
   // <path>" when the encoder cannot be set up for the bitmap, and
   // "CGImageDestinationFinalize failed with url: <path>" when encoding or
-  // writing fails.
+  // writing fails; a write the disk has no room for throws a FileError
+  // (`fileWriteOutOfSpace`, URL/FileError.h).
   void write(const Bitmap& bitmap, const URL& url) const override;
   std::string typeName() const override { return "Heif8BitReaderWriter"; }
 
@@ -121,7 +122,8 @@ class Heif8BitReaderWriter final : public FileReader, public FileWriter {
 
 // Writes 10-bit HEIC (HEVC Main 10) with an NCLX sRGB box: primaries BT.709
 // (1), transfer IEC 61966-2-1 (13), full range; quality 0.8 and the preset
-// above. Throws HeifEncodingError with libheif's message.
+// above. Throws HeifEncodingError with libheif's message, and a FileError
+// (`fileWriteOutOfSpace`) for a write the disk has no room for.
 class Heif10BitWriter final : public FileWriter {
  public:
   explicit Heif10BitWriter(UTType contentType = UTType::heic()) : contentType_(std::move(contentType)) {}

@@ -34,7 +34,9 @@
 #include "NativeDomainRenderingProxyClient/BitmapDiskCache.h"
 #include "NativeDomainRenderingProxyClient/NativeDomainRenderingProxyClient.h"
 #include "TestSupport/PidsLimit.h"
+#include "ScratchVolumes/ScratchVolume.h"
 #include "TestSupport/TestSupport.h"
+#include "URL/FileError.h"
 
 namespace pelora {
 namespace {
@@ -343,6 +345,37 @@ TEST(ProxyCoding, WriterErrorsNameThePath) {
   EXPECT_THROW(Heif10BitWriter().write(rampBitmap(8, 8), url), HeifEncodingError);
 }
 
+// A proxy the disk has no room for fails as a full disk (a FileError naming
+// the file), not as an encode that failed, from either writer; on a disk
+// with room the same proxy is written.
+TEST(ProxyCoding, AProxyTheDiskHasNoRoomForFailsAsAFullDisk) {
+  if (const auto why = testing::ScratchVolume::unavailable()) GTEST_SKIP() << *why;
+  testing::ScratchVolume disk(64 << 10);
+  {
+    std::ofstream ballast(disk.path() / "ballast", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (ballast.write(block.data(), static_cast<std::streamsize>(block.size())) && ballast.flush()) {
+    }
+  }
+  const Bitmap bitmap = rampBitmap(256, 256);
+  const auto url = URL::fileURL((disk.path() / "proxy.heic").string(), false);
+  const Heif8BitReaderWriter eightBits;
+  const Heif10BitWriter tenBits;
+  for (const FileWriter* writer : {static_cast<const FileWriter*>(&eightBits), static_cast<const FileWriter*>(&tenBits)}) {
+    SCOPED_TRACE(writer->typeName());
+    try {
+      writer->write(bitmap, url);
+      ADD_FAILURE() << "written on a full disk";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.code, FileError::Code::fileWriteOutOfSpace);
+      EXPECT_EQ(error.path, url.fileSystemPath());
+    }
+  }
+  std::filesystem::remove(disk.path() / "ballast");
+  Heif10BitWriter().write(bitmap, url);
+  EXPECT_TRUE(std::filesystem::exists(disk.path() / "proxy.heic"));
+}
+
 // x265 waits for ever for a thread the system refused it, libde265 too: an
 // encode whose threads are refused fails with the system's refusal, writes
 // nothing, and succeeds when tried again; so does a decode.
@@ -487,6 +520,40 @@ TEST(ProxyDiskCache, AFailedWriteLeavesNoFileUnderTheName) {
   const auto folder = fs::path(cache.url(request).fileSystemPath()).parent_path();
   EXPECT_FALSE(fs::exists(cache.url(request).fileSystemPath()));
   EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// The proxies written in the background (an import's, a regeneration's)
+// leave room on their disk for what else shares it (here a disk of 40 MiB
+// keeps 16 MiB): below that none is rendered or written, and the write fails
+// as a full disk would; with the room back they are written. Those a display
+// waits for are written while the disk takes them.
+TEST(ProxyDiskCache, ProxiesWrittenInTheBackgroundLeaveRoomOnTheirDisk) {
+  if (const auto why = testing::ScratchVolume::unavailable()) GTEST_SKIP() << *why;
+  testing::ScratchVolume disk(40 << 20);
+  const BitmapDiskCache cache = heicCache(disk.path());
+  fs::create_directories(disk.path() / "Proxies");
+  {
+    std::ofstream ballast(disk.path() / "ballast", std::ios::binary);
+    const std::string block(1 << 20, 'x');
+    for (int written = 0; written < 26; ++written) ballast.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  const auto image = Image::constant({0.2f, 0.3f, 0.4f, 1})->croppedTo(Rect{0, 0, 96, 64});
+  BitmapRenderer renderer;
+  const auto imported = requestWithKeyText("imported", ImageSize::native());
+  try {
+    writeProxies(cache, renderer, image, {imported}, ProxyWritePriority::background);
+    ADD_FAILURE() << "written with 14 MiB left";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.code, FileError::Code::fileWriteOutOfSpace);
+  }
+  EXPECT_FALSE(fs::exists(cache.url(imported).fileSystemPath()));
+  const auto shown = requestWithKeyText("shown", ImageSize::native());
+  writeProxies(cache, renderer, image, {shown}, ProxyWritePriority::foreground);
+  EXPECT_TRUE(fs::exists(cache.url(shown).fileSystemPath()));
+
+  fs::resize_file(disk.path() / "ballast", 20 << 20);
+  writeProxies(cache, renderer, image, {imported}, ProxyWritePriority::background);
+  EXPECT_TRUE(fs::exists(cache.url(imported).fileSystemPath())) << "written with 20 MiB left";
 }
 
 // A writer whose folder a cleanup removes just before it writes, `failures`

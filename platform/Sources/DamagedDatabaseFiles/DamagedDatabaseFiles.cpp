@@ -1,8 +1,13 @@
 #include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -12,10 +17,10 @@
 #include "AtomicFiles/AtomicFiles.h"
 #include "Database/DefaultDatabase.h"
 #include "Database/SchemaCheck.h"
-#include "DamagedDatabaseFiles/SetAsideDatabases.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "Logging/Logger.h"
+#include "TemporaryFolders/TemporaryFolders.h"
 #include "URL/FileError.h"
 #include "UserFiles/UserFiles.h"
 
@@ -31,6 +36,8 @@ bool exists(const std::string& path) {
   std::error_code error;
   return fs::exists(fs::symlink_status(path, error));
 }
+
+std::string quotedText(const std::string& text) { return "\u201c" + text + "\u201d"; }
 
 // A "file:" URI naming `path`, read immutable: SQLite then takes no lock and
 // reads neither the -wal nor the -shm, so it writes nothing anywhere.
@@ -58,6 +65,30 @@ bool walHoldsFrames(const std::string& wal) {
   return !error && size > 32;
 }
 
+// What tells that a file was written: which file it is, its size, and the
+// times of its last write and change.
+struct FileState {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0;  // ns
+  std::int64_t changed = 0;   // ns
+  bool operator==(const FileState&) const = default;
+};
+
+std::optional<FileState> stateOf(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+  const auto nanoseconds = [](const timespec& time) { return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
+  return FileState{status.st_dev, status.st_ino, status.st_size, nanoseconds(status.st_mtim),
+                   nanoseconds(status.st_ctim)};
+}
+
+// The states of a database file and its -wal, which a writer changes.
+std::pair<std::optional<FileState>, std::optional<FileState>> footprintOf(const std::string& path) {
+  return {stateOf(path), stateOf(path + "-wal")};
+}
+
 // A folder of its own for a copy, removed with what it holds when it goes.
 class ScratchFolder {
  public:
@@ -65,8 +96,12 @@ class ScratchFolder {
     std::string pattern = (fs::temp_directory_path() / "pelora-examined-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw FileError::fromErrno(errno, pattern, true);
     path_ = pattern;
+    // Listed for the ways out that run no destructor: a copy of a large
+    // project is no small thing to leave behind.
+    noteTemporaryFolder(path_.string());
   }
   ~ScratchFolder() {
+    forgetTemporaryFolder(path_.string());
     std::error_code ignored;
     fs::remove_all(path_, ignored);
   }
@@ -112,12 +147,16 @@ class DatabaseAsItLies {
 };
 
 std::optional<std::string> examine(Connection& connection,
-                                   const std::function<std::optional<std::string>(Connection&)>& check) {
+                                   const std::function<std::optional<std::string>(Connection&)>& check,
+                                   bool quickCheck) {
   std::optional<std::string> verdict;
-  connection.forEachRow("PRAGMA quick_check", [&](RowReader& row) {
-    auto [line] = row.read<std::string>();
-    if (!verdict && line != "ok") verdict = "the quick check reports: " + line;
-  });
+  // Without the quick check the schema is still read: a header or a first
+  // page that is no database fails here.
+  connection.forEachRow(quickCheck ? "PRAGMA quick_check" : "SELECT 'ok' FROM sqlite_master LIMIT 1",
+                        [&](RowReader& row) {
+                          auto [line] = row.read<std::string>();
+                          if (!verdict && line != "ok") verdict = "the quick check reports: " + line;
+                        });
   if (verdict) return verdict;
   if (check) return check(connection);
   return std::nullopt;
@@ -144,6 +183,70 @@ std::string quoted(const std::string& identifier) {
   return text + "\"";
 }
 
+// Refusals --------------------------------------------------------------------
+
+std::string userName(uid_t uid) {
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(4096);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr && found->pw_name)
+    return found->pw_name;
+  return "user " + std::to_string(uid);
+}
+
+// ", as it belongs to “alice”" for an item of another user; nothing for one
+// of this process's own.
+std::string ownerNote(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || status.st_uid == ::geteuid()) return {};
+  return ", as it belongs to " + quotedText(userName(status.st_uid));
+}
+
+// The error of an access check of `path` with this process's effective
+// rights, none when it passes.
+std::optional<int> refusedAccess(const std::string& path, int mode) {
+  if (::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return std::nullopt;
+  return errno;
+}
+
+bool isRefusal(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+std::string folderOf(const std::string& path) {
+  const fs::path folder = fs::path(path).parent_path();
+  return folder.empty() ? std::string(".") : folder.string();
+}
+
+// Why the folder of `path` refuses the files SQLite makes there and the
+// renames of a setting aside; none when it takes them.
+std::optional<std::string> folderRefusal(const std::string& path) {
+  const std::string folder = folderOf(path);
+  const auto error = refusedAccess(folder, W_OK | X_OK);
+  if (!error || !isRefusal(*error)) return std::nullopt;
+  // Said of the file as its own refusal says it (the disk holds both), so
+  // that the reason is told once.
+  if (*error == EROFS) return std::string("it lies on a disk that can only be read");
+  return "Pelora may not write to its folder " + quotedText(folder) + ownerNote(folder);
+}
+
+// The refusal of one file of the set, `what` naming it in the sentence
+// ("it", "its -wal").
+std::optional<DatabaseFileRefusal> fileRefusal(const std::string& path, const std::string& what, bool isMain) {
+  if (!isRegularFile(path)) return std::nullopt;  // a missing one is made; another kind is damage
+  if (auto error = refusedAccess(path, R_OK); error && isRefusal(*error)) {
+    // A -wal that cannot be read loses the changes it holds; the file's own
+    // rows still read.
+    if (isMain) return DatabaseFileRefusal{"Pelora may not read " + what + ownerNote(path), false};
+    return DatabaseFileRefusal{"Pelora may not read " + what + ownerNote(path), true, !walHoldsFrames(path)};
+  }
+  if (auto error = refusedAccess(path, W_OK); error && isRefusal(*error)) {
+    if (*error == EROFS) return DatabaseFileRefusal{what + " lies on a disk that can only be read", true};
+    return DatabaseFileRefusal{"Pelora may not write to " + what + ownerNote(path), true};
+  }
+  return std::nullopt;
+}
+
+// Carrying over --------------------------------------------------------------
+
 // A row that the fresh database refuses for what it holds (a key taken, a
 // type its table does not take), not for a fault of the database.
 bool isRefusedRow(const DatabaseError& error) { return error.resultCode() == 19 || error.resultCode() == 20; }
@@ -160,11 +263,23 @@ std::vector<std::string> ownTables(Connection& connection) {
       std::string(DatabaseMigrator::bookkeepingTable));
 }
 
+// Whether a failure to read the kept file loses only what it was reading
+// (a page the damage took, or a sector the disk cannot read) rather than
+// ending the carry-over. For a file that may not start afresh only those
+// do: a failure of the moment (memory, a disk gone, a lock) ends it, and
+// the kept file is put back for a later opening to try again, rather than
+// a fresh file lacking its rows.
+bool losesOnlyWhatItRead(const DatabaseError& error, bool strict) {
+  constexpr int unreadablePage = 10 | (1 << 8);  // SQLITE_IOERR_READ
+  return !strict || isDamagedDatabaseError(error) || error.extendedResultCode() == unreadablePage;
+}
+
 // Copies the rows `source` yields of `table` into the same table of
 // `target`, in the columns both have; answers whether the table was read to
 // its end. A row the target refuses is left out (a failed INSERT undoes only
-// itself); any other failure of the target is thrown.
-bool copyTable(Connection& source, Connection& target, const std::string& table, std::int64_t& read) {
+// itself); any other failure of the target is thrown, and so is a failure
+// to read that loses more than what it read (`strict`).
+bool copyTable(Connection& source, Connection& target, const std::string& table, std::int64_t& read, bool strict) {
   std::vector<std::string> columns;
   try {
     if (!source.fetchOne<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", table))
@@ -172,7 +287,8 @@ bool copyTable(Connection& source, Connection& target, const std::string& table,
     const auto held = columnsOf(source, table);
     for (const auto& column : columnsOf(target, table))
       if (std::find(held.begin(), held.end(), column) != held.end()) columns.push_back(column);
-  } catch (const DatabaseError&) {
+  } catch (const DatabaseError& error) {
+    if (!losesOnlyWhatItRead(error, strict)) throw;
     return false;
   }
   if (columns.empty()) return true;
@@ -185,13 +301,15 @@ bool copyTable(Connection& source, Connection& target, const std::string& table,
   std::optional<Statement> select;
   try {
     select.emplace(source.prepare("SELECT " + list + " FROM " + quoted(table)));
-  } catch (const DatabaseError&) {
+  } catch (const DatabaseError& error) {
+    if (!losesOnlyWhatItRead(error, strict)) throw;
     return false;
   }
   while (true) {
     try {
       if (!select->step()) return true;
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& error) {
+      if (!losesOnlyWhatItRead(error, strict)) throw;
       return false;  // a page it cannot read: what lies past it is lost
     }
     ++read;
@@ -206,62 +324,205 @@ bool copyTable(Connection& source, Connection& target, const std::string& table,
   }
 }
 
-// Deletes the rows whose referenced row is not there (their references were
-// deferred while the tables were copied in any order), and then those that
+// The last numbers AUTOINCREMENT handed out in the kept file go on from
+// there: a number a deleted row had is not given again to a new one (a cache
+// or a log keyed by it would take the new row for the old).
+void carrySequences(Connection& source, Connection& target, bool strict) {
+  try {
+    if (!target.fetchOne<std::int64_t>("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'")) return;
+    std::vector<std::pair<std::string, std::int64_t>> sequences;
+    source.forEachRow("SELECT name, seq FROM sqlite_sequence", [&](RowReader& row) {
+      auto [table, sequence] = row.read<std::string, std::int64_t>();
+      sequences.emplace_back(std::move(table), sequence);
+    });
+    for (const auto& [table, sequence] : sequences) {
+      if (!target.fetchOne<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", table))
+        continue;
+      if (target.fetchOne<std::int64_t>("SELECT 1 FROM sqlite_sequence WHERE name = ?", table))
+        target.execute("UPDATE sqlite_sequence SET seq = ? WHERE name = ? AND seq < ?", sequence, table, sequence);
+      else
+        target.execute("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)", table, sequence);
+    }
+  } catch (const DatabaseError& error) {
+    // The kept file's sequences are lost with its page: the numbers go on
+    // from the rows carried over.
+    if (!losesOnlyWhatItRead(error, strict)) throw;
+  }
+}
+
+// The columns of the foreign key `id` of `table` when deleting the row it
+// refers to sets them to NULL; none for any other action.
+std::optional<std::vector<std::string>> columnsSetToNull(Connection& target, const std::string& table,
+                                                         std::int64_t id) {
+  std::vector<std::pair<std::string, std::string>> parts;
+  target.forEachRow(
+      "SELECT \"from\", on_delete FROM pragma_foreign_key_list(?) WHERE id = ?",
+      [&](RowReader& row) {
+        auto [column, action] = row.read<std::string, std::string>();
+        parts.emplace_back(std::move(column), std::move(action));
+      },
+      table, id);
+  if (parts.empty()) return std::nullopt;
+  std::vector<std::string> columns;
+  for (const auto& [column, action] : parts) {
+    if (action != "SET NULL") return std::nullopt;
+    columns.push_back(column);
+  }
+  return columns;
+}
+
+// Settles the rows whose referenced row is not there (their references were
+// deferred while the tables were copied in any order) as the deletion of
+// the referenced row would have: a reference that the deletion sets to NULL
+// is set to NULL, and any other row is deleted, and then those that
 // referred to the rows deleted, until every reference holds.
-void dropRowsMissingTheirReferences(Connection& target) {
+void settleRowsMissingTheirReferences(Connection& target) {
   while (true) {
-    std::vector<std::pair<std::string, std::optional<std::int64_t>>> orphans;
+    struct Orphan {
+      std::string table;
+      std::optional<std::int64_t> rowid;
+      std::int64_t key = 0;
+    };
+    std::vector<Orphan> orphans;
     target.forEachRow("PRAGMA foreign_key_check", [&](RowReader& row) {
-      auto [table, rowid] = row.read<std::string, std::optional<std::int64_t>>();
-      orphans.emplace_back(std::move(table), rowid);
+      auto [table, rowid, parent, key] = row.read<std::string, std::optional<std::int64_t>, std::string, std::int64_t>();
+      orphans.push_back({std::move(table), rowid, key});
     });
     if (orphans.empty()) return;
-    for (const auto& [table, rowid] : orphans) {
+    for (const auto& orphan : orphans) {
       // A table without rowid cannot be told apart here: its rows all go.
-      if (rowid)
-        target.execute("DELETE FROM " + quoted(table) + " WHERE rowid = ?", *rowid);
-      else
-        target.execute("DELETE FROM " + quoted(table));
+      if (!orphan.rowid) {
+        target.execute("DELETE FROM " + quoted(orphan.table));
+        continue;
+      }
+      if (auto columns = columnsSetToNull(target, orphan.table, orphan.key)) {
+        std::string assignments;
+        for (const auto& column : *columns) assignments += (assignments.empty() ? "" : ", ") + quoted(column) + " = NULL";
+        try {
+          target.execute("UPDATE " + quoted(orphan.table) + " SET " + assignments + " WHERE rowid = ?", *orphan.rowid);
+          continue;
+        } catch (const DatabaseError& error) {
+          if (!isRefusedRow(error)) throw;  // a column that takes no NULL: the row goes
+        }
+      }
+      target.execute("DELETE FROM " + quoted(orphan.table) + " WHERE rowid = ?", *orphan.rowid);
     }
   }
 }
 
-// Copies what the kept file (and its kept -wal) still yields into `fresh`,
-// in one transaction.
-SetAsideDatabase::CarriedOver carryOver(const std::string& kept, const std::string& keptWal, const Database& fresh,
-                                        const Logger& logger) {
-  SetAsideDatabase::CarriedOver result;
-  std::optional<DatabaseAsItLies> source;
+// The kept file read for its rows: as it lies, or its own rows alone when
+// its -wal cannot be copied (nor read), `logRead` then false; none when
+// nothing of it can be read. `strict`: a file that may not start afresh,
+// whose -wal must be read with it, and of which only damage may keep
+// everything from being read (any other failure is thrown).
+std::unique_ptr<DatabaseAsItLies> openKept(const std::string& kept, const std::string& keptWal, bool strict,
+                                           bool& logRead, const Logger& logger) {
+  std::unique_ptr<DatabaseAsItLies> source;
+  logRead = true;
   try {
-    source.emplace(kept, keptWal);
+    try {
+      source = std::make_unique<DatabaseAsItLies>(kept, keptWal);
+    } catch (const FileError& error) {
+      if (strict) throw;
+      logger.notice("The -wal of %s cannot be read with it, its file is read alone: %s", kept.c_str(), error.what());
+      logRead = false;
+      source = std::make_unique<DatabaseAsItLies>(kept, std::string());
+    }
     // A file shorter than its header says (cut off by an interrupted copy)
     // is refused whole unless the schema is taken as it lies; the pages it
     // still has are read then, and those it lacks fail as they are reached.
     // The connection writes nothing.
     source->connection().execute("PRAGMA writable_schema = ON");
-  } catch (const std::exception& error) {
-    logger.notice("Nothing of %s can be read: %s", kept.c_str(), error.what());
-    return result;
+    // A file whose schema cannot be read (its header or first page lost)
+    // yields nothing.
+    source->connection().fetchOne<std::int64_t>("SELECT count(*) FROM sqlite_master");
+  } catch (const DatabaseError& error) {
+    if (!losesOnlyWhatItRead(error, strict)) throw;
+    return nullptr;  // the notice of the setting aside says so
+  } catch (const std::exception&) {
+    if (strict) throw;
+    return nullptr;
   }
-  std::int64_t read = 0;
-  bool complete = true;
+  return source;
+}
+
+// How many of the migrations the kept file had, from the first on: the
+// fresh file is made as far, so that its rows land in the tables and columns
+// they were written for, and the later migrations carry them on. All of
+// them when that cannot be read.
+std::size_t keptMigrationLevel(DatabaseAsItLies* source, const DatabaseMigrator& migrator) {
+  const std::size_t all = migrator.identifiers().size();
+  if (!source) return all;
+  try {
+    const std::size_t applied = migrator.appliedPrefixLength(source->connection());
+    return applied == 0 ? all : applied;
+  } catch (const DatabaseError&) {
+    return all;
+  }
+}
+
+// What `table` lost, in the owner's words: none when it lost nothing or is
+// not named.
+std::optional<std::string> lostOf(const ApplicationDatabaseFile& file, const std::string& table, std::int64_t read,
+                                  bool complete, std::int64_t carried) {
+  if (!file.describeTable || (complete && carried >= read)) return std::nullopt;
+  auto words = file.describeTable(table);
+  if (!words) return std::nullopt;
+  if (!complete) return read == 0 ? *words : "part of " + *words;
+  return "some of " + *words;
+}
+
+// Copies what the kept file (and its kept -wal) still yields into `fresh`,
+// in one transaction. A failure other than a loss to the damage is thrown
+// for a file that may not start afresh; another file keeps none of the rows.
+SetAsideDatabase::CarriedOver carryOver(DatabaseAsItLies* source, const Database& fresh,
+                                        const ApplicationDatabaseFile& file, const std::string& kept,
+                                        const Logger& logger) {
+  SetAsideDatabase::CarriedOver result;
+  if (!source) return result;
+  const bool strict = !file.mayStartAfresh;
+  struct TableRead {
+    std::string table;
+    std::int64_t read = 0;
+    bool complete = true;
+  };
+  std::vector<TableRead> reads;
   try {
     result.carried = fresh.write([&](Connection& target) {
+      reads.clear();
       target.execute("PRAGMA defer_foreign_keys = ON");
       const auto tables = ownTables(target);
-      for (const auto& table : tables) complete = copyTable(source->connection(), target, table, read) && complete;
-      dropRowsMissingTheirReferences(target);
+      for (const auto& table : tables) {
+        TableRead entry{table};
+        entry.complete = copyTable(source->connection(), target, table, entry.read, strict);
+        reads.push_back(entry);
+      }
+      carrySequences(source->connection(), target, strict);
+      if (file.restoreReferencedRows) file.restoreReferencedRows(target);
+      settleRowsMissingTheirReferences(target);
+      if (file.restoreDerivedRows) file.restoreDerivedRows(target);
       std::int64_t carried = 0;
-      for (const auto& table : tables) carried += *target.fetchOne<std::int64_t>("SELECT count(*) FROM " + quoted(table));
+      result.lost.clear();
+      for (const auto& entry : reads) {
+        const std::int64_t rows = *target.fetchOne<std::int64_t>("SELECT count(*) FROM " + quoted(entry.table));
+        carried += rows;
+        if (auto lost = lostOf(file, entry.table, entry.read, entry.complete, rows)) result.lost.push_back(*lost);
+      }
       return carried;
     });
   } catch (const std::exception& error) {
+    if (strict) throw;
     logger.error("What %s holds could not be carried over: %s", kept.c_str(), error.what());
     result.carried = 0;
+    result.lost.clear();
   }
-  result.read = read;
-  result.complete = complete;
+  result.complete = true;
+  for (const auto& entry : reads) {
+    result.read += entry.read;
+    result.complete = result.complete && entry.complete;
+  }
+  // Nothing read at all: naming every table would say no more.
+  if (result.read == 0) result.lost.clear();
   return result;
 }
 
@@ -270,26 +531,133 @@ Database openFile(const ApplicationDatabaseFile& file) {
                                : Database::openPool(file.path, file.configuration);
 }
 
-// Sets the damaged file aside, opens a fresh one with what the kept one
-// yields, and tells of it.
-Database replaceDamaged(const ApplicationDatabaseFile& file, const std::string& damage) {
+// The fresh files a failed replacement made, removed, and the kept ones put
+// back under their names.
+void putBack(const std::string& path, const std::string& suffix, const Logger& logger) {
+  for (const std::string side : {"", "-wal", "-shm", "-journal"}) {
+    const std::string original = path + side;
+    const std::string kept = original + suffix;
+    if (!exists(kept)) {
+      if (side != "") {
+        std::error_code ignored;
+        fs::remove(original, ignored);  // the fresh one's
+      }
+      continue;
+    }
+    std::error_code error;
+    fs::remove(original, error);
+    try {
+      moveItemWithoutReplacing(kept, original);
+    } catch (const FileError& failure) {
+      logger.error("%s could not be put back: %s", kept.c_str(), failure.what());
+    }
+  }
+}
+
+// Why the file at `path` cannot be moved aside, from the error of the move.
+std::string moveRefusal(const FileError& error, const std::string& path) {
+  if (error.posixError == EROFS) return "it lies on a disk that can only be read";
+  if (auto refusal = folderRefusal(path)) return *refusal;
+  return "Pelora may not move it" + ownerNote(path);
+}
+
+struct Replacement {
+  Database fresh;
+  SetAsideDatabase notice;
+};
+
+// What of a kept file may be read.
+enum class Readable { all, allButItsLog, nothing };
+
+Readable readableOf(const DatabaseFileRefusal& refusal) {
+  return !refusal.readable ? Readable::nothing : refusal.logReadable ? Readable::all : Readable::allButItsLog;
+}
+
+// Sets the damaged file aside, opens a fresh one made by the migrations the
+// kept one had and holding what it yields, and tells of it. `refused`: the
+// file is not damaged, but this process may not use it.
+Replacement replaceDamaged(const ApplicationDatabaseFile& file, const std::string& damage, Readable readable,
+                           bool refused = false) {
   const Logger logger(file.logCategory);
   const Date now = file.now ? file.now() : dependency<DateGenerator>()();
   const bool wasFile = isRegularFile(file.path);
-  const std::string kept = setDamagedDatabaseAside(file.path, now);
-  const std::string suffix = kept.substr(file.path.size());
-  Database fresh = openFile(file);
-  file.migrator.migrate(fresh);
-  SetAsideDatabase notice{file.path, kept, damage, file.contents, file.rebuiltFrom, std::nullopt};
-  if (wasFile && !file.rebuiltFrom) notice.carriedOver = carryOver(kept, file.path + "-wal" + suffix, fresh, logger);
-  logger.error("%s (%s) could not be opened and was kept as %s: %s.%s", fs::path(file.path).filename().c_str(),
-               file.contents.c_str(), kept.c_str(), damage.c_str(),
-               notice.carriedOver ? describeCarriedOver(*notice.carriedOver).c_str() : "");
-  dependency<SetAsideDatabasesKey>()->post(std::move(notice));
-  return fresh;
+  if (readable != Readable::all && !file.mayStartAfresh) throw UnusableDatabaseFile(file.path, damage);
+  std::optional<std::string> notMoved = folderRefusal(file.path);
+  std::string kept = file.path;
+  std::string suffix;
+  if (!notMoved) {
+    try {
+      kept = setDamagedDatabaseAside(file.path, now);
+      suffix = kept.substr(file.path.size());
+    } catch (const FileError& error) {
+      if (!isRefusal(error.posixError) && error.posixError != EBUSY) throw;
+      notMoved = moveRefusal(error, file.path);
+    }
+  }
+  if (notMoved && !file.mayStartAfresh)
+    throw UnusableDatabaseFile(file.path, *notMoved == damage ? damage : damage + ", and it cannot be set aside: " + *notMoved);
+  if (notMoved) kept = file.path;
+  const bool carries = wasFile && readable != Readable::nothing && !file.rebuiltFrom;
+  try {
+    std::unique_ptr<DatabaseAsItLies> source;
+    bool logRead = true;
+    if (carries) source = openKept(kept, file.path + "-wal" + suffix, !file.mayStartAfresh, logRead, logger);
+    std::optional<Database> fresh;
+    fresh.emplace(notMoved ? openTemporaryDatabase(file.configuration) : openFile(file));
+    // With nothing to carry over, the fresh file is left as new as one made
+    // for a new project: its owner migrates it as it opens it.
+    if (source) file.migrator.prefix(keptMigrationLevel(source.get(), file.migrator)).migrate(*fresh);
+    SetAsideDatabase notice{file.path, kept, damage, file.contents, file.rebuiltFrom, std::nullopt, std::nullopt};
+    if (notMoved && *notMoved != damage) notice.notMovedBecause = notMoved;
+    if (notMoved && *notMoved == damage) notice.notMovedBecause = "";
+    notice.refused = refused;
+    if (carries) {
+      notice.carriedOver = carryOver(source.get(), *fresh, file, kept, logger);
+      // What its -wal held is not in the fresh file.
+      if (!logRead) notice.carriedOver->complete = false;
+    }
+    source.reset();
+    const std::string carried = notice.carriedOver ? describeCarriedOver(*notice.carriedOver) : std::string();
+    if (notMoved)
+      logger.error("%s (%s) could not be opened: %s. It stays as it is, as it could not be moved aside (%s); a new one "
+                   "in a temporary folder stands in for it.%s",
+                   file.path.c_str(), file.contents.c_str(), damage.c_str(), notMoved->c_str(), carried.c_str());
+    else
+      logger.error("%s (%s) could not be opened and was kept as %s: %s.%s", fs::path(file.path).filename().c_str(),
+                   file.contents.c_str(), kept.c_str(), damage.c_str(), carried.c_str());
+    dependency<SetAsideDatabasesKey>()->post(notice);
+    return {std::move(*fresh), std::move(notice)};
+  } catch (const std::exception& error) {
+    if (!suffix.empty()) putBack(file.path, suffix, logger);
+    if (file.mayStartAfresh) throw;
+    throw UnusableDatabaseFile(file.path, damage + ", and a new one could not be made in its place: " + error.what());
+  }
+}
+
+// The check of what a file whose migrations are all applied lacks of their
+// work: the owner's, or a comparison with a database its migrations make
+// (made only when a file is compared with it).
+std::function<std::optional<std::string>(Connection&)> schemaCheckOf(const ApplicationDatabaseFile& file) {
+  if (file.schemaDamage) {
+    return [&file](Connection& connection) -> std::optional<std::string> {
+      if (!file.migrator.hasCompletedMigrations(connection)) return std::nullopt;
+      return file.schemaDamage(connection);
+    };
+  }
+  auto reference = std::make_shared<std::optional<SchemaReference>>();
+  return [&file, reference](Connection& connection) -> std::optional<std::string> {
+    if (!file.migrator.hasCompletedMigrations(connection)) return std::nullopt;
+    if (!*reference) reference->emplace([&](Connection& c) { file.migrator.migrate(c); });
+    return (*reference)->difference(connection);
+  };
 }
 
 }  // namespace
+
+UnusableDatabaseFile::UnusableDatabaseFile(std::string path, std::string reason)
+    : std::runtime_error("\u201c" + path + "\u201d cannot be opened: " + reason + "."),
+      path_(std::move(path)),
+      reason_(std::move(reason)) {}
 
 bool isDamagedDatabaseError(const DatabaseError& error) { return error.resultCode() == 26 || error.resultCode() == 11; }
 
@@ -310,21 +678,44 @@ bool isCircumstantialDatabaseError(const DatabaseError& error) {
   }
 }
 
-std::optional<std::string> findDatabaseFileDamage(
-    const std::string& path, const std::function<std::optional<std::string>(Connection&)>& check) {
+std::optional<DatabaseFileRefusal> findDatabaseFileRefusal(const std::string& path) {
+  if (auto refusal = fileRefusal(path, "it", true)) return refusal;
+  for (const char* side : {"-wal", "-shm"}) {
+    if (auto refusal = fileRefusal(path + side, std::string("its ") + side, false)) return refusal;
+  }
+  if (auto refusal = folderRefusal(path)) return DatabaseFileRefusal{*refusal, true};
+  return std::nullopt;
+}
+
+std::optional<std::string> findDatabaseFileDamage(const std::string& path,
+                                                  const std::function<std::optional<std::string>(Connection&)>& check,
+                                                  const DamageExamination& examination) {
   if (!exists(path)) return std::nullopt;
   // Looked at before anything opens it: the open of a FIFO waits for a
   // writer that never comes.
   if (auto damage = notAFile(path)) return damage;
-  try {
-    // Committed changes waiting in the -wal are seen as the application
-    // would see them: through a recovery, on a copy.
-    DatabaseAsItLies database(path, path + "-wal");
-    return examine(database.connection(), check);
-  } catch (const DatabaseError& error) {
-    if (isDamagedDatabaseError(error)) return error.message();
-    throw;
-  }
+  if (!examination.copiesWaitingLog && walHoldsFrames(path + "-wal")) return std::nullopt;
+  const auto look = [&]() -> std::optional<std::string> {
+    try {
+      // Committed changes waiting in the -wal are seen as the application
+      // would see them: through a recovery, on a copy.
+      DatabaseAsItLies database(path, path + "-wal");
+      return examine(database.connection(), check, examination.quickCheck);
+    } catch (const DatabaseError& error) {
+      if (isDamagedDatabaseError(error)) return error.message();
+      throw;
+    }
+  };
+  const auto before = footprintOf(path);
+  auto damage = look();
+  if (!damage) return std::nullopt;
+  // Read without a lock, a file that another program (another Pelora on a
+  // shared disk) writes meanwhile can seem damaged where the read met its
+  // change half made. Damage is believed when a second look finds it too
+  // and the file kept still throughout; a file being written is left to the
+  // connections whose locks keep their reads whole.
+  if (look() != damage || footprintOf(path) != before) return std::nullopt;
+  return damage;
 }
 
 std::string setDamagedDatabaseAside(const std::string& path, Date now) {
@@ -336,33 +727,30 @@ Database openApplicationDatabase(const ApplicationDatabaseFile& file) {
   std::error_code error;
   if (!folder.empty()) fs::create_directories(folder, error);
   if (error) throw FileError::fromErrno(error.value(), folder.string(), true);
-  // The tables, columns and indexes the migrations make, made only when a
-  // file is compared with them.
-  std::optional<SchemaReference> reference;
-  const auto schema = [&]() -> const SchemaReference& {
-    if (!reference) reference.emplace([&](Connection& connection) { file.migrator.migrate(connection); });
-    return *reference;
+  const auto replaced = [&](const std::string& damage, Readable readable, bool refused = false) {
+    Database fresh = std::move(replaceDamaged(file, damage, readable, refused).fresh);
+    file.migrator.migrate(fresh);
+    return fresh;
   };
-  // What a file whose migrations are all recorded lacks of their work; an
-  // older file is compared once its migrations have run.
-  const auto schemaDamage = [&](Connection& connection) -> std::optional<std::string> {
-    if (!file.migrator.hasCompletedMigrations(connection)) return std::nullopt;
-    return schema().difference(connection);
-  };
+  // A file SQLite would open only to read (every write failing later), or
+  // not at all, is of no use as it is.
+  if (auto refusal = findDatabaseFileRefusal(file.path))
+    return replaced(refusal->reason, readableOf(*refusal), true);
+  const auto schemaDamage = schemaCheckOf(file);
   // Examined before any connection that could recover or checkpoint it
   // opens it, so that what is kept is what was on disk.
-  if (auto damage = findDatabaseFileDamage(file.path, schemaDamage)) return replaceDamaged(file, *damage);
+  if (auto damage = findDatabaseFileDamage(file.path, schemaDamage)) return replaced(*damage, Readable::all);
   std::optional<Database> database;
   try {
     database.emplace(openFile(file));
   } catch (const DatabaseError& failure) {
     if (!isDamagedDatabaseError(failure)) throw;
-    return replaceDamaged(file, failure.message());
+    return replaced(failure.message(), Readable::all);
   }
   std::string cause;
   try {
     file.migrator.migrate(*database);
-    auto damage = database->read([&](Connection& connection) { return schema().difference(connection); });
+    auto damage = database->read([&](Connection& connection) { return schemaDamage(connection); });
     if (!damage) return std::move(*database);
     cause = "it is damaged: " + *damage;
   } catch (const DatabaseError& failure) {
@@ -370,7 +758,7 @@ Database openApplicationDatabase(const ApplicationDatabaseFile& file) {
     cause = failure.message();
   }
   database.reset();  // closed before its file is moved
-  return replaceDamaged(file, cause);
+  return replaced(cause, Readable::all);
 }
 
 Database openDefaultApplicationDatabase(const ApplicationDatabaseFile& file) {
@@ -378,6 +766,19 @@ Database openDefaultApplicationDatabase(const ApplicationDatabaseFile& file) {
   Database database = openTemporaryDatabase(file.configuration);
   file.migrator.migrate(database);
   return database;
+}
+
+std::optional<SetAsideDatabase> replaceUnusableDatabaseFile(const ApplicationDatabaseFile& file,
+                                                            const DamageExamination& examination) {
+  if (auto refusal = findDatabaseFileRefusal(file.path))
+    return replaceDamaged(file, refusal->reason, readableOf(*refusal), true).notice;
+  if (auto damage = findDatabaseFileDamage(file.path, schemaCheckOf(file), examination))
+    return replaceDamaged(file, *damage, Readable::all).notice;
+  return std::nullopt;
+}
+
+SetAsideDatabase replaceDamagedDatabaseFile(const ApplicationDatabaseFile& file, const std::string& damage) {
+  return replaceDamaged(file, damage, Readable::all).notice;
 }
 
 }  // namespace pelora

@@ -27,7 +27,11 @@ struct SetAsideDatabase {
     std::int64_t carried = 0;
     // Whether every table was read to its end.
     bool complete = false;
-    PELORA_RECORD(CarriedOver, read, carried, complete)
+    // What could not be carried over, in words, of the tables its owner
+    // names: "part of the photos" (a table not read to its end), "some of
+    // the edits" (rows read but left out), "the groups" (nothing of it read).
+    std::vector<std::string> lost;
+    PELORA_RECORD(CarriedOver, read, carried, complete, lost)
   };
 
   // Where the file was, and where the fresh one is now.
@@ -44,12 +48,22 @@ struct SetAsideDatabase {
   // None when nothing was read from the kept file: it was no file, or
   // nothing of it is carried over.
   std::optional<CarriedOver> carriedOver;
+  // Why the file could not be moved aside, when it could not (empty when
+  // `damage` says it already): it stays as it is (`keptAs` is `path`), and a
+  // fresh one in a temporary folder stands in for it until the application
+  // ends.
+  std::optional<std::string> notMovedBecause;
+  // Whether the file was not found damaged but may not be used by this
+  // process (read, written, or moved in its folder): it may be sound.
+  bool refused = false;
 
-  PELORA_RECORD(SetAsideDatabase, path, keptAs, damage, contents, rebuiltFrom, carriedOver)
+  PELORA_RECORD(SetAsideDatabase, path, keptAs, damage, contents, rebuiltFrom, carriedOver, notMovedBecause, refused)
 };
 
-// The sentence that tells what the fresh database holds of the kept one,
-// with a space before it: " All that it held (12 rows) was carried over."
+// The sentences that tell what the fresh database holds of the kept one,
+// with a space before them: " All that it held (12 rows) was carried over.",
+// " The 7 rows that could still be read were carried over; the rest of it
+// is lost: part of the photos and the groups."
 std::string describeCarriedOver(const SetAsideDatabase::CarriedOver& carried);
 
 // The sentences that tell of one setting aside: which file, why, the name it

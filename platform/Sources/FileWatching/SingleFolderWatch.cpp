@@ -92,14 +92,14 @@ struct SingleFolderWatch::State final : detail::InotifySubscriber, std::enable_s
     if (!deleted && !path.empty() && path != lastPath) {
       lastPath = path;
       watchParent();
-      post([path](State& state) { state.handlers.onMove(path); });
+      if (handlers.onMove) post([path](State& state) { state.handlers.onMove(path); });
     }
   }
 
   void reportDeletion() {
     if (deleted) return;
     deleted = true;
-    post([](State& state) { state.handlers.onDeleted(); });
+    if (handlers.onDeleted) post([](State& state) { state.handlers.onDeleted(); });
   }
 
   void onEvent(const inotify_event& event) override {

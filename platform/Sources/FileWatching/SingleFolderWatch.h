@@ -15,6 +15,7 @@ namespace pelora {
 
 class SingleFolderWatch {
  public:
+  // Either may be left empty: that event is then not followed.
   struct Handlers {
     // The folder's new absolute path.
     std::function<void(const std::string&)> onMove;

@@ -283,7 +283,7 @@ class CodedPictureCollector {
  public:
   explicit CodedPictureCollector(const HEIFItems& items) : items_(items) {}
 
-  void visit(std::uint32_t item, int depth, bool alpha = false) {
+  void visit(std::uint32_t item, int depth, bool alpha = false, std::uint32_t alphaOf = 0) {
     if (std::find(seen_.begin(), seen_.end(), item) != seen_.end()) return;
     seen_.push_back(item);
     const auto type = items_.itemType(item);
@@ -292,10 +292,10 @@ class CodedPictureCollector {
     // derived deeper than any writer stacks, is a picture whose size cannot
     // be told: it stays in the list with no coded size, and is refused.
     if (depth > kMaxDerivationDepth || !type || !properties) {
-      pictures_.push_back({item, type.value_or(0), std::nullopt, std::nullopt, std::nullopt, alpha});
+      pictures_.push_back({item, type.value_or(0), std::nullopt, std::nullopt, std::nullopt, alpha, false, alphaOf});
       return;
     }
-    HEIFCodedPicture picture{item, *type, std::nullopt, std::nullopt, std::nullopt, alpha};
+    HEIFCodedPicture picture{item, *type, std::nullopt, std::nullopt, std::nullopt, alpha, false, alphaOf};
     for (const HEIFProperty& property : *properties) {
       if (property.type == fourCC("ispe") && !picture.declared) picture.declared = ispeSize(property.payload);
       picture.selectsLayer = picture.selectsLayer || selectsLayer(property);
@@ -328,7 +328,8 @@ class CodedPictureCollector {
         const auto auxiliaryProperties = items_.properties(auxiliary);
         if (!auxiliaryProperties) continue;
         for (const HEIFProperty& property : *auxiliaryProperties)
-          if (property.type == fourCC("auxC") && isAlphaPlane(property.payload)) visit(auxiliary, depth + 1, true);
+          if (property.type == fourCC("auxC") && isAlphaPlane(property.payload))
+            visit(auxiliary, depth + 1, true, item);
       }
     }
   }
@@ -568,6 +569,36 @@ bool heifCodedPictureFits(const HEIFPictureSize& coded, const HEIFPictureSize& d
          (within(coded.width, declared.height) && within(coded.height, declared.width));
 }
 
+bool heifCodedPictureMatches(const HEIFPictureSize& coded, const HEIFPictureSize& declared) {
+  const auto padded = [](std::uint64_t side, std::uint64_t wanted) {
+    return side >= wanted && side - wanted <= kCodingPadding;
+  };
+  return (padded(coded.width, declared.width) && padded(coded.height, declared.height)) ||
+         (padded(coded.width, declared.height) && padded(coded.height, declared.width));
+}
+
+std::optional<HEIFItems::Amended> heifAlphaDeclaredAtImageSize(const std::filesystem::path& path) {
+  const auto items = HEIFItems::read(path);
+  if (!items || !items->describesItems() || !items->primaryItem()) return std::nullopt;
+  const std::uint32_t primary = *items->primaryItem();
+  const auto declares = [&](std::uint32_t item) {
+    const auto properties = items->properties(item);
+    return properties && std::any_of(properties->begin(), properties->end(),
+                                     [](const HEIFProperty& property) { return property.type == fourCC("ispe"); });
+  };
+  if (!declares(primary)) return std::nullopt;
+  for (const std::uint32_t auxiliary : items->referringTo(primary, fourCC("auxl"))) {
+    const auto type = items->itemType(auxiliary);
+    const auto properties = items->properties(auxiliary);
+    if (!type || !isCoded(*type) || !properties || declares(auxiliary)) continue;
+    if (std::any_of(properties->begin(), properties->end(), [](const HEIFProperty& property) {
+          return property.type == fourCC("auxC") && isAlphaPlane(property.payload);
+        }))
+      return items->sharingProperty(auxiliary, primary, fourCC("ispe"));
+  }
+  return std::nullopt;
+}
+
 std::vector<HEIFCodedPicture> checkHEIFCodedPictures(const std::filesystem::path& path, std::uint64_t bytesPerPixel) {
   // libheif reads damaged boxes leniently: past a box whose size runs out
   // of its parent it goes on with whatever bytes follow, and may take a
@@ -617,11 +648,23 @@ std::vector<HEIFCodedPicture> checkHEIFCodedPictures(const std::filesystem::path
     }
     const HEIFPictureSize& coded = *picture.coded;
     // A coded image declares its size: one that does not is decoded at
-    // whatever its stream says, which nothing here could hold it to.
-    if (isCoded(picture.type) && !picture.declared) {
-      codedPictureLogger().notice("%s: item %u codes a picture of %llu × %llu pixels and declares no size", name,
+    // whatever its stream says, which nothing here could hold it to. An
+    // alpha plane that codes the size of its image is held to that.
+    const auto declaredBy = [&](std::uint32_t item) {
+      const auto owner = std::find_if(pictures->begin(), pictures->end(),
+                                      [&](const HEIFCodedPicture& candidate) { return candidate.item == item; });
+      return owner != pictures->end() ? owner->declared : std::nullopt;
+    };
+    const std::optional<HEIFPictureSize> ownersSize = picture.alphaOf != 0 ? declaredBy(picture.alphaOf) : std::nullopt;
+    const bool codesItsImagesSize = ownersSize && heifCodedPictureMatches(coded, *ownersSize);
+    if (isCoded(picture.type) && !picture.declared && !codesItsImagesSize) {
+      const std::string image = ownersSize
+                                    ? ", the image whose alpha plane it is " + std::to_string(ownersSize->width) +
+                                          " × " + std::to_string(ownersSize->height)
+                                    : std::string();
+      codedPictureLogger().notice("%s: item %u codes a picture of %llu × %llu pixels and declares no size%s", name,
                                   picture.item, static_cast<unsigned long long>(coded.width),
-                                  static_cast<unsigned long long>(coded.height));
+                                  static_cast<unsigned long long>(coded.height), image.c_str());
       throw ImageFileError("the HEIF file is damaged; an image in it does not declare its size");
     }
     if (picture.declared && !heifCodedPictureFits(coded, *picture.declared)) {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "ImageEngine/HEIFItems.h"
+
 namespace pelora {
 
 struct HEIFPictureSize {
@@ -41,7 +43,8 @@ struct HEIFSampleLayout {
 // that tells. Either is absent when the file does not say; an item whose
 // type or properties the file does not give is listed with neither (its
 // type 0 when it has none). `alpha` marks the primary image's alpha plane
-// and the pictures it is made of; `selectsLayer` an AV1 picture whose
+// and the pictures it is made of, `alphaOf` the primary item on the alpha
+// plane's own item (0 on every other); `selectsLayer` an AV1 picture whose
 // operating point (`a1op`) or layer (`lsel`) is other than the whole of its
 // layers.
 struct HEIFCodedPicture {
@@ -51,6 +54,7 @@ struct HEIFCodedPicture {
   std::optional<HEIFSampleLayout> layout;
   bool alpha = false;
   bool selectsLayer = false;
+  std::uint32_t alphaOf = 0;
 };
 
 // Those items of the file; nothing when its boxes cannot be read (no HEIF
@@ -61,6 +65,10 @@ std::optional<std::vector<HEIFCodedPicture>> heifCodedPictures(const std::filesy
 // a CTU (64 pixels) over it, the padding an encoder adds, either way round
 // (libheif 1.15 writes the turned size into `ispe` of the images it turns).
 bool heifCodedPictureFits(const HEIFPictureSize& coded, const HEIFPictureSize& declared);
+// Whether a coded picture is of the size declared for it, as an encoder
+// codes that size: each side as large and at most a CTU over, either way
+// round.
+bool heifCodedPictureMatches(const HEIFPictureSize& coded, const HEIFPictureSize& declared);
 
 // The kind of image among those pictures that libheif (1.15) does not
 // decode, as a sentence names it: "AVC-coded images" for an item coded
@@ -106,7 +114,9 @@ std::uint64_t heifHeldHalfBytesPerPixel(const HEIFSampleLayout& image, bool alph
 // does not decode as it is meant ("the HEIF image is of a kind Pelora does
 // not read (AVC-coded images)", with the file's kind: HEIF or AVIF); one
 // whose coded image declares no size ("the HEIF file is damaged; an image
-// in it does not declare its size": every image item has an `ispe`); one
+// in it does not declare its size": every image item has an `ispe`, but
+// for an alpha plane's own item that codes the size its image declares
+// (`heifCodedPictureMatches`), as older versions of libavif wrote them); one
 // whose primary image is coded in a picture larger than it declares
 // ("the HEIF file is damaged; its coded picture is larger than the image it
 // declares"); and one whose grid or overlay places its canvas where the
@@ -118,6 +128,14 @@ std::uint64_t heifHeldHalfBytesPerPixel(const HEIFSampleLayout& image, bool alph
 // size that can be read, is damaged too: libheif would decode it at a size
 // nothing has checked. Answers the pictures checked.
 std::vector<HEIFCodedPicture> checkHEIFCodedPictures(const std::filesystem::path& path, std::uint64_t bytesPerPixel);
+
+// The file as libheif is to read it where its primary image's alpha plane
+// is a coded item without an `ispe`: the alpha item associated with the
+// image's own `ispe` as well (HEIFItems::sharingProperty). libheif (1.15)
+// leaves such a plane out of the image, where libavif reads it. Nothing for
+// every other file; whether the plane codes that size is for
+// `checkHEIFCodedPictures` to judge.
+std::optional<HEIFItems::Amended> heifAlphaDeclaredAtImageSize(const std::filesystem::path& path);
 
 // The picture size of an HEVC sequence parameter set (a NAL unit, its
 // two-byte header first), and of an AV1 sequence header (the OBU's payload);

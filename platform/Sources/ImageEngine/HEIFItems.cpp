@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <type_traits>
 
 namespace pelora {
 
@@ -11,6 +12,7 @@ namespace {
 using BoxBytes = std::span<const std::uint8_t>;
 
 constexpr std::uint64_t kMaxMetaBytes = 16u << 20;
+constexpr int kMaxTopLevelBoxes = 4096;
 
 std::uint64_t boxNumber(const std::uint8_t* bytes, int count) {
   std::uint64_t value = 0;
@@ -44,7 +46,8 @@ class Cursor {
 };
 
 // The children of a box's payload, each handed to `visit` with its type and
-// payload; false when a child's size runs past the payload.
+// payload (and, where `visit` takes it, the child's offset within `data`);
+// false when a child's size runs past the payload.
 template <class Visit>
 bool forEachBox(BoxBytes data, Visit&& visit) {
   std::size_t at = 0;
@@ -62,47 +65,97 @@ bool forEachBox(BoxBytes data, Visit&& visit) {
       size = left;
     }
     if (size < header || size > left) return false;
-    visit(type, data.subspan(at + header, static_cast<std::size_t>(size) - header));
+    const BoxBytes payload = data.subspan(at + header, static_cast<std::size_t>(size) - header);
+    if constexpr (std::is_invocable_v<Visit, std::uint32_t, BoxBytes, std::size_t>)
+      visit(type, payload, at);
+    else
+      visit(type, payload);
     at += static_cast<std::size_t>(size);
   }
   return true;
 }
 
-// The payload of the file's top-level `meta` box, after an `ftyp` box.
-// Seeks over every other box (the image data among them) without reading it.
-std::optional<std::vector<std::uint8_t>> metaPayload(std::ifstream& file, std::uint64_t fileSize) {
+// A box at the top level of the file: where it starts, its whole size, the
+// length of its header, its type and whether its header gives its size (0:
+// to the end of the file).
+struct TopLevelBox {
+  std::uint64_t at = 0, size = 0, header = 8;
+  std::uint32_t type = 0;
+  bool sized = true;
+};
+
+// Hands the file's top-level boxes to `visit` (which answers whether to go
+// on), reading their headers alone; false when one cannot be read or runs
+// past the file's end, or the first is no `ftyp`.
+template <class Visit>
+bool forEachTopLevelBox(std::ifstream& file, std::uint64_t fileSize, Visit&& visit) {
   std::uint64_t at = 0;
   bool first = true;
   while (at + 8 <= fileSize) {
     std::array<std::uint8_t, 16> header{};
+    file.clear();
     file.seekg(static_cast<std::streamoff>(at));
     const std::size_t wanted = fileSize - at >= 16 ? 16 : 8;
-    if (!file.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(wanted))) return std::nullopt;
-    std::uint64_t size = boxNumber(header.data(), 4);
-    const auto type = static_cast<std::uint32_t>(boxNumber(header.data() + 4, 4));
-    std::uint64_t headerSize = 8;
-    if (size == 1) {
-      if (wanted < 16) return std::nullopt;
-      size = boxNumber(header.data() + 8, 8);
-      headerSize = 16;
-    } else if (size == 0) {
-      size = fileSize - at;
+    if (!file.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(wanted))) return false;
+    TopLevelBox box{at, boxNumber(header.data(), 4), 8, static_cast<std::uint32_t>(boxNumber(header.data() + 4, 4))};
+    if (box.size == 1) {
+      if (wanted < 16) return false;
+      box.size = boxNumber(header.data() + 8, 8);
+      box.header = 16;
+    } else if (box.size == 0) {
+      box.size = fileSize - at;
+      box.sized = false;
     }
-    if (size < headerSize || size > fileSize - at) return std::nullopt;
-    if (first && type != fourCC("ftyp")) return std::nullopt;
+    if (box.size < box.header || box.size > fileSize - at) return false;
+    if (first && box.type != fourCC("ftyp")) return false;
     first = false;
-    if (type == fourCC("meta")) {
-      const std::uint64_t payloadSize = size - headerSize;
-      if (payloadSize > kMaxMetaBytes) return std::nullopt;
-      std::vector<std::uint8_t> payload(static_cast<std::size_t>(payloadSize));
-      file.seekg(static_cast<std::streamoff>(at + headerSize));
-      if (!file.read(reinterpret_cast<char*>(payload.data()), static_cast<std::streamsize>(payload.size())))
-        return std::nullopt;
-      return payload;
-    }
-    at += size;
+    if (!visit(box)) return true;
+    at += box.size;
   }
-  return std::nullopt;
+  return true;
+}
+
+// The file's top-level `meta` box, after an `ftyp` box, and its payload.
+// Seeks over every other box (the image data among them) without reading it.
+std::optional<std::pair<TopLevelBox, std::vector<std::uint8_t>>> metaPayload(std::ifstream& file,
+                                                                             std::uint64_t fileSize) {
+  std::optional<TopLevelBox> meta;
+  if (!forEachTopLevelBox(file, fileSize,
+                          [&](const TopLevelBox& box) {
+                            if (box.type == fourCC("meta")) meta = box;
+                            return !meta;
+                          }) ||
+      !meta)
+    return std::nullopt;
+  const std::uint64_t payloadSize = meta->size - meta->header;
+  if (payloadSize > kMaxMetaBytes) return std::nullopt;
+  std::vector<std::uint8_t> payload(static_cast<std::size_t>(payloadSize));
+  file.clear();
+  file.seekg(static_cast<std::streamoff>(meta->at + meta->header));
+  if (!file.read(reinterpret_cast<char*>(payload.data()), static_cast<std::streamsize>(payload.size())))
+    return std::nullopt;
+  return std::pair{*meta, std::move(payload)};
+}
+
+// `value` as `width` bytes after `bytes`, the most significant first.
+void appendNumber(std::vector<std::uint8_t>& bytes, std::uint64_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// Adds `delta` to the size of the box at `at` of `bytes`, in its 32- or
+// 64-bit field; a box without a size (to the end of its parent) grows as it
+// is. False when the size no longer fits its field.
+bool growBox(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t delta) {
+  const std::uint64_t size = boxNumber(&bytes[at], 4);
+  if (size == 0) return true;
+  const std::size_t field = size == 1 ? at + 8 : at;
+  const int width = size == 1 ? 8 : 4;
+  const std::uint64_t grown = boxNumber(&bytes[field], width) + delta;
+  if (width == 4 && grown > 0xFFFFFFFFu) return false;
+  std::vector<std::uint8_t> number;
+  appendNumber(number, grown, width);
+  std::copy(number.begin(), number.end(), bytes.begin() + static_cast<std::ptrdiff_t>(field));
+  return true;
 }
 
 // The width of an item ID: 16 bits in version 0 of the boxes that hold
@@ -117,13 +170,16 @@ std::optional<HEIFItems> HEIFItems::read(const std::filesystem::path& path) {
   if (error || fileSize == 0) return std::nullopt;
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
-  auto payload = metaPayload(file, fileSize);
+  auto meta = metaPayload(file, fileSize);
   // A full box: version and flags first.
-  if (!payload || payload->size() < 4) return std::nullopt;
+  if (!meta || meta->second.size() < 4) return std::nullopt;
+  const std::vector<std::uint8_t>& payload = meta->second;
   HEIFItems items;
   items.path_ = path;
   items.fileSize_ = fileSize;
-  items.meta_.assign(payload->begin() + 4, payload->end());
+  items.metaAt_ = meta->first.at;
+  items.metaVersionFlags_ = static_cast<std::uint32_t>(boxNumber(payload.data(), 4));
+  items.meta_.assign(payload.begin() + 4, payload.end());
   if (!items.readChildren()) return std::nullopt;
   return items;
 }
@@ -149,20 +205,23 @@ bool HEIFItems::readChildren() {
     const bool wideIndices = (cursor.number(3) & 1) != 0;
     const std::uint64_t entries = cursor.number(4);
     for (std::uint64_t entry = 0; entry < entries && cursor.good(); ++entry) {
-      const auto item = static_cast<std::uint32_t>(cursor.number(version < 1 ? 2 : 4));
+      Association association;
+      association.item = static_cast<std::uint32_t>(cursor.number(version < 1 ? 2 : 4));
+      association.countAt = offsetIn(payload) + cursor.offset();
+      association.indexWidth = wideIndices ? 2 : 1;
+      association.box = ipmaAt_.size() - 1;
       const std::uint64_t count = cursor.number(1);
-      std::vector<std::uint16_t> indices;
       for (std::uint64_t i = 0; i < count && cursor.good(); ++i) {
         const auto value = static_cast<std::uint16_t>(cursor.number(wideIndices ? 2 : 1));
-        indices.push_back(wideIndices ? value & 0x7FFF : value & 0x7F);  // the top bit is "essential"
+        association.indices.push_back(wideIndices ? value & 0x7FFF : value & 0x7F);  // the top bit is "essential"
       }
-      if (cursor.good()) associations_.emplace_back(item, std::move(indices));
+      if (cursor.good()) associations_.push_back(std::move(association));
     }
     return cursor.good();
   };
-  const auto readIprp = [&](BoxBytes payload) {
+  const auto readIprp = [&](BoxBytes payload, std::size_t iprpAt) {
     bool good = true;
-    const bool boxesFit = forEachBox(payload, [&](std::uint32_t type, BoxBytes child) {
+    const bool boxesFit = forEachBox(payload, [&](std::uint32_t type, BoxBytes child, std::size_t at) {
       if (type == fourCC("ipco")) {
         good = forEachBox(child,
                           [&](std::uint32_t property, BoxBytes body) {
@@ -170,6 +229,7 @@ bool HEIFItems::readChildren() {
                           }) &&
                good;
       } else if (type == fourCC("ipma")) {
+        ipmaAt_.emplace_back(iprpAt, offsetIn(payload) + at);
         good = readIpma(child) && good;
       }
     });
@@ -247,11 +307,11 @@ bool HEIFItems::readChildren() {
     return cursor.good();
   };
 
-  const bool boxesFit = forEachBox(children, [&](std::uint32_t type, BoxBytes payload) {
+  const bool boxesFit = forEachBox(children, [&](std::uint32_t type, BoxBytes payload, std::size_t at) {
     if (type == fourCC("pitm")) {
       propertiesGood = readPitm(payload) && propertiesGood;
     } else if (type == fourCC("iprp")) {
-      propertiesGood = readIprp(payload) && propertiesGood;
+      propertiesGood = readIprp(payload, at) && propertiesGood;
     } else if (type == fourCC("iinf")) {
       sawItemInfo = true;
       itemsGood = readIinf(payload) && itemsGood;
@@ -270,9 +330,9 @@ bool HEIFItems::readChildren() {
 
 std::optional<std::vector<HEIFProperty>> HEIFItems::properties(std::uint32_t item) const {
   std::vector<HEIFProperty> found;
-  for (const auto& [associated, indices] : associations_) {
-    if (associated != item) continue;
-    for (const std::uint16_t index : indices) {
+  for (const Association& association : associations_) {
+    if (association.item != item) continue;
+    for (const std::uint16_t index : association.indices) {
       if (index == 0) continue;  // no property
       if (index > properties_.size()) return std::nullopt;
       const PropertyBox& box = properties_[index - 1];
@@ -301,6 +361,60 @@ std::vector<std::uint32_t> HEIFItems::referringTo(std::uint32_t item, std::uint3
     if (reference.type == type && std::find(reference.to.begin(), reference.to.end(), item) != reference.to.end())
       found.push_back(reference.from);
   return found;
+}
+
+std::optional<HEIFItems::Amended> HEIFItems::sharingProperty(std::uint32_t item, std::uint32_t from,
+                                                             std::uint32_t type) const {
+  const auto entryOf = [&](std::uint32_t wanted) {
+    return std::find_if(associations_.begin(), associations_.end(),
+                        [&](const Association& association) { return association.item == wanted; });
+  };
+  const auto source = entryOf(from), target = entryOf(item);
+  if (source == associations_.end() || target == associations_.end()) return std::nullopt;
+  const auto index = std::find_if(source->indices.begin(), source->indices.end(), [&](std::uint16_t candidate) {
+    return candidate != 0 && candidate <= properties_.size() && properties_[candidate - 1].type == type;
+  });
+  const std::size_t count = meta_[target->countAt];
+  if (index == source->indices.end() || count == 0xFF) return std::nullopt;
+
+  // The index after the entry's others, not essential; its `ipma`, `iprp`
+  // and `meta` one index longer.
+  std::vector<std::uint8_t> meta = meta_;
+  const auto at = meta.begin() + static_cast<std::ptrdiff_t>(target->countAt + 1 + count * target->indexWidth);
+  std::vector<std::uint8_t> added;
+  appendNumber(added, *index, static_cast<int>(target->indexWidth));
+  meta.insert(at, added.begin(), added.end());
+  ++meta[target->countAt];
+  // `iprp` holds the `ipma` and starts before it.
+  const auto [iprpAt, ipmaAt] = ipmaAt_[target->box];
+  if (!growBox(meta, ipmaAt, target->indexWidth) || !growBox(meta, iprpAt, target->indexWidth)) return std::nullopt;
+  Amended amended;
+  amended.fileSize = fileSize_;
+  appendNumber(amended.appended, 12 + meta.size(), 4);
+  appendNumber(amended.appended, fourCC("meta"), 4);
+  appendNumber(amended.appended, metaVersionFlags_, 4);
+  amended.appended.insert(amended.appended.end(), meta.begin(), meta.end());
+  amended.replaced.push_back({metaAt_ + 4, {'f', 'r', 'e', 'e'}});
+
+  // A last box without a size would take the new `meta` in. Writers put a
+  // handful of boxes at the top level; a file of more is left as it is.
+  std::ifstream file(path_, std::ios::binary);
+  std::optional<TopLevelBox> last;
+  int boxes = 0;
+  if (!file ||
+      !forEachTopLevelBox(file, fileSize_,
+                          [&](const TopLevelBox& box) {
+                            last = box;
+                            return ++boxes <= kMaxTopLevelBoxes;
+                          }) ||
+      boxes > kMaxTopLevelBoxes)
+    return std::nullopt;
+  if (last && !last->sized) {
+    if (last->size > 0xFFFFFFFFu) return std::nullopt;
+    amended.replaced.emplace_back(last->at, std::vector<std::uint8_t>());
+    appendNumber(amended.replaced.back().second, last->size, 4);
+  }
+  return amended;
 }
 
 std::optional<HEIFItems::Data> HEIFItems::data(std::uint32_t item) const {

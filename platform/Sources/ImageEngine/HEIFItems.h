@@ -63,6 +63,21 @@ class HEIFItems {
   // reference, an offset into another item), or past the file's end.
   std::optional<Data> data(std::uint32_t item) const;
 
+  // The file as it reads with `item` associated also with the property of
+  // `type` that `from` has (its first), for another reader to be handed: its
+  // own bytes with the `meta` box made a `free` one and the amended `meta`
+  // after the last box, so that every offset of the items' data stays where
+  // it was. A last box that reaches to the file's end without a size is
+  // given its size. Nothing when `from` has no such property, `item` has no
+  // entry in `ipma` (or one of 255 properties), or a size cannot be so
+  // written.
+  struct Amended {
+    std::uint64_t fileSize = 0;
+    std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> replaced;  // offset in the file, bytes there
+    std::vector<std::uint8_t> appended;
+  };
+  std::optional<Amended> sharingProperty(std::uint32_t item, std::uint32_t from, std::uint32_t type) const;
+
  private:
   struct Location {
     std::uint32_t item = 0;
@@ -78,16 +93,29 @@ class HEIFItems {
     std::uint32_t type = 0;
     std::size_t offset = 0, size = 0;  // of the payload within `meta_`
   };
+  // An item's entry of `ipma`: its properties' indices, and where its count
+  // of them lies within `meta_` (the indices follow, `indexWidth` bytes
+  // each), in the `ipma` box `box` of `ipmaAt_`.
+  struct Association {
+    std::uint32_t item = 0;
+    std::vector<std::uint16_t> indices;
+    std::size_t countAt = 0, indexWidth = 1, box = 0;
+  };
 
   HEIFItems() = default;
   bool readChildren();
 
   std::filesystem::path path_;
   std::uint64_t fileSize_ = 0;
+  std::uint64_t metaAt_ = 0;  // the `meta` box's offset in the file
+  std::uint32_t metaVersionFlags_ = 0;
   std::vector<std::uint8_t> meta_;  // the payload of `meta`, after its version and flags
+  // Where each `ipma` box and the `iprp` box that holds it start within
+  // `meta_`.
+  std::vector<std::pair<std::size_t, std::size_t>> ipmaAt_;  // `iprp`, `ipma`
   std::optional<std::uint32_t> primaryItem_;
   std::vector<PropertyBox> properties_;
-  std::vector<std::pair<std::uint32_t, std::vector<std::uint16_t>>> associations_;  // item, property indices
+  std::vector<Association> associations_;
   bool describesItems_ = false;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> itemTypes_;  // item, type
   std::vector<Reference> references_;

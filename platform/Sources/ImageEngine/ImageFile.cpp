@@ -1241,10 +1241,71 @@ void checkHEIF(const heif_error& error) {
   throw HEIFFailure(error);
 }
 
+// A file as libheif reads it with some of its bytes replaced and more after
+// its end (HEIFItems::Amended), read from the file as libheif asks.
+class AmendedHEIFFile {
+ public:
+  AmendedHEIFFile(const std::filesystem::path& path, HEIFItems::Amended amended)
+      : file_(std::fopen(path.c_str(), "rb")), amended_(std::move(amended)) {}
+  bool open() const { return file_ != nullptr; }
+  static const heif_reader* reader() {
+    static const heif_reader value = {1, &position, &read, &seek, &waitForSize};
+    return &value;
+  }
+
+ private:
+  std::uint64_t size() const { return amended_.fileSize + amended_.appended.size(); }
+  static std::int64_t position(void* self) {
+    return static_cast<std::int64_t>(static_cast<AmendedHEIFFile*>(self)->at_);
+  }
+  static int seek(std::int64_t position, void* self) {
+    auto& file = *static_cast<AmendedHEIFFile*>(self);
+    if (position < 0 || static_cast<std::uint64_t>(position) > file.size()) return -1;
+    file.at_ = static_cast<std::uint64_t>(position);
+    return 0;
+  }
+  static heif_reader_grow_status waitForSize(std::int64_t size, void* self) {
+    return size >= 0 && static_cast<std::uint64_t>(size) <= static_cast<AmendedHEIFFile*>(self)->size()
+               ? heif_reader_grow_status_size_reached
+               : heif_reader_grow_status_size_beyond_eof;
+  }
+  static int read(void* data, std::size_t count, void* self) {
+    auto& file = *static_cast<AmendedHEIFFile*>(self);
+    if (count > file.size() - file.at_) return -1;
+    auto* out = static_cast<std::uint8_t*>(data);
+    const std::uint64_t start = file.at_, end = start + count;
+    if (start < file.amended_.fileSize) {
+      const auto inFile = static_cast<std::size_t>(std::min(end, file.amended_.fileSize) - start);
+      if (::fseeko(file.file_.get(), static_cast<off_t>(start), SEEK_SET) != 0 ||
+          std::fread(out, 1, inFile, file.file_.get()) != inFile)
+        return -1;
+      for (const auto& [offset, bytes] : file.amended_.replaced)
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+          if (offset + i >= start && offset + i < start + inFile) out[offset + i - start] = bytes[i];
+    }
+    for (std::uint64_t at = std::max(start, file.amended_.fileSize); at < end; ++at)
+      out[at - start] = file.amended_.appended[static_cast<std::size_t>(at - file.amended_.fileSize)];
+    file.at_ = end;
+    return 0;
+  }
+
+  File file_;
+  HEIFItems::Amended amended_;
+  std::uint64_t at_ = 0;
+};
+
 ImagePtr readHEIF(const std::filesystem::path& path) {
+  // An alpha plane whose item declares no size libheif leaves out of the
+  // image: it is handed the file with the image's size declared for it
+  // too, the plane checked against that size below. The file outlives the
+  // context that reads from it.
+  std::optional<AmendedHEIFFile> amended;
+  if (auto amendment = heifAlphaDeclaredAtImageSize(path)) amended.emplace(path, std::move(*amendment));
+  if (amended && !amended->open()) amended.reset();  // libheif's read of the file says why
   std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(), heif_context_free);
   if (!context) throw std::bad_alloc();
-  checkHEIF(heif_context_read_from_file(context.get(), path.c_str(), nullptr));
+  checkHEIF(amended ? heif_context_read_from_reader(context.get(), AmendedHEIFFile::reader(), &*amended, nullptr)
+                    : heif_context_read_from_file(context.get(), path.c_str(), nullptr));
   heif_image_handle* rawHandle = nullptr;
   checkHEIF(heif_context_get_primary_image_handle(context.get(), &rawHandle));
   std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle(rawHandle, heif_image_handle_release);

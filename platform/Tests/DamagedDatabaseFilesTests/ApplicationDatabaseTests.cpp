@@ -17,6 +17,7 @@
 
 #include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "DamagedDatabaseFiles/SetAsideDatabases.h"
+#include "DatabaseFileDamage/DatabaseFileDamage.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "TestSupport/SpecialFiles.h"
@@ -73,33 +74,13 @@ void writeSound(const fs::path& path) {
   database.write(fill);
 }
 
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::fileBytes;
+using testing::overwriteBytes;
 
-void overwrite(const fs::path& path, std::int64_t offset, const std::string& bytes) {
-  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-  out.seekp(offset);
-  out << bytes;
-}
-
-std::string noise(std::size_t size) {
-  std::mt19937 random(11);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
-}
+std::string noise(std::size_t size) { return testing::noise(size, 11); }
 
 // Overwrites the root page of `table` with noise.
-void damagePageOf(const fs::path& path, const std::string& table) {
-  std::int64_t page = 0;
-  {
-    auto connection = Connection::open("file:" + path.string() + "?immutable=1", {.readonly = true});
-    page = *connection->fetchOne<std::int64_t>("SELECT rootpage FROM sqlite_master WHERE name = ?", table);
-  }
-  overwrite(path, (page - 1) * 4096, noise(4096));
-}
+void damagePageOf(const fs::path& path, const std::string& table) { testing::overwriteRootPageOf(path, table, 11); }
 
 std::map<std::string, std::int64_t> rowCounts(const Database& database) {
   return database.read([](Connection& c) {
@@ -130,7 +111,7 @@ TEST(ApplicationDatabase, EachDamageIsSetAsideAsItLayAndTheFreshFileHoldsWhatThe
       {"its header zeroed",
        [](const fs::path& p) {
          writeSound(p);
-         overwrite(p, 0, std::string(100, '\0'));
+         overwriteBytes(p, 0, std::string(100, '\0'));
        },
        true, SetAsideDatabase::CarriedOver{0, 0, false}, none},
       // The small tables lie in the first pages, the notes after them.
@@ -162,11 +143,7 @@ TEST(ApplicationDatabase, EachDamageIsSetAsideAsItLayAndTheFreshFileHoldsWhatThe
          testing::TemporaryDirectory source;
          const fs::path file = source.path() / "Presets.sqlite";
          writeSound(file);
-         auto connection = Connection::open(file.string());
-         connection->fetchOne<std::string>("PRAGMA journal_mode = WAL");
-         connection->fetchOne<std::int64_t>("PRAGMA wal_autocheckpoint = 0");
-         connection->execute(R"(INSERT INTO "tags" VALUES ('z'))");
-         for (const char* side : {"", "-wal", "-shm"}) fs::copy_file(file.string() + side, p.string() + side);
+         testing::copyWithAChangeInItsLog(file, p, R"(INSERT INTO "tags" VALUES ('z'))");
          damagePageOf(p, "notes");
        },
        true, SetAsideDatabase::CarriedOver{3 + 4 + 3, 3 + 4 + 3, false},
@@ -187,7 +164,7 @@ TEST(ApplicationDatabase, EachDamageIsSetAsideAsItLayAndTheFreshFileHoldsWhatThe
     c.damage(path);
     struct stat before {};
     ASSERT_EQ(::lstat(path.c_str(), &before), 0);
-    const std::string bytes = c.keptAsFile && fs::file_size(path) < (1u << 20) ? contents(path) : std::string();
+    const std::string bytes = c.keptAsFile && fs::file_size(path) < (1u << 20) ? fileBytes(path) : std::string();
     auto board = std::make_shared<SetAsideDatabases>();
     std::vector<SetAsideDatabase> posted;
     board->deliverTo([&](std::vector<SetAsideDatabase> databases) {
@@ -202,7 +179,7 @@ TEST(ApplicationDatabase, EachDamageIsSetAsideAsItLayAndTheFreshFileHoldsWhatThe
     EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the kept item is of another kind";
     EXPECT_EQ(after.st_ino, before.st_ino) << "kept by a rename, never a copy";
     if (!bytes.empty()) {
-      EXPECT_EQ(contents(kept), bytes);
+      EXPECT_EQ(fileBytes(kept), bytes);
     }
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].keptAs, kept.string());
@@ -246,13 +223,74 @@ TEST(ApplicationDatabase, ASoundFileOpensAsItIsAndNothingIsTold) {
   EXPECT_FALSE(fs::exists(path.string() + kSuffix));
 }
 
+// Read without a lock, a file another program writes meanwhile can seem
+// damaged where the read met a change half made: what an examination finds
+// in a file that changed while it looked is not taken for damage. Found
+// again in a file that kept still, it is.
+TEST(DatabaseFileExamination, DamageSeenInAFileWrittenMeanwhileIsNotTakenForDamage) {
+  testing::TemporaryDirectory folder;
+  const fs::path path = folder.path() / "Presets.sqlite";
+  writeSound(path);
+  const std::string halfMade = "the table \u201ctags\u201d has no column \u201cname\u201d";
+  auto writer = Connection::open(path.string());
+  writer->fetchOne<std::string>("PRAGMA journal_mode = WAL");
+  int looks = 0;
+  const auto readWhileWritten = [&](Connection&) -> std::optional<std::string> {
+    writer->execute(R"(INSERT INTO "tags" VALUES (?))", "written meanwhile " + std::to_string(++looks));
+    return halfMade;
+  };
+  EXPECT_EQ(findDatabaseFileDamage(path.string(), readWhileWritten), std::nullopt);
+  EXPECT_GE(looks, 1);
+  writer.reset();
+  const auto keptStill = [&](Connection&) -> std::optional<std::string> { return halfMade; };
+  EXPECT_EQ(findDatabaseFileDamage(path.string(), keptStill), halfMade);
+}
+
+// A failure of the moment while the rows of a damaged file that may not
+// start afresh (a project's) are carried over, such as a full disk, does
+// not leave a fresh file lacking them: the kept file is put back as it lay,
+// the reason is thrown, and nothing is told as set aside, so that an
+// opening once there is room carries it over whole.
+TEST(ApplicationDatabase, AFailureOfTheMomentInTheCarryOverOfOneThatMayNotStartAfreshPutsTheFileBack) {
+  testing::TemporaryDirectory folder;
+  const fs::path path = folder.path() / "Presets.sqlite";
+  writeSound(path);
+  damagePageOf(path, "notes");
+  const std::string bytes = fileBytes(path);
+  ApplicationDatabaseFile file = fileAt(path);
+  file.mayStartAfresh = false;
+  bool full = true;
+  file.restoreReferencedRows = [&](Connection&) {
+    if (full) throw DatabaseError(13, "database or disk is full");
+  };
+  testing::CollectingSetAsideBoard notices;
+  const auto replace = [&] {
+    return withDependencies([&](DependencyValues& values) { values.set<SetAsideDatabasesKey>(notices.board()); },
+                            [&] { return replaceUnusableDatabaseFile(file, {}); });
+  };
+  try {
+    replace();
+    ADD_FAILURE() << "not refused";
+  } catch (const UnusableDatabaseFile& error) {
+    EXPECT_NE(error.reason().find("database or disk is full"), std::string::npos) << error.reason();
+  }
+  EXPECT_TRUE(notices.posted().empty());
+  EXPECT_TRUE(fileBytes(path) == bytes) << "the file was not put back as it lay";
+  EXPECT_FALSE(fs::exists(path.string() + kSuffix));
+
+  full = false;
+  const auto notice = replace();
+  ASSERT_TRUE(notice && notice->carriedOver);
+  EXPECT_EQ(notice->carriedOver->carried, 3 + 4 + 2);
+}
+
 // A failure that says nothing of the file (its folder cannot be made) is
 // thrown, and nothing is moved.
 TEST(ApplicationDatabase, AFolderThatCannotBeMadeIsThrownAndMovesNothing) {
   testing::TemporaryDirectory folder;
   std::ofstream(folder.path() / "occupied") << "a file where the folder should be";
   EXPECT_THROW(openApplicationDatabase(fileAt(folder.path() / "occupied" / "Presets.sqlite")), FileError);
-  EXPECT_EQ(contents(folder.path() / "occupied"), "a file where the folder should be");
+  EXPECT_EQ(fileBytes(folder.path() / "occupied"), "a file where the folder should be");
 }
 
 // What waits on the board reaches the first reader at once; later ones
@@ -276,5 +314,128 @@ TEST(SetAsideDatabases, WhatWaitsIsDeliveredToTheFirstReaderAndLaterOnesAsTheyCo
   EXPECT_EQ(deliveries, (std::vector<std::vector<std::string>>{{"/a", "/b"}, {"/c"}}));
 }
 
+
+// What a carry-over keeps consistent, on a file written by an older build:
+// owners, the albums they own (numbered by AUTOINCREMENT, each with its
+// rating and a cover that deleting the cover sets to NULL), and covers large
+// enough to need pages of their own. The newer build moves the ratings into
+// a table of their own.
+DatabaseMigrator albumsMigrator() {
+  DatabaseMigrator migrator;
+  migrator.registerMigration("Create owners, albums and covers", [](Connection& c) {
+    c.execute(R"(CREATE TABLE "owners" ("id" INTEGER PRIMARY KEY, "name" TEXT NOT NULL) STRICT)");
+    c.execute(R"(CREATE TABLE "covers" ("id" INTEGER PRIMARY KEY, "pixels" BLOB NOT NULL) STRICT)");
+    c.execute(R"(CREATE TABLE "albums" ("id" INTEGER PRIMARY KEY AUTOINCREMENT,
+      "ownerId" INTEGER NOT NULL REFERENCES "owners"("id") ON DELETE CASCADE,
+      "coverId" INTEGER REFERENCES "covers"("id") ON DELETE SET NULL,
+      "title" TEXT NOT NULL, "rating" INTEGER NOT NULL) STRICT)");
+  });
+  migrator.registerMigration("Move ratings", [](Connection& c) {
+    c.execute(R"(CREATE TABLE "ratings" ("albumId" INTEGER PRIMARY KEY REFERENCES "albums"("id") ON DELETE CASCADE,
+      "stars" INTEGER NOT NULL) STRICT)");
+    c.execute(R"(INSERT INTO "ratings" SELECT "id", "rating" FROM "albums")");
+    c.execute(R"(ALTER TABLE "albums" DROP COLUMN "rating")");
+  });
+  return migrator;
+}
+
+TEST(ApplicationDatabase, ACarryOverKeepsReferencesSequencesAndTheOlderBuildsRowsThroughTheLaterMigrations) {
+  testing::TemporaryDirectory folder;
+  const fs::path path = folder.path() / "Albums.sqlite";
+  constexpr int kAlbums = 12;
+  {
+    Database database = Database::openPool(path.string());
+    albumsMigrator().prefix(1).migrate(database);
+    database.write([&](Connection& c) {
+      c.execute(R"(INSERT INTO "owners" VALUES (1, 'Ana'))");
+      for (int i = 1; i <= kAlbums; ++i) {
+        c.execute(R"(INSERT INTO "covers" VALUES (?, zeroblob(3000)))", i);
+        c.execute(R"(INSERT INTO "albums" VALUES (?, 1, ?, ?, ?))", i, i, "Album " + std::to_string(i), i % 6);
+      }
+      // The last number handed out belongs to no album now.
+      c.execute(R"(INSERT INTO "albums" VALUES (40, 1, NULL, 'Gone', 0))");
+      c.execute(R"(DELETE FROM "albums" WHERE "id" = 40)");
+    });
+  }
+  damagePageOf(path, "covers");
+  damagePageOf(path, "owners");
+
+  ApplicationDatabaseFile file = fileAt(path);
+  file.contents = "the albums";
+  file.migrator = albumsMigrator();
+  // The owner is the one the albums' owner id names, and can be told again.
+  file.restoreReferencedRows = [](Connection& c) { c.execute(R"(INSERT OR IGNORE INTO "owners" VALUES (1, 'Ana'))"); };
+  file.describeTable = [](const std::string& table) -> std::optional<std::string> {
+    if (table == "ratings") return std::nullopt;
+    return "the " + table;
+  };
+  auto board = std::make_shared<SetAsideDatabases>();
+  std::vector<SetAsideDatabase> posted;
+  board->deliverTo([&](std::vector<SetAsideDatabase> databases) { posted.insert(posted.end(), databases.begin(), databases.end()); });
+  Database fresh = withDependencies([&](DependencyValues& values) { values.set<SetAsideDatabasesKey>(board); },
+                                    [&] { return openApplicationDatabase(file); });
+
+  EXPECT_TRUE(albumsMigrator().hasCompletedMigrations(fresh));
+  fresh.read([&](Connection& c) {
+    // Every album stays, its owner put back and its lost cover let go; its
+    // rating went where the later migration puts ratings.
+    EXPECT_EQ(*c.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "albums" WHERE "ownerId" = 1 AND "coverId" IS NULL)"),
+              kAlbums);
+    EXPECT_EQ(*c.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "ratings" JOIN "albums" ON "albumId" = "albums"."id"
+                                           WHERE "stars" = "albums"."id" % 6)"),
+              kAlbums);
+    EXPECT_EQ(*c.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "covers")"), 0);
+  });
+  const auto next = fresh.write([](Connection& c) {
+    c.execute(R"(INSERT INTO "albums" ("ownerId", "title") VALUES (1, 'New'))");
+    return c.lastInsertedRowID();
+  });
+  EXPECT_EQ(next, 41) << "a number handed out before is given again";
+
+  ASSERT_EQ(posted.size(), 1u);
+  ASSERT_TRUE(posted[0].carriedOver);
+  EXPECT_FALSE(posted[0].carriedOver->complete);
+  EXPECT_EQ(posted[0].carriedOver->lost, (std::vector<std::string>{"the covers", "the owners"}));
+  EXPECT_NE(describeSetAsideDatabase(posted[0]).find("; the rest of it is lost: the covers and the owners."),
+            std::string::npos)
+      << describeSetAsideDatabase(posted[0]);
+}
+
+// The sentences of a setting aside: what was carried over and what was
+// lost, and a file that stays where it is while a stand-in takes its place.
+TEST(SetAsideDatabases, TheSentencesTellWhatWasKeptWhereAndWhatWasLost) {
+  using Carried = SetAsideDatabase::CarriedOver;
+  SetAsideDatabase base{"/data/Pelora/Settings.sqlite", "/data/Pelora/Settings.sqlite.damaged-20260101-100000",
+                        "database disk image is malformed", "the settings", std::nullopt, std::nullopt, std::nullopt};
+  const std::string kept =
+      "\u201cSettings.sqlite\u201d, which holds the settings, could not be opened: database disk image is malformed. It "
+      "was kept as \u201c/data/Pelora/Settings.sqlite.damaged-20260101-100000\u201d, and a new one took its place.";
+  struct Case {
+    std::optional<Carried> carried;
+    std::optional<std::string> notMoved;
+    std::string sentences;
+  };
+  const std::vector<Case> cases{
+      {Carried{12, 12, true, {}}, std::nullopt, kept + " All that it held (12 rows) was carried over."},
+      {Carried{7, 7, false, {"part of the photos", "the groups"}}, std::nullopt,
+       kept + " The 7 rows that could still be read were carried over; the rest of it is lost: part of the photos and "
+              "the groups."},
+      {Carried{9, 8, true, {"some of the edits"}}, std::nullopt,
+       kept + " 8 of the 9 rows read from it were carried over; the rest of it is lost: some of the edits."},
+      {Carried{0, 0, false, {"the photos"}}, std::nullopt, kept + " Nothing could be read from it: the photos."},
+      {Carried{3, 3, true, {}}, "Pelora may not write to its folder \u201c/data/Pelora\u201d",
+       "\u201cSettings.sqlite\u201d, which holds the settings, could not be opened: database disk image is malformed. It "
+       "could not be moved aside either (Pelora may not write to its folder \u201c/data/Pelora\u201d), so it stays as it "
+       "is at \u201c/data/Pelora/Settings.sqlite\u201d; until Pelora quits a new one in a temporary folder takes its "
+       "place. All that it held (3 rows) was carried over. What changes meanwhile is not kept."},
+  };
+  for (const Case& c : cases) {
+    SetAsideDatabase database = base;
+    database.carriedOver = c.carried;
+    database.notMovedBecause = c.notMoved;
+    if (c.notMoved) database.keptAs = database.path;
+    EXPECT_EQ(describeSetAsideDatabase(database), c.sentences);
+  }
+}
 }  // namespace
 }  // namespace pelora

@@ -96,6 +96,47 @@ TEST(SingleFolderWatch, NothingIsReportedOnceStoppedAndAFileIsRefused) {
                std::system_error);
 }
 
+// A watch that follows moves only (an open document's folder): its
+// folder's deletion hands over nothing that would call the missing handler.
+// A second folder of the same parent, deleted after it, tells when the
+// watches' thread has read the first deletion.
+TEST(SingleFolderWatch, AnEventWithoutAHandlerIsNotFollowed) {
+  testing::TemporaryDirectory scratch;
+  const auto folder = scratch.path() / "Project", moved = scratch.path() / "Moved", later = scratch.path() / "Later";
+  std::filesystem::create_directory(folder);
+  std::filesystem::create_directory(later);
+  std::mutex mutex;
+  std::condition_variable handed;
+  std::vector<std::function<void()>> held;
+  std::vector<std::string> moves;
+  SingleFolderWatch movesOnly(
+      folder.string(),
+      [&](std::function<void()> job) {
+        std::lock_guard lock(mutex);
+        held.push_back(std::move(job));
+        handed.notify_all();
+      },
+      {.onMove = [&](const std::string& path) { moves.push_back(path); }});
+  Recorder recorder;
+  SingleFolderWatch laterWatch(later.string(), &Recorder::deliverNow, recorder.handlers());
+
+  std::filesystem::rename(folder, moved);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(handed.wait_for(lock, std::chrono::seconds(10), [&] { return !held.empty(); }));
+  }
+  std::filesystem::remove(moved);
+  std::filesystem::remove(later);
+  ASSERT_EQ(recorder.next(), "deleted");
+  std::vector<std::function<void()>> jobs;
+  {
+    std::lock_guard lock(mutex);
+    jobs.swap(held);
+  }
+  for (auto& job : jobs) EXPECT_NO_THROW(job());
+  EXPECT_EQ(moves, std::vector<std::string>{moved.string()});
+}
+
 TEST(SingleFolderWatch, WithoutFreeWatchesMovesAndTheDeletionAreFoundByRescanning) {
   detail::InotifyHub::setRescanInterval(std::chrono::milliseconds(20));
   detail::InotifyHub::limitWatchesForTesting(0);

@@ -14,6 +14,7 @@
 #include "ImageEngine/ImageContext.h"
 #include "ImageEngine/ImageFile.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
+#include "TestImages.h"
 #include "TestSupport/PeakMemory.h"
 #include "TestSupport/TestSupport.h"
 
@@ -473,6 +474,103 @@ TEST(HEIFCodedPictures, ACodedImageThatDeclaresNoSizeIsRefusedBeforeItsDecode) {
   }
 }
 
+// An AVIF as older versions of libavif wrote one: its alpha plane's item
+// without an `ispe` of its own (libheif 1.15 leaves such a plane out of the
+// image, avifdec reads it where it is not strict), and a HEIC so. Where the plane codes the
+// size its image declares it is read with the image, its alpha as coded,
+// also where the file's last box runs to its end without a size; the same
+// file whose plane codes a picture much larger than its image, or smaller,
+// is refused before its decode, the memory as it was (a decode of the
+// larger one took 220 MB).
+TEST(HEIFCodedPictures, AnAlphaPlaneThatDeclaresNoSizeIsHeldToItsImagesSize) {
+  testing::TemporaryDirectory folder;
+  constexpr const char* kNoSize = "the HEIF file is damaged; an image in it does not declare its size";
+  const fs::path source = folder.path() / "source.png", sound = folder.path() / "sound.avif";
+  // Transparent on the left, opaque on the right.
+  constexpr int width = 256, height = 128;
+  std::vector<double> samples;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      samples.insert(samples.end(), {0.2 + 0.6 * x / width, 0.8 - 0.6 * y / height, 0.5, x < width / 2 ? 0.0 : 1.0});
+  testing::writePNG(
+      source, {.width = width, .height = height, .bitDepth = 8, .gray = false, .alpha = true, .samples = samples});
+  if (const auto failure =
+          testing::runTool("/usr/bin/avifenc", {"-s", "8", "-d", "8", "-y", "444", source.string(), sound.string()}))
+    GTEST_SKIP() << *failure << " (Debian's libavif-bin; scripts/setup installs it)";
+  testing::removeHEIFAlphaExtent(sound);
+  const auto pictures = heifCodedPictures(sound);
+  ASSERT_TRUE(pictures);
+  ASSERT_EQ(pictures->size(), 2u) << describe(*pictures);
+  EXPECT_TRUE((*pictures)[1].alpha);
+  EXPECT_EQ((*pictures)[1].declared, std::nullopt);
+  EXPECT_EQ((*pictures)[1].coded, (Size{width, height}));
+
+  struct Case {
+    const char* what;
+    int alphaWidth = 0, alphaHeight = 0;  // 0: as avifenc coded it
+    std::array<double, 2> alpha = {};     // left and right
+    const char* reason = nullptr;         // null: read
+    bool lastBoxUnsized = false;
+  };
+  const Case cases[] = {
+      {"as avifenc coded it", 0, 0, {0, 1}},
+      {"its last box unsized", 0, 0, {0, 1}, nullptr, true},
+      {"coded anew at its image's size", width, height, {128 / 255.0, 128 / 255.0}},
+      {"coding 8192 × 6144", 8192, 6144, {}, kNoSize},
+      {"coding fewer rows than its image", width, height - 32, {}, kNoSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = folder.path() / "old.avif";
+    fs::copy_file(sound, path, fs::copy_options::overwrite_existing);
+    if (c.alphaWidth != 0) testing::recodeAVIFAlpha(path, c.alphaWidth, c.alphaHeight);
+    if (c.lastBoxUnsized) {
+      // Its last box, `mdat`, without a size: to the end of the file.
+      auto bytes = bytesOf(path);
+      const auto sizeAt = [&](std::size_t at) {
+        return std::size_t{bytes[at]} << 24 | std::size_t{bytes[at + 1]} << 16 | std::size_t{bytes[at + 2]} << 8 |
+               bytes[at + 3];
+      };
+      std::size_t last = 0;
+      for (std::size_t at = 0; at + 8 <= bytes.size(); at += sizeAt(at)) last = at;
+      ASSERT_EQ(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(last + 4),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(last + 8)),
+                "mdat");
+      std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(last), 4, 0);
+      writeBytes(path, bytes);
+    }
+    if (c.reason) {
+      expectRefused(path, c.reason);
+      continue;
+    }
+    const ImagePtr image = readImageFileOrThrow(path);
+    ASSERT_EQ(image->extent(), (Rect{0, 0, width, height}));
+    const ImageContext context;
+    for (int side = 0; side < 2; ++side)
+      EXPECT_NEAR(context.readPixel(image, {width * (side == 0 ? 0.25 : 0.75), height / 2.0}).a, c.alpha[side], 0.01)
+          << (side == 0 ? "left" : "right");
+  }
+
+  // An HEVC alpha plane so, whose parameter set codes 200 × 120 of a picture
+  // of 196 × 116 (x265 pads to its coding blocks), is read as coded too.
+  const fs::path heic = folder.path() / "old.heic";
+  const std::array<std::uint8_t, 4> alpha = {255, 128, 64, 0};
+  testing::writeHEIC(heic, {.width = 196, .height = 116, .quadrantAlpha = alpha});
+  testing::removeHEIFAlphaExtent(heic);
+  const auto coded = heifCodedPictures(heic);
+  ASSERT_TRUE(coded);
+  ASSERT_EQ(coded->size(), 2u) << describe(*coded);
+  EXPECT_EQ((*coded)[1].declared, std::nullopt);
+  EXPECT_EQ((*coded)[1].coded, (Size{200, 120}));
+  const ImagePtr image = readImageFileOrThrow(heic);
+  ASSERT_EQ(image->extent(), (Rect{0, 0, 196, 116}));
+  const ImageContext context;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NEAR(context.readPixel(image, {196 * (i % 2 == 0 ? 0.25 : 0.75), 116 * (i < 2 ? 0.75 : 0.25)}).a * 255,
+                alpha[static_cast<std::size_t>(i)], 2)
+        << "quadrant " << i;
+}
+
 // What libheif holds while it decodes counts against the limit of one
 // image: its planes (1.5 bytes a pixel of 8-bit 4:2:0), the RGB picture it
 // makes of them and the reader's copy, 7.5 bytes a pixel of 3. A coded
@@ -619,13 +717,7 @@ TEST(HEIFCodedPictures, AGridPastLibheifsBoundIsRefusedWithItsSize) {
     SCOPED_TRACE(path.filename().string());
     testing::writeMisdeclaredHEIF(path, {.codec = codec, .declaredWidth = 318768128, .declaredHeight = 768,
                                          .inGrid = true});
-    try {
-      readImageFileOrThrow(path);
-      ADD_FAILURE() << "the file was decoded";
-    } catch (const ImageAllocationError& error) {
-      EXPECT_EQ(error.reason(), ImageAllocationError::Reason::overLimit);
-      EXPECT_NE(std::string(error.what()).find("318768128 × 768 pixels"), std::string::npos) << error.what();
-    }
+    testing::expectReadOverLimit(path, "318768128 × 768 pixels");
   }
   const fs::path path = folder.path() / "wide.heic";
   testing::writeMisdeclaredHEIF(path, {.declaredWidth = 40000, .declaredHeight = 30000, .inGrid = true});

@@ -14,6 +14,7 @@
 #include "ImageEngine/ImageFile.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "TestSupport/PeakMemory.h"
+#include "TestImages.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -111,13 +112,7 @@ TEST(ImageAllocation, FilesClaimingHugeSizesGiveTheClearErrorWithoutTakingTheMem
       EXPECT_THROW(readImageFileOrThrow(path), ImageFileError);
       continue;
     }
-    try {
-      readImageFileOrThrow(path);
-      ADD_FAILURE() << "read";
-    } catch (const ImageAllocationError& error) {
-      EXPECT_EQ(error.reason(), ImageAllocationError::Reason::overLimit);
-      EXPECT_NE(std::string(error.what()).find(c.text), std::string::npos) << error.what();
-    }
+    testing::expectReadOverLimit(path, c.text);
   }
   if (!measured) GTEST_SKIP() << "the system does not let the peak memory be measured";
   EXPECT_LT(testing::peakResidentMemory() - before, 100 * kMiB);
@@ -168,13 +163,7 @@ TEST(ImageAllocation, ATileLargerThanThePictureIsWithinTheLimitAsAPictureIs) {
     ASSERT_TRUE(read);
     EXPECT_EQ(read->extent(), (Rect{0, 0, static_cast<int>(kWidth), static_cast<int>(kHeight)}));
     setImageAllocationPixelsAllowed(1'000'000);
-    try {
-      readImageFileOrThrow(path);
-      ADD_FAILURE() << "read, its tile past the limit";
-    } catch (const ImageAllocationError& error) {
-      EXPECT_EQ(error.reason(), ImageAllocationError::Reason::overLimit);
-      EXPECT_NE(std::string(error.what()).find("2048 \u00d7 2048 pixels need"), std::string::npos) << error.what();
-    }
+    testing::expectReadOverLimit(path, "2048 \u00d7 2048 pixels need");
   }
 }
 

@@ -1,7 +1,12 @@
 #include "TestImages.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <random>
+
+#include "ImageEngine/ImageAllocation.h"
+#include "ImageEngine/ImageFile.h"
 
 namespace pelora::testing {
 
@@ -36,6 +41,16 @@ ImagePtr noiseImage(int width, int height, unsigned seed) {
     p.b = unit(generator) * p.a;
   }
   return floatImage(width, height, pixels);
+}
+
+void expectReadOverLimit(const std::filesystem::path& path, const std::string& size) {
+  try {
+    readImageFileOrThrow(path);
+    ADD_FAILURE() << "read";
+  } catch (const ImageAllocationError& error) {
+    EXPECT_EQ(error.reason(), ImageAllocationError::Reason::overLimit);
+    EXPECT_NE(std::string(error.what()).find(size), std::string::npos) << error.what();
+  }
 }
 
 }  // namespace pelora::testing

@@ -1,6 +1,8 @@
 // Small images for the engine's tests.
 #pragma once
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "ImageEngine/Bitmap.h"
@@ -16,5 +18,9 @@ std::vector<PixelF> renderPixels(const ImageContext& context, const ImagePtr& im
                                  const ColorProfileRef& colorSpace = nullptr);
 // A deterministic pseudo-random image with partly transparent pixels.
 ImagePtr noiseImage(int width, int height, unsigned seed);
+
+// Reads the file, which must be refused as past the decode limit, the
+// sentence naming `size` ("2048 × 2048 pixels need").
+void expectReadOverLimit(const std::filesystem::path& path, const std::string& size);
 
 }  // namespace pelora::testing

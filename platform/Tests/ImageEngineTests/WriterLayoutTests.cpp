@@ -12,13 +12,12 @@
 // all). A row is a few commands with the files they read and write named in
 // braces: {source.ppm}, {source.pam}, {alpha.pgm}, {source.png} and
 // {source.tif} are the picture, {out} is the file under test, any other name
-// a file of the row's folder; "> {name}" sends a command's output there.
+// a file of the row's folder; "> {name}" sends a command's output there. A
+// row may amend the file its encoder wrote, for a layout no Debian encoder
+// writes.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <tiffio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -26,8 +25,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -40,8 +39,6 @@
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "TestImages.h"
 #include "TestSupport/TestSupport.h"
-
-extern char** environ;
 
 namespace pelora {
 namespace {
@@ -57,7 +54,11 @@ namespace fs = std::filesystem;
 // at most (for palettes). `floating` writes the TIFF source with 32-bit
 // floating-point samples, `minIsWhite` its grey with white at zero,
 // `planar` its samples in planes (tiffcp changes planes of 8-bit samples
-// alone).
+// alone). A `smooth` picture is of ramps alone, red along the rows, green
+// down the columns, blue across both, its alpha transparent over the first
+// quarter of each row and a ramp after: lossy coders that subsample chroma
+// are compared on it, as their reference decoders upsample chroma each in a
+// way of its own that noise would show as their difference, not Pelora's.
 struct Picture {
   int width = 64, height = 48;
   int channels = 3;
@@ -66,6 +67,7 @@ struct Picture {
   bool floating = false;
   bool minIsWhite = false;
   bool planar = false;
+  bool smooth = false;
 
   bool alpha() const { return channels == 2 || channels == 4; }
   int colourChannels() const { return channels >= 3 ? 3 : 1; }
@@ -96,9 +98,16 @@ double sampleAt(const Picture& picture, int x, int y, int c) {
     return isAlpha ? 0.25 + 0.75 * value : value;
   }
   if (picture.depth == 1) return ((x ^ y) >> 2 & 1) != 0 ? 1.0 : 0.0;
-  if (isAlpha) return 0.25 + 0.75 * ((x + 2 * y) % 64) / 63.0;
   const double u = picture.width > 1 ? static_cast<double>(x) / (picture.width - 1) : 0.5;
   const double v = picture.height > 1 ? static_cast<double>(y) / (picture.height - 1) : 0.5;
+  if (picture.smooth) {
+    const double quarter = picture.width / 4.0;
+    if (isAlpha) return x < quarter ? 0.0 : (x - quarter) / (picture.width - quarter - 1);
+    if (picture.colourChannels() == 1 || c == 0) return 0.1 + 0.8 * u;
+    if (c == 1) return 0.1 + 0.8 * v;
+    return 0.9 - 0.7 * (x + y) / (picture.width + picture.height - 2);
+  }
+  if (isAlpha) return 0.25 + 0.75 * ((x + 2 * y) % 64) / 63.0;
   if (picture.colourChannels() == 1) return 0.6 * u + 0.3 * v + 0.1 * noise(0);
   switch (c) {
     case 0: return 0.85 * u + 0.15 * noise(1);
@@ -189,43 +198,28 @@ fs::path toolPath(const std::string& tool) { return fs::path("/usr/bin") / tool;
 
 using Command = std::vector<std::string>;
 
-// Runs `command` in `folder` with its braced names made paths of that
-// folder; what it prints goes to `log`. Its exit status, or -1.
-int run(const Command& command, const fs::path& folder, const std::string& outName, const fs::path& log) {
+// Runs a row's command in `folder`, each braced name of an argument made a
+// path of that folder ({out} the file under test) and "> {name}" sending
+// its output there; what it prints goes to `log`. Why it failed, when it
+// did.
+std::optional<std::string> runRow(const Command& command, const fs::path& folder, const std::string& outName,
+                                  const fs::path& log) {
   std::vector<std::string> arguments;
-  std::optional<fs::path> output;
+  fs::path output;
   for (std::size_t i = 0; i < command.size(); ++i) {
     std::string argument = command[i];
-    if (argument.size() > 2 && argument.front() == '{' && argument.back() == '}') {
-      const std::string name = argument.substr(1, argument.size() - 2);
-      argument = (folder / (name == "out" ? outName : name)).string();
-    }
-    if (i > 0 && command[i - 1] == ">") {
-      output = argument;
-      continue;
+    const auto open = argument.find('{'), close = argument.find('}');
+    if (open != std::string::npos && close != std::string::npos && open < close) {
+      const std::string name = argument.substr(open + 1, close - open - 1);
+      argument.replace(open, close - open + 1, (folder / (name == "out" ? outName : name)).string());
     }
     if (argument == ">") continue;
-    arguments.push_back(argument);
+    if (i > 0 && command[i - 1] == ">") output = argument;
+    else arguments.push_back(argument);
   }
-  arguments[0] = toolPath(arguments[0]).string();
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output ? output->c_str() : log.c_str(),
-                                   O_WRONLY | O_CREAT | (output ? O_TRUNC : O_APPEND), 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::string tool = toolPath(arguments.front()).string();
+  arguments.erase(arguments.begin());
+  return testing::runTool(tool, arguments, {.output = output, .log = log});
 }
 
 std::string fileText(const fs::path& path) {
@@ -390,7 +384,11 @@ std::optional<Shown> readStoredPNG(const fs::path& path, std::string& failure) {
 
 // The reference decoders: the commands that show the file under test, and
 // the file they write it to.
-enum class Reference { tiff2rgba, djpeg, pngtopnm, heifConvert, avifdec, imageMagick, none };
+// avifdec writes a 16-bit PNG of deeper samples where it is told, and reads
+// what its strict checks refuse where it is told not to be strict.
+enum class Reference {
+  tiff2rgba, djpeg, pngtopnm, heifConvert, avifdec, avifdec16, avifdecNotStrict, imageMagick, none
+};
 
 struct ReferenceDecoder {
   std::vector<Command> commands;
@@ -408,6 +406,8 @@ ReferenceDecoder referenceDecoder(Reference reference) {
               "shown-alpha.pgm"};
     case Reference::heifConvert: return {{{"heif-convert", "{out}", "{shown.png}"}}, "shown.png"};
     case Reference::avifdec: return {{{"avifdec", "{out}", "{shown.png}"}}, "shown.png"};
+    case Reference::avifdec16: return {{{"avifdec", "-d", "16", "{out}", "{shown.png}"}}, "shown.png"};
+    case Reference::avifdecNotStrict: return {{{"avifdec", "--no-strict", "{out}", "{shown.png}"}}, "shown.png"};
     case Reference::imageMagick:
       return {{{"convert", "{out}", "-colorspace", "sRGB", "-depth", "16", "{shown.pam}"}}, "shown.pam"};
     case Reference::none: return {};
@@ -459,9 +459,14 @@ struct Layout {
   std::string refusal = {};
   std::optional<TIFFShape> shape = {};
   // Compared in sRGB, for a layout whose colours Pelora turns into the
-  // working space (L*a*b*); otherwise in the file's own colour space, the
-  // samples as stored.
+  // working space (L*a*b*) or whose colour space the file names by code
+  // points rather than by a profile (a HEIF's `nclx`, sRGB here), as the
+  // reference decoders show the samples they decode; otherwise in the
+  // file's own colour space, the samples as stored.
   bool inSRGB = false;
+  // Amends the file the encoder wrote, for a layout no Debian encoder
+  // writes.
+  std::function<void(const fs::path&)> afterEncode = {};
 };
 
 void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
@@ -733,11 +738,91 @@ std::vector<Layout> pngLayouts() {
   };
 }
 
-// The table: each kind's rows. The HEIF and AVIF rows (heif-enc, avifenc,
-// read against heif-convert and avifdec) belong here beside them.
+// heif-enc (x265 and libaom) and avifenc (libaom) from the smooth PNG
+// source, compared in sRGB. Their colours are YCbCr, which Pelora and the
+// reference decoders each turn into RGB: up to 8 levels apart in a channel,
+// and 1 in their root mean square, where the decoders' chroma upsampling
+// and rounding differ.
+Layout heifEnc(std::string name, Picture source, Command options, Reference reference = Reference::heifConvert) {
+  Command command = {"heif-enc", "-q", "90"};
+  command.insert(command.end(), options.begin(), options.end());
+  command.insert(command.end(), {"-o", "{out}", "{source.png}"});
+  const bool av1 = std::find(options.begin(), options.end(), "-A") != options.end();
+  Layout layout{std::move(name), source, av1 ? ".avif" : ".heic", {command}, reference, 1.0, 8.0};
+  layout.inSRGB = true;
+  return layout;
+}
+
+Layout avifenc(std::string name, Picture source, Command options, Reference reference = Reference::avifdec,
+               std::function<void(const fs::path&)> afterEncode = {}, double rms = 1.0) {
+  Command command = {"avifenc", "-s", "8", "--min", "4", "--max", "12"};
+  command.insert(command.end(), options.begin(), options.end());
+  command.insert(command.end(), {"{source.png}", "-o", "{out}"});
+  Layout layout{std::move(name), source, ".avif", {command}, reference, rms, 8.0};
+  layout.inSRGB = true;
+  layout.afterEncode = std::move(afterEncode);
+  return layout;
+}
+
+// 8, 10 and 12 bits, 4:2:0 and 4:4:4, alpha in full and limited range,
+// grids, and the container's rotation and mirroring; against heif-convert
+// for HEVC and avifdec for AV1 (heif-convert where avifdec leaves the
+// rotation and the mirroring to its caller), 16-bit for deeper samples.
+// The pictures are 256 × 128, a 2 × 2 grid of 128 × 64 tiles.
+std::vector<Layout> heifLayouts() {
+  const auto smooth = [](int channels, int depth) {
+    Picture p = picture(256, 128, channels, depth);
+    p.smooth = true;
+    return p;
+  };
+  const Picture rgb8 = smooth(3, 8), rgb16 = smooth(3, 16), rgba8 = smooth(4, 8), rgba16 = smooth(4, 16);
+  const auto limited = testing::markAVIFAlphaLimited;
+  using R = Reference;
+  return {
+      heifEnc("heifenc_hevc_rgb8_420", rgb8, {}),
+      heifEnc("heifenc_hevc_rgb8_444", rgb8, {"-p", "chroma=444"}),
+      heifEnc("heifenc_hevc_rgb10_420", rgb16, {"-b", "10"}),
+      heifEnc("heifenc_hevc_rgb12_444", rgb16, {"-b", "12", "-p", "chroma=444"}),
+      heifEnc("heifenc_hevc_rgba8", rgba8, {}),
+      heifEnc("heifenc_hevc_rgba10", rgba16, {"-b", "10"}),
+      heifEnc("heifenc_hevc_rgb8_lossless_444_identity", rgb8, {"-L", "-p", "chroma=444", "--matrix_coefficients=0"}),
+      heifEnc("heifenc_av1_rgb8_420", rgb8, {"-A"}, R::avifdec),
+      // heif-enc's deeper AVIF ends in libaom's assertion (libheif 1.15).
+      heifEnc("heifenc_av1_rgb8_444", rgb8, {"-A", "-p", "chroma=444"}, R::avifdec),
+      heifEnc("heifenc_av1_rgba8", rgba8, {"-A"}, R::avifdec),
+      avifenc("avifenc_rgb8_420", rgb8, {"-d", "8", "-y", "420"}),
+      avifenc("avifenc_rgb8_444", rgb8, {"-d", "8", "-y", "444"}),
+      avifenc("avifenc_rgb8_420_limited_range", rgb8, {"-d", "8", "-y", "420", "-r", "limited"}),
+      avifenc("avifenc_rgb10_420", rgb16, {"-d", "10", "-y", "420"}, R::avifdec16),
+      avifenc("avifenc_rgb12_444", rgb16, {"-d", "12", "-y", "444"}, R::avifdec16),
+      // libavif and libheif turn grey into RGB a little apart.
+      avifenc("avifenc_monochrome8", rgb8, {"-d", "8", "-y", "400"}, R::avifdec, {}, 1.5),
+      avifenc("avifenc_rgba8_444", rgba8, {"-d", "8", "-y", "444"}),
+      avifenc("avifenc_rgba10_420", rgba16, {"-d", "10", "-y", "420"}, R::avifdec16),
+      // No Debian encoder codes alpha in limited range.
+      avifenc("avifenc_rgba8_444_alpha_limited_range", rgba8, {"-d", "8", "-y", "444"}, R::avifdec, limited),
+      avifenc("avifenc_rgba10_444_alpha_limited_range", rgba16, {"-d", "10", "-y", "444"}, R::avifdec16, limited),
+      // The alpha plane without a size of its own, as older versions of
+      // libavif wrote it; avifdec reads it where it is not strict.
+      avifenc("avifenc_rgba8_444_alpha_undeclared_size", rgba8, {"-d", "8", "-y", "444"}, R::avifdecNotStrict,
+              testing::removeHEIFAlphaExtent),
+      avifenc("avifenc_grid2x2_rgb8_444", rgb8, {"-d", "8", "-y", "444", "--grid", "2x2"}),
+      avifenc("avifenc_grid2x2_rgba8_444", rgba8, {"-d", "8", "-y", "444", "--grid", "2x2"}),
+      avifenc("avifenc_grid2x2_rgba8_444_alpha_limited_range", rgba8, {"-d", "8", "-y", "444", "--grid", "2x2"},
+              R::avifdec, limited),
+      avifenc("avifenc_irot1_rgb8_444", rgb8, {"-d", "8", "-y", "444", "--irot", "1"}, R::heifConvert),
+      avifenc("avifenc_irot3_rgb8_444", rgb8, {"-d", "8", "-y", "444", "--irot", "3"}, R::heifConvert),
+      avifenc("avifenc_imir0_rgb8_444", rgb8, {"-d", "8", "-y", "444", "--imir", "0"}, R::heifConvert),
+      avifenc("avifenc_imir1_rgb8_444", rgb8, {"-d", "8", "-y", "444", "--imir", "1"}, R::heifConvert),
+      avifenc("avifenc_irot1_imir1_rgb8_444", rgb8, {"-d", "8", "-y", "444", "--irot", "1", "--imir", "1"},
+              R::heifConvert),
+  };
+}
+
+// The table: each kind's rows.
 std::vector<Layout> writerLayouts() {
   std::vector<Layout> table;
-  for (auto kind : {tiffLayouts, jpegLayouts, pngLayouts})
+  for (auto kind : {tiffLayouts, jpegLayouts, pngLayouts, heifLayouts})
     for (Layout& layout : kind()) table.push_back(std::move(layout));
   return table;
 }
@@ -759,18 +844,6 @@ void writeSources(const Layout& layout, const fs::path& folder) {
   if (names.contains("alpha.pgm")) writePNM(folder / "alpha.pgm", p, PNMPart::alpha);
   if (names.contains("source.png")) writeSourcePNG(folder / "source.png", p);
   if (names.contains("source.tif")) writeSourceTIFF(folder / "source.tif", p);
-}
-
-// Runs a command, the braced name in an argument such as "-alpha={alpha.pgm}"
-// made a path too.
-int runRow(Command command, const fs::path& folder, const std::string& outName, const fs::path& log) {
-  for (std::string& argument : command) {
-    const auto open = argument.find('{'), close = argument.find('}');
-    if (open == 0 || open == std::string::npos || close == std::string::npos) continue;
-    const std::string name = argument.substr(open + 1, close - open - 1);
-    argument.replace(open, close - open + 1, (folder / (name == "out" ? outName : name)).string());
-  }
-  return run(command, folder, outName, log);
 }
 
 void expectShape(const fs::path& file, const TIFFShape& shape) {
@@ -807,7 +880,8 @@ TEST_P(WriterLayouts, ReadAsTheirKindsReferenceDecoderShowsThem) {
   const fs::path out = folder / outName, log = folder / "tools.log";
   writeSources(layout, folder);
   for (const Command& command : layout.encode)
-    ASSERT_EQ(runRow(command, folder, outName, log), 0) << command.front() << " failed:\n" << fileText(log);
+    if (const auto failure = runRow(command, folder, outName, log)) FAIL() << *failure << ":\n" << fileText(log);
+  if (layout.afterEncode) layout.afterEncode(out);
   if (layout.shape) expectShape(out, *layout.shape);
 
   if (!layout.refusal.empty()) {
@@ -828,7 +902,7 @@ TEST_P(WriterLayouts, ReadAsTheirKindsReferenceDecoderShowsThem) {
   ASSERT_TRUE(read);
 
   for (const Command& command : reference.commands)
-    ASSERT_EQ(runRow(command, folder, outName, log), 0) << command.front() << " failed:\n" << fileText(log);
+    if (const auto failure = runRow(command, folder, outName, log)) FAIL() << *failure << ":\n" << fileText(log);
   std::string failure;
   const std::optional<Shown> shown = readShown(folder, reference, failure);
   ASSERT_TRUE(shown) << failure;

@@ -59,7 +59,10 @@ std::optional<UndoBarrier> UndoCoordinator::closeBarrier(Connection& connection,
       if (!tables.empty()) tables += '\n';
       tables += "  " + table;
     }
-    coordinatorLog().error(
+    // Not an error: a step that changes nothing (a click on the photo
+    // already selected, Select All with every photo selected) ends empty.
+    // The hint is for whoever expected a change and finds none captured.
+    coordinatorLog().debug(
         "End barrier (empty): %s — no database changes were captured.\n\nDid you forget to register a table "
         "with the UndoEngine?\n\nRegistered tables:\n%s",
         name.c_str(), tables.c_str());
@@ -98,6 +101,24 @@ void UndoCoordinator::discardBarrier(Connection& connection, const UndoBarrier& 
   deleteBarrierEntries(connection, barrier.id);
   coordinatorLog().error("Discarded unregistered barrier %s — its changes are not undoable",
                          barrierIDText(barrier.id).c_str());
+}
+
+void UndoCoordinator::noteQueued(const UUID& key, std::string name) {
+  queued_.withValue([&](auto& queued) { queued.emplace_back(key, std::move(name)); });
+}
+
+void UndoCoordinator::noteRun(const UUID& key) {
+  queued_.withValue([&](auto& queued) {
+    std::erase_if(queued, [&](const auto& entry) { return entry.first == key; });
+  });
+}
+
+std::vector<std::string> UndoCoordinator::queuedNames() const {
+  return queued_.withValue([](const auto& queued) {
+    std::vector<std::string> names;
+    for (const auto& entry : queued) names.push_back(entry.second);
+    return names;
+  });
 }
 
 std::string UndoCoordinator::unregisteredTablesMessage(const std::string& name, const std::set<std::string>& tables) {

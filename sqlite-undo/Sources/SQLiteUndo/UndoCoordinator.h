@@ -9,6 +9,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Coding/UUID.h"
 #include "Concurrency/LockIsolated.h"
@@ -42,6 +44,13 @@ class UndoCoordinator {
   // The same inside a write of the caller's.
   void discardBarrier(Connection& connection, const UndoBarrier& barrier);
 
+  // The writes queued on the writer and not yet run (queued steps and
+  // replays), under a key of the caller's, by the name a person knows them
+  // by: what a closing window waits for, and names when it cannot.
+  void noteQueued(const UUID& key, std::string name);
+  void noteRun(const UUID& key);
+  std::vector<std::string> queuedNames() const;
+
   // The text of the issue about changes to tables the engine does not know.
   static std::string unregisteredTablesMessage(const std::string& name, const std::set<std::string>& tables);
 
@@ -50,6 +59,7 @@ class UndoCoordinator {
   std::set<std::string> registeredTables_;
   std::set<std::string> untrackedTables_;
   LockIsolated<std::map<UUID, std::string>> openBarriers_;
+  LockIsolated<std::vector<std::pair<UUID, std::string>>> queued_;  // in the order queued
 };
 
 }  // namespace pelora

@@ -29,11 +29,15 @@ const Logger& engineLog() {
 void queueUndoStep(const std::shared_ptr<UndoCoordinator>& coordinator, UndoEvent::Kind kind,
                    const UndoBarrier& barrier, const UndoStack& stack) {
   auto affected = std::make_shared<std::optional<AffectedItems>>();
+  const UUID key = UUID::random();
+  coordinator->noteQueued(key, (kind == UndoEvent::Kind::undo ? "Undo " : "Redo ") + barrier.name);
+  std::weak_ptr<UndoCoordinator> noted = coordinator;
   coordinator->database().asyncWrite(
       [barrier, affected](Connection& connection) {
         *affected = replayBarrier(connection, barrierIDText(barrier.id));
       },
-      [kind, barrier, stack, affected](std::exception_ptr error) {
+      [kind, barrier, stack, affected, noted, key](std::exception_ptr error) {
+        if (auto coordinator = noted.lock()) coordinator->noteRun(key);
         if (error) {
           engineLog().error("%s of \"%s\" failed: %s", kind == UndoEvent::Kind::undo ? "Undo" : "Redo",
                             barrier.name.c_str(), describeError(error).c_str());
@@ -105,6 +109,7 @@ UndoEngine::UndoEngine(const Database& database, const std::vector<std::string>&
     if (barrier && !registerWithUndoStack(coordinator, *barrier, dependency<UndoStack>()))
       coordinator->discardBarrier(*barrier);
   };
+  queuedSteps = [coordinator] { return coordinator->queuedNames(); };
   queue = [coordinator](const std::string& name, std::function<void(Connection&)> body,
                         std::function<void(std::exception_ptr)> completion) {
     // The step is on the window's stack before its write runs: an undo asked
@@ -116,6 +121,7 @@ UndoEngine::UndoEngine(const Database& database, const std::vector<std::string>&
     const UndoBarrier pending{coordinator->beginBarrier(name), name, 0};
     const bool registered = registerWithUndoStack(coordinator, pending, stack);
     auto stored = std::make_shared<bool>(false);
+    coordinator->noteQueued(pending.id, name);
     try {
       coordinator->database().asyncWrite(
           [coordinator, pending, registered, stored, body = std::move(body)](Connection& connection) {
@@ -123,12 +129,14 @@ UndoEngine::UndoEngine(const Database& database, const std::vector<std::string>&
             if (barrier && !registered) coordinator->discardBarrier(connection, *barrier);
             *stored = barrier && registered;
           },
-          [pending, registered, stored, stack, completion = std::move(completion)](std::exception_ptr error) {
+          [coordinator, pending, registered, stored, stack, completion = std::move(completion)](std::exception_ptr error) {
+            coordinator->noteRun(pending.id);
             // Nothing stored, or rolled back: the step leaves the stack.
             if (registered && (error || !*stored)) stack.forgetBarrier(pending);
             if (completion) completion(error);
           });
     } catch (...) {
+      coordinator->noteRun(pending.id);
       coordinator->takeOpenBarrier(pending.id);
       if (registered) stack.forgetBarrier(pending);
       throw;
@@ -150,6 +158,7 @@ UndoEngine UndoEngine::unimplemented() {
       "UndoEngine.write");
   engine.queue = unimplementedThrowing<void(const std::string&, std::function<void(Connection&)>,
                                             std::function<void(std::exception_ptr)>)>("UndoEngine.queue");
+  engine.queuedSteps = [] { return std::vector<std::string>{}; };
   return engine;
 }
 

@@ -49,6 +49,11 @@ struct UndoEngine {
   std::function<void(const std::string&, const std::function<void(Connection&)>&)> write;
   std::function<void(const std::string&, std::function<void(Connection&)>, std::function<void(std::exception_ptr)>)>
       queue;
+  // The queued steps not yet stored, by name in the order queued; the
+  // queued replays of a window's undo and redo among them as "Undo <name>"
+  // and "Redo <name>". A step leaves the list once its write ran, stored or
+  // failed.
+  std::function<std::vector<std::string>()> queuedSteps;
 
   // Throws the first database error of the set-up.
   UndoEngine(const Database& database, const std::vector<std::string>& tables,
@@ -62,7 +67,7 @@ struct UndoEngine {
 
   // Each operation reports "Unimplemented: 'UndoEngine.<operation>'"; then
   // beginBarrier answers a fresh id and the others throw (`queue` without
-  // running the body or the completion).
+  // running the body or the completion); queuedSteps answers none.
   static UndoEngine unimplemented();
 
   static constexpr std::string_view dependencyName = "defaultUndoEngine";

@@ -87,15 +87,32 @@ TEST_F(Engine, UpdatesOfOneRowCollapseToTheirOldestValues) {
   EXPECT_EQ(looks(), "1A1 2B2 ");
 }
 
-TEST_F(Engine, AnInsertDeletedAgainLeavesAnEmptyBarrier) {
-  undoable("Nothing", "INSERT INTO looks VALUES ('C', 3); DELETE FROM looks WHERE rowid = 3");
+// A step that changes nothing ends empty, in each form of step: nothing is
+// wrong, so nothing is logged as an error; the debug line keeps the hint.
+TEST_F(Engine, AStepThatChangesNothingLeavesAnEmptyBarrierAndNoError) {
+  const std::string nothing = "INSERT INTO looks VALUES ('C', 3); DELETE FROM looks WHERE rowid = 3";
+  undoable("Nothing", nothing);
+  inWindow([&] { pelora::undoableWrite("Nothing Again", [&](Connection& c) { c.executeScript(nothing); }); });
+  std::promise<void> done;
+  inWindow([&] {
+    pelora::queueUndoableWrite(
+        "Select All", [](Connection& c) { c.execute("UPDATE looks SET name = name WHERE 0"); },
+        [&](std::exception_ptr) { done.set_value(); });
+  });
+  done.get_future().get();
   EXPECT_TRUE(log().empty());
   EXPECT_FALSE(manager->canUndo());
-  auto lines = messages("UndoCoordinator");
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
+  std::vector<std::string> empty;
+  for (const auto& record : capture.records()) {
+    if (record.category != "UndoCoordinator") continue;
+    EXPECT_NE(record.level, LogLevel::error) << record.message;
+    if (record.message.starts_with("End barrier (empty)")) empty.push_back(record.message);
+  }
+  EXPECT_EQ(empty.size(), 3u);
+  EXPECT_NE(std::find(empty.begin(), empty.end(),
                       "End barrier (empty): Nothing — no database changes were captured.\n\nDid you forget to "
                       "register a table with the UndoEngine?\n\nRegistered tables:\n  looks\n  notes"),
-            lines.end());
+            empty.end());
 }
 
 // Undo restores the values one step at a time, so UNIQUE holds throughout.
@@ -417,6 +434,27 @@ TEST_F(Engine, AnUndoBeforeAQueuedStepIsStoredUndoesThatStep) {
   EXPECT_EQ(stack.currentState().undo, (std::vector<std::string>{"Rename First"}));
   manager->undo();
   EXPECT_EQ(looks(), "1A1 2B2 ");
+}
+
+// What a closing window waits for: the queued steps and replays not yet run,
+// by name in the order asked, each gone once its write ran, stored or failed.
+TEST_F(Engine, TheQueuedStepsAreNamedUntilTheirWritesRan) {
+  stack = UndoStack::live(manager, /*queuesReplays=*/true);
+  undoable("Rename First", "UPDATE looks SET name = 'F' WHERE rowid = 1");
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  database.asyncWrite([released](Connection&) { released.wait(); });
+  inWindow([&] {
+    pelora::queueUndoableWrite("Fails", [](Connection&) { throw std::runtime_error("no"); });
+    pelora::queueUndoableWrite("Rename Second", [](Connection& c) { c.execute("UPDATE looks SET name = 'S' WHERE rowid = 2"); });
+  });
+  manager->undo();
+  EXPECT_EQ(engine.queuedSteps(), (std::vector<std::string>{"Fails", "Rename Second", "Undo Rename Second"}));
+  const QueuedWrites writes = database.queuedWrites();
+  release.set_value();
+  ASSERT_TRUE(writes.waitFor(std::chrono::seconds(30)));
+  EXPECT_EQ(engine.queuedSteps(), std::vector<std::string>{});
+  EXPECT_EQ(looks(), "1F1 2B2 ");
 }
 
 // A queued step that stores nothing while another thread holds the manager

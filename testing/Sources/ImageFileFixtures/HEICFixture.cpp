@@ -171,7 +171,8 @@ void markAVIFAlphaLimited(const std::filesystem::path& path) {
   if (items->itemType(alphas[0]) == fourCC("grid")) planes = items->referencedBy(alphas[0], fourCC("dimg"));
   std::vector<std::pair<std::size_t, std::size_t>> headers;  // in the file's bytes
   for (const std::uint32_t plane : planes) {
-    for (const HEIFProperty& property : items->properties(plane).value()) {
+    const std::vector<HEIFProperty> properties = items->properties(plane).value();
+    for (const HEIFProperty& property : properties) {
       if (property.type != fourCC("av1C")) continue;
       // The property's payload lies in the file where `meta` was read from.
       const auto at = std::search(bytes.begin(), bytes.end(), property.payload.begin(), property.payload.end());
@@ -448,16 +449,30 @@ std::vector<unsigned char> hvcCWithPictureSize(const std::vector<unsigned char>&
 namespace {
 
 // The decoder configuration and the data of the one coded picture libheif
-// writes of a flat grey picture: the image, or the one tile of the grid it
-// makes of a picture smaller than a coding unit. `path` is written and
-// left as libheif wrote it.
+// writes of a flat grey picture, in colour or `monochrome` (a plane of
+// luma alone, as an alpha plane is coded): the image, or the one tile of the
+// grid it makes of a picture smaller than a coding unit. `path` is written
+// and left as libheif wrote it.
 std::pair<std::vector<unsigned char>, std::vector<unsigned char>> codedGreyPicture(const std::filesystem::path& path,
-                                                                                   HEICFixture::Codec codec,
-                                                                                   int width, int height) {
+                                                                                   HEICFixture::Codec codec, int width,
+                                                                                   int height,
+                                                                                   bool monochrome = false) {
   const bool av1 = codec == HEICFixture::Codec::av1;
   {
     Context context(heif_context_alloc(), &heif_context_free);
-    const auto picture = rgbPicture(width, height, [](int, int, std::uint8_t* pixel) { std::memset(pixel, 128, 3); });
+    auto picture = rgbPicture(monochrome ? 1 : width, monochrome ? 1 : height,
+                              [](int, int, std::uint8_t* pixel) { std::memset(pixel, 128, 3); });
+    if (monochrome) {
+      heif_image* rawImage = nullptr;
+      check(heif_image_create(width, height, heif_colorspace_monochrome, heif_chroma_monochrome, &rawImage),
+            "heif_image_create");
+      picture.reset(rawImage);
+      check(heif_image_add_plane(rawImage, heif_channel_Y, width, height, 8), "heif_image_add_plane");
+      int stride = 0;
+      std::uint8_t* plane = heif_image_get_plane(rawImage, heif_channel_Y, &stride);
+      for (int y = 0; y < height; ++y)
+        std::memset(plane + static_cast<std::ptrdiff_t>(y) * stride, 128, static_cast<std::size_t>(width));
+    }
     encodePicture(context.get(), picture.get(), codec, 1);
     check(heif_context_write_to_file(context.get(), path.c_str()), "heif_context_write_to_file");
   }
@@ -680,6 +695,233 @@ void writeMisdeclaredHEIF(const std::filesystem::path& path, const MisdeclaredHE
   file.bytes(meta(static_cast<std::uint32_t>(dataOffset)).all());
   file.box("mdat", BoxWriter().bytes(*slices));
   writeFileBytes(path, file.all());
+}
+
+namespace {
+
+// A box of a file's bytes: where it starts, its whole size and its type.
+// Sizes of 32 bits alone, as libavif and libheif write them.
+struct BoxSpan {
+  std::size_t at = 0, size = 0;
+  std::uint32_t type = 0;
+  std::size_t payload() const { return at + 8; }
+  std::size_t end() const { return at + size; }
+};
+
+std::vector<BoxSpan> boxesIn(const std::vector<unsigned char>& bytes, std::size_t from, std::size_t to) {
+  std::vector<BoxSpan> boxes;
+  for (std::size_t at = from; at + 8 <= to;) {
+    const std::size_t size = bigEndian32(&bytes[at]);
+    if (size < 8 || size > to - at) throw std::runtime_error("the file has a box of a size the fixture does not take");
+    boxes.push_back({at, size, bigEndian32(&bytes[at + 4])});
+    at += size;
+  }
+  return boxes;
+}
+
+BoxSpan boxOf(const std::vector<BoxSpan>& boxes, const char (&type)[5]) {
+  for (const BoxSpan& box : boxes)
+    if (box.type == fourCC(type)) return box;
+  throw std::runtime_error(std::string("the file has no ") + type + " box");
+}
+
+// An AVIF's boxes that place and describe its items: `meta`, and in it
+// `iloc`, `iprp`, `ipco` and `ipma`.
+struct ItemBoxes {
+  BoxSpan meta, iloc, iprp, ipco, ipma;
+};
+
+ItemBoxes itemBoxes(const std::vector<unsigned char>& bytes) {
+  ItemBoxes boxes;
+  boxes.meta = boxOf(boxesIn(bytes, 0, bytes.size()), "meta");
+  // `meta` is a full box: its version and flags first.
+  const auto children = boxesIn(bytes, boxes.meta.payload() + 4, boxes.meta.end());
+  boxes.iloc = boxOf(children, "iloc");
+  boxes.iprp = boxOf(children, "iprp");
+  const auto properties = boxesIn(bytes, boxes.iprp.payload(), boxes.iprp.end());
+  boxes.ipco = boxOf(properties, "ipco");
+  boxes.ipma = boxOf(properties, "ipma");
+  return boxes;
+}
+
+// An extent of an item's data in the file, as `iloc` gives it: where its
+// item's base offset (none: 0 wide), its offset and its length lie among the
+// bytes and how wide they are. The fixture takes an `iloc` of one extent an
+// item, as libavif and libheif write it.
+struct ItemExtent {
+  std::uint32_t item = 0;
+  int constructionMethod = 0;
+  std::size_t baseAt = 0, offsetAt = 0, lengthAt = 0;
+  int baseSize = 0, offsetSize = 4, lengthSize = 4;
+};
+
+std::uint64_t numberAt(const std::vector<unsigned char>& bytes, std::size_t at, int size) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < size; ++i) value = value << 8 | bytes.at(at + static_cast<std::size_t>(i));
+  return value;
+}
+
+void putNumber(std::vector<unsigned char>& bytes, std::size_t at, int size, std::uint64_t value) {
+  if (size < 8 && value >> (8 * size) != 0) throw std::runtime_error("a number does not fit its field of iloc");
+  for (int i = 0; i < size; ++i)
+    bytes.at(at + static_cast<std::size_t>(i)) = static_cast<unsigned char>(value >> (8 * (size - 1 - i)));
+}
+
+// Where in the file an extent starts, and that place set anew (in its base
+// offset where it has one).
+std::uint64_t extentStart(const std::vector<unsigned char>& bytes, const ItemExtent& extent) {
+  return numberAt(bytes, extent.baseAt, extent.baseSize) + numberAt(bytes, extent.offsetAt, extent.offsetSize);
+}
+
+void placeExtent(std::vector<unsigned char>& bytes, const ItemExtent& extent, std::uint64_t start) {
+  if (extent.baseSize > 0) putNumber(bytes, extent.baseAt, extent.baseSize, start);
+  putNumber(bytes, extent.offsetAt, extent.offsetSize, extent.baseSize > 0 ? 0 : start);
+}
+
+std::vector<ItemExtent> itemExtents(const std::vector<unsigned char>& bytes, const BoxSpan& iloc) {
+  std::size_t at = iloc.payload();
+  const int version = bytes.at(at);
+  at += 4;
+  const int offsetSize = bytes.at(at) >> 4, lengthSize = bytes.at(at) & 15, baseOffsetSize = bytes.at(at + 1) >> 4;
+  const int indexSize = version >= 1 ? bytes.at(at + 1) & 15 : 0;
+  at += 2;
+  if (version > 2) throw std::runtime_error("an iloc of a layout the fixture does not rewrite");
+  const int idSize = version < 2 ? 2 : 4;
+  const auto count = numberAt(bytes, at, idSize);
+  at += static_cast<std::size_t>(idSize);
+  std::vector<ItemExtent> extents;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    ItemExtent extent;
+    extent.item = static_cast<std::uint32_t>(numberAt(bytes, at, idSize));
+    at += static_cast<std::size_t>(idSize);
+    if (version >= 1) {
+      extent.constructionMethod = bytes.at(at + 1) & 15;
+      at += 2;
+    }
+    at += 2;  // the data reference
+    extent.baseAt = at;
+    extent.baseSize = baseOffsetSize;
+    at += static_cast<std::size_t>(baseOffsetSize);
+    if (numberAt(bytes, at, 2) != 1) throw std::runtime_error("an item of other than one extent in iloc");
+    at += 2 + static_cast<std::size_t>(indexSize);
+    extent.offsetAt = at;
+    extent.offsetSize = offsetSize;
+    extent.lengthAt = at + static_cast<std::size_t>(offsetSize);
+    extent.lengthSize = lengthSize;
+    at += static_cast<std::size_t>(offsetSize + lengthSize);
+    extents.push_back(extent);
+  }
+  return extents;
+}
+
+// The alpha plane's item of an AVIF: the one item that refers to the
+// primary image as its auxiliary image.
+std::uint32_t avifAlphaItem(const HEIFItems& items) {
+  if (!items.primaryItem()) throw std::runtime_error("the file has no primary image");
+  const auto alphas = items.referringTo(*items.primaryItem(), fourCC("auxl"));
+  if (alphas.size() != 1) throw std::runtime_error("the file has no alpha plane");
+  return alphas[0];
+}
+
+}  // namespace
+
+void removeHEIFAlphaExtent(const std::filesystem::path& path) {
+  const auto items = HEIFItems::read(path);
+  if (!items) throw std::runtime_error("the file's items cannot be read");
+  const std::uint32_t alpha = avifAlphaItem(*items);
+  std::vector<unsigned char> bytes = fileBytes(path);
+  const ItemBoxes boxes = itemBoxes(bytes);
+  std::vector<std::uint32_t> types;  // of the properties, in `ipco` order
+  for (const BoxSpan& property : boxesIn(bytes, boxes.ipco.payload(), boxes.ipco.end())) types.push_back(property.type);
+
+  // The alpha item's entry of `ipma`, without its index of `ispe`.
+  std::size_t at = boxes.ipma.payload();
+  const bool wideItems = bytes[at] >= 1, wideIndices = (bytes[at + 3] & 1) != 0;
+  const std::size_t indexWidth = wideIndices ? 2 : 1;
+  const auto entries = bigEndian32(&bytes[at + 4]);
+  at += 8;
+  std::optional<std::size_t> removed, countAt;
+  for (std::uint32_t entry = 0; entry < entries && !removed; ++entry) {
+    const std::uint64_t item = numberAt(bytes, at, wideItems ? 4 : 2);
+    at += wideItems ? 4 : 2;
+    const std::size_t count = bytes.at(at);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t indexAt = at + 1 + i * indexWidth;
+      const std::uint64_t index =
+          numberAt(bytes, indexAt, static_cast<int>(indexWidth)) & (wideIndices ? 0x7FFF : 0x7F);
+      if (item == alpha && index >= 1 && index <= types.size() && types[index - 1] == fourCC("ispe")) {
+        removed = indexAt;
+        countAt = at;
+      }
+    }
+    at += 1 + count * indexWidth;
+  }
+  if (!removed) throw std::runtime_error("the alpha plane has no ispe of its own");
+
+  // Every item's data after `meta` moves with it; `iloc` comes before
+  // `ipma` and keeps its place.
+  if (boxes.iloc.at > boxes.ipma.at) throw std::runtime_error("an iloc after ipma, which the fixture does not move");
+  for (const ItemExtent& extent : itemExtents(bytes, boxes.iloc)) {
+    if (extent.constructionMethod != 0) continue;
+    const std::uint64_t start = extentStart(bytes, extent);
+    if (start >= boxes.meta.end()) placeExtent(bytes, extent, start - indexWidth);
+  }
+  --bytes[*countAt];
+  bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(*removed),
+              bytes.begin() + static_cast<std::ptrdiff_t>(*removed + indexWidth));
+  for (const BoxSpan& box : {boxes.meta, boxes.iprp, boxes.ipma})
+    putBigEndian32(&bytes[box.at], static_cast<std::uint32_t>(box.size - indexWidth));
+  writeFileBytes(path, bytes);
+}
+
+void recodeAVIFAlpha(const std::filesystem::path& path, int width, int height) {
+  const auto items = HEIFItems::read(path);
+  if (!items) throw std::runtime_error("the file's items cannot be read");
+  const std::uint32_t alpha = avifAlphaItem(*items);
+  const std::filesystem::path scratch = path.string() + ".alpha.avif";
+  auto [configuration, data] = codedGreyPicture(scratch, HEICFixture::Codec::av1, width, height, true);
+  std::filesystem::remove(scratch);
+
+  std::vector<unsigned char> bytes = fileBytes(path);
+  const ItemBoxes boxes = itemBoxes(bytes);
+  // The configuration's fields (profile, level, depth and chroma) in the
+  // alpha plane's `av1C`, which holds them alone.
+  bool configured = false;
+  const auto boxesOfProperties = boxesIn(bytes, boxes.ipco.payload(), boxes.ipco.end());
+  const std::vector<HEIFProperty> properties = items->properties(alpha).value();
+  for (const HEIFProperty& property : properties) {
+    if (property.type != fourCC("av1C")) continue;
+    for (const BoxSpan& box : boxesOfProperties) {
+      if (box.type != fourCC("av1C") || box.size != 8 + property.payload.size() ||
+          !std::equal(property.payload.begin(), property.payload.end(),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(box.payload())))
+        continue;
+      if (box.size != 12) throw std::runtime_error("an av1C with sequence headers, which the fixture does not rewrite");
+      std::copy_n(configuration.begin(), 4, bytes.begin() + static_cast<std::ptrdiff_t>(box.payload()));
+      configured = true;
+      break;
+    }
+  }
+  if (!configured) throw std::runtime_error("the alpha plane has no av1C");
+  // The new picture in an `mdat` after the file's boxes, the item placed
+  // there.
+  const std::size_t dataAt = bytes.size() + 8;
+  bool placed = false;
+  for (const ItemExtent& extent : itemExtents(bytes, boxes.iloc)) {
+    if (extent.item != alpha) continue;
+    if (extent.constructionMethod != 0)
+      throw std::runtime_error("the alpha plane's data is not in the file's own boxes");
+    placeExtent(bytes, extent, dataAt);
+    putNumber(bytes, extent.lengthAt, extent.lengthSize, data.size());
+    placed = true;
+  }
+  if (!placed) throw std::runtime_error("iloc does not place the alpha plane");
+  const auto mdatSize = static_cast<std::uint32_t>(8 + data.size());
+  bytes.insert(bytes.end(),
+               {static_cast<unsigned char>(mdatSize >> 24), static_cast<unsigned char>(mdatSize >> 16),
+                static_cast<unsigned char>(mdatSize >> 8), static_cast<unsigned char>(mdatSize), 'm', 'd', 'a', 't'});
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  writeFileBytes(path, bytes);
 }
 
 void writeXMPOrientation(const std::filesystem::path& path, int orientation) {

@@ -172,6 +172,17 @@ void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture);
 // one.
 void markAVIFAlphaLimited(const std::filesystem::path& path);
 
+// Leaves the alpha plane of an AVIF or HEIC (as libavif's encoder and
+// libheif write them, one extent an item) without a size of its own, as
+// older versions of libavif wrote it: its item's association with an `ispe`
+// taken out of `ipma`, the offsets of the items' data moved with the boxes.
+void removeHEIFAlphaExtent(const std::filesystem::path& path);
+// Codes the alpha plane of such an AVIF anew, a flat one of `width` ×
+// `height` pixels (libheif's AV1 encoder, luma alone) placed after the
+// file's boxes, its item's properties as they were (the fields of its
+// `av1C` those of the new picture).
+void recodeAVIFAlpha(const std::filesystem::path& path, int width, int height);
+
 // A HEIF of one flat grey picture of `encodedWidth` × `encodedHeight`
 // pixels, coded by libheif, in a file of our own writing whose image item
 // declares `declaredWidth` × `declaredHeight` in its `ispe`, as damage or a
@@ -293,12 +304,21 @@ std::vector<std::uint8_t> cameraSRGBProfile();
 std::vector<std::uint8_t> displayP3Profile();
 
 // Files made by Debian's own tools, for the kinds and layouts no writer
-// here makes (ImageMagick's `kImageMagick`, ExifTool): runs `tool`, an
-// absolute path, with `arguments`, never through a shell, its input and
-// output /dev/null. Why it could not, when it could not: the tool is not
-// installed ("/usr/bin/convert is not installed"), or it failed. A test
-// skips with that text.
-std::optional<std::string> runTool(const std::string& tool, const std::vector<std::string>& arguments);
+// here makes (ImageMagick's `kImageMagick`, ExifTool, the encoders and
+// reference decoders of the writers' table): runs `tool`, an absolute path,
+// with `arguments`, never through a shell, its input /dev/null. What it
+// prints goes where `streams` say. Why it could not, when it could not: the
+// tool is not installed ("/usr/bin/convert is not installed"), or it
+// failed. A test skips with that text, or fails with it.
+struct ToolStreams {
+  // Its standard output, written anew; none: with its errors.
+  std::filesystem::path output{};
+  // Its errors (and its output where `output` is none), added to the end of
+  // the file; none: /dev/null.
+  std::filesystem::path log{};
+};
+std::optional<std::string> runTool(const std::string& tool, const std::vector<std::string>& arguments,
+                                   const ToolStreams& streams = {});
 inline const std::string kImageMagick = "/usr/bin/convert";
 
 }  // namespace pelora::testing

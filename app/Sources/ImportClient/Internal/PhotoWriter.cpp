@@ -159,6 +159,19 @@ void PhotoWriter::commit() {
     throw PhotoWriterCommitError(std::current_exception());
   }
   lastCommitEnded_ = clock_->now();
+  if (metadataReads_) {
+    metadataReads_->withValue([&](auto& reads) {
+      for (std::size_t index = 0; index < photos.size() && index < taken.size(); ++index) {
+        for (const auto& image : photos[index].written) {
+          const auto found = std::find_if(taken[index].images.begin(), taken[index].images.end(),
+                                          [&](const FoundImage& pending) { return pending.key == image.key; });
+          if (found != taken[index].images.end() && found->image.metadataRead)
+            reads[image.importItemId] = *found->image.metadataRead;
+        }
+      }
+    });
+  }
+  if (commitReporter_) commitReporter_();
 
   for (const auto& photo : photos) {
     if (photo.projectItemId && (!photo.written.empty() || !photo.alreadyStored.empty())) {

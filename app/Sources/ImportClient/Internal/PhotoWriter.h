@@ -35,6 +35,7 @@
 #include "ImageMetadata/CaptureDateTime.h"
 #include "ImageMetadata/ImageMetadata.h"
 #include "ImageSource/PhotosAssetIdentifiers.h"
+#include "ImportClient/Internal/MetadataReads.h"
 #include "ProjectModel/Browsing/Ratings.h"
 #include "ProjectModel/Tables/ImportItemLocation.h"
 #include "RootedPaths/RootedPaths.h"
@@ -106,6 +107,8 @@ struct NewImportedImage {
   std::optional<std::string> originalFileName;
   std::optional<CaptureDateTime> captureDateTime;
   std::optional<std::int64_t> captureOffsetSeconds;
+  // The file as `metadata` was read from it, for a file image.
+  std::optional<MetadataRead> metadataRead;
 };
 
 // One image found by a source; `arrivalFolder` is the root of the watched
@@ -209,6 +212,12 @@ class PhotoWriter {
   // every part of the batch; each new total reaches the reporter, if any.
   void addFoundFiles(std::int64_t count);
   void reportFoundFiles(std::function<void(std::int64_t)> reporter) { foundReporter_ = std::move(reporter); }
+  // Called after each commit that went through.
+  void reportCommits(std::function<void()> reporter) { commitReporter_ = std::move(reporter); }
+  // Where each commit that went through notes the metadata reads of the
+  // file images it wrote, by their new item ids (none: not noted).
+  void noteMetadataReads(std::shared_ptr<MetadataReads> reads) { metadataReads_ = std::move(reads); }
+  const std::shared_ptr<MetadataReads>& metadataReads() const { return metadataReads_; }
   std::int64_t foundFiles() const { return foundFiles_; }
 
   // The names the file sources use for the same operations (their `add`
@@ -262,6 +271,8 @@ class PhotoWriter {
   Written written_;
   std::int64_t foundFiles_ = 0;
   std::function<void(std::int64_t)> foundReporter_;
+  std::function<void()> commitReporter_;
+  std::shared_ptr<MetadataReads> metadataReads_;
 };
 
 // What one commit did with one pending photo.

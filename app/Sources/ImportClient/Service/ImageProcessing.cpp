@@ -10,6 +10,7 @@
 
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/SystemRefusal.h"
+#include "ImportClient/Service/ImportErrorText.h"
 #include "ImportClient/Service/ObservedStreams.h"
 #include "ImportClient/Service/ProcessingQueue.h"
 #include "Database/Connection.h"
@@ -55,18 +56,49 @@ void resetInterruptedItems(Connection& c) {
   c.execute(R"(UPDATE "importItems" SET "status" = 'notStarted' WHERE "status" = 'processing')");
 }
 
+// Items that an earlier build stored failed because a disk was full (the
+// proxy cache's, most often): the disk was at fault, not their file, and
+// they are processed again. Their texts are those the system and SQLite
+// give a write without room.
+void retryItemsFailedForRoom(Connection& c) {
+  c.execute(R"(UPDATE "importItems" SET "status" = 'notStarted', "statusError" = NULL )"
+            R"(WHERE "status" = 'processingFailed' AND ("statusError" LIKE '%No space left on device%' OR )"
+            R"("statusError" LIKE '%Disk quota exceeded%' OR "statusError" LIKE '%database or disk is full%'))");
+  if (const auto again = c.changesCount(); again > 0)
+    processingLogger().notice("%lld items stored failed for a full disk are processed again",
+                              static_cast<long long>(again));
+}
+
+// A refused write is tried again `WriteRetry::pause` later; a full disk is
+// told to the waits, any other error reported as a runtime issue.
+void noteRefusedWrite(const WriteRetry& retry, const std::shared_ptr<BatchWaits>& waits,
+                      const std::exception_ptr& error) {
+  retry.refused();
+  if (isDiskFullError(error)) {
+    if (waits) waits->diskFull();
+    return;
+  }
+  reportIssue(processingErrorText(error));
+}
+
 }  // namespace
+
+void ImageProcessingQueue::writeRefused(const std::exception_ptr& error) const {
+  noteRefusedWrite(*retry, waits, error);
+}
 
 void ImageProcessingQueue::run() const {
   // What an earlier run claimed and did not give is reset with the rest.
   claimed->withValue([](auto& items) { items.clear(); });
   try {
-    database.write([](Connection& c) { resetInterruptedItems(c); });
+    database.write([](Connection& c) {
+      resetInterruptedItems(c);
+      retryItemsFailedForRoom(c);
+    });
   } catch (const CancellationError&) {
   } catch (...) {
     resetLeft->store(true);
-    retry->refused();
-    reportIssue(processingErrorText(std::current_exception()));
+    writeRefused(std::current_exception());
   }
 
   auto [triggers, trigger] = AsyncStream<ImportSignal>::makeStream(AsyncStreamBuffering::bufferingNewest(1));
@@ -134,7 +166,10 @@ std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count
   const bool resetting = resetLeft->load();
   try {
     auto claim = database.write([&](Connection& c) {
-      if (resetting) resetInterruptedItems(c);
+      if (resetting) {
+        resetInterruptedItems(c);
+        retryItemsFailedForRoom(c);
+      }
       for (const auto itemId : returned)
         c.execute(R"(UPDATE "importItems" SET "status" = 'notStarted' WHERE "id" = ? AND "status" = 'processing')",
                   itemId);
@@ -168,6 +203,15 @@ std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count
       }
       return rowsClaimed;
     });
+    if (metadataReads) {
+      metadataReads->withValue([&](const auto& reads) {
+        for (auto& input : claim) {
+          if (!input.location || !std::holds_alternative<ImportItemFile>(*input.location)) continue;
+          const auto found = reads.find(input.importItemId);
+          input.storedMetadata = found == reads.end() ? MetadataRead{} : found->second;
+        }
+      });
+    }
     claimed->withValue([&](auto& items) {
       for (auto& input : claim) items.push_back(std::move(input));
     });
@@ -192,8 +236,7 @@ std::vector<ImageProcessor::Input> ImageProcessingQueue::take(std::int64_t count
     }
   } catch (const CancellationError&) {
   } catch (...) {
-    retry->refused();
-    reportIssue(processingErrorText(std::current_exception()));
+    writeRefused(std::current_exception());
   }
   return inputs;
 }
@@ -240,6 +283,8 @@ std::optional<ImageProcessor::Output> ImageProcessingQueue::process(const ImageP
   } catch (const ImageProcessor::FileStillChangingError& changing) {
     stillChanging->withValue([&](auto& items) { ++items[input.importItemId]; });
     return processAgainLater(changing);
+  } catch (const ImageProcessor::NoRoomError& noRoom) {
+    return processAgainLater(noRoom);
   }
 }
 
@@ -288,15 +333,21 @@ std::optional<WatchedFolderImage> ImageProcessingQueue::record(const ImageProces
 
 void ImageProcessingQueue::handOver(ImageProcessor::Output output) const {
   const std::int64_t itemId = output.importItemId;
-  const auto noteUnstored = [itemId, unstored = unstored, retry = retry](const std::exception_ptr& error) {
+  const bool ends = !std::holds_alternative<ImageProcessor::Outcome::Deferred>(output.outcome.value);
+  const auto noteUnstored = [itemId, unstored = unstored, retry = retry, waits = waits](const std::exception_ptr& error) {
     try {
       std::rethrow_exception(error);
     } catch (const CancellationError&) {
     } catch (...) {
       unstored->withValue([&](auto& items) { items.insert(itemId); });
-      retry->refused();
-      reportIssue(processingErrorText(std::current_exception()));
+      noteRefusedWrite(*retry, waits, std::current_exception());
     }
+  };
+  // Stored: the disk took the outcome, and an ended item's file version is
+  // no longer needed.
+  const auto noteStored = [itemId, ends, reads = metadataReads, waits = waits] {
+    if (ends && reads) reads->withValue([&](auto& entries) { entries.erase(itemId); });
+    if (waits) waits->wrote();
   };
   handOvers->withValue([](HandOvers& state) { ++state.unwritten; });
   const auto written = [handOvers = handOvers] {
@@ -309,8 +360,11 @@ void ImageProcessingQueue::handOver(ImageProcessor::Output output) const {
   try {
     writes->submit(
         [output = std::move(output), arrivals = arrivalFolders](Connection& c) { return record(output, c, *arrivals); },
-        [noteUnstored, written](std::exception_ptr error) {
-          if (error) noteUnstored(error);
+        [noteUnstored, noteStored, written](std::exception_ptr error) {
+          if (error)
+            noteUnstored(error);
+          else
+            noteStored();
           written();
         });
   } catch (...) {
@@ -414,7 +468,12 @@ ReImportOutcome ItemReImporter::reImport(const std::set<std::int64_t>& importIte
       continue;
     }
     SQLAssignments update;
+    std::optional<MetadataRead> read;
     if (std::holds_alternative<ImportItemFile>(*item.location)) {
+      // The file as it was when the read began: the processing reads the
+      // metadata again if it changed from then on.
+      const auto fileURL = url(item);
+      read = MetadataRead{fileURL ? fileFootprint(fileURL->path()) : std::nullopt, std::nullopt};
       auto metadata = readMetadata(item);
       if (!metadata) {
         ++outcome.unreadable;
@@ -423,10 +482,12 @@ ReImportOutcome ItemReImporter::reImport(const std::set<std::int64_t>& importIte
       update = ImportItem::Updates::setExtractedMetadata(ExtractedMetadata{*metadata});
     }
     update += ImportItem::Updates::resetStatus();
-    if (rewrite(item, update))
+    if (rewrite(item, update)) {
       ++outcome.reread;
-    else
+      if (read && metadataReads) metadataReads->withValue([&](auto& reads) { reads[item.id] = *read; });
+    } else {
       ++outcome.unreadable;
+    }
   }
   return outcome;
 }

@@ -25,6 +25,7 @@
 #include "ImportClient/ImportClient.h"
 #include "ImportClient/Internal/BatchedWriter.h"
 #include "ImportClient/Internal/PhotoWriter.h"
+#include "ImportClient/Service/BatchWaits.h"
 #include "ImportClient/Service/ImageProcessor.h"
 #include "ImportClient/Service/WriteRetry.h"
 #include "NativeDomainClient/DecodeLimiterClient.h"
@@ -43,6 +44,16 @@ struct ImageProcessingQueue {
   std::shared_ptr<ArrivalFolders> arrivalFolders;
   std::optional<AsyncStream<ImportEvent>::Continuation> report;
   std::shared_ptr<BatchedWriter<std::optional<WatchedFolderImage>>> writes;
+  // The versions of the files whose metadata the scans stored: a file item
+  // is processed with its entry (or, without one, as of an unknown
+  // version), so that metadata that may be another version's is read again
+  // (ImageProcessor::Input::storedMetadata); the entry goes once the
+  // item's outcome is stored. None: stored metadata stands.
+  std::shared_ptr<MetadataReads> metadataReads;
+  // Told when the disk holding the project refuses a claim or the storing
+  // of outcomes for want of room, and when it takes outcomes again. None:
+  // nothing is told.
+  std::shared_ptr<BatchWaits> waits;
   std::shared_ptr<LockIsolated<std::int64_t>> limit = std::make_shared<LockIsolated<std::int64_t>>(0);
   // Items whose outcome could not be stored (the database refused the
   // flush, as on a full disk): still `processing`, they go back to
@@ -91,7 +102,9 @@ struct ImageProcessingQueue {
   DecodeLimiterClient decodeLimiter = dependency<DecodeLimiterClient>();
   std::shared_ptr<Clock> clock = dependency<ContinuousClockKey>();
 
-  // Sets interrupted `processing` items back to `notStarted`, then processes
+  // Sets interrupted `processing` items back to `notStarted`, and the items
+  // an earlier build stored failed for a full disk (their text says so: the
+  // disk, not their file, was at fault), then processes
   // until the calling task is cancelled: woken by each decode total (which
   // sets the limit), by each change of the number of `notStarted` items, and
   // `WriteRetry::pause` after a claim or a store the database refused.
@@ -107,7 +120,8 @@ struct ImageProcessingQueue {
   // when the start's reset was refused, every interrupted item) back to
   // `notStarted` (and the refused items that are due); `process` is the
   // processor's (an item the system refused a thread or a process for, or
-  // whose file was still changing, is noted as refused); `handOver` hands one output to the batched writer and
+  // whose file was still changing, or whose processing a disk had no room
+  // for, is noted as refused); `handOver` hands one output to the batched writer and
   // returns at once (an outcome the writer could not store is noted as
   // unstored when its flush ends); `waitForHandOvers` returns once every
   // output handed over has been written or refused.
@@ -130,6 +144,11 @@ struct ImageProcessingQueue {
   // given only when the first edit was inserted.
   static std::optional<WatchedFolderImage> record(const ImageProcessor::Output& output, Connection& connection,
                                                   ArrivalFolders& arrivalFolders);
+
+  // A write of the queue failed: it is tried again `WriteRetry::pause`
+  // later; a full disk is told to `waits`, any other error reported as a
+  // runtime issue.
+  void writeRefused(const std::exception_ptr& error) const;
 };
 
 // Gives finished import items a second pass through processing: a file
@@ -141,6 +160,8 @@ struct ItemReImporter {
   // Both from the registry when the value is made.
   Database database = dependency<DefaultDatabaseKey>();
   ImageInfoClient imageInfoClient = dependency<ImageInfoClient>();
+  // Where the version of each file read again is noted (none: not noted).
+  std::shared_ptr<MetadataReads> metadataReads;
 
   // One finished item as the re-importer reads it.
   struct Item {

@@ -21,6 +21,7 @@
 #include "ProjectModel/Tables/CompiledRecords.h"
 #include "ProjectModel/Tables/ImportItemUrlResolving.h"
 #include "ImportClient/Service/ImportErrorText.h"
+#include "ImageSourceReader/ImageSourceReader.h"
 
 namespace pelora {
 
@@ -42,24 +43,18 @@ Clock& stillClock() {
   return *clock;
 }
 
-// What a file looks like from outside: its size, modification time and
-// status-change time.
-struct Footprint {
-  std::int64_t size = 0;
-  std::int64_t modifiedNanoseconds = 0;
-  std::int64_t changedNanoseconds = 0;
-  bool operator==(const Footprint&) const = default;
-};
+using Footprint = FileFootprint;
 
 std::optional<Footprint> footprintOf(const std::optional<URL>& file) {
   if (!file) return std::nullopt;
-  struct stat status {};
-  if (::stat(file->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  const auto nanoseconds = [](const timespec& time) {
-    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-  };
-  return Footprint{static_cast<std::int64_t>(status.st_size), nanoseconds(status.st_mtim),
-                   nanoseconds(status.st_ctim)};
+  return fileFootprint(file->path());
+}
+
+// Whether the metadata stored with the item may come from another version
+// of its file than the one `now` is of.
+bool storedMetadataMayDiffer(const ImageProcessor::Input& input, const std::optional<Footprint>& now) {
+  if (!input.storedMetadata || !now) return false;
+  return !input.storedMetadata->footprint || *input.storedMetadata->footprint != *now;
 }
 
 // Whether the file was changed within `window` of now. Judged by the
@@ -119,7 +114,10 @@ ImageProcessor::Outcome ImageProcessor::outcome(const Input& input) const {
   const auto transform = info->availableColorMatrices.resolvedTransform(std::nullopt);
   const auto config = info->metadata.renderingConfig(transform);
   auto balanceContext = BalanceContext::make(descriptor.inputType(), config);
-  return Outcome::processed(Pipeline{std::move(assetMetadata), std::move(*info), descriptor, std::move(balanceContext)});
+  return Outcome::processed(Pipeline{.assetMetadata = std::move(assetMetadata),
+                                     .info = std::move(*info),
+                                     .descriptor = descriptor,
+                                     .balanceContext = std::move(balanceContext)});
 }
 
 std::optional<ImageProcessor::Output> ImageProcessor::process(const Input& input) const {
@@ -135,11 +133,18 @@ std::optional<ImageProcessor::Output> ImageProcessor::process(const Input& input
   int stillWaits = 0;
   std::optional<Footprint> before;
   std::optional<Clock::Instant> waitsEnd;
-  const auto readStands = [&]() {
+  // `whole`: the read gave the photo's picture and pipeline, from a file
+  // that ends as a whole file of its kind ends (endsAsAWholeImage). Such a
+  // read of a file that kept still while it was read stands at once: a copy
+  // the moment before needs no wait. Any other read of a file changed just
+  // before may have met a copy that paused for longer than the read (a JPEG
+  // cut inside its data decodes, grey where its data is missing); it waits
+  // for the file to keep still.
+  const auto readStands = [&](bool whole) {
     if (!before || !settling.judgesChanges) return true;
     const auto after = footprintOf(file);
     if (!after) return true;
-    if (*after == *before && !changedWithin(*after, settling.stillFor)) return true;
+    if (*after == *before && (whole || !changedWithin(*after, settling.stillFor))) return true;
     if (!waitsEnd) waitsEnd = Clock::later(stillClock().now(), settling.longestWait);
     const auto still = stillWaits < settling.waits ? waitUntilStill(file, *after, settling, *waitsEnd) : std::nullopt;
     if (!still) throw FileStillChangingError("its file is still changing");
@@ -155,7 +160,21 @@ std::optional<ImageProcessor::Output> ImageProcessor::process(const Input& input
     std::exception_ptr error;
     try {
       auto read = outcome(input);
-      if (!std::holds_alternative<Outcome::Deferred>(read.value) && !readStands()) continue;
+      auto* processed = std::get_if<Outcome::Processed>(&read.value);
+      if (processed && storedMetadataMayDiffer(input, before)) {
+        // The file may not be the one its stored metadata was read from (it
+        // was replaced or rewritten since the scan, or it is not known which
+        // one that was): its metadata is read again in this read, so that
+        // the record and the picture agree.
+        auto source = ImageSourceFile::fromFileURL(*file);
+        processed->pipeline.fileMetadata = imageInfoClient.readMetadata(*source);
+        processed->pipeline.fileRating = input.storedMetadata->fileRating;
+      }
+      const bool whole = processed && settling.judgesChanges && file && endsAsAWholeImage(file->path());
+      if (!std::holds_alternative<Outcome::Deferred>(read.value) && !readStands(whole)) continue;
+      if (processed && processed->pipeline.fileMetadata && input.storedMetadata->footprint)
+        processorLog().notice("Item %lld's file changed after its metadata was read; its metadata is read again",
+                              static_cast<long long>(input.importItemId));
       return Output{input.importItemId, input.id, std::move(read)};
     } catch (const SystemRefusalError&) {
       throw;
@@ -176,11 +195,13 @@ std::optional<ImageProcessor::Output> ImageProcessor::process(const Input& input
       error = std::current_exception();
     } catch (...) {
       error = std::current_exception();
+      // A disk with no room says nothing of the photo.
+      if (isDiskFullError(error)) throw NoRoomError(processorErrorText(error));
     }
     if (input.isSourceUnavailable()) return Output{input.importItemId, input.id, Outcome::deferred()};
     auto failed = Outcome::failed(processorErrorText(error));
     try {
-      if (!readStands()) continue;
+      if (!readStands(false)) continue;
     } catch (const CancellationError&) {
       return std::nullopt;
     }
@@ -200,6 +221,23 @@ bool ImageProcessor::writeProcessed(const Pipeline& pipeline, const Output& outp
     auto assignments = ImportItem::Updates::setExtractedMetadata(ExtractedMetadata{*pipeline.assetMetadata});
     if (!pipeline.assetMetadata->captureDateTime) assignments.resize(2);  // extractedMetadata, originalFileName
     execute(connection, updateStatement("importItems", assignments, item));
+  }
+  // The metadata read again from a file that changed since the scan, in
+  // place of the old file's; the photo's rating with it, unless the
+  // photographer changed it since the file gave it.
+  if (pipeline.fileMetadata) {
+    execute(connection, updateStatement("importItems",
+                                        ImportItem::Updates::setExtractedMetadata(ExtractedMetadata{*pipeline.fileMetadata}),
+                                        item));
+    if (pipeline.fileRating) {
+      XMPRating rating = XMPRating::zero;
+      if (pipeline.fileMetadata->rating)
+        rating = xmpRatingFromRawValue(*pipeline.fileMetadata->rating).value_or(XMPRating::zero);
+      connection.execute(
+          R"(UPDATE "projectItems" SET "rating" = ? WHERE "rating" = ? AND "id" = )"
+          R"((SELECT "projectItemId" FROM "projectImages" WHERE "id" = ?))",
+          rating, *pipeline.fileRating, output.projectImageId);
+    }
   }
 
   // 2. Lens corrections merged into what was stored, so that an edit naming

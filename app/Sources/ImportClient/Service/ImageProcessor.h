@@ -18,6 +18,7 @@
 #include "Dependencies/Dependencies.h"
 #include "ImageInfoClient/ImageInfoClient.h"
 #include "ImageMetadata/ImageMetadata.h"
+#include "ImportClient/Internal/MetadataReads.h"
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
 #include "PipelineModel/PipelineDescriptor.h"
 #include "ProjectModel/Tables/ImportItemLocation.h"
@@ -53,6 +54,11 @@ struct ImageProcessor {
   struct FileStillChangingError : std::runtime_error {
     using std::runtime_error::runtime_error;
   };
+  // A disk had no room for what processing the item wrote: no outcome of
+  // the photo's either. Carries the error's text.
+  struct NoRoomError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+  };
 
   // One item to process, a row of the queue's selection in this column order.
   struct Input {
@@ -62,6 +68,12 @@ struct ImageProcessor {
     std::optional<ImportItemLocation> location;
     ContentType contentType;
     bool hasExtractedMetadata = false;
+    // For a file whose stored metadata is to be kept in step with the
+    // picture: the file as that metadata was read from it (no footprint
+    // when that is not known, as for an item left by an earlier session).
+    // When the file's footprint differs as the picture is read, its
+    // metadata is read again with it. None: the stored metadata stands.
+    std::optional<MetadataRead> storedMetadata;
 
     // Whether the source cannot be reached here now: never for an Apple
     // Photos asset; always without a location or a file URL; otherwise when
@@ -77,6 +89,12 @@ struct ImageProcessor {
     PhotoRenderingInfoResponse info;
     PipelineDescriptor descriptor;
     BalanceContext balanceContext;
+    // Read again from a file that changed since its stored metadata was
+    // read, in the same version of the file as the picture; and the rating
+    // the photo took from the file back then, which follows the new
+    // metadata unless the photographer changed it since.
+    std::optional<ImageMetadata> fileMetadata;
+    std::optional<XMPRating> fileRating;
     bool operator==(const Pipeline&) const = default;
   };
 
@@ -109,14 +127,22 @@ struct ImageProcessor {
 
   // The outcome of `outcome(for:)`; a thrown error becomes `deferred` when
   // the source is unavailable, else `failed` with the error's text. A read
-  // of a file that changed while it was read or just before waits for the
-  // file to keep still, and is made again if the file changed (`Settling`). An
-  // ExifTool command that outlived its time limit is asked again, up to
-  // `kExifToolAttempts` tries in all, before it counts as such an error. No
-  // output only when the calling task was cancelled. A SystemRefusalError
-  // (the system refused a thread or a process for the moment) and a
-  // FileStillChangingError are no outcome of the photo's: they are thrown
-  // on, for the queue to process the item again a while later.
+  // of a file that changed while it was read waits for the file to keep
+  // still, and is made again if the file changed (`Settling`). So does a
+  // read of a file changed just before, which may have met a copy that
+  // paused for longer than the read, unless it gave the photo's pipeline
+  // from a file that ends as a whole file of its kind (endsAsAWholeImage):
+  // such a read stands at once, however recently the file was written,
+  // where a JPEG cut inside its data, which decodes grey where its data is
+  // missing, waits. A file whose footprint differs from the one its stored
+  // metadata was read from (`storedMetadata`) has its metadata read again
+  // in the same read. An ExifTool command that outlived its time limit is
+  // asked again, up to `kExifToolAttempts` tries in all, before it counts as
+  // such an error. No output only when the calling task was cancelled. A
+  // SystemRefusalError (the system refused a thread or a process for the
+  // moment), a FileStillChangingError and a NoRoomError (a full disk) are no
+  // outcome of the photo's: they are thrown on, for the queue to process the
+  // item again a while later.
   static constexpr int kExifToolAttempts = 3;
   std::optional<Output> process(const Input& input) const;
   // The steps themselves: "no source" without an image source reference;
@@ -127,7 +153,9 @@ struct ImageProcessor {
   Outcome outcome(const Input& input) const;
 
   // Stores a processed outcome inside the caller's write transaction: an
-  // asset's metadata (its date columns only when it has a capture date); the
+  // asset's metadata (its date columns only when it has a capture date); a
+  // file's metadata read again (all four columns, and the photo's rating
+  // when it still is the one the file gave it); the
   // rendering information, with the lens-correction metadata merged into
   // what was stored so stored Lensfun records keep their identifiers; and,
   // for an image without a current edit, its first edit (answering true).

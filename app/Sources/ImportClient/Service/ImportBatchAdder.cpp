@@ -199,6 +199,8 @@ ImportBatchOutcome ImportBatchAdder::add(std::int64_t importBatchId) const {
   PhotoWriter writer(batch.projectId, importBatchId, groupId, recording, arrivalFolders_, firstImported);
   writer.reportFoundFiles(
       [report = report_, importBatchId](std::int64_t files) { report.yield(ImportEvent::foundFiles(importBatchId, files)); });
+  if (committed_) writer.reportCommits([committed = committed_, importBatchId] { committed(importBatchId); });
+  writer.noteMetadataReads(metadataReads_);
 
   std::exception_ptr firstPartError;
   // The system refused what a part needed (a helper program, a thread).

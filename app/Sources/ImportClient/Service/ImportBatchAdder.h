@@ -65,6 +65,12 @@ class ImportBatchAdder {
   ImportBatchOutcome add(std::int64_t importBatchId) const;
 
   const std::shared_ptr<ArrivalFolders>& arrivalFolders() const { return arrivalFolders_; }
+  // Called with the batch's id after each commit of its photo writer that
+  // went through.
+  void reportCommits(std::function<void(std::int64_t)> committed) { committed_ = std::move(committed); }
+  // Where the photo writers note the version of each new file whose
+  // metadata they store (none: not noted).
+  void noteMetadataReads(std::shared_ptr<MetadataReads> reads) { metadataReads_ = std::move(reads); }
 
  private:
   void reportFirstPhoto(std::int64_t importBatchId, std::optional<std::int64_t> groupId,
@@ -76,6 +82,8 @@ class ImportBatchAdder {
   FilesSource files_;
   Database database_;
   std::shared_ptr<ScanTurns> turns_;  // shared by the copies of this adder
+  std::function<void(std::int64_t)> committed_;
+  std::shared_ptr<MetadataReads> metadataReads_;
 };
 
 }  // namespace pelora

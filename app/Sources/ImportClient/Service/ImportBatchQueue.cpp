@@ -76,7 +76,7 @@ std::size_t RunningBatches::count() {
 
 ImportBatchQueue::ImportBatchQueue(std::int64_t projectId, std::int64_t maxAdding,
                                    AsyncStream<ImportEvent>::Continuation report, ImportBatchAdder adder,
-                                   std::shared_ptr<RunningBatches> running)
+                                   std::shared_ptr<RunningBatches> running, std::shared_ptr<BatchWaits> waits)
     : projectId_(projectId),
       maxAdding_(maxAdding),
       report_(std::move(report)),
@@ -84,7 +84,34 @@ ImportBatchQueue::ImportBatchQueue(std::int64_t projectId, std::int64_t maxAddin
       running_(running ? std::move(running) : std::make_shared<RunningBatches>()),
       refused_(std::make_shared<RefusedBatches>()),
       clock_(dependency<ContinuousClockKey>()),
-      database_(dependency<DefaultDatabaseKey>()) {}
+      database_(dependency<DefaultDatabaseKey>()),
+      waits_(waits ? std::move(waits) : std::make_shared<BatchWaits>(report_, database_, projectId)) {
+  // Photos written: a write that needed room went through, so the batches
+  // that waited for room may go on, and the batch goes on.
+  adder_.reportCommits([waits = waits_](std::int64_t importBatchId) {
+    waits->wrote();
+    waits->resumed(importBatchId);
+  });
+  // Room again: the batches held for it are taken up now, not after their
+  // pause.
+  waits_->onRoom([postponed = postponed_, refused = refused_] {
+    std::set<std::int64_t> held;
+    {
+      std::lock_guard guard(postponed->lock);
+      held = std::exchange(postponed->forRoom, {});
+    }
+    for (const auto id : held) refused->release(id);
+  });
+}
+
+void ImportBatchQueue::writeRefused(const std::exception_ptr& error) {
+  retry_.refused();
+  if (isDiskFullError(error)) {
+    waits_->diskFull();
+    return;
+  }
+  reportIssue(queueErrorText(error));
+}
 
 void ImportBatchQueue::run() {
   try {
@@ -92,8 +119,7 @@ void ImportBatchQueue::run() {
   } catch (const CancellationError&) {
   } catch (...) {
     resetLeft_.store(true);
-    retry_.refused();
-    reportIssue(queueErrorText(std::current_exception()));
+    writeRefused(std::current_exception());
   }
   const auto newest = AsyncStreamBuffering::bufferingNewest(1);
   auto [checks, check] = AsyncStream<ImportSignal>::makeStream(newest);
@@ -133,8 +159,11 @@ void ImportBatchQueue::completionLoop(AsyncStream<ImportSignal> checks, AsyncStr
   Task<void> observing = forEachValue(
       AsyncStream<int>::deferred([database = database_] {
         return observedStream<int>(database, [](Connection& c) {
-          // Reads both tables, so that every commit changing either re-fetches.
-          c.fetchOne<std::int64_t>(R"(SELECT EXISTS (SELECT 1 FROM "imports") + EXISTS (SELECT 1 FROM "importItems"))");
+          // Reads the tables a batch's end depends on, so that every commit
+          // changing one re-fetches: the batches, their items, and the
+          // folders offline (whose deferred items hold their batch back).
+          c.fetchOne<std::int64_t>(R"(SELECT EXISTS (SELECT 1 FROM "imports") + EXISTS (SELECT 1 FROM "importItems") + )"
+                                   R"(EXISTS (SELECT 1 FROM "offlineImportFolders"))");
           return 0;
         });
       }),
@@ -156,8 +185,7 @@ void ImportBatchQueue::completionLoop(AsyncStream<ImportSignal> checks, AsyncStr
         }
       } catch (const CancellationError&) {
       } catch (...) {
-        retry_.refused();
-        reportIssue(queueErrorText(std::current_exception()));
+        writeRefused(std::current_exception());
       }
       try {
         clock_->sleep(completionPause);
@@ -194,17 +222,26 @@ std::vector<std::int64_t> ImportBatchQueue::take(std::int64_t count) {
   // No batch of this run is being added before its first take, so every
   // `importing` batch is an interrupted one then.
   const bool resetting = resetLeft_.load();
+  std::map<std::int64_t, std::string> unwritten;
+  {
+    std::lock_guard guard(postponed_->lock);
+    unwritten = postponed_->unwritten;
+  }
   try {
     auto taken = database_.write([&](Connection& c) {
       if (resetting) ImportBatch::resetImporting(c, projectId_);
+      for (const auto& [id, reason] : unwritten) ImportBatch::postpone(c, id, reason);
       return ImportBatch::claimPending(c, projectId_, count, refused_->held());
     });
     if (resetting) resetLeft_.store(false);
+    if (!unwritten.empty()) {
+      std::lock_guard guard(postponed_->lock);
+      for (const auto& [id, reason] : unwritten) postponed_->unwritten.erase(id);
+    }
     return taken;
   } catch (const CancellationError&) {
   } catch (...) {
-    retry_.refused();
-    reportIssue(queueErrorText(std::current_exception()));
+    writeRefused(std::current_exception());
   }
   return {};
 }
@@ -227,31 +264,54 @@ std::optional<std::pair<std::int64_t, ImportBatchOutcome>> ImportBatchQueue::pro
       outcome = ImportBatchOutcome::cancelled();
     } else if (auto reason = systemRefusalReason(error)) {
       // Not finished: the batch waits and is taken up again.
-      postpone(importBatchId, *reason, error);
+      postpone(importBatchId, *reason, error, /*forRoom*/ false);
+      return std::nullopt;
+    } else if (isDiskFullError(error)) {
+      // A full disk is no fault of the batch's files either: it waits with
+      // every other batch until there is room.
+      waits_->diskFull();
+      postpone(importBatchId, waits_->fullDiskReason(), error, /*forRoom*/ true);
       return std::nullopt;
     } else {
       outcome = recordFailure(importBatchId, error);
     }
   }
   refused_->forget(importBatchId);
+  waits_->ended(importBatchId);
+  {
+    std::lock_guard guard(postponed_->lock);
+    postponed_->forRoom.erase(importBatchId);
+    postponed_->unwritten.erase(importBatchId);
+  }
   return std::pair{importBatchId, std::move(*outcome)};
 }
 
 void ImportBatchQueue::postpone(std::int64_t importBatchId, const std::string& reason,
-                                const std::exception_ptr& error) {
+                                const std::exception_ptr& error, bool forRoom) {
   const bool isNew = refused_->hold(importBatchId);
   if (isNew)
     queueLogger().notice("ImportBatch %lld waits: %s; it is taken up again by itself",
                          static_cast<long long>(importBatchId), queueErrorText(error).c_str());
+  {
+    std::lock_guard guard(postponed_->lock);
+    if (forRoom)
+      postponed_->forRoom.insert(importBatchId);
+    else
+      postponed_->forRoom.erase(importBatchId);
+  }
   try {
     database_.write([&](Connection& c) { ImportBatch::postpone(c, importBatchId, reason); });
   } catch (const CancellationError&) {
   } catch (...) {
-    // Left `importing`: the next run's start makes it wait again.
-    retry_.refused();
-    reportIssue(queueErrorText(std::current_exception()));
+    // Left `importing`: stored with the next take (or by the next run's
+    // start), so that the batch is taken up again.
+    {
+      std::lock_guard guard(postponed_->lock);
+      postponed_->unwritten[importBatchId] = reason;
+    }
+    writeRefused(std::current_exception());
   }
-  if (isNew) report_.yield(ImportEvent::refused(importBatchId, reason));
+  waits_->refused(importBatchId, reason);
 }
 
 namespace {
@@ -281,8 +341,7 @@ ImportBatchOutcome ImportBatchQueue::recordFailure(std::int64_t importBatchId, s
       std::lock_guard guard(unrecorded_->lock);
       unrecorded_->messages[importBatchId] = message;
     }
-    retry_.refused();
-    reportIssue(queueErrorText(std::current_exception()));
+    writeRefused(std::current_exception());
   }
   try {
     std::rethrow_exception(error);

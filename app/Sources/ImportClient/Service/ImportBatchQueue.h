@@ -6,10 +6,12 @@
 // batches of watched folders in step with the folder watch plan. A write the
 // database refused (a full disk) is tried again `WriteRetry::pause` later,
 // whether or not anything else commits meanwhile. A batch whose adding the
-// system refused what it needed (a helper program, a thread) is neither
-// failed nor reported finished: it waits, with the refusal's reason as its
-// error, and is taken up again after a pause (RefusedBatches.h) or when
-// asked (`retry`); photos it wrote stay, and the next add finds them stored.
+// system refused what it needed (a helper program, a thread), or the disk
+// holding the project room for what it wrote, is neither failed nor
+// reported finished: it waits, with the refusal's reason as its error (told
+// through BatchWaits.h), and is taken up again after a pause
+// (RefusedBatches.h), as soon as the disk takes a write again, or when asked
+// (`retry`); photos it wrote stay, and the next add finds them stored.
 #pragma once
 
 #include <atomic>
@@ -18,6 +20,7 @@
 #include <mutex>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +31,7 @@
 #include "Concurrency/Task.h"
 #include "Database/Database.h"
 #include "ImportClient/ImportClient.h"
+#include "ImportClient/Service/BatchWaits.h"
 #include "ImportClient/Service/FolderWatches.h"
 #include "ImportClient/Service/ImportBatchAdder.h"
 #include "ImportClient/Service/RefusedBatches.h"
@@ -53,8 +57,11 @@ class RunningBatches {
 class ImportBatchQueue {
  public:
   // The clock and the project database writer come from the registry.
+  // Without `waits`, the queue tells its waiting batches through waits of
+  // its own.
   ImportBatchQueue(std::int64_t projectId, std::int64_t maxAdding, AsyncStream<ImportEvent>::Continuation report,
-                   ImportBatchAdder adder, std::shared_ptr<RunningBatches> running);
+                   ImportBatchAdder adder, std::shared_ptr<RunningBatches> running,
+                   std::shared_ptr<BatchWaits> waits = nullptr);
 
   // Runs the completion, adding and watch loops until the calling task is
   // cancelled. Never throws.
@@ -79,9 +86,15 @@ class ImportBatchQueue {
   void addingLoop(AsyncStream<ImportSignal> signals, AsyncStream<ImportSignal>::Continuation relay);
   void watchLoop();
   ImportBatchOutcome recordFailure(std::int64_t importBatchId, std::exception_ptr error);
-  // Puts the batch back to waiting with `reason`, held until the pause ends;
-  // a new refusal is told as `refused`.
-  void postpone(std::int64_t importBatchId, const std::string& reason, const std::exception_ptr& error);
+  // Puts the batch back to waiting with `reason`, held until the pause ends
+  // (or, `forRoom`, until the disk takes a write again), and tells it
+  // `refused`. A postponement the database refuses to store is stored with
+  // the next take.
+  void postpone(std::int64_t importBatchId, const std::string& reason, const std::exception_ptr& error,
+                bool forRoom);
+  // A write of the queue failed: a full disk is told to the waits, any other
+  // error reported as a runtime issue; either way it is tried again later.
+  void writeRefused(const std::exception_ptr& error);
   // Ends the batches whose failure could not be recorded, now that the
   // database may take writes again; those it still refuses wait for the
   // next try.
@@ -103,6 +116,16 @@ class ImportBatchQueue {
     std::map<std::int64_t, std::string> messages;
   };
   std::shared_ptr<UnrecordedFailures> unrecorded_ = std::make_shared<UnrecordedFailures>();
+  std::shared_ptr<BatchWaits> waits_;
+  // The batches held for room, let go as soon as the disk takes a write
+  // again; and the postponements whose write the database refused, by
+  // batch, with their reason (the batch is left `importing` until then).
+  struct Postponed {
+    std::mutex lock;
+    std::set<std::int64_t> forRoom;
+    std::map<std::int64_t, std::string> unwritten;
+  };
+  std::shared_ptr<Postponed> postponed_ = std::make_shared<Postponed>();
   // Whether the start's reset of interrupted batches was refused: the first
   // take the database allows does it first.
   std::atomic<bool> resetLeft_{false};

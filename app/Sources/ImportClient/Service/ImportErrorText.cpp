@@ -5,6 +5,7 @@
 #include "ImportClient/Internal/PhotoWriter.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/ReasonSentence.h"
+#include "URL/FileError.h"
 
 namespace pelora {
 
@@ -36,13 +37,14 @@ std::string importErrorText(const std::exception_ptr& error) {
 }
 
 bool isDiskFullError(const std::exception_ptr& error) {
+  const auto underlying = cause(error);
   try {
-    if (auto underlying = cause(error)) std::rethrow_exception(underlying);
+    if (underlying) std::rethrow_exception(underlying);
   } catch (const DatabaseError& database) {
     return database.resultCode() == kSQLiteFull;
   } catch (...) {
   }
-  return false;
+  return isOutOfSpaceError(underlying);
 }
 
 std::optional<std::string> systemRefusalReason(const std::exception_ptr& error) {

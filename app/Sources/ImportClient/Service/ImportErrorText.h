@@ -13,7 +13,8 @@ namespace pelora {
 
 std::string importErrorText(const std::exception_ptr& error);
 
-// Whether the error is SQLite's "database or disk is full".
+// Whether the error is SQLite's "database or disk is full", or another
+// write that the disk had no room for (URL/FileError.h).
 bool isDiskFullError(const std::exception_ptr& error);
 
 // For the system's refusal, for the moment, of what the work needed

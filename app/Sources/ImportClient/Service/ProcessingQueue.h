@@ -1,9 +1,11 @@
 // The driver shared by the two queues of an engine run (the batch queue and
 // the image processing queue). On every wake-up it asks its conformer for at
 // most `limit() - in flight` items and processes each in a child task of its
-// own; a child that ends frees its slot, wakes the driver and hands its
-// result over. Wake-ups come from the trigger stream (forwarded by a child
-// task, which ends the wake-ups when the triggers end) and one at start;
+// own; a child that ends hands its result over, then frees its slot and
+// wakes the driver, so that its result comes before that of any item taken
+// into its slot (a batch's end is told before the end of the batch that
+// took its place). Wake-ups come from the trigger stream (forwarded by a
+// child task, which ends the wake-ups when the triggers end) and one at start;
 // only the newest unconsumed wake-up is kept. Returns once the wake-ups
 // have ended and every child has returned; cancelling the calling task
 // cancels the children.
@@ -54,9 +56,16 @@ void processItems(AsyncStream<ImportSignal> triggers, const std::function<std::i
     for (auto& item : items) {
       inFlight.withValue([](std::int64_t& count) { ++count; });
       group.addTask([&conformer, &inFlight, wake, item = std::move(item)] {
+        // Also when the hand-over throws: the slot is freed.
+        struct FreeSlot {
+          LockIsolated<std::int64_t>& inFlight;
+          const AsyncStream<ImportSignal>::Continuation& wake;
+          ~FreeSlot() {
+            inFlight.withValue([](std::int64_t& count) { --count; });
+            wake.yield(ImportSignal{});
+          }
+        } freeSlot{inFlight, wake};
         auto result = conformer.process(item);
-        inFlight.withValue([](std::int64_t& count) { --count; });
-        wake.yield(ImportSignal{});
         if (result) conformer.handOver(std::move(*result));
       });
     }

@@ -29,9 +29,12 @@ constexpr const char* notUnderItsFolder = "The file is not under the folder it w
 
 std::string scanErrorText(const std::exception& error) { return error.what(); }
 
-ImageMetadata readMetadata(const ImageInfoClient& client, const AbsoluteURL& url) {
+// The file as it is looked at first: a change from then on, during the read
+// or after it, shows in the footprint the processing finds.
+ScannedFiles::ReadMetadata readMetadata(const ImageInfoClient& client, const AbsoluteURL& url) {
+  const auto footprint = fileFootprint(url.path());
   auto source = ImageSourceFile::fromFileURL(url.fileURL());
-  return client.readMetadata(*source);
+  return {client.readMetadata(*source), footprint};
 }
 
 const ImageFileSet::File* fileToAdd(const ScanEvent& event) {
@@ -100,7 +103,7 @@ void ScannedFiles::run(PhotoWriter& writer, Folders& folders, std::set<RootURL>&
   // however it ends.
   struct EndChildren {
     std::vector<Task<void>>& children;
-    std::map<AbsoluteURL, Task<ImageMetadata>>& reads;
+    std::map<AbsoluteURL, Task<ReadMetadata>>& reads;
     ~EndChildren() {
       for (auto& child : children) child.cancel();
       for (auto& [url, read] : reads) read.cancel();
@@ -132,7 +135,8 @@ void ScannedFiles::run(PhotoWriter& writer, Folders& folders, std::set<RootURL>&
               addFile(e.file, true);
               return;
             }
-            const auto outcome = ItemReImporter{}.reImport({stored->importItemId});
+            const auto outcome =
+                ItemReImporter{.metadataReads = writer.metadataReads()}.reImport({stored->importItemId});
             if (outcome.reread == 0 && outcome.unavailable == 0 && outcome.unreadable == 0)
               reImportWhenProcessed(stored->importItemId, children);
           } else if constexpr (std::is_same_v<E, ScanEvent::Unreadable>) {
@@ -182,7 +186,7 @@ void ScannedFiles::readAhead(const std::vector<ScanEvent>& events) {
     if (!file || metadataReads_.contains(file->url) || skip(*file)) continue;
     // Refused, the file is read when it is added, one at a time.
     if (!mayReadAhead()) return;
-    metadataReads_.emplace(file->url, Task<ImageMetadata>([client = imageInfoClient_, url = file->url] {
+    metadataReads_.emplace(file->url, Task<ReadMetadata>([client = imageInfoClient_, url = file->url] {
                           return readMetadata(client, url);
                         }));
   }
@@ -204,10 +208,10 @@ void ScannedFiles::countFound(const std::vector<ScanEvent>& events) {
   writer_->addFoundFiles(found);
 }
 
-ImageMetadata ScannedFiles::metadata(const ImageFileSet::File& file) {
+ScannedFiles::ReadMetadata ScannedFiles::metadata(const ImageFileSet::File& file) {
   auto started = metadataReads_.find(file.url);
   if (started == metadataReads_.end()) return readMetadata(imageInfoClient_, file.url);
-  const Task<ImageMetadata> read = started->second;
+  const Task<ReadMetadata> read = started->second;
   metadataReads_.erase(started);
   return read.value();
 }
@@ -234,8 +238,11 @@ void ScannedFiles::addFile(const ImageFileSet::File& file, bool isArrival) {
   Folder& folder = folderEntry(folderRoot);
   const auto relative = RelativeURL::fromURL(file.url.fileURL(), folderRoot);
   ImageMetadata metadata;
+  std::optional<FileFootprint> footprint;
   try {
-    metadata = this->metadata(file);
+    auto read = this->metadata(file);
+    metadata = std::move(read.metadata);
+    footprint = read.footprint;
   } catch (const CancellationError&) {
     throw;
   } catch (const SystemRefusalError&) {
@@ -270,12 +277,15 @@ void ScannedFiles::addFile(const ImageFileSet::File& file, bool isArrival) {
                                     .metadata = metadata,
                                     .originalFileName = metadata.originalFileName,
                                     .captureDateTime = metadata.captureDateTime,
-                                    .captureOffsetSeconds = metadata.captureOffsetSeconds},
+                                    .captureOffsetSeconds = metadata.captureOffsetSeconds,
+                                    .metadataRead = MetadataRead{footprint, std::nullopt}},
                    isArrival ? std::optional(root_) : std::nullopt};
   if (set.images.size() > 1) {
     writer_->add({std::move(found)}, unstored, storedPartners, std::nullopt);
   } else {
-    const auto ownRating = rating(file, set, metadata);
+    const auto [ownRating, fromFile] = ratingAndSource(file, set, metadata);
+    // The rating stored for a new photo; one the file gave follows the file.
+    if (fromFile) found.image.metadataRead->fileRating = ownRating.value_or(XMPRating::zero);
     writer_->add({std::move(found)}, {}, {}, ownRating);
   }
 }
@@ -328,8 +338,14 @@ std::vector<NewImportFolder> ScannedFiles::newImportFolders(const RootURL& folde
 
 std::optional<XMPRating> ScannedFiles::rating(const ImageFileSet::File& file, const ImageFileSet& set,
                                               const ImageMetadata& metadata) const {
+  return ratingAndSource(file, set, metadata).first;
+}
+
+std::pair<std::optional<XMPRating>, bool> ScannedFiles::ratingAndSource(const ImageFileSet::File& file,
+                                                                        const ImageFileSet& set,
+                                                                        const ImageMetadata& metadata) const {
   if (recording_)
-    if (auto rating = recording_->rating(file.url)) return rating;
+    if (auto rating = recording_->rating(file.url)) return {rating, false};
   // The file's known sidecar, else the default one beside it.
   std::optional<AbsoluteURL> sidecar;
   for (const auto& image : set.images)
@@ -338,14 +354,14 @@ std::optional<XMPRating> ScannedFiles::rating(const ImageFileSet::File& file, co
   if (sidecar) {
     try {
       auto values = sidecarReader_.read(sidecar->fileURL());
-      if (values.rating) return xmpRatingFromRawValue(*values.rating);
+      if (values.rating) return {xmpRatingFromRawValue(*values.rating), false};
     } catch (const CancellationError&) {
       throw;
     } catch (const std::exception&) {
     }
   }
-  if (!metadata.rating) return std::nullopt;
-  return xmpRatingFromRawValue(*metadata.rating);
+  if (!metadata.rating) return {std::nullopt, true};
+  return {xmpRatingFromRawValue(*metadata.rating), true};
 }
 
 std::optional<StoredImage> ScannedFiles::storedImage(const ImageFileSet::File& file) {
@@ -374,8 +390,8 @@ void ScannedFiles::reImportWhenProcessed(std::int64_t importItemId, std::vector<
   if (!reImportWaits_) {
     auto [wakes, wake] = AsyncStream<int>::makeStream(AsyncStreamBuffering::bufferingNewest(1));
     reImportWaits_ = std::make_shared<ReImportWaits>(wake);
-    children.push_back(Task<void>([database = database_, waits = reImportWaits_, wakes = std::move(wakes),
-                                   wake]() mutable {
+    children.push_back(Task<void>([database = database_, waits = reImportWaits_, wakes = std::move(wakes), wake,
+                                   reads = writer_->metadataReads()]() mutable {
       // Every commit that ends an item's processing wakes the loop, and so
       // does every item added to the waits.
       ObservationToken finishing =
@@ -419,7 +435,7 @@ void ScannedFiles::reImportWhenProcessed(std::int64_t importItemId, std::vector<
           std::lock_guard lock(waits->mutex);
           for (auto id : finished) waits->ids.erase(id);
         }
-        ItemReImporter{}.reImport(finished);
+        ItemReImporter{.metadataReads = reads}.reImport(finished);
       }
     }));
   }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "Concurrency/AsyncStream.h"
@@ -56,6 +57,12 @@ class ScannedFiles {
     explicit Folder(const std::vector<StoredImage>& stored = {});
   };
   using Folders = std::map<RootURL, Folder>;
+
+  // A file's metadata, and the file as it was when the read began.
+  struct ReadMetadata {
+    ImageMetadata metadata;
+    std::optional<FileFootprint> footprint;
+  };
 
   // The project database and the image information client come from the
   // registry.
@@ -106,7 +113,11 @@ class ScannedFiles {
   // counted before, and tells the writer.
   void countFound(const std::vector<ScanEvent>& events);
   // The file's metadata: the read started ahead, else a read now.
-  ImageMetadata metadata(const ImageFileSet::File& file);
+  ReadMetadata metadata(const ImageFileSet::File& file);
+  // `rating`, and whether it is the file's own (neither the recording's nor
+  // a sidecar's).
+  std::pair<std::optional<XMPRating>, bool> ratingAndSource(const ImageFileSet::File& file, const ImageFileSet& set,
+                                                            const ImageMetadata& metadata) const;
   void addFile(const ImageFileSet::File& file, bool isArrival);
   // Asks the reader until it says reads may go ahead (see ImageInfoClient).
   bool mayReadAhead();
@@ -129,7 +140,7 @@ class ScannedFiles {
   PhotoWriter* writer_ = nullptr;
   Folders* folders_ = nullptr;
   std::set<RootURL>* knownFolders_ = nullptr;
-  std::map<AbsoluteURL, Task<ImageMetadata>> metadataReads_;
+  std::map<AbsoluteURL, Task<ReadMetadata>> metadataReads_;
   // Whether the reader said reads may go ahead, during this scan.
   bool readsMayGoAhead_ = false;
   std::set<AbsoluteURL> counted_;  // files counted as found

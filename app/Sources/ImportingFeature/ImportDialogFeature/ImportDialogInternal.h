@@ -27,7 +27,8 @@ bool liesWithin(const URL& url, const URL& folder);
 struct ScreenedImportRequest {
   // The request without the refused URLs, the others in their order.
   ImportRequest request;
-  // The refused URLs whose extension names an image type, in order.
+  // The refused URLs whose extension names an image type, and the refused
+  // folders (of images), in order.
   std::vector<URL> refusedImages;
 };
 // Only files and drop requests are screened: a URL inside a photo library

@@ -43,6 +43,14 @@ bool isImageFile(const URL& url) {
   return type && type->conforms(UTType::image());
 }
 
+// A folder handed over stands for the images in it: refused, it is told of
+// as they would be, not dropped without a word.
+bool isFolder(const URL& url) {
+  if (url.hasDirectoryPath()) return true;
+  std::error_code error;
+  return std::filesystem::is_directory(url.fileSystemPath(), error);
+}
+
 // What the refused images of one request tell.
 struct Refusal {
   bool hasSharedWithYou = false;
@@ -193,7 +201,7 @@ ScreenedImportRequest removeUnaddableFiles(const ImportRequest& request, const s
                        [&](const URL& folder) { return liesWithin(url, folder); }));
       if (!refused) {
         kept.push_back(std::move(url));
-      } else if (isImageFile(url)) {
+      } else if (isImageFile(url) || isFolder(url)) {
         screened.refusedImages.push_back(std::move(url));
       }
     }

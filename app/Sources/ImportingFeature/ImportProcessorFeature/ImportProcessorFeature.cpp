@@ -161,12 +161,21 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
             if (state.inFlightImportBatchIds.contains(finished->importBatchId))
               state.inFlightImportBatchIds.erase(finished->importBatchId);
             state.foundFiles.erase(finished->importBatchId);
+            state.waitingReasons.erase(finished->importBatchId);
+            state.toastedReasons.erase(finished->importBatchId);
             return showToast(F::toastOutcome(finished->outcome));
           }
           // The batch stays in flight: once the system allows, its adding
           // goes on and its first photo still moves the window.
-          if (const auto* refused = std::get_if<ImportEvent::Refused>(&a.event.value))
+          if (const auto* refused = std::get_if<ImportEvent::Refused>(&a.event.value)) {
+            state.waitingReasons[refused->importBatchId] = refused->reason;
+            auto [toasted, isNew] = state.toastedReasons.try_emplace(refused->importBatchId, refused->reason);
+            if (!isNew && toasted->second == refused->reason) return {};
+            toasted->second = refused->reason;
             return showToast(Outcome::refused(refused->reason));
+          }
+          if (const auto* resumed = std::get_if<ImportEvent::Resumed>(&a.event.value))
+            state.waitingReasons.erase(resumed->importBatchId);
           if (const auto* found = std::get_if<ImportEvent::FoundFiles>(&a.event.value)) {
             auto& files = state.foundFiles[found->importBatchId];
             files = std::max(files, found->files);
@@ -194,6 +203,13 @@ Effect<Action> reduceOwn(F::State& state, const Action& action) {
 }
 
 }  // namespace
+
+std::optional<std::string> F::State::waitingReason(const Row& row) const {
+  if (auto reason = row.waitingReason()) return reason;
+  const auto told = waitingReasons.find(row.id);
+  if (told == waitingReasons.end()) return std::nullopt;
+  return told->second;
+}
 
 std::optional<Outcome> F::toastOutcome(const ImportBatchOutcome& outcome) {
   return std::visit(

@@ -116,10 +116,22 @@ struct ImportProcessorFeature {
     // By batch id: the files new to the project that a batch being added
     // has found so far, as the engine last told; gone when its adding ends.
     std::map<std::int64_t, std::int64_t> foundFiles;
+    // By batch id: why a batch the engine told `refused` waits, until it is
+    // told the batch goes on or its adding ends. The rows say it too, where
+    // the database could store it; a full disk may not let it.
+    std::map<std::int64_t, std::string> waitingReasons;
+    // By batch id: the reason last shown in a toast, so that a batch refused
+    // again and again for one reason shows one toast; gone when its adding
+    // ends.
+    std::map<std::int64_t, std::string> toastedReasons;
+
+    // Why the batch of `row` waits: its row's reason, else the one told.
+    std::optional<std::string> waitingReason(const Row& row) const;
 
     State() = default;
     explicit State(std::int64_t projectId) : projectId(projectId) {}
-    PELORA_STATE(State, alert, cancellingBatchId, inFlightImportBatchIds, projectId, rows, foundFiles)
+    PELORA_STATE(State, alert, cancellingBatchId, inFlightImportBatchIds, projectId, rows, foundFiles, waitingReasons,
+                 toastedReasons)
   };
 
   struct Delegate {

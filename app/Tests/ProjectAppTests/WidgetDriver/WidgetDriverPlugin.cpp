@@ -23,6 +23,8 @@
 //                        title (in its menu bar, else in the menus of its
 //                        shown buttons), its menus opened on the way,
 //                        triggered
+//   enabled <title>      the same menu item shown enabled, not triggered
+//                        (what a key of its shortcut needs)
 //   choose <path>        a shown file panel answered with the file or folder
 //   await <name>         the file <steps file>.<name> made by whoever runs
 //                        the application (which checks what it must first)
@@ -140,6 +142,23 @@ class WidgetDriver : public QObject {
     return nullptr;
   }
 
+  // The working window's menu item titled `title`: in its menu bar, else in
+  // the menus of its shown buttons.
+  static QAction* workingMenuItem(const QString& title) {
+    QWidget* window = workingWindow();
+    if (!window) return nullptr;
+    QAction* item = nullptr;
+    if (QMenuBar* bar = window->findChild<QMenuBar*>()) item = menuItem(bar->actions(), title);
+    for (QMenu* menu : window->findChildren<QMenu*>()) {
+      if (item) break;
+      if (auto* owner = qobject_cast<QAbstractButton*>(menu->parentWidget()); owner && shown(owner)) {
+        Q_EMIT menu->aboutToShow();
+        item = menuItem(menu->actions(), title);
+      }
+    }
+    return item;
+  }
+
   // Clicked from the event loop: a click that opens a modal loop does not
   // hold up the steps that answer it.
   static void clickLater(QAbstractButton* button) {
@@ -182,18 +201,12 @@ class WidgetDriver : public QObject {
       }
       return false;
     }
+    if (verb == "enabled") {
+      QAction* item = workingMenuItem(argument);
+      return item && item->isEnabled();
+    }
     if (verb == "menu") {
-      QWidget* window = workingWindow();
-      if (!window) return false;
-      QAction* item = nullptr;
-      if (QMenuBar* bar = window->findChild<QMenuBar*>()) item = menuItem(bar->actions(), argument);
-      for (QMenu* menu : window->findChildren<QMenu*>()) {
-        if (item) break;
-        if (auto* owner = qobject_cast<QAbstractButton*>(menu->parentWidget()); owner && shown(owner)) {
-          Q_EMIT menu->aboutToShow();
-          item = menuItem(menu->actions(), argument);
-        }
-      }
+      QAction* item = workingMenuItem(argument);
       if (!item || !item->isEnabled()) return false;
       // Triggered from the event loop: an item that opens a modal loop
       // does not hold up the steps that answer it.

@@ -12,6 +12,7 @@
 #include "ImageRendering/LookNodes.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
 #include "PhotoRenderingClientLive/Internal/OwnedThread.h"
+#include "URL/FileError.h"
 
 namespace pelora {
 
@@ -249,8 +250,10 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
   const ImageSourceService images = services.imageSourceService;
   const NativeDomainService natives = services.nativeDomainService;
   const std::shared_ptr<RefusedProxies> refused = services.refusedProxies;
-  // The system refused the proxies' encoder or decoder threads: the photo is
-  // not at fault, and its proxies are written once the system allows it.
+  // The system refused the proxies' encoder or decoder threads, or the
+  // proxy cache's disk had no room for them: the photo is not at fault (a
+  // proxy only speeds its drawing up), and its proxies are written once the
+  // system allows it.
   const auto generate = [natives, refused](const GenerateNativeDomainDiskProxiesRequest& request,
                                            bool inTheBackground) {
     try {
@@ -262,6 +265,11 @@ PhotoRenderingClient makePhotoRenderingClient(const LiveRenderServices& services
     } catch (const SystemRefusalError& refusal) {
       renderServicesLogger().notice("The proxies of %s wait: %s", request.source.description().c_str(),
                                     refusal.what());
+      refused->generationRefused(request);
+    } catch (const std::exception& error) {
+      if (!isOutOfSpaceError(std::current_exception())) throw;
+      renderServicesLogger().notice("The proxies of %s wait for room: %s", request.source.description().c_str(),
+                                    error.what());
       refused->generationRefused(request);
     }
   };

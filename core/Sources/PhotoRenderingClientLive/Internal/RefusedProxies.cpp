@@ -15,6 +15,7 @@
 #include "Logging/Logger.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
 #include "PhotoRenderingClientLive/Internal/OwnedThread.h"
+#include "URL/FileError.h"
 
 namespace pelora {
 
@@ -152,6 +153,11 @@ RefusedProxies::Outcome RefusedProxies::write(const ImageSourceReference& refere
   } catch (const CancellationError&) {
     return Outcome::cancelled;
   } catch (const std::exception& error) {
+    // The disk still has no room: tried again after the next pause.
+    if (isOutOfSpaceError(std::current_exception())) {
+      refusedLog().notice("The proxies of %s wait again for room: %s", reference.description().c_str(), error.what());
+      return Outcome::refused;
+    }
     refusedLog().error("The proxies of %s that waited could not be made: %s", reference.description().c_str(),
                        error.what());
     return Outcome::failed;

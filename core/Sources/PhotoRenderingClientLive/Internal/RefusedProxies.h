@@ -2,7 +2,8 @@
 // allows it.
 //
 // When the system refuses the proxy encoder or decoder its threads (a limit
-// on processes, Concurrency/SystemRefusal.h), a photo is left without its
+// on processes, Concurrency/SystemRefusal.h), or the proxy cache's disk has
+// no room for the files (URL/FileError.h), a photo is left without its
 // proxy files: an import's or a regeneration's, or the one a display read,
 // which then shows a picture made in memory from the source. Nothing else
 // asks for those files while the session lasts, so each refusal is noted

@@ -46,20 +46,26 @@ struct TriggerDefinition {
   std::string statement;  // from "CREATE TEMPORARY TRIGGER IF NOT EXISTS"
 };
 
+// The facts of an import item from its metadata (the JSON text, or NULL
+// when it is none), the columns after its capture day and content type:
+// camera and lens texts trimmed of white space, NULL when empty.
+constexpr const char* factsMetadataColumns =
+    "nullif(trim(metadata ->> '$.imageMetadata.cameraMake', char(32, 9, 10, 13)), ''),\n"
+    "    nullif(trim(metadata ->> '$.imageMetadata.cameraModel', char(32, 9, 10, 13)), ''),\n"
+    "    nullif(trim(metadata ->> '$.imageMetadata.lensModel', char(32, 9, 10, 13)), '')\n";
+
+constexpr const char* factsColumns =
+    "importItemFacts (importItemId, captureDay, contentType, cameraMake, cameraModel, lensModel)\n";
+
 // The body shared by the two facts triggers: the first ten characters of the
-// capture date-time text, the content type, and camera and lens texts of the
-// extracted metadata trimmed of white space (NULL when empty, or when the
-// metadata is not JSON).
-constexpr const char* factsTriggerTail =
+// capture date-time text, the content type, and the metadata's facts (NULL
+// when the metadata is not JSON).
+const std::string factsTriggerTail = std::string(
     " ON importItems\n"
     "FOR EACH ROW\n"
     "BEGIN\n"
-    "  INSERT OR REPLACE INTO importItemFacts (importItemId, captureDay, contentType, cameraMake, cameraModel, "
-    "lensModel)\n"
-    "  SELECT NEW.id, substr(NEW.originalDateTime, 1, 10), NEW.contentType,\n"
-    "    nullif(trim(metadata ->> '$.imageMetadata.cameraMake', char(32, 9, 10, 13)), ''),\n"
-    "    nullif(trim(metadata ->> '$.imageMetadata.cameraModel', char(32, 9, 10, 13)), ''),\n"
-    "    nullif(trim(metadata ->> '$.imageMetadata.lensModel', char(32, 9, 10, 13)), '')\n"
+    "  INSERT OR REPLACE INTO ") + factsColumns +
+    "  SELECT NEW.id, substr(NEW.originalDateTime, 1, 10), NEW.contentType,\n    " + factsMetadataColumns +
     "  FROM (SELECT CASE WHEN json_valid(NEW.extractedMetadata) THEN NEW.extractedMetadata END AS metadata);\n"
     "END";
 
@@ -154,9 +160,9 @@ const std::array<TriggerDefinition, 12>& projectTriggers() {
          "END"},
         // The facts are derived data, not undo-tracked: they follow every
         // write, replays included.
-        {"importItemFactsOnInsert", std::string("AFTER INSERT") + factsTriggerTail},
+        {"importItemFactsOnInsert", "AFTER INSERT" + factsTriggerTail},
         {"importItemFactsOnUpdate",
-         std::string("AFTER UPDATE OF extractedMetadata, originalDateTime, contentType") + factsTriggerTail},
+         "AFTER UPDATE OF extractedMetadata, originalDateTime, contentType" + factsTriggerTail},
     }};
     for (auto& trigger : list) trigger.statement = triggerHead(trigger.name) + trigger.statement;
     return list;
@@ -256,6 +262,79 @@ void createProjectTriggers(Connection& connection) {
     connection.execute(std::string("DROP TRIGGER IF EXISTS temp.") + trigger.name);
     connection.execute(trigger.statement);
   }
+}
+
+namespace {
+
+bool hasTable(Connection& connection, const char* table) {
+  return connection.fetchOne<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                           std::string(table))
+      .has_value();
+}
+
+bool hasColumn(Connection& connection, const char* table, const char* column) {
+  return connection
+      .fetchOne<std::int64_t>("SELECT 1 FROM pragma_table_info(?) WHERE name = ?", std::string(table),
+                              std::string(column))
+      .has_value();
+}
+
+}  // namespace
+
+void restoreProjectRow(Connection& connection, const std::string& name, const std::optional<UUID>& uuid,
+                       const std::optional<Date>& createdAt) {
+  if (!hasTable(connection, "projects") || connection.fetchOne<std::int64_t>("SELECT 1 FROM projects WHERE id = 1"))
+    return;
+  if (!hasColumn(connection, "projects", "uuid")) {
+    connection.execute("INSERT INTO projects (id, name) VALUES (1, ?)", name);
+    return;
+  }
+  std::optional<std::string> uuidText;
+  if (uuid) {
+    const auto text = formatDatabaseUUID(*uuid);
+    uuidText.emplace(text.data(), text.size());
+  }
+  std::optional<std::string> dateText;
+  if (createdAt) dateText = formatDatabaseDate(*createdAt);
+  connection.execute(
+      "INSERT INTO projects (id, name, uuid, createdAt) "
+      "VALUES (1, ?, coalesce(?, projectUUID()), coalesce(?, projectCreatedAt()))",
+      name, uuidText, dateText);
+}
+
+void fillMissingImportItemFacts(Connection& connection) {
+  if (!hasTable(connection, "importItemFacts")) return;
+  connection.execute(std::string("INSERT INTO ") + factsColumns +
+                     "SELECT id, substr(originalDateTime, 1, 10), contentType,\n    " + factsMetadataColumns +
+                     "FROM (SELECT id, originalDateTime, contentType,\n"
+                     "  CASE WHEN json_valid(extractedMetadata) THEN extractedMetadata END AS metadata\n"
+                     "  FROM importItems WHERE id NOT IN (SELECT importItemId FROM importItemFacts))");
+}
+
+std::optional<std::string> projectTableContents(std::string_view table) {
+  static const std::pair<std::string_view, std::string_view> words[] = {
+      {"projects", "the project\u2019s own settings"},
+      {"projectItems", "the photos with their ratings"},
+      {"importItems", "the photos\u2019 files"},
+      {"projectImages", "the photos\u2019 links to their files"},
+      {"projectEdits", "the edits"},
+      {"adjustmentVersions", "the edits of an older version"},
+      {"projectLooks", "the looks"},
+      {"looks", "the looks of an older version"},
+      {"projectGroups", "the groups"},
+      {"projectGroupsItems", "the photos of the groups"},
+      {"imports", "the imports"},
+      {"importFolders", "the import folders"},
+      {"importedLuts", "the imported lookup tables"},
+      {"projectExports", "the exports"},
+      {"projectExportItems", "the photos of the exports"},
+      {"itemSelection", "the selection"},
+      {"lrcatCollections", "the Lightroom Classic collections"},
+      {"lrcatCollectionItems", "the photos of the Lightroom Classic collections"},
+  };
+  for (const auto& [name, text] : words)
+    if (name == table) return std::string(text);
+  return std::nullopt;
 }
 
 }  // namespace pelora

@@ -10,7 +10,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
+
+#include "Coding/Date.h"
+#include "Coding/UUID.h"
 
 #include "Database/Connection.h"
 #include "Database/Database.h"
@@ -57,5 +62,24 @@ void createProjectTemporaryTriggers(Connection& connection);
 // Triggers 1 to 10 stand still while the undo engine replays
 // (`sqliteundo_isReplaying()`): the rows it restores are already consistent.
 void createProjectTriggers(Connection& connection);
+
+// What a project database needs again when the rows a damaged file still
+// yields are carried into a fresh one (DamagedDatabaseFiles), inside the
+// carry-over's write.
+//
+// The project's own row, which every photo, import, look and group refers
+// to, when it was lost: named `name`, with the identifier and creation date
+// the package's sidecar kept (new ones when it kept none). Nothing when the
+// row is there.
+void restoreProjectRow(Connection& connection, const std::string& name, const std::optional<UUID>& uuid,
+                       const std::optional<Date>& createdAt);
+// The facts of each import item that has none, as the facts triggers write
+// them: they are made from the item, which the carry-over copied without
+// its triggers.
+void fillMissingImportItemFacts(Connection& connection);
+// The rows of a project table in a photographer's words ("the groups"),
+// for what could not be carried over; none for a table that holds nothing
+// of theirs that is not made again (the facts, the history of openings).
+std::optional<std::string> projectTableContents(std::string_view table);
 
 }  // namespace pelora

@@ -87,9 +87,15 @@ void markProcessing(Connection& connection, std::int64_t batchId, std::int64_t f
 }
 
 std::vector<std::int64_t> readyToComplete(Connection& connection, std::int64_t projectId) {
-  auto finished = SQLFragment("i.\"status\" IN (") +
+  // A deferred item whose folder is not offline has a file that is gone (or
+  // that may not be read): nothing is left to wait for, and the item ends
+  // as missing. The imports observer processes it again should the file
+  // come back.
+  auto finished = SQLFragment("(i.\"status\" IN (") +
                   SQLFragment::value(std::string(enumText(ImportItemStatus::processed))) + ", " +
-                  SQLFragment::value(std::string(enumText(ImportItemStatus::processingFailed))) + ")";
+                  SQLFragment::value(std::string(enumText(ImportItemStatus::processingFailed))) + ") OR (i.\"status\" = " +
+                  SQLFragment::value(std::string(enumText(ImportItemStatus::processingDeferred))) +
+                  R"( AND NOT EXISTS (SELECT 1 FROM "offlineImportFolders" o WHERE o."importFolderId" = i."importFolderId"))))";
   return fetchAll<std::int64_t>(
       connection, SQLFragment(R"(SELECT b."id" FROM "imports" b LEFT JOIN "importItems" i ON i."importBatchId" = b."id")"
                               R"( WHERE b."projectId" = )") +

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -39,13 +41,24 @@ class WorkerThreads : public std::enable_shared_from_this<WorkerThreads> {
   // called from one of them.
   void shutdown();
 
+  // How many jobs were posted so far.
+  std::uint64_t postedCount();
+  // Waits until `count` jobs have run, or `deadline` passes; answers whether
+  // they ran. With one thread, the jobs run in order: the first `count`
+  // posted are then done.
+  bool waitForFinished(std::uint64_t count, std::chrono::steady_clock::time_point deadline);
+
  private:
   WorkerThreads() = default;
   void loop();
+  void noteFinished();
 
   std::mutex mutex_;
   std::condition_variable condition_;
+  std::condition_variable finishedCondition_;
   std::deque<std::function<void()>> jobs_;
+  std::uint64_t posted_ = 0;
+  std::uint64_t finished_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
   std::vector<std::thread::id> threadIDs_;
@@ -104,7 +117,9 @@ class ReaderPool {
 // Removes a folder and everything in it when destroyed.
 class TemporaryFolder {
  public:
-  explicit TemporaryFolder(std::string path) : path_(std::move(path)) {}
+  // Listed for the ways out of the process that run no destructor
+  // (TemporaryFolders) while it lives.
+  explicit TemporaryFolder(std::string path);
   ~TemporaryFolder();
   TemporaryFolder(const TemporaryFolder&) = delete;
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;
@@ -135,6 +150,8 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
   // reads and writes throw DatabaseError. Runs once.
   void close();
   bool isClosing() const noexcept { return closing_.load(); }
+  // The writer's thread, which outlives the inside while it runs a job.
+  const std::shared_ptr<WorkerThreads>& writerThreads() const noexcept { return writerThread_; }
 
   // From now on the connections' page caches go back whenever the process
   // gives its kept memory back (Concurrency/ReleasableMemory.h): at once

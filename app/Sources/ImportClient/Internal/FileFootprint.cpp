@@ -1,0 +1,48 @@
+#include "ImportClient/Internal/FileFootprint.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <string_view>
+
+#include "UniformTypes/ImageKinds.h"
+#include "UserFiles/UserFiles.h"
+
+namespace pelora {
+
+std::optional<FileFootprint> fileFootprint(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  const auto nanoseconds = [](const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+  };
+  return FileFootprint{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                       static_cast<std::int64_t>(status.st_size), nanoseconds(status.st_mtim),
+                       nanoseconds(status.st_ctim)};
+}
+
+bool endsAsAWholeImage(const std::string& path) {
+  try {
+    UserFile file = UserFile::open(path, std::numeric_limits<std::uint64_t>::max());
+    const auto bytesAt = [&](std::uint64_t offset, std::size_t count) {
+      std::string bytes(count, '\0');
+      const ssize_t read = ::pread(file.descriptor(), bytes.data(), count, static_cast<off_t>(offset));
+      bytes.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
+      return bytes;
+    };
+    const ImageKind* kind = imageKindOfBytes(bytesAt(0, 8));
+    if (!kind) return false;
+    std::string_view end;
+    if (kind->decoder == ImageDecoder::jpeg) end = "\xFF\xD9";
+    if (kind->decoder == ImageDecoder::png) end = std::string_view("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    if (end.empty() || file.size() < end.size() + 8) return false;
+    return bytesAt(file.size() - end.size(), end.size()) == end;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace pelora
