@@ -205,9 +205,14 @@ struct TaskPool::State {
   // lasted `replacementDelay`, by whichever of the pool's threads passes
   // the lock first after that, the kept one included, if the work still
   // waits for them then.
+  //
+  // Every other thread may wait for the very work that is queued, so the
+  // start is put off only while the kept thread watches the queue, which
+  // wakes for it in time: one that runs a job (which may wait, announced or
+  // not) could leave it unstarted for good, and the thread starts at once.
   void replaceLocked(TaskPool* pool) {
     const auto now = std::chrono::steady_clock::now();
-    if (replacementDelay <= std::chrono::steady_clock::duration::zero() || !reserveStarted) {
+    if (replacementDelay <= std::chrono::steady_clock::duration::zero() || !reserveSlot) {
       spawnLocked(pool);
       return;
     }
@@ -220,10 +225,10 @@ struct TaskPool::State {
     if (reserveSlot) reserveSlot->wake.notify_one();
   }
 
-  // Starts the threads that were due, as many as the queued work and the
-  // waiting workers still call for.
-  void startReplacementsLocked(TaskPool* pool) {
-    if (!replacementsDue || std::chrono::steady_clock::now() < *replacementsDue) return;
+  // Starts the threads that were due (or, `early`, those not yet due), as
+  // many as the queued work and the waiting workers still call for.
+  void startReplacementsLocked(TaskPool* pool, bool early = false) {
+    if (!replacementsDue || (!early && std::chrono::steady_clock::now() < *replacementsDue)) return;
     replacementsDue.reset();
     std::size_t wanted = std::min(queuedCount(), target - std::min(target, ordinaryThreads() - ordinaryBlocked()));
     wanted = wanted > availableIdle() ? wanted - availableIdle() : 0;
@@ -349,6 +354,9 @@ struct TaskPool::State {
       }
       startReplacementsLocked(pool);
       if (Job job; takeLocked(job, true)) {
+        // While it runs the job, no one may be left to start the threads
+        // it would have started when due: they start now.
+        startReplacementsLocked(pool, true);
         runLocked(lock, job, pool);
         continue;
       }

@@ -444,6 +444,74 @@ TEST(TaskPool, WaitsOfAMomentStartNoThreadsInTheirPlace) {
   EXPECT_LE(pool.statistics().peakThreads, before + 2 * target) << count << " jobs, " << target << " aimed at";
 }
 
+TEST(TaskPool, WorkQueuedBehindWaitingWorkersRunsWhileTheKeptThreadIsHeldByAJob) {
+  // Every worker waits at a gate that only a job queued behind them opens,
+  // and the thread kept for interactive work runs a job that waits, without
+  // saying so, for that gate too: no thread is left to start one for the
+  // queued job once its wait would be due, so the pool starts it at once,
+  // whenever the job is queued and however long the waits go unreplaced.
+  auto& pool = TaskPool::shared();
+  ReplacementDelay longDelay(std::chrono::minutes(1));
+  struct Case {
+    const char* name;
+    bool openerFirst;  // queued before the kept thread takes its job
+  };
+  for (const Case& c : {Case{"the opener queued while the kept thread runs its job", false},
+                        Case{"the opener queued before the kept thread takes its job", true}}) {
+    SCOPED_TRACE(c.name);
+    Gate gate;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool opened = false;
+    bool held = false;
+    const auto openGate = [&] {
+      gate.open();
+      std::lock_guard lock(mutex);
+      opened = true;
+      changed.notify_all();
+    };
+    std::vector<Task<void>> waiters;
+    const auto addWaiter = [&] {
+      waiters.emplace_back([&] { gate.wait(); });
+    };
+    for (std::size_t i = 0; i < pool.targetConcurrency(); ++i) addWaiter();
+    // Until every worker but the kept one waits at the gate: the next
+    // interactive job goes to the kept thread. A guard, not a timing.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (;;) {
+      const auto now = pool.statistics();
+      if (now.queued == 0 && now.threads == now.blocked + 1 && now.idle == 1) break;
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+          << now.threads << " threads, " << now.blocked << " blocked, " << now.idle << " idle, " << now.queued
+          << " queued";
+      if (now.queued == 0 && now.idle > 1) addWaiter();
+      std::this_thread::yield();
+    }
+    if (c.openerFirst) pool.submit(openGate, TaskPool::Priority::background);
+    pool.submit(
+        [&] {
+          std::unique_lock lock(mutex);
+          held = true;
+          changed.notify_all();
+          changed.wait(lock, [&] { return opened; });
+        },
+        TaskPool::Priority::interactive);
+    if (!c.openerFirst) {
+      std::unique_lock lock(mutex);
+      ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(2), [&] { return held; }));
+      lock.unlock();
+      pool.submit(openGate, TaskPool::Priority::background);
+    }
+    std::unique_lock lock(mutex);
+    const bool ran = changed.wait_for(lock, std::chrono::minutes(2), [&] { return opened; });  // a guard
+    lock.unlock();
+    EXPECT_TRUE(ran) << "the job queued behind the waiting workers never ran";
+    if (!ran) openGate();  // lets the pool go on for the tests after this one
+    for (auto& waiter : waiters) waiter.wait();
+    EXPECT_TRUE(pool.waitUntilQuiet(std::chrono::minutes(2)));
+  }
+}
+
 TEST(TaskPool, ATrickleOfWorkKeepsOnlyTheWorkersItNeeds) {
   // Work keeps coming, a job a millisecond, after a burst left many idle
   // workers: it goes to the worker that was idle last, so the others reach
