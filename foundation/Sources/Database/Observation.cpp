@@ -1,5 +1,8 @@
 #include "Database/Observation.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "Concurrency/Executor.h"
 #include "Database/detail/DatabaseImpl.h"
 #include "Dependencies/BuiltinDependencies.h"
@@ -95,12 +98,14 @@ std::optional<std::uint64_t> ObservationCore::beginFetch(const std::shared_ptr<D
 }
 
 void ObservationCore::fetchIn(Connection& connection, std::uint64_t sequence, FetchOutcome& outcome) {
+  const auto start = std::chrono::steady_clock::now();
   try {
     Connection::RegionRecording recording(connection, outcome.region);
     outcome.publish = fetch(connection, sequence);
   } catch (...) {
     outcome.error = std::current_exception();
   }
+  lastFetchDuration_ = std::chrono::steady_clock::now() - start;
 }
 
 void ObservationCore::fetchAgain(const std::shared_ptr<DatabaseImpl>& database) {
@@ -178,28 +183,50 @@ void ObservationCore::fetchTogether(const std::shared_ptr<DatabaseImpl>& databas
       pending.push_back(Pending{observation.get(), *sequence, {}});
   }
   if (pending.empty()) return;
-  std::exception_ptr readError;
-  try {
-    database->read([&](Connection& connection) {
-      for (auto& each : pending) {
-        // An error that ended the transaction leaves the rest to a read of
-        // their own: outside it their statements would see different states.
-        if (!connection.isInsideTransaction()) break;
-        each.observation->fetchIn(connection, each.sequence, each.outcome);
-        each.ran = true;
-      }
-    });
-  } catch (...) {
-    readError = std::current_exception();
-  }
-  for (auto& each : pending) {
-    if (readError) {
-      each.outcome = FetchOutcome{std::move(each.outcome.region), {}, readError};
-    } else if (!each.ran) {
-      each.observation->fetchAgain(database);
-      continue;
+  // Those whose last fetch took the bound come last, each alone in its
+  // transaction; the order is otherwise kept.
+  std::stable_partition(pending.begin(), pending.end(), [](const Pending& each) {
+    return each.observation->lastFetchDuration_ < sharedReadBound;
+  });
+  for (std::size_t first = 0; first < pending.size();) {
+    std::size_t end = first;
+    bool ended = false;  // the transaction ended before the fetches did
+    std::exception_ptr readError;
+    try {
+      database->read([&](Connection& connection) {
+        const auto begun = std::chrono::steady_clock::now();
+        while (end < pending.size()) {
+          // An error that ended the transaction leaves the rest to a read of
+          // their own: outside it their statements would see different states.
+          if (!connection.isInsideTransaction()) {
+            ended = true;
+            return;
+          }
+          auto& each = pending[end];
+          if (end > first && each.observation->lastFetchDuration_ >= sharedReadBound) return;
+          each.observation->fetchIn(connection, each.sequence, each.outcome);
+          each.ran = true;
+          ++end;
+          if (std::chrono::steady_clock::now() - begun >= sharedReadBound) return;
+        }
+      });
+    } catch (...) {
+      readError = std::current_exception();
     }
-    each.observation->finishFetch(database, each.sequence, std::move(each.outcome));
+    // After an error, what is left is settled here as before: the fetches
+    // that did not run are queued again, or take the read's error.
+    const std::size_t last = readError || ended ? pending.size() : end;
+    for (std::size_t i = first; i < last; ++i) {
+      auto& each = pending[i];
+      if (readError) {
+        each.outcome = FetchOutcome{std::move(each.outcome.region), {}, readError};
+      } else if (!each.ran) {
+        each.observation->fetchAgain(database);
+        continue;
+      }
+      each.observation->finishFetch(database, each.sequence, std::move(each.outcome));
+    }
+    first = last;
   }
 }
 

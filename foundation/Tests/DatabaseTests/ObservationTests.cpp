@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <latch>
+#include <optional>
+#include <vector>
 
 #include "Clocks/Scheduler.h"
 #include "Dependencies/BuiltinDependencies.h"
@@ -268,6 +271,66 @@ TEST_P(ObservationTest, ObservationsWokenByOneCommitShareTheirReads) {
     for (const auto& each : values) EXPECT_EQ(each.back(), 2 * round) << "round " << round;
   }
   EXPECT_LE(fetches, observations * 7);
+}
+
+// The observations one commit wakes share a fetch job (the pool has one
+// reader beside the writer's), and one of them is slow: one whose fetch
+// takes the bound ends the shared transaction, one whose last fetch took it
+// waits for a transaction of its own after the others. Either way the value
+// fetched before it is already on its way to the main queue when the fetch
+// after it runs, instead of waiting for the slow one to end.
+TEST(ObservationSharedReads, AValueDoesNotWaitForASlowFetchOfTheSameCommit) {
+  // Takes at least the bound, on the fetching thread.
+  const auto takeTheBound = [] {
+    const auto until = std::chrono::steady_clock::now() + detail::ObservationCore::sharedReadBound;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  };
+  struct Case {
+    const char* name;
+    bool slowNow;  // the slow fetch is the one after the commit, not the one before it
+  };
+  for (const Case& c : {Case{"a fetch that takes the bound", true}, Case{"a fetch that took it last time", false}}) {
+    SCOPED_TRACE(c.name);
+    testing::TemporaryDirectory directory;
+    ManualQueue background;
+    ManualQueue main;
+    DatabaseConfiguration configuration;
+    configuration.observationExecutor = background.poster();
+    configuration.maximumReaderCount = 2;
+    auto database = Database::openPool((directory.path() / "db.sqlite").string(), configuration);
+    database.write([](Connection& c) { c.execute("CREATE TABLE t (a)"); });
+    bool committed = false;
+    // The values on their way to the main queue when the later of the two
+    // fetches of the commit ran.
+    std::optional<std::size_t> postedBeforeTheLater;
+    const auto count = [](Connection& connection) { return *connection.fetchOne<int>("SELECT count(*) FROM t"); };
+    std::vector<int> slowValues;
+    std::vector<int> otherValues;
+    // The slow one starts first, so that the commit's job has it first.
+    auto slow = ValueObservation<int>([&](Connection& connection) {
+                  if (committed == c.slowNow) takeTheBound();
+                  // Read alone, after the other.
+                  if (committed && !c.slowNow) postedBeforeTheLater = main.pendingCount();
+                  return count(connection);
+                }).start(database, main.poster(), [&](const int& n) { slowValues.push_back(n); });
+    auto other = ValueObservation<int>([&](Connection& connection) {
+                   if (committed && c.slowNow) postedBeforeTheLater = main.pendingCount();
+                   return count(connection);
+                 }).start(database, main.poster(), [&](const int& n) { otherValues.push_back(n); });
+    while (background.runAll() + main.runAll() > 0) {
+    }
+    committed = true;
+    database.write([](Connection& connection) { connection.execute("INSERT INTO t VALUES (1)"); });
+    ASSERT_EQ(background.pendingCount(), 1u) << "one fetch job for both";
+    background.runOne();
+    ASSERT_TRUE(postedBeforeTheLater.has_value());
+    EXPECT_EQ(*postedBeforeTheLater, 1u) << "the earlier value waited for the later fetch";
+    while (background.runAll() + main.runAll() > 0) {
+    }
+    EXPECT_EQ(slowValues, (std::vector<int>{0, 1}));
+    EXPECT_EQ(otherValues, (std::vector<int>{0, 1}));
+  }
 }
 
 TEST_P(ObservationTest, StopsWhenCancelled) {
