@@ -88,19 +88,23 @@ class ObservationCore : public std::enable_shared_from_this<ObservationCore> {
   // The tables the last successful fetch read.
   TableSet region() const;
 
-  // Runs the queued fetches of `observations` in shared read transactions,
-  // so that the observations one commit wakes share a reader instead of
-  // each waiting for one of its own. Each still decides alone whether a
-  // commit during its fetch calls for another.
+  // Runs the fetches queued on `database` (DatabaseImpl::takeQueuedFetch),
+  // taking the observations one at a time, in read transactions that they
+  // share, so that the observations one commit wakes share a reader
+  // instead of each waiting for one of its own; returns once the queue is
+  // empty. Each still decides alone whether a commit during its fetch
+  // calls for another.
   //
-  // A value is published once its transaction ends, so one slow fetch
-  // would hold back every value fetched before it in the same transaction
-  // (a count a toolbar shows behind a list of a hundred thousand rows). A
-  // transaction therefore ends once its fetches have taken
-  // `sharedReadBound`, and a fetch whose last run took that long (whose
-  // value is large, say) gets a transaction of its own after the others.
-  static void fetchTogether(const std::shared_ptr<DatabaseImpl>& database,
-                            const std::vector<std::shared_ptr<ObservationCore>>& observations);
+  // A value is published once its transaction ends, so a slow fetch would
+  // hold back every value fetched before it in the same transaction (a
+  // count a toolbar shows behind a list of a hundred thousand rows), and
+  // the observations a job took would wait for it. So a job takes the next
+  // observation only when it is about to fetch it, and a transaction ends
+  // once its fetches have taken `sharedReadBound`, before the fetch of an
+  // observation whose last fetch took that long (whose value is large,
+  // say), and before an observation taken after a commit it may not have
+  // seen, which waits for the next transaction.
+  static void fetchQueued(const std::shared_ptr<DatabaseImpl>& database);
   static constexpr std::chrono::milliseconds sharedReadBound{8};
 
  protected:

@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <filesystem>
 #include <latch>
+#include <thread>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -275,10 +277,11 @@ TEST_P(ObservationTest, ObservationsWokenByOneCommitShareTheirReads) {
 
 // The observations one commit wakes share a fetch job (the pool has one
 // reader beside the writer's), and one of them is slow: one whose fetch
-// takes the bound ends the shared transaction, one whose last fetch took it
-// waits for a transaction of its own after the others. Either way the value
-// fetched before it is already on its way to the main queue when the fetch
-// after it runs, instead of waiting for the slow one to end.
+// takes the bound ends the shared transaction, and one whose last fetch
+// took it does not join a transaction that holds another's value. Either
+// way the value fetched before the slow one is already on its way to the
+// main queue when the fetch after it runs, instead of waiting for the slow
+// one to end.
 TEST(ObservationSharedReads, AValueDoesNotWaitForASlowFetchOfTheSameCommit) {
   // Takes at least the bound, on the fetching thread.
   const auto takeTheBound = [] {
@@ -307,17 +310,29 @@ TEST(ObservationSharedReads, AValueDoesNotWaitForASlowFetchOfTheSameCommit) {
     const auto count = [](Connection& connection) { return *connection.fetchOne<int>("SELECT count(*) FROM t"); };
     std::vector<int> slowValues;
     std::vector<int> otherValues;
-    // The slow one starts first, so that the commit's job has it first.
-    auto slow = ValueObservation<int>([&](Connection& connection) {
-                  if (committed == c.slowNow) takeTheBound();
-                  // Read alone, after the other.
-                  if (committed && !c.slowNow) postedBeforeTheLater = main.pendingCount();
-                  return count(connection);
-                }).start(database, main.poster(), [&](const int& n) { slowValues.push_back(n); });
-    auto other = ValueObservation<int>([&](Connection& connection) {
-                   if (committed && c.slowNow) postedBeforeTheLater = main.pendingCount();
-                   return count(connection);
-                 }).start(database, main.poster(), [&](const int& n) { otherValues.push_back(n); });
+    const auto observeSlow = [&] {
+      return ValueObservation<int>([&](Connection& connection) {
+               if (committed == c.slowNow) takeTheBound();
+               if (committed && !c.slowNow) postedBeforeTheLater = main.pendingCount();
+               return count(connection);
+             }).start(database, main.poster(), [&](const int& n) { slowValues.push_back(n); });
+    };
+    const auto observeOther = [&] {
+      return ValueObservation<int>([&](Connection& connection) {
+               if (committed && c.slowNow) postedBeforeTheLater = main.pendingCount();
+               return count(connection);
+             }).start(database, main.poster(), [&](const int& n) { otherValues.push_back(n); });
+    };
+    // The one that fetches later starts later: the commit's job takes them
+    // in that order.
+    std::vector<ObservationToken> tokens;
+    if (c.slowNow) {
+      tokens.push_back(observeSlow());
+      tokens.push_back(observeOther());
+    } else {
+      tokens.push_back(observeOther());
+      tokens.push_back(observeSlow());
+    }
     while (background.runAll() + main.runAll() > 0) {
     }
     committed = true;
@@ -331,6 +346,68 @@ TEST(ObservationSharedReads, AValueDoesNotWaitForASlowFetchOfTheSameCommit) {
     EXPECT_EQ(slowValues, (std::vector<int>{0, 1}));
     EXPECT_EQ(otherValues, (std::vector<int>{0, 1}));
   }
+}
+
+// Two fetch jobs for three observations one commit wakes, the first of
+// them slow (it waits here until the second's value is on its way): the
+// observations queued behind the slow one are fetched by the other job, not
+// left behind it in the first job's share.
+TEST(ObservationSharedReads, ObservationsQueuedBehindASlowFetchGoToAnotherJob) {
+  testing::TemporaryDirectory directory;
+  ManualQueue background;
+  ManualQueue main;
+  DatabaseConfiguration configuration;
+  configuration.observationExecutor = background.poster();
+  configuration.maximumReaderCount = 3;  // two fetch jobs
+  auto database = Database::openPool((directory.path() / "db.sqlite").string(), configuration);
+  database.write([](Connection& c) { c.execute("CREATE TABLE t (a)"); });
+  std::atomic<bool> committed{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool slowStarted = false;
+  const auto count = [](Connection& connection) { return *connection.fetchOne<int>("SELECT count(*) FROM t"); };
+  std::vector<int> slow;
+  std::vector<int> second;
+  std::vector<int> third;
+  std::vector<ObservationToken> tokens;
+  tokens.push_back(ValueObservation<int>([&](Connection& connection) {
+                     if (committed) {
+                       std::unique_lock lock(mutex);
+                       slowStarted = true;
+                       changed.notify_all();
+                       // Until the second value is on its way (a deadlock guard, not a timing).
+                       changed.wait_for(lock, std::chrono::minutes(2), [&] { return main.pendingCount() >= 2; });
+                     }
+                     return count(connection);
+                   }).start(database, main.poster(), [&](const int& n) { slow.push_back(n); }));
+  tokens.push_back(ValueObservation<int>(count).start(database, main.poster(),
+                                                      [&](const int& n) { second.push_back(n); }));
+  tokens.push_back(ValueObservation<int>(count).start(database, main.poster(),
+                                                      [&](const int& n) { third.push_back(n); }));
+  while (background.runAll() + main.runAll() > 0) {
+  }
+  committed = true;
+  database.write([](Connection& connection) { connection.execute("INSERT INTO t VALUES (1)"); });
+  ASSERT_EQ(background.pendingCount(), 2u);
+  std::thread first([&] { background.runOne(); });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(2), [&] { return slowStarted; }));
+  }
+  background.runOne();
+  {
+    // The other job's values, whatever the slow one does: the wait above
+    // ends at once once they are posted.
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(main.pendingCount(), 2u) << "the other observations waited behind the slow one";
+    changed.notify_all();
+  }
+  first.join();
+  while (background.runAll() + main.runAll() > 0) {
+  }
+  EXPECT_EQ(slow, (std::vector<int>{0, 1}));
+  EXPECT_EQ(second, (std::vector<int>{0, 1}));
+  EXPECT_EQ(third, (std::vector<int>{0, 1}));
 }
 
 TEST_P(ObservationTest, StopsWhenCancelled) {
