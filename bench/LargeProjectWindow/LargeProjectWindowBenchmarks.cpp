@@ -43,7 +43,6 @@
 // busy loop on every core the bench may use but one (or N of them), in
 // processes of their own at the sitting's priority; the anchor is then
 // measured under it.
-#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -90,6 +89,7 @@
 #include "ProjectModel/Browsing/SidebarItemID.h"
 #include "SidebarFeature/SidebarFeature.h"
 #include "Concurrency/TaskPool.h"
+#include "Concurrency/Threads.h"
 #include "ProjectStorageFeature/ProjectStorageFeature.h"
 #include "TestSupport/TestSupport.h"
 
@@ -318,7 +318,8 @@ std::map<std::int64_t, std::int64_t> shownRatings(const Window& w) {
 }
 
 // Runs the event loop until the proxy regenerator says its run ended, at
-// most `limit`. Two captures of the log take turns, so that none holds more
+// most `limit`; answers whether it went over every photo (false also when
+// it failed). Two captures of the log take turns, so that none holds more
 // than a few seconds of the proxies' messages and the last one is seen.
 bool untilRegenerated(std::chrono::minutes limit) {
   const auto end = Clock::now() + limit;
@@ -326,8 +327,10 @@ bool untilRegenerated(std::chrono::minutes limit) {
   for (;;) {
     idle(2s);
     auto newer = std::make_unique<LogCapture>();
-    for (const auto& message : older->messages("PhotoEditor", "ProxyRegenerator"))
+    for (const auto& message : older->messages("PhotoEditor", "ProxyRegenerator")) {
       if (message.rfind("Proxy regeneration covered", 0) == 0) return true;
+      if (message.rfind("Proxy regeneration failed:", 0) == 0) return false;
+    }
     older = std::move(newer);
     if (Clock::now() > end) return false;
   }
@@ -724,14 +727,6 @@ class BusyLoops {
  private:
   std::vector<pid_t> pids_;
 };
-
-// The cores this process may run on.
-int usableCores() {
-  cpu_set_t usable;
-  CPU_ZERO(&usable);
-  sched_getaffinity(0, sizeof usable, &usable);
-  return CPU_COUNT(&usable);
-}
 
 std::string loadAverage() {
   std::ifstream in("/proc/loadavg");
