@@ -40,6 +40,9 @@ thread_local bool onWorkerThread = false;
 thread_local bool onReserveThread = false;
 // The priority of the innermost PriorityScope on this thread; -1: none.
 thread_local int scopedPriority = -1;
+// The replacements (see replaceLocked) whose start this worker's wait
+// watches for, by their generation; 0: none.
+thread_local std::uint64_t watchedReplacements = 0;
 
 // A worker that waited this long for work ends, unless it is one of the
 // last few idle ones: bursts (a project opening, a thousand thumbnails)
@@ -105,9 +108,12 @@ struct TaskPool::State {
   // to start (see spawnLocked).
   std::size_t startsAsked = 0;
   // When the threads for workers that wait are due (none: none asked for),
-  // and how long a wait goes unreplaced.
+  // and how long a wait goes unreplaced; the due replacements' generation,
+  // and the waits that will start them when due.
   std::optional<std::chrono::steady_clock::time_point> replacementsDue;
   std::chrono::steady_clock::duration replacementDelay = defaultReplacementDelay;
+  std::uint64_t replacementsGeneration = 0;
+  std::size_t replacementWatchers = 0;
   std::size_t spinning = 0;    // workers watching the queue before they sleep
   std::size_t spinClaims = 0;  // queued jobs left to a spinning worker
   std::atomic<std::size_t> queued{0};  // queuedCount(), readable without the lock
@@ -169,7 +175,7 @@ struct TaskPool::State {
   // unlocking, so it does not wake only to wait for the lock), else the
   // thread kept for interactive work when such work is queued, else a new
   // thread while fewer than `target` threads can run.
-  [[nodiscard]] std::shared_ptr<IdleSlot> dispatchLocked(TaskPool* pool) {
+  [[nodiscard]] std::shared_ptr<IdleSlot> dispatchLocked(TaskPool* pool, bool waitWakesItself = false) {
     if (!anyQueued()) return nullptr;
     if (spinning > spinClaims) {
       ++spinClaims;
@@ -190,7 +196,7 @@ struct TaskPool::State {
       if (ordinaryThreads() < target) {
         spawnLocked(pool);
       } else {
-        replaceLocked(pool);
+        replaceLocked(pool, waitWakesItself);
       }
     }
     return nullptr;
@@ -202,27 +208,57 @@ struct TaskPool::State {
   // thread started at once for each of them would find its predecessor
   // running again soon after, and the burst would leave dozens of threads
   // behind. So the threads for waiting workers are started once a wait has
-  // lasted `replacementDelay`, by whichever of the pool's threads passes
-  // the lock first after that, the kept one included, if the work still
-  // waits for them then.
+  // lasted `replacementDelay`, if the work still waits for them then.
   //
   // Every other thread may wait for the very work that is queued, so the
-  // start is put off only while the kept thread watches the queue, which
-  // wakes for it in time: one that runs a job (which may wait, announced or
-  // not) could leave it unstarted for good, and the thread starts at once.
-  void replaceLocked(TaskPool* pool) {
+  // start is put off only while someone is sure to make it when due: a
+  // wait that wakes itself then (`waitWakesItself`: it watches for the
+  // replacements), or the kept thread while it watches the queue. A job the
+  // kept thread runs may wait unannounced, and a wait that cannot wake
+  // itself may never end: when no one else watches, the thread starts at
+  // once.
+  void replaceLocked(TaskPool* pool, bool waitWakesItself) {
     const auto now = std::chrono::steady_clock::now();
-    if (replacementDelay <= std::chrono::steady_clock::duration::zero() || !reserveSlot) {
+    if (replacementDelay <= std::chrono::steady_clock::duration::zero()) {
       spawnLocked(pool);
       return;
     }
     if (replacementsDue) {
-      if (now >= *replacementsDue) startReplacementsLocked(pool);
+      if (now >= *replacementsDue) {
+        startReplacementsLocked(pool);
+      } else if (waitWakesItself) {
+        watchReplacementsLocked();
+      } else if (replacementWatchers == 0 && !reserveSlot) {
+        startReplacementsLocked(pool, true);
+      }
+      return;
+    }
+    if (!waitWakesItself && !reserveSlot) {
+      spawnLocked(pool);
       return;
     }
     replacementsDue = now + replacementDelay;
+    ++replacementsGeneration;
+    replacementWatchers = 0;
+    if (waitWakesItself) watchReplacementsLocked();
     // The kept thread wakes for it, if it is waiting.
     if (reserveSlot) reserveSlot->wake.notify_one();
+  }
+
+  // The calling worker's wait starts the due replacements if it lasts until then.
+  void watchReplacementsLocked() {
+    ++replacementWatchers;
+    watchedReplacements = replacementsGeneration;
+  }
+
+  // The calling worker's wait no longer watches for the replacements; when
+  // it watched the last due ones, and the kept thread does not watch them
+  // either, they start now, as many as are still called for.
+  void stopWatchingReplacementsLocked(TaskPool* pool) {
+    const bool watched = watchedReplacements != 0 && watchedReplacements == replacementsGeneration && replacementsDue;
+    watchedReplacements = 0;
+    if (!watched) return;
+    if (--replacementWatchers == 0 && !reserveSlot) startReplacementsLocked(pool, true);
   }
 
   // Starts the threads that were due (or, `early`, those not yet due), as
@@ -230,6 +266,7 @@ struct TaskPool::State {
   void startReplacementsLocked(TaskPool* pool, bool early = false) {
     if (!replacementsDue || (!early && std::chrono::steady_clock::now() < *replacementsDue)) return;
     replacementsDue.reset();
+    replacementWatchers = 0;
     std::size_t wanted = std::min(queuedCount(), target - std::min(target, ordinaryThreads() - ordinaryBlocked()));
     wanted = wanted > availableIdle() ? wanted - availableIdle() : 0;
     for (; wanted > 0; --wanted) {
@@ -354,9 +391,9 @@ struct TaskPool::State {
       }
       startReplacementsLocked(pool);
       if (Job job; takeLocked(job, true)) {
-        // While it runs the job, no one may be left to start the threads
-        // it would have started when due: they start now.
-        startReplacementsLocked(pool, true);
+        // While it runs the job, the threads it would have started when due
+        // start now, unless a wait watches for them.
+        if (replacementWatchers == 0) startReplacementsLocked(pool, true);
         runLocked(lock, job, pool);
         continue;
       }
@@ -473,6 +510,8 @@ void TaskPool::setReplacementDelay(std::chrono::milliseconds delay) {
   auto& s = *state_;
   std::lock_guard lock(s.mutex);
   s.replacementDelay = delay;
+  // Replacements due later than a wait from now would be are due then.
+  if (s.replacementsDue) s.replacementsDue = std::min(*s.replacementsDue, std::chrono::steady_clock::now() + delay);
 }
 
 void TaskPool::setIdleTimeout(std::chrono::milliseconds timeout) {
@@ -487,14 +526,26 @@ std::size_t TaskPool::targetConcurrency() const { return state_->target; }
 
 bool TaskPool::isWorkerThread() noexcept { return onWorkerThread; }
 
-void TaskPool::workerWillBlock() {
+std::optional<std::chrono::steady_clock::time_point> TaskPool::workerWillBlock(bool wakesItself) {
   auto& s = *state_;
   std::unique_lock lock(s.mutex);
   ++s.blocked;
   if (onReserveThread) ++s.reserveBlocks;
-  const auto signal = s.dispatchLocked(this);
+  const auto signal = s.dispatchLocked(this, wakesItself && !onReserveThread);
+  std::optional<std::chrono::steady_clock::time_point> due;
+  if (watchedReplacements != 0 && watchedReplacements == s.replacementsGeneration) due = s.replacementsDue;
   lock.unlock();
   if (signal) signal->wake.notify_one();
+  return due;
+}
+
+void TaskPool::workerWaitLasted() {
+  auto& s = *state_;
+  std::lock_guard lock(s.mutex);
+  const bool watched =
+      watchedReplacements != 0 && watchedReplacements == s.replacementsGeneration && s.replacementsDue;
+  watchedReplacements = 0;
+  if (watched) s.startReplacementsLocked(this, true);
 }
 
 void TaskPool::workerDidUnblock() {
@@ -502,6 +553,7 @@ void TaskPool::workerDidUnblock() {
   std::lock_guard lock(s.mutex);
   --s.blocked;
   if (onReserveThread) --s.reserveBlocks;
+  s.stopWatchingReplacementsLocked(this);
   s.startReplacementsLocked(this);
 }
 

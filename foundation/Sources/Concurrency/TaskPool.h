@@ -3,13 +3,14 @@
 // worker blocks at an instrumented wait (or inside `blockingWait`) the pool
 // wakes an idle one, or, once the wait has lasted some milliseconds,
 // starts another, so blocked work does not starve it and short waits do
-// not multiply threads. The thread kept for interactive work (below) adds a
-// thread when queued work makes no progress for a while (work blocked in a
-// way nobody announced). An idle worker ends after a couple of seconds
-// without work unless it is one of the last `spareIdleThreads()` idle ones;
-// work goes to the most recently idle worker, so after a burst the pool
-// shrinks back to the threads that are blocked plus those few, whatever the
-// burst was.
+// not multiply threads (the wait itself, or the kept thread, starts it when
+// due; where neither can, it starts at once). The thread kept for
+// interactive work (below) adds a thread when queued work makes no progress
+// for a while (work blocked in a way nobody announced). An idle worker ends
+// after a couple of seconds without work unless it is one of the last
+// `spareIdleThreads()` idle ones; work goes to the most recently idle
+// worker, so after a burst the pool shrinks back to the threads that are
+// blocked plus those few, whatever the burst was.
 //
 // Queued jobs are taken by priority: interactive ones first, then
 // foreground, then background, each kind in the order it was queued. One
@@ -32,6 +33,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <cstddef>
 
 #include "Concurrency/Job.h"
@@ -139,8 +141,12 @@ class TaskPool {
   // Whether the calling thread is one of the pool's workers.
   static bool isWorkerThread() noexcept;
 
-  // A worker announces that it blocks, and that it runs again.
-  void workerWillBlock();
+  // A worker announces that it blocks, and that it runs again. A wait that
+  // can wake by itself (`wakesItself`) may be given a time: the thread
+  // started in its worker's place is then put off until it, and the wait
+  // calls `workerWaitLasted` if it still waits then.
+  std::optional<std::chrono::steady_clock::time_point> workerWillBlock(bool wakesItself = false);
+  void workerWaitLasted();
   void workerDidUnblock();
 
   TaskPool(const TaskPool&) = delete;

@@ -444,21 +444,100 @@ TEST(TaskPool, WaitsOfAMomentStartNoThreadsInTheirPlace) {
   EXPECT_LE(pool.statistics().peakThreads, before + 2 * target) << count << " jobs, " << target << " aimed at";
 }
 
+TEST(TaskPool, WaitsOfAMomentStartNoThreadsWhileTheKeptThreadRunsAJob) {
+  // As above, while the thread kept for interactive work runs a job of its
+  // own (an observation's fetch, say) and so cannot start the threads for
+  // the waiting workers when due: each wait starts them itself if it lasts
+  // that long, so none starts a thread at once.
+  auto& pool = TaskPool::shared();
+  {
+    ShortIdleTimeout shortTimeout(std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitUntilPoolShrinks(TaskPool::spareIdleThreads()))
+        << pool.statistics().threads << " threads, " << pool.statistics().blocked << " blocked";
+  }
+  ReplacementDelay longDelay(std::chrono::minutes(1));
+  // The idle workers held, so that the interactive job goes to the kept thread.
+  Gate holding;
+  std::vector<Task<void>> holders;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);  // a guard
+  for (;;) {
+    const auto now = pool.statistics();
+    if (now.queued == 0 && now.idle == 1 && now.threads == now.blocked + 1) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << now.idle << " idle";
+    if (now.queued == 0 && now.idle > 1) holders.emplace_back([&] { holding.wait(); });
+    std::this_thread::yield();
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  bool released = false;
+  pool.submit(
+      [&] {
+        std::unique_lock lock(mutex);
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+      },
+      TaskPool::Priority::interactive);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(2), [&] { return held; }));
+  }
+  const std::size_t target = pool.targetConcurrency();
+  const std::size_t before = pool.statistics().threads;
+  pool.resetPeakThreads();
+  const std::size_t count = 8 * target;
+  std::vector<Gate> gates(count);
+  std::vector<std::atomic<bool>> waiting(count);
+  std::vector<Task<void>> tasks;
+  for (std::size_t i = 0; i < count; ++i) {
+    tasks.emplace_back([&, i] {
+      waiting[i].store(true);
+      gates[i].wait();
+    });
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!waiting[i].load() && std::chrono::steady_clock::now() < guard) std::this_thread::yield();
+    ASSERT_TRUE(waiting[i].load()) << "job " << i << " never ran";
+    gates[i].open();
+  }
+  for (auto& task : tasks) task.wait();
+  // The threads the pool aims at are started for the jobs, and some more
+  // where a busy machine stretches a wait past its last watcher's: far
+  // fewer than one for each wait.
+  EXPECT_LE(pool.statistics().peakThreads, before + 3 * target) << count << " jobs, " << target << " aimed at";
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  holding.open();
+  for (auto& holder : holders) holder.wait();
+  EXPECT_TRUE(pool.waitUntilQuiet(std::chrono::minutes(2)));
+}
+
 TEST(TaskPool, WorkQueuedBehindWaitingWorkersRunsWhileTheKeptThreadIsHeldByAJob) {
   // Every worker waits at a gate that only a job queued behind them opens,
   // and the thread kept for interactive work runs a job that waits, without
-  // saying so, for that gate too: no thread is left to start one for the
-  // queued job once its wait would be due, so the pool starts it at once,
-  // whenever the job is queued and however long the waits go unreplaced.
+  // saying so, for that gate too: the kept thread cannot start a thread for
+  // the queued job once the waits have lasted the delay. Waits that wake
+  // themselves then start it, and for waits that cannot (a wait the library
+  // does not see) it starts at once, however long the delay; whether the
+  // job is queued before the kept thread takes its own or while it runs it.
   auto& pool = TaskPool::shared();
-  ReplacementDelay longDelay(std::chrono::minutes(1));
   struct Case {
     const char* name;
+    bool wakesItself;  // the workers wait at the library's gate, not in a wait it does not see
     bool openerFirst;  // queued before the kept thread takes its job
   };
-  for (const Case& c : {Case{"the opener queued while the kept thread runs its job", false},
-                        Case{"the opener queued before the kept thread takes its job", true}}) {
+  for (const Case& c : {Case{"waits that wake themselves, the opener queued while the kept thread runs its job", true, false},
+                        Case{"waits that wake themselves, the opener queued before the kept thread takes its job", true, true},
+                        Case{"unseen waits, the opener queued while the kept thread runs its job", false, false},
+                        Case{"unseen waits, the opener queued before the kept thread takes its job", false, true}}) {
     SCOPED_TRACE(c.name);
+    // Unseen waits must not wait for the delay at all.
+    ReplacementDelay delay(c.wakesItself ? std::chrono::milliseconds(25) : std::chrono::minutes(1));
     Gate gate;
     std::mutex mutex;
     std::condition_variable changed;
@@ -472,7 +551,16 @@ TEST(TaskPool, WorkQueuedBehindWaitingWorkersRunsWhileTheKeptThreadIsHeldByAJob)
     };
     std::vector<Task<void>> waiters;
     const auto addWaiter = [&] {
-      waiters.emplace_back([&] { gate.wait(); });
+      if (c.wakesItself) {
+        waiters.emplace_back([&] { gate.wait(); });
+      } else {
+        waiters.emplace_back([&] {
+          blockingWait([&] {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return opened; });
+          });
+        });
+      }
     };
     for (std::size_t i = 0; i < pool.targetConcurrency(); ++i) addWaiter();
     // Until every worker but the kept one waits at the gate: the next
@@ -503,7 +591,7 @@ TEST(TaskPool, WorkQueuedBehindWaitingWorkersRunsWhileTheKeptThreadIsHeldByAJob)
       pool.submit(openGate, TaskPool::Priority::background);
     }
     std::unique_lock lock(mutex);
-    const bool ran = changed.wait_for(lock, std::chrono::minutes(2), [&] { return opened; });  // a guard
+    const bool ran = changed.wait_for(lock, std::chrono::seconds(30), [&] { return opened; });  // a guard
     lock.unlock();
     EXPECT_TRUE(ran) << "the job queued behind the waiting workers never ran";
     if (!ran) openGate();  // lets the pool go on for the tests after this one
