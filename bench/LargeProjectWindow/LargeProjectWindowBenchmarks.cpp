@@ -7,22 +7,25 @@
 //           filter chosen in its chip and the filters reset
 //           (Ctrl+Alt+Shift+F), a day of the sidebar's dates and All again:
 //           until the grid holds the new count; select all (Ctrl+A), a
-//           rating on the 100,000 photos and one undo (Ctrl+Z): until
-//           stored (every selected row, every rating), and until the photos
-//           on screen show it; Select None (Ctrl+Shift+A) until stored. Each
-//           step at the top of the grid, after scrolling to its end and
-//           back, and once more; medians. Also the longest job the main
-//           thread ran during the steps (an event's handling, or a key's),
-//           the most threads the process held meanwhile, and the threads
-//           and memory of the idle window.
+//           rating on the 100,000 photos, one undo (Ctrl+Z) and its redo
+//           (Ctrl+Shift+Z): until stored (every selected row, every
+//           rating), and until the photos on screen show it, the selection
+//           also until the toolbar's summary counts it ("94910 selected");
+//           Select None (Ctrl+Shift+A) until stored. Each step at the top of
+//           the grid, after scrolling to its end and back, and once more;
+//           medians. Also the longest job the main thread ran during the
+//           steps (an event's handling, or a key's), the most threads the
+//           process held meanwhile, and the threads and memory of the idle
+//           window.
 //   The sequence runs in two sittings: "run-making" in a fresh home, while
-//   the proxy regenerator makes the proxies of every photo, and "run" with
-//   the proxies made. Making 100,000 proxies takes hours here, so "run"
-//   stands for a home that holds them all: a sitting "warm" before it runs
-//   the same steps in that home, which makes the proxies of every photo the
-//   steps show, and in both the regenerator's request for each photo is
-//   answered at once, as a photo whose proxies are on disk is (the
-//   regenerator still reads every page of photos).
+//   the proxy regenerator makes the proxies of every photo, and "run" in a
+//   home that holds them all. That home is made by a sitting "warm" before
+//   it, which opens the project and waits, without the load, until the
+//   regenerator's run over every photo has ended (some minutes the first
+//   time); the home is kept between runs, as the photos are, and a later
+//   "warm" only makes what it lacks. In "run" the regenerator goes over
+//   every photo again and finds its proxies on disk, as on every opening of
+//   a project whose proxies are made.
 //   reopen  the project (as in every sitting) as a window that selected all
 //           its photos leaves it:
 //           the first click on a photo, Ctrl+A and Ctrl+Shift+A, each until
@@ -35,11 +38,11 @@
 // costs. Each sitting runs in a child process of its own, since a process
 // holds one application.
 //
-// With --loaded (or --loaded=N) a load of its own runs beside each sitting,
-// as another program exporting on a photographer's machine: a busy loop on
-// every core the bench may use but one (or N of them), in processes of
-// their own at the sitting's priority; the anchor is then measured under it.
-#include <sched.h>
+// With --loaded (or --loaded=N) a load of its own runs beside each sitting
+// but "warm", as another program exporting on a photographer's machine: a
+// busy loop on every core the bench may use but one (or N of them), in
+// processes of their own at the sitting's priority; the anchor is then
+// measured under it.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -59,6 +62,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,13 +76,12 @@
 #include "JourneySitting.h"
 #include "LargeProjectFixture/LargeProjectFixture.h"
 #include "LargeProjectWindowPaths.h"
+#include "Logging/Logger.h"
 #include "PhotoGridFeatureViews/Internal/CollectionCellWidget.h"
 #include "PhotoGridFeatureViews/Internal/CustomCollectionView.h"
 #include "ProjectApp/AppDelegate.h"
 #include "ProjectApp/AppDocumentController.h"
 #include "ProjectApp/Application.h"
-#include "NativeDomainClientLive/NativeDomainClientLive.h"
-#include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
 #include "ProjectFeature/Primary/ManyFeature.h"
 #include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectFeature/ProjectFeature.h"
@@ -86,6 +89,7 @@
 #include "ProjectModel/Browsing/SidebarItemID.h"
 #include "SidebarFeature/SidebarFeature.h"
 #include "Concurrency/TaskPool.h"
+#include "Concurrency/Threads.h"
 #include "ProjectStorageFeature/ProjectStorageFeature.h"
 #include "TestSupport/TestSupport.h"
 
@@ -101,8 +105,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kSitting = "PELORA_LARGE_WINDOW_SITTING";
 constexpr const char* kPackage = "PELORA_LARGE_WINDOW_PACKAGE";
 constexpr const char* kQuitStamp = "PELORA_LARGE_WINDOW_QUIT_STAMP";
-// Set: the proxies count as made (see "run" above).
-constexpr const char* kProxiesMade = "PELORA_LARGE_WINDOW_PROXIES_MADE";
 // A home kept from one sitting to the next; a fresh one when unset.
 constexpr const char* kHome = "PELORA_LARGE_WINDOW_HOME";
 constexpr std::int64_t kPhotos = 100000;
@@ -315,6 +317,25 @@ std::map<std::int64_t, std::int64_t> shownRatings(const Window& w) {
   return shown;
 }
 
+// Runs the event loop until the proxy regenerator says its run ended, at
+// most `limit`; answers whether it went over every photo (false also when
+// it failed). Two captures of the log take turns, so that none holds more
+// than a few seconds of the proxies' messages and the last one is seen.
+bool untilRegenerated(std::chrono::minutes limit) {
+  const auto end = Clock::now() + limit;
+  auto older = std::make_unique<LogCapture>();
+  for (;;) {
+    idle(2s);
+    auto newer = std::make_unique<LogCapture>();
+    for (const auto& message : older->messages("PhotoEditor", "ProxyRegenerator")) {
+      if (message.rfind("Proxy regeneration covered", 0) == 0) return true;
+      if (message.rfind("Proxy regeneration failed:", 0) == 0) return false;
+    }
+    older = std::move(newer);
+    if (Clock::now() > end) return false;
+  }
+}
+
 bool runSitting(Window& w, const Database& project) {
   // Settled: nothing left of the opening.
   idle(5s);
@@ -324,8 +345,8 @@ bool runSitting(Window& w, const Database& project) {
                static_cast<long long>(proxiesBefore));
   std::fflush(figuresOut);
 
-  Figures filterOn, filterOff, starred, all, dayOn, dayOff, sidebarDay, sidebarAll, selectAll, ratingStored,
-      ratingShown, undoStored, undoShown, selectNone;
+  Figures filterOn, filterOff, starred, all, dayOn, dayOff, sidebarDay, sidebarAll, selectAll, selectAllShown,
+      ratingStored, ratingShown, undoStored, undoShown, redoStored, redoShown, selectNone;
   watch.recording = true;
   // A step: the key, then until the grid holds a count other than `before`
   // (or exactly `expected`).
@@ -375,9 +396,15 @@ bool runSitting(Window& w, const Database& project) {
   idle(100ms);
   auto selected = [&] { return countOf(project, "SELECT count(*) FROM itemSelection"); };
   QAction* undoItem = nullptr;
-  for (QAction* action : w.window->findChildren<QAction*>())
+  QAction* redoItem = nullptr;
+  for (QAction* action : w.window->findChildren<QAction*>()) {
     if (action->objectName() == QStringLiteral("undo:")) undoItem = action;
-  if (!undoItem) return fail("no Undo item");
+    if (action->objectName() == QStringLiteral("redo:")) redoItem = action;
+  }
+  if (!undoItem || !redoItem) return fail("no Undo or Redo item");
+  // What the toolbar's summary says once every photo of All is selected
+  // (with a primary photo, "#k of 94910 selected").
+  const QString allSelected = QString::number(shownByAll) + QStringLiteral(" selected");
   for (int round = 0; round < 3; ++round) {
     if (round == 1) w.scrollToEndAndBack();
     // Select all, stored: from no selection.
@@ -397,6 +424,10 @@ bool runSitting(Window& w, const Database& project) {
         std::fprintf(figuresOut, "    the focus: %s\n", focus ? focus->metaObject()->className() : "none");
         fail("select all was not stored within 90 s");
       }
+      ms = until(start, [&] { return w.summaryText().endsWith(allSelected); }, 90s);
+      if (ms) selectAllShown.add(*ms);
+      else std::fprintf(figuresOut, "    the summary did not count the selection within 90 s: \"%s\"\n",
+                        w.summaryText().toStdString().c_str());
       idle(300ms);
     }
     // The rating on all of them: stored, then shown on the cells on screen;
@@ -405,6 +436,11 @@ bool runSitting(Window& w, const Database& project) {
       const int stars = 3 + (round == 1) - 2 * (round == 2);
       const std::string rated = "SELECT count(*) FROM projectItems WHERE rating = " + std::to_string(stars);
       const std::int64_t ratedBefore = countOf(project, rated);
+      // Every cell on screen shows the new rating.
+      const auto showsTheRating = [&] {
+        const auto now = shownRatings(w);
+        return !now.empty() && std::all_of(now.begin(), now.end(), [&](const auto& cell) { return cell.second == stars; });
+      };
       const auto shownBefore = shownRatings(w);
       // The rating's menu item takes the key once it is enabled, as a
       // photographer sees it in the Photo menu.
@@ -422,10 +458,7 @@ bool runSitting(Window& w, const Database& project) {
       auto ms = until(start, [&] { return countOf(project, rated) == shownByAll; }, 90s);
       if (ms) ratingStored.add(*ms);
       else fail("the rating was not stored within 90 s");
-      auto shown = until(start, [&] {
-        const auto now = shownRatings(w);
-        return !now.empty() && std::all_of(now.begin(), now.end(), [&](const auto& cell) { return cell.second == stars; });
-      }, 90s);
+      auto shown = until(start, showsTheRating, 90s);
       if (shown) ratingShown.add(*shown);
       watch.step = "between the steps";
       idle(400ms);
@@ -438,6 +471,20 @@ bool runSitting(Window& w, const Database& project) {
       else fail("the undo was not stored within 90 s");
       shown = until(start, [&] { return shownRatings(w) == shownBefore; }, 90s);
       if (shown) undoShown.add(*shown);
+      watch.step = "between the steps";
+      idle(400ms);
+
+      // Its redo, once the Redo item is enabled, as the photographer sees
+      // it in the Edit menu.
+      if (!until(Clock::now(), [&] { return redoItem->isEnabled(); }, 90s)) return fail("the Redo item stayed disabled");
+      watch.step = "the redo";
+      start = Clock::now();
+      deliver([&] { redoItem->trigger(); });
+      ms = until(start, [&] { return countOf(project, rated) == shownByAll; }, 90s);
+      if (ms) redoStored.add(*ms);
+      else fail("the redo was not stored within 90 s");
+      shown = until(start, showsTheRating, 90s);
+      if (shown) redoShown.add(*shown);
       watch.step = "between the steps";
       idle(400ms);
     }
@@ -467,10 +514,13 @@ bool runSitting(Window& w, const Database& project) {
   report("a day of the sidebar's dates", sidebarDay, 1000);
   report("All after the day", sidebarAll, 1000);
   report("select all, stored", selectAll, 1000);
+  report("select all, counted in the toolbar", selectAllShown, 1000);
   report("a rating on 100,000, stored", ratingStored, 2000);
   report("a rating on 100,000, shown", ratingShown, 3000);
   report("its undo (Ctrl+Z), stored", undoStored, 2000);
   report("its undo (Ctrl+Z), shown", undoShown, 3000);
+  report("its redo (Ctrl+Shift+Z), stored", redoStored, 2000);
+  report("its redo (Ctrl+Shift+Z), shown", redoShown, 3000);
   report("Select None (Ctrl+Shift+A), stored", selectNone, 1000);
   std::fprintf(figuresOut, "  longest main-thread job during the steps: %.1f ms (%s)   goal <= 100 ms: %s\n",
                watch.longestMs, watch.longestStep.c_str(), watch.longestMs <= 100 ? "met" : "NOT MET");
@@ -567,16 +617,6 @@ bool sitting(const std::string& which, const fs::path& package) {
                                       : std::string();
   bool ok = false;
   withDependencies([](DependencyValues& v) { v.setContext(DependencyContext::live); }, [&] {
-    DependencyValues values;
-    if (std::getenv(kProxiesMade)) {
-      // One render service for the process, as the application's own, but
-      // for the regenerator's requests, which find the proxies made.
-      registerNativeDomainLiveValues();
-      PhotoRenderingClient client = livePhotoRenderingClient();
-      client.generateNativeDomainDiskProxies = [](const GenerateNativeDomainDiskProxiesRequest&) {};
-      values.set<PhotoRenderingClient>(std::move(client));
-    }
-    return withDependencies(std::move(values), [&] {
     return runPeloraApplication(2, argv, [&](AppDelegate&) {
       ModalDriver modals;
       Window w;
@@ -593,23 +633,18 @@ bool sitting(const std::string& which, const fs::path& package) {
         return;  // the application quits by the key
       }
       if (which == "warm") {
-        // The steps once, then until the proxies of what they showed are written.
-        figuresOut = std::fopen("/dev/null", "w");
-        ok = runSitting(w, project);
-        std::int64_t files = filesBelow(sittingHome);
-        for (auto steady = Clock::now(); Clock::now() - steady < 10s;) {
-          idle(2s);
-          const std::int64_t now = filesBelow(sittingHome);
-          if (now != files) steady = Clock::now();
-          files = now;
-        }
+        const std::int64_t before = filesBelow(sittingHome);
+        const auto start = Clock::now();
+        ok = untilRegenerated(90min);
+        std::fprintf(figuresOut, "  the regenerator %s the proxies of every photo in %.0f s: %lld files in the home, %lld before\n",
+                     ok ? "went over" : "had not gone over", msBetween(start, Clock::now()) / 1000,
+                     static_cast<long long>(filesBelow(sittingHome)), static_cast<long long>(before));
       } else if (which == "run" || which == "run-making") {
         ok = runSitting(w, project);
       }
       else ok = reopenSitting(w, project);
       w.document.reset();
       QApplication::quit();
-    });
     });
   });
   return ok;
@@ -635,13 +670,12 @@ double measureAnchor(const fs::path& package) {
 // Runs one sitting in a child process; answers its exit status, and in
 // `elapsedMs` the time from the quit stamp (when it wrote one) to its end.
 int runChild(const char* self, const std::string& which, const fs::path& package, const fs::path& stamp,
-             bool proxiesMade, const std::optional<fs::path>& home, std::optional<double>* elapsedMs) {
+             const std::optional<fs::path>& home, std::optional<double>* elapsedMs) {
   std::error_code error;
   fs::remove(stamp, error);
   std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen", std::string(kSitting) + "=" + which,
                                           std::string(kPackage) + "=" + package.string(),
                                           std::string(kQuitStamp) + "=" + stamp.string()};
-  if (proxiesMade) environment.push_back(std::string(kProxiesMade) + "=1");
   if (home) environment.push_back(std::string(kHome) + "=" + home->string());
   const pid_t pid = bench::spawnSelf(self, bench::environmentWith(std::move(environment)));
   if (pid < 0) return -1;
@@ -661,7 +695,7 @@ int runChild(const char* self, const std::string& which, const fs::path& package
       std::printf("  the quit had not ended after 60 s: killed\n");
       kill(pid, SIGKILL);
     }
-    if (Clock::now() - started > 30min) kill(pid, SIGKILL);
+    if (Clock::now() - started > 120min) kill(pid, SIGKILL);
     usleep(2000);
   }
   if (stamped) *elapsedMs = msBetween(*stamped, Clock::now());
@@ -693,14 +727,6 @@ class BusyLoops {
  private:
   std::vector<pid_t> pids_;
 };
-
-// The cores this process may run on.
-int usableCores() {
-  cpu_set_t usable;
-  CPU_ZERO(&usable);
-  sched_getaffinity(0, sizeof usable, &usable);
-  return CPU_COUNT(&usable);
-}
 
 std::string loadAverage() {
   std::ifstream in("/proc/loadavg");
@@ -743,12 +769,11 @@ int main(int argc, char** argv) {
     }
   }
   int failures = 0;
-  // "warm", "run" and "quit-idle-made" share a home that keeps its proxies.
+  // "warm", "run" and "quit-idle-made" share a home that keeps its proxies,
+  // from one run to the next.
   const std::vector<std::string> sittings = {"run-making", "warm",        "run",        "reopen",
                                              "quit-idle",  "quit-filter", "quit-rating", "quit-idle-made"};
   const fs::path madeHome = root / "MadeHome";
-  std::error_code removed;
-  fs::remove_all(madeHome, removed);
   for (const std::string& which : sittings) {
     const bool proxiesMade = which == "warm" || which == "run" || which == "quit-idle-made";
     // The made home's sittings need the proxies "warm" makes.
@@ -765,17 +790,19 @@ int main(int argc, char** argv) {
       std::printf("the project could not be written: %s\n", error.what());
       return 1;
     }
+    // "warm" only prepares the home: the load would only make it longer.
+    const int loops = which == "warm" ? 0 : busyLoops;
     std::optional<pelora::BusyLoops> load;
-    if (busyLoops > 0) load.emplace(busyLoops);
+    if (loops > 0) load.emplace(loops);
     if (std::isnan(pelora::anchorMs) || pelora::anchorMs == 0) pelora::anchorMs = pelora::measureAnchor(made.package);
     setenv("PELORA_LARGE_WINDOW_ANCHOR", std::to_string(pelora::anchorMs).c_str(), 1);
     std::printf("== %s (anchor: the 100,000 ids read once, %.1f ms; %d busy loops beside it on %d usable cores, "
                 "load average %s)\n",
-                which.c_str(), pelora::anchorMs, busyLoops, pelora::usableCores(), pelora::loadAverage().c_str());
+                which.c_str(), pelora::anchorMs, loops, pelora::usableCores(), pelora::loadAverage().c_str());
     std::fflush(stdout);
     std::optional<double> quitMs;
     if (proxiesMade) fs::create_directories(madeHome / "tmp");
-    const int status = pelora::runChild("/proc/self/exe", which, made.package, root / "quit-stamp", proxiesMade,
+    const int status = pelora::runChild("/proc/self/exe", which, made.package, root / "quit-stamp",
                                         proxiesMade ? std::optional<fs::path>(madeHome) : std::nullopt, &quitMs);
     if (which.rfind("quit-", 0) == 0) {
       const bool met = status == 0 && quitMs && *quitMs <= 2000;
@@ -791,6 +818,5 @@ int main(int argc, char** argv) {
     std::error_code error;
     fs::remove_all(made.package, error);
   }
-  fs::remove_all(madeHome, removed);
   return failures ? 1 : 0;
 }

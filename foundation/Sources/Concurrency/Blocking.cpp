@@ -1,5 +1,7 @@
 #include "Concurrency/Blocking.h"
 
+#include <chrono>
+#include <optional>
 #include <thread>
 
 #include "Concurrency/Actor.h"
@@ -66,7 +68,33 @@ Waiter::Outcome Waiter::wait(std::unique_lock<std::mutex>& lock, std::stop_token
   // passes from one to the other.
   Actor* actor = Actor::leaveForWait();
   const bool onWorker = TaskPool::isWorkerThread();
-  if (onWorker) TaskPool::shared().workerWillBlock();
+  // The pool may put off the thread it starts in this worker's place until
+  // then: if this wait lasts that long it says so (see TaskPool::replaceLocked).
+  std::optional<std::chrono::steady_clock::time_point> replacementsDue;
+  if (onWorker) replacementsDue = TaskPool::shared().workerWillBlock(true);
+
+  const auto waitUntilDone = [&] {
+    while (!done_) {
+      std::optional<std::chrono::steady_clock::time_point> until = deadline;
+      if (replacementsDue && (!until || *replacementsDue < *until)) until = replacementsDue;
+      if (!until) {
+        condition_.wait(lock);
+        continue;
+      }
+      if (condition_.wait_until(lock, *until) != std::cv_status::timeout || done_) continue;
+      if (replacementsDue && std::chrono::steady_clock::now() >= *replacementsDue) {
+        replacementsDue.reset();
+        TaskPool::shared().workerWaitLasted();
+        continue;
+      }
+      if (deadline && std::chrono::steady_clock::now() >= *deadline) {
+        done_ = true;
+        doneHint_.store(true, std::memory_order_release);
+        outcome_ = Outcome::timedOut;
+        if (observer_ != nullptr) observer_->workWillRun();
+      }
+    }
+  };
 
   if (token.stop_possible()) {
     // The callback locks our mutex; it may run inline in its constructor,
@@ -84,35 +112,13 @@ Waiter::Outcome Waiter::wait(std::unique_lock<std::mutex>& lock, std::stop_token
       // cancellation that came first only leaves the unit counted throughout.
       if (observer_ != nullptr) observer_->workDidStop();
       if (!deadline && !done_) spinUntilDone(lock, doneHint_);
-      while (!done_) {
-        if (deadline) {
-          if (condition_.wait_until(lock, *deadline) == std::cv_status::timeout && !done_) {
-            done_ = true;
-            doneHint_.store(true, std::memory_order_release);
-            outcome_ = Outcome::timedOut;
-            if (observer_ != nullptr) observer_->workWillRun();
-          }
-        } else {
-          condition_.wait(lock);
-        }
-      }
+      waitUntilDone();
       lock.unlock();
     }
   } else {
     if (observer_ != nullptr) observer_->workDidStop();
     if (!deadline) spinUntilDone(lock, doneHint_);
-    while (!done_) {
-      if (deadline) {
-        if (condition_.wait_until(lock, *deadline) == std::cv_status::timeout && !done_) {
-          done_ = true;
-          doneHint_.store(true, std::memory_order_release);
-          outcome_ = Outcome::timedOut;
-          if (observer_ != nullptr) observer_->workWillRun();
-        }
-      } else {
-        condition_.wait(lock);
-      }
-    }
+    waitUntilDone();
     lock.unlock();
   }
 

@@ -35,13 +35,13 @@ TaskLocalContext inheritedTaskContext(bool detached) {
   return TaskLocalContext();
 }
 
-std::shared_ptr<TaskStart> startTask(TaskLocalContext context, std::stop_token token, Job body) {
+std::shared_ptr<TaskStart> startTask(TaskLocalContext context, std::stop_token token, Job body, bool queued) {
   auto start = std::make_shared<TaskStart>();
   start->observer_ = blockingObserverLocal.get();
   start->context_ = currentStopTokenLocal.contextWith(std::move(token), context);
   start->body_ = std::move(body);
   if (start->observer_) start->observer_->workWillRun();
-  TaskPool::shared().submit([start] { start->runFromPool(); });
+  if (queued) TaskPool::shared().submit([start] { start->runFromPool(); });
   return start;
 }
 

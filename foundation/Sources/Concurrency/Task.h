@@ -55,7 +55,7 @@ class TaskStart {
   bool hasStarted() const noexcept { return claimed_.load(std::memory_order_relaxed); }
 
  private:
-  friend std::shared_ptr<TaskStart> startTask(TaskLocalContext, std::stop_token, Job);
+  friend std::shared_ptr<TaskStart> startTask(TaskLocalContext, std::stop_token, Job, bool);
   void run(BlockingObserver* resumed);
 
   std::atomic<bool> claimed_{false};
@@ -90,8 +90,9 @@ struct TaskState<void> : TaskStateBase {};
 
 // Starts `body` on the pool in `context` (plus the task's own stop token),
 // as a unit of the context's blocking observer; answers its start, which a
-// waiting worker may run in its place.
-std::shared_ptr<TaskStart> startTask(TaskLocalContext context, std::stop_token token, Job body);
+// waiting worker may run in its place. Not `queued`: only such a start runs it.
+std::shared_ptr<TaskStart> startTask(TaskLocalContext context, std::stop_token token, Job body,
+                                     bool queued = true);
 
 // The context a task created here inherits: everything, or (detached) only
 // the blocking observer, which follows all work for the sake of tests.
@@ -138,6 +139,27 @@ class Task {
     return Task(std::forward<F>(body), true);
   }
 
+  // A task whose body is not queued on the pool: it runs when its maker
+  // calls `runHere`, or earlier when a worker of the pool waits for it, in
+  // the task's own context either way. For work that must keep its
+  // caller's thread (a thread of its own, of lowered priority) while others
+  // wait for it and cancel it as for any task; its maker must run it.
+  template <class F>
+  static Task deferred(F&& body) {
+    return Task(std::forward<F>(body), false, false);
+  }
+
+  // Runs the body of a `deferred` task on the calling thread unless it has
+  // started elsewhere; answers whether it ran here.
+  bool runHere() const {
+    std::shared_ptr<detail::TaskStart> start;
+    {
+      std::lock_guard lock(state_->mutex);
+      start = state_->start;
+    }
+    return start && start->runHere();
+  }
+
   // Waits for the task and answers its value (a copy; every waiter gets one),
   // or rethrows the error it ended with.
   T value() const {
@@ -170,7 +192,7 @@ class Task {
   explicit Task(std::shared_ptr<detail::TaskState<T>> state) : state_(std::move(state)) {}
 
   template <class F>
-  Task(F&& body, bool detached) : state_(std::make_shared<detail::TaskState<T>>()) {
+  Task(F&& body, bool detached, bool queued = true) : state_(std::make_shared<detail::TaskState<T>>()) {
     using Body = std::decay_t<F>;
     static_assert(std::is_same_v<detail::TaskBodyResult<Body>, T>,
                   "the task body must answer the task's value type");
@@ -193,7 +215,8 @@ class Task {
                           state->error = std::current_exception();
                           state->finishLocked();
                         }
-                      });
+                      },
+                      queued);
     std::lock_guard lock(state_->mutex);
     if (!state_->finished) state_->start = std::move(start);
   }

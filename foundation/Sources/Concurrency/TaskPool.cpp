@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <string>
 #include <thread>
@@ -39,6 +40,9 @@ thread_local bool onWorkerThread = false;
 thread_local bool onReserveThread = false;
 // The priority of the innermost PriorityScope on this thread; -1: none.
 thread_local int scopedPriority = -1;
+// The replacements (see replaceLocked) whose start this worker's wait
+// watches for, by their generation; 0: none.
+thread_local std::uint64_t watchedReplacements = 0;
 
 // A worker that waited this long for work ends, unless it is one of the
 // last few idle ones: bursts (a project opening, a thousand thumbnails)
@@ -53,6 +57,10 @@ constexpr std::size_t idleThreadsKept = 2;
 // threads without progress, so long computations do not multiply threads.
 constexpr auto watchFirstInterval = std::chrono::milliseconds(50);
 constexpr auto watchLongestInterval = std::chrono::seconds(2);
+// How long a worker waits at an instrumented wait, while work is queued and
+// no idle worker can take it, before the pool starts a thread in its place
+// (see replaceLocked).
+constexpr auto defaultReplacementDelay = std::chrono::milliseconds(25);
 // A worker that runs out of work first watches the queue for a few
 // microseconds before it sleeps: a job submitted meanwhile starts without a
 // futex wake-up on either side. One worker spins at a time.
@@ -99,6 +107,13 @@ struct TaskPool::State {
   // Workers a thread of lowered priority asked for, left to the kept thread
   // to start (see spawnLocked).
   std::size_t startsAsked = 0;
+  // When the threads for workers that wait are due (none: none asked for),
+  // and how long a wait goes unreplaced; the due replacements' generation,
+  // and the waits that will start them when due.
+  std::optional<std::chrono::steady_clock::time_point> replacementsDue;
+  std::chrono::steady_clock::duration replacementDelay = defaultReplacementDelay;
+  std::uint64_t replacementsGeneration = 0;
+  std::size_t replacementWatchers = 0;
   std::size_t spinning = 0;    // workers watching the queue before they sleep
   std::size_t spinClaims = 0;  // queued jobs left to a spinning worker
   std::atomic<std::size_t> queued{0};  // queuedCount(), readable without the lock
@@ -140,8 +155,9 @@ struct TaskPool::State {
     return false;
   }
 
-  // Runs a job taken from the queue, with the lock released meanwhile.
-  void runLocked(std::unique_lock<std::mutex>& lock, Job& job) {
+  // Runs a job taken from the queue, with the lock released meanwhile; then
+  // starts the threads for waiting workers that fell due meanwhile.
+  void runLocked(std::unique_lock<std::mutex>& lock, Job& job, TaskPool* pool) {
     lock.unlock();
     try {
       job();
@@ -151,6 +167,7 @@ struct TaskPool::State {
     job = Job();  // destroy captures before taking the lock again
     lock.lock();
     if (--running == 0 && !anyQueued()) quiet.notify_all();
+    if (replacementsDue) startReplacementsLocked(pool);
   }
 
   // Makes sure someone will take the queued work: the most recently idle
@@ -158,7 +175,7 @@ struct TaskPool::State {
   // unlocking, so it does not wake only to wait for the lock), else the
   // thread kept for interactive work when such work is queued, else a new
   // thread while fewer than `target` threads can run.
-  [[nodiscard]] std::shared_ptr<IdleSlot> dispatchLocked(TaskPool* pool) {
+  [[nodiscard]] std::shared_ptr<IdleSlot> dispatchLocked(TaskPool* pool, bool waitWakesItself = false) {
     if (!anyQueued()) return nullptr;
     if (spinning > spinClaims) {
       ++spinClaims;
@@ -175,8 +192,88 @@ struct TaskPool::State {
       slot->signalled = true;
       return slot;
     }
-    if (ordinaryThreads() - ordinaryBlocked() < target) spawnLocked(pool);
+    if (ordinaryThreads() - ordinaryBlocked() < target) {
+      if (ordinaryThreads() < target) {
+        spawnLocked(pool);
+      } else {
+        replaceLocked(pool, waitWakesItself);
+      }
+    }
     return nullptr;
+  }
+
+  // The pool holds its running threads, but some of them wait. Most waits
+  // of a photographer's step end within milliseconds (a write's turn on
+  // the writer, a reader connection, a job that another thread runs): a
+  // thread started at once for each of them would find its predecessor
+  // running again soon after, and the burst would leave dozens of threads
+  // behind. So the threads for waiting workers are started once a wait has
+  // lasted `replacementDelay`, if the work still waits for them then.
+  //
+  // Every other thread may wait for the very work that is queued, so the
+  // start is put off only while someone is sure to make it when due: a
+  // wait that wakes itself then (`waitWakesItself`: it watches for the
+  // replacements), or the kept thread while it watches the queue. A job the
+  // kept thread runs may wait unannounced, and a wait that cannot wake
+  // itself may never end: when no one else watches, the thread starts at
+  // once.
+  void replaceLocked(TaskPool* pool, bool waitWakesItself) {
+    const auto now = std::chrono::steady_clock::now();
+    if (replacementDelay <= std::chrono::steady_clock::duration::zero()) {
+      spawnLocked(pool);
+      return;
+    }
+    if (replacementsDue) {
+      if (now >= *replacementsDue) {
+        startReplacementsLocked(pool);
+      } else if (waitWakesItself) {
+        watchReplacementsLocked();
+      } else if (replacementWatchers == 0 && !reserveSlot) {
+        startReplacementsLocked(pool, true);
+      }
+      return;
+    }
+    if (!waitWakesItself && !reserveSlot) {
+      spawnLocked(pool);
+      return;
+    }
+    replacementsDue = now + replacementDelay;
+    ++replacementsGeneration;
+    replacementWatchers = 0;
+    if (waitWakesItself) watchReplacementsLocked();
+    // The kept thread wakes for it, if it is waiting.
+    if (reserveSlot) reserveSlot->wake.notify_one();
+  }
+
+  // The calling worker's wait starts the due replacements if it lasts until then.
+  void watchReplacementsLocked() {
+    ++replacementWatchers;
+    watchedReplacements = replacementsGeneration;
+  }
+
+  // The calling worker's wait no longer watches for the replacements; when
+  // it watched the last due ones, and the kept thread does not watch them
+  // either, they start now, as many as are still called for.
+  void stopWatchingReplacementsLocked(TaskPool* pool) {
+    const bool watched = watchedReplacements != 0 && watchedReplacements == replacementsGeneration && replacementsDue;
+    watchedReplacements = 0;
+    if (!watched) return;
+    if (--replacementWatchers == 0 && !reserveSlot) startReplacementsLocked(pool, true);
+  }
+
+  // Starts the threads that were due (or, `early`, those not yet due), as
+  // many as the queued work and the waiting workers still call for.
+  void startReplacementsLocked(TaskPool* pool, bool early = false) {
+    if (!replacementsDue || (!early && std::chrono::steady_clock::now() < *replacementsDue)) return;
+    replacementsDue.reset();
+    replacementWatchers = 0;
+    std::size_t wanted = std::min(queuedCount(), target - std::min(target, ordinaryThreads() - ordinaryBlocked()));
+    wanted = wanted > availableIdle() ? wanted - availableIdle() : 0;
+    for (; wanted > 0; --wanted) {
+      const std::size_t before = threads;
+      spawnLocked(pool);
+      if (threads == before) break;  // at the ceiling, refused, or left to the kept thread
+    }
   }
 
   // Starts the thread kept for interactive work, unless it lives or the
@@ -252,7 +349,7 @@ struct TaskPool::State {
         return;
       }
       if (Job job; takeLocked(job, false)) {
-        runLocked(lock, job);
+        runLocked(lock, job, pool);
         continue;
       }
       if (spinning < maximumSpinners) {
@@ -307,8 +404,12 @@ struct TaskPool::State {
       for (; startsAsked > 0; --startsAsked) {
         if (anyQueued() && availableIdle() == 0 && ordinaryThreads() - ordinaryBlocked() < target) spawnLocked(pool);
       }
+      startReplacementsLocked(pool);
       if (Job job; takeLocked(job, true)) {
-        runLocked(lock, job);
+        // While it runs the job, the threads it would have started when due
+        // start now, unless a wait watches for them.
+        if (replacementWatchers == 0) startReplacementsLocked(pool, true);
+        runLocked(lock, job, pool);
         continue;
       }
       slot->signalled = false;
@@ -319,8 +420,13 @@ struct TaskPool::State {
         slot->wake.wait(lock, [&] { return slot->signalled || anyQueued() || startsAsked > 0; });
       } else {
         const auto before = progress;
-        slot->wake.wait_for(lock, interval, [&] { return slot->signalled || startsAsked > 0; });
-        if (!slot->signalled && startsAsked == 0) {
+        const auto watchDue = std::chrono::steady_clock::now() + interval;
+        const auto until = replacementsDue ? std::min(watchDue, *replacementsDue) : watchDue;
+        // Also woken when threads for waiting workers fall due before then.
+        slot->wake.wait_until(lock, until, [&] {
+          return slot->signalled || startsAsked > 0 || (replacementsDue && *replacementsDue < until);
+        });
+        if (!slot->signalled && startsAsked == 0 && std::chrono::steady_clock::now() >= watchDue) {
           if (anyQueued() && progress == before && availableIdle() == 0) {
             spawnLocked(pool);
             interval = std::min<std::chrono::steady_clock::duration>(interval * 2, watchLongestInterval);
@@ -341,9 +447,11 @@ std::size_t TaskPool::ceilingFor(std::size_t hardwareThreads) {
 }
 
 TaskPool::TaskPool() : state_(new State) {
-  const std::size_t hardware = std::thread::hardware_concurrency();
-  state_->target = std::max<std::size_t>(2, hardware);
-  state_->ceiling = ceilingFor(hardware);
+  // The running threads follow the cores the process may use: confined to
+  // a few of a larger machine's (taskset, a slice's CPU set), as many
+  // running workers as the machine has would only take turns on them.
+  state_->target = std::max<std::size_t>(2, static_cast<std::size_t>(usableCores()));
+  state_->ceiling = ceilingFor(std::thread::hardware_concurrency());
 }
 
 TaskPool& TaskPool::shared() {
@@ -413,6 +521,14 @@ bool TaskPool::waitUntilQuiet(std::chrono::milliseconds timeout) {
   return s.quiet.wait_for(lock, timeout, [&] { return s.running == 0 && !s.anyQueued(); });
 }
 
+void TaskPool::setReplacementDelay(std::chrono::milliseconds delay) {
+  auto& s = *state_;
+  std::lock_guard lock(s.mutex);
+  s.replacementDelay = delay;
+  // Replacements due later than a wait from now would be are due then.
+  if (s.replacementsDue) s.replacementsDue = std::min(*s.replacementsDue, std::chrono::steady_clock::now() + delay);
+}
+
 void TaskPool::setIdleTimeout(std::chrono::milliseconds timeout) {
   auto& s = *state_;
   std::lock_guard lock(s.mutex);
@@ -425,14 +541,26 @@ std::size_t TaskPool::targetConcurrency() const { return state_->target; }
 
 bool TaskPool::isWorkerThread() noexcept { return onWorkerThread; }
 
-void TaskPool::workerWillBlock() {
+std::optional<std::chrono::steady_clock::time_point> TaskPool::workerWillBlock(bool wakesItself) {
   auto& s = *state_;
   std::unique_lock lock(s.mutex);
   ++s.blocked;
   if (onReserveThread) ++s.reserveBlocks;
-  const auto signal = s.dispatchLocked(this);
+  const auto signal = s.dispatchLocked(this, wakesItself && !onReserveThread);
+  std::optional<std::chrono::steady_clock::time_point> due;
+  if (watchedReplacements != 0 && watchedReplacements == s.replacementsGeneration) due = s.replacementsDue;
   lock.unlock();
   if (signal) signal->wake.notify_one();
+  return due;
+}
+
+void TaskPool::workerWaitLasted() {
+  auto& s = *state_;
+  std::lock_guard lock(s.mutex);
+  const bool watched =
+      watchedReplacements != 0 && watchedReplacements == s.replacementsGeneration && s.replacementsDue;
+  watchedReplacements = 0;
+  if (watched) s.startReplacementsLocked(this, true);
 }
 
 void TaskPool::workerDidUnblock() {
@@ -440,6 +568,8 @@ void TaskPool::workerDidUnblock() {
   std::lock_guard lock(s.mutex);
   --s.blocked;
   if (onReserveThread) --s.reserveBlocks;
+  s.stopWatchingReplacementsLocked(this);
+  s.startReplacementsLocked(this);
 }
 
 }  // namespace pelora

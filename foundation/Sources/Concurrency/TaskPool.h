@@ -1,13 +1,16 @@
 // The thread pool that runs tasks. It keeps about one running thread per
-// core; when a worker blocks at an instrumented wait (or inside
-// `blockingWait`) the pool starts or wakes another, so blocked work does not
-// starve it. The thread kept for interactive work (below) adds a thread
-// when queued work makes no progress for a while (work blocked in a way
-// nobody announced). An idle worker ends
+// core the process may use (its affinity's, not the machine's); when a
+// worker blocks at an instrumented wait (or inside `blockingWait`) the pool
+// wakes an idle one, or, once the wait has lasted some milliseconds,
+// starts another, so blocked work does not starve it and short waits do
+// not multiply threads (the wait itself, or the kept thread, starts it when
+// due; where neither can, it starts at once). The thread kept for
+// interactive work (below) adds a thread when queued work makes no progress
+// for a while (work blocked in a way nobody announced). An idle worker ends
 // after a couple of seconds without work unless it is one of the last
-// `spareIdleThreads()` idle ones; work goes to the most recently idle worker,
-// so after a burst the pool shrinks back to the threads that are blocked
-// plus those few, whatever the burst was.
+// `spareIdleThreads()` idle ones; work goes to the most recently idle
+// worker, so after a burst the pool shrinks back to the threads that are
+// blocked plus those few, whatever the burst was.
 //
 // Queued jobs are taken by priority: interactive ones first, then
 // foreground, then background, each kind in the order it was queued. One
@@ -30,6 +33,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <cstddef>
 
 #include "Concurrency/Job.h"
@@ -111,13 +115,18 @@ class TaskPool {
   // work has been cancelled: a job still running while statics are torn down
   // would read destroyed objects. Never call it from a worker.
   bool waitUntilQuiet(std::chrono::milliseconds timeout);
+  // How long a worker waits at an instrumented wait, while work is queued
+  // that no idle worker can take, before the pool starts a thread in its
+  // place (25 ms; 0: at once). Tests change it to see either side.
+  void setReplacementDelay(std::chrono::milliseconds delay);
   // How long an idle worker waits for work before it ends (unless it is
   // one of the spare ones). Tests shorten it to see workers come and go.
   void setIdleTimeout(std::chrono::milliseconds timeout);
   // The idle workers kept however long they wait, the one kept for
   // interactive work included.
   static std::size_t spareIdleThreads();
-  // The number of running threads the pool aims at (at least 2).
+  // The number of running threads the pool aims at: the cores the process
+  // could use when the pool was made, at least 2.
   std::size_t targetConcurrency() const;
   // The most worker threads the pool ever holds.
   std::size_t ceiling() const;
@@ -132,8 +141,12 @@ class TaskPool {
   // Whether the calling thread is one of the pool's workers.
   static bool isWorkerThread() noexcept;
 
-  // A worker announces that it blocks, and that it runs again.
-  void workerWillBlock();
+  // A worker announces that it blocks, and that it runs again. A wait that
+  // can wake by itself (`wakesItself`) may be given a time: the thread
+  // started in its worker's place is then put off until it, and the wait
+  // calls `workerWaitLasted` if it still waits then.
+  std::optional<std::chrono::steady_clock::time_point> workerWillBlock(bool wakesItself = false);
+  void workerWaitLasted();
   void workerDidUnblock();
 
   TaskPool(const TaskPool&) = delete;

@@ -1,8 +1,10 @@
 #include "Concurrency/Threads.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -100,6 +102,13 @@ ObservationToken observeThreadStartsAfterRefusal(std::function<void()> resumed) 
     const std::lock_guard lock(r.mutex);
     r.observers.erase(id);
   });
+}
+
+int usableCores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  return std::max(1, CPU_COUNT(&cores));
 }
 
 bool lowerThreadPriority() {

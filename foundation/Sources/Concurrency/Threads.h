@@ -40,6 +40,10 @@ template <class F>
 template <class F>
 std::invoke_result_t<F&> runOnThreadOfItsOwn(F&& body);
 
+// The cores the calling thread may run on (its affinity, which the threads
+// it starts inherit: taskset's or a CPU set's cores), at least 1.
+int usableCores();
+
 // The niceness that `lowerThreadPriority` gives.
 inline constexpr int kBackgroundThreadNiceness = 10;
 

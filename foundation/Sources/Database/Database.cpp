@@ -607,6 +607,10 @@ void DatabaseImpl::changeAttachments(FunctionRef<void()> record, FunctionRef<voi
 void DatabaseImpl::afterWriterJob() {
   TableSet changes = writer_->takeCommittedChanges();
   if (changes.empty()) return;
+  // Before any observation hears of it: a fetch job that sees the count
+  // unchanged since its read began knows that every observation it takes
+  // from the queue meanwhile can read in that transaction's snapshot.
+  commitsTold_.fetch_add(1);
   std::vector<std::shared_ptr<ObservationCore>> observers;
   {
     std::lock_guard lock(observersMutex_);
@@ -638,24 +642,25 @@ void DatabaseImpl::queueFetches(std::vector<std::shared_ptr<ObservationCore>> ob
   }
 }
 
+std::shared_ptr<ObservationCore> DatabaseImpl::takeQueuedFetch() {
+  std::lock_guard lock(fetchMutex_);
+  if (fetchQueue_.empty()) return nullptr;
+  auto observation = std::move(fetchQueue_.front());
+  fetchQueue_.pop_front();
+  return observation;
+}
+
 void DatabaseImpl::runQueuedFetches() {
   const auto self = shared_from_this();
   for (;;) {
-    std::vector<std::shared_ptr<ObservationCore>> batch;
     {
       std::lock_guard lock(fetchMutex_);
       if (fetchQueue_.empty()) {
         --fetchJobs_;
         return;
       }
-      // This job's share of what waits, the other jobs taking theirs.
-      const std::size_t share = (fetchQueue_.size() + fetchJobs_ - 1) / static_cast<std::size_t>(fetchJobs_);
-      for (std::size_t i = 0; i < share; ++i) {
-        batch.push_back(std::move(fetchQueue_.front()));
-        fetchQueue_.pop_front();
-      }
     }
-    ObservationCore::fetchTogether(self, batch);
+    ObservationCore::fetchQueued(self);
   }
 }
 

@@ -1,5 +1,9 @@
 #include "Database/Observation.h"
 
+#include <chrono>
+#include <optional>
+#include <vector>
+
 #include "Concurrency/Executor.h"
 #include "Database/detail/DatabaseImpl.h"
 #include "Dependencies/BuiltinDependencies.h"
@@ -95,12 +99,14 @@ std::optional<std::uint64_t> ObservationCore::beginFetch(const std::shared_ptr<D
 }
 
 void ObservationCore::fetchIn(Connection& connection, std::uint64_t sequence, FetchOutcome& outcome) {
+  const auto start = std::chrono::steady_clock::now();
   try {
     Connection::RegionRecording recording(connection, outcome.region);
     outcome.publish = fetch(connection, sequence);
   } catch (...) {
     outcome.error = std::current_exception();
   }
+  lastFetchDuration_ = std::chrono::steady_clock::now() - start;
 }
 
 void ObservationCore::fetchAgain(const std::shared_ptr<DatabaseImpl>& database) {
@@ -161,45 +167,81 @@ void ObservationCore::runFetch() {
   finishFetch(database, *sequence, std::move(outcome));
 }
 
-void ObservationCore::fetchTogether(const std::shared_ptr<DatabaseImpl>& database,
-                                    const std::vector<std::shared_ptr<ObservationCore>>& observations) {
+void ObservationCore::fetchQueued(const std::shared_ptr<DatabaseImpl>& database) {
   struct Pending {
-    ObservationCore* observation;
+    std::shared_ptr<ObservationCore> observation;
     std::uint64_t sequence;
     FetchOutcome outcome;
     bool ran = false;
   };
-  // Every fetch of the batch counts as running before the transaction takes
-  // its snapshot, so that a commit meanwhile is weighed by each.
-  std::vector<Pending> pending;
-  pending.reserve(observations.size());
-  for (const auto& observation : observations) {
-    if (const auto sequence = observation->beginFetch(database))
-      pending.push_back(Pending{observation.get(), *sequence, {}});
-  }
-  if (pending.empty()) return;
-  std::exception_ptr readError;
-  try {
-    database->read([&](Connection& connection) {
-      for (auto& each : pending) {
-        // An error that ended the transaction leaves the rest to a read of
-        // their own: outside it their statements would see different states.
-        if (!connection.isInsideTransaction()) break;
-        each.observation->fetchIn(connection, each.sequence, each.outcome);
-        each.ran = true;
-      }
-    });
-  } catch (...) {
-    readError = std::current_exception();
-  }
-  for (auto& each : pending) {
-    if (readError) {
-      each.outcome = FetchOutcome{std::move(each.outcome.region), {}, readError};
-    } else if (!each.ran) {
-      each.observation->fetchAgain(database);
-      continue;
+  // Taken from the queue and begun, left for the next transaction.
+  std::optional<Pending> carried;
+  // The next observation that is not cancelled, begun.
+  const auto takeNext = [&]() -> std::optional<Pending> {
+    while (auto observation = database->takeQueuedFetch()) {
+      if (const auto sequence = observation->beginFetch(database))
+        return Pending{std::move(observation), *sequence, {}};
     }
-    each.observation->finishFetch(database, each.sequence, std::move(each.outcome));
+    return std::nullopt;
+  };
+  for (;;) {
+    std::vector<Pending> pending;
+    // Counted before the transaction takes its snapshot, and the first
+    // fetch begun before it too, so that a commit meanwhile is weighed.
+    const std::uint64_t commits = database->commitsTold();
+    if (carried) {
+      pending.push_back(std::move(*carried));
+      carried.reset();
+    } else if (auto first = takeNext()) {
+      pending.push_back(std::move(*first));
+    } else {
+      return;
+    }
+    bool ended = false;  // the transaction ended before its fetches did
+    std::exception_ptr readError;
+    try {
+      database->read([&](Connection& connection) {
+        const auto begun = std::chrono::steady_clock::now();
+        for (std::size_t i = 0;; ++i) {
+          // An error that ended the transaction leaves the rest to a read of
+          // their own: outside it their statements would see different states.
+          if (!connection.isInsideTransaction()) {
+            ended = true;
+            return;
+          }
+          auto& each = pending[i];
+          each.observation->fetchIn(connection, each.sequence, each.outcome);
+          each.ran = true;
+          if (std::chrono::steady_clock::now() - begun >= sharedReadBound) return;
+          auto next = takeNext();
+          if (!next) return;
+          // Begun after the snapshot: it may read in it only if no commit
+          // was told since before the snapshot. One told later finds it
+          // fetching, and it fetches again if the commit touched its tables.
+          if (database->commitsTold() != commits || next->observation->lastFetchDuration_ >= sharedReadBound) {
+            carried = std::move(next);
+            return;
+          }
+          pending.push_back(std::move(*next));
+        }
+      });
+    } catch (...) {
+      readError = std::current_exception();
+    }
+    for (auto& each : pending) {
+      if (readError) {
+        each.outcome = FetchOutcome{std::move(each.outcome.region), {}, readError};
+      } else if (!each.ran) {
+        each.observation->fetchAgain(database);
+        continue;
+      }
+      each.observation->finishFetch(database, each.sequence, std::move(each.outcome));
+    }
+    // What the transaction's error left is queued again.
+    if (carried && (readError || ended)) {
+      carried->observation->fetchAgain(database);
+      carried.reset();
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <concepts>
 #include <cstdint>
 #include <exception>
@@ -87,12 +88,24 @@ class ObservationCore : public std::enable_shared_from_this<ObservationCore> {
   // The tables the last successful fetch read.
   TableSet region() const;
 
-  // Runs the queued fetches of `observations` in one read transaction, so
-  // that the observations one commit wakes share a reader instead of each
-  // waiting for one of its own. Each still decides alone whether a commit
-  // during its fetch calls for another.
-  static void fetchTogether(const std::shared_ptr<DatabaseImpl>& database,
-                            const std::vector<std::shared_ptr<ObservationCore>>& observations);
+  // Runs the fetches queued on `database` (DatabaseImpl::takeQueuedFetch),
+  // taking the observations one at a time, in read transactions that they
+  // share, so that the observations one commit wakes share a reader
+  // instead of each waiting for one of its own; returns once the queue is
+  // empty. Each still decides alone whether a commit during its fetch
+  // calls for another.
+  //
+  // A value is published once its transaction ends, so a slow fetch would
+  // hold back every value fetched before it in the same transaction (a
+  // count a toolbar shows behind a list of a hundred thousand rows), and
+  // the observations a job took would wait for it. So a job takes the next
+  // observation only when it is about to fetch it, and a transaction ends
+  // once its fetches have taken `sharedReadBound`, before the fetch of an
+  // observation whose last fetch took that long (whose value is large,
+  // say), and before an observation taken after a commit it may not have
+  // seen, which waits for the next transaction.
+  static void fetchQueued(const std::shared_ptr<DatabaseImpl>& database);
+  static constexpr std::chrono::milliseconds sharedReadBound{8};
 
  protected:
   // Runs the query on `connection` and answers the step that publishes its
@@ -130,6 +143,8 @@ class ObservationCore : public std::enable_shared_from_this<ObservationCore> {
   TableSet changesDuringFetch_;
   bool committedDuringFetch_ = false;
   std::uint64_t sequence_ = 0;
+  // How long the last fetch took; only its own fetch reads or sets it.
+  std::chrono::steady_clock::duration lastFetchDuration_{};
   std::atomic<bool> cancelled_{false};
 };
 

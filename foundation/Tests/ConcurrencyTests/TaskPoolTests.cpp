@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -125,6 +126,39 @@ TEST(TaskPool, ItsCeilingFollowsTheHardwareThreadsAboveAFloor) {
   EXPECT_EQ(TaskPool::ceilingFor(64), 2048u);
   EXPECT_EQ(TaskPool::shared().ceiling(), TaskPool::ceilingFor(std::thread::hardware_concurrency()));
   EXPECT_GE(TaskPool::shared().ceiling(), TaskPool::shared().targetConcurrency());
+}
+
+// A process confined to a few of the machine's cores (taskset, a slice's
+// CPU set) aims at as many running workers as it has cores, not the
+// machine's count: more would only take turns on them. In a fresh copy of
+// the test process started with two of its cores, or with one.
+TEST(TaskPool, ItsRunningThreadsFollowTheCoresTheProcessMayUse) {
+  // The machine's count, which the copies share (their own cores are fewer).
+  if (std::thread::hardware_concurrency() < 3) GTEST_SKIP() << "the machine has fewer than three cores";
+  cpu_set_t process;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof process, &process), 0);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    int cores;
+    std::size_t target;
+  };
+  for (const Case& c : {Case{2, 2}, Case{1, 2}}) {
+    SCOPED_TRACE(c.cores);
+    cpu_set_t confined;
+    CPU_ZERO(&confined);
+    for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < c.cores; ++cpu)
+      if (CPU_ISSET(cpu, &process)) CPU_SET(cpu, &confined), ++kept;
+    // The copy inherits the affinity of the thread that starts it.
+    ASSERT_EQ(::sched_setaffinity(0, sizeof confined, &confined), 0);
+    EXPECT_EXIT(
+        {
+          if (usableCores() != c.cores) std::_Exit(3);
+          std::_Exit(TaskPool::shared().targetConcurrency() == c.target ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ASSERT_EQ(::sched_setaffinity(0, sizeof process, &process), 0);
+  }
+  EXPECT_EQ(usableCores(), CPU_COUNT(&process));
 }
 
 TEST(TaskPool, AThreadTheSystemRefusesIsReportedOnceAndTheQueueWaits) {
@@ -364,6 +398,205 @@ TEST(TaskPool, AfterABurstItsIdleWorkersEndDownToTheSpareOnesAndComeBackForTheNe
         << pool.statistics().threads << " threads, " << pool.statistics().blocked << " blocked";
     const auto after = pool.statistics();
     EXPECT_EQ(after.idle, after.threads - after.blocked);
+  }
+}
+
+// Sets how long a wait goes unreplaced, for one test.
+struct ReplacementDelay {
+  explicit ReplacementDelay(std::chrono::milliseconds delay) { TaskPool::shared().setReplacementDelay(delay); }
+  ~ReplacementDelay() { TaskPool::shared().setReplacementDelay(std::chrono::milliseconds(25)); }
+};
+
+TEST(TaskPool, WaitsOfAMomentStartNoThreadsInTheirPlace) {
+  // A photographer's step queues dozens of jobs, each of which waits a
+  // moment (a write's turn, a reader, a job another thread runs): they run
+  // on about the threads the pool aims at, not on a thread for every wait.
+  // Here each job waits at a gate of its own, opened as soon as it waits,
+  // with the threads for waiting workers due only after a minute.
+  auto& pool = TaskPool::shared();
+  {
+    ShortIdleTimeout shortTimeout(std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitUntilPoolShrinks(TaskPool::spareIdleThreads()))
+        << pool.statistics().threads << " threads, " << pool.statistics().blocked << " blocked";
+  }
+  ReplacementDelay longDelay(std::chrono::minutes(1));
+  const std::size_t target = pool.targetConcurrency();
+  const std::size_t before = pool.statistics().threads;
+  pool.resetPeakThreads();
+  const std::size_t count = 8 * target;
+  std::vector<Gate> gates(count);
+  std::vector<std::atomic<bool>> waiting(count);
+  std::vector<Task<void>> tasks;
+  for (std::size_t i = 0; i < count; ++i) {
+    tasks.emplace_back([&, i] {
+      waiting[i].store(true);
+      gates[i].wait();
+    });
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);  // a guard
+    while (!waiting[i].load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(waiting[i].load()) << "job " << i << " never ran";
+    gates[i].open();
+  }
+  for (auto& task : tasks) task.wait();
+  // The queue's watch may add a thread or two should this thread stall.
+  EXPECT_LE(pool.statistics().peakThreads, before + 2 * target) << count << " jobs, " << target << " aimed at";
+}
+
+TEST(TaskPool, WaitsOfAMomentStartNoThreadsWhileTheKeptThreadRunsAJob) {
+  // As above, while the thread kept for interactive work runs a job of its
+  // own (an observation's fetch, say) and so cannot start the threads for
+  // the waiting workers when due: each wait starts them itself if it lasts
+  // that long, so none starts a thread at once.
+  auto& pool = TaskPool::shared();
+  {
+    ShortIdleTimeout shortTimeout(std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitUntilPoolShrinks(TaskPool::spareIdleThreads()))
+        << pool.statistics().threads << " threads, " << pool.statistics().blocked << " blocked";
+  }
+  ReplacementDelay longDelay(std::chrono::minutes(1));
+  // The idle workers held, so that the interactive job goes to the kept thread.
+  Gate holding;
+  std::vector<Task<void>> holders;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);  // a guard
+  for (;;) {
+    const auto now = pool.statistics();
+    if (now.queued == 0 && now.idle == 1 && now.threads == now.blocked + 1) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << now.idle << " idle";
+    if (now.queued == 0 && now.idle > 1) holders.emplace_back([&] { holding.wait(); });
+    std::this_thread::yield();
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  bool released = false;
+  pool.submit(
+      [&] {
+        std::unique_lock lock(mutex);
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+      },
+      TaskPool::Priority::interactive);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(2), [&] { return held; }));
+  }
+  const std::size_t target = pool.targetConcurrency();
+  const std::size_t before = pool.statistics().threads;
+  pool.resetPeakThreads();
+  const std::size_t count = 8 * target;
+  std::vector<Gate> gates(count);
+  std::vector<std::atomic<bool>> waiting(count);
+  std::vector<Task<void>> tasks;
+  for (std::size_t i = 0; i < count; ++i) {
+    tasks.emplace_back([&, i] {
+      waiting[i].store(true);
+      gates[i].wait();
+    });
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!waiting[i].load() && std::chrono::steady_clock::now() < guard) std::this_thread::yield();
+    ASSERT_TRUE(waiting[i].load()) << "job " << i << " never ran";
+    gates[i].open();
+  }
+  for (auto& task : tasks) task.wait();
+  // The threads the pool aims at are started for the jobs, and some more
+  // where a busy machine stretches a wait past its last watcher's: far
+  // fewer than one for each wait.
+  EXPECT_LE(pool.statistics().peakThreads, before + 3 * target) << count << " jobs, " << target << " aimed at";
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  holding.open();
+  for (auto& holder : holders) holder.wait();
+  EXPECT_TRUE(pool.waitUntilQuiet(std::chrono::minutes(2)));
+}
+
+TEST(TaskPool, WorkQueuedBehindWaitingWorkersRunsWhileTheKeptThreadIsHeldByAJob) {
+  // Every worker waits at a gate that only a job queued behind them opens,
+  // and the thread kept for interactive work runs a job that waits, without
+  // saying so, for that gate too: the kept thread cannot start a thread for
+  // the queued job once the waits have lasted the delay. Waits that wake
+  // themselves then start it, and for waits that cannot (a wait the library
+  // does not see) it starts at once, however long the delay; whether the
+  // job is queued before the kept thread takes its own or while it runs it.
+  auto& pool = TaskPool::shared();
+  struct Case {
+    const char* name;
+    bool wakesItself;  // the workers wait at the library's gate, not in a wait it does not see
+    bool openerFirst;  // queued before the kept thread takes its job
+  };
+  for (const Case& c : {Case{"waits that wake themselves, the opener queued while the kept thread runs its job", true, false},
+                        Case{"waits that wake themselves, the opener queued before the kept thread takes its job", true, true},
+                        Case{"unseen waits, the opener queued while the kept thread runs its job", false, false},
+                        Case{"unseen waits, the opener queued before the kept thread takes its job", false, true}}) {
+    SCOPED_TRACE(c.name);
+    // Unseen waits must not wait for the delay at all.
+    ReplacementDelay delay(c.wakesItself ? std::chrono::milliseconds(25) : std::chrono::minutes(1));
+    Gate gate;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool opened = false;
+    bool held = false;
+    const auto openGate = [&] {
+      gate.open();
+      std::lock_guard lock(mutex);
+      opened = true;
+      changed.notify_all();
+    };
+    std::vector<Task<void>> waiters;
+    const auto addWaiter = [&] {
+      if (c.wakesItself) {
+        waiters.emplace_back([&] { gate.wait(); });
+      } else {
+        waiters.emplace_back([&] {
+          blockingWait([&] {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return opened; });
+          });
+        });
+      }
+    };
+    for (std::size_t i = 0; i < pool.targetConcurrency(); ++i) addWaiter();
+    // Until every worker but the kept one waits at the gate: the next
+    // interactive job goes to the kept thread. A guard, not a timing.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (;;) {
+      const auto now = pool.statistics();
+      if (now.queued == 0 && now.threads == now.blocked + 1 && now.idle == 1) break;
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+          << now.threads << " threads, " << now.blocked << " blocked, " << now.idle << " idle, " << now.queued
+          << " queued";
+      if (now.queued == 0 && now.idle > 1) addWaiter();
+      std::this_thread::yield();
+    }
+    if (c.openerFirst) pool.submit(openGate, TaskPool::Priority::background);
+    pool.submit(
+        [&] {
+          std::unique_lock lock(mutex);
+          held = true;
+          changed.notify_all();
+          changed.wait(lock, [&] { return opened; });
+        },
+        TaskPool::Priority::interactive);
+    if (!c.openerFirst) {
+      std::unique_lock lock(mutex);
+      ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(2), [&] { return held; }));
+      lock.unlock();
+      pool.submit(openGate, TaskPool::Priority::background);
+    }
+    std::unique_lock lock(mutex);
+    const bool ran = changed.wait_for(lock, std::chrono::seconds(30), [&] { return opened; });  // a guard
+    lock.unlock();
+    EXPECT_TRUE(ran) << "the job queued behind the waiting workers never ran";
+    if (!ran) openGate();  // lets the pool go on for the tests after this one
+    for (auto& waiter : waiters) waiter.wait();
+    EXPECT_TRUE(pool.waitUntilQuiet(std::chrono::minutes(2)));
   }
 }
 

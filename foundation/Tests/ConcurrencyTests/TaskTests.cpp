@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -59,6 +60,47 @@ TEST(Task, InheritsTaskLocalsButDetachedTasksStartEmpty) {
     EXPECT_EQ(grandchild.value(), "import");
     EXPECT_EQ(detached.value(), "none");
   });
+}
+
+TEST(Task, ADeferredTaskRunsOnItsMakersThreadWithItsOwnTokenAndLocals) {
+  // Nothing of the pool takes it: its body runs when the thread that made
+  // it says so, on that thread (here one of its own, not the pool's), with
+  // the maker's task-locals and the task's token, once; a waiter that is no
+  // worker of the pool waits for it meanwhile.
+  std::thread::id maker;
+  std::thread::id ran;
+  std::string local;
+  bool cancelled = true;
+  std::atomic<int> runs{0};
+  std::optional<Task<std::string>> task;
+  std::promise<void> made;
+  std::thread thread([&] {
+    maker = std::this_thread::get_id();
+    requestName.withValue("regeneration", [&] {
+      task = Task<std::string>::deferred([&] {
+        ++runs;
+        ran = std::this_thread::get_id();
+        local = requestName.get();
+        cancelled = isCancelled();
+        return std::string("proxy");
+      });
+    });
+    made.set_value();
+    // The pool had every chance to take it meanwhile.
+    EXPECT_TRUE(TaskPool::shared().waitUntilQuiet(std::chrono::minutes(2)));
+    EXPECT_EQ(runs.load(), 0);
+    EXPECT_FALSE(task->isFinished());
+    EXPECT_TRUE(task->runHere());
+    EXPECT_FALSE(task->runHere());
+  });
+  made.get_future().wait();
+  const Task<std::string> copy = *task;
+  EXPECT_EQ(copy.value(), "proxy");
+  thread.join();
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_EQ(ran, maker);
+  EXPECT_EQ(local, "regeneration");
+  EXPECT_FALSE(cancelled);
 }
 
 TEST(Task, SerialExecutorRunsCallsWithTheCallersTaskLocals) {

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <latch>
+#include <thread>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "Clocks/Scheduler.h"
 #include "Dependencies/BuiltinDependencies.h"
@@ -268,6 +273,141 @@ TEST_P(ObservationTest, ObservationsWokenByOneCommitShareTheirReads) {
     for (const auto& each : values) EXPECT_EQ(each.back(), 2 * round) << "round " << round;
   }
   EXPECT_LE(fetches, observations * 7);
+}
+
+// The observations one commit wakes share a fetch job (the pool has one
+// reader beside the writer's), and one of them is slow: one whose fetch
+// takes the bound ends the shared transaction, and one whose last fetch
+// took it does not join a transaction that holds another's value. Either
+// way the value fetched before the slow one is already on its way to the
+// main queue when the fetch after it runs, instead of waiting for the slow
+// one to end.
+TEST(ObservationSharedReads, AValueDoesNotWaitForASlowFetchOfTheSameCommit) {
+  // Takes at least the bound, on the fetching thread.
+  const auto takeTheBound = [] {
+    const auto until = std::chrono::steady_clock::now() + detail::ObservationCore::sharedReadBound;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  };
+  struct Case {
+    const char* name;
+    bool slowNow;  // the slow fetch is the one after the commit, not the one before it
+  };
+  for (const Case& c : {Case{"a fetch that takes the bound", true}, Case{"a fetch that took it last time", false}}) {
+    SCOPED_TRACE(c.name);
+    testing::TemporaryDirectory directory;
+    ManualQueue background;
+    ManualQueue main;
+    DatabaseConfiguration configuration;
+    configuration.observationExecutor = background.poster();
+    configuration.maximumReaderCount = 2;
+    auto database = Database::openPool((directory.path() / "db.sqlite").string(), configuration);
+    database.write([](Connection& c) { c.execute("CREATE TABLE t (a)"); });
+    bool committed = false;
+    // The values on their way to the main queue when the later of the two
+    // fetches of the commit ran.
+    std::optional<std::size_t> postedBeforeTheLater;
+    const auto count = [](Connection& connection) { return *connection.fetchOne<int>("SELECT count(*) FROM t"); };
+    std::vector<int> slowValues;
+    std::vector<int> otherValues;
+    const auto observeSlow = [&] {
+      return ValueObservation<int>([&](Connection& connection) {
+               if (committed == c.slowNow) takeTheBound();
+               if (committed && !c.slowNow) postedBeforeTheLater = main.pendingCount();
+               return count(connection);
+             }).start(database, main.poster(), [&](const int& n) { slowValues.push_back(n); });
+    };
+    const auto observeOther = [&] {
+      return ValueObservation<int>([&](Connection& connection) {
+               if (committed && c.slowNow) postedBeforeTheLater = main.pendingCount();
+               return count(connection);
+             }).start(database, main.poster(), [&](const int& n) { otherValues.push_back(n); });
+    };
+    // The one that fetches later starts later: the commit's job takes them
+    // in that order.
+    std::vector<ObservationToken> tokens;
+    if (c.slowNow) {
+      tokens.push_back(observeSlow());
+      tokens.push_back(observeOther());
+    } else {
+      tokens.push_back(observeOther());
+      tokens.push_back(observeSlow());
+    }
+    while (background.runAll() + main.runAll() > 0) {
+    }
+    committed = true;
+    database.write([](Connection& connection) { connection.execute("INSERT INTO t VALUES (1)"); });
+    ASSERT_EQ(background.pendingCount(), 1u) << "one fetch job for both";
+    background.runOne();
+    ASSERT_TRUE(postedBeforeTheLater.has_value());
+    EXPECT_EQ(*postedBeforeTheLater, 1u) << "the earlier value waited for the later fetch";
+    while (background.runAll() + main.runAll() > 0) {
+    }
+    EXPECT_EQ(slowValues, (std::vector<int>{0, 1}));
+    EXPECT_EQ(otherValues, (std::vector<int>{0, 1}));
+  }
+}
+
+// Two fetch jobs for three observations one commit wakes, the first of
+// them slow (it waits here until the second's value is on its way): the
+// observations queued behind the slow one are fetched by the other job, not
+// left behind it in the first job's share.
+TEST(ObservationSharedReads, ObservationsQueuedBehindASlowFetchGoToAnotherJob) {
+  testing::TemporaryDirectory directory;
+  ManualQueue background;
+  ManualQueue main;
+  DatabaseConfiguration configuration;
+  configuration.observationExecutor = background.poster();
+  configuration.maximumReaderCount = 3;  // two fetch jobs
+  auto database = Database::openPool((directory.path() / "db.sqlite").string(), configuration);
+  database.write([](Connection& c) { c.execute("CREATE TABLE t (a)"); });
+  std::atomic<bool> committed{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool slowStarted = false;
+  const auto count = [](Connection& connection) { return *connection.fetchOne<int>("SELECT count(*) FROM t"); };
+  std::vector<int> slow;
+  std::vector<int> second;
+  std::vector<int> third;
+  std::vector<ObservationToken> tokens;
+  tokens.push_back(ValueObservation<int>([&](Connection& connection) {
+                     if (committed) {
+                       std::unique_lock lock(mutex);
+                       slowStarted = true;
+                       changed.notify_all();
+                       // Until the second value is on its way (a deadlock guard, not a timing).
+                       changed.wait_for(lock, std::chrono::minutes(2), [&] { return main.pendingCount() >= 2; });
+                     }
+                     return count(connection);
+                   }).start(database, main.poster(), [&](const int& n) { slow.push_back(n); }));
+  tokens.push_back(ValueObservation<int>(count).start(database, main.poster(),
+                                                      [&](const int& n) { second.push_back(n); }));
+  tokens.push_back(ValueObservation<int>(count).start(database, main.poster(),
+                                                      [&](const int& n) { third.push_back(n); }));
+  while (background.runAll() + main.runAll() > 0) {
+  }
+  committed = true;
+  database.write([](Connection& connection) { connection.execute("INSERT INTO t VALUES (1)"); });
+  ASSERT_EQ(background.pendingCount(), 2u);
+  std::thread first([&] { background.runOne(); });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(2), [&] { return slowStarted; }));
+  }
+  background.runOne();
+  {
+    // The other job's values, whatever the slow one does: the wait above
+    // ends at once once they are posted.
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(main.pendingCount(), 2u) << "the other observations waited behind the slow one";
+    changed.notify_all();
+  }
+  first.join();
+  while (background.runAll() + main.runAll() > 0) {
+  }
+  EXPECT_EQ(slow, (std::vector<int>{0, 1}));
+  EXPECT_EQ(second, (std::vector<int>{0, 1}));
+  EXPECT_EQ(third, (std::vector<int>{0, 1}));
 }
 
 TEST_P(ObservationTest, StopsWhenCancelled) {

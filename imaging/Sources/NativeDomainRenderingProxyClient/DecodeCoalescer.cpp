@@ -47,8 +47,9 @@ DecodeCoalescer::Claim DecodeCoalescer::claim(const std::string& key,
     std::erase_if(registry.jobs, [](const Task<void>& job) { return job.isFinished(); });
     const UUID id = UUID::random();
     // The job holds the registry, not the coalescer: its last step may run
-    // after the coalescer's owner let go (the destructor waits for it).
-    Task<void> task([weak = std::weak_ptr<Registry>(registry_), key, id, operation] {
+    // after the coalescer's owner let go (the destructor waits for it). It
+    // runs on its starter's thread (see `run`).
+    Task<void> task = Task<void>::deferred([weak = std::weak_ptr<Registry>(registry_), key, id, operation] {
       auto finishing = [&] {
         if (auto registry = weak.lock()) registry->finish(key, id);
       };
@@ -106,8 +107,15 @@ void DecodeCoalescer::run(const std::string& key, const std::function<bool()>& i
     }
     // Leaving happens at once, on the cancelling thread: a short step on the
     // registry, so the key is free for a new job as soon as cancel returns.
-    withTaskCancellationHandler([&] { entry.task.wait(); },
-                                [this, key, id = entry.id, awaiterID] { leave(key, id, awaiterID); });
+    // The starter runs its job itself, at its own thread's priority: the
+    // proxies of a regeneration are made on a thread of lowered priority,
+    // and a thread of the pool would decode them at the photographer's.
+    withTaskCancellationHandler(
+        [&] {
+          if (!joined && entry.task.runHere()) return;
+          entry.task.wait();
+        },
+        [this, key, id = entry.id, awaiterID] { leave(key, id, awaiterID); });
     if (auto error = entry.task.error()) std::rethrow_exception(error);
     if (!joined) return;
     if (isSatisfied()) return;

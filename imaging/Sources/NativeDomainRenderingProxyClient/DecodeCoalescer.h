@@ -3,7 +3,8 @@
 //   coalescer.run(key, [&] { return allFilesExist(); }, [&] { decodeAndWrite(); });
 //
 // The first caller for a key starts a job (a task that inherits its
-// task-locals, so the job decodes inside the starter's access scope); a
+// task-locals, so the job decodes inside the starter's access scope, and
+// that the starter runs on its own thread, at that thread's priority); a
 // caller that arrives while the job runs waits for it instead, then tests
 // whether its own need was met and, when not, claims the key again. A
 // job's error reaches every caller that waited for it. A cancelled caller

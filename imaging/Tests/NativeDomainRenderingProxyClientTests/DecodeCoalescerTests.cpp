@@ -8,6 +8,7 @@
 
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/Threads.h"
 #include "Logging/Logger.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
 #include "NativeDomainRenderingProxyClient/DecodeCoalescer.h"
@@ -183,6 +184,29 @@ TEST(DecodeCoalescer, ANewCallerStartsFreshWhileTheCancelledJobWindsDown) {
   EXPECT_NO_THROW(stubborn.value());  // the job did not observe the cancellation
   oldGate.open();
   first.value();
+}
+
+TEST(DecodeCoalescer, AStartersJobRunsOnItsThreadAtItsPriority) {
+  // The proxies of a regeneration are made on a thread of its own at
+  // lowered priority: the decode its job makes stays there, behind the
+  // photographer's work, instead of on a thread of the pool.
+  DecodeCoalescer coalescer;
+  std::thread::id starter;
+  std::thread::id ran;
+  bool lowered = false;
+  bool ownLowered = false;
+  std::thread thread([&] {
+    ownLowered = lowerThreadPriority();
+    starter = std::this_thread::get_id();
+    coalescer.run("k", [] { return true; }, [&] {
+      ran = std::this_thread::get_id();
+      lowered = threadPriorityIsLowered();
+    });
+  });
+  thread.join();
+  ASSERT_TRUE(ownLowered);
+  EXPECT_EQ(ran, starter);
+  EXPECT_TRUE(lowered);
 }
 
 TEST(DecodeCoalescer, AForegroundJoinerPromotesTheStartersScope) {

@@ -205,11 +205,17 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
   void postObservationJob(std::function<void()> job);
   // Queues the fetches of observations that wait for one. They run in a
   // few jobs (one fewer than the readers, so a reader stays free for the
-  // reads of everyone else), each taking its share of the queue into one
-  // read transaction: after a commit that wakes many observations, a few
-  // threads read, instead of one thread per observation each waiting for a
-  // reader.
+  // reads of everyone else), each taking the queued observations one at a
+  // time into shared read transactions (see ObservationCore::fetchQueued):
+  // after a commit that wakes many observations, a few threads read,
+  // instead of one thread per observation each waiting for a reader, and
+  // one slow fetch holds up no other observation but those already in its
+  // transaction.
   void queueFetches(std::vector<std::shared_ptr<ObservationCore>> observations);
+  // The observation first in the queue, taken from it; none when it is empty.
+  std::shared_ptr<ObservationCore> takeQueuedFetch();
+  // Grows before the observations hear of a commit (see afterWriterJob).
+  std::uint64_t commitsTold() const { return commitsTold_.load(); }
 
   // Finds the shared observation that `matches`, or registers the one that
   // `make` builds; answers it and whether it is new. `subscribe` runs on it
@@ -252,6 +258,7 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
   std::mutex fetchMutex_;
   std::deque<std::shared_ptr<ObservationCore>> fetchQueue_;
   int fetchJobs_ = 0;
+  std::atomic<std::uint64_t> commitsTold_{0};
 
   std::mutex sharedMutex_;
   std::unordered_multimap<std::size_t, std::weak_ptr<SharedObservationBase>> shared_;
