@@ -457,13 +457,18 @@ TEST(TaskPool, WaitsOfAMomentStartNoThreadsWhileTheKeptThreadRunsAJob) {
   }
   ReplacementDelay longDelay(std::chrono::minutes(1));
   // The idle workers held, so that the interactive job goes to the kept thread.
+  // The first holder also starts the pool's threads where this test runs
+  // first in its process.
   Gate holding;
   std::vector<Task<void>> holders;
+  holders.emplace_back([&] { holding.wait(); });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);  // a guard
   for (;;) {
     const auto now = pool.statistics();
     if (now.queued == 0 && now.idle == 1 && now.threads == now.blocked + 1) break;
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << now.idle << " idle";
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+        << now.threads << " threads, " << now.blocked << " blocked, " << now.idle << " idle, " << now.queued
+        << " queued";
     if (now.queued == 0 && now.idle > 1) holders.emplace_back([&] { holding.wait(); });
     std::this_thread::yield();
   }
