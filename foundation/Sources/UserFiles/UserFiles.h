@@ -132,4 +132,23 @@ std::optional<std::string> photoFileProblem(const FileError& error);
 // nothing.
 std::optional<std::string> nonRegularFileKind(const std::string& path);
 
+// What a file looks like from outside, to tell whether two looks at it saw
+// one version of its contents: the file itself (device and inode, so that a
+// file put in its place under its name is another one), its size, and its
+// modification and status-change times (the kernel sets the latter on every
+// write, and no copy can date it back).
+struct FileFootprint {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  std::int64_t changedNanoseconds = 0;
+  bool operator==(const FileFootprint&) const = default;
+};
+
+// The footprint of the regular file at `path` (links followed); none for
+// anything else, and when the file is not there. Looks with stat: opens
+// nothing.
+std::optional<FileFootprint> fileFootprint(const std::string& path);
+
 }  // namespace pelora

@@ -65,28 +65,9 @@ bool walHoldsFrames(const std::string& wal) {
   return !error && size > 32;
 }
 
-// What tells that a file was written: which file it is, its size, and the
-// times of its last write and change.
-struct FileState {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t modified = 0;  // ns
-  std::int64_t changed = 0;   // ns
-  bool operator==(const FileState&) const = default;
-};
-
-std::optional<FileState> stateOf(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
-  const auto nanoseconds = [](const timespec& time) { return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
-  return FileState{status.st_dev, status.st_ino, status.st_size, nanoseconds(status.st_mtim),
-                   nanoseconds(status.st_ctim)};
-}
-
-// The states of a database file and its -wal, which a writer changes.
-std::pair<std::optional<FileState>, std::optional<FileState>> footprintOf(const std::string& path) {
-  return {stateOf(path), stateOf(path + "-wal")};
+// The footprints of a database file and its -wal, which a writer changes.
+std::pair<std::optional<FileFootprint>, std::optional<FileFootprint>> footprintOf(const std::string& path) {
+  return {fileFootprint(path), fileFootprint(path + "-wal")};
 }
 
 // A folder of its own for a copy, removed with what it holds when it goes.

@@ -9,8 +9,8 @@
 #include <unordered_map>
 
 #include "Concurrency/LockIsolated.h"
-#include "ImportClient/Internal/FileFootprint.h"
 #include "ProjectModel/Browsing/Ratings.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 

@@ -20,6 +20,7 @@
 #include "ProjectModel/ProjectEdit.h"
 #include "ProjectModel/Tables/CompiledRecords.h"
 #include "ProjectModel/Tables/ImportItemUrlResolving.h"
+#include "ImportClient/Internal/WholeImageFiles.h"
 #include "ImportClient/Service/ImportErrorText.h"
 #include "ImageSourceReader/ImageSourceReader.h"
 
