@@ -407,6 +407,31 @@ struct ReplacementDelay {
   ~ReplacementDelay() { TaskPool::shared().setReplacementDelay(std::chrono::milliseconds(25)); }
 };
 
+// Queues `count` jobs, each of which waits at a gate of its own that opens
+// as soon as it waits, and waits for them all.
+void runJobsThatWaitAMoment(std::size_t count) {
+  std::vector<Gate> gates(count);
+  std::vector<std::atomic<bool>> waiting(count);
+  std::vector<Task<void>> tasks;
+  for (std::size_t i = 0; i < count; ++i) {
+    tasks.emplace_back([&, i] {
+      waiting[i].store(true);
+      gates[i].wait();
+    });
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!waiting[i].load() && std::chrono::steady_clock::now() < guard) std::this_thread::yield();
+    if (!waiting[i].load()) {
+      ADD_FAILURE() << "job " << i << " never ran";
+      for (std::size_t j = i; j < count; ++j) gates[j].open();
+      break;
+    }
+    gates[i].open();
+  }
+  for (auto& task : tasks) task.wait();
+}
+
 TEST(TaskPool, WaitsOfAMomentStartNoThreadsInTheirPlace) {
   // A photographer's step queues dozens of jobs, each of which waits a
   // moment (a write's turn, a reader, a job another thread runs): they run
@@ -424,22 +449,7 @@ TEST(TaskPool, WaitsOfAMomentStartNoThreadsInTheirPlace) {
   const std::size_t before = pool.statistics().threads;
   pool.resetPeakThreads();
   const std::size_t count = 8 * target;
-  std::vector<Gate> gates(count);
-  std::vector<std::atomic<bool>> waiting(count);
-  std::vector<Task<void>> tasks;
-  for (std::size_t i = 0; i < count; ++i) {
-    tasks.emplace_back([&, i] {
-      waiting[i].store(true);
-      gates[i].wait();
-    });
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);  // a guard
-    while (!waiting[i].load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    ASSERT_TRUE(waiting[i].load()) << "job " << i << " never ran";
-    gates[i].open();
-  }
-  for (auto& task : tasks) task.wait();
+  runJobsThatWaitAMoment(count);
   // The queue's watch may add a thread or two should this thread stall.
   EXPECT_LE(pool.statistics().peakThreads, before + 2 * target) << count << " jobs, " << target << " aimed at";
 }
@@ -492,22 +502,7 @@ TEST(TaskPool, WaitsOfAMomentStartNoThreadsWhileTheKeptThreadRunsAJob) {
   const std::size_t before = pool.statistics().threads;
   pool.resetPeakThreads();
   const std::size_t count = 8 * target;
-  std::vector<Gate> gates(count);
-  std::vector<std::atomic<bool>> waiting(count);
-  std::vector<Task<void>> tasks;
-  for (std::size_t i = 0; i < count; ++i) {
-    tasks.emplace_back([&, i] {
-      waiting[i].store(true);
-      gates[i].wait();
-    });
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!waiting[i].load() && std::chrono::steady_clock::now() < guard) std::this_thread::yield();
-    ASSERT_TRUE(waiting[i].load()) << "job " << i << " never ran";
-    gates[i].open();
-  }
-  for (auto& task : tasks) task.wait();
+  runJobsThatWaitAMoment(count);
   // The threads the pool aims at are started for the jobs, and some more
   // where a busy machine stretches a wait past its last watcher's: far
   // fewer than one for each wait.
