@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -414,6 +416,8 @@ TEST(ImageSourceServiceTests, ARefusedThreadReadsTheLensCorrectionsInPlace) {
 // at the caller's: a kept thread started for the one keeps its priority
 // for good and must not serve the other.
 TEST(ImageSourceServiceTests, LensCorrectionsAreReadAtThePriorityOfTheirCaller) {
+  if (const int niceness = ::getpriority(PRIO_PROCESS, 0); niceness >= kBackgroundThreadNiceness)
+    GTEST_SKIP() << "the tests already run at niceness " << niceness;
   TempFolder folder;
   const auto reference = ImageSourceReference::fromFileURL(folder.write("photo.jpg"));
   Fixture fixture;

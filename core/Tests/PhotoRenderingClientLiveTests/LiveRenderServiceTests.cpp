@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -792,6 +794,8 @@ TEST(LiveRenderServiceTests, ADisplayWhoseProxyFindsNoRoomIsDrawnFromItsSourceAn
 // information's decodes and the proxies' encoders share: while an import
 // runs, the display's frames take the cores first.
 TEST(LiveRenderServiceTests, ADisplaysInformationIsReadInAForegroundScopeAndAnImportsWorkInBackgroundOnesAtALoweredPriority) {
+  if (const int niceness = ::getpriority(PRIO_PROCESS, 0); niceness >= kBackgroundThreadNiceness)
+    GTEST_SKIP() << "the tests already run at niceness " << niceness;
   LiveHarness h;
   using Priority = std::optional<NativeDomainAccessPriority>;
   struct Seen {

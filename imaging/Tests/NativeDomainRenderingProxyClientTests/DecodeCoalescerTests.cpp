@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <functional>
 #include <future>
@@ -187,6 +189,8 @@ TEST(DecodeCoalescer, ANewCallerStartsFreshWhileTheCancelledJobWindsDown) {
 }
 
 TEST(DecodeCoalescer, AStartersJobRunsOnItsThreadAtItsPriority) {
+  if (const int niceness = ::getpriority(PRIO_PROCESS, 0); niceness >= kBackgroundThreadNiceness)
+    GTEST_SKIP() << "the tests already run at niceness " << niceness;
   // The proxies of a regeneration are made on a thread of its own at
   // lowered priority: the decode its job makes stays there, behind the
   // photographer's work, instead of on a thread of the pool.

@@ -1,6 +1,8 @@
 // The HEVC encoder whose x265 encoders are kept between pictures, against
 // libheif's own x265 encoder, which opens a fresh one for every picture.
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 #include <libheif/heif.h>
 
 #include <algorithm>
@@ -315,8 +317,11 @@ TEST(KeptHEVCEncoders, APictureOfOtherSizeOrSettingsNeverTakesAnotherPicturesEnc
       {"an x265 setting", {.width = 64, .height = 64, .seed = 2}, withSetting(kProxySettings, "x265:rd", "2")},
       {"a lowered niceness", {.width = 64, .height = 64, .seed = 2}, kProxySettings, 80, true},
   };
+  // Tests run at the background niceness already lower no thread further.
+  const bool canLower = ::getpriority(PRIO_PROCESS, 0) < kBackgroundThreadNiceness;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("changed: ") + c.change);
+    if (c.lowered && !canLower) continue;
     closeIdleHEVCEncoders();
     ASSERT_EQ(encodeWith(true, first, kProxySettings).code, heif_error_Ok);
     ASSERT_EQ(keptHEVCEncoderCounts().idle, 1);
