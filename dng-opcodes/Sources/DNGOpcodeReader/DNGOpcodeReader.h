@@ -1,6 +1,7 @@
 // Reads the third opcode list of a file (the tag OpcodeList3: the
 // lens-correction warps, vignetting and gain maps applied after
-// demosaicing) through ExifTool, and parses it.
+// demosaicing) from the file's own directories where they alone decide
+// what ExifTool would answer, else through ExifTool, and parses it.
 #pragma once
 
 #include <memory>

@@ -218,11 +218,14 @@ LensCorrectionsMetadata LensCorrectionsClient::Service::readLensCorrectionsMetad
   const auto embedded = loader.embeddedReader();
   const std::int64_t start = uptimeNanoseconds();
 
-  // The first read of a process loads the Lensfun database (some 50 ms of
+  // The first read of a process loads the Lensfun database (some 30 ms of
   // XML) while ExifTool answers the other two.
   const URL url = file.url;
   Task<std::vector<DNGOpcodeInstruction>> a([opcodes, url] { return opcodes->instructions(url); });
   Task<std::optional<Lensfun::Correction>> b([this, url]() -> std::optional<Lensfun::Correction> {
+    // A file that shows it has no aperture matches no lens: neither the
+    // database nor ExifTool is waited for.
+    if (LensfunMetadataReader::holdsNoAperture(url.path())) return std::nullopt;
     const auto lensfun = loader.lensfun(lensfunDirectory(), lensfunSystemDirectories());
     if (!lensfun) return std::nullopt;
     const auto metadata = lensfun->readMetadata(url.path());

@@ -1,13 +1,16 @@
 #include "LensfunMetadata/LensfunMetadata.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 
 #include "CameraMetadata/MetadataFields.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
+#include "TIFFDirectories/TIFFDirectories.h"
 
 namespace pelora {
 
@@ -136,7 +139,16 @@ CaptureMetadata CaptureMetadataReader::read(const std::string& path) const {
   return capture;
 }
 
+bool LensfunMetadataReader::holdsNoAperture(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension != ".dng") return false;
+  const auto directories = TIFFDirectories::read(path);
+  return directories && directories->plain();
+}
+
 std::optional<LensfunMetadata> LensfunMetadataReader::read(const std::string& path) const {
+  if (holdsNoAperture(path)) return std::nullopt;
   return metadata(CaptureMetadataReader(exiftool_).read(path));
 }
 

@@ -96,6 +96,11 @@ class LensfunMetadataReader {
   // Nothing when the file lacks aperture, camera make or model, focal
   // length, or image size.
   std::optional<LensfunMetadata> read(const std::string& path) const;
+  // True when the file's own directories show that ExifTool would give it
+  // no aperture, so that it has no Lensfun metadata: a DNG whose every
+  // directory holds plain image tags only (TIFFDirectories::plain). Read
+  // without ExifTool; false when in doubt.
+  static bool holdsNoAperture(const std::string& path);
   std::optional<LensfunMetadata> metadata(const CaptureMetadata& capture) const;
 
  private:
