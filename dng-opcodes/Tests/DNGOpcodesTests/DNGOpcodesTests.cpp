@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "DNGOpcodeReader/DNGOpcodeReader.h"
 #include "DNGOpcodes/DNGOpcodes.h"
 #include "ExifTool/ExifToolProcess.h"
 #include "ExifTool/ExifToolStayOpen.h"
@@ -83,6 +84,62 @@ TEST_F(DNGOpcodesTest, ReadsAnOpcodeListExifToolWroteIntoARealDNG) {
   const DNGOpcodes opcodes;
   EXPECT_EQ(opcodes.instructions(URL::fileURL(copy.string())), kExpected);
   EXPECT_TRUE(opcodes.instructions(URL::fileURL((fixtures / "exiftool/GPS.jpg").string())).empty());
+}
+
+// The list the reader takes from a file's own directories is the list
+// ExifTool reads from the file; where the directories do not decide it, the
+// reader asks ExifTool as before.
+TEST_F(DNGOpcodesTest, TheListReadWithoutExifToolIsTheOneExifToolReads) {
+  if (!haveExifTool()) GTEST_SKIP() << "ExifTool is not installed at /usr/bin";
+  testing::DNGDescription plain;
+  plain.width = 8, plain.height = 6;
+  plain.scene = [](int, int, double rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0.5; };
+  testing::DNGDescription withList = plain;
+  withList.opcodeList3 = opcodeListBytes();
+  testing::DNGDescription motorola = withList;
+  motorola.bigEndian = true;
+  testing::DNGDescription withLens = withList;
+  withLens.fNumber = 2.8f, withLens.focalLength = 50, withLens.lensModel = "FE 50mm F1.8";
+  struct Case {
+    std::string name;
+    fs::path file;
+    bool direct;  // read from the file's directories alone
+  };
+  std::vector<Case> cases;
+  for (const auto& [name, description] : {std::pair{"plain", plain}, std::pair{"list", withList},
+                                          std::pair{"motorola", motorola}, std::pair{"lens", withLens}}) {
+    testing::writeDNG(folder.path() / (std::string(name) + ".dng"), description);
+    cases.push_back({name, folder.path() / (std::string(name) + ".dng"), true});
+  }
+  if (const auto fixtures = testing::sharedFixturesDirectory()) {
+    for (const char* name : {"exiftool/DNG.dng", "exiv2/IMG_1361.dng"})
+      cases.push_back({name, *fixtures / name, true});
+    // A camera's DNG (maker notes, previews, SubIFDs) to which ExifTool wrote a list.
+    const auto copy = folder.path() / "camera.dng";
+    fs::copy_file(*fixtures / "exiftool/DNG.dng", copy);
+    const auto list = folder.path() / "list.bin";
+    const auto bytes = opcodeListBytes();
+    std::ofstream(list, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ExifToolProcess().execute({"-OpcodeList3#<=" + list.string(), "-overwrite_original", copy.string()});
+    cases.push_back({"camera DNG with a list", copy, true});
+  }
+  const DNGOpcodeReader exiftool(ExifToolStayOpen::shared());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const URL url = URL::fileURL(c.file.string());
+    std::optional<DNGOpcodeList> expected;
+    if (const auto bytes = exiftool.metadataReader().read({OpcodeList3}, url).value(OpcodeList3))
+      expected = DNGOpcodeList(std::span<const std::uint8_t>(bytes->data(), bytes->size()));
+    auto counting = std::make_shared<CountingExifTool>();
+    const DNGOpcodeReader direct(counting);
+    const auto read = direct.readOpcodeList(url);
+    EXPECT_EQ(counting->commands == 0, c.direct);
+    if (c.direct) EXPECT_EQ(read, expected);
+    EXPECT_EQ(exiftool.readOpcodeList(url), expected);
+  }
+  ASSERT_GE(cases.size(), 4u);
+  EXPECT_TRUE(DNGOpcodeReader(std::make_shared<CountingExifTool>()).readOpcodeList(URL::fileURL(cases[1].file.string())));
 }
 
 TEST_F(DNGOpcodesTest, RenderingAFileThatIsNoImageAsksExifToolNothing) {

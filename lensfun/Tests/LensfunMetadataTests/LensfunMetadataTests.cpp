@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
 #include "Coding/JSON.h"
 #include "ExifTool/ExifToolBackend.h"
+#include "ExifTool/ExifToolStayOpen.h"
 #include "LensfunMetadata/LensfunMetadata.h"
+#include "PreviewFixtureGenerator/DNGWriter.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -101,6 +104,67 @@ TEST(LensfunMetadataReader, BuildsTheLookupRecord) {
   noLens.lensModelAlt = "Sony FE 24-70mm F2.8 GM II";
   EXPECT_EQ(reader.metadata(noLens)->lensModel, "Sony FE 24-70mm F2.8 GM II");
   EXPECT_FALSE(reader.metadata(noLens)->lensModelAlt);
+}
+
+// A file the reader knows, without ExifTool, to hold no aperture is one
+// ExifTool gives none; for every file the metadata read is the one made from
+// ExifTool's capture fields.
+TEST(LensfunMetadataReader, AFileKnownToHoldNoApertureIsOneExifToolGivesNone) {
+  namespace fs = std::filesystem;
+  if (!fs::exists("/usr/bin/exiftool")) GTEST_SKIP() << "ExifTool is not installed at /usr/bin";
+  testing::TemporaryDirectory folder;
+  testing::DNGDescription plain;
+  plain.width = 8, plain.height = 6;
+  plain.scene = [](int, int, double rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0.5; };
+  testing::DNGDescription camera = plain;
+  camera.make = "SONY", camera.model = "ILCE-7M4";
+  testing::DNGDescription withLens = camera;
+  withLens.fNumber = 2.8f, withLens.focalLength = 50, withLens.lensModel = "FE 50mm F1.8";
+  testing::DNGDescription apertureOnly = camera;
+  apertureOnly.fNumber = 4;
+  testing::DNGDescription focalLengthOnly = camera;
+  focalLengthOnly.focalLength = 35;
+  struct Case {
+    std::string name;
+    fs::path file;
+    std::optional<bool> holdsNoAperture;  // nothing: as the file has it
+    std::optional<double> aperture;
+  };
+  std::vector<Case> cases;
+  for (const auto& [name, description, none, aperture] :
+       {std::tuple{"plain", plain, true, std::optional<double>()},
+        std::tuple{"camera", camera, true, std::optional<double>()},
+        std::tuple{"lens", withLens, false, std::optional<double>(2.8)},
+        std::tuple{"aperture", apertureOnly, false, std::optional<double>(4)},
+        std::tuple{"focal length", focalLengthOnly, false, std::optional<double>()}}) {
+    const fs::path file = folder.path() / (std::string(name) + ".dng");
+    testing::writeDNG(file, description);
+    cases.push_back({name, file, none, aperture});
+  }
+  if (const auto fixtures = testing::sharedFixturesDirectory())
+    for (const char* name : {"exiftool/DNG.dng", "exiv2/IMG_1361.dng", "exiftool/CanonRaw.cr2", "exiftool/Nikon.nef",
+                             "exiftool/Panasonic.rw2", "exiftool/FujiFilm.raf", "exiftool/GPS.jpg"})
+      cases.push_back({name, *fixtures / name, std::nullopt, std::nullopt});
+
+  const auto exiftool = std::static_pointer_cast<ExifToolBackend>(ExifToolStayOpen::shared());
+  const CaptureMetadataReader captures(exiftool);
+  const LensfunMetadataReader reader(database(), exiftool);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool none = LensfunMetadataReader::holdsNoAperture(c.file.string());
+    if (c.holdsNoAperture) EXPECT_EQ(none, *c.holdsNoAperture);
+    const CaptureMetadata capture = captures.read(c.file.string());
+    if (none) EXPECT_FALSE(capture.aperture);
+    if (c.holdsNoAperture) {
+      ASSERT_EQ(capture.aperture.has_value(), c.aperture.has_value());
+      if (c.aperture) EXPECT_NEAR(*capture.aperture, *c.aperture, 1e-6);  // as the rational holds it
+    }
+    EXPECT_EQ(reader.read(c.file.string()), reader.metadata(capture));
+  }
+  const auto lens = reader.read((folder.path() / "lens.dng").string());
+  ASSERT_TRUE(lens);
+  EXPECT_EQ(lens->lensModel, "FE 50mm F1.8");
+  EXPECT_EQ(lens->cameraMount, "Sony E");
 }
 
 TEST(LensfunMetadataReader, MountNeedsConfidenceAboveEightyFivePercent) {

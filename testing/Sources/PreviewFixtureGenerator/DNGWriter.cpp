@@ -79,6 +79,16 @@ void writeDNG(const std::filesystem::path& file, const DNGDescription& d) {
     TIFFSetField(t, 51022, static_cast<std::uint32_t>(d.opcodeList3.size()), d.opcodeList3.data());
   }
 
+  // libtiff does not know the capture tags outside an EXIF directory.
+  static const TIFFFieldInfo captureInfo[] = {
+      {33437, 1, 1, TIFF_RATIONAL, FIELD_CUSTOM, 1, 0, const_cast<char*>("FNumber")},
+      {37386, 1, 1, TIFF_RATIONAL, FIELD_CUSTOM, 1, 0, const_cast<char*>("FocalLength")},
+      {42036, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, const_cast<char*>("LensModel")}};
+  if (d.fNumber > 0 || d.focalLength > 0 || !d.lensModel.empty()) TIFFMergeFieldInfo(t, captureInfo, 3);
+  if (d.fNumber > 0) TIFFSetField(t, 33437, static_cast<double>(d.fNumber));
+  if (d.focalLength > 0) TIFFSetField(t, 37386, static_cast<double>(d.focalLength));
+  if (!d.lensModel.empty()) TIFFSetField(t, 42036, d.lensModel.c_str());
+
   const auto colorAt = [&](int x, int y) { return pattern[static_cast<std::size_t>((y % cell) * cell + x % cell)]; };
   const auto blackAt = [&](int x, int y) {
     return static_cast<double>(black[static_cast<std::size_t>((y % blackCell) * blackCell + x % blackCell)]);

@@ -35,6 +35,9 @@ struct DNGDescription {
   // Empty: no tag. Else the bytes of an OpcodeList3 tag (opcodes applied
   // after demosaicing), as encoded by the DNG opcode-list writer.
   std::vector<std::uint8_t> opcodeList3;
+  // The capture tags in IFD 0 (as TIFF/EP places them): 0 or empty, no tag.
+  float fNumber = 0, focalLength = 0;
+  std::string lensModel;
   // Motorola byte order ("MM") instead of the machine's.
   bool bigEndian = false;
   // Empty: no tag. Else the LinearizationTable: stored sample s reads as

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "TIFFDirectories/TIFFDirectories.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+// A classic TIFF laid out by hand: directories of entries written in order,
+// each entry's value inline or after the directories.
+struct Entry {
+  std::uint16_t tag, type;
+  std::uint32_t count;
+  std::vector<std::uint8_t> value;  // count × the type's size bytes
+  int pointsTo = -1;                // the index of the directory whose offset the value holds
+};
+struct Directory {
+  std::vector<Entry> entries;
+  int next = -1;  // the index of the linked directory
+};
+
+struct Layout {
+  bool little = true;
+  std::uint16_t version = 42;
+  std::vector<Directory> directories;
+  std::uint32_t pastEnd = 0;  // added to the offset of every out-of-line value
+
+  std::vector<std::uint8_t> bytes() const {
+    std::vector<std::uint8_t> out;
+    const auto put16 = [&](std::vector<std::uint8_t>& to, std::size_t at, std::uint16_t v) {
+      to[at] = little ? v & 0xFF : v >> 8, to[at + 1] = little ? v >> 8 : v & 0xFF;
+    };
+    const auto put32 = [&](std::vector<std::uint8_t>& to, std::size_t at, std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) to[at + i] = static_cast<std::uint8_t>(v >> (little ? 8 * i : 8 * (3 - i)));
+    };
+    std::vector<std::uint32_t> at;
+    std::uint32_t offset = 8;
+    for (const auto& d : directories) at.push_back(offset), offset += 2 + 12 * d.entries.size() + 4;
+    out.assign(offset, 0);
+    out[0] = out[1] = little ? 'I' : 'M';
+    put16(out, 2, version);
+    put32(out, 4, at.empty() ? 0 : at[0]);
+    for (std::size_t i = 0; i < directories.size(); ++i) {
+      const auto& d = directories[i];
+      put16(out, at[i], static_cast<std::uint16_t>(d.entries.size()));
+      for (std::size_t k = 0; k < d.entries.size(); ++k) {
+        const auto& e = d.entries[k];
+        const std::size_t p = at[i] + 2 + 12 * k;
+        put16(out, p, e.tag), put16(out, p + 2, e.type), put32(out, p + 4, e.count);
+        if (e.pointsTo >= 0) {
+          put32(out, p + 8, at[static_cast<std::size_t>(e.pointsTo)]);
+        } else if (e.value.size() <= 4) {
+          std::copy(e.value.begin(), e.value.end(), out.begin() + static_cast<std::ptrdiff_t>(p + 8));
+        } else {
+          put32(out, p + 8, static_cast<std::uint32_t>(out.size()) + pastEnd);
+          out.insert(out.end(), e.value.begin(), e.value.end());
+        }
+      }
+      put32(out, at[i] + 2 + 12 * d.entries.size(), d.next >= 0 ? at[static_cast<std::size_t>(d.next)] : 0);
+    }
+    return out;
+  }
+};
+
+Entry shortTag(std::uint16_t tag) { return {tag, 3, 1, {1, 0}}; }
+Entry bytesTag(std::uint16_t tag, std::size_t n) {
+  std::vector<std::uint8_t> value(n);
+  for (std::size_t i = 0; i < n; ++i) value[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  return {tag, 7, static_cast<std::uint32_t>(n), value};
+}
+Entry link(std::uint16_t tag, int directory) { return {tag, 4, 1, {}, directory}; }
+
+constexpr std::uint16_t kWidth = 0x0100, kMake = 0x010F, kSubIFDs = 0x014A, kExif = 0x8769, kGPS = 0x8825,
+                        kOpcodeList3 = 0xC74E, kFNumber = 0x829D, kMakerNote = 0x927C, kXMP = 0x02BC,
+                        kDNGPrivateData = 0xC634, kExposureTime = 0x829A, kJPEGOffset = 0x0201;
+
+TEST(TIFFDirectories, WalksTheDirectoriesExifToolWalksAndTellsPlainFiles) {
+  struct Case {
+    const char* name;
+    Layout layout;
+    bool reads;
+    bool plain;
+    std::size_t entries;
+  };
+  const Layout raw{.directories = {{{shortTag(kWidth), link(kSubIFDs, 1), link(kExif, 2)}},
+                                   {{shortTag(kWidth), bytesTag(kOpcodeList3, 40)}},
+                                   {{{kExposureTime, 5, 1, {1, 0, 0, 0, 100, 0, 0, 0}}, link(0xA005, 3)}},
+                                   {{shortTag(0x0001)}}}};
+  Layout bigEndian = raw;
+  bigEndian.little = false;
+  Layout chain{.directories = {{{shortTag(kWidth)}, 1}, {{shortTag(kWidth), link(kGPS, 2)}}, {{shortTag(0x0002)}}}};
+  const auto with = [&](std::uint16_t tag, int directory) {
+    Layout l = raw;
+    l.directories[static_cast<std::size_t>(directory)].entries.push_back(bytesTag(tag, 8));
+    return l;
+  };
+  Layout subChain = raw;
+  subChain.directories[1].next = 3;
+  Layout loop{.directories = {{{shortTag(kWidth)}, 0}}};
+  Layout outside = raw;
+  outside.pastEnd = 1;
+  Layout bigTIFF = raw;
+  bigTIFF.version = 43;
+  Layout unknownType = raw;
+  unknownType.directories[1].entries.push_back({0xC612, 16, 1, {1, 2, 3, 4}});
+  const std::vector<Case> cases = {
+      {"image, SubIFD, EXIF and interoperability directories", raw, true, true, 8},
+      {"Motorola byte order", bigEndian, true, true, 8},
+      {"the chain from IFD 0 and a GPS directory", chain, true, true, 4},
+      {"aperture in the EXIF directory", with(kFNumber, 2), true, false, 9},
+      {"aperture in IFD 0", with(kFNumber, 0), true, false, 9},
+      {"maker notes", with(kMakerNote, 2), true, false, 9},
+      {"XMP", with(kXMP, 0), true, false, 9},
+      {"DNG private data", with(kDNGPrivateData, 0), true, false, 9},
+      {"an embedded JPEG", with(kJPEGOffset, 0), true, false, 9},
+      {"an unknown tag", with(0xFFF0, 1), true, false, 9},
+      {"a chain after a SubIFD", subChain, false, false, 0},
+      {"a loop", loop, false, false, 0},
+      {"a value past the end", outside, false, false, 0},
+      {"BigTIFF", bigTIFF, false, false, 0},
+      {"an unknown value type", unknownType, false, false, 0},
+  };
+  testing::TemporaryDirectory folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = folder.path() / "a.dng";
+    const auto bytes = c.layout.bytes();
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+    const auto directories = TIFFDirectories::read(file);
+    ASSERT_EQ(directories.has_value(), c.reads);
+    if (!directories) continue;
+    EXPECT_EQ(directories->plain(), c.plain);
+    EXPECT_EQ(directories->entries().size(), c.entries);
+    if (c.layout.directories.size() > 1 && c.layout.directories[1].entries.size() > 1 &&
+        c.layout.directories[1].entries[1].tag == kOpcodeList3) {
+      const auto found = directories->entries(kOpcodeList3);
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_EQ(found[0].directory, TIFFDirectories::Kind::image);
+      EXPECT_EQ(directories->bytes(found[0]), c.layout.directories[1].entries[1].value);
+    }
+  }
+}
+
+TEST(TIFFDirectories, WhatIsNoTIFFReadsAsNothing) {
+  testing::TemporaryDirectory folder;
+  const std::vector<std::string> contents = {"", "II*", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(64, '\0'),
+                                             std::string("II*\0\x08\0\0\0\0\0", 10)};
+  for (const auto& content : contents) {
+    std::ofstream(folder.path() / "a.dng", std::ios::binary) << content;
+    EXPECT_FALSE(TIFFDirectories::read(folder.path() / "a.dng")) << content.size() << " bytes";
+  }
+  EXPECT_FALSE(TIFFDirectories::read(folder.path() / "missing.dng"));
+  EXPECT_FALSE(TIFFDirectories::read(folder.path()));
+}
+
+}  // namespace
+}  // namespace pelora
