@@ -17,7 +17,7 @@
 // 1200 × 800 Bayer DNG of the project's writer. Goals on eight cores: the
 // large file in process at most 3 × the floor and 0.35 × dcraw_emu, as a
 // process (the first photo of a process) at most 1/8 of darktable-cli, 1/6
-// of rawtherapee-cli and 0.5 × dcraw_emu, and within 2 × the later photos
+// of rawtherapee-cli and 0.5 × dcraw_emu, and within 1.5 × the later photos
 // (in process); the small file as a process at most dcraw_emu's time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -235,7 +235,7 @@ void measure(benchmark::State& state, const char* name, int width, int height, b
                 "process / dcraw_emu %.2f (goal <= 0.5)\n",
                 inFloor, inDcraw, processDcraw);
     std::printf("  process / darktable-cli %.3f (goal <= 0.125), process / rawtherapee-cli %.3f (goal <= 0.167), "
-                "process / in process %.2f (the first photo against the later ones, goal <= 2)\n",
+                "process / in process %.2f (the first photo against the later ones, goal <= 1.5)\n",
                 process.best() / darktableRounds.best(), process.best() / rawtherapeeRounds.best(),
                 process.best() / inProcess.best());
     state.counters["darktable_s"] = darktableRounds.best();

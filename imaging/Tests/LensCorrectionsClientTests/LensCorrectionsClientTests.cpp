@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "Concurrency/Task.h"
 #include "ApplicationDirectories/ApplicationDirectories.h"
+#include "DNGOpcodeReader/DNGOpcodeList.h"
 #include "Dependencies/Dependencies.h"
+#include "ExifTool/ExifToolStayOpen.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "IssueReporting/IssueReporting.h"
 #include "LensfunDatabaseUpdater/LensfunDatabaseUpdater.h"
 #include "Logging/Logger.h"
+#include "PreviewFixtureGenerator/DNGWriter.h"
 #include "SharedState/Shared.h"
 #include "SharedState/SharedReferences.h"
 #include "SharedState/UserPreferences.h"
@@ -232,6 +236,46 @@ TEST(LensCorrectionsClient, TwoReadsOfAPhotoDifferOnlyInTheRecordId) {
   // A file ExifTool cannot read fails the whole read.
   const auto missing = ImageSourceFile::fromFileURL(URL::fileURL((root.path() / "gone.jpg").string()), "1");
   EXPECT_ANY_THROW(service.readLensCorrectionsMetadata(*missing));
+}
+
+// A DNG of plain image tags is read without ExifTool: its opcode list from
+// its own directories and no lens, as ExifTool's reading gives; one with
+// capture tags finds its lens through ExifTool as before.
+TEST(LensCorrectionsClient, ADNGOfPlainImageTagsIsReadWithoutExifTool) {
+  if (!fs::exists("/usr/bin/exiftool")) GTEST_SKIP() << "ExifTool is not installed at /usr/bin";
+  TemporaryDirectory root;
+  std::vector<std::uint8_t> vignette;
+  for (double v : {0.25, 0.0, 0.0, 0.0, 0.0, 0.5, 0.5}) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    for (int shift = 56; shift >= 0; shift -= 8) vignette.push_back(static_cast<std::uint8_t>(bits >> shift));
+  }
+  testing::DNGDescription plain{.width = 8, .height = 6, .make = "SONY", .model = "ILCE-7M3"};
+  plain.scene = [](int, int, double rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0.5; };
+  plain.opcodeList3 =
+      encodeDNGOpcodeList({DNGOpcode{3, DNGVersion::v1_3, 1, static_cast<std::uint32_t>(vignette.size()), vignette}});
+  testing::DNGDescription withLens = plain;
+  withLens.fNumber = 4, withLens.focalLength = 50, withLens.lensModel = "FE 24-105mm F4 G OSS";
+  testing::writeDNG(root.path() / "plain.dng", plain);
+  testing::writeDNG(root.path() / "lens.dng", withLens);
+
+  LensCorrectionsClient::Service service;
+  const auto before = ExifToolStayOpen::shared()->commandsRun();
+  const auto read = service.readLensCorrectionsMetadata(
+      *ImageSourceFile::fromFileURL(URL::fileURL((root.path() / "plain.dng").string())));
+  EXPECT_EQ(ExifToolStayOpen::shared()->commandsRun(), before);
+  ASSERT_TRUE(read.dngOpcodeInstructions);
+  ASSERT_EQ(read.dngOpcodeInstructions->size(), 1u);
+  EXPECT_EQ(read.dngOpcodeInstructions->front(),
+            DNGOpcodeInstruction(VignetteRadialInstruction{{0.25, 0, 0, 0, 0}, {0.5, 0.5}}));
+  EXPECT_FALSE(read.lensfunRecords);
+
+  const auto lens = service.readLensCorrectionsMetadata(
+      *ImageSourceFile::fromFileURL(URL::fileURL((root.path() / "lens.dng").string())));
+  EXPECT_GT(ExifToolStayOpen::shared()->commandsRun(), before);
+  EXPECT_EQ(lens.dngOpcodeInstructions, read.dngOpcodeInstructions);
+  ASSERT_TRUE(lens.lensfunRecords);
+  ASSERT_EQ(lens.lensfunRecords->size(), 1u);
+  EXPECT_EQ(lens.lensfunRecords->front().model, "FE 24-105mm f/4 G OSS");
 }
 
 TEST(LensCorrectionsClient, TheTestValueReportsEveryEndpoint) {
