@@ -226,9 +226,22 @@ LensCorrectionsMetadata LensCorrectionsClient::Service::readLensCorrectionsMetad
     // A file that shows it has no aperture matches no lens: neither the
     // database nor ExifTool is waited for.
     if (LensfunMetadataReader::holdsNoAperture(url.path())) return std::nullopt;
-    const auto lensfun = loader.lensfun(lensfunDirectory(), lensfunSystemDirectories());
-    if (!lensfun) return std::nullopt;
-    const auto metadata = lensfun->readMetadata(url.path());
+    // ExifTool answers the capture fields while the database loads, as
+    // Lensfun's own read would ask it after.
+    Task<CaptureMetadata> capture([url] { return CaptureMetadataReader().read(url.path()); });
+    std::shared_ptr<const Lensfun> lensfun;
+    try {
+      lensfun = loader.lensfun(lensfunDirectory(), lensfunSystemDirectories());
+    } catch (...) {
+      capture.cancel(), capture.wait();
+      throw;
+    }
+    if (!lensfun) {
+      // No database: the file's fields are not needed, nor their failure.
+      capture.cancel(), capture.wait();
+      return std::nullopt;
+    }
+    const auto metadata = lensfun->lensfunMetadata(capture.value());
     if (!metadata) return std::nullopt;
     return lensfun->findCorrection(*metadata);
   });
