@@ -18,8 +18,9 @@ constexpr std::uint16_t kSubIFDs = 0x014A, kExifIFD = 0x8769, kGPSIFD = 0x8825, 
 constexpr std::size_t kMostDirectories = 64, kMostEntries = 4096;
 
 // The plain tags of image and EXIF directories: image structure, colour,
-// the DNG tags (but its private data and the original raw file), dates,
-// exposure and the camera's names. Sorted.
+// the DNG tags up to DefaultBlackRender (but its private data and the
+// original raw file; the vendors' tags after them ExifTool may read as
+// directories of their own), dates, exposure and the camera's names. Sorted.
 constexpr auto kPlainTags = [] {
   std::array<std::uint16_t, 1024> tags{};
   std::size_t n = 0;
@@ -35,7 +36,7 @@ constexpr auto kPlainTags = [] {
   add(0x9203, 0x9204), add(0x9207, 0x9209), add(0x9216, 0x9217), add(0x9290, 0x9292);
   add(0xA000, 0xA003), add(0xA005, 0xA005), add(0xA20E, 0xA210), add(0xA215, 0xA215), add(0xA217, 0xA217);
   add(0xA300, 0xA302), add(0xA401, 0xA404), add(0xA406, 0xA40B), add(0xA420, 0xA420), add(0xA430, 0xA431);
-  add(0xC612, 0xC633), add(0xC635, 0xC68B), add(0xC68D, 0xC7FF);
+  add(0xC612, 0xC633), add(0xC635, 0xC68B), add(0xC68D, 0xC7B5);
   return std::pair{tags, n};
 }();
 

@@ -116,6 +116,7 @@ TEST(TIFFDirectories, WalksTheDirectoriesExifToolWalksAndTellsPlainFiles) {
       {"DNG private data", with(kDNGPrivateData, 0), true, false, 9},
       {"an embedded JPEG", with(kJPEGOffset, 0), true, false, 9},
       {"an unknown tag", with(0xFFF0, 1), true, false, 9},
+      {"a vendor's tag after the DNG tags", with(0xC7D5, 0), true, false, 9},
       {"a chain after a SubIFD", subChain, false, false, 0},
       {"a loop", loop, false, false, 0},
       {"a value past the end", outside, false, false, 0},
