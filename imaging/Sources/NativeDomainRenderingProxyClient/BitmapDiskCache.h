@@ -72,7 +72,9 @@ enum class ProxyWritePriority { foreground, background };
 // stay. `rendered`, when given, is called on the calling thread once every
 // missing size is rendered, before the writes still under way are waited
 // for (not after a failed or cancelled render, nor when nothing is missing).
-void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, const ImagePtr& image,
+// `image` is let go once the last size is rendered: where the caller holds
+// it no longer, its decode is freed before the largest proxy is encoded.
+void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, ImagePtr image,
                   const std::vector<NativeDomainDiskProxyReadRequest>& requests,
                   ProxyWritePriority priority = ProxyWritePriority::foreground,
                   const std::function<void()>& rendered = {});
