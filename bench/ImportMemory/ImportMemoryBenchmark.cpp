@@ -435,14 +435,28 @@ void importPhoto(const fs::path& photo, std::FILE* out) {
       return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status = 'processed'").value_or(0);
     });
     std::int64_t proxyBytes = 0;
+    std::vector<fs::path> proxies;
     for (const auto& entry : fs::recursive_directory_iterator(scratch.path / "proxies"))
-      if (entry.is_regular_file()) proxyBytes += static_cast<std::int64_t>(entry.file_size());
+      if (entry.is_regular_file()) {
+        proxyBytes += static_cast<std::int64_t>(entry.file_size());
+        proxies.push_back(entry.path());
+      }
     sampler.finish();
     std::fprintf(out,
                  "peak_MB=%f\npixel_peak_MB=%f\nheap_peak_MB=%f\nimport_s=%f\nprocessed=%" PRId64
                  "\nproxy_MB=%f\n",
                  peakMB(), sampler.pixelMB(), sampler.heapMB(), seconds, processed, proxyBytes / MB);
     std::fputs(sampler.atLargest().c_str(), out);
+    // The largest proxy read back (after the peak was read): a whole picture of the photo's size.
+    double largestWidth = 0, largestHeight = 0;
+    for (const auto& proxy : proxies) {
+      const Rect extent = readImageFileOrThrow(proxy)->extent();
+      if (extent.width * extent.height > largestWidth * largestHeight) {
+        largestWidth = extent.width;
+        largestHeight = extent.height;
+      }
+    }
+    std::fprintf(out, "largest_proxy_width=%f\nlargest_proxy_height=%f\n", largestWidth, largestHeight);
     events.cancel();
     while (events.next()) {
     }
@@ -619,6 +633,10 @@ void LargePhoto(benchmark::State& state) {
                            "at_largest_heap_in_use_MB", "at_largest_heap_free_held_MB"})
     state.counters[part] = std::stod(imported.at(part));
   state.counters["proxy_MB"] = std::stod(imported.at("proxy_MB"));
+  state.counters["largest_proxy_width"] = std::stod(imported.at("largest_proxy_width"));
+  state.counters["largest_proxy_height"] = std::stod(imported.at("largest_proxy_height"));
+  if (state.counters["largest_proxy_width"] != width || state.counters["largest_proxy_height"] != height)
+    state.SkipWithError("the largest proxy does not read back at the photo's size");
   // Goal: ≤ 1.5.
   state.counters["peak_over_read_and_render_goal_1.5"] = peak / anchorPeak;
 }
