@@ -231,6 +231,21 @@ Residence residence() {
 
 // ------------------------------------------------------------------ one run
 
+// The project database of a run in `scratch`, project 1 in it.
+Database benchProject(const fs::path& scratch) {
+  auto database = Database::openPool((scratch / "project.peloradb").string(), projectDatabaseConfiguration());
+  prepareProjectDatabase(database);
+  database.write([&](Connection& c) { c.execute("INSERT INTO projects (id, name) VALUES (1, 'Bench')"); });
+  return database;
+}
+
+// The split the cache-budget observer gives the render service's tiers.
+void setBudgetLimits(const bench::LiveImportDependencies& engine, std::int64_t budget) {
+  const std::int64_t quarter = budget / 4;
+  engine.renderer().setCacheLimits({.working1k = quarter, .larger = budget - 2 * quarter});
+}
+
+
 // Five cards, one after another, into one project; figures as `name=value`
 // lines on `out`.
 void importFiveCards(Layout kind, std::FILE* out) {
@@ -246,13 +261,9 @@ void importFiveCards(Layout kind, std::FILE* out) {
   ScratchFolder scratch;
   fs::create_directories(scratch.path / "proxies");
   {
-    auto database = Database::openPool((scratch.path / "project.peloradb").string(), projectDatabaseConfiguration());
-    prepareProjectDatabase(database);
-    database.write([&](Connection& c) { c.execute("INSERT INTO projects (id, name) VALUES (1, 'Bench')"); });
+    auto database = benchProject(scratch.path);
     const bench::LiveImportDependencies engine(scratch.path / "proxies", decodes);
-    // The split the cache-budget observer gives the render service's tiers.
-    const std::int64_t quarter = budget / 4;
-    engine.renderer().setCacheLimits({.working1k = quarter, .larger = budget - 2 * quarter});
+    setBudgetLimits(engine, budget);
     const ImportClient client =
         ImportClient::forProject(database, 1, std::numeric_limits<std::int64_t>::max(), kSlotsAboveDecodes);
 
@@ -411,12 +422,9 @@ void importPhoto(const fs::path& photo, std::FILE* out) {
   fs::create_directories(card);
   fs::copy_file(photo, card / photo.filename());
   {
-    auto database = Database::openPool((scratch.path / "project.peloradb").string(), projectDatabaseConfiguration());
-    prepareProjectDatabase(database);
-    database.write([&](Connection& c) { c.execute("INSERT INTO projects (id, name) VALUES (1, 'Bench')"); });
+    auto database = benchProject(scratch.path);
     const bench::LiveImportDependencies engine(scratch.path / "proxies", decodes);
-    const std::int64_t quarter = budget / 4;
-    engine.renderer().setCacheLimits({.working1k = quarter, .larger = budget - 2 * quarter});
+    setBudgetLimits(engine, budget);
     const ImportClient client =
         ImportClient::forProject(database, 1, std::numeric_limits<std::int64_t>::max(), kSlotsAboveDecodes);
     std::fprintf(out, "start_MB=%f\n", residentMB());

@@ -202,6 +202,16 @@ HeifFacts heifFacts(const fs::path& path) {
   return facts;
 }
 
+// The file's primary image is of `bits` and says it is sRGB, full range.
+void expectSRGBOfDepth(const fs::path& path, int bits) {
+  const auto facts = heifFacts(path);
+  EXPECT_EQ(facts.lumaBits, bits);
+  EXPECT_TRUE(facts.hasNCLX);
+  EXPECT_EQ(facts.primaries, 1);
+  EXPECT_EQ(facts.transfer, 13);
+  EXPECT_EQ(facts.fullRange, 1);
+}
+
 TEST(ProxyCoding, WritersMakeSRGBHEICOfTheirDepth) {
   testing::TemporaryDirectory temporary;
   const Bitmap bitmap = rampBitmap(64, 48);
@@ -213,12 +223,7 @@ TEST(ProxyCoding, WritersMakeSRGBHEICOfTheirDepth) {
   for (const auto& c : cases) {
     const auto path = temporary.path() / (std::to_string(c.bits) + ".heic");
     c.writer->write(bitmap, URL::fileURL(path.string(), false));
-    const auto facts = heifFacts(path);
-    EXPECT_EQ(facts.lumaBits, c.bits);
-    EXPECT_TRUE(facts.hasNCLX);
-    EXPECT_EQ(facts.primaries, 1);
-    EXPECT_EQ(facts.transfer, 13);
-    EXPECT_EQ(facts.fullRange, 1);
+    expectSRGBOfDepth(path, c.bits);
     const ImagePtr image = Heif8BitReaderWriter().read(URL::fileURL(path.string(), false));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->extent(), (Rect{0, 0, 64, 48}));
@@ -359,12 +364,7 @@ TEST(ProxyCoding, LargeProxiesAreWrittenAsGridsOfTilesThatReadBackAsThePicture) 
     const auto items = HEIFItems::read(path);
     ASSERT_TRUE(items && items->primaryItem());
     EXPECT_EQ(items->itemType(*items->primaryItem()), c.grid ? fourCC("grid") : fourCC("hvc1"));
-    const auto facts = heifFacts(path);
-    EXPECT_EQ(facts.lumaBits, c.bits);
-    EXPECT_TRUE(facts.hasNCLX);
-    EXPECT_EQ(facts.primaries, 1);
-    EXPECT_EQ(facts.transfer, 13);
-    EXPECT_EQ(facts.fullRange, 1);
+    expectSRGBOfDepth(path, c.bits);
     const ImagePtr image = Heif8BitReaderWriter().read(URL::fileURL(path.string(), false));
     ASSERT_TRUE(image);
     ASSERT_EQ(image->extent(), (Rect{0, 0, static_cast<double>(c.width), static_cast<double>(c.height)}));
