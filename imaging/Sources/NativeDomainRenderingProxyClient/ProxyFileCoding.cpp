@@ -492,7 +492,6 @@ std::optional<EncodeFailure> codeGrid(const Bitmap& bitmap, int depth, const Gri
   std::vector<std::uint8_t> tileFile;
   for (int row = 0; row < grid.rows; ++row) {
     for (int column = 0; column < grid.columns; ++column) {
-      checkCancellation();
       HeifImagePtr image;
       {
         const Bitmap tile =

@@ -337,7 +337,8 @@ Bitmap detailedBitmap(int width, int height) {
 // either reads back at its size, as sRGB of its depth, every cell of the
 // grid's size (and the right and bottom edges, where the tiles run past the
 // picture) within the coder's tolerance of what was written: the tiles lie
-// in their places, in their order, cropped to the picture.
+// in their places, in their order, cropped to the picture. One kept encoder
+// codes all the tiles of a grid.
 TEST(ProxyCoding, LargeProxiesAreWrittenAsGridsOfTilesThatReadBackAsThePicture) {
   testing::TemporaryDirectory temporary;
   struct Case {
@@ -356,10 +357,19 @@ TEST(ProxyCoding, LargeProxiesAreWrittenAsGridsOfTilesThatReadBackAsThePicture) 
     EXPECT_EQ(proxyIsCodedInTiles(c.width, c.height), c.grid);
     const auto path = temporary.path() / "large.heic";
     const Bitmap written = detailedBitmap(c.width, c.height);
+    const auto before = keptHEVCEncoderCounts();
     if (c.bits == 10) {
       Heif10BitWriter().write(written, URL::fileURL(path.string(), false));
     } else {
       Heif8BitReaderWriter().write(written, URL::fileURL(path.string(), false));
+    }
+    const auto after = keptHEVCEncoderCounts();
+    const int columns = (c.width + kProxyTileWidth - 1) / kProxyTileWidth;
+    const int rows = (c.height + kProxyTileHeight - 1) / kProxyTileHeight;
+    if (c.grid) {
+      // One x265 encoder (and its threads) codes every tile.
+      EXPECT_LE(after.opened - before.opened, 1);
+      EXPECT_GE(after.reused - before.reused, columns * rows - 1);
     }
     const auto items = HEIFItems::read(path);
     ASSERT_TRUE(items && items->primaryItem());
@@ -372,8 +382,6 @@ TEST(ProxyCoding, LargeProxiesAreWrittenAsGridsOfTilesThatReadBackAsThePicture) 
     const Bitmap read = context.createBitmap(image, image->extent(), PixelFormat::rgbaf,
                                              ColorProfile::named(NamedColorSpace::sRGB));
     // The mean difference of each channel over each cell, in 8-bit codes.
-    const int columns = (c.width + kProxyTileWidth - 1) / kProxyTileWidth;
-    const int rows = (c.height + kProxyTileHeight - 1) / kProxyTileHeight;
     std::vector<double> difference(static_cast<std::size_t>(columns * rows) * 3, 0.0);
     std::vector<int> count(static_cast<std::size_t>(columns * rows), 0);
     for (int y = 0; y < c.height; ++y) {
