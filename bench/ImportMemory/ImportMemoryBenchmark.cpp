@@ -37,6 +37,14 @@
 // card is a copy of them in a scratch folder beside them (some 600 MB a card
 // while the run lasts).
 // PELORA_IMPORT_MEMORY_LOG keeps the runs' log on their standard error.
+//
+// LargePhoto: the peak of the resident memory (VmHWM) of a process that
+// imports one large JPEG (about 60 and 144 MP of a photo's detail and
+// noise) into a fresh project, as above, until its item is processed, over
+// the peak of a process that reads the same photo and renders it whole, once,
+// into the 10-bit bitmap the proxies are coded from (the anchor, measured in
+// the same run): peak_over_read_and_render_goal_1.5. What lies between is the
+// import's own: its proxies' renders and their coding, its metadata read.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -45,6 +53,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -71,9 +80,13 @@
 #include "ImageEngine/PixelMemory.h"
 #include "ImageEngine/ProcessMemory.h"
 #include "ImportClient/ImportClient.h"
+#include "ImageEngine/Bitmap.h"
+#include "ImageEngine/ImageFile.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "ImportEngineFixtures/ImportEngineFixtures.h"
 #include "Logging/Logger.h"
 #include "NativeDomainClientLive/NativeDomainClientLive.h"
+#include "NativeDomainRenderingProxyClient/ProxyFileCoding.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 
 namespace {
@@ -86,6 +99,7 @@ constexpr int kImports = 5;
 constexpr std::int64_t kSlotsAboveDecodes = 2;  // as a project window runs its engine
 constexpr auto kSettle = std::chrono::seconds(10);
 constexpr const char* kRunVariable = "PELORA_IMPORT_MEMORY_RUN";
+constexpr const char* kPhotoRunVariable = "PELORA_IMPORT_MEMORY_PHOTO_RUN";
 
 int photos() {
   const char* text = std::getenv("PELORA_IMPORT_MEMORY_PHOTOS");
@@ -217,6 +231,21 @@ Residence residence() {
 
 // ------------------------------------------------------------------ one run
 
+// The project database of a run in `scratch`, project 1 in it.
+Database benchProject(const fs::path& scratch) {
+  auto database = Database::openPool((scratch / "project.peloradb").string(), projectDatabaseConfiguration());
+  prepareProjectDatabase(database);
+  database.write([&](Connection& c) { c.execute("INSERT INTO projects (id, name) VALUES (1, 'Bench')"); });
+  return database;
+}
+
+// The split the cache-budget observer gives the render service's tiers.
+void setBudgetLimits(const bench::LiveImportDependencies& engine, std::int64_t budget) {
+  const std::int64_t quarter = budget / 4;
+  engine.renderer().setCacheLimits({.working1k = quarter, .larger = budget - 2 * quarter});
+}
+
+
 // Five cards, one after another, into one project; figures as `name=value`
 // lines on `out`.
 void importFiveCards(Layout kind, std::FILE* out) {
@@ -232,13 +261,9 @@ void importFiveCards(Layout kind, std::FILE* out) {
   ScratchFolder scratch;
   fs::create_directories(scratch.path / "proxies");
   {
-    auto database = Database::openPool((scratch.path / "project.peloradb").string(), projectDatabaseConfiguration());
-    prepareProjectDatabase(database);
-    database.write([&](Connection& c) { c.execute("INSERT INTO projects (id, name) VALUES (1, 'Bench')"); });
+    auto database = benchProject(scratch.path);
     const bench::LiveImportDependencies engine(scratch.path / "proxies", decodes);
-    // The split the cache-budget observer gives the render service's tiers.
-    const std::int64_t quarter = budget / 4;
-    engine.renderer().setCacheLimits({.working1k = quarter, .larger = budget - 2 * quarter});
+    setBudgetLimits(engine, budget);
     const ImportClient client =
         ImportClient::forProject(database, 1, std::numeric_limits<std::int64_t>::max(), kSlotsAboveDecodes);
 
@@ -283,6 +308,193 @@ void importFiveCards(Layout kind, std::FILE* out) {
   std::fflush(out);
 }
 
+// ------------------------------------------------------------------ one large photo
+
+double peakMB() { return bench::statusField("VmHWM") * 1024 / MB; }
+
+// The largest pixel memory in use (the engine's pixel blocks: decodes,
+// bitmaps) and the largest heap in use (malloc's account) while it runs,
+// read every 5 ms: where the peak lies.
+class PeakSampler {
+ public:
+  PeakSampler()
+      : thread_([this] {
+          while (!stop_.load()) {
+            sample();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        }) {}
+  ~PeakSampler() { finish(); }
+  void finish() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+    sample();
+  }
+  double pixelMB() const { return pixel_ / MB; }
+  double heapMB() const { return heap_ / MB; }
+  // At the sample of the largest resident memory: its parts.
+  std::string atLargest() const { return atLargest_; }
+
+ private:
+  void sample() {
+    const PixelMemory::Statistics pixels = PixelMemory::statistics();
+    pixel_ = std::max(pixel_, static_cast<double>(pixels.inUseBytes));
+    const struct mallinfo2 info = ::mallinfo2();
+    heap_ = std::max(heap_, static_cast<double>(info.uordblks + info.hblkhd));
+    const double resident = residentMB();
+    if (resident > resident_) {
+      resident_ = resident;
+      char text[512];
+      std::snprintf(text, sizeof text,
+                    "at_largest_anonymous_MB=%f\nat_largest_file_pages_MB=%f\n"
+                    "at_largest_resident_MB=%f\nat_largest_pixel_in_use_MB=%f\nat_largest_pixel_kept_MB=%f\n"
+                    "at_largest_heap_in_use_MB=%f\nat_largest_heap_free_held_MB=%f\n",
+                    anonymousMB(), bench::statusField("RssFile") * 1024 / MB, resident, pixels.inUseBytes / MB, pixels.keptBytes / MB,
+                    static_cast<double>(info.uordblks + info.hblkhd) / MB, static_cast<double>(info.fordblks) / MB);
+      atLargest_ = text;
+    }
+  }
+  std::atomic<bool> stop_{false};
+  double pixel_ = 0, heap_ = 0, resident_ = 0;
+  std::string atLargest_;
+  std::thread thread_;
+};
+
+// A photo's worth of detail: soft gradients, edges of a few sizes and
+// per-pixel noise of a camera at a middling ISO, so that the decoder and the
+// proxies' encoder work as on a photo rather than on a flat field.
+void photoScene(int x, int y, std::uint8_t rgb[3]) {
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  const int noise = static_cast<int>(h % 21) - 10;
+  const int bands = ((x / 97) ^ (y / 61)) & 1 ? 24 : 0;
+  const int base[3] = {60 + (x / 40) % 120, 70 + (y / 30) % 110, 90 + ((x + y) / 50) % 100};
+  for (int c = 0; c < 3; ++c) rgb[c] = static_cast<std::uint8_t>(std::clamp(base[c] + bands + noise, 0, 255));
+}
+
+// Written once into the build tree, by the benchmark's own process.
+fs::path largePhoto(int width, int height) {
+  const fs::path folder = fs::path(PELORA_BENCH_CACHE) / ("import-memory-photo-" + std::to_string(width) + "x" +
+                                                          std::to_string(height));
+  const fs::path photo = folder / "IMG_0001.JPG";
+  if (fs::exists(folder / ".complete")) return photo;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  testing::writeJPEG(photo, {.width = width,
+                             .height = height,
+                             .dateTimeOriginal = std::string("2026:03:01 10:00:00"),
+                             .scene = photoScene,
+                             .quality = 92});
+  std::ofstream(folder / ".complete") << "written\n";
+  return photo;
+}
+
+// The anchor: the photo read and rendered whole into a 10-bit bitmap, as
+// its largest proxy is rendered before its coding.
+void readAndRender(const fs::path& photo, std::FILE* out) {
+  setMinimumLogLevel(LogLevel::error);
+  std::fprintf(out, "start_MB=%f\n", residentMB());
+  PeakSampler sampler;
+  {
+    const ImagePtr image = readImageFileOrThrow(photo);
+    const BitmapRenderer renderer;
+    const Bitmap bitmap = renderer.render(image, PixelFormat::rgb10);
+    std::fprintf(out, "width=%d\nheight=%d\n", bitmap.width(), bitmap.height());
+  }
+  sampler.finish();
+  std::fprintf(out, "peak_MB=%f\npixel_peak_MB=%f\nheap_peak_MB=%f\n", peakMB(), sampler.pixelMB(),
+               sampler.heapMB());
+}
+
+// The import of the photo's folder into a fresh project, as for a card,
+// until its item is processed.
+void importPhoto(const fs::path& photo, std::FILE* out) {
+  setMinimumLogLevel(LogLevel::error);
+  registerNativeDomainLiveValues();
+  const std::int64_t physical = systemPhysicalMemoryBytes();
+  const std::int64_t budget = MemoryCacheBudgeter{physical}.budget(std::nullopt).currentValue;
+  const std::int64_t decodes = ConcurrencyBudgeter{physical}.budget(std::nullopt).currentValue;
+  ScratchFolder scratch;
+  fs::create_directories(scratch.path / "proxies");
+  const fs::path card = scratch.path / "card";
+  fs::create_directories(card);
+  fs::copy_file(photo, card / photo.filename());
+  {
+    auto database = benchProject(scratch.path);
+    const bench::LiveImportDependencies engine(scratch.path / "proxies", decodes);
+    setBudgetLimits(engine, budget);
+    const ImportClient client =
+        ImportClient::forProject(database, 1, std::numeric_limits<std::int64_t>::max(), kSlotsAboveDecodes);
+    std::fprintf(out, "start_MB=%f\n", residentMB());
+    PeakSampler sampler;
+    auto events = engine.run(client);
+    const auto start = std::chrono::steady_clock::now();
+    bench::insertFolderBatch(database, card);
+    while (auto event = events.next())
+      if (std::holds_alternative<ImportEvent::Finished>(event->value)) break;
+    bench::waitFor(database, [](Connection& c) {
+      return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status IN ('notStarted', 'processing')")
+                 .value_or(1) == 0;
+    });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::int64_t processed = database.read([](Connection& c) {
+      return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status = 'processed'").value_or(0);
+    });
+    std::int64_t proxyBytes = 0;
+    std::vector<fs::path> proxies;
+    for (const auto& entry : fs::recursive_directory_iterator(scratch.path / "proxies"))
+      if (entry.is_regular_file()) {
+        proxyBytes += static_cast<std::int64_t>(entry.file_size());
+        proxies.push_back(entry.path());
+      }
+    sampler.finish();
+    std::fprintf(out,
+                 "peak_MB=%f\npixel_peak_MB=%f\nheap_peak_MB=%f\nimport_s=%f\nprocessed=%" PRId64
+                 "\nproxy_MB=%f\n",
+                 peakMB(), sampler.pixelMB(), sampler.heapMB(), seconds, processed, proxyBytes / MB);
+    std::fputs(sampler.atLargest().c_str(), out);
+    // The largest proxy read back (after the peak was read): a whole picture of the photo's size.
+    double largestWidth = 0, largestHeight = 0;
+    for (const auto& proxy : proxies) {
+      const Rect extent = readImageFileOrThrow(proxy)->extent();
+      if (extent.width * extent.height > largestWidth * largestHeight) {
+        largestWidth = extent.width;
+        largestHeight = extent.height;
+      }
+    }
+    std::fprintf(out, "largest_proxy_width=%f\nlargest_proxy_height=%f\n", largestWidth, largestHeight);
+    events.cancel();
+    while (events.next()) {
+    }
+  }
+  std::fflush(out);
+}
+
+int runPhotoInThisProcess(const char* what) {
+  const std::string text = what;
+  const auto comma = text.find(',');
+  if (comma == std::string::npos) return 2;
+  const std::string step = text.substr(0, comma);
+  const fs::path photo = text.substr(comma + 1);
+  configureProcessAllocator();
+  std::FILE* out = bench::figuresApartFromTheLog("PELORA_IMPORT_MEMORY_LOG");
+  try {
+    if (step == "import") {
+      importPhoto(photo, out);
+    } else {
+      readAndRender(photo, out);
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(out, "error=%s\n", error.what());
+    std::fflush(out);
+    return 1;
+  }
+  std::fflush(out);
+  return 0;
+}
+
 int runInThisProcess(const char* what) {
   int kind = 0, allocator = 0;
   if (std::sscanf(what, "%d,%d", &kind, &allocator) != 2) return 2;
@@ -301,8 +513,9 @@ int runInThisProcess(const char* what) {
 
 // ------------------------------------------------------------------ the benchmark
 
-// Starts this program again for one run and reads the figures it prints.
-std::map<std::string, std::string> figuresOfARun(Layout kind, Allocator allocator) {
+// Starts this program again with `assignment` in its environment and reads
+// the figures it prints.
+std::map<std::string, std::string> figuresOfAChild(const std::string& assignment) {
   int pipe[2];
   if (::pipe(pipe) != 0) throw std::runtime_error("no pipe");
   posix_spawn_file_actions_t actions;
@@ -310,8 +523,7 @@ std::map<std::string, std::string> figuresOfARun(Layout kind, Allocator allocato
   posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipe[0]);
   posix_spawn_file_actions_addclose(&actions, pipe[1]);
-  auto environment = bench::environmentWith(
-      {std::string(kRunVariable) + "=" + std::to_string(kind) + "," + std::to_string(allocator)});
+  auto environment = bench::environmentWith({assignment});
   std::vector<char*> env;
   for (auto& v : environment) env.push_back(v.data());
   env.push_back(nullptr);
@@ -339,6 +551,10 @@ std::map<std::string, std::string> figuresOfARun(Layout kind, Allocator allocato
   if (figures.count("error")) throw std::runtime_error("the run failed: " + figures["error"]);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the run ended abnormally");
   return figures;
+}
+
+std::map<std::string, std::string> figuresOfARun(Layout kind, Allocator allocator) {
+  return figuresOfAChild(std::string(kRunVariable) + "=" + std::to_string(kind) + "," + std::to_string(allocator));
 }
 
 void ImportMemory(benchmark::State& state) {
@@ -388,10 +604,63 @@ BENCHMARK(ImportMemory)
     ->UseManualTime()
     ->Iterations(1);
 
+void LargePhoto(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  fs::path photo;
+  try {
+    photo = largePhoto(width, height);
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+    return;
+  }
+  std::map<std::string, std::string> imported, anchor;
+  for (auto _ : state) {
+    try {
+      anchor = figuresOfAChild(std::string(kPhotoRunVariable) + "=read," + photo.string());
+      imported = figuresOfAChild(std::string(kPhotoRunVariable) + "=import," + photo.string());
+    } catch (const std::exception& error) {
+      state.SkipWithError(error.what());
+      return;
+    }
+    state.SetIterationTime(std::stod(imported.at("import_s")));
+  }
+  const double peak = std::stod(imported.at("peak_MB"));
+  const double anchorPeak = std::stod(anchor.at("peak_MB"));
+  state.counters["megapixels"] = width * static_cast<double>(height) / 1e6;
+  state.counters["peak_MB"] = peak;
+  state.counters["anchor_read_and_render_peak_MB"] = anchorPeak;
+  state.counters["start_MB"] = std::stod(imported.at("start_MB"));
+  state.counters["anchor_start_MB"] = std::stod(anchor.at("start_MB"));
+  state.counters["processed"] = std::stod(imported.at("processed"));
+  state.counters["pixel_peak_MB"] = std::stod(imported.at("pixel_peak_MB"));
+  state.counters["heap_peak_MB"] = std::stod(imported.at("heap_peak_MB"));
+  state.counters["anchor_pixel_peak_MB"] = std::stod(anchor.at("pixel_peak_MB"));
+  state.counters["anchor_heap_peak_MB"] = std::stod(anchor.at("heap_peak_MB"));
+  for (const char* part : {"at_largest_anonymous_MB", "at_largest_file_pages_MB", "at_largest_resident_MB", "at_largest_pixel_in_use_MB", "at_largest_pixel_kept_MB",
+                           "at_largest_heap_in_use_MB", "at_largest_heap_free_held_MB"})
+    state.counters[part] = std::stod(imported.at(part));
+  state.counters["proxy_MB"] = std::stod(imported.at("proxy_MB"));
+  state.counters["largest_proxy_width"] = std::stod(imported.at("largest_proxy_width"));
+  state.counters["largest_proxy_height"] = std::stod(imported.at("largest_proxy_height"));
+  if (state.counters["largest_proxy_width"] != width || state.counters["largest_proxy_height"] != height)
+    state.SkipWithError("the largest proxy does not read back at the photo's size");
+  // Goal: ≤ 1.5.
+  state.counters["peak_over_read_and_render_goal_1.5"] = peak / anchorPeak;
+}
+BENCHMARK(LargePhoto)
+    ->ArgNames({"width", "height"})
+    ->Args({9504, 6336})    // 60 MP, a high-resolution camera's
+    ->Args({14700, 9800})   // 144 MP, a stitched panorama's
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (const char* what = std::getenv(kRunVariable)) return runInThisProcess(what);
+  if (const char* what = std::getenv(kPhotoRunVariable)) return runPhotoInThisProcess(what);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -17,6 +17,7 @@
 #include "Concurrency/KeptThreads.h"
 #include "Concurrency/TaskLocal.h"
 #include "Concurrency/Threads.h"
+#include "ImageEngine/ProcessMemory.h"
 #include "ImageSizing/ImageSize.h"
 #include "FileCaching/FileCacheKey.h"
 #include "IssueReporting/IssueReporting.h"
@@ -144,7 +145,7 @@ bool BitmapDiskCache::hasFiles(const std::vector<Request>& requests) const {
   return true;
 }
 
-void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, const ImagePtr& image,
+void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, ImagePtr image,
                   const std::vector<NativeDomainDiskProxyReadRequest>& requests, ProxyWritePriority priority,
                   const std::function<void()>& rendered) {
   std::vector<const NativeDomainDiskProxyReadRequest*> missing;
@@ -188,9 +189,24 @@ void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, 
     for (std::size_t index = 0; index < missing.size(); ++index) {
       checkCancellation();
       const auto& request = *missing[index];
-      auto bitmap = std::make_shared<const Bitmap>(
-          renderer.render(withLanczosScaleImageSize(image, request.size), PixelFormat::rgb10));
       const bool last = index + 1 == missing.size();
+      ImagePtr scaled = withLanczosScaleImageSize(image, request.size);
+      // A large last size (a large photo's native proxy) renders once the
+      // smaller sizes are written: its render holds the decode and its
+      // bitmap at once, and beside them the smaller bitmaps, their coders
+      // and the scratch of their resampling took the photo's memory well
+      // past that.
+      const Rect extent = scaled->extent();
+      if (last && index > 0 && extent.width * extent.height >= static_cast<double>(kProxyTiledMinimumPixels))
+      {
+        joinWrites();
+        // The scratch the smaller sizes' resampling kept (bands of tens of
+        // megabytes) serves none of this render's tiles.
+        releaseKeptRenderScratch();
+      }
+      auto bitmap = std::make_shared<const Bitmap>(renderer.render(scaled, PixelFormat::rgb10));
+      scaled.reset();
+      if (last) image.reset();
       if (last && !background) {
         if (rendered) rendered();
         cache.write(*bitmap, request);

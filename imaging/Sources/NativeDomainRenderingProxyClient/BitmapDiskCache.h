@@ -66,13 +66,18 @@ enum class ProxyWritePriority { foreground, background };
 // their disk (5 % of it, from 16 MiB to 1 GiB): with less, none is rendered
 // and the write fails as a full disk does (a FileError
 // `fileWriteOutOfSpace`). Each size's file is written while the next
-// size renders and is encoded, so the encodes of a photo overlap. Throws
+// size renders and is encoded, so the encodes of a photo overlap; but a last
+// size of kProxyTiledMinimumPixels or more (a large photo's native proxy) is
+// rendered once the files before it are written, with the render scratch
+// they left given back, so that its render and coding meet none of theirs. Throws
 // CancellationError before a size when the running task is cancelled; a
 // failed write is thrown once every write has ended, and the files written
 // stay. `rendered`, when given, is called on the calling thread once every
 // missing size is rendered, before the writes still under way are waited
 // for (not after a failed or cancelled render, nor when nothing is missing).
-void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, const ImagePtr& image,
+// `image` is let go once the last size is rendered: where the caller holds
+// it no longer, its decode is freed before the largest proxy is encoded.
+void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, ImagePtr image,
                   const std::vector<NativeDomainDiskProxyReadRequest>& requests,
                   ProxyWritePriority priority = ProxyWritePriority::foreground,
                   const std::function<void()>& rendered = {});

@@ -72,11 +72,10 @@ struct LiveProxyCache {
   void decodeAndWrite(const NativeDomainDiskProxyWriteRequest& request) const {
     const auto requests = request.readRequests();
     if (cache.hasFiles(requests)) return;
-    const ImagePtr decoded = decodedSource(request.pipelineInputType, request.source);
     const auto& type = request.pipelineInputType;
-    ImagePtr encoded = decoded;
-    if (isCIRAW(type)) encoded = CIRAWGamutCoder::encode(decoded);
-    if (isLibRAW(type)) encoded = LibRAWGamutCoder::encode(decoded);
+    ImagePtr encoded = decodedSource(type, request.source);
+    if (isCIRAW(type)) encoded = CIRAWGamutCoder::encode(encoded);
+    if (isLibRAW(type)) encoded = LibRAWGamutCoder::encode(encoded);
     // The proxies of an import or a regeneration are written in the
     // background; a display waiting for a missing one asks in the foreground.
     const auto scope = NativeDomainAccess::current.get();
@@ -86,9 +85,12 @@ struct LiveProxyCache {
     // that the next photo decodes while these files are encoded. A larger
     // photo keeps the slot through its encodes, which bounds the memory of
     // its bitmaps with that of the decodes.
-    const Rect extent = decoded->extent();
+    const Rect extent = encoded->extent();
     const bool small = extent.width * extent.height < kDecodeSlotThroughEncodesMinimumPixels;
-    writeProxies(cache, renderer, encoded, requests,
+    // The decode is let go once the last size is rendered, before its
+    // encode: a large photo's decode and its largest proxy's coding are not
+    // held at once.
+    writeProxies(cache, renderer, std::move(encoded), requests,
                  background ? ProxyWritePriority::background : ProxyWritePriority::foreground, [&] {
                    if (background && small) scope->releaseUntilNextDecode();
                  });

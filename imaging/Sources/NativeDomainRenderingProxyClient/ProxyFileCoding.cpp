@@ -16,6 +16,7 @@
 #include "Concurrency/SystemRefusal.h"
 #include "Concurrency/Threads.h"
 #include "ImageEngine/ColorProfile.h"
+#include "ImageEngine/HEIFItems.h"
 #include "ImageEngine/ImageAllocation.h"
 #include "ImageEngine/HEVCEncoderStart.h"
 #include "ImageEngine/KeptHEVCEncoders.h"
@@ -256,21 +257,12 @@ void throwIfOutOfSpace(const EncodeFailure& failure, const std::string& path) {
     throw FileError::fromErrno(failure.posixError, path, /*writing*/ true);
 }
 
-// Encodes `bitmap` as HEVC of `depth` bits with an sRGB NCLX box and writes
-// the file. Answers the failure, if any.
-std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const std::string& path) {
-  try {
-    startHEVCEncoder(depth);
-  } catch (const SystemRefusalError&) {
-    throw;
-  } catch (const std::exception& error) {
-    return EncodeFailure{Stage::setUp, error.what()};
-  }
+// The HEIF file of one picture, coded as a proxy is (the settings below),
+// with an sRGB NCLX box, into `bytes`; `poolThreads` the x265 pool's.
+std::optional<EncodeFailure> codeHEIF(const heif_image* image, int width, int height, int poolThreads,
+                                      const heif_color_profile_nclx* nclx, std::vector<std::uint8_t>& bytes) {
   HeifContextPtr context(heif_context_alloc());
-  HeifImagePtr image = heifImage(bitmap, depth);
-  if (!context || !image) return EncodeFailure{Stage::setUp, "The bitmap cannot be encoded."};
-  const auto nclx = sRGBProfile();
-  heif_image_set_nclx_color_profile(image.get(), nclx.get());
+  if (!context) return EncodeFailure{Stage::setUp, "The bitmap cannot be encoded."};
   // An x265 encoder kept from an earlier proxy of this size where one is
   // idle: opening one costs a small proxy a quarter of its encode.
   heif_encoder* rawEncoder = nullptr;
@@ -283,14 +275,13 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
   // x265 starts a pool of a thread per core and several frame encoders for
   // every image it encodes; a still proxy has one frame and a few dozen rows
   // of blocks to spread, and several proxies are encoded at once.
-  const int poolThreads = proxyEncoderPoolThreads(bitmap.width(), bitmap.height());
   heif_encoder_set_parameter_string(encoder.get(), "x265:frame-threads",
                                     std::to_string(kProxyEncoderFrameThreads).c_str());
   heif_encoder_set_parameter_string(encoder.get(), "x265:pools",
                                     poolThreads > 0 ? std::to_string(poolThreads).c_str() : "none");
   heif_encoder_set_parameter_string(encoder.get(), "x265:sao", kProxyEncoderSAO);
   heif_encoder_set_parameter_string(encoder.get(), "x265:limit-sao", kProxyEncoderLimitSAO);
-  if (bitmap.width() >= kProxyEncoderMinimumBlock && bitmap.height() >= kProxyEncoderMinimumBlock) {
+  if (width >= kProxyEncoderMinimumBlock && height >= kProxyEncoderMinimumBlock) {
     heif_encoder_set_parameter_string(encoder.get(), "x265:min-cu-size",
                                       std::to_string(kProxyEncoderMinimumBlock).c_str());
   }
@@ -301,17 +292,15 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
   // libheif leaves the NCLX box out unless told otherwise (a workaround for
   // old system readers); proxies need it to say "sRGB".
   options->macOS_compatibility_workaround_no_nclx_profile = 0;
-  options->output_nclx_profile = nclx.get();
+  options->output_nclx_profile = const_cast<heif_color_profile_nclx*>(nclx);
   // The encoder starts the threads of an x265 encoder it opens beforehand,
   // where a refusal can be answered.
-  const heif_error encoded =
-      heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), nullptr);
+  const heif_error encoded = heif_context_encode_image(context.get(), image, encoder.get(), options.get(), nullptr);
   if (isHEVCEncoderThreadRefusal(encoded))
     throw SystemRefusalError(EAGAIN, "The system refused to start the proxy encoder's threads for now");
   if (encoded.code != heif_error_Ok) return EncodeFailure{Stage::finish, encoded.message};
   // libheif's own file writing does not report a failed write (a missing
-  // folder, a full disk), so the bytes are written and checked here.
-  std::vector<std::uint8_t> bytes;
+  // folder, a full disk), so the bytes are written and checked by the caller.
   heif_writer writer{};
   writer.writer_api_version = 1;
   writer.write = [](heif_context*, const void* data, size_t size, void* target) {
@@ -320,12 +309,19 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
     out.insert(out.end(), begin, begin + size);
     return heif_error{heif_error_Ok, heif_suberror_Unspecified, "Success"};
   };
+  bytes.clear();
   if (auto error = heif_context_write(context.get(), &writer, &bytes); error.code != heif_error_Ok) {
     return EncodeFailure{Stage::finish, error.message};
   }
+  return std::nullopt;
+}
+
+std::optional<EncodeFailure> writeFile(const std::vector<std::vector<std::uint8_t>>& pieces, const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return EncodeFailure{Stage::finish, std::strerror(errno), errno};
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  bool written = true;
+  for (const auto& bytes : pieces)
+    written = written && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   const int savedErrno = errno;
   if (std::fclose(file) != 0 || !written) {
     const int failure = written ? errno : savedErrno;
@@ -334,7 +330,343 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
   return std::nullopt;
 }
 
+// The tile of `bitmap` whose top left pixel is (`left`, `top`), `width` ×
+// `height` pixels; past the bitmap's right and bottom edges its last column
+// and row are repeated (the grid shows none of them: it is cropped to the
+// bitmap's size), so that the coder spends nothing on an edge of its own.
+Bitmap tileOf(const Bitmap& bitmap, int left, int top, int width, int height) {
+  Bitmap tile = Bitmap::uninitialized(bitmap.format(), width, height);
+  const std::size_t pixel = bytesPerPixel(bitmap.format());
+  const int inside = std::min(width, bitmap.width() - left);
+  const MutableBitmapView out = tile.mutableView();
+  const BitmapView in = bitmap.view();
+  for (int y = 0; y < height; ++y) {
+    const std::byte* from = in.row(std::min(top + y, bitmap.height() - 1)) + pixel * static_cast<std::size_t>(left);
+    std::byte* to = out.row(y);
+    std::memcpy(to, from, pixel * static_cast<std::size_t>(inside));
+    for (int x = inside; x < width; ++x)
+      std::memcpy(to + pixel * static_cast<std::size_t>(x), from + pixel * static_cast<std::size_t>(inside - 1), pixel);
+  }
+  return tile;
+}
+
+// The boxes of an ISO base media file within `bytes`: each's type, and
+// where its payload lies (after its header).
+struct BoxSpan {
+  std::uint32_t type = 0;
+  std::size_t begin = 0, payload = 0, end = 0;
+};
+
+std::uint32_t bigEndian32(const std::uint8_t* at) {
+  return std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 | std::uint32_t(at[2]) << 8 | at[3];
+}
+
+std::vector<BoxSpan> boxesIn(const std::vector<std::uint8_t>& bytes, std::size_t begin, std::size_t end) {
+  std::vector<BoxSpan> boxes;
+  for (std::size_t at = begin; at + 8 <= end;) {
+    std::uint64_t size = bigEndian32(&bytes[at]);
+    std::size_t header = 8;
+    if (size == 1) {
+      if (at + 16 > end) break;
+      size = std::uint64_t(bigEndian32(&bytes[at + 8])) << 32 | bigEndian32(&bytes[at + 12]);
+      header = 16;
+    } else if (size == 0) {
+      size = end - at;
+    }
+    if (size < header || size > end - at) break;
+    boxes.push_back({bigEndian32(&bytes[at + 4]), at, at + header, at + static_cast<std::size_t>(size)});
+    at += static_cast<std::size_t>(size);
+  }
+  return boxes;
+}
+
+const BoxSpan* boxOf(const std::vector<BoxSpan>& boxes, std::uint32_t type) {
+  for (const auto& box : boxes)
+    if (box.type == type) return &box;
+  return nullptr;
+}
+
+// What a tile's HEIF file of one picture (as libheif writes it: one coded
+// item, its data alone in `mdat`) gives its grid: its decoder configuration
+// and colour boxes, whole, and its coded data.
+struct CodedTile {
+  std::vector<std::uint8_t> configuration, colour, data;
+};
+
+std::optional<CodedTile> codedTile(const std::vector<std::uint8_t>& file) {
+  const auto top = boxesIn(file, 0, file.size());
+  const BoxSpan* meta = boxOf(top, fourCC("meta"));
+  const BoxSpan* mdat = boxOf(top, fourCC("mdat"));
+  if (meta == nullptr || mdat == nullptr || meta->payload + 4 > meta->end) return std::nullopt;
+  const auto inMeta = boxesIn(file, meta->payload + 4, meta->end);
+  const BoxSpan* iprp = boxOf(inMeta, fourCC("iprp"));
+  const BoxSpan* iinf = boxOf(inMeta, fourCC("iinf"));
+  if (iprp == nullptr || iinf == nullptr || iinf->payload + 6 > iinf->end) return std::nullopt;
+  // One item (the version 0 count is of 16 bits): `mdat` holds its data alone.
+  if (file[iinf->payload] != 0 || file[iinf->payload + 4] != 0 || file[iinf->payload + 5] != 1) return std::nullopt;
+  const BoxSpan* ipco = boxOf(boxesIn(file, iprp->payload, iprp->end), fourCC("ipco"));
+  if (ipco == nullptr) return std::nullopt;
+  const auto properties = boxesIn(file, ipco->payload, ipco->end);
+  const BoxSpan* hvcC = boxOf(properties, fourCC("hvcC"));
+  const BoxSpan* colr = boxOf(properties, fourCC("colr"));
+  if (hvcC == nullptr || colr == nullptr) return std::nullopt;
+  const auto copy = [&](const BoxSpan& box, bool whole) {
+    return std::vector<std::uint8_t>(file.begin() + static_cast<std::ptrdiff_t>(whole ? box.begin : box.payload),
+                                     file.begin() + static_cast<std::ptrdiff_t>(box.end));
+  };
+  return CodedTile{copy(*hvcC, true), copy(*colr, true), copy(*mdat, false)};
+}
+
+// Writes boxes of an ISO base media file, big-endian.
+class BoxWriter {
+ public:
+  std::vector<std::uint8_t> bytes;
+
+  void put8(std::uint32_t v) { bytes.push_back(static_cast<std::uint8_t>(v)); }
+  void put16(std::uint32_t v) {
+    put8(v >> 8);
+    put8(v);
+  }
+  void put32(std::uint32_t v) {
+    put16(v >> 16);
+    put16(v);
+  }
+  void putType(const char (&type)[5]) { bytes.insert(bytes.end(), type, type + 4); }
+  void putBytes(const std::vector<std::uint8_t>& more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
+  std::size_t begin(const char (&type)[5]) {
+    const std::size_t at = bytes.size();
+    put32(0);
+    putType(type);
+    return at;
+  }
+  std::size_t beginFull(const char (&type)[5], std::uint32_t version, std::uint32_t flags) {
+    const std::size_t at = begin(type);
+    put32(version << 24 | flags);
+    return at;
+  }
+  void end(std::size_t at) { set32(at, static_cast<std::uint32_t>(bytes.size() - at)); }
+  void set32(std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+  }
+};
+
+// The proxy's pixels as a grid of tiles, each coded on its own; nothing
+// when the bitmap takes more tiles than a grid holds.
+struct GridLayout {
+  int columns = 0, rows = 0;
+};
+
+static_assert(kProxyTileWidth % 64 == 0 && kProxyTileHeight % 64 == 0 &&
+              static_cast<std::int64_t>(kProxyTileWidth) * kProxyTileHeight < kKeptEncoderMaximumPixels);
+
+std::optional<GridLayout> gridLayout(int width, int height) {
+  const int columns = (width + kProxyTileWidth - 1) / kProxyTileWidth;
+  const int rows = (height + kProxyTileHeight - 1) / kProxyTileHeight;
+  // A grid counts its rows and columns in a byte each, and names its tiles
+  // by items of 16-bit numbers.
+  if (columns > 256 || rows > 256 || static_cast<std::int64_t>(columns) * rows + 1 > 0xFFFF) return std::nullopt;
+  return GridLayout{columns, rows};
+}
+
+// The HEIF file of `bitmap` as a grid of kProxyTileWidth × kProxyTileHeight
+// tiles (the grid's output cropped to the bitmap's size), each tile coded
+// as a proxy of its size is, one after another: the coder's memory is that
+// of one tile, not of the whole picture (which for 60 MP was about a
+// gigabyte beside the bitmap). The tiles share their decoder configuration
+// where it is the same for every one (x265 writes the same parameter sets
+// for pictures of one size and settings).
+// The file as pieces to be written one after another: its boxes up to the
+// data of its items, then each item's data.
+struct FilePieces {
+  std::vector<std::vector<std::uint8_t>> pieces;
+};
+
+std::optional<EncodeFailure> codeGrid(const Bitmap& bitmap, int depth, const GridLayout& grid, FilePieces& file) {
+  const auto nclx = sRGBProfile();
+  const int count = grid.columns * grid.rows;
+  std::vector<std::vector<std::uint8_t>> configurations;  // distinct, in order of first use
+  std::vector<int> configurationOf;                        // of each tile
+  std::vector<std::uint8_t> colour;
+  std::vector<std::vector<std::uint8_t>> data;
+  data.reserve(static_cast<std::size_t>(count));
+  std::vector<std::uint8_t> tileFile;
+  for (int row = 0; row < grid.rows; ++row) {
+    for (int column = 0; column < grid.columns; ++column) {
+      HeifImagePtr image;
+      {
+        const Bitmap tile =
+            tileOf(bitmap, column * kProxyTileWidth, row * kProxyTileHeight, kProxyTileWidth, kProxyTileHeight);
+        image = heifImage(tile, depth);
+      }
+      if (!image) return EncodeFailure{Stage::setUp, "The bitmap cannot be encoded."};
+      heif_image_set_nclx_color_profile(image.get(), nclx.get());
+      if (auto failure = codeHEIF(image.get(), kProxyTileWidth, kProxyTileHeight, kProxyEncoderTilePoolThreads,
+                                  nclx.get(), tileFile))
+        return failure;
+      auto coded = codedTile(tileFile);
+      if (!coded) return EncodeFailure{Stage::finish, "A tile of the proxy was coded in an unexpected layout."};
+      const auto same = std::find(configurations.begin(), configurations.end(), coded->configuration);
+      configurationOf.push_back(static_cast<int>(same - configurations.begin()));
+      if (same == configurations.end()) configurations.push_back(std::move(coded->configuration));
+      if (colour.empty()) colour = std::move(coded->colour);
+      data.push_back(std::move(coded->data));
+    }
+  }
+  // Items: 1 the grid, 2... the tiles in rows from the top, each from the
+  // left. Properties (from 1): the tile's size, the grid's, the colour, then
+  // the decoder configurations.
+  const bool wide = bitmap.width() > 0xFFFF || bitmap.height() > 0xFFFF;
+  BoxWriter out;
+  const std::size_t ftyp = out.begin("ftyp");
+  out.putType("heic");
+  out.put32(0);
+  out.putType("mif1");
+  out.putType("heic");
+  out.end(ftyp);
+  const std::size_t meta = out.beginFull("meta", 0, 0);
+  const std::size_t hdlr = out.beginFull("hdlr", 0, 0);
+  out.put32(0);
+  out.putType("pict");
+  for (int i = 0; i < 3; ++i) out.put32(0);
+  out.put8(0);
+  out.end(hdlr);
+  const std::size_t pitm = out.beginFull("pitm", 0, 0);
+  out.put16(1);
+  out.end(pitm);
+  const std::size_t iinf = out.beginFull("iinf", 0, 0);
+  out.put16(static_cast<std::uint32_t>(count + 1));
+  for (int item = 1; item <= count + 1; ++item) {
+    // Tiles are hidden: no reader shows them as images of their own.
+    const std::size_t infe = out.beginFull("infe", 2, item == 1 ? 0 : 1);
+    out.put16(static_cast<std::uint32_t>(item));
+    out.put16(0);
+    if (item == 1) {
+      out.putType("grid");
+    } else {
+      out.putType("hvc1");
+    }
+    out.put8(0);
+    out.end(infe);
+  }
+  out.end(iinf);
+  const std::size_t iref = out.beginFull("iref", 0, 0);
+  const std::size_t dimg = out.begin("dimg");
+  out.put16(1);
+  out.put16(static_cast<std::uint32_t>(count));
+  for (int item = 2; item <= count + 1; ++item) out.put16(static_cast<std::uint32_t>(item));
+  out.end(dimg);
+  out.end(iref);
+  const std::size_t iprp = out.begin("iprp");
+  const std::size_t ipco = out.begin("ipco");
+  const auto ispe = [&](int width, int height) {
+    const std::size_t box = out.beginFull("ispe", 0, 0);
+    out.put32(static_cast<std::uint32_t>(width));
+    out.put32(static_cast<std::uint32_t>(height));
+    out.end(box);
+  };
+  ispe(kProxyTileWidth, kProxyTileHeight);
+  ispe(bitmap.width(), bitmap.height());
+  out.putBytes(colour);
+  for (const auto& configuration : configurations) out.putBytes(configuration);
+  out.end(ipco);
+  // Indices of 15 bits, the top bit marking a property a reader must know.
+  const std::size_t ipma = out.beginFull("ipma", 0, 1);
+  out.put32(static_cast<std::uint32_t>(count + 1));
+  out.put16(1);
+  out.put8(2);
+  out.put16(2);
+  out.put16(3);
+  for (int tile = 0; tile < count; ++tile) {
+    out.put16(static_cast<std::uint32_t>(tile + 2));
+    out.put8(3);
+    out.put16(0x8000u | static_cast<std::uint32_t>(4 + configurationOf[static_cast<std::size_t>(tile)]));
+    out.put16(1);
+    out.put16(3);
+  }
+  out.end(ipma);
+  out.end(iprp);
+  // Every item's data in `mdat`: offsets of 32 bits, set once it is placed.
+  const std::size_t iloc = out.beginFull("iloc", 0, 0);
+  out.put8(0x44);
+  out.put8(0x00);
+  out.put16(static_cast<std::uint32_t>(count + 1));
+  std::vector<std::size_t> offsetAt;
+  std::vector<std::uint32_t> lengths;
+  lengths.push_back(wide ? 12 : 8);
+  for (const auto& d : data) lengths.push_back(static_cast<std::uint32_t>(d.size()));
+  for (int item = 1; item <= count + 1; ++item) {
+    out.put16(static_cast<std::uint32_t>(item));
+    out.put16(0);
+    out.put16(1);
+    offsetAt.push_back(out.bytes.size());
+    out.put32(0);
+    out.put32(lengths[static_cast<std::size_t>(item - 1)]);
+  }
+  out.end(iloc);
+  out.end(meta);
+  std::uint64_t total = out.bytes.size() + 8;
+  for (const auto length : lengths) total += length;
+  if (total > 0xFFFFFFFFu) return EncodeFailure{Stage::finish, "The proxy's coded tiles are too large for a file."};
+  const std::size_t mdat = out.begin("mdat");
+  std::size_t at = out.bytes.size();
+  for (std::size_t item = 0; item < offsetAt.size(); ++item) {
+    out.set32(offsetAt[item], static_cast<std::uint32_t>(at));
+    at += lengths[item];
+  }
+  // The grid: version 0, its sizes of 16 bits (flag 0) or 32 (flag 1).
+  out.put8(0);
+  out.put8(wide ? 1 : 0);
+  out.put8(static_cast<std::uint32_t>(grid.rows - 1));
+  out.put8(static_cast<std::uint32_t>(grid.columns - 1));
+  if (wide) {
+    out.put32(static_cast<std::uint32_t>(bitmap.width()));
+    out.put32(static_cast<std::uint32_t>(bitmap.height()));
+  } else {
+    out.put16(static_cast<std::uint32_t>(bitmap.width()));
+    out.put16(static_cast<std::uint32_t>(bitmap.height()));
+  }
+  out.set32(mdat, static_cast<std::uint32_t>(at - mdat));
+  file.pieces.clear();
+  file.pieces.push_back(std::move(out.bytes));
+  for (auto& d : data) file.pieces.push_back(std::move(d));
+  return std::nullopt;
+}
+
+// Encodes `bitmap` as HEVC of `depth` bits with an sRGB NCLX box and writes
+// the file. Answers the failure, if any.
+std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const std::string& path) {
+  try {
+    startHEVCEncoder(depth);
+  } catch (const SystemRefusalError&) {
+    throw;
+  } catch (const std::exception& error) {
+    return EncodeFailure{Stage::setUp, error.what()};
+  }
+  if (bitmap.isEmpty() || !isWritableFormat(bitmap.format()))
+    return EncodeFailure{Stage::setUp, "The bitmap cannot be encoded."};
+  FilePieces file;
+  const auto grid = proxyIsCodedInTiles(bitmap.width(), bitmap.height()) ? gridLayout(bitmap.width(), bitmap.height())
+                                                                         : std::nullopt;
+  if (grid) {
+    if (auto failure = codeGrid(bitmap, depth, *grid, file)) return failure;
+  } else {
+    std::vector<std::uint8_t>& bytes = file.pieces.emplace_back();
+    HeifImagePtr image = heifImage(bitmap, depth);
+    if (!image) return EncodeFailure{Stage::setUp, "The bitmap cannot be encoded."};
+    const auto nclx = sRGBProfile();
+    heif_image_set_nclx_color_profile(image.get(), nclx.get());
+    if (auto failure = codeHEIF(image.get(), bitmap.width(), bitmap.height(),
+                                proxyEncoderPoolThreads(bitmap.width(), bitmap.height()), nclx.get(), bytes))
+      return failure;
+  }
+  return writeFile(file.pieces, path);
+}
+
 }  // namespace
+
+bool proxyIsCodedInTiles(int width, int height) {
+  return static_cast<std::int64_t>(std::max(width, 0)) * std::max(height, 0) >= kProxyTiledMinimumPixels;
+}
 
 int proxyEncoderPoolThreads(int width, int height) {
   const std::int64_t pixels = static_cast<std::int64_t>(std::max(width, 0)) * std::max(height, 0);

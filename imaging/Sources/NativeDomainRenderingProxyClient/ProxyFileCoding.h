@@ -101,6 +101,22 @@ inline constexpr std::int64_t kProxyEncoderPoolMinimumPixels = 512 * 512;
 // The pool threads for a proxy of `width` × `height` pixels:
 // kProxyEncoderPoolThreads from kProxyEncoderPoolMinimumPixels on, else 0.
 int proxyEncoderPoolThreads(int width, int height);
+// A proxy of kProxyTiledMinimumPixels or more is coded as a HEIF grid of
+// tiles of kProxyTileWidth × kProxyTileHeight, one tile after another, the
+// grid's picture cropped to the proxy's size. x265 holds some 16 bytes a
+// pixel of the picture it codes (its copy of the picture, the reconstructed
+// one, the coefficients and the lower-resolution planes of its analysis): a
+// 60 MP proxy coded whole took about a gigabyte beside its bitmap, a tile
+// takes a few megabytes. The tile is a multiple of 64 each way (coded at its
+// size, no crop) and below kKeptEncoderMaximumPixels, so that one x265
+// encoder, kept with its pool of kProxyEncoderTilePoolThreads threads, codes
+// every tile of a proxy (and of the next photo's). Readers see one picture
+// of the proxy's size; a tile's edge, like a block's, is coded on its own.
+inline constexpr int kProxyTileWidth = 512;
+inline constexpr int kProxyTileHeight = 448;
+inline constexpr std::int64_t kProxyTiledMinimumPixels = 4 * 1024 * 1024;
+inline constexpr int kProxyEncoderTilePoolThreads = kProxyEncoderPoolThreads;
+bool proxyIsCodedInTiles(int width, int height);
 
 // Reads HEIF through the engine's reader (8- to 16-bit files, ICC or NCLX
 // colour), and writes 8-bit HEIC. The live cache only reads with it.

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "Dependencies/Dependencies.h"
 #include "FileCaching/FileCacheKey.h"
 #include "ImageEngine/ColorProfile.h"
+#include "ImageEngine/HEIFItems.h"
 #include "ImageEngine/ImageContext.h"
 #include "ImageEngine/KeptHEVCEncoders.h"
 #include "ImageEngine/Kernel.h"
@@ -200,6 +202,16 @@ HeifFacts heifFacts(const fs::path& path) {
   return facts;
 }
 
+// The file's primary image is of `bits` and says it is sRGB, full range.
+void expectSRGBOfDepth(const fs::path& path, int bits) {
+  const auto facts = heifFacts(path);
+  EXPECT_EQ(facts.lumaBits, bits);
+  EXPECT_TRUE(facts.hasNCLX);
+  EXPECT_EQ(facts.primaries, 1);
+  EXPECT_EQ(facts.transfer, 13);
+  EXPECT_EQ(facts.fullRange, 1);
+}
+
 TEST(ProxyCoding, WritersMakeSRGBHEICOfTheirDepth) {
   testing::TemporaryDirectory temporary;
   const Bitmap bitmap = rampBitmap(64, 48);
@@ -211,12 +223,7 @@ TEST(ProxyCoding, WritersMakeSRGBHEICOfTheirDepth) {
   for (const auto& c : cases) {
     const auto path = temporary.path() / (std::to_string(c.bits) + ".heic");
     c.writer->write(bitmap, URL::fileURL(path.string(), false));
-    const auto facts = heifFacts(path);
-    EXPECT_EQ(facts.lumaBits, c.bits);
-    EXPECT_TRUE(facts.hasNCLX);
-    EXPECT_EQ(facts.primaries, 1);
-    EXPECT_EQ(facts.transfer, 13);
-    EXPECT_EQ(facts.fullRange, 1);
+    expectSRGBOfDepth(path, c.bits);
     const ImagePtr image = Heif8BitReaderWriter().read(URL::fileURL(path.string(), false));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->extent(), (Rect{0, 0, 64, 48}));
@@ -307,6 +314,96 @@ TEST(ProxyCoding, ProxiesOfEveryShapeAreWrittenAndReadBack) {
     const ImagePtr image = Heif8BitReaderWriter().read(URL::fileURL(path.string(), false));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->extent(), (Rect{0, 0, static_cast<double>(width), static_cast<double>(height)}));
+  }
+}
+
+// A picture with detail everywhere: ramps across and down (so that a tile
+// drawn elsewhere than its place is far off) and a checker of 37 × 29
+// pixels in blue.
+Bitmap detailedBitmap(int width, int height) {
+  Bitmap bitmap(PixelFormat::rgb10, width, height);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(bitmap.mutableView().row(y));
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t r = 1023u * x / (width - 1), g = 1023u * y / (height - 1);
+      const std::uint32_t b = ((x / 37 + y / 29) % 2) ? 700 : 300;
+      row[x] = r | (g << 10) | (b << 20) | (3u << 30);
+    }
+  }
+  return bitmap;
+}
+
+// A large proxy is written as a grid of tiles, a smaller one as one picture;
+// either reads back at its size, as sRGB of its depth, every cell of the
+// grid's size (and the right and bottom edges, where the tiles run past the
+// picture) within the coder's tolerance of what was written: the tiles lie
+// in their places, in their order, cropped to the picture. One kept encoder
+// codes all the tiles of a grid.
+TEST(ProxyCoding, LargeProxiesAreWrittenAsGridsOfTilesThatReadBackAsThePicture) {
+  testing::TemporaryDirectory temporary;
+  struct Case {
+    int width, height;
+    bool grid;
+    int bits;
+  };
+  const Case cases[] = {
+      {2048, 2048, true, 10},   // the least tiled, its tiles past the bottom edge
+      {2601, 1703, true, 10},   // odd sides, tiles past both edges
+      {9000, 470, true, 8},     // a thin panorama's: two rows of tiles
+      {2046, 2048, false, 10},  // just below: one picture
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    EXPECT_EQ(proxyIsCodedInTiles(c.width, c.height), c.grid);
+    const auto path = temporary.path() / "large.heic";
+    const Bitmap written = detailedBitmap(c.width, c.height);
+    const auto before = keptHEVCEncoderCounts();
+    if (c.bits == 10) {
+      Heif10BitWriter().write(written, URL::fileURL(path.string(), false));
+    } else {
+      Heif8BitReaderWriter().write(written, URL::fileURL(path.string(), false));
+    }
+    const auto after = keptHEVCEncoderCounts();
+    const int columns = (c.width + kProxyTileWidth - 1) / kProxyTileWidth;
+    const int rows = (c.height + kProxyTileHeight - 1) / kProxyTileHeight;
+    if (c.grid) {
+      // One x265 encoder (and its threads) codes every tile.
+      EXPECT_LE(after.opened - before.opened, 1);
+      EXPECT_GE(after.reused - before.reused, columns * rows - 1);
+    }
+    const auto items = HEIFItems::read(path);
+    ASSERT_TRUE(items && items->primaryItem());
+    EXPECT_EQ(items->itemType(*items->primaryItem()), c.grid ? fourCC("grid") : fourCC("hvc1"));
+    expectSRGBOfDepth(path, c.bits);
+    const ImagePtr image = Heif8BitReaderWriter().read(URL::fileURL(path.string(), false));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->extent(), (Rect{0, 0, static_cast<double>(c.width), static_cast<double>(c.height)}));
+    ImageContext context;
+    const Bitmap read = context.createBitmap(image, image->extent(), PixelFormat::rgbaf,
+                                             ColorProfile::named(NamedColorSpace::sRGB));
+    // The mean difference of each channel over each cell, in 8-bit codes.
+    std::vector<double> difference(static_cast<std::size_t>(columns * rows) * 3, 0.0);
+    std::vector<int> count(static_cast<std::size_t>(columns * rows), 0);
+    for (int y = 0; y < c.height; ++y) {
+      const auto* in = reinterpret_cast<const std::uint32_t*>(written.view().row(y));
+      const auto* out = reinterpret_cast<const float*>(read.view().row(y));
+      for (int x = 0; x < c.width; ++x) {
+        const std::size_t cell = static_cast<std::size_t>((y / kProxyTileHeight) * columns + x / kProxyTileWidth);
+        ++count[cell];
+        for (int ch = 0; ch < 3; ++ch) {
+          const double expected = static_cast<double>((in[x] >> (10 * ch)) & 0x3FF) / 1023.0;
+          const double got = out[4 * x + ch];
+          difference[cell * 3 + static_cast<std::size_t>(ch)] += std::abs(got - expected) * 255.0;
+        }
+      }
+    }
+    for (std::size_t cell = 0; cell < count.size(); ++cell)
+      for (int ch = 0; ch < 3; ++ch) {
+        const double mean = difference[cell * 3 + static_cast<std::size_t>(ch)] / count[cell];
+        // The checker's edges cost a picture coded whole about 3 codes in
+        // blue; a tile out of its place is off by tens in red or green.
+        EXPECT_LT(mean, 4.0) << "cell " << cell << " channel " << ch;
+      }
   }
 }
 
@@ -711,6 +808,72 @@ TEST(ProxyDiskCache, TheSizesOfAPhotoAreWrittenAtOnce) {
     const int expected = background ? std::max(callerNiceness, kBackgroundThreadNiceness) : callerNiceness;
     for (const int niceness : writer->niceness) EXPECT_EQ(niceness, expected);
     EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), callerNiceness);
+  }
+}
+
+// A writer that notes of each write its width, whether the image handed to
+// writeProxies is still held, and the most writes that ran at once; the
+// smaller size's write takes a while.
+struct HoldingWriter final : FileWriter {
+  std::weak_ptr<const Image> image;
+  int nativeWidth = 0;
+  mutable std::mutex mutex;
+  mutable int active = 0, most = 0;
+  mutable std::vector<std::pair<int, bool>> writes;
+  const UTType& contentType() const override { return UTType::heic(); }
+  void write(const Bitmap& bitmap, const URL& url) const override {
+    {
+      const std::lock_guard lock(mutex);
+      most = std::max(most, ++active);
+      writes.emplace_back(bitmap.width(), !image.expired());
+    }
+    if (bitmap.width() != nativeWidth) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::ofstream(url.fileSystemPath()) << "proxy";
+    const std::lock_guard lock(mutex);
+    --active;
+  }
+  std::string typeName() const override { return "HoldingWriter"; }
+};
+
+// The image is let go once the last size is rendered, before its file is
+// written, and a large last size (a large photo's native proxy) is rendered
+// only once the smaller sizes are written: its render and its coding never
+// meet the smaller sizes' bitmaps and coders (a small photo's sizes are
+// still written at once: ProxyDiskCache.TheSizesOfAPhotoAreWrittenAtOnce).
+TEST(ProxyDiskCache, ALargePhotosLastSizeRendersAloneAndWithoutItsDecodeHeld) {
+  struct Case {
+    int width, height;
+    ProxyWritePriority priority;
+    bool alone;
+  };
+  const Case cases[] = {{2304, 2048, ProxyWritePriority::foreground, true},
+                        {2304, 2048, ProxyWritePriority::background, true},
+                        {96, 64, ProxyWritePriority::foreground, false},
+                        {96, 64, ProxyWritePriority::background, false}};
+  BitmapRenderer renderer;
+  for (const auto& c : cases) {
+    const bool background = c.priority == ProxyWritePriority::background;
+    SCOPED_TRACE(std::to_string(c.width) + (background ? ", background" : ""));
+    testing::TemporaryDirectory temporary;
+    auto writer = std::make_shared<HoldingWriter>();
+    writer->nativeWidth = c.width;
+    const BitmapDiskCache cache(URL::fileURL((temporary.path() / "Proxies").string(), true),
+                                std::make_shared<Heif8BitReaderWriter>(), writer);
+    ImagePtr image = Image::constant({0.2f, 0.3f, 0.4f, 1})
+                         ->croppedTo(Rect{0, 0, static_cast<double>(c.width), static_cast<double>(c.height)});
+    writer->image = image;
+    const std::vector<NativeDomainDiskProxyReadRequest> requests = {
+        requestWithKeyText("a", ImageSize::shortEdge(c.height / 4)), requestWithKeyText("a", ImageSize::native())};
+    writeProxies(cache, renderer, std::move(image), requests, c.priority);
+    ASSERT_EQ(writer->writes.size(), 2u);
+    const auto native = std::find_if(writer->writes.begin(), writer->writes.end(),
+                                     [&](const auto& w) { return w.first == c.width; });
+    ASSERT_NE(native, writer->writes.end());
+    EXPECT_FALSE(native->second) << "the image was still held when its last size was written";
+    if (c.alone) {
+      EXPECT_EQ(writer->most, 1);
+      EXPECT_EQ(writer->writes.back().first, c.width);
+    }
   }
 }
 

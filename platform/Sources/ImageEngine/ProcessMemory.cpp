@@ -190,6 +190,8 @@ void releaseFreedMemory() {
 
 void releaseFreedMemorySoon() { releaser().ask(true); }
 
+void releaseKeptRenderScratch() { engine::releasePooledScratch(); }
+
 void trimFreedHeapSoon() { releaser().ask(false); }
 
 void noteFreedMemoryWork(bool kept) { releaser().noteWork(kept); }

@@ -61,6 +61,11 @@ void configureProcessAllocator();
 void releaseFreedMemory();
 
 void releaseFreedMemorySoon();
+
+// Gives back the render scratch blocks kept for reuse (of whatever render
+// left them) and nothing else: for a render whose tiles are of other sizes
+// than the blocks the renders before it left, which would stay beside it.
+void releaseKeptRenderScratch();
 void trimFreedHeapSoon();
 
 // Called by the engine's pools: a block was handed out (`kept` false) or
