@@ -168,7 +168,8 @@ TEST_F(DamagedProjects, EachIsSetAsideNamedAndTheProjectOpensWithWhatSQLiteStill
     fs::create_directories(path / "inside");
   };
   const std::vector<Damage> cases{
-      {"its header zeroed", [](const fs::path& p) { overwriteBytes(p, 0, std::string(100, '\0')); }, Damage::Kept::none,
+      // SQLite reads nothing of it; its pages still hold all the work.
+      {"its header zeroed", [](const fs::path& p) { overwriteBytes(p, 0, std::string(100, '\0')); }, Damage::Kept::all,
        "file is not a database"},
       {"cut to half", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }, Damage::Kept::some,
        "malformed"},
@@ -186,9 +187,10 @@ TEST_F(DamagedProjects, EachIsSetAsideNamedAndTheProjectOpensWithWhatSQLiteStill
       // from the sidecar, and the photos stay.
       {"the page of the project's row overwritten", [](const fs::path& p) { overwriteRootPageOf(p, "projects"); },
        Damage::Kept::all, "malformed", {"the project\u2019s own settings"}},
-      // The edits that used a lost look keep their settings without it.
-      {"the page of the looks overwritten", [](const fs::path& p) { overwriteRootPageOf(p, "projectLooks"); }, Damage::Kept::some,
-       "malformed", {"the looks"}},
+      // The looks' root is an interior page: their leaves give every look
+      // back, though what the lost page held cannot be known.
+      {"the page of the looks overwritten", [](const fs::path& p) { overwriteRootPageOf(p, "projectLooks"); }, Damage::Kept::all,
+       "malformed", {"part of the looks"}},
       // Found only when the opening reads the edits, after its first writes.
       {"the page of the edits overwritten", [](const fs::path& p) { overwriteRootPageOf(p, "projectEdits"); },
        Damage::Kept::some, "malformed", {"the edits"}, false},
@@ -259,11 +261,6 @@ TEST_F(DamagedProjects, EachIsSetAsideNamedAndTheProjectOpensWithWhatSQLiteStill
         // Every photo read keeps its rating.
         for (const auto& [photo, rating] : opened.ratings) EXPECT_EQ(rating, work.ratings.at(photo)) << photo;
         break;
-    }
-    if (c.name == "the page of the looks overwritten") {
-      EXPECT_EQ(opened.ratings, work.ratings);
-      EXPECT_EQ(opened.edits, work.edits);
-      EXPECT_EQ(opened.looks, 0);
     }
     if (c.name == "the page of the edits overwritten") {
       EXPECT_EQ(opened.ratings, work.ratings);

@@ -1,11 +1,16 @@
 #include "DatabasePages/DatabasePages.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -114,24 +119,44 @@ bool decodeRecord(const std::string& payload, std::vector<DatabaseValue>& values
   return true;
 }
 
-DatabasePages::DatabasePages(const std::string& path, std::uint32_t fallbackPageSize)
-    : DatabasePages(
-          [&] {
-            std::ifstream in(path, std::ios::binary);
-            if (!in) throw std::system_error(errno ? errno : EIO, std::generic_category(), path);
-            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (in.bad()) throw std::system_error(EIO, std::generic_category(), path);
-            return bytes;
-          }(),
-          fallbackPageSize, 0) {}
-
-DatabasePages DatabasePages::fromBytes(std::string bytes, std::uint32_t fallbackPageSize) {
-  return DatabasePages(std::move(bytes), fallbackPageSize, 0);
+DatabasePages::DatabasePages(const std::string& path, std::uint32_t fallbackPageSize) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) throw std::system_error(errno, std::generic_category(), path);
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    throw std::system_error(error, std::generic_category(), path);
+  }
+  const std::size_t size = static_cast<std::size_t>(status.st_size);
+  if (size > 0) {
+    // Mapped, not read: a file of gigabytes costs only the pages looked at.
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
+    const int error = errno;
+    ::close(descriptor);
+    if (mapped == MAP_FAILED) throw std::system_error(error, std::generic_category(), path);
+    storage_ = std::shared_ptr<const void>(mapped, [size](const void* p) { ::munmap(const_cast<void*>(p), size); });
+    data_ = static_cast<const unsigned char*>(mapped);
+    size_ = size;
+  } else {
+    ::close(descriptor);
+  }
+  layOut(fallbackPageSize);
 }
 
-DatabasePages::DatabasePages(std::string bytes, std::uint32_t fallbackPageSize, int) : bytes_(std::move(bytes)) {
-  const auto* header = reinterpret_cast<const unsigned char*>(bytes_.data());
-  const bool named = bytes_.size() >= 100 && std::memcmp(header, "SQLite format 3", 16) == 0;
+DatabasePages DatabasePages::fromBytes(std::string bytes, std::uint32_t fallbackPageSize) {
+  DatabasePages pages;
+  auto held = std::make_shared<const std::string>(std::move(bytes));
+  pages.data_ = reinterpret_cast<const unsigned char*>(held->data());
+  pages.size_ = held->size();
+  pages.storage_ = std::move(held);
+  pages.layOut(fallbackPageSize);
+  return pages;
+}
+
+void DatabasePages::layOut(std::uint32_t fallbackPageSize) {
+  const unsigned char* header = data_;
+  const bool named = size_ >= 100 && std::memcmp(header, "SQLite format 3", 16) == 0;
   std::uint32_t size = 0;
   std::uint32_t reserved = 0;
   if (named) {
@@ -145,12 +170,12 @@ DatabasePages::DatabasePages(std::string bytes, std::uint32_t fallbackPageSize, 
   }
   pageSize_ = size;
   usableSize_ = size - reserved;
-  pageCount_ = static_cast<std::uint32_t>(bytes_.size() / size);
+  pageCount_ = static_cast<std::uint32_t>(std::min<std::size_t>(size_ / size, 0xffffffffu));
 }
 
 const unsigned char* DatabasePages::page(std::uint32_t number) const {
   if (number == 0 || number > pageCount_) return nullptr;
-  return reinterpret_cast<const unsigned char*>(bytes_.data()) + std::size_t(number - 1) * pageSize_;
+  return data_ + std::size_t(number - 1) * pageSize_;
 }
 
 std::vector<std::uint32_t> DatabasePages::cellOffsets(std::uint32_t number, PageKind kind) const {
@@ -252,7 +277,7 @@ bool DatabasePages::readPayload(std::uint32_t number, std::uint32_t cell, std::u
     const std::uint64_t k = minLocal + (size - minLocal) % (usable - 4);
     local = k <= maxLocal ? k : minLocal;
   }
-  if (at + local > end || size > bytes_.size()) return false;
+  if (at + local > end || size > size_) return false;
   payload.assign(reinterpret_cast<const char*>(at), local);
   if (local == size) return true;
   if (at + local + 4 > end) return false;

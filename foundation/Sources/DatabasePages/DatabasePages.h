@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,7 +44,8 @@ struct SchemaEntry {
 
 class DatabasePages {
  public:
-  // Reads the whole file at `path`. The page size is the one its header
+  // Reads the file at `path` (mapped: its pages are read as they are
+  // looked at; the file must not shrink meanwhile). The page size is the one its header
   // names; when the header names none SQLite writes (its first bytes
   // damaged), `fallbackPageSize`. Text is taken as UTF-8. Throws
   // std::system_error when the file cannot be read.
@@ -82,7 +84,8 @@ class DatabasePages {
   std::vector<SchemaEntry> schema() const;
 
  private:
-  DatabasePages(std::string bytes, std::uint32_t fallbackPageSize, int);
+  DatabasePages() = default;
+  void layOut(std::uint32_t fallbackPageSize);
   const unsigned char* page(std::uint32_t number) const;
   std::uint32_t headerOffset(std::uint32_t number) const { return number == 1 ? 100 : 0; }
   // The cell pointers of a b-tree page of `kind`; empty when they do not
@@ -91,7 +94,10 @@ class DatabasePages {
   bool readPayload(std::uint32_t number, std::uint32_t cell, std::uint64_t& size, std::int64_t& rowid,
                    std::string& payload) const;
 
-  std::string bytes_;
+  // The file mapped, or the bytes given.
+  std::shared_ptr<const void> storage_;
+  const unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
   std::uint32_t pageSize_ = 4096;
   std::uint32_t usableSize_ = 4096;
   std::uint32_t pageCount_ = 0;

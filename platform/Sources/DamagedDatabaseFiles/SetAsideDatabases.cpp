@@ -30,6 +30,7 @@ std::string lostTail(const SetAsideDatabase::CarriedOver& carried) {
 }  // namespace
 
 std::string describeCarriedOver(const SetAsideDatabase::CarriedOver& carried) {
+  if (carried.summary) return " " + *carried.summary;
   if (carried.read == 0)
     return carried.complete ? " It held no rows." : " Nothing could be read from it" + lostTail(carried) + ".";
   if (carried.complete && carried.carried >= carried.read && carried.lost.empty())
