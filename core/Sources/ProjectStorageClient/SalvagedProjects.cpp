@@ -61,7 +61,9 @@ std::string describeSalvagedProject(Connection& fresh, const std::vector<Carried
     withoutFile = count(fresh,
                         "SELECT count(*) FROM projectItems p WHERE NOT EXISTS (SELECT 1 FROM projectImages i JOIN "
                         "importItems f ON f.id = i.importItemId WHERE i.projectItemId = p.id)");
-  if (withoutFile > 0) lost.push_back("the files of " + photos(withoutFile));
+  // A file put back as a stand-in lost where it lies and what was read of it.
+  withoutFile += standIns.files;
+  if (withoutFile > 0) lost.push_back("the file records of " + photos(withoutFile));
 
   // What cannot be counted: a table some of whose pages were lost, of
   // which nothing that was kept tells what it held.
@@ -82,7 +84,13 @@ std::string describeSalvagedProject(Connection& fresh, const std::vector<Carried
     looks = lookCount == 1 ? (whole("projectLooks") ? "the look" : "1 look")
                            : (whole("projectLooks") ? "the " : "") + std::to_string(lookCount) + " looks";
   if (!whole("projectLooks")) uncounted.push_back("some of the looks");
-  if (!whole("projects")) lost.push_back("the project\u2019s own settings");
+  const auto read = [&](const char* table) {
+    auto found = std::find_if(tables.begin(), tables.end(), [&](const CarriedTable& t) { return t.table == table; });
+    return found == tables.end() ? 0 : found->read;
+  };
+  // Its one row read, the project lost nothing of its own; put back, its
+  // settings (the filters, the order, the cover) are new.
+  if (!whole("projects") && read("projects") == 0) lost.push_back("the project\u2019s own settings");
   // Named only to those who had some.
   const auto held = [&](const char* table) {
     auto found = std::find_if(tables.begin(), tables.end(), [&](const CarriedTable& t) { return t.table == table; });

@@ -14,11 +14,13 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "DamagedDatabaseFiles/SetAsideDatabases.h"
+#include "DatabasePages/DatabasePages.h"
 #include "Database/Connection.h"
 #include "DatabaseFileDamage/DatabaseFileDamage.h"
 #include "Dependencies/BuiltinDependencies.h"
@@ -26,6 +28,7 @@
 #include "ProjectModel/Samples/SampleProjects.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectStorageClient/Client.h"
+#include "ProjectStorageClient/Service.h"
 #include "TestSupport/FileModes.h"
 #include "TestSupport/TestSupport.h"
 
@@ -388,6 +391,222 @@ TEST_F(DamagedProjects, ThoseThatMayNotBeReadOrMovedAreRefusedWithTheirReasonAnd
       EXPECT_EQ(opened.ratings, work.ratings);
       EXPECT_EQ(opened.edits, work.edits);
       EXPECT_EQ(opened.uuid, work.uuid);
+    }
+  }
+}
+
+
+// The rows of a table by rowid, every column.
+using TableRows = std::map<std::int64_t, std::vector<DatabaseValue>>;
+
+TableRows rowsOf(Connection& c, const std::string& table) {
+  const auto columns = c.fetchAll<std::string>("SELECT name FROM pragma_table_info(?) ORDER BY cid", table);
+  std::string list = "rowid";
+  for (const auto& column : columns) list += ", \"" + column + "\"";
+  TableRows rows;
+  auto select = c.prepare("SELECT " + list + " FROM \"" + table + "\"");
+  while (select.step()) {
+    std::vector<DatabaseValue> values;
+    for (std::size_t i = 0; i < columns.size(); ++i) values.push_back(select.columnValue(int(i) + 1));
+    rows[select.columnInteger(0)] = std::move(values);
+  }
+  return rows;
+}
+
+// The tables that hold the photographer's work and what it refers to.
+const std::vector<std::string> kWorkTables{"projects",      "imports",       "importFolders",      "importItems",
+                                           "projectItems",  "projectImages", "projectEdits",       "projectLooks",
+                                           "projectGroups", "projectGroupsItems"};
+
+// Where the rows of a sound project file lie: each table's tree, and the
+// pages each row is stored on (its leaf and its overflow chain).
+struct Layout {
+  std::map<std::string, std::uint32_t> roots;  // tables and indexes
+  std::map<std::string, DatabasePages::Tree> trees;
+  std::map<std::uint32_t, std::set<std::pair<std::string, std::int64_t>>> rowsOnPage;
+  std::vector<std::uint32_t> schemaPages;
+  std::map<std::string, std::vector<std::uint32_t>> overflowPages;
+  std::uint32_t pageCount = 0;
+};
+
+Layout layoutOf(const fs::path& path) {
+  const DatabasePages pages(path.string());
+  Layout layout;
+  layout.pageCount = pages.pageCount();
+  for (const auto& entry : pages.schema()) layout.roots[entry.name] = entry.rootPage;
+  auto c = Connection::open(path.string(), {.readonly = true});
+  std::vector<TableShape> shapes;
+  for (const auto& table : kWorkTables) {
+    TableShape shape;
+    shape.name = table;
+    shape.rootPage = layout.roots.at(table);
+    c->forEachRow("SELECT name, type, \"notnull\" FROM pragma_table_info(?) ORDER BY cid", [&](RowReader& row) {
+      auto [name, type, notNull] = row.read<std::string, std::string, bool>();
+      shape.columns.push_back({name, type, notNull});
+    }, table);
+    shapes.push_back(shape);
+    layout.trees[table] = pages.tableTree(shape.rootPage);
+  }
+  for (const auto& [table, rows] : salvageRows(pages, shapes).rows)
+    for (const PageRow& row : rows) {
+      layout.rowsOnPage[row.page].insert({table, row.rowid});
+      for (std::uint32_t page : row.overflowPages) {
+        layout.rowsOnPage[page].insert({table, row.rowid});
+        layout.overflowPages[table].push_back(page);
+      }
+    }
+  // The schema's own pages: its tree and the overflow of its entries.
+  const auto schemaTree = pages.tableTree(1);
+  layout.schemaPages.push_back(1);
+  for (std::uint32_t leaf : schemaTree.leaves) {
+    if (leaf != 1) layout.schemaPages.push_back(leaf);
+    for (const PageRow& row : pages.rowsOf(leaf))
+      layout.schemaPages.insert(layout.schemaPages.end(), row.overflowPages.begin(), row.overflowPages.end());
+  }
+  return layout;
+}
+
+// A page of a table's tree that is neither its root nor a leaf.
+std::optional<std::uint32_t> interiorBelowRoot(const fs::path& path, const Layout& layout, const std::string& table) {
+  const DatabasePages pages(path.string());
+  const auto& tree = layout.trees.at(table);
+  const std::set<std::uint32_t> leaves(tree.leaves.begin(), tree.leaves.end());
+  for (std::uint32_t page = 2; page <= pages.pageCount(); ++page) {
+    if (page == layout.roots.at(table) || pages.kindOf(page) != PageKind::tableInterior) continue;
+    const auto below = pages.tableTree(page);
+    if (!below.leaves.empty() && leaves.count(below.leaves.front())) return page;
+  }
+  return std::nullopt;
+}
+
+// A project of a thousand photos (the photos' own table spans pages), each rated, edited with a look and in
+// a group, damaged one page at a time: a leaf, the root and an interior
+// page of each large table, an overflow page, an index's pages, the
+// schema's pages, and the page of each row the others refer to (the import
+// batch, the folder, the project). After each, the salvage keeps every row
+// stored on another page as it was, and every photo with its rating and its
+// edit but those the damaged page held; the notice tells it in photos.
+TEST_F(DamagedProjects, OneDamagedPageCostsOnlyTheRowsStoredOnIt) {
+  constexpr std::int64_t kMany = 1000;
+  client.createProjectPackage({package(), std::nullopt});
+  std::string uuid;
+  client.withDirectProjectDatabase(reference(), [&](const Database& database) {
+    prepareProjectDatabase(database);
+    database.write([&](Connection& c) {
+      seedProjectWithJPGFiles(c, kMany);
+      seedSampleLooks(c);
+      c.execute("UPDATE projectItems SET rating = id % 6 - 1");
+      // Some files carry long metadata (a maker's notes), beyond a page.
+      c.execute("UPDATE importItems SET extractedMetadata = json_set(extractedMetadata, '$.imageMetadata.makerNotes', "
+                "printf('%.*c', 9000, 'n')) WHERE id % 100 = 0");
+      c.execute("UPDATE projectEdits SET lookId = (SELECT id FROM (SELECT id, row_number() OVER (ORDER BY id) - 1 AS n "
+                "FROM projectLooks) WHERE n = projectEdits.id % 9)");
+      c.execute("INSERT INTO projectGroups (id, projectId, name, position) VALUES (1, 1, 'Day 1', 0), (2, 1, 'Day 2', 1), "
+                "(3, 1, 'Best', 2)");
+      c.execute("INSERT INTO projectGroupsItems (projectGroupId, projectItemId) SELECT 1 + id % 3, id FROM projectItems");
+    });
+    uuid = database.read([](Connection& c) { return *c.fetchOne<std::string>("SELECT uuid FROM projects WHERE id = 1"); });
+  });
+  std::ofstream(package().sidecarURL().fileSystemPath()) << "{\n  \"uuid\" : \"" << uuid << "\"\n}\n";
+  const fs::path path = databasePath();
+  ASSERT_FALSE(fs::exists(path.string() + "-wal"));
+  const std::string sound = fileBytes(path);
+  std::map<std::string, TableRows> before;
+  {
+    auto c = Connection::open(path.string(), {.readonly = true});
+    for (const auto& table : kWorkTables) before[table] = rowsOf(*c, table);
+  }
+  ASSERT_EQ(before["projectEdits"].size(), std::size_t(kMany));
+  const Layout layout = layoutOf(path);
+
+  struct Case {
+    std::string name;
+    std::uint32_t page;
+  };
+  std::vector<Case> cases;
+  for (const char* table : {"importItems", "projectItems", "projectImages", "projectEdits"}) {
+    const auto& leaves = layout.trees.at(table).leaves;
+    ASSERT_GE(leaves.size(), 2u) << table << " lies on one page: the table is too small to show its tree";
+    cases.push_back({std::string("the first leaf of ") + table, leaves.front()});
+    cases.push_back({std::string("a middle leaf of ") + table, leaves[leaves.size() / 2]});
+    cases.push_back({std::string("the root of ") + table, layout.roots.at(table)});
+    if (auto interior = interiorBelowRoot(path, layout, table))
+      cases.push_back({std::string("an interior page of ") + table, *interior});
+  }
+  ASSERT_TRUE(layout.overflowPages.count("importItems"));
+  for (const char* table : {"importItems", "projectEdits", "projectLooks"})
+    if (layout.overflowPages.count(table))
+      cases.push_back({std::string("an overflow page of ") + table, layout.overflowPages.at(table).back()});
+  cases.push_back({"the root of an index of the ratings", layout.roots.at("idx_projectItems_rating")});
+  for (std::uint32_t page : layout.schemaPages) cases.push_back({"page " + std::to_string(page) + " of the schema", page});
+  for (const char* table : {"imports", "importFolders", "projects"})
+    cases.push_back({std::string("the page of the row of ") + table, layout.roots.at(table)});
+
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name + " (page " + std::to_string(k.page) + ")");
+    notices.clear();
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+      if (entry.path().filename().string().rfind("Project.sqlite", 0) == 0) fs::remove(entry.path());
+    std::ofstream(path, std::ios::binary) << sound;
+    overwritePage(path, k.page);
+
+    withDependencies(
+        [&](DependencyValues& values) {
+          values.set<SetAsideDatabasesKey>(notices.board());
+          values.set<DateGenerator>(DateGenerator::constant(Date::fromSecondsSince1970(kNow)));
+        },
+        [&] { replaceDamagedDatabaseFile(salvageableProjectFile(reference()), "a page overwritten"); });
+    ASSERT_EQ(posted().size(), 1u);
+    ASSERT_TRUE(posted()[0].carriedOver);
+
+    // Every row stored on another page, as it was.
+    std::map<std::string, TableRows> after;
+    {
+      auto c = Connection::open(path.string(), {.readonly = true});
+      for (const auto& table : kWorkTables) after[table] = rowsOf(*c, table);
+      EXPECT_TRUE(c->fetchAll<std::string>("SELECT \"table\" FROM pragma_foreign_key_check").empty());
+    }
+    const auto onPage = [&](const std::string& table, std::int64_t rowid) {
+      auto found = layout.rowsOnPage.find(k.page);
+      return found != layout.rowsOnPage.end() && found->second.count({table, rowid});
+    };
+    for (const auto& table : kWorkTables) {
+      std::size_t missing = 0;
+      for (const auto& [rowid, values] : before[table]) {
+        if (onPage(table, rowid)) continue;
+        auto found = after[table].find(rowid);
+        if (found == after[table].end()) {
+          ++missing;
+        } else if (table != "projects") {  // the opening's own columns of the project may change
+          EXPECT_EQ(found->second, values) << table << " row " << rowid;
+        }
+      }
+      EXPECT_EQ(missing, 0u) << table << ": rows stored on other pages are missing";
+    }
+
+    // Every photo, with its rating and its edit but those the page held.
+    const Work opened = open();
+    std::size_t photosShown = 0;
+    for (const auto& [photo, values] : before["projectItems"]) {
+      ASSERT_TRUE(opened.ratings.count(photo)) << "photo " << photo << " is not shown";
+      ++photosShown;
+      if (!onPage("projectItems", photo)) {
+        EXPECT_EQ(opened.ratings.at(photo), *values[3].integer()) << "photo " << photo;
+      }
+    }
+    EXPECT_EQ(photosShown, std::size_t(kMany));
+    std::size_t editsOnPage = 0;
+    for (const auto& [edit, values] : before["projectEdits"]) editsOnPage += onPage("projectEdits", edit);
+    EXPECT_EQ(opened.edits, std::int64_t(kMany - editsOnPage));
+
+    // Told in the photographer's words, and where the kept file is.
+    const std::string told = describeSetAsideDatabase(posted()[0]);
+    EXPECT_NE(told.find(std::to_string(kMany) + " photos"), std::string::npos) << told;
+    EXPECT_NE(told.find(path.string() + kSuffix), std::string::npos) << told;
+    EXPECT_EQ(told.find(" rows"), std::string::npos) << told;
+    if (editsOnPage > 0) {
+      EXPECT_NE(told.find("the edits of " + std::to_string(editsOnPage) + " photos are lost"), std::string::npos)
+          << told;
     }
   }
 }

@@ -256,7 +256,7 @@ DatabasePages::Tree DatabasePages::tableTree(std::uint32_t root) const {
 }
 
 bool DatabasePages::readPayload(std::uint32_t number, std::uint32_t cell, std::uint64_t& size, std::int64_t& rowid,
-                                std::string& payload) const {
+                                std::string& payload, std::vector<std::uint32_t>& chain) const {
   const unsigned char* p = page(number);
   const unsigned char* end = p + usableSize_;
   const unsigned char* at = p + cell;
@@ -282,10 +282,11 @@ bool DatabasePages::readPayload(std::uint32_t number, std::uint32_t cell, std::u
   if (local == size) return true;
   if (at + local + 4 > end) return false;
   std::uint32_t next = read32(at + local);
-  std::set<std::uint32_t> chain;
+  std::set<std::uint32_t> visited;
   while (payload.size() < size) {
     const unsigned char* overflow = page(next);
-    if (!overflow || next == 1 || !chain.insert(next).second) return false;
+    if (!overflow || next == 1 || !visited.insert(next).second) return false;
+    chain.push_back(next);
     const std::uint64_t take = std::min<std::uint64_t>(size - payload.size(), usable - 4);
     payload.append(reinterpret_cast<const char*>(overflow + 4), take);
     next = read32(overflow);
@@ -304,7 +305,8 @@ std::vector<PageRow> DatabasePages::rowsOf(std::uint32_t number, std::size_t* un
     std::uint64_t size = 0;
     PageRow row;
     row.page = number;
-    if (!readPayload(number, offset, size, row.rowid, payload) || !decodeRecord(payload, row.values)) {
+    if (!readPayload(number, offset, size, row.rowid, payload, row.overflowPages) ||
+        !decodeRecord(payload, row.values)) {
       if (unreadCells) ++*unreadCells;
       continue;
     }

@@ -25,6 +25,9 @@ struct PageRow {
   std::uint32_t page = 0;
   std::int64_t rowid = 0;
   std::vector<DatabaseValue> values;
+  // The pages of its overflow chain, in order: where the rest of a record
+  // too large for its leaf lies.
+  std::vector<std::uint32_t> overflowPages;
 };
 
 // A page as its first byte and header say: a b-tree page of a table or an
@@ -92,7 +95,7 @@ class DatabasePages {
   // lie within it.
   std::vector<std::uint32_t> cellOffsets(std::uint32_t number, PageKind kind) const;
   bool readPayload(std::uint32_t number, std::uint32_t cell, std::uint64_t& size, std::int64_t& rowid,
-                   std::string& payload) const;
+                   std::string& payload, std::vector<std::uint32_t>& chain) const;
 
   // The file mapped, or the bytes given.
   std::shared_ptr<const void> storage_;

@@ -362,6 +362,29 @@ std::int64_t restoreBatches(Connection& connection) {
   return changes(connection);
 }
 
+std::int64_t restoreFiles(Connection& connection) {
+  if (!hasColumns(connection, "importItems", {"id", "importBatchId", "importFolderId", "status", "statusError"}) ||
+      !hasColumns(connection, "projectImages", {"importItemId"}))
+    return 0;
+  // In the batch and folder of the nearest file kept; the import leaves it
+  // as failed, its place unknown, until its file is found again.
+  const std::string nearest =
+      "coalesce((SELECT {c} FROM importItems k WHERE k.id < m.id ORDER BY k.id DESC LIMIT 1), "
+      "(SELECT {c} FROM importItems k WHERE k.id > m.id ORDER BY k.id LIMIT 1))";
+  const auto of = [&](const std::string& column) {
+    std::string text = nearest;
+    for (std::size_t at; (at = text.find("{c}")) != std::string::npos;) text.replace(at, 3, column);
+    return text;
+  };
+  connection.execute(
+      "INSERT OR IGNORE INTO importItems (id, importBatchId, importFolderId, status, statusError) "
+      "SELECT m.id, coalesce(" + of("importBatchId") + ", (SELECT min(id) FROM imports)), " + of("importFolderId") +
+      ", 'processingFailed', 'Its record was lost with a damaged page of the project\u2019s database.' "
+      "FROM (SELECT DISTINCT importItemId AS id FROM projectImages WHERE importItemId NOT IN (SELECT id FROM importItems) "
+      "ORDER BY 1) m");
+  return changes(connection);
+}
+
 std::int64_t restorePhotos(Connection& connection) {
   if (!hasColumns(connection, "projectItems", {"id", "projectId", "primaryImageId", "rating"}) ||
       !hasColumns(connection, "projectImages", {"id", "projectItemId"}))
@@ -431,6 +454,7 @@ ProjectStandIns restoreReferencedProjectRows(Connection& connection) {
     return standIns;
   standIns.folders = restoreFolders(connection);
   standIns.batches = restoreBatches(connection);
+  standIns.files = restoreFiles(connection);
   standIns.photos = restorePhotos(connection);
   standIns.images = restoreImages(connection);
   return standIns;

@@ -81,6 +81,9 @@ void restoreProjectRow(Connection& connection, const std::string& name, const st
 //   ("file:///lost-folder-<id>/") for the photographer to relocate;
 // - an import batch its files name: completed, its request the import of
 //   their folder;
+// - a photo's file (import item) its images name: failed, with no place,
+//   in the batch and folder of its nearest neighbour, until it is found
+//   again;
 // - a photo its images name: rated 0 (its rating is lost), its primary image
 //   the first of them;
 // - a photo's primary image that its photo or an edit names: the photo's,
@@ -92,6 +95,7 @@ void restoreProjectRow(Connection& connection, const std::string& name, const st
 struct ProjectStandIns {
   std::int64_t folders = 0;
   std::int64_t batches = 0;
+  std::int64_t files = 0;
   std::int64_t photos = 0;
   std::int64_t images = 0;
   bool operator==(const ProjectStandIns&) const = default;
