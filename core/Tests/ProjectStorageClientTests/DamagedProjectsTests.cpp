@@ -604,9 +604,24 @@ TEST_F(DamagedProjects, OneDamagedPageCostsOnlyTheRowsStoredOnIt) {
     EXPECT_NE(told.find(std::to_string(kMany) + " photos"), std::string::npos) << told;
     EXPECT_NE(told.find(path.string() + kSuffix), std::string::npos) << told;
     EXPECT_EQ(told.find(" rows"), std::string::npos) << told;
-    if (editsOnPage > 0) {
-      EXPECT_NE(told.find("the edits of " + std::to_string(editsOnPage) + " photos are lost"), std::string::npos)
-          << told;
+    std::map<std::string, std::size_t> lostOnPage;
+    for (const auto& table : kWorkTables)
+      for (const auto& [rowid, values] : before[table]) lostOnPage[table] += onPage(table, rowid);
+    // The rows of a lost leaf, counted as the photos they belong to. (An
+    // overflow page SQLite reads without a word: its row is kept, what the
+    // page held of it changed.)
+    const bool leaf = k.name.find("leaf") != std::string::npos;
+    const std::vector<std::pair<std::string, std::string>> counted{
+        {"projectEdits", "the edits of "}, {"projectItems", "the ratings of "}, {"importItems", "the file records of "}};
+    for (const auto& [table, words] : counted) {
+      if (!leaf || lostOnPage[table] == 0) continue;
+      const std::size_t n = lostOnPage[table];
+      EXPECT_NE(told.find(words + std::to_string(n) + (n == 1 ? " photo " : " photos ")), std::string::npos) << told;
+    }
+    if (std::all_of(lostOnPage.begin(), lostOnPage.end(), [](const auto& entry) { return entry.second == 0; }) &&
+        k.name.find("root") == std::string::npos && k.name.find("interior") == std::string::npos &&
+        k.name.find("schema") == std::string::npos && k.name.find("the row of") == std::string::npos) {
+      EXPECT_NE(told.find("All that it held was kept: 1000 photos"), std::string::npos) << told;
     }
   }
 }

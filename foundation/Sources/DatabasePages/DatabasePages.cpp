@@ -471,7 +471,7 @@ SalvagedRows salvageRows(const DatabasePages& pages, const std::vector<TableShap
     whole[t] = tree.whole;
     for (std::uint32_t leaf : tree.leaves) {
       if (!claimed.insert(leaf).second) continue;
-      for (PageRow& row : pages.rowsOf(leaf)) {
+      for (PageRow& row : pages.rowsOf(leaf, &result.unreadCells[tables[t].name])) {
         if (!rowids[t].insert(row.rowid).second) continue;
         rows[t].push_back(std::move(row));
       }
@@ -496,7 +496,8 @@ SalvagedRows salvageRows(const DatabasePages& pages, const std::vector<TableShap
   const bool schemaWhole = pages.tableTree(1).whole;
   for (std::uint32_t number = 1; number <= pages.pageCount(); ++number) {
     if (claimed.count(number) || free.count(number) || pages.kindOf(number) != PageKind::tableLeaf) continue;
-    auto leafRows = pages.rowsOf(number);
+    std::size_t unread = 0;
+    auto leafRows = pages.rowsOf(number, &unread);
     if (leafRows.empty()) continue;
     // A leaf of the schema whose tree is damaged is the schema's.
     if (!schemaWhole && std::all_of(leafRows.begin(), leafRows.end(),
@@ -531,6 +532,7 @@ SalvagedRows salvageRows(const DatabasePages& pages, const std::vector<TableShap
       result.unplacedLeaves.push_back(number);
       continue;
     }
+    result.unreadCells[tables[chosen].name] += unread;
     for (PageRow& row : leafRows) {
       rowids[chosen].insert(row.rowid);
       rows[chosen].push_back(std::move(row));
@@ -543,6 +545,7 @@ SalvagedRows salvageRows(const DatabasePages& pages, const std::vector<TableShap
     if (alias >= 0)
       for (PageRow& row : list)
         if (alias < int(row.values.size())) row.values[alias] = DatabaseValue(row.rowid);
+    result.unreadCells[tables[t].name];  // listed, though none
     auto& entry = result.rows[tables[t].name];
     entry.insert(entry.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
   }

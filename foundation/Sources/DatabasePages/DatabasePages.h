@@ -137,6 +137,9 @@ struct SalvagedRows {
   // Leaves of rows reached by no tree that fit no table, or more than one
   // alike: their rows are not given.
   std::vector<std::uint32_t> unplacedLeaves;
+  // By table name, the cells of its leaves whose records did not read (a
+  // page damaged in part, an overflow chain broken): rows lost.
+  std::map<std::string, std::size_t> unreadCells;
 };
 
 // Every row of `tables` that the file's pages hold: the rows of the leaves

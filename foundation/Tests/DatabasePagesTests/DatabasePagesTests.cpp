@@ -224,6 +224,7 @@ TEST_F(DatabasePagesTest, ASoundFileGivesExactlyWhatSQLiteReads) {
         SCOPED_TRACE(shape.name);
         const Rows sqlite = sqliteRows(*c, shape);
         EXPECT_EQ(readerRows(salvaged.rows.at(shape.name), shape), sqlite);
+        EXPECT_EQ(salvaged.unreadCells.at(shape.name), 0u);
         if (withRoots) {
           EXPECT_TRUE(pages.tableTree(shape.rootPage).whole);
         }
@@ -342,6 +343,7 @@ TEST_F(DatabasePagesTest, ABrokenOverflowChainOrALostHeaderLosesNoOtherRow) {
     const auto salvaged = salvageRows(DatabasePages::fromBytes(bytes), shapes);
     const Rows read = readerRows(salvaged.rows.at("docs"), shapes[0]);
     EXPECT_EQ(read.size() + 1, all.size());
+    EXPECT_EQ(salvaged.unreadCells.at("docs"), 1u);
     for (const auto& [rowid, values] : read) EXPECT_EQ(values, all.at(rowid)) << rowid;
   }
   {

@@ -436,7 +436,7 @@ void carryFromPages(const DatabasePages& pages, Connection& target, std::vector<
           .first->second;
     };
     const auto tree = shape.rootPage ? pages.tableTree(shape.rootPage) : DatabasePages::Tree{{}, false};
-    entry->pagesWhole = tree.whole && salvaged.unplacedLeaves.empty();
+    entry->pagesWhole = tree.whole && salvaged.unplacedLeaves.empty() && salvaged.unreadCells.at(shape.name) == 0;
     for (const PageRow& row : salvaged.rows.at(shape.name)) {
       if (entry->rowids.count(row.rowid)) continue;
       entry->rowids.insert(row.rowid);
