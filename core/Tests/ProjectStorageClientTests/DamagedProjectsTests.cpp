@@ -21,10 +21,15 @@
 #include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "DamagedDatabaseFiles/SetAsideDatabases.h"
 #include "DatabasePages/DatabasePages.h"
+#include "DatabaseTables/TableStatements.h"
 #include "Database/Connection.h"
 #include "DatabaseFileDamage/DatabaseFileDamage.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
+#include "ProjectModel/ImportBatch.h"
+#include "ProjectModel/ImportFolder.h"
+#include "ProjectModel/ImportItem.h"
+#include "ProjectModel/ProjectItem.h"
 #include "ProjectModel/Samples/SampleProjects.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectStorageClient/Client.h"
@@ -584,6 +589,19 @@ TEST_F(DamagedProjects, OneDamagedPageCostsOnlyTheRowsStoredOnIt) {
       EXPECT_EQ(missing, 0u) << table << ": rows stored on other pages are missing";
     }
 
+    // The stand-ins read as the application reads its rows; the folder put
+    // back is where the import of its files found them.
+    {
+      auto c = Connection::open(path.string(), {.readonly = true});
+      EXPECT_NO_THROW(Select<ImportBatch>::all().fetchAll(*c));
+      EXPECT_NO_THROW(Select<ImportFolder>::all().fetchAll(*c));
+      EXPECT_NO_THROW(Select<ImportItem>::all().fetchAll(*c));
+      EXPECT_NO_THROW(Select<ProjectItem>::all().fetchAll(*c));
+      EXPECT_NO_THROW(Select<ProjectImage>::all().fetchAll(*c));
+    }
+    EXPECT_EQ(after["importFolders"], before["importFolders"]);
+    EXPECT_EQ(after["imports"].size(), before["imports"].size());
+
     // Every photo, with its rating and its edit but those the page held.
     const Work opened = open();
     std::size_t photosShown = 0;
@@ -607,10 +625,9 @@ TEST_F(DamagedProjects, OneDamagedPageCostsOnlyTheRowsStoredOnIt) {
     std::map<std::string, std::size_t> lostOnPage;
     for (const auto& table : kWorkTables)
       for (const auto& [rowid, values] : before[table]) lostOnPage[table] += onPage(table, rowid);
-    // The rows of a lost leaf, counted as the photos they belong to. (An
-    // overflow page SQLite reads without a word: its row is kept, what the
-    // page held of it changed.)
-    const bool leaf = k.name.find("leaf") != std::string::npos;
+    // The rows of a lost leaf or overflow page, counted as the photos they
+    // belong to.
+    const bool leaf = k.name.find("leaf") != std::string::npos || k.name.find("overflow") != std::string::npos;
     const std::vector<std::pair<std::string, std::string>> counted{
         {"projectEdits", "the edits of "}, {"projectItems", "the ratings of "}, {"importItems", "the file records of "}};
     for (const auto& [table, words] : counted) {

@@ -315,6 +315,30 @@ std::vector<PageRow> DatabasePages::rowsOf(std::uint32_t number, std::size_t* un
   return rows;
 }
 
+std::vector<std::int64_t> DatabasePages::unreadRowids(std::uint32_t root) const {
+  std::vector<std::int64_t> rowids;
+  std::string payload;
+  std::vector<DatabaseValue> values;
+  std::vector<std::uint32_t> chain;
+  for (std::uint32_t leaf : tableTree(root).leaves) {
+    for (std::uint32_t offset : cellOffsets(leaf, PageKind::tableLeaf)) {
+      std::uint64_t size = 0;
+      std::int64_t rowid = 0;
+      chain.clear();
+      // A cell whose rowid itself does not read names no row.
+      std::uint64_t ignored = 0;
+      const unsigned char* p = page(leaf);
+      const std::size_t sizeLength = readVarint(p + offset, p + usableSize_, ignored);
+      if (sizeLength == 0) continue;
+      std::uint64_t key = 0;
+      if (readVarint(p + offset + sizeLength, p + usableSize_, key) == 0) continue;
+      if (!readPayload(leaf, offset, size, rowid, payload, chain) || !decodeRecord(payload, values))
+        rowids.push_back(static_cast<std::int64_t>(key));
+    }
+  }
+  return rowids;
+}
+
 std::set<std::uint32_t> DatabasePages::freePages() const {
   std::set<std::uint32_t> free;
   const unsigned char* first = page(1);

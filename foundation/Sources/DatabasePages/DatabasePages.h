@@ -77,6 +77,12 @@ class DatabasePages {
   // broken or leaves the file) is left out and counted in `unreadCells`.
   std::vector<PageRow> rowsOf(std::uint32_t page, std::size_t* unreadCells = nullptr) const;
 
+  // The rowids of the cells of the leaves the tree of `root` reaches whose
+  // records do not read whole (a broken overflow chain above all), in key
+  // order. SQLite reads such a row without a word where only the bytes of
+  // its chain changed, and gives what they hold now.
+  std::vector<std::int64_t> unreadRowids(std::uint32_t root) const;
+
   // The pages the freelist names, as far as its trunk pages read: they hold
   // rows deleted before, never rows of the file.
   std::set<std::uint32_t> freePages() const;

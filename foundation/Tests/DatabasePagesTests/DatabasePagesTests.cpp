@@ -344,6 +344,12 @@ TEST_F(DatabasePagesTest, ABrokenOverflowChainOrALostHeaderLosesNoOtherRow) {
     const Rows read = readerRows(salvaged.rows.at("docs"), shapes[0]);
     EXPECT_EQ(read.size() + 1, all.size());
     EXPECT_EQ(salvaged.unreadCells.at("docs"), 1u);
+    // The row SQLite may still read without a word is named.
+    std::vector<std::int64_t> missing;
+    for (const auto& [rowid, values] : all)
+      if (!read.count(rowid)) missing.push_back(rowid);
+    EXPECT_EQ(DatabasePages::fromBytes(bytes).unreadRowids(shapes[0].rootPage), missing);
+    EXPECT_TRUE(soundPages.unreadRowids(shapes[0].rootPage).empty());
     for (const auto& [rowid, values] : read) EXPECT_EQ(values, all.at(rowid)) << rowid;
   }
   {

@@ -286,6 +286,9 @@ struct TableRead {
   // one WITHOUT ROWID), and the rowids of those read.
   bool hasRowid = true;
   std::unordered_set<std::int64_t> rowids;
+  // The rows whose records do not read whole on the file's pages: what
+  // SQLite reads of them is not what was written, and they are left out.
+  std::unordered_set<std::int64_t> unread;
   // The rows its pages gave back that SQLite could not read, and whether
   // its pages were read whole (every page of its tree, every cell).
   std::int64_t fromPages = 0;
@@ -335,11 +338,12 @@ bool copyTable(Connection& source, Connection& target, TableRead& entry, bool st
   }
   while (true) {
     try {
-      if (!select->step()) return true;
+      if (!select->step()) return entry.unread.empty();
     } catch (const DatabaseError& error) {
       if (!losesOnlyWhatItRead(error, strict)) throw;
       return false;  // a page it cannot read: its pages are read for what lies past it
     }
+    if (entry.hasRowid && entry.unread.count(select->columnInteger(0))) continue;
     ++entry.read;
     if (entry.hasRowid) {
       entry.rowids.insert(select->columnInteger(0));
@@ -438,7 +442,7 @@ void carryFromPages(const DatabasePages& pages, Connection& target, std::vector<
     const auto tree = shape.rootPage ? pages.tableTree(shape.rootPage) : DatabasePages::Tree{{}, false};
     entry->pagesWhole = tree.whole && salvaged.unplacedLeaves.empty() && salvaged.unreadCells.at(shape.name) == 0;
     for (const PageRow& row : salvaged.rows.at(shape.name)) {
-      if (entry->rowids.count(row.rowid)) continue;
+      if (entry->rowids.count(row.rowid) || entry->unread.count(row.rowid)) continue;
       entry->rowids.insert(row.rowid);
       ++entry->read;
       ++entry->fromPages;
@@ -671,17 +675,24 @@ SetAsideDatabase::CarriedOver carryOver(DatabaseAsItLies* source, KeptPages* kep
       reads.clear();
       target.execute("PRAGMA defer_foreign_keys = ON");
       const auto tables = ownTables(target);
+      // The rows whose records the damage changed, from the file's pages.
+      std::map<std::string, std::uint32_t> roots;
+      const DatabasePages* pages = keptPages ? keptPages->get(target) : nullptr;
+      if (pages)
+        for (const SchemaEntry& entry : pages->schema())
+          if (entry.type == "table" && entry.rootPage != 0) roots.emplace(entry.name, entry.rootPage);
       for (const auto& table : tables) {
         TableRead entry;
         entry.table = table;
         entry.hasRowid = hasRowid(target, table);
+        if (pages && entry.hasRowid && roots.count(table))
+          for (std::int64_t rowid : pages->unreadRowids(roots.at(table))) entry.unread.insert(rowid);
         entry.complete = source ? copyTable(source->connection(), target, entry, strict) : false;
         reads.push_back(std::move(entry));
       }
       const bool allRead =
           std::all_of(reads.begin(), reads.end(), [](const TableRead& entry) { return entry.complete; });
-      if (!allRead && keptPages)
-        if (const DatabasePages* pages = keptPages->get(target)) carryFromPages(*pages, target, reads);
+      if (!allRead && pages) carryFromPages(*pages, target, reads);
       if (source) carrySequences(source->connection(), target, strict);
       if (file.restoreReferencedRows) file.restoreReferencedRows(target);
       settleRowsMissingTheirReferences(target);

@@ -377,9 +377,9 @@ std::int64_t restoreFiles(Connection& connection) {
     return text;
   };
   connection.execute(
-      "INSERT OR IGNORE INTO importItems (id, importBatchId, importFolderId, status, statusError) "
+      "INSERT OR IGNORE INTO importItems (id, importBatchId, importFolderId, contentType, status, statusError) "
       "SELECT m.id, coalesce(" + of("importBatchId") + ", (SELECT min(id) FROM imports)), " + of("importFolderId") +
-      ", 'processingFailed', 'Its record was lost with a damaged page of the project\u2019s database.' "
+      ", 'public.data', 'processingFailed', 'Its record was lost with a damaged page of the project\u2019s database.' "
       "FROM (SELECT DISTINCT importItemId AS id FROM projectImages WHERE importItemId NOT IN (SELECT id FROM importItems) "
       "ORDER BY 1) m");
   return changes(connection);

@@ -81,9 +81,9 @@ void restoreProjectRow(Connection& connection, const std::string& name, const st
 //   ("file:///lost-folder-<id>/") for the photographer to relocate;
 // - an import batch its files name: completed, its request the import of
 //   their folder;
-// - a photo's file (import item) its images name: failed, with no place,
-//   in the batch and folder of its nearest neighbour, until it is found
-//   again;
+// - a photo's file (import item) its images name: failed, with no place
+//   and of no known type ("public.data"), in the batch and folder of its
+//   nearest neighbour, until it is found again;
 // - a photo its images name: rated 0 (its rating is lost), its primary image
 //   the first of them;
 // - a photo's primary image that its photo or an edit names: the photo's,
