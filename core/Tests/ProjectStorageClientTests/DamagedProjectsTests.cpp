@@ -33,6 +33,7 @@
 #include "ProjectModel/Samples/SampleProjects.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectStorageClient/Client.h"
+#include "ProjectStorageClient/SalvagedProjects.h"
 #include "ProjectStorageClient/Service.h"
 #include "TestSupport/FileModes.h"
 #include "TestSupport/TestSupport.h"
@@ -640,6 +641,57 @@ TEST_F(DamagedProjects, OneDamagedPageCostsOnlyTheRowsStoredOnIt) {
         k.name.find("schema") == std::string::npos && k.name.find("the row of") == std::string::npos) {
       EXPECT_NE(told.find("All that it held was kept: 1000 photos"), std::string::npos) << told;
     }
+  }
+}
+
+
+// What the notice says a salvage kept and lost, in photos, ratings, edits,
+// groups and looks: counted where what is kept tells it, "may be lost"
+// where a table's pages were not all read and nothing kept tells what it
+// held, and "All that it held" only when nothing is lost.
+TEST(SalvagedProjects, TheSentenceCountsWhatThePhotographerMade) {
+  struct Case {
+    std::string name;
+    std::int64_t photos;
+    std::vector<std::string> notWhole;
+    ProjectStandIns standIns;
+    std::function<void(Connection&)> change;
+    std::string sentence;
+  };
+  const std::vector<Case> cases{
+      {"nothing lost", 3, {}, {}, {},
+       "All that it held was kept: 3 photos and their ratings, edits and groups, and the 9 looks."},
+      {"one photo, nothing lost", 1, {}, {}, {},
+       "All that it held was kept: 1 photo and its rating, edit and groups, and the 9 looks."},
+      {"a photo put back", 3, {"projectItems"}, {.photos = 1}, {},
+       "3 photos and their edits and groups were kept, and the 9 looks; the ratings of 1 photo are lost."},
+      {"an edit lost", 3, {"projectEdits"}, {}, [](Connection& c) { c.execute("DELETE FROM projectEdits WHERE id = 2"); },
+       "3 photos and their ratings and groups were kept, and the 9 looks; the edits of 1 photo are lost."},
+      {"the looks' root lost", 3, {"projectLooks"}, {}, {},
+       "3 photos and their ratings, edits and groups were kept, and 9 looks; some of the looks may be lost."},
+      {"files put back and a group's page lost", 3, {"importItems", "projectGroupsItems"}, {.files = 2}, {},
+       "3 photos and their ratings and edits were kept, and the 9 looks; the file records of 2 photos are lost; some "
+       "photos\u2019 places in their groups may be lost."},
+      {"no photo read", 3, {"projectItems"}, {}, [](Connection& c) { c.execute("DELETE FROM projectItems"); },
+       "None of its photos could be read; the 9 looks were kept."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Database database = Database::openSingle("", projectDatabaseConfiguration());
+    projectDatabaseMigrator().migrate(database);
+    const std::string sentence = database.write([&](Connection& connection) {
+      seedProjectWithJPGFiles(connection, c.photos);
+      seedSampleLooks(connection);
+      if (c.change) c.change(connection);
+      std::vector<CarriedTable> tables;
+      for (const char* table : {"projects", "importItems", "projectItems", "projectImages", "projectEdits", "projectLooks",
+                                "projectGroups", "projectGroupsItems"}) {
+        const bool whole = std::find(c.notWhole.begin(), c.notWhole.end(), table) == c.notWhole.end();
+        tables.push_back({table, 1, 1, whole});
+      }
+      return describeSalvagedProject(connection, tables, c.standIns);
+    });
+    EXPECT_EQ(sentence, c.sentence);
   }
 }
 
