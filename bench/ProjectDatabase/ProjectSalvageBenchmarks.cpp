@@ -26,6 +26,7 @@
 #include "ProjectModel/Samples/SampleProjects.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectStorageClient/Service.h"
+#include "ScratchFolder.h"
 #include "URL/URL.h"
 
 namespace {
@@ -48,16 +49,8 @@ std::string bytesOf(const fs::path& path) {
 }
 
 void SalvageAHundredThousandPhotoProject(benchmark::State& state) {
-  const fs::path root = fs::temp_directory_path() / ("pelora-salvage-bench-" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root);
-  struct Cleanup {
-    fs::path root;
-    ~Cleanup() {
-      std::error_code error;
-      fs::remove_all(root, error);
-    }
-  } cleanup{root};
+  const bench::ScratchFolder scratch("pelora-salvage-bench-");
+  const fs::path& root = scratch.root;
   const ProjectPackage package{*RootURL::fromURL(URL::fileURL((root / "Bench.peloraproject").string(), true))};
   const ProjectDatabaseReference reference(package);
   const fs::path path = reference.fileUrl.fileSystemPath();

@@ -3,21 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "DamagedDatabaseFiles/SetAsideDatabases.h"
 #include "Database/Connection.h"
 
 namespace pelora {
 
 namespace {
-
-// "a", "a and b", "a, b and c".
-std::string listed(const std::vector<std::string>& items) {
-  std::string text;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
-    text += items[i];
-  }
-  return text;
-}
 
 std::string photos(std::int64_t count) { return std::to_string(count) + (count == 1 ? " photo" : " photos"); }
 
@@ -100,27 +91,25 @@ std::string describeSalvagedProject(Connection& fresh, const std::vector<Carried
       (held("lrcatCollections") || held("lrcatCollectionItems")))
     uncounted.push_back("some of the Lightroom Classic collections");
 
-  // "200 photos and their ratings were kept, and the 9 looks".
-  const std::string what =
-      photos(photoCount) + (kept.empty() ? std::string() : (one ? " and its " : " and their ") + listed(kept)) +
-      (looks.empty() ? std::string() : ", and " + looks);
+  // "200 photos and their ratings", then "were kept, and the 9 looks".
+  const std::string photosKept =
+      photos(photoCount) + (kept.empty() ? std::string() : (one ? " and its " : " and their ") + listedInWords(kept));
+  const std::string looksKept = looks.empty() ? std::string() : ", and " + looks;
   std::string text;
   if (photoCount == 0) {
     text = whole("projectItems") ? "It held no photos" : "None of its photos could be read";
     if (!looks.empty()) text += "; " + looks + (lookCount == 1 ? " was" : " were") + " kept";
   } else {
     const bool single = one && kept.empty() && looks.empty();
-    text = photos(photoCount) +
-           (kept.empty() ? std::string() : (one ? " and its " : " and their ") + listed(kept)) +
-           (single ? " was" : " were") + " kept" + (looks.empty() ? std::string() : ", and " + looks);
+    text = photosKept + (single ? " was" : " were") + " kept" + looksKept;
   }
   if (lost.empty() && uncounted.empty()) {
     if (photoCount == 0) return text + ".";
     // Nothing lost: all that it held, in the photographer's count.
-    return "All that it held was kept: " + what + ".";
+    return "All that it held was kept: " + photosKept + looksKept + ".";
   }
-  if (!lost.empty()) text += "; " + listed(lost) + " are lost";
-  if (!uncounted.empty()) text += "; " + listed(uncounted) + " may be lost";
+  if (!lost.empty()) text += "; " + listedInWords(lost) + " are lost";
+  if (!uncounted.empty()) text += "; " + listedInWords(uncounted) + " may be lost";
   return text + ".";
 }
 

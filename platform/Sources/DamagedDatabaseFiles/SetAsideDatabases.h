@@ -63,6 +63,9 @@ struct SetAsideDatabase {
   PELORA_RECORD(SetAsideDatabase, path, keptAs, damage, contents, rebuiltFrom, carriedOver, notMovedBecause, refused)
 };
 
+// Items listed in a sentence: "a", "a and b", "a, b and c".
+std::string listedInWords(const std::vector<std::string>& items);
+
 // The sentences that tell what the fresh database holds of the kept one,
 // with a space before them: the owner's summary when it has one, else
 // " All that it held (12 rows) was carried over.",
