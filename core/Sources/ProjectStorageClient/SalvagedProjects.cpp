@@ -65,6 +65,9 @@ std::string describeSalvagedProject(Connection& fresh, const std::vector<Carried
   if (whole("projectGroups") && whole("projectGroupsItems")) {
     kept.push_back("groups");
   } else {
+    // A group put back kept its photos and lost its name.
+    if (standIns.groups > 0)
+      lost.push_back("the names of " + std::to_string(standIns.groups) + (standIns.groups == 1 ? " group" : " groups"));
     if (!whole("projectGroups")) uncounted.push_back("some of the groups");
     if (!whole("projectGroupsItems")) uncounted.push_back("some photos\u2019 places in their groups");
   }

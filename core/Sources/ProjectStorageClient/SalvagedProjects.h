@@ -17,7 +17,7 @@ class Connection;
 // (`fresh`, its carry-over done), what was read of each table (`tables`)
 // and the stand-ins put back (`standIns`): "200 photos and their ratings,
 // edits and groups were kept, and the 9 looks; the edits of 12 photos are
-// lost." A photo put back as a stand-in lost its rating; the photos without
+// lost." A photo put back as a stand-in lost its rating, a group its name; the photos without
 // an edit lost theirs when the edits were not all read; the photos without
 // a file lost it when the files or the photos' links to them were not all
 // read. What cannot be counted (a table whose pages were not all read, of

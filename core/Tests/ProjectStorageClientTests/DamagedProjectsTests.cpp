@@ -485,46 +485,187 @@ std::optional<std::uint32_t> interiorBelowRoot(const fs::path& path, const Layou
   return std::nullopt;
 }
 
-// A project of a thousand photos (the photos' own table spans pages), each rated, edited with a look and in
-// a group, damaged one page at a time: a leaf, the root and an interior
-// page of each large table, an overflow page, an index's pages, the
-// schema's pages, and the page of each row the others refer to (the import
-// batch, the folder, the project). After each, the salvage keeps every row
-// stored on another page as it was, and every photo with its rating and its
-// edit but those the damaged page held; the notice tells it in photos.
-TEST_F(DamagedProjects, OneDamagedPageCostsOnlyTheRowsStoredOnIt) {
-  constexpr std::int64_t kMany = 1000;
-  client.createProjectPackage({package(), std::nullopt});
-  std::string uuid;
-  client.withDirectProjectDatabase(reference(), [&](const Database& database) {
-    prepareProjectDatabase(database);
-    database.write([&](Connection& c) {
-      seedProjectWithJPGFiles(c, kMany);
-      seedSampleLooks(c);
-      c.execute("UPDATE projectItems SET rating = id % 6 - 1");
-      // Some files carry long metadata (a maker's notes), beyond a page.
-      c.execute("UPDATE importItems SET extractedMetadata = json_set(extractedMetadata, '$.imageMetadata.makerNotes', "
-                "printf('%.*c', 9000, 'n')) WHERE id % 100 = 0");
-      c.execute("UPDATE projectEdits SET lookId = (SELECT id FROM (SELECT id, row_number() OVER (ORDER BY id) - 1 AS n "
-                "FROM projectLooks) WHERE n = projectEdits.id % 9)");
-      c.execute("INSERT INTO projectGroups (id, projectId, name, position) VALUES (1, 1, 'Day 1', 0), (2, 1, 'Day 2', 1), "
-                "(3, 1, 'Best', 2)");
-      c.execute("INSERT INTO projectGroupsItems (projectGroupId, projectItemId) SELECT 1 + id % 3, id FROM projectItems");
-    });
-    uuid = database.read([](Connection& c) { return *c.fetchOne<std::string>("SELECT uuid FROM projects WHERE id = 1"); });
-  });
-  std::ofstream(package().sidecarURL().fileSystemPath()) << "{\n  \"uuid\" : \"" << uuid << "\"\n}\n";
-  const fs::path path = databasePath();
-  ASSERT_FALSE(fs::exists(path.string() + "-wal"));
-  const std::string sound = fileBytes(path);
-  std::map<std::string, TableRows> before;
-  {
-    auto c = Connection::open(path.string(), {.readonly = true});
-    for (const auto& table : kWorkTables) before[table] = rowsOf(*c, table);
-  }
-  ASSERT_EQ(before["projectEdits"].size(), std::size_t(kMany));
-  const Layout layout = layoutOf(path);
+// A project of `photos` photos, each rated, edited with a look and in a
+// group (some of its files with metadata beyond a page), as it lies after
+// its window closed: its rows and where they lie.
+struct RatedProject {
+  std::int64_t photos = 0;
+  std::string sound;
+  std::map<std::string, TableRows> rows;
+  Layout layout;
+};
 
+class DamagedPages : public DamagedProjects {
+ protected:
+  RatedProject makeRatedProject(std::int64_t photos) {
+    client.createProjectPackage({package(), std::nullopt});
+    std::string uuid;
+    client.withDirectProjectDatabase(reference(), [&](const Database& database) {
+      prepareProjectDatabase(database);
+      database.write([&](Connection& c) {
+        seedProjectWithJPGFiles(c, photos);
+        seedSampleLooks(c);
+        c.execute("UPDATE projectItems SET rating = id % 6 - 1");
+        // Some files carry long metadata (a maker's notes), beyond a page.
+        c.execute("UPDATE importItems SET extractedMetadata = json_set(extractedMetadata, '$.imageMetadata.makerNotes', "
+                  "printf('%.*c', 9000, 'n')) WHERE id % 100 = 0");
+        c.execute("UPDATE projectEdits SET lookId = (SELECT id FROM (SELECT id, row_number() OVER (ORDER BY id) - 1 AS n "
+                  "FROM projectLooks) WHERE n = projectEdits.id % 9)");
+        c.execute("INSERT INTO projectGroups (id, projectId, name, position) VALUES (1, 1, 'Day 1', 0), (2, 1, 'Day 2', 1), "
+                  "(3, 1, 'Best', 2)");
+        c.execute("INSERT INTO projectGroupsItems (projectGroupId, projectItemId) SELECT 1 + id % 3, id FROM projectItems");
+      });
+      uuid = database.read([](Connection& c) { return *c.fetchOne<std::string>("SELECT uuid FROM projects WHERE id = 1"); });
+    });
+    std::ofstream(package().sidecarURL().fileSystemPath()) << "{\n  \"uuid\" : \"" << uuid << "\"\n}\n";
+    const fs::path path = databasePath();
+    EXPECT_FALSE(fs::exists(path.string() + "-wal"));
+    RatedProject project;
+    project.photos = photos;
+    project.sound = fileBytes(path);
+    {
+      auto c = Connection::open(path.string(), {.readonly = true});
+      for (const auto& table : kWorkTables) project.rows[table] = rowsOf(*c, table);
+    }
+    EXPECT_EQ(project.rows["projectEdits"].size(), std::size_t(photos));
+    project.layout = layoutOf(path);
+    return project;
+  }
+
+  // Puts the sound file back with `page` overwritten, salvages it as the
+  // project's opening does, and checks that every row stored on another
+  // page is kept as it was, that every photo is shown with its rating and
+  // its edit but those the page held, and that the notice tells it in
+  // photos. Answers the notice's sentences.
+  std::string salvageWithPageDamaged(const RatedProject& project, std::uint32_t page) {
+    const fs::path path = databasePath();
+    notices.clear();
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+      if (entry.path().filename().string().rfind("Project.sqlite", 0) == 0) fs::remove(entry.path());
+    std::ofstream(path, std::ios::binary) << project.sound;
+    overwritePage(path, page);
+
+    withDependencies(
+        [&](DependencyValues& values) {
+          values.set<SetAsideDatabasesKey>(notices.board());
+          values.set<DateGenerator>(DateGenerator::constant(Date::fromSecondsSince1970(kNow)));
+        },
+        [&] { replaceDamagedDatabaseFile(salvageableProjectFile(reference()), "a page overwritten"); });
+    if (posted().size() != 1u || !posted()[0].carriedOver) {
+      ADD_FAILURE() << "nothing told, or nothing carried over";
+      return {};
+    }
+    const auto& before = project.rows;
+
+    // Every row stored on another page, as it was.
+    std::map<std::string, TableRows> after;
+    {
+      auto c = Connection::open(path.string(), {.readonly = true});
+      for (const auto& table : kWorkTables) after[table] = rowsOf(*c, table);
+      EXPECT_TRUE(c->fetchAll<std::string>("SELECT \"table\" FROM pragma_foreign_key_check").empty());
+    }
+    const auto onPage = [&](const std::string& table, std::int64_t rowid) {
+      auto found = project.layout.rowsOnPage.find(page);
+      return found != project.layout.rowsOnPage.end() && found->second.count({table, rowid});
+    };
+    // A reference to a row the page held that the row's loss sets to NULL
+    // is NULL (an edit's look), or as it was where a stand-in took the lost
+    // row's place (a photo's primary image); every other value is as it
+    // was.
+    std::map<std::string, std::vector<std::pair<std::size_t, std::string>>> setToNull;
+    {
+      auto c = Connection::open(path.string(), {.readonly = true});
+      for (const auto& table : kWorkTables)
+        c->forEachRow(
+            "SELECT i.cid, k.\"table\" FROM pragma_foreign_key_list(?1) k JOIN pragma_table_info(?1) i ON i.name = k.\"from\" "
+            "WHERE k.on_delete = 'SET NULL'",
+            [&](RowReader& row) {
+              auto [column, referenced] = row.read<std::int64_t, std::string>();
+              setToNull[table].emplace_back(std::size_t(column), referenced);
+            },
+            table);
+    }
+    for (const auto& table : kWorkTables) {
+      std::size_t missing = 0;
+      for (const auto& [rowid, values] : before.at(table)) {
+        if (onPage(table, rowid)) continue;
+        auto found = after[table].find(rowid);
+        if (found == after[table].end()) {
+          ++missing;
+        } else if (table != "projects") {  // the opening's own columns of the project may change
+          std::vector<DatabaseValue> expected = values;
+          for (const auto& [column, referenced] : setToNull[table])
+            if (expected[column].integer() && onPage(referenced, *expected[column].integer()) &&
+                found->second[column].isNull())
+              expected[column] = {};
+          EXPECT_EQ(found->second, expected) << table << " row " << rowid;
+        }
+      }
+      EXPECT_EQ(missing, 0u) << table << ": rows stored on other pages are missing";
+    }
+
+    // The stand-ins read as the application reads its rows; the folder put
+    // back is where the import of its files found them.
+    {
+      auto c = Connection::open(path.string(), {.readonly = true});
+      EXPECT_NO_THROW(Select<ImportBatch>::all().fetchAll(*c));
+      EXPECT_NO_THROW(Select<ImportFolder>::all().fetchAll(*c));
+      EXPECT_NO_THROW(Select<ImportItem>::all().fetchAll(*c));
+      EXPECT_NO_THROW(Select<ProjectItem>::all().fetchAll(*c));
+      EXPECT_NO_THROW(Select<ProjectImage>::all().fetchAll(*c));
+    }
+    EXPECT_EQ(after["importFolders"], before.at("importFolders"));
+    EXPECT_EQ(after["imports"].size(), before.at("imports").size());
+
+    // Every photo, with its rating and its edit but those the page held.
+    const Work opened = open();
+    for (const auto& [photo, values] : before.at("projectItems")) {
+      if (!opened.ratings.count(photo)) {
+        ADD_FAILURE() << "photo " << photo << " is not shown";
+        continue;
+      }
+      if (!onPage("projectItems", photo)) {
+        EXPECT_EQ(opened.ratings.at(photo), *values[3].integer()) << "photo " << photo;
+      }
+    }
+    EXPECT_EQ(opened.ratings.size(), std::size_t(project.photos));
+    std::map<std::string, std::size_t> lostOnPage;
+    for (const auto& table : kWorkTables)
+      for (const auto& [rowid, values] : before.at(table)) lostOnPage[table] += onPage(table, rowid);
+    EXPECT_EQ(opened.edits, std::int64_t(project.photos - lostOnPage["projectEdits"]));
+
+    // Told in the photographer's words, and where the kept file is.
+    const std::string told = describeSetAsideDatabase(posted()[0]);
+    EXPECT_NE(told.find(std::to_string(project.photos) + " photos"), std::string::npos) << told;
+    EXPECT_NE(told.find(path.string() + kSuffix), std::string::npos) << told;
+    EXPECT_EQ(told.find(" rows"), std::string::npos) << told;
+    // The rows a lost leaf or overflow page held, counted as the photos
+    // they belong to (what a lost interior page held is not known).
+    const bool heldRows = std::any_of(project.layout.trees.begin(), project.layout.trees.end(), [&](const auto& tree) {
+      return std::find(tree.second.leaves.begin(), tree.second.leaves.end(), page) != tree.second.leaves.end();
+    }) || !project.layout.rowsOnPage.count(page) == false;
+    const std::vector<std::pair<std::string, std::string>> counted{
+        {"projectEdits", "the edits of "}, {"projectItems", "the ratings of "}, {"importItems", "the file records of "}};
+    for (const auto& [table, words] : counted) {
+      if (!heldRows || lostOnPage[table] == 0) continue;
+      const std::size_t n = lostOnPage[table];
+      EXPECT_NE(told.find(words + std::to_string(n) + (n == 1 ? " photo " : " photos ")), std::string::npos) << told;
+    }
+    return told;
+  }
+};
+
+// A project of a thousand photos (the photos' own table spans pages),
+// damaged one page at a time: a leaf, the root and an interior page of each
+// large table, an overflow page, an index's pages, the schema's pages, and
+// the page of each row the others refer to (the import batch, the folder,
+// the project). After each, the salvage keeps every row stored on another
+// page as it was, and every photo with its rating and its edit but those
+// the damaged page held; the notice tells it in photos.
+TEST_F(DamagedPages, OneDamagedPageCostsOnlyTheRowsStoredOnIt) {
+  const RatedProject project = makeRatedProject(1000);
+  const Layout& layout = project.layout;
+  const fs::path path = databasePath();
   struct Case {
     std::string name;
     std::uint32_t page;
@@ -550,100 +691,29 @@ TEST_F(DamagedProjects, OneDamagedPageCostsOnlyTheRowsStoredOnIt) {
 
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name + " (page " + std::to_string(k.page) + ")");
-    notices.clear();
-    for (const auto& entry : fs::directory_iterator(path.parent_path()))
-      if (entry.path().filename().string().rfind("Project.sqlite", 0) == 0) fs::remove(entry.path());
-    std::ofstream(path, std::ios::binary) << sound;
-    overwritePage(path, k.page);
-
-    withDependencies(
-        [&](DependencyValues& values) {
-          values.set<SetAsideDatabasesKey>(notices.board());
-          values.set<DateGenerator>(DateGenerator::constant(Date::fromSecondsSince1970(kNow)));
-        },
-        [&] { replaceDamagedDatabaseFile(salvageableProjectFile(reference()), "a page overwritten"); });
-    ASSERT_EQ(posted().size(), 1u);
-    ASSERT_TRUE(posted()[0].carriedOver);
-
-    // Every row stored on another page, as it was.
-    std::map<std::string, TableRows> after;
-    {
-      auto c = Connection::open(path.string(), {.readonly = true});
-      for (const auto& table : kWorkTables) after[table] = rowsOf(*c, table);
-      EXPECT_TRUE(c->fetchAll<std::string>("SELECT \"table\" FROM pragma_foreign_key_check").empty());
-    }
-    const auto onPage = [&](const std::string& table, std::int64_t rowid) {
-      auto found = layout.rowsOnPage.find(k.page);
-      return found != layout.rowsOnPage.end() && found->second.count({table, rowid});
-    };
-    for (const auto& table : kWorkTables) {
-      std::size_t missing = 0;
-      for (const auto& [rowid, values] : before[table]) {
-        if (onPage(table, rowid)) continue;
-        auto found = after[table].find(rowid);
-        if (found == after[table].end()) {
-          ++missing;
-        } else if (table != "projects") {  // the opening's own columns of the project may change
-          EXPECT_EQ(found->second, values) << table << " row " << rowid;
-        }
-      }
-      EXPECT_EQ(missing, 0u) << table << ": rows stored on other pages are missing";
-    }
-
-    // The stand-ins read as the application reads its rows; the folder put
-    // back is where the import of its files found them.
-    {
-      auto c = Connection::open(path.string(), {.readonly = true});
-      EXPECT_NO_THROW(Select<ImportBatch>::all().fetchAll(*c));
-      EXPECT_NO_THROW(Select<ImportFolder>::all().fetchAll(*c));
-      EXPECT_NO_THROW(Select<ImportItem>::all().fetchAll(*c));
-      EXPECT_NO_THROW(Select<ProjectItem>::all().fetchAll(*c));
-      EXPECT_NO_THROW(Select<ProjectImage>::all().fetchAll(*c));
-    }
-    EXPECT_EQ(after["importFolders"], before["importFolders"]);
-    EXPECT_EQ(after["imports"].size(), before["imports"].size());
-
-    // Every photo, with its rating and its edit but those the page held.
-    const Work opened = open();
-    std::size_t photosShown = 0;
-    for (const auto& [photo, values] : before["projectItems"]) {
-      ASSERT_TRUE(opened.ratings.count(photo)) << "photo " << photo << " is not shown";
-      ++photosShown;
-      if (!onPage("projectItems", photo)) {
-        EXPECT_EQ(opened.ratings.at(photo), *values[3].integer()) << "photo " << photo;
-      }
-    }
-    EXPECT_EQ(photosShown, std::size_t(kMany));
-    std::size_t editsOnPage = 0;
-    for (const auto& [edit, values] : before["projectEdits"]) editsOnPage += onPage("projectEdits", edit);
-    EXPECT_EQ(opened.edits, std::int64_t(kMany - editsOnPage));
-
-    // Told in the photographer's words, and where the kept file is.
-    const std::string told = describeSetAsideDatabase(posted()[0]);
-    EXPECT_NE(told.find(std::to_string(kMany) + " photos"), std::string::npos) << told;
-    EXPECT_NE(told.find(path.string() + kSuffix), std::string::npos) << told;
-    EXPECT_EQ(told.find(" rows"), std::string::npos) << told;
-    std::map<std::string, std::size_t> lostOnPage;
-    for (const auto& table : kWorkTables)
-      for (const auto& [rowid, values] : before[table]) lostOnPage[table] += onPage(table, rowid);
-    // The rows of a lost leaf or overflow page, counted as the photos they
-    // belong to.
-    const bool leaf = k.name.find("leaf") != std::string::npos || k.name.find("overflow") != std::string::npos;
-    const std::vector<std::pair<std::string, std::string>> counted{
-        {"projectEdits", "the edits of "}, {"projectItems", "the ratings of "}, {"importItems", "the file records of "}};
-    for (const auto& [table, words] : counted) {
-      if (!leaf || lostOnPage[table] == 0) continue;
-      const std::size_t n = lostOnPage[table];
-      EXPECT_NE(told.find(words + std::to_string(n) + (n == 1 ? " photo " : " photos ")), std::string::npos) << told;
-    }
-    if (std::all_of(lostOnPage.begin(), lostOnPage.end(), [](const auto& entry) { return entry.second == 0; }) &&
-        k.name.find("root") == std::string::npos && k.name.find("interior") == std::string::npos &&
-        k.name.find("schema") == std::string::npos && k.name.find("the row of") == std::string::npos) {
+    const std::string told = salvageWithPageDamaged(project, k.page);
+    // Nothing of the photographer's on a leaf or overflow page of theirs:
+    // all of it is kept, and said so.
+    const bool rowsHeld = layout.rowsOnPage.count(k.page) > 0;
+    const bool ownLeaf = k.name.find("leaf") != std::string::npos || k.name.find("overflow") != std::string::npos;
+    if (ownLeaf && !rowsHeld) {
       EXPECT_NE(told.find("All that it held was kept: 1000 photos"), std::string::npos) << told;
     }
   }
 }
 
+// Every page of a project of two hundred photos overwritten in turn, as a
+// photographer would find it after a failing disk: each time, every photo
+// is shown with its rating and its edit but those the page held, and every
+// row stored on another page is kept.
+TEST_F(DamagedPages, EveryPageOfASmallProjectOverwrittenInTurn) {
+  const RatedProject project = makeRatedProject(200);
+  for (std::uint32_t page = 1; page <= project.layout.pageCount; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page) + " of " + std::to_string(project.layout.pageCount));
+    salvageWithPageDamaged(project, page);
+    if (HasFatalFailure()) return;
+  }
+}
 
 // What the notice says a salvage kept and lost, in photos, ratings, edits,
 // groups and looks: counted where what is kept tells it, "may be lost"

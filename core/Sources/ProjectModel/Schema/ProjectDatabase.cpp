@@ -446,6 +446,18 @@ std::int64_t restoreImages(Connection& connection) {
   return restored;
 }
 
+std::int64_t restoreGroups(Connection& connection) {
+  if (!hasColumns(connection, "projectGroups", {"id", "projectId", "name", "position"}) ||
+      !hasColumns(connection, "projectGroupsItems", {"projectGroupId"}))
+    return 0;
+  connection.execute(std::string("INSERT OR IGNORE INTO projectGroups (id, projectId, name, position) ") +
+                     "SELECT g.id, " + kProjectId +
+                     ", 'Group ' || g.id, coalesce((SELECT max(position) FROM projectGroups), -1) + row_number() OVER "
+                     "(ORDER BY g.id) FROM (SELECT DISTINCT projectGroupId AS id FROM projectGroupsItems WHERE "
+                     "projectGroupId NOT IN (SELECT id FROM projectGroups)) g");
+  return changes(connection);
+}
+
 }  // namespace
 
 ProjectStandIns restoreReferencedProjectRows(Connection& connection) {
@@ -457,6 +469,7 @@ ProjectStandIns restoreReferencedProjectRows(Connection& connection) {
   standIns.files = restoreFiles(connection);
   standIns.photos = restorePhotos(connection);
   standIns.images = restoreImages(connection);
+  standIns.groups = restoreGroups(connection);
   return standIns;
 }
 

@@ -90,6 +90,8 @@ void restoreProjectRow(Connection& connection, const std::string& name, const st
 //   and the file that lost its image: the one at the offset from image to
 //   file of its nearest kept neighbour, else, when the images lost and the
 //   files left without one are as many, the files in order.
+// - a group its photos name: "Group <id>" (its name is lost), after the
+//   groups kept.
 // The project's own row must be there first. Each kind is put back only
 // where its table and columns are there (a file of an older schema).
 struct ProjectStandIns {
@@ -98,6 +100,7 @@ struct ProjectStandIns {
   std::int64_t files = 0;
   std::int64_t photos = 0;
   std::int64_t images = 0;
+  std::int64_t groups = 0;
   bool operator==(const ProjectStandIns&) const = default;
 };
 ProjectStandIns restoreReferencedProjectRows(Connection& connection);
