@@ -280,7 +280,7 @@ struct TableRead {
   std::string table;
   // The rows read from it, through SQLite and from its pages.
   std::int64_t read = 0;
-  // Whether SQLite read it to its end.
+  // Whether SQLite read it to its end, every row of it whole.
   bool complete = true;
   // Whether a table's rows are told apart by their rowid (every table but
   // one WITHOUT ROWID), and the rowids of those read.

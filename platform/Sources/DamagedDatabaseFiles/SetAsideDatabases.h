@@ -25,7 +25,8 @@ struct SetAsideDatabase {
     // left out).
     std::int64_t read = 0;
     std::int64_t carried = 0;
-    // Whether every table was read to its end.
+    // Whether every table was read to its end, by SQLite or from the
+    // file's pages (every page of its tree and every row whole).
     bool complete = false;
     // What could not be carried over, in words, of the tables its owner
     // names: "part of the photos" (a table not read to its end), "some of
