@@ -1,7 +1,6 @@
 #include "DatabasePages/DatabasePages.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,26 +121,23 @@ bool decodeRecord(const std::string& payload, std::vector<DatabaseValue>& values
 DatabasePages::DatabasePages(const std::string& path, std::uint32_t fallbackPageSize) {
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) throw std::system_error(errno, std::generic_category(), path);
+  file_ = std::shared_ptr<const int>(new int(descriptor), [](const int* held) {
+    ::close(*held);
+    delete held;
+  });
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0) {
-    const int error = errno;
-    ::close(descriptor);
-    throw std::system_error(error, std::generic_category(), path);
+  if (::fstat(descriptor, &status) != 0) throw std::system_error(errno, std::generic_category(), path);
+  size_ = static_cast<std::size_t>(status.st_size);
+  unsigned char header[100] = {};
+  std::size_t got = 0;
+  while (got < sizeof header && got < size_) {
+    const ssize_t n = ::pread(descriptor, header + got, sizeof header - got, off_t(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += std::size_t(n);
   }
-  const std::size_t size = static_cast<std::size_t>(status.st_size);
-  if (size > 0) {
-    // Mapped, not read: a file of gigabytes costs only the pages looked at.
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
-    const int error = errno;
-    ::close(descriptor);
-    if (mapped == MAP_FAILED) throw std::system_error(error, std::generic_category(), path);
-    storage_ = std::shared_ptr<const void>(mapped, [size](const void* p) { ::munmap(const_cast<void*>(p), size); });
-    data_ = static_cast<const unsigned char*>(mapped);
-    size_ = size;
-  } else {
-    ::close(descriptor);
-  }
-  layOut(fallbackPageSize);
+  layOut(header, got, fallbackPageSize);
+  cache_.resize(pageCount_);
 }
 
 DatabasePages DatabasePages::fromBytes(std::string bytes, std::uint32_t fallbackPageSize) {
@@ -149,14 +145,13 @@ DatabasePages DatabasePages::fromBytes(std::string bytes, std::uint32_t fallback
   auto held = std::make_shared<const std::string>(std::move(bytes));
   pages.data_ = reinterpret_cast<const unsigned char*>(held->data());
   pages.size_ = held->size();
-  pages.storage_ = std::move(held);
-  pages.layOut(fallbackPageSize);
+  pages.bytes_ = std::move(held);
+  pages.layOut(pages.data_, pages.size_, fallbackPageSize);
   return pages;
 }
 
-void DatabasePages::layOut(std::uint32_t fallbackPageSize) {
-  const unsigned char* header = data_;
-  const bool named = size_ >= 100 && std::memcmp(header, "SQLite format 3", 16) == 0;
+void DatabasePages::layOut(const unsigned char* header, std::size_t available, std::uint32_t fallbackPageSize) {
+  const bool named = available >= 100 && std::memcmp(header, "SQLite format 3", 16) == 0;
   std::uint32_t size = 0;
   std::uint32_t reserved = 0;
   if (named) {
@@ -164,7 +159,9 @@ void DatabasePages::layOut(std::uint32_t fallbackPageSize) {
     if (size == 1) size = 65536;
     reserved = header[20];
   }
-  if (!isPageSize(size) || reserved > size / 2) {
+  // SQLite writes no page of fewer than 480 usable bytes; the splitting of
+  // a payload between a leaf and its overflow pages assumes as many.
+  if (!isPageSize(size) || size - reserved < 480) {
     size = isPageSize(fallbackPageSize) ? fallbackPageSize : 4096;
     reserved = 0;
   }
@@ -175,7 +172,24 @@ void DatabasePages::layOut(std::uint32_t fallbackPageSize) {
 
 const unsigned char* DatabasePages::page(std::uint32_t number) const {
   if (number == 0 || number > pageCount_) return nullptr;
-  return data_ + std::size_t(number - 1) * pageSize_;
+  if (data_) return data_ + std::size_t(number - 1) * pageSize_;
+  // Read as it is first looked at: a page the disk cannot give (an I/O
+  // error) is no page, where a mapped file would end the process.
+  Cached& cached = cache_[number - 1];
+  if (cached.state == Cached::unread) {
+    cached.bytes = std::make_unique<unsigned char[]>(pageSize_);
+    const off_t offset = off_t(number - 1) * off_t(pageSize_);
+    std::size_t got = 0;
+    while (got < pageSize_) {
+      const ssize_t n = ::pread(*file_, cached.bytes.get() + got, pageSize_ - got, offset + off_t(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += std::size_t(n);
+    }
+    cached.state = got == pageSize_ ? Cached::read : Cached::failed;
+    if (cached.state == Cached::failed) cached.bytes.reset();
+  }
+  return cached.bytes.get();
 }
 
 std::vector<std::uint32_t> DatabasePages::cellOffsets(std::uint32_t number, PageKind kind) const {

@@ -47,8 +47,8 @@ struct SchemaEntry {
 
 class DatabasePages {
  public:
-  // Reads the file at `path` (mapped: its pages are read as they are
-  // looked at; the file must not shrink meanwhile). The page size is the one its header
+  // Reads the file at `path`, each page as it is first looked at and kept
+  // (a page the disk cannot give is no page). The page size is the one its header
   // names; when the header names none SQLite writes (its first bytes
   // damaged), `fallbackPageSize`. Text is taken as UTF-8. Throws
   // std::system_error when the file cannot be read.
@@ -94,7 +94,7 @@ class DatabasePages {
 
  private:
   DatabasePages() = default;
-  void layOut(std::uint32_t fallbackPageSize);
+  void layOut(const unsigned char* header, std::size_t available, std::uint32_t fallbackPageSize);
   const unsigned char* page(std::uint32_t number) const;
   std::uint32_t headerOffset(std::uint32_t number) const { return number == 1 ? 100 : 0; }
   // The cell pointers of a b-tree page of `kind`; empty when they do not
@@ -103,9 +103,16 @@ class DatabasePages {
   bool readPayload(std::uint32_t number, std::uint32_t cell, std::uint64_t& size, std::int64_t& rowid,
                    std::string& payload, std::vector<std::uint32_t>& chain) const;
 
-  // The file mapped, or the bytes given.
-  std::shared_ptr<const void> storage_;
+  // The bytes given, or the file open and its pages read so far (which
+  // makes one reader no object for two threads at once).
+  std::shared_ptr<const std::string> bytes_;
   const unsigned char* data_ = nullptr;
+  std::shared_ptr<const int> file_;
+  struct Cached {
+    enum State : unsigned char { unread, read, failed } state = unread;
+    std::shared_ptr<unsigned char[]> bytes;
+  };
+  mutable std::vector<Cached> cache_;
   std::size_t size_ = 0;
   std::uint32_t pageSize_ = 4096;
   std::uint32_t usableSize_ = 4096;
