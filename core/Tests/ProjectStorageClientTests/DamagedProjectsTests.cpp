@@ -643,7 +643,7 @@ class DamagedPages : public DamagedProjects {
     // they belong to (what a lost interior page held is not known).
     const bool heldRows = std::any_of(project.layout.trees.begin(), project.layout.trees.end(), [&](const auto& tree) {
       return std::find(tree.second.leaves.begin(), tree.second.leaves.end(), page) != tree.second.leaves.end();
-    }) || !project.layout.rowsOnPage.count(page) == false;
+    }) || project.layout.rowsOnPage.count(page) > 0;
     const std::vector<std::pair<std::string, std::string>> counted{
         {"projectEdits", "the edits of "}, {"projectItems", "the ratings of "}, {"importItems", "the file records of "}};
     for (const auto& [table, words] : counted) {
@@ -712,6 +712,83 @@ TEST_F(DamagedPages, EveryPageOfASmallProjectOverwrittenInTurn) {
     SCOPED_TRACE("page " + std::to_string(page) + " of " + std::to_string(project.layout.pageCount));
     salvageWithPageDamaged(project, page);
     if (HasFatalFailure()) return;
+  }
+}
+
+// A photo whose primary image was lost gets its own file back, or a stand-in
+// file when none is sure; never a file that another photo has or whose
+// reading failed (the import leaves such a file without an image). Each case
+// shapes a project of six photos, each image made with its file, and loses
+// one image row, as a damaged page of projectImages would.
+TEST_F(DamagedProjects, APhotosLostImageIsNeverGivenAnotherPhotosFile) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> shape;  // run before the image is lost
+    std::int64_t lostImage;
+    std::optional<std::int64_t> file;  // none: a stand-in
+  };
+  const std::vector<Case> cases{
+      {"its file is the one left without an image", {}, 3, 3},
+      // Files 1-3 with images 1-3, file 4 failed, then image 4 with file 5
+      // and image 5 with file 6: the lower neighbour's offset names the
+      // failed file, the upper one's the lost image's own.
+      {"a failed file lies just before its own",
+       {"DELETE FROM projectEdits WHERE projectImageId = 6", "DELETE FROM projectImages WHERE id = 6",
+        "DELETE FROM projectItems WHERE id = 6", "UPDATE projectImages SET importItemId = 6 WHERE id = 5",
+        "UPDATE projectImages SET importItemId = 5 WHERE id = 4",
+        "UPDATE importItems SET status = 'processingFailed' WHERE id = 4"},
+       4,
+       5},
+      // The only file without an image failed: it is not the photo's.
+      {"the only file left failed", {"UPDATE importItems SET status = 'processingFailed' WHERE id = 3"}, 3,
+       std::nullopt},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    fs::remove_all(databasePath().parent_path());
+    client.createProjectPackage({package(), std::nullopt});
+    client.withDirectProjectDatabase(reference(), [&](const Database& database) {
+      prepareProjectDatabase(database);
+      database.write([&](Connection& c) {
+        // As in a carry-over: the references are checked once it is done.
+        c.execute("PRAGMA defer_foreign_keys = ON");
+        seedProjectWithJPGFiles(c, 6);
+        // The carry-over's fresh file has no triggers yet.
+        for (const auto& trigger : c.fetchAll<std::string>("SELECT name FROM sqlite_master WHERE type = 'trigger'"))
+          c.execute("DROP TRIGGER \"" + trigger + "\"");
+        for (const auto& trigger : c.fetchAll<std::string>("SELECT name FROM sqlite_temp_master WHERE type = 'trigger'"))
+          c.execute("DROP TRIGGER temp.\"" + trigger + "\"");
+        for (const auto& sql : test.shape) c.execute(sql);
+        const auto otherLinks = c.fetchAll<std::int64_t>(
+            "SELECT importItemId FROM projectImages WHERE id != ? ORDER BY 1", test.lostImage);
+        // Lost with its page: the image row alone, its photo and edit kept.
+        // Its deletion takes the edit and the photo's reference with it: put back.
+        const auto edit = c.fetchAll<std::int64_t>("SELECT id FROM projectEdits WHERE projectImageId = ?", test.lostImage);
+        c.execute("CREATE TEMP TABLE keptEdits AS SELECT * FROM projectEdits WHERE projectImageId = ?", test.lostImage);
+        c.execute("DELETE FROM projectImages WHERE id = ?", test.lostImage);
+        c.execute("INSERT OR IGNORE INTO projectEdits SELECT * FROM temp.keptEdits");
+        c.execute("UPDATE projectItems SET primaryImageId = ? WHERE id = ?", test.lostImage, test.lostImage);
+        c.execute("DROP TABLE temp.keptEdits");
+
+        const ProjectStandIns standIns = restoreReferencedProjectRows(c);
+        EXPECT_EQ(standIns.images, 1);
+        const auto file =
+            c.fetchOne<std::int64_t>("SELECT importItemId FROM projectImages WHERE id = ?", test.lostImage);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(c.fetchOne<std::int64_t>("SELECT projectItemId FROM projectImages WHERE id = ?", test.lostImage),
+                  test.lostImage);
+        EXPECT_EQ(std::count(otherLinks.begin(), otherLinks.end(), *file), 0) << "another photo's file";
+        if (test.file) {
+          EXPECT_EQ(*file, *test.file);
+          EXPECT_EQ(standIns.files, 0);
+        } else {
+          EXPECT_GT(*file, 6);
+          EXPECT_EQ(standIns.files, 1);
+          EXPECT_EQ(c.fetchOne<std::string>("SELECT status FROM importItems WHERE id = ?", *file), "processingFailed");
+        }
+        EXPECT_EQ(c.fetchAll<std::int64_t>("SELECT id FROM projectEdits WHERE projectImageId = ?", test.lostImage), edit);
+      });
+    });
   }
 }
 

@@ -410,8 +410,13 @@ std::int64_t restoreImages(Connection& connection) {
         missing.emplace_back(image, photo);
       });
   if (missing.empty()) return 0;
+  // A file whose reading failed is the one file left without an image by
+  // the import itself: never the lost image's.
+  const std::string readable = hasColumns(connection, "importItems", {"status"})
+                                   ? " AND status IS NOT 'processingFailed'"
+                                   : std::string();
   auto unlinked = connection.fetchAll<std::int64_t>(
-      "SELECT id FROM importItems WHERE id NOT IN (SELECT importItemId FROM projectImages) ORDER BY id");
+      "SELECT id FROM importItems WHERE id NOT IN (SELECT importItemId FROM projectImages)" + readable + " ORDER BY id");
   std::set<std::int64_t> free(unlinked.begin(), unlinked.end());
   std::vector<std::pair<std::int64_t, std::int64_t>> unmatched;
   std::int64_t restored = 0;
@@ -442,6 +447,17 @@ std::int64_t restoreImages(Connection& connection) {
   if (!unmatched.empty() && unmatched.size() == free.size()) {
     std::vector<std::int64_t> files(free.begin(), free.end());
     for (std::size_t i = 0; i < unmatched.size(); ++i) link(unmatched[i].first, unmatched[i].second, files[i]);
+    unmatched.clear();
+  }
+  // No file to be sure of: a file of its own, which the stand-ins of the
+  // files then put back as lost, rather than another photo's.
+  const std::int64_t lastFile = *connection.fetchOne<std::int64_t>("SELECT coalesce(max(id), 0) FROM importItems");
+  std::int64_t file = lastFile;
+  for (const auto& [image, photo] : unmatched) {
+    ++file;
+    connection.execute("INSERT OR IGNORE INTO projectImages (id, importItemId, projectItemId) VALUES (?, ?, ?)", image,
+                       file, photo);
+    restored += changes(connection);
   }
   return restored;
 }
@@ -469,6 +485,8 @@ ProjectStandIns restoreReferencedProjectRows(Connection& connection) {
   standIns.files = restoreFiles(connection);
   standIns.photos = restorePhotos(connection);
   standIns.images = restoreImages(connection);
+  // The files of the images put back without one.
+  standIns.files += restoreFiles(connection);
   standIns.groups = restoreGroups(connection);
   return standIns;
 }
