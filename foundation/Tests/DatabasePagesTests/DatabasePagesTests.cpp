@@ -5,6 +5,7 @@
 // rows stored on the damaged page: a damaged interior or root page, or the
 // schema, leaves its leaves to be given to the table they fit.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -173,6 +174,20 @@ std::vector<Layout> layouts() {
              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
              "INSERT INTO t (name) SELECT 'row ' || i FROM n");
          c.execute("DELETE FROM t WHERE id BETWEEN 300 AND 1700");
+       }},
+      {"reserved bytes: 480 usable of 512", 512,
+       [](Connection& c) {
+         // Set before the first write; a payload is split between a leaf
+         // and its overflow pages by the usable size, not the page size.
+         int reserved = 32;
+         sqlite3_file_control(c.handle(), nullptr, SQLITE_FCNTL_RESERVE_BYTES, &reserved);
+         c.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT, data BLOB)");
+         c.execute(
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+             "INSERT INTO t (body, data) SELECT printf('%.*c', i * 11 % 1400, 'r'), zeroblob(i % 9 * 60) FROM n");
+         int held = -1;
+         sqlite3_file_control(c.handle(), nullptr, SQLITE_FCNTL_RESERVE_BYTES, &held);
+         EXPECT_EQ(held, 32);
        }},
       {"the largest pages", 65536,
        [](Connection& c) {
@@ -410,6 +425,68 @@ TEST_F(DatabasePagesTest, NoDeletedRowComesBackAndNoLeafGoesToTheWrongTable) {
   for (const char* table : {"a", "b"})
     for (const PageRow& row : salvaged.rows.at(table)) EXPECT_EQ(*row.values[1].text(), table + std::to_string(row.rowid));
   EXPECT_EQ(readerRows(salvaged.rows.at("other"), shapes[2]), all["other"]);
+}
+
+// Hostile structures end and cost only what they hold: a tree whose page
+// points back at itself, an overflow chain that loops, a record that claims
+// more bytes than the file has.
+TEST_F(DatabasePagesTest, LoopsAndHugeSizesEndAndLoseOnlyTheirRows) {
+  const Layout layout = layouts()[2];  // overflow chains, a tree of two levels
+  const fs::path path = make(layout);
+  auto c = Connection::open(path.string());
+  const std::string sound = bytesOf(path);
+  const auto shapes = shapesOf(*c, true);
+  const Rows all = sqliteRows(*c, shapes[0]);
+  const DatabasePages soundPages = DatabasePages::fromBytes(sound);
+  const std::uint32_t pageSize = soundPages.pageSize();
+  const std::uint32_t root = shapes[0].rootPage;
+  ASSERT_EQ(soundPages.kindOf(root), PageKind::tableInterior);
+  const auto placed = salvageRows(soundPages, shapes).rows.at("docs");
+  const auto chained = std::find_if(placed.begin(), placed.end(), [](const PageRow& r) { return r.overflowPages.size() >= 2; });
+  ASSERT_NE(chained, placed.end());
+  const auto leaf = soundPages.tableTree(root).leaves.front();
+  const auto put32 = [](std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = char(value >> (24 - 8 * i));
+  };
+  struct Case {
+    std::string name;
+    std::function<void(std::string&)> damage;
+    std::set<std::int64_t> lost;
+  };
+  const std::vector<Case> cases{
+      {"the root's last child is the root", [&](std::string& b) { put32(b, std::size_t(root - 1) * pageSize + 8, root); }, {}},
+      {"an overflow chain's last page points at its first",
+       [&](std::string& b) { put32(b, std::size_t(chained->overflowPages.back() - 1) * pageSize, chained->overflowPages[0]); },
+       {chained->rowid}},
+      {"a record claims 2^62 bytes",
+       [&](std::string& b) {
+         // The first cell of a leaf: its payload size made a nine-byte
+         // varint, over the size and rowid it had (each one or two bytes,
+         // the rest of its payload left behind as noise).
+         const std::size_t at = std::size_t(leaf - 1) * pageSize;
+         const std::size_t cell = at + ((std::uint8_t(b[at + 8]) << 8) | std::uint8_t(b[at + 9]));
+         b.replace(cell, 9, "\xc0\x80\x80\x80\x80\x80\x80\x80\x00", 9);
+       },
+       {placed.front().rowid}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string bytes = sound;
+    k.damage(bytes);
+    const DatabasePages pages = DatabasePages::fromBytes(bytes);
+    const auto salvaged = salvageRows(pages, shapes);
+    Rows expected = all;
+    for (std::int64_t rowid : k.lost) expected.erase(rowid);
+    const Rows read = readerRows(salvaged.rows.at("docs"), shapes[0]);
+    // The cell of a huge record may still read as another rowid's; none of
+    // the rows read is other than SQLite read it.
+    for (const auto& [rowid, values] : expected) EXPECT_EQ(read.count(rowid), 1u) << rowid;
+    for (const auto& [rowid, values] : read) {
+      ASSERT_TRUE(all.count(rowid) && !k.lost.count(rowid)) << rowid;
+      EXPECT_EQ(values, all.at(rowid)) << rowid;
+    }
+    EXPECT_EQ(salvaged.unreadCells.at("docs"), k.lost.size());
+  }
 }
 
 TEST_F(DatabasePagesTest, BytesThatAreNoDatabaseGiveNoRows) {
