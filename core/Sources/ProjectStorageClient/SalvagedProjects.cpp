@@ -31,9 +31,15 @@ std::string describeSalvagedProject(Connection& fresh, const std::vector<Carried
   const std::int64_t photoCount = hasTable(fresh, "projectItems") ? count(fresh, "SELECT count(*) FROM projectItems") : 0;
   std::vector<std::string> kept, lost;
   const bool one = photoCount == 1;
+  // What a count of one lost takes: "the rating of 1 photo is lost".
+  bool lostOne = true;
+  const auto ofPhotos = [&](const char* what, const char* whatOfOne, std::int64_t n) {
+    lostOne = lostOne && n == 1;
+    return std::string(n == 1 ? whatOfOne : what) + " of " + photos(n);
+  };
 
   if (standIns.photos > 0)
-    lost.push_back("the ratings of " + photos(standIns.photos));
+    lost.push_back(ofPhotos("the ratings", "the rating", standIns.photos));
   else
     kept.push_back(one ? "rating" : "ratings");
 
@@ -43,7 +49,7 @@ std::string describeSalvagedProject(Connection& fresh, const std::vector<Carried
                         "SELECT count(*) FROM projectItems p WHERE NOT EXISTS (SELECT 1 FROM projectImages i JOIN "
                         "projectEdits e ON e.projectImageId = i.id WHERE i.projectItemId = p.id)");
   if (withoutEdit > 0)
-    lost.push_back("the edits of " + photos(withoutEdit));
+    lost.push_back(ofPhotos("the edits", "the edit", withoutEdit));
   else
     kept.push_back(one ? "edit" : "edits");
 
@@ -54,7 +60,7 @@ std::string describeSalvagedProject(Connection& fresh, const std::vector<Carried
                         "importItems f ON f.id = i.importItemId WHERE i.projectItemId = p.id)");
   // A file put back as a stand-in lost where it lies and what was read of it.
   withoutFile += standIns.files;
-  if (withoutFile > 0) lost.push_back("the file records of " + photos(withoutFile));
+  if (withoutFile > 0) lost.push_back(ofPhotos("the file records", "the file record", withoutFile));
 
   // What cannot be counted: a table some of whose pages were lost, of
   // which nothing that was kept tells what it held.
@@ -66,8 +72,11 @@ std::string describeSalvagedProject(Connection& fresh, const std::vector<Carried
     kept.push_back("groups");
   } else {
     // A group put back kept its photos and lost its name.
-    if (standIns.groups > 0)
-      lost.push_back("the names of " + std::to_string(standIns.groups) + (standIns.groups == 1 ? " group" : " groups"));
+    if (standIns.groups > 0) {
+      lostOne = lostOne && standIns.groups == 1;
+      lost.push_back(standIns.groups == 1 ? "the name of 1 group"
+                                          : "the names of " + std::to_string(standIns.groups) + " groups");
+    }
     if (!whole("projectGroups")) uncounted.push_back("some of the groups");
     if (!whole("projectGroupsItems")) uncounted.push_back("some photos\u2019 places in their groups");
   }
@@ -84,7 +93,10 @@ std::string describeSalvagedProject(Connection& fresh, const std::vector<Carried
   };
   // Its one row read, the project lost nothing of its own; put back, its
   // settings (the filters, the order, the cover) are new.
-  if (!whole("projects") && read("projects") == 0) lost.push_back("the project\u2019s own settings");
+  if (!whole("projects") && read("projects") == 0) {
+    lostOne = false;
+    lost.push_back("the project\u2019s own settings");
+  }
   // Named only to those who had some.
   const auto held = [&](const char* table) {
     auto found = std::find_if(tables.begin(), tables.end(), [&](const CarriedTable& t) { return t.table == table; });
@@ -111,7 +123,7 @@ std::string describeSalvagedProject(Connection& fresh, const std::vector<Carried
     // Nothing lost: all that it held, in the photographer's count.
     return "All that it held was kept: " + photosKept + looksKept + ".";
   }
-  if (!lost.empty()) text += "; " + listedInWords(lost) + " are lost";
+  if (!lost.empty()) text += "; " + listedInWords(lost) + (lost.size() == 1 && lostOne ? " is lost" : " are lost");
   if (!uncounted.empty()) text += "; " + listedInWords(uncounted) + " may be lost";
   return text + ".";
 }

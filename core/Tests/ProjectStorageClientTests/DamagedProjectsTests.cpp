@@ -645,11 +645,12 @@ class DamagedPages : public DamagedProjects {
       return std::find(tree.second.leaves.begin(), tree.second.leaves.end(), page) != tree.second.leaves.end();
     }) || project.layout.rowsOnPage.count(page) > 0;
     const std::vector<std::pair<std::string, std::string>> counted{
-        {"projectEdits", "the edits of "}, {"projectItems", "the ratings of "}, {"importItems", "the file records of "}};
+        {"projectEdits", "the edit"}, {"projectItems", "the rating"}, {"importItems", "the file record"}};
     for (const auto& [table, words] : counted) {
       if (!heldRows || lostOnPage[table] == 0) continue;
       const std::size_t n = lostOnPage[table];
-      EXPECT_NE(told.find(words + std::to_string(n) + (n == 1 ? " photo " : " photos ")), std::string::npos) << told;
+      EXPECT_NE(told.find(words + (n == 1 ? " of 1 photo " : "s of " + std::to_string(n) + " photos ")), std::string::npos)
+          << told;
     }
     return told;
   }
@@ -811,14 +812,17 @@ TEST(SalvagedProjects, TheSentenceCountsWhatThePhotographerMade) {
       {"one photo, nothing lost", 1, {}, {}, {},
        "All that it held was kept: 1 photo and its rating, edit and groups, and the 9 looks."},
       {"a photo put back", 3, {"projectItems"}, {.photos = 1}, {},
-       "3 photos and their edits and groups were kept, and the 9 looks; the ratings of 1 photo are lost."},
+       "3 photos and their edits and groups were kept, and the 9 looks; the rating of 1 photo is lost."},
       {"an edit lost", 3, {"projectEdits"}, {}, [](Connection& c) { c.execute("DELETE FROM projectEdits WHERE id = 2"); },
-       "3 photos and their ratings and groups were kept, and the 9 looks; the edits of 1 photo are lost."},
+       "3 photos and their ratings and groups were kept, and the 9 looks; the edit of 1 photo is lost."},
       {"the looks' root lost", 3, {"projectLooks"}, {}, {},
        "3 photos and their ratings, edits and groups were kept, and 9 looks; some of the looks may be lost."},
       {"files put back and a group's page lost", 3, {"importItems", "projectGroupsItems"}, {.files = 2}, {},
        "3 photos and their ratings and edits were kept, and the 9 looks; the file records of 2 photos are lost; some "
        "photos\u2019 places in their groups may be lost."},
+      {"ratings and a group's name lost", 3, {"projectItems", "projectGroups"}, {.photos = 2, .groups = 1}, {},
+       "3 photos and their edits were kept, and the 9 looks; the ratings of 2 photos and the name of 1 group are lost; "
+       "some of the groups may be lost."},
       {"no photo read", 3, {"projectItems"}, {}, [](Connection& c) { c.execute("DELETE FROM projectItems"); },
        "None of its photos could be read; the 9 looks were kept."},
   };
