@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <list>
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 namespace pelora {
@@ -118,6 +120,15 @@ bool decodeRecord(const std::string& payload, std::vector<DatabaseValue>& values
   return true;
 }
 
+struct DatabasePages::Cache {
+  static constexpr std::size_t kCachedPages = 64;
+  // Most recently read first.
+  std::list<std::pair<std::uint32_t, std::unique_ptr<unsigned char[]>>> pages;
+  std::unordered_map<std::uint32_t, decltype(pages)::iterator> byNumber;
+  // The pages the disk could not give.
+  std::vector<bool> failed;
+};
+
 DatabasePages::DatabasePages(const std::string& path, std::uint32_t fallbackPageSize) {
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) throw std::system_error(errno, std::generic_category(), path);
@@ -137,7 +148,8 @@ DatabasePages::DatabasePages(const std::string& path, std::uint32_t fallbackPage
     got += std::size_t(n);
   }
   layOut(header, got, fallbackPageSize);
-  cache_.resize(pageCount_);
+  cache_ = std::make_shared<Cache>();
+  cache_->failed.resize(pageCount_);
 }
 
 DatabasePages DatabasePages::fromBytes(std::string bytes, std::uint32_t fallbackPageSize) {
@@ -173,23 +185,37 @@ void DatabasePages::layOut(const unsigned char* header, std::size_t available, s
 const unsigned char* DatabasePages::page(std::uint32_t number) const {
   if (number == 0 || number > pageCount_) return nullptr;
   if (data_) return data_ + std::size_t(number - 1) * pageSize_;
-  // Read as it is first looked at: a page the disk cannot give (an I/O
-  // error) is no page, where a mapped file would end the process.
-  Cached& cached = cache_[number - 1];
-  if (cached.state == Cached::unread) {
-    cached.bytes = std::make_unique<unsigned char[]>(pageSize_);
-    const off_t offset = off_t(number - 1) * off_t(pageSize_);
-    std::size_t got = 0;
-    while (got < pageSize_) {
-      const ssize_t n = ::pread(*file_, cached.bytes.get() + got, pageSize_ - got, offset + off_t(got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += std::size_t(n);
-    }
-    cached.state = got == pageSize_ ? Cached::read : Cached::failed;
-    if (cached.state == Cached::failed) cached.bytes.reset();
+  // Read as it is looked at: a page the disk cannot give (an I/O error) is
+  // no page, where a mapped file would end the process.
+  Cache& cache = *cache_;
+  if (cache.failed[number - 1]) return nullptr;
+  if (auto found = cache.byNumber.find(number); found != cache.byNumber.end()) {
+    cache.pages.splice(cache.pages.begin(), cache.pages, found->second);
+    return found->second->second.get();
   }
-  return cached.bytes.get();
+  std::unique_ptr<unsigned char[]> bytes;
+  if (cache.pages.size() >= Cache::kCachedPages) {
+    cache.byNumber.erase(cache.pages.back().first);
+    bytes = std::move(cache.pages.back().second);
+    cache.pages.pop_back();
+  } else {
+    bytes = std::make_unique<unsigned char[]>(pageSize_);
+  }
+  const off_t offset = off_t(number - 1) * off_t(pageSize_);
+  std::size_t got = 0;
+  while (got < pageSize_) {
+    const ssize_t n = ::pread(*file_, bytes.get() + got, pageSize_ - got, offset + off_t(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += std::size_t(n);
+  }
+  if (got < pageSize_) {
+    cache.failed[number - 1] = true;
+    return nullptr;
+  }
+  cache.pages.emplace_front(number, std::move(bytes));
+  cache.byNumber[number] = cache.pages.begin();
+  return cache.pages.front().second.get();
 }
 
 std::vector<std::uint32_t> DatabasePages::cellOffsets(std::uint32_t number, PageKind kind) const {

@@ -47,8 +47,8 @@ struct SchemaEntry {
 
 class DatabasePages {
  public:
-  // Reads the file at `path`, each page as it is first looked at and kept
-  // (a page the disk cannot give is no page). The page size is the one its header
+  // Reads the file at `path`, each page as it is looked at (a page the disk
+  // cannot give is no page, and is not asked for again). The page size is the one its header
   // names; when the header names none SQLite writes (its first bytes
   // damaged), `fallbackPageSize`. Text is taken as UTF-8. Throws
   // std::system_error when the file cannot be read.
@@ -103,16 +103,16 @@ class DatabasePages {
   bool readPayload(std::uint32_t number, std::uint32_t cell, std::uint64_t& size, std::int64_t& rowid,
                    std::string& payload, std::vector<std::uint32_t>& chain) const;
 
-  // The bytes given, or the file open and its pages read so far (which
-  // makes one reader no object for two threads at once).
+  // The bytes given, or the file open and the pages last read of it (which
+  // makes one reader no object for two threads at once). A page's bytes
+  // stay while fewer than `kCachedPages` others are read after it: no
+  // reading holds one longer, and a file of gigabytes takes no more memory
+  // than a few pages.
   std::shared_ptr<const std::string> bytes_;
   const unsigned char* data_ = nullptr;
   std::shared_ptr<const int> file_;
-  struct Cached {
-    enum State : unsigned char { unread, read, failed } state = unread;
-    std::shared_ptr<unsigned char[]> bytes;
-  };
-  mutable std::vector<Cached> cache_;
+  struct Cache;
+  std::shared_ptr<Cache> cache_;
   std::size_t size_ = 0;
   std::uint32_t pageSize_ = 4096;
   std::uint32_t usableSize_ = 4096;

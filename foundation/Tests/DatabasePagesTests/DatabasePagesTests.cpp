@@ -19,6 +19,7 @@
 
 #include "Database/Connection.h"
 #include "DatabasePages/DatabasePages.h"
+#include "TestSupport/PeakMemory.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -487,6 +488,23 @@ TEST_F(DatabasePagesTest, LoopsAndHugeSizesEndAndLoseOnlyTheirRows) {
     }
     EXPECT_EQ(salvaged.unreadCells.at("docs"), k.lost.size());
   }
+}
+
+// A file of a gigabyte (of zeros, taking no room on the disk) is read page
+// by page in the memory of a few pages, every page of it looked at.
+TEST_F(DatabasePagesTest, AHugeFileIsReadInTheMemoryOfAFewPages) {
+  const fs::path path = directory.path() / "huge.sqlite";
+  std::ofstream(path, std::ios::binary).put('\0');
+  fs::resize_file(path, std::uintmax_t(1) << 30);
+  const bool measured = testing::resetPeakResidentMemory();
+  const std::int64_t before = testing::peakResidentMemory();
+  {
+    const DatabasePages pages(path.string());
+    EXPECT_EQ(pages.pageCount(), (1u << 30) / 4096);
+    TableShape shape{"t", {{"id", "INTEGER", false}, {"name", "TEXT", false}}, 0, false, 0};
+    EXPECT_TRUE(salvageRows(pages, {shape}).rows.at("t").empty());
+  }
+  if (measured) EXPECT_LT(testing::peakResidentMemory() - before, 32 << 20);
 }
 
 TEST_F(DatabasePagesTest, BytesThatAreNoDatabaseGiveNoRows) {
