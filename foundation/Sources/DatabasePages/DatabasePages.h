@@ -51,7 +51,8 @@ class DatabasePages {
   // cannot give is no page, and is not asked for again). The page size is the one its header
   // names; when the header names none SQLite writes (its first bytes
   // damaged), `fallbackPageSize`. Text is taken as UTF-8. Throws
-  // std::system_error when the file cannot be read.
+  // std::system_error when the file cannot be read. A reader of a file (and
+  // its copies, which share the pages it read) is for one thread at a time.
   explicit DatabasePages(const std::string& path, std::uint32_t fallbackPageSize = 4096);
   // The same of the file's bytes.
   static DatabasePages fromBytes(std::string bytes, std::uint32_t fallbackPageSize = 4096);
