@@ -230,18 +230,17 @@ fs::path projectWithRatedPhotos(const fs::path& home, std::map<std::int64_t, std
 
 // The project's database with one page overwritten, or its header zeroed:
 // the project opens from the command line with the photos and ratings SQLite
-// still reads (all of them, the page being the record of the migrations; or
-// none, the header gone), an alert names the kept file, and the next opening
-// is quiet.
+// had (all of them: the page being the record of the migrations, or the
+// header, whose loss the reading of the file's pages outlives), an alert
+// names the kept file, and the next opening is quiet.
 TEST(DamagedProjectJourney, AProjectWithADamagedPageOpensWithItsPhotosAndRatingsAndAnAlertNamingTheKeptFile) {
   ASSERT_FALSE(HasFailure());
   struct Case {
     std::string name;
     Damage damage;
-    bool keepsTheRatings;
   };
-  for (const Case& c : {Case{"its second page overwritten", Damage::noise, true},
-                        Case{"its header zeroed", Damage::headerZeroed, false}}) {
+  for (const Case& c : {Case{"its second page overwritten", Damage::noise},
+                        Case{"its header zeroed", Damage::headerZeroed}}) {
     SCOPED_TRACE(c.name);
     testing::TemporaryDirectory temporary;
     const fs::path home = temporary.path();
@@ -262,13 +261,13 @@ TEST(DamagedProjectJourney, AProjectWithADamagedPageOpensWithItsPhotosAndRatings
       if (entry.path().filename().string().starts_with("Project.sqlite.damaged-")) kept.push_back(entry.path());
     ASSERT_EQ(kept.size(), 1u) << describe(damaged);
     EXPECT_TRUE(fileBytes(kept[0]) == bytes) << "the kept file differs from the damaged one";
-    EXPECT_EQ(ratingsOf(file), (c.keepsTheRatings ? ratings : std::map<std::int64_t, std::int64_t>{}));
+    EXPECT_EQ(ratingsOf(file), ratings);
 
     const AppRun next = runApplication(home, {"show ProjectView", "noalert", "wait 1000", "noalert", "quit"},
                                        "'" + package.string() + "'");
     ASSERT_TRUE(next.finished()) << describe(next);
     EXPECT_EQ(next.exitCode(), 0) << describe(next);
-    EXPECT_EQ(ratingsOf(file), (c.keepsTheRatings ? ratings : std::map<std::int64_t, std::int64_t>{}));
+    EXPECT_EQ(ratingsOf(file), ratings);
   }
 }
 
