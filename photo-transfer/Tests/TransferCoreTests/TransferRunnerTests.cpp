@@ -31,6 +31,7 @@
 #include "ScratchVolumes/ScratchVolume.h"
 #include "TestSupport/TestSupport.h"
 #include "TransferCore/DestinationFileWriter.h"
+#include "TransferCore/SourceOrigin.h"
 #include "TransferCore/StagedFileSweep.h"
 #include "TransferCore/TransferRecorder.h"
 #include "TransferCore/TransferRunner.h"
@@ -434,13 +435,19 @@ class PlacedLedger final : public testing::UnusedLedger {
   }
 };
 
-TEST_F(TransferRunnerTest, ASizeAndDateMatchIsDoubtedWhereTheLedgerRecordsAnotherSourceFile) {
+TEST_F(TransferRunnerTest, ASizeAndDateMatchIsBelievedOnlyWhereTheLedgerRecordsThisVeryFileReadFromThisCard) {
   const Date taken = Date::fromSecondsSince1970(1700000000);  // the card's date, and the copy's
   auto photo = onCard("IMG.JPG", 700);
   photo.modificationDate = taken;
   const FileIdentity own = photo.identity();
   const FileIdentity other{"IMG.JPG", 700, Date::fromSecondsSince1970(1700000000.4)};
   const FileIdentity renamed{"DSC_0042.JPG", 700, taken};
+  // The card's folder is there to be told apart from others.
+  fs::create_directories(cardRoot().path());
+  const auto origin = SourceOrigin::of(photo.root);
+  ASSERT_TRUE(origin);
+  const std::string here = origin->fileOrigin(photo);
+  const std::string twinCard = "uuid:1A2B-3C4D /DCIM/IMG.JPG";
 
   struct Case {
     const char* what;
@@ -450,11 +457,13 @@ TEST_F(TransferRunnerTest, ASizeAndDateMatchIsDoubtedWhereTheLedgerRecordsAnothe
   };
   const RelativeURL at = *RelativeURL::fromPath("IMG.JPG");
   const Case cases[] = {
-      {"nothing recorded there", {}, false, false},
-      {"the file itself recorded there", {{at, own}}, false, false},
-      {"the same name, another date", {{at, own}, {at, other}}, false, true},
-      {"another file's name", {{at, renamed}}, false, true},
-      {"another path only", {{*RelativeURL::fromPath("elsewhere/IMG.JPG"), other}}, false, false},
+      {"nothing recorded there", {}, false, true},
+      {"the file itself, read from this card", {{at, own, here}}, false, false},
+      {"the same name, size and date, read from another card", {{at, own, twinCard}}, false, true},
+      {"the same name, size and date, of a record that does not say whence", {{at, own, std::nullopt}}, false, true},
+      {"the same name, another date", {{at, other, here}}, false, true},
+      {"another file's name", {{at, renamed, here}}, false, true},
+      {"another path only", {{*RelativeURL::fromPath("elsewhere/IMG.JPG"), own, here}}, false, true},
       {"a ledger that cannot be read", {}, true, true},
   };
   int number = 0;
