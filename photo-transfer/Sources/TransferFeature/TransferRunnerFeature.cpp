@@ -86,7 +86,7 @@ Effect<TransferRunnerAction> delivered(TransferRunnerFeature::State& state, cons
   state.summary = TransferSummary::of(delivery);
   if (delivery.status == TransferRunStatus::cancelled || delivery.status == TransferRunStatus::sourceRemoved)
     return {};
-  state.bytesRead = state.survey.includedByteCount();
+  state.bytesRead = state.includedByteCount;
   std::vector<URL> urls;
   if (const auto* first = delivery.firstDestination()) urls = delivery.deliveredURLs(first->root);
   // Not under the copy's identifier: confirming a cancel must not lose a
@@ -164,10 +164,14 @@ Effect<TransferRunnerAction> reduceRunnerOwn(TransferRunnerFeature::State& state
 
 TransferRunnerFeature::State::State(TransferRunID runID, TransferSettings settings, TransferContext context,
                                     SourceSurvey survey)
-    : runID(runID), settings(std::move(settings)), context(std::move(context)), survey(std::move(survey)) {}
+    : runID(runID),
+      settings(std::move(settings)),
+      context(std::move(context)),
+      survey(std::move(survey)),
+      includedByteCount(this->survey.includedByteCount()) {}
 
 double TransferRunnerFeature::State::progress() const {
-  const std::int64_t total = survey.includedByteCount();
+  const std::int64_t total = includedByteCount;
   double fraction = 0;
   if (bytesRead >= 1 && total >= 1) {
     fraction = static_cast<double>(bytesRead) / static_cast<double>(total);

@@ -78,6 +78,9 @@ struct TransferRunnerFeature {
     TransferSettings settings;
     TransferContext context;
     SourceSurvey survey;
+    // The survey's included bytes, counted once: the header reads the
+    // progress after every event of the run.
+    std::int64_t includedByteCount = 0;
 
     State(TransferRunID runID, TransferSettings settings, TransferContext context, SourceSurvey survey);
     State(const State&);
