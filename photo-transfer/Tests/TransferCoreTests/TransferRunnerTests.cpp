@@ -11,7 +11,9 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -371,6 +373,64 @@ TEST_F(TransferRunnerTest, ACardWhoseFileSystemIsUnmountedMidRunEndsAsSourceRemo
   EXPECT_TRUE(fs::is_directory(card.path()));
   EXPECT_EQ(delivery.status, TransferRunStatus::sourceRemoved);
   EXPECT_EQ(filesUnder("X"), (std::vector<std::string>{"A.JPG"}));
+}
+
+// A card pulled from under a driver that keeps its file system mounted (a
+// FUSE FAT driver, a mount not yet undone): the folder is still there on
+// the card's file system, its files are gone, and so is the card's device.
+// Files gone from a card that is still there are that card's failures.
+TEST_F(TransferRunnerTest, ACardWhoseDeviceGoesWhileItsFileSystemStaysMountedEndsAsSourceRemoved) {
+  if (auto reason = testing::ScratchVolume::unavailable()) GTEST_SKIP() << *reason;
+  struct Case {
+    const char* what;
+    bool deviceGoes;
+    TransferRunStatus status;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"the device goes", true, TransferRunStatus::sourceRemoved,
+       {"opened", "started A.JPG", "finished A.JPG", "started B.JPG", "finished B.JPG", "delivered sourceRemoved"}},
+      {"the device stays", false, TransferRunStatus::completed,
+       {"opened", "started A.JPG", "finished A.JPG", "started B.JPG", "finished B.JPG", "started C.JPG",
+        "finished C.JPG", "delivered completed"}},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    events.clear();
+    testing::TemporaryDirectory folder;
+    // The device node the mount table names as the card's source.
+    const fs::path device = folder.path() / "sdz1";
+    std::ofstream(device) << "";
+    const fs::path mountPoint = folder.path() / "CARD";
+    fs::create_directories(mountPoint);
+    ASSERT_EQ(::mount(device.c_str(), mountPoint.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m"), 0)
+        << std::strerror(errno);
+    for (const char* name : {"A.JPG", "B.JPG", "C.JPG"})
+      std::ofstream(mountPoint / name, std::ios::binary) << std::string(1000, 'x');
+    const RootURL root = RootURL::fromFileSystemPath(mountPoint.string());
+    auto onTheCard = [&](const std::string& name) {
+      return SourceFile{SourceRoot::folder(root), *RelativeURL::fromPath(name), 1000, std::nullopt};
+    };
+    placement.reached = [&](const SourceFile& file) {
+      if (file.fileName() != "B.JPG") return;
+      fs::remove(mountPoint / "B.JPG");
+      fs::remove(mountPoint / "C.JPG");
+      if (c.deviceGoes) fs::remove(device);
+    };
+    const TransferRunner folderRunner(
+        FileCopier{CopiedFilePolicy::verifyDestination, ExistingFilePolicy::verifyBySize, 64 * 1024, makeSHA256Hasher()},
+        8 * kRunnerMiB, placement, std::make_shared<FolderContentProvider>());
+    const std::string out = "X" + std::to_string(number++);
+    auto delivery = run(folderRunner,
+                        SourceSurvey(SourceRoot::folder(root), {onTheCard("A.JPG"), onTheCard("B.JPG"), onTheCard("C.JPG")},
+                                     {}, {}, {}),
+                        {destination(out)});
+    ::umount2(mountPoint.c_str(), MNT_DETACH);
+    EXPECT_EQ(delivery.status, c.status);
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(filesUnder(out), (std::vector<std::string>{"A.JPG"}));
+  }
 }
 
 TEST_F(TransferRunnerTest, ProgressIsSentPerKindWhenItsRunWideTotalHasGrownByTheInterval) {
