@@ -116,7 +116,7 @@ Effect<TransferRunnerAction> fold(TransferRunnerFeature::State& state, const Tra
           if (auto* entry = state.entries.find(id))
             entry->delivery = e.delivery;
           else
-            state.entries.insert(TransferRunnerFeature::Entry{std::move(id), e.delivery}, 0);
+            state.entries.append(TransferRunnerFeature::Entry{std::move(id), e.delivery});
           state.totals.add(e.delivery);
         } else if constexpr (std::is_same_v<E, TransferEvent::Delivered>) {
           return delivered(state, e.delivery);
@@ -186,14 +186,14 @@ double TransferRunnerFeature::State::progress() const {
 
 std::optional<FileDelivery::ID> TransferRunnerFeature::State::removedSourceID() const {
   if (!summary || summary->status != TransferRunStatus::sourceRemoved || entries.empty()) return std::nullopt;
-  return entries[0].id;
+  return entries[entries.size() - 1].id;
 }
 
 RunProblems TransferRunnerFeature::State::problems() const {
   if (!summary) return {};
   std::vector<FileDelivery> inRunOrder;
   inRunOrder.reserve(entries.size());
-  for (std::size_t i = entries.size(); i-- > 0;) inRunOrder.push_back(entries[i].delivery);
+  for (const auto& entry : entries) inRunOrder.push_back(entry.delivery);
   return RunProblems::of(inRunOrder, removedSourceID());
 }
 

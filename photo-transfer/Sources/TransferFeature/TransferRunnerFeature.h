@@ -53,8 +53,10 @@ struct TransferRunnerFeature {
   struct State {
     // The cancel confirmation while it is shown.
     Presentation<CancelAlert> cancelConfirmation;
-    // Every finished file of the run, the one finished last first; a file
-    // finished again replaces its entry where it stands.
+    // Every finished file of the run, in the order they finished (the one
+    // finished last, last: a run adds at the end, which costs the same
+    // however many came before); a file finished again replaces its entry
+    // where it stands.
     IdentifiedArray<Entry> entries;
     // Present once the run has been delivered.
     std::optional<TransferSummary> summary;
