@@ -27,6 +27,7 @@
 #include <system_error>
 #include <vector>
 
+#include "AnchorCommands.h"
 #include "Clocks/Scheduler.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
@@ -34,8 +35,6 @@
 #include "TransferDatabase/TransferDatabase.h"
 #include "TransferFeature/TransferFeature.h"
 #include "TransferModel/TransferClient.h"
-
-extern char** environ;
 
 namespace {
 
@@ -106,37 +105,18 @@ const Card& card(int count) {
   return *slot;
 }
 
-void run(std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  int failed = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) throw std::system_error(failed, std::generic_category(), arguments[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(arguments[0] + " failed");
-}
-
-double seconds(const std::function<void()>& body) {
-  const auto start = std::chrono::steady_clock::now();
-  body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::runCommand;
+using bench::secondsOf;
 
 // `cp -r` of the card's folder, `sync` of the copies' file system, and
 // `sha256sum` of every copy (through xargs, as a shell would for so many).
 double secondsOfAnchor(const Card& c) {
   const fs::path destination = c.freshFolder("anchor");
   c.evict();
-  return seconds([&] {
-    run({"cp", "-r", (c.card() / "DCIM").string(), destination.string() + "/"});
-    run({"sync", "-f", destination.string()});
-    run({"sh", "-c", "find '" + destination.string() + "' -type f -print0 | xargs -0 sha256sum"});
+  return secondsOf([&] {
+    runCommand({"cp", "-r", (c.card() / "DCIM").string(), destination.string() + "/"});
+    runCommand({"sync", "-f", destination.string()});
+    runCommand({"sh", "-c", "find '" + destination.string() + "' -type f -print0 | xargs -0 sha256sum"});
   });
 }
 
@@ -193,7 +173,7 @@ RunSeconds secondsOfWindowRun(const Card& c) {
   };
   c.evict();
   RunSeconds result;
-  result.total = seconds([&] {
+  result.total = secondsOf([&] {
     withDependencies(prepare, [&] {
       const SourceSurvey survey =
           TransferClient::liveValue().survey({source, FileKindFilter::defaultFilter(), {root}, true}, ledger);
