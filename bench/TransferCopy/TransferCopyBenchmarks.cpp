@@ -24,9 +24,8 @@
 #include <system_error>
 #include <vector>
 
+#include "AnchorCommands.h"
 #include "TransferCore/FileCopier.h"
-
-extern char** environ;
 
 namespace {
 
@@ -98,27 +97,8 @@ const Sources& sources() {
   return made;
 }
 
-void run(std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  int failed = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) throw std::system_error(failed, std::generic_category(), arguments[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(arguments[0] + " failed");
-}
-
-double seconds(const std::function<void()>& body) {
-  const auto start = std::chrono::steady_clock::now();
-  body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::runCommand;
+using bench::secondsOf;
 
 struct AnchorSeconds {
   double copyAndSync = 0;
@@ -139,11 +119,11 @@ AnchorSeconds secondsOfAnchor() {
   cp.push_back(destination.string() + "/");
   sha.insert(sha.end(), sync.begin() + 1, sync.end());
   AnchorSeconds anchor;
-  anchor.copyAndSync = seconds([&] {
-    run(cp);
-    run(sync);
+  anchor.copyAndSync = secondsOf([&] {
+    runCommand(cp);
+    runCommand(sync);
   });
-  anchor.total = anchor.copyAndSync + seconds([&] { run(sha); });
+  anchor.total = anchor.copyAndSync + secondsOf([&] { runCommand(sha); });
   return anchor;
 }
 
@@ -152,7 +132,7 @@ double secondsOfCopier(CopiedFilePolicy policy) {
   fs::path destination = s.freshDestination("copier");
   s.evict();
   FileCopier copier{policy, ExistingFilePolicy::verifyBySize, 1 << 20, makeSHA256Hasher()};
-  return seconds([&] {
+  return secondsOf([&] {
     for (const auto& file : s.files) {
       auto result = copier.copy(URL::fileURL(file.string()), {URL::fileURL((destination / file.filename()).string())},
                                 std::nullopt, nullptr);

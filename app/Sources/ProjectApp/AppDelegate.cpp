@@ -47,6 +47,7 @@
 #include "SharedState/UserPreferences.h"
 #include "TransferCore/StagedFileSweep.h"
 #include "TransferDatabase/TransferDatabase.h"
+#include "TransferWindowFeature/TransferWindowController.h"
 
 namespace pelora {
 
@@ -346,6 +347,12 @@ class QuitWatcher : public QObject {
     if (quitCause() == QuitCause::none) setQuitCause(QuitCause::command);
     armQuitDeadline();
     delegate_.noteRestorableWindows();
+    // Nobody is there to answer for a termination signal: a transfer under
+    // way is not asked about (which would drop the quit until the deadline
+    // ended the process with its run still open) but cancelled, as a
+    // confirmed cancel ends it, and its run is closed on the way out.
+    if (quitCause() == QuitCause::signal)
+      if (auto* transfer = delegate_.windows->transfer()) transfer->closeWindow();
     // The auxiliary windows only hide when closed, refusing the close
     // itself; Qt stops closing windows at the first refusal and then drops
     // the quit while a window is still shown. Closed here first, they no

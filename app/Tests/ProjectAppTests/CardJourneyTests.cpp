@@ -10,10 +10,14 @@
 
 #include <QPushButton>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +31,7 @@
 #include "JourneySupport.h"
 #include "ProjectApp/AppDelegate.h"
 #include "ProjectApp/AppDocumentController.h"
+#include "ProjectApp/ProcessExit.h"
 #include "TestSupport/TestSupport.h"
 #include "TransferCore/SourceRoot.h"
 #include "TransferDatabase/TransferDatabase.h"
@@ -412,6 +417,111 @@ TEST(CardJourney, ACardMountedWhileTheTransferWindowIsOpenIsChosenAndCopied) {
       });
   EXPECT_EQ(status, 0);
   ASSERT_TRUE(driven);
+}
+
+// A termination signal (the session ending, `kill`) while a transfer copies
+// ends the transfer as a confirmed cancel ends it, with its run closed in
+// the ledger, and the quit goes on: the process ends well before the quit's
+// deadline. In a copy of the test process, which the way out ends: with
+// status 0 when the ledger holds the run closed as cancelled and the way
+// out came within the bound, 2 otherwise (the statuses on stderr).
+[[noreturn]] void transferUnderWayWhenATerminationSignalComes() {
+  Watchdog watchdog(110s);
+  LiveByDefault liveByDefault;
+  PhotographerHome temporary;
+  const fs::path home = temporary.path();
+  setSittingHome(home);
+  const fs::path media = home / "media";
+  // Enough photos that the copy is still going when the signal comes.
+  const fs::path card = media / "jo" / "EOS_DIGITAL";
+  const fs::path dcim = card / "DCIM" / "100CANON";
+  fs::create_directories(dcim);
+  const std::string bytes(64 << 10, 'x');
+  for (int i = 0; i < 1000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%04d.CR3", i);
+    std::ofstream(dcim / name, std::ios::binary) << bytes;
+  }
+  const fs::path archive = home / "Archive";
+  auto mounts = std::make_shared<TestMounts>();
+  std::string ledgerPath;
+  std::chrono::steady_clock::time_point signalled{};
+
+  static char name[] = "Pelora";
+  static char* argv[] = {name, nullptr};
+  const int status = withDependencies(
+      [&](DependencyValues& v) {
+        v.setContext(DependencyContext::live);
+        v.set<SourceVolumeClient>(SourceVolumeClient::over([mounts] { return mounts->table(); },
+                                                           [mounts] { return mounts->watch(); }, {media.string()}));
+      },
+      [&] {
+        return runPeloraApplication(1, argv, [&](AppDelegate& delegate) {
+          // Should the transfer never get going, the application still ends.
+          struct QuitUnlessSignalled {
+            const std::chrono::steady_clock::time_point& signalled;
+            ~QuitUnlessSignalled() {
+              if (signalled == std::chrono::steady_clock::time_point{}) QApplication::quit();
+            }
+          } quitUnlessSignalled{signalled};
+          ASSERT_TRUE(eventually([] { return appStore().state().defaultProjectConfiguration.value().has_value(); }));
+          dependency<SettingsDatabaseKey>().write([&](Connection& c) {
+            const TransferPathTemplate pathTemplate{"{path}/{original}"};
+            auto preset = createTransferPreset(c, "Archive", pathTemplate, CopiedFilePolicy::verifyDestination,
+                                               ExistingFilePolicy::verifyBySize);
+            saveTransferPresetSettings(c, preset.id, {RootURL::fromFileSystemPath(archive.string())}, pathTemplate,
+                                       CopiedFilePolicy::verifyDestination, ExistingFilePolicy::verifyBySize);
+          });
+          ledgerPath = transferDatabaseURL().fileSystemPath();
+          appStore().send(AppFeature::openTransferButtonTapped{});
+          ASSERT_TRUE(eventually([&] {
+            return delegate.windows && delegate.windows->transfer() && delegate.windows->transfer()->isVisible();
+          }));
+          mounts->mount(card);
+          QPushButton* start = nullptr;
+          ASSERT_TRUE(eventually(
+              [&] {
+                for (auto* button : delegate.windows->transfer()->findChildren<QPushButton*>())
+                  if (button->text() == "Start Transfer" && button->isVisible() && button->isEnabled()) start = button;
+                return start != nullptr;
+              },
+              60s))
+              << "no enabled Start Transfer";
+          start->click();
+          const Database ledger = dependency<TransferDatabaseKey>();
+          // The run is open: its files go on being copied one after another.
+          ASSERT_TRUE(eventually(
+              [&] { return count(ledger, "SELECT count(*) FROM transferRuns WHERE status = 'running'") == 1; }, 60s))
+              << "the copy did not get going";
+          signalled = std::chrono::steady_clock::now();
+          ::kill(::getpid(), SIGTERM);
+        });
+      });
+  auto steps = liveExitSteps(kExitWorkBound, kQuitDeadline, [] { return true; });
+  steps.endNow = [&](int ended) {
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    std::string statuses;
+    if (!ledgerPath.empty()) {
+      const Database ledger = Database::openSingle(ledgerPath);
+      for (const auto& text :
+           ledger.read([](Connection& c) { return c.fetchAll<std::string>("SELECT status FROM transferRuns"); }))
+        statuses += text + " ";
+    }
+    const bool signalCame = signalled != std::chrono::steady_clock::time_point{};
+    std::fprintf(stderr, "runs: %sended %d, %.2f s after the signal\n", statuses.c_str(), ended,
+                 std::chrono::duration<double>(took).count());
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
+    std::_Exit(signalCame && statuses == "cancelled " && took < kExitWorkBound ? 0 : 2);
+  };
+  leaveApplication(status, steps);
+  steps.endNow(status);
+  std::_Exit(3);
+}
+
+TEST(CardJourneyDeathTest, ATerminationSignalDuringATransferEndsItWithItsRunClosed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(transferUnderWayWhenATerminationSignalComes(), ::testing::ExitedWithCode(0), "runs: cancelled ended");
 }
 
 }  // namespace

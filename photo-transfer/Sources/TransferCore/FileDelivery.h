@@ -110,6 +110,10 @@ struct FileDelivery {
   // One entry per copy under one of the run's roots, in the copier's order.
   std::vector<Destination> destinations;
   Verdict verdict;
+  // Where the file was read from (`SourceOrigin::fileOrigin`): what tells
+  // its copy from that of a twin file of another card. None where the run
+  // could not tell, and in records made before origins were kept.
+  std::optional<std::string> origin;
 
   FileDelivery(TransferRunID runID, SourceFile file, std::optional<ContentHash> hash,
                std::vector<Destination> destinations, Verdict verdict);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "TransferCore/SourceOrigin.h"
 #include "TransferCore/SourceSurvey.h"
 #include "TransferCore/TransferLedger.h"
 #include "UnicodeText/UnicodeText.h"
@@ -11,8 +12,14 @@ namespace pelora {
 
 PriorDeliveries TransferLedger::priorDeliveries(const SourceSurvey& survey) const {
   PriorDeliveries result;
+  // A source whose volume cannot be told has no earlier delivery the survey
+  // could be sure of.
+  const auto origin = SourceOrigin::of(survey.root);
+  if (!origin) return result;
   for (const SourceFile& file : survey.included) {
     auto found = deliveries(file.identity());
+    const std::string fileOrigin = origin->fileOrigin(file);
+    std::erase_if(found, [&](const FileDelivery& delivery) { return delivery.origin != fileOrigin; });
     if (!found.empty()) result.deliveries[file.url()] = std::move(found);
   }
   return result;

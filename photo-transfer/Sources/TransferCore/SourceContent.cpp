@@ -1,12 +1,16 @@
 #include "TransferCore/SourceContent.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <utility>
 
 #include "Concurrency/Continuation.h"
 #include "IssueReporting/ErrorDescription.h"
+#include "MountedVolumes/MountedVolumes.h"
 
 namespace pelora {
 
@@ -76,7 +80,12 @@ std::shared_ptr<const SourceFileContent> FolderContentProvider::content(const So
   if (const RootURL* folder = file.root.folderRoot()) {
     std::lock_guard lock(mutex_);
     if (!devices_.contains(folder->path()))
-      if (auto device = deviceOf(folder->path())) devices_.emplace(folder->path(), *device);
+      if (auto device = deviceOf(folder->path())) {
+        Noted noted{*device, std::nullopt};
+        if (auto volume = volumeContaining(folder->path(), mountedVolumes()); volume && volume->deviceId == *device)
+          noted.mount = std::make_pair(volume->mountPoint, volume->source);
+        devices_.emplace(folder->path(), std::move(noted));
+      }
   }
   return std::make_shared<FileContent>(std::move(*url));
 }
@@ -84,11 +93,37 @@ std::shared_ptr<const SourceFileContent> FolderContentProvider::content(const So
 bool FolderContentProvider::isAvailable(const SourceRoot& root) const {
   const RootURL* folder = root.folderRoot();
   if (!folder) return false;
-  const auto device = deviceOf(folder->path());
+  const std::string path = folder->path();
+  const auto device = deviceOf(path);
   if (!device) return false;
-  std::lock_guard lock(mutex_);
-  auto noted = devices_.find(folder->path());
-  return noted == devices_.end() || noted->second == *device;
+  std::optional<Noted> noted;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto found = devices_.find(path); found != devices_.end()) noted = found->second;
+  }
+  if (!noted) return true;
+  if (noted->device != *device) return false;
+  if (noted->mount) {
+    const auto& [mountPoint, source] = *noted->mount;
+    auto volume = volumeContaining(path, mountedVolumes());
+    if (!volume || volume->deviceId != *device || volume->mountPoint != mountPoint || volume->source != source)
+      return false;
+    // A card's device node goes when the card is pulled, whatever still
+    // serves its mount.
+    struct stat status {};
+    if (source.starts_with("/") && ::stat(source.c_str(), &status) != 0) return false;
+  }
+  // A file system whose device went away fails to list even its top.
+  DIR* listing = ::opendir(path.c_str());
+  if (!listing) return false;
+  errno = 0;
+  while (struct dirent* entry = ::readdir(listing)) {
+    (void)entry;
+    break;
+  }
+  const bool listed = errno == 0;
+  ::closedir(listing);
+  return listed;
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Coding/Date.h"
@@ -96,15 +97,26 @@ class FolderContentProvider final : public SourceContentProviding {
   // root notes the file system its folder is on.
   std::shared_ptr<const SourceFileContent> content(const SourceFile& file) const override;
   // Whether a folder root's path still exists on the file system it was
-  // first read on; false for a camera. A card pulled from a mount point
-  // that stays (fstab, systemd, a hand-made folder) leaves the folder there,
-  // on the file system below: that root is gone all the same.
+  // first read on, that file system is still mounted from the same source,
+  // a source that is a device or file (a card's "/dev/sdb1", an image a
+  // FUSE driver reads) is still there, and the folder can still be listed;
+  // false for a camera. A card pulled from a mount point that stays (fstab,
+  // systemd, a hand-made folder) leaves the folder there, on the file system
+  // below; one pulled from under a FUSE driver or a mount not yet undone
+  // leaves its file system mounted with its files gone or unreadable: that
+  // root is gone all the same.
   bool isAvailable(const SourceRoot& root) const override;
 
  private:
+  // Where a root's folder was when its first content was given.
+  struct Noted {
+    std::uint64_t device = 0;
+    // The mount holding it, when the mount table says: its mount point and
+    // source.
+    std::optional<std::pair<std::string, std::string>> mount;
+  };
   mutable std::mutex mutex_;
-  // The device of each root's folder when its first content was given.
-  mutable std::map<std::string, std::uint64_t> devices_;
+  mutable std::map<std::string, Noted> devices_;
 };
 
 // The answer to one ranged read: the bytes, or the error that the device

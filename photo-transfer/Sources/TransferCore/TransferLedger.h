@@ -26,10 +26,12 @@ struct SourceSurvey;
 // implementation then records such a write or fails it.
 // A copy the ledger holds in place below a root (created, already present
 // or there unconfirmed): its path below the root, and the identity of the
-// source file it was recorded for.
+// source file it was recorded for, with where that file was read from
+// (none for records made before origins were kept).
 struct PlacedCopy {
   RelativeURL path;
   FileIdentity source;
+  std::optional<std::string> origin;
   bool operator==(const PlacedCopy&) const = default;
 };
 
@@ -65,7 +67,10 @@ class TransferLedger {
 
   // The earlier deliveries of the survey's included files, looked up by
   // identity one file after another, keyed by each file's URL (files
-  // without any have no key). The first failing lookup is thrown.
+  // without any have no key). Only deliveries read from the very file the
+  // survey found count (its origin as `SourceOrigin` gives it): a twin file
+  // of another card, or a record that does not say where its file came
+  // from, is no earlier delivery of it. The first failing lookup is thrown.
   PriorDeliveries priorDeliveries(const SourceSurvey& survey) const;
 };
 

@@ -11,6 +11,7 @@
 #include "Logging/Logger.h"
 #include "TransferCore/DestinationPaths.h"
 #include "TransferCore/FileCopyError.h"
+#include "TransferCore/SourceOrigin.h"
 #include "TransferCore/StagedFileSweep.h"
 #include "TransferCore/VolumeCaseFolding.h"
 #include "TransferWatching/ArrivalTimeProbe.h"
@@ -53,34 +54,37 @@ class RecordedCopies {
  public:
   explicit RecordedCopies(std::shared_ptr<const TransferLedger> ledger) : ledger_(std::move(ledger)) {}
 
-  // Whether a copy recorded at `url` (below `root`) came from a source file
-  // other than `file`; a ledger that cannot be read says so of every path.
-  bool holdOtherThan(const URL& url, const RootURL& root, const SourceFile& file) {
-    if (!ledger_) return false;
+  // Whether the ledger records the copy at `url` (below `root`) as made
+  // from this very file: its identity, and read from `origin`. Without a
+  // ledger, without an origin, or with a ledger that cannot be read, none
+  // is.
+  bool holdCopyOf(const URL& url, const RootURL& root, const SourceFile& file,
+                  const std::optional<std::string>& origin) {
+    if (!ledger_ || !origin) return false;
     auto relative = RelativeURL::fromURL(url, root);
     if (!relative) return false;
     auto [entry, fresh] = byRoot_.try_emplace(root.rawValue());
     if (fresh) {
       try {
-        for (auto& copy : ledger_->placedCopies(root)) entry->second.paths[copy.path.rawValue()].push_back(copy.source);
+        for (auto& copy : ledger_->placedCopies(root)) entry->second.paths[copy.path.rawValue()].push_back(copy);
       } catch (...) {
         runnerLog().error("Could not read the copies recorded below %s: %s", root.rawValue().c_str(),
                           describeError(std::current_exception()).c_str());
         entry->second.unreadable = true;
       }
     }
-    if (entry->second.unreadable) return true;
+    if (entry->second.unreadable) return false;
     auto found = entry->second.paths.find(relative->rawValue());
     if (found == entry->second.paths.end()) return false;
     const FileIdentity identity = file.identity();
-    for (const auto& source : found->second)
-      if (!sameIdentity(source, identity)) return true;
+    for (const auto& copy : found->second)
+      if (copy.origin == origin && sameIdentity(copy.source, identity)) return true;
     return false;
   }
 
  private:
   struct Copies {
-    std::unordered_map<std::string, std::vector<FileIdentity>> paths;
+    std::unordered_map<std::string, std::vector<PlacedCopy>> paths;
     bool unreadable = false;
   };
   std::shared_ptr<const TransferLedger> ledger_;
@@ -138,6 +142,7 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
   for (const RootURL& root : destinations) paths.roots.push_back({root, volumeFoldsCase(root.url())});
   ProgressTotals totals;
   RecordedCopies recorded(ledger_);
+  const std::optional<SourceOrigin> origin = SourceOrigin::of(survey.root);
 
   auto finish = [&](TransferRunStatus status) {
     result.status = status;
@@ -170,6 +175,8 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
 
     std::optional<FileCopyResult> copied;
     std::optional<FileCopyError> failure;
+    std::optional<std::string> fileOrigin;
+    if (origin) fileOrigin = origin->fileOrigin(file);
     try {
       std::string relativePath = place_(file, survey);
       if (!isUsablePath(relativePath))
@@ -183,8 +190,8 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
                 if (claim.collisions.contains(absolute)) return true;
                 for (const RootURL& root : destinations)
                   if (absolute.rawValue().starts_with(root.rawValue()))
-                    return recorded.holdOtherThan(url, root, file);
-                return false;
+                    return !recorded.holdCopyOf(url, root, file, fileOrigin);
+                return true;
               },
           .takeName = [&](const URL& url) { return paths.take(url); },
       };
@@ -206,6 +213,7 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
       return finish(TransferRunStatus::cancelled);
     FileDelivery delivery = copied ? FileDelivery::of(file, *copied, opening)
                                    : FileDelivery::of(file, std::move(*failure), opening);
+    delivery.origin = std::move(fileOrigin);
     result.deliveries.push_back(delivery);
     emit(TransferEvent::finished(std::move(delivery)));
     if (failure && !contentProvider_->isAvailable(survey.root)) return finish(TransferRunStatus::sourceRemoved);

@@ -63,11 +63,15 @@ class TransferRunner {
   //     holds an empty, "." or ".." component, which would write at or above
   //     a root); the path claimed under every root; the copy; `finished`. A
   //     copy cancelled midway ends the run `cancelled` with no `finished`
-  //     for its file. The copy doubts a file that matches by size and date
-  //     at a path an earlier file of the run claimed, or where the ledger
-  //     (when the runner consults one) records a copy of another source
-  //     file; the numbered names it takes beside a different file are
-  //     claimed for the rest of the run.
+  //     for its file. A file that matches by size and date is believed
+  //     the source only where the ledger (when the runner consults one)
+  //     records a copy of this very file there: its identity, read from
+  //     the same origin (the source's volume and the file's path on it),
+  //     at a path no earlier file of the run claimed. Any other is compared
+  //     by content, as a twin card's photo of the same name, size and date
+  //     must never be taken for this one's. The numbered names it takes
+  //     beside a different file are claimed for the rest of the run; each
+  //     delivery carries the file's origin.
   //   - After a failed file, a source that is no longer available ends the
   //     run `sourceRemoved`.
   //   - Progress totals each kind over the whole run and is sent whenever a
@@ -77,7 +81,7 @@ class TransferRunner {
 
   // The same runner, asking `ledger` what it recorded at a destination path
   // before it trusts a file there that matches by size and date. A failed
-  // lookup is a doubt.
+  // lookup is a doubt; without a ledger every such file is doubted.
   TransferRunner consulting(std::shared_ptr<const TransferLedger> ledger) const;
 
   const FileCopier& copier() const { return copier_; }

@@ -107,6 +107,9 @@ DatabaseMigrator transferDatabaseMigrator() {
   migrator.registerMigration("Rename eventName to tags", [](Connection& connection) {
     connection.execute(R"(ALTER TABLE "transferRuns" RENAME COLUMN "eventName" TO "tags")");
   });
+  migrator.registerMigration("Add origin to source files", [](Connection& connection) {
+    connection.execute(R"(ALTER TABLE "transferSourceFiles" ADD COLUMN "origin" TEXT)");
+  });
   return migrator;
 }
 

@@ -33,8 +33,9 @@ struct TransferDatabaseKey {
 // synchronous NORMAL.
 DatabaseConfiguration transferDatabaseConfiguration();
 
-// The four migrations in order: "Create initial tables", "Rename captureDate
-// to modificationDate", "Drop cameraSerial", "Rename eventName to tags".
+// The five migrations in order: "Create initial tables", "Rename captureDate
+// to modificationDate", "Drop cameraSerial", "Rename eventName to tags", "Add
+// origin to source files".
 DatabaseMigrator transferDatabaseMigrator();
 
 // The support folder with "Transfer.sqlite" appended. Creates nothing.

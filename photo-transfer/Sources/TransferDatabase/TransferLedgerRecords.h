@@ -158,6 +158,9 @@ struct TransferSourceFileRow {
   // The failure of a `failed` verdict.
   std::optional<FileCopyError> error;
   Date recordedAt;
+  // Where the file was read from (`SourceOrigin::fileOrigin`); NULL in rows
+  // written before origins were kept.
+  std::optional<std::string> origin;
 
   static constexpr std::string_view tableName = "transferSourceFiles";
   static constexpr auto tableColumns() {
@@ -165,7 +168,8 @@ struct TransferSourceFileRow {
     return std::tuple{column("id", &R::id).primaryKey(), column("runID", &R::runID),
                       column("url", &R::url),           columnGroup("identity", &R::identity),
                       columnGroup("hash", &R::hash),    column("verdict", &R::verdict),
-                      column("error", &R::error),       column("recordedAt", &R::recordedAt)};
+                      column("error", &R::error),       column("recordedAt", &R::recordedAt),
+                      column("origin", &R::origin)};
   }
   bool operator==(const TransferSourceFileRow&) const = default;
 };

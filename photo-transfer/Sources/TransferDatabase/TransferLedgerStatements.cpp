@@ -109,6 +109,7 @@ TransferSourceFile::ID insertFileDelivery(Connection& connection, const FileDeli
   row.verdict = storedVerdict(delivery.verdict);
   if (const auto* error = delivery.verdict.error()) row.error = *error;
   row.recordedAt = now();
+  row.origin = delivery.origin;
 
   auto statement = connection.cachedStatement(
       "INSERT INTO " + quoteIdentifier(TransferSourceFile::tableName) + " (" +
@@ -234,8 +235,9 @@ std::vector<FileDelivery> fileDeliveries(Connection& connection, const std::vect
         verdict = V::failed(*row.error);
         break;
     }
-    deliveries.push_back({TransferRunID{row.runID.rawValue}, std::move(*file), std::move(hash),
-                          std::move(destinations), std::move(verdict)});
+    FileDelivery& delivery = deliveries.emplace_back(TransferRunID{row.runID.rawValue}, std::move(*file), std::move(hash),
+                                                     std::move(destinations), std::move(verdict));
+    delivery.origin = row.origin;
   }
   return deliveries;
 }
@@ -286,11 +288,13 @@ std::vector<PlacedCopy> placedCopies(Connection& connection, const RootURL& root
           .where(allOf({SQLFragment::column(destinations, "rootUrl") + " = " + SQLFragment::value(root.rawValue()),
                         deliveredOutcomeCondition()}))
           .select({SQLFragment::column(files, "relativeUrl"), SQLFragment::column(sources, "fileName"),
-                   SQLFragment::column(sources, "byteCount"), SQLFragment::column(sources, "modificationDate")});
+                   SQLFragment::column(sources, "byteCount"), SQLFragment::column(sources, "modificationDate"),
+                   SQLFragment::column(sources, "origin")});
   std::vector<PlacedCopy> copies;
-  for (auto& [path, name, byteCount, modified] :
-       fetchAll<std::tuple<RelativeURL, std::string, std::int64_t, std::optional<Date>>>(connection, statement))
-    copies.push_back({std::move(path), FileIdentity{std::move(name), byteCount, modified}});
+  for (auto& [path, name, byteCount, modified, origin] :
+       fetchAll<std::tuple<RelativeURL, std::string, std::int64_t, std::optional<Date>, std::optional<std::string>>>(
+           connection, statement))
+    copies.push_back({std::move(path), FileIdentity{std::move(name), byteCount, modified}, std::move(origin)});
   return copies;
 }
 

@@ -133,14 +133,11 @@ std::vector<PriorDelivery> SurveyFeature::State::selectedPriorDeliveries() const
   return deliveries;
 }
 
-std::int64_t SurveyFeature::State::partialCoverageCount() const {
-  std::int64_t count = 0;
-  for (const auto& delivery : selectedPriorDeliveries())
-    if (std::holds_alternative<PriorDeliveryCoverage::Partial>(delivery.coverage.value)) ++count;
-  return count;
-}
+std::int64_t SurveyFeature::State::partialCoverageCount() const { return selection.partialCoverageCount; }
 
 std::int64_t SurveyFeature::State::coverageCount(const PriorDeliveryCoverage& coverage) const {
+  if (coverage.isFull()) return selection.fullCoverageCount;
+  if (std::holds_alternative<PriorDeliveryCoverage::None>(coverage.value)) return selection.noCoverageCount;
   std::int64_t count = 0;
   for (const auto& delivery : selectedPriorDeliveries())
     if (delivery.coverage == coverage) ++count;

@@ -66,6 +66,16 @@ void SurveySelection::derive() {
   } else {
     current = survey->selecting(std::set<URL>(urls.begin(), urls.end()));
   }
+  currentByteCount = current ? current->includedByteCount() : 0;
+  fullCoverageCount = partialCoverageCount = noCoverageCount = 0;
+  if (!survey) return;
+  for (const auto& [url, delivery] : survey->priorDeliveries) {
+    if (!urls.empty() && !urls.contains(url)) continue;
+    const auto& coverage = delivery.coverage.value;
+    ++(std::holds_alternative<PriorDeliveryCoverage::Full>(coverage)      ? fullCoverageCount
+       : std::holds_alternative<PriorDeliveryCoverage::Partial>(coverage) ? partialCoverageCount
+                                                                          : noCoverageCount);
+  }
 }
 
 }  // namespace pelora

@@ -5,6 +5,7 @@
 // a clear (or a new survey without the picked files) empties the picks.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <unordered_set>
 
@@ -25,6 +26,14 @@ struct SurveySelection {
   std::unordered_set<URL> urls;
   // Where a shift-click range is measured from.
   std::optional<URL> anchor;
+  // Of `current`, kept with it: the bytes of its included files, and how
+  // many of the picked files' earlier deliveries (every file's while none
+  // is picked) cover all, some or none of the destinations. Views read
+  // them after every action, so they are counted once per change.
+  std::int64_t currentByteCount = 0;
+  std::int64_t fullCoverageCount = 0;
+  std::int64_t partialCoverageCount = 0;
+  std::int64_t noCoverageCount = 0;
 
   // A new result, or none while surveying. A result keeps only the picks
   // (and the anchor) that are still included files; none keeps them all.

@@ -113,11 +113,11 @@ void volumesResolved(TransferFeature::State& state, const TransferFeature::Volum
 
 Effect<TransferAction> beginTransfer(TransferFeature::State& state, TransferRunID runID) {
   if (state.runner) return {};
-  auto survey = state.currentSurvey();
+  const auto& survey = state.currentSurvey();
   if (!survey || survey->included.empty()) return {};
   auto context = state.context.context();
   rememberTransferTags(context.tags);
-  state.runner = TransferRunnerFeature::State(runID, state.settings, std::move(context), std::move(*survey));
+  state.runner = TransferRunnerFeature::State(runID, state.settings, std::move(context), *survey);
   return {};
 }
 
@@ -218,15 +218,15 @@ TransferFeature::State::State(FileKindFilter fileKinds, SharedReader<std::vector
   if (runner) this->runner = std::move(*runner);
 }
 
-std::optional<SourceSurvey> TransferFeature::State::currentSurvey() const {
-  if (!survey) return std::nullopt;
+const std::optional<SourceSurvey>& TransferFeature::State::currentSurvey() const {
+  static const std::optional<SourceSurvey> none;
+  if (!survey) return none;
   return survey->current();
 }
 
 std::vector<VolumeProblem> TransferFeature::State::volumeProblems() const {
   if (!destinationVolumes) return {};
-  auto survey = currentSurvey();
-  return destinationVolumes->problems(VolumeRequirements{survey ? survey->includedByteCount() : 0});
+  return destinationVolumes->problems(VolumeRequirements{survey ? survey->selection.currentByteCount : 0});
 }
 
 std::vector<TransferTemplateProblem> TransferFeature::State::templateProblems() const {
@@ -246,8 +246,8 @@ bool TransferFeature::State::destinationsReady() const {
 }
 
 bool TransferFeature::State::canStartTransfer() const {
-  auto survey = currentSurvey();
-  return survey && destinationsReady() && !isTransferring() && !roomCheck && !survey->included.empty();
+  const auto& survey = currentSurvey();
+  return survey && !isTransferring() && !roomCheck && !survey->included.empty() && destinationsReady();
 }
 
 Effect<TransferAction> TransferFeature::reduce(State& state, const TransferAction& action) const {

@@ -82,13 +82,16 @@ struct TransferFeature {
     State& operator=(State&&) noexcept;
     ~State();
 
-    // The presented survey's current result (narrowed to the picked files).
-    std::optional<SourceSurvey> currentSurvey() const;
+    // The presented survey's current result (narrowed to the picked files),
+    // by reference: the views read it after every action of a run, and a
+    // card's survey is large.
+    const std::optional<SourceSurvey>& currentSurvey() const;
     bool hasSurvey() const { return currentSurvey().has_value(); }
     bool isTransferring() const { return runner.has_value(); }
     const TransferPathTemplate& templateValue() const { return settings.templateValue; }
     // The volumes' problems for the current survey's included bytes (0
-    // without a survey); none while the volumes are unknown.
+    // without a survey, counted once per change of the survey); none while
+    // the volumes are unknown.
     std::vector<VolumeProblem> volumeProblems() const;
     // The path template's problems for the context's tags.
     std::vector<TransferTemplateProblem> templateProblems() const;

@@ -86,7 +86,7 @@ Effect<TransferRunnerAction> delivered(TransferRunnerFeature::State& state, cons
   state.summary = TransferSummary::of(delivery);
   if (delivery.status == TransferRunStatus::cancelled || delivery.status == TransferRunStatus::sourceRemoved)
     return {};
-  state.bytesRead = state.survey.includedByteCount();
+  state.bytesRead = state.includedByteCount;
   std::vector<URL> urls;
   if (const auto* first = delivery.firstDestination()) urls = delivery.deliveredURLs(first->root);
   // Not under the copy's identifier: confirming a cancel must not lose a
@@ -116,7 +116,7 @@ Effect<TransferRunnerAction> fold(TransferRunnerFeature::State& state, const Tra
           if (auto* entry = state.entries.find(id))
             entry->delivery = e.delivery;
           else
-            state.entries.insert(TransferRunnerFeature::Entry{std::move(id), e.delivery}, 0);
+            state.entries.append(TransferRunnerFeature::Entry{std::move(id), e.delivery});
           state.totals.add(e.delivery);
         } else if constexpr (std::is_same_v<E, TransferEvent::Delivered>) {
           return delivered(state, e.delivery);
@@ -164,10 +164,14 @@ Effect<TransferRunnerAction> reduceRunnerOwn(TransferRunnerFeature::State& state
 
 TransferRunnerFeature::State::State(TransferRunID runID, TransferSettings settings, TransferContext context,
                                     SourceSurvey survey)
-    : runID(runID), settings(std::move(settings)), context(std::move(context)), survey(std::move(survey)) {}
+    : runID(runID),
+      settings(std::move(settings)),
+      context(std::move(context)),
+      survey(std::move(survey)),
+      includedByteCount(this->survey.includedByteCount()) {}
 
 double TransferRunnerFeature::State::progress() const {
-  const std::int64_t total = survey.includedByteCount();
+  const std::int64_t total = includedByteCount;
   double fraction = 0;
   if (bytesRead >= 1 && total >= 1) {
     fraction = static_cast<double>(bytesRead) / static_cast<double>(total);
@@ -182,14 +186,14 @@ double TransferRunnerFeature::State::progress() const {
 
 std::optional<FileDelivery::ID> TransferRunnerFeature::State::removedSourceID() const {
   if (!summary || summary->status != TransferRunStatus::sourceRemoved || entries.empty()) return std::nullopt;
-  return entries[0].id;
+  return entries[entries.size() - 1].id;
 }
 
 RunProblems TransferRunnerFeature::State::problems() const {
   if (!summary) return {};
   std::vector<FileDelivery> inRunOrder;
   inRunOrder.reserve(entries.size());
-  for (std::size_t i = entries.size(); i-- > 0;) inRunOrder.push_back(entries[i].delivery);
+  for (const auto& entry : entries) inRunOrder.push_back(entry.delivery);
   return RunProblems::of(inRunOrder, removedSourceID());
 }
 

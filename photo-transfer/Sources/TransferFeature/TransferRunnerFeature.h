@@ -53,8 +53,10 @@ struct TransferRunnerFeature {
   struct State {
     // The cancel confirmation while it is shown.
     Presentation<CancelAlert> cancelConfirmation;
-    // Every finished file of the run, the one finished last first; a file
-    // finished again replaces its entry where it stands.
+    // Every finished file of the run, in the order they finished (the one
+    // finished last, last: a run adds at the end, which costs the same
+    // however many came before); a file finished again replaces its entry
+    // where it stands.
     IdentifiedArray<Entry> entries;
     // Present once the run has been delivered.
     std::optional<TransferSummary> summary;
@@ -78,6 +80,9 @@ struct TransferRunnerFeature {
     TransferSettings settings;
     TransferContext context;
     SourceSurvey survey;
+    // The survey's included bytes, counted once: the header reads the
+    // progress after every event of the run.
+    std::int64_t includedByteCount = 0;
 
     State(TransferRunID runID, TransferSettings settings, TransferContext context, SourceSurvey survey);
     State(const State&);

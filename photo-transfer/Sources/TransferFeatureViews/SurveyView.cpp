@@ -526,7 +526,7 @@ SurveyView::SurveyView(View view, TransferStyles styles, QWidget* parent, Thumbn
       [](const SurveyFeature::State& s) {
         const auto& current = s.selection.current;
         const std::int64_t chosen = current ? std::int64_t(current->included.size()) : 0;
-        const std::int64_t bytes = current ? current->includedByteCount() : 0;
+        const std::int64_t bytes = s.selection.currentByteCount;
         auto text = surveyCountText(chosen, s.totalFileCount(), !s.selection.urls.empty()) + " / " +
                     formatByteCount(bytes);
         auto deliveries = priorDeliverySummaryLines(

@@ -115,9 +115,10 @@ QStringList TransferRunProblemsView::texts() const {
 IdentifiedArray<TransferLogRow> transferLogRows(const R::State& state) {
   const auto removed = state.removedSourceID();
   IdentifiedArray<TransferLogRow> rows;
+  // The newest first.
   const std::size_t count = std::min(state.entries.size(), TransferLogsView::maximumRows);
   for (std::size_t i = 0; i < count; ++i) {
-    const auto& entry = state.entries[i];
+    const auto& entry = state.entries[state.entries.size() - 1 - i];
     rows.append({entry.id, entry.delivery, removed && *removed == entry.id});
   }
   return rows;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LedgerFakes.h"
+#include "TransferCore/SourceOrigin.h"
 #include "TransferCore/SourceSurvey.h"
 #include "TransferCore/TransferLedger.h"
 
@@ -39,8 +40,12 @@ FileDelivery::Destination copyAt(const RootURL& root, const std::string& path,
   return {root, *RelativeURL::fromPath(path), std::move(outcome), arrived};
 }
 
+// A delivery of `file` read where it lies now.
 FileDelivery delivery(const SourceFile& file, std::vector<FileDelivery::Destination> destinations) {
-  return {TransferRunID{UUID::random()}, file, std::nullopt, std::move(destinations), FileDelivery::Verdict::copied()};
+  FileDelivery made{TransferRunID{UUID::random()}, file, std::nullopt, std::move(destinations),
+                    FileDelivery::Verdict::copied()};
+  made.origin = SourceOrigin::of(file.root)->fileOrigin(file);
+  return made;
 }
 
 // A ledger that answers from a table and counts what it is asked.
@@ -197,17 +202,21 @@ TEST(PriorDeliveries, LeaveOutFilesWithoutACopyInPlace) {
   EXPECT_EQ(prior.begin()->first, kept.url());
 }
 
-TEST(PriorDeliveries, AreLookedUpByIdentityFileByFile) {
+TEST(PriorDeliveries, AreLookedUpByIdentityFileByFileAndCountOnlyForTheFileThatWasRead) {
   FakeLedger ledger;
   SourceFile first = surveyedCameraFile("DCIM/100/A%20B.JPG");
+  // The same name, size and date in another slot: another card's photo.
   SourceFile twin{SourceRoot::camera({"cam", "SD2"}), first.path, first.byteCount, first.modificationDate};
+  FileDelivery unsaid = delivery(first, {copyAt(kB, "y")});
+  unsaid.origin.reset();
   ledger.byName["A%2520B.JPG"] = {};
-  ledger.byName[first.fileName()] = {delivery(first, {copyAt(kVolumeA, "x")})};
+  ledger.byName[first.fileName()] = {delivery(first, {copyAt(kVolumeA, "x")}), unsaid};
   SourceSurvey survey(SourceRoot::camera({"cam", std::nullopt}), {first, twin}, {}, {}, {});
   PriorDeliveries prior = ledger.priorDeliveries(survey);
   EXPECT_EQ(ledger.asked, (std::vector<FileIdentity>{first.identity(), first.identity()}));
-  EXPECT_EQ(prior.deliveries.size(), 2u);
-  EXPECT_EQ(prior.deliveries.at(twin.url()), prior.deliveries.at(first.url()));
+  // A record that does not say where its file was read from counts for none.
+  ASSERT_EQ(prior.deliveries.size(), 1u);
+  EXPECT_EQ(prior.deliveries.at(first.url()), std::vector<FileDelivery>{ledger.byName[first.fileName()][0]});
 }
 
 }  // namespace

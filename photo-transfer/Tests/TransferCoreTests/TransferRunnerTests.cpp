@@ -11,7 +11,9 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -31,6 +33,7 @@
 #include "ScratchVolumes/ScratchVolume.h"
 #include "TestSupport/TestSupport.h"
 #include "TransferCore/DestinationFileWriter.h"
+#include "TransferCore/SourceOrigin.h"
 #include "TransferCore/StagedFileSweep.h"
 #include "TransferCore/TransferRecorder.h"
 #include "TransferCore/TransferRunner.h"
@@ -372,6 +375,64 @@ TEST_F(TransferRunnerTest, ACardWhoseFileSystemIsUnmountedMidRunEndsAsSourceRemo
   EXPECT_EQ(filesUnder("X"), (std::vector<std::string>{"A.JPG"}));
 }
 
+// A card pulled from under a driver that keeps its file system mounted (a
+// FUSE FAT driver, a mount not yet undone): the folder is still there on
+// the card's file system, its files are gone, and so is the card's device.
+// Files gone from a card that is still there are that card's failures.
+TEST_F(TransferRunnerTest, ACardWhoseDeviceGoesWhileItsFileSystemStaysMountedEndsAsSourceRemoved) {
+  if (auto reason = testing::ScratchVolume::unavailable()) GTEST_SKIP() << *reason;
+  struct Case {
+    const char* what;
+    bool deviceGoes;
+    TransferRunStatus status;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"the device goes", true, TransferRunStatus::sourceRemoved,
+       {"opened", "started A.JPG", "finished A.JPG", "started B.JPG", "finished B.JPG", "delivered sourceRemoved"}},
+      {"the device stays", false, TransferRunStatus::completed,
+       {"opened", "started A.JPG", "finished A.JPG", "started B.JPG", "finished B.JPG", "started C.JPG",
+        "finished C.JPG", "delivered completed"}},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    events.clear();
+    testing::TemporaryDirectory folder;
+    // The device node the mount table names as the card's source.
+    const fs::path device = folder.path() / "sdz1";
+    std::ofstream(device) << "";
+    const fs::path mountPoint = folder.path() / "CARD";
+    fs::create_directories(mountPoint);
+    ASSERT_EQ(::mount(device.c_str(), mountPoint.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m"), 0)
+        << std::strerror(errno);
+    for (const char* name : {"A.JPG", "B.JPG", "C.JPG"})
+      std::ofstream(mountPoint / name, std::ios::binary) << std::string(1000, 'x');
+    const RootURL root = RootURL::fromFileSystemPath(mountPoint.string());
+    auto onTheCard = [&](const std::string& name) {
+      return SourceFile{SourceRoot::folder(root), *RelativeURL::fromPath(name), 1000, std::nullopt};
+    };
+    placement.reached = [&](const SourceFile& file) {
+      if (file.fileName() != "B.JPG") return;
+      fs::remove(mountPoint / "B.JPG");
+      fs::remove(mountPoint / "C.JPG");
+      if (c.deviceGoes) fs::remove(device);
+    };
+    const TransferRunner folderRunner(
+        FileCopier{CopiedFilePolicy::verifyDestination, ExistingFilePolicy::verifyBySize, 64 * 1024, makeSHA256Hasher()},
+        8 * kRunnerMiB, placement, std::make_shared<FolderContentProvider>());
+    const std::string out = "X" + std::to_string(number++);
+    auto delivery = run(folderRunner,
+                        SourceSurvey(SourceRoot::folder(root), {onTheCard("A.JPG"), onTheCard("B.JPG"), onTheCard("C.JPG")},
+                                     {}, {}, {}),
+                        {destination(out)});
+    ::umount2(mountPoint.c_str(), MNT_DETACH);
+    EXPECT_EQ(delivery.status, c.status);
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(filesUnder(out), (std::vector<std::string>{"A.JPG"}));
+  }
+}
+
 TEST_F(TransferRunnerTest, ProgressIsSentPerKindWhenItsRunWideTotalHasGrownByTheInterval) {
   std::vector<SourceFile> files;
   for (int i = 1; i <= 10; ++i) files.push_back(onCard("F" + std::to_string(i) + ".JPG", kRunnerMiB));
@@ -434,13 +495,19 @@ class PlacedLedger final : public testing::UnusedLedger {
   }
 };
 
-TEST_F(TransferRunnerTest, ASizeAndDateMatchIsDoubtedWhereTheLedgerRecordsAnotherSourceFile) {
+TEST_F(TransferRunnerTest, ASizeAndDateMatchIsBelievedOnlyWhereTheLedgerRecordsThisVeryFileReadFromThisCard) {
   const Date taken = Date::fromSecondsSince1970(1700000000);  // the card's date, and the copy's
   auto photo = onCard("IMG.JPG", 700);
   photo.modificationDate = taken;
   const FileIdentity own = photo.identity();
   const FileIdentity other{"IMG.JPG", 700, Date::fromSecondsSince1970(1700000000.4)};
   const FileIdentity renamed{"DSC_0042.JPG", 700, taken};
+  // The card's folder is there to be told apart from others.
+  fs::create_directories(cardRoot().path());
+  const auto origin = SourceOrigin::of(photo.root);
+  ASSERT_TRUE(origin);
+  const std::string here = origin->fileOrigin(photo);
+  const std::string twinCard = "uuid:1A2B-3C4D /DCIM/IMG.JPG";
 
   struct Case {
     const char* what;
@@ -450,11 +517,13 @@ TEST_F(TransferRunnerTest, ASizeAndDateMatchIsDoubtedWhereTheLedgerRecordsAnothe
   };
   const RelativeURL at = *RelativeURL::fromPath("IMG.JPG");
   const Case cases[] = {
-      {"nothing recorded there", {}, false, false},
-      {"the file itself recorded there", {{at, own}}, false, false},
-      {"the same name, another date", {{at, own}, {at, other}}, false, true},
-      {"another file's name", {{at, renamed}}, false, true},
-      {"another path only", {{*RelativeURL::fromPath("elsewhere/IMG.JPG"), other}}, false, false},
+      {"nothing recorded there", {}, false, true},
+      {"the file itself, read from this card", {{at, own, here}}, false, false},
+      {"the same name, size and date, read from another card", {{at, own, twinCard}}, false, true},
+      {"the same name, size and date, of a record that does not say whence", {{at, own, std::nullopt}}, false, true},
+      {"the same name, another date", {{at, other, here}}, false, true},
+      {"another file's name", {{at, renamed, here}}, false, true},
+      {"another path only", {{*RelativeURL::fromPath("elsewhere/IMG.JPG"), own, here}}, false, true},
       {"a ledger that cannot be read", {}, true, true},
   };
   int number = 0;

@@ -264,7 +264,8 @@ TEST_F(LedgerReads, ARecordedRunReadsBackAsItWasDelivered) {
                      static_cast<std::int64_t>(fs::file_size(folder.path() / "card" / name)), std::nullopt});
   }
   // B.MOV is already on the second root, with other bytes of its size and
-  // its date, which the size comparison takes for the file itself.
+  // its date; no record says it came from this card, so its content is
+  // compared and the card's file goes beside it.
   fs::create_directories(folder.path() / "out2");
   std::ofstream(folder.path() / "out2/B.MOV") << std::string(fs::file_size(folder.path() / "card/B.MOV"), 'x');
   fs::last_write_time(folder.path() / "out2/B.MOV", fs::last_write_time(folder.path() / "card/B.MOV"));
@@ -306,7 +307,10 @@ TEST_F(LedgerReads, ARecordedRunReadsBackAsItWasDelivered) {
   ASSERT_EQ(read->deliveries.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(read->deliveries[i], expected.deliveries[i]) << i;
   EXPECT_EQ(*read, expected);
-  EXPECT_EQ(read->deliveries[1].destinations[1].outcome, Outcome::alreadyPresent());  // B.MOV on out2
+  EXPECT_EQ(read->deliveries[1].destinations[1].outcome, Outcome::differentFile());  // B.MOV on out2
+  EXPECT_EQ(read->deliveries[1].destinations[2].url.path(), "B 2.MOV");
+  EXPECT_EQ(read->deliveries[1].destinations[2].outcome, Outcome::created());
+  EXPECT_TRUE(read->deliveries[1].origin);
 }
 
 }  // namespace

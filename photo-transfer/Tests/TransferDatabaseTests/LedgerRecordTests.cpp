@@ -59,7 +59,8 @@ TEST_F(LedgerRows, RequiredColumnsAreCheckedAfterTheWholeRowIsRead) {
     return database.read([](Connection& c) {
       return fetchAll<TransferSourceFile>(
           c, SQLFragment(R"(SELECT '00000000-0000-0000-0000-00000000000a', '00000000-0000-0000-0000-000000000001',
-                        'camera://cam/SD1/A.JPG', NULL, 10, NULL, NULL, NULL, 'copied', NULL, '2024-05-06 07:08:09')"));
+                        'camera://cam/SD1/A.JPG', NULL, 10, NULL, NULL, NULL, 'copied', NULL, '2024-05-06 07:08:09',
+                        NULL)"));
     });
   };
   EXPECT_THROW(read(), RowDecodingError);

@@ -61,7 +61,7 @@ TEST(LedgerSchema, AFreshFileHoldsExactlyTheCurrentStatementsAndOpensAgainUnchan
           ",\n  \"runID\" TEXT NOT NULL REFERENCES \"transferRuns\"(\"id\") ON DELETE CASCADE,\n"
           "  \"url\" TEXT NOT NULL,\n  \"fileName\" TEXT NOT NULL,\n  \"byteCount\" INTEGER NOT NULL,\n"
           "  \"modificationDate\" TEXT,\n  \"algorithm\" TEXT,\n  \"hex\" TEXT,\n"
-          "  \"verdict\" TEXT NOT NULL,\n  \"error\" TEXT,\n  \"recordedAt\" TEXT NOT NULL\n) STRICT",
+          "  \"verdict\" TEXT NOT NULL,\n  \"error\" TEXT,\n  \"recordedAt\" TEXT NOT NULL\n, \"origin\" TEXT) STRICT",
       "CREATE TABLE \"transferDestinationFiles\" (\n  " + id +
           ",\n  \"sourceFileID\" TEXT NOT NULL REFERENCES \"transferSourceFiles\"(\"id\") ON DELETE CASCADE,\n"
           "  \"destinationID\" TEXT NOT NULL REFERENCES \"transferDestinations\"(\"id\") ON DELETE CASCADE,\n"
@@ -82,7 +82,7 @@ TEST(LedgerSchema, AFreshFileHoldsExactlyTheCurrentStatementsAndOpensAgainUnchan
   // "captureDate" is left to rename).
   Database again = live([&] { return openTransferDatabase(url); });
   EXPECT_EQ(schema(again), first);
-  EXPECT_EQ(transferDatabaseMigrator().appliedIdentifiers(again).size(), 4u);
+  EXPECT_EQ(transferDatabaseMigrator().appliedIdentifiers(again).size(), 5u);
 }
 
 TEST(LedgerSchema, ALedgerOfANewerVersionOpensAndItsRefusedWritesAreRecordingFailures) {
@@ -98,7 +98,7 @@ TEST(LedgerSchema, ALedgerOfANewerVersionOpensAndItsRefusedWritesAreRecordingFai
     });
   });
   Database newer = live([&] { return openTransferDatabase(url); });
-  EXPECT_EQ(transferDatabaseMigrator().appliedIdentifiers(newer).size(), 4u);
+  EXPECT_EQ(transferDatabaseMigrator().appliedIdentifiers(newer).size(), 5u);
   EXPECT_TRUE(transferDatabaseMigrator().hasBeenSuperseded(newer));
 
   fs::create_directories(folder.path() / "card");
@@ -322,7 +322,7 @@ TEST_F(DamagedLedger, AFileThatIsNoDatabaseIsKeptAsideAndAFreshLedgerOpened) {
 
   LogCapture log;
   Database fresh = live([&] { return openTransferDatabaseSettingAsideDamage(url()); });
-  EXPECT_EQ(transferDatabaseMigrator().appliedIdentifiers(fresh).size(), 4u);
+  EXPECT_EQ(transferDatabaseMigrator().appliedIdentifiers(fresh).size(), 5u);
   const std::string kept = "Transfer.sqlite.damaged-20260101-100000";
   EXPECT_EQ(contents(file().parent_path() / kept), garbage);
   auto lines = log.messages("PhotoEditor", "TransferDatabase");
@@ -347,7 +347,7 @@ TEST_F(DamagedLedger, ALedgerTheMigrationsCannotBringUpToDateIsKeptAside) {
     });
   });
   Database fresh = live([&] { return openTransferDatabaseSettingAsideDamage(url()); });
-  EXPECT_EQ(transferDatabaseMigrator().appliedIdentifiers(fresh).size(), 4u);
+  EXPECT_EQ(transferDatabaseMigrator().appliedIdentifiers(fresh).size(), 5u);
   EXPECT_TRUE(fs::exists(file().string() + ".damaged-20260101-100000"));
 }
 
@@ -357,7 +357,7 @@ TEST_F(DamagedLedger, ALedgerTheMigrationsCannotBringUpToDateIsKeptAside) {
 TEST_F(DamagedLedger, AFolderInItsPlaceIsSetAsideButAnyOtherFailureEndsTheLaunchAndMovesNothing) {
   fs::create_directories(file() / "inside");
   Database fresh = live([&] { return openTransferDatabaseSettingAsideDamage(url()); });
-  EXPECT_EQ(transferDatabaseMigrator().appliedIdentifiers(fresh).size(), 4u);
+  EXPECT_EQ(transferDatabaseMigrator().appliedIdentifiers(fresh).size(), 5u);
   EXPECT_TRUE(fs::is_directory(file().string() + ".damaged-20260101-100000/inside"));
 
   fresh = Database::inMemory();
@@ -403,7 +403,7 @@ TEST_F(DamagedLedger, AMalformedFileWithALiveWalIsKeptByteForByteWithItsSideFile
                     shm = contents(file().string() + "-shm");
 
   Database fresh = live([&] { return openTransferDatabaseSettingAsideDamage(url()); });
-  EXPECT_EQ(transferDatabaseMigrator().appliedIdentifiers(fresh).size(), 4u);
+  EXPECT_EQ(transferDatabaseMigrator().appliedIdentifiers(fresh).size(), 5u);
   const std::string suffix = ".damaged-20260101-100000";
   EXPECT_EQ(contents(file().string() + suffix), main);
   EXPECT_EQ(contents(file().string() + "-wal" + suffix), wal);
@@ -421,7 +421,7 @@ TEST_F(DamagedLedger, RandomBytesInAllThreeFilesAreKeptAsTheyWere) {
     written[side] = bytes;
   }
   Database fresh = live([&] { return openTransferDatabaseSettingAsideDamage(url()); });
-  EXPECT_EQ(transferDatabaseMigrator().appliedIdentifiers(fresh).size(), 4u);
+  EXPECT_EQ(transferDatabaseMigrator().appliedIdentifiers(fresh).size(), 5u);
   for (const auto& [side, bytes] : written)
     EXPECT_EQ(contents(file().string() + side + ".damaged-20260101-100000"), bytes) << "file" << side;
 }

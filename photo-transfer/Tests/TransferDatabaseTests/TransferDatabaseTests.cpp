@@ -28,10 +28,11 @@ TEST(TransferDatabase, OpensInAMissingFolderAndReachesTheCurrentShapeOnce) {
             (std::vector<std::string>{"id", "kind", "status", "startedAt", "endedAt", "expectedFileCount", "tags"}));
   EXPECT_EQ(columns(database, "transferSourceFiles"),
             (std::vector<std::string>{"id", "runID", "url", "fileName", "byteCount", "modificationDate", "algorithm",
-                                      "hex", "verdict", "error", "recordedAt"}));
+                                      "hex", "verdict", "error", "recordedAt", "origin"}));
   EXPECT_EQ(transferDatabaseMigrator().appliedIdentifiers(database),
             (std::vector<std::string>{"Create initial tables", "Rename captureDate to modificationDate",
-                                      "Drop cameraSerial", "Rename eventName to tags"}));
+                                      "Drop cameraSerial", "Rename eventName to tags",
+                                      "Add origin to source files"}));
   auto indexCount = [](const Database& d) {
     return d.read([](Connection& c) {
       return c.fetchOne<int>("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL").value();
@@ -46,6 +47,7 @@ TEST(TransferDatabase, AnOldLedgerKeepsItsValuesUnderTheRenamedColumns) {
   // names only the first migration, and one run with a file.
   database.writeWithoutTransaction([](Connection& c) {
     transferDatabaseMigrator().migrate(c);
+    c.execute(R"(ALTER TABLE "transferSourceFiles" DROP COLUMN "origin")");
     c.execute(R"(ALTER TABLE "transferRuns" RENAME COLUMN "tags" TO "eventName")");
     c.execute(R"(ALTER TABLE "transferSourceFiles" RENAME COLUMN "modificationDate" TO "captureDate")");
     c.execute(R"(ALTER TABLE "transferSourceFiles" ADD COLUMN "cameraSerial" TEXT)");
@@ -61,7 +63,12 @@ TEST(TransferDatabase, AnOldLedgerKeepsItsValuesUnderTheRenamedColumns) {
               return c.fetchOne<std::string>(R"(SELECT "modificationDate" FROM "transferSourceFiles")").value();
             }),
             "2025-12-31 09:00:00.000");
-  EXPECT_EQ(columns(database, "transferSourceFiles").size(), 11u);
+  // Its rows say nothing of where their files were read from.
+  EXPECT_EQ(columns(database, "transferSourceFiles").size(), 12u);
+  EXPECT_EQ(database.read([](Connection& c) {
+              return c.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "transferSourceFiles" WHERE "origin" IS NULL)").value();
+            }),
+            1);
 }
 
 TEST(TransferDatabase, RunsLeftRunningAtLaunchEndCancelledNow) {

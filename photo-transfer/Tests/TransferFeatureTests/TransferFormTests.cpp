@@ -358,7 +358,7 @@ TEST(TransferFormTest, ARunThatLeftFilesBehindStaysOnScreenSayingHowManyAndWhyUn
     for (std::size_t i = 0; i < c.files; ++i) {
       auto file = c.deliver(i, survey.included[i]);
       delivery.deliveries.push_back(file);
-      initial.runner->entries.insert(Runner::Entry{file.id(), file}, 0);
+      initial.runner->entries.append(Runner::Entry{file.id(), file});
     }
     initial.runner->summary = TransferSummary::of(delivery);
     TestStore<TransferFeature> store(initial);

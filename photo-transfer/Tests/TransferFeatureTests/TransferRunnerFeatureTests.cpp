@@ -212,8 +212,8 @@ TEST(TransferRunnerTest, TheRemovedSourceIsTheEntryAddedLastOfARunEndedThatWay) 
   EXPECT_EQ(state.removedSourceID(), std::nullopt);
   state.summary = TransferSummary{0, 0, 0, 0, TransferRunStatus::sourceRemoved};
   EXPECT_EQ(state.removedSourceID(), std::nullopt);  // nothing in the log
-  state.entries.insert({a.id(), a}, 0);
-  state.entries.insert({b.id(), b}, 0);
+  state.entries.append({a.id(), a});
+  state.entries.append({b.id(), b});
   EXPECT_EQ(state.removedSourceID(), b.id());
   for (auto status : {TransferRunStatus::completed, TransferRunStatus::cancelled, TransferRunStatus::running}) {
     state.summary->status = status;
@@ -250,30 +250,30 @@ TEST(TransferRunnerTest, TheRunsEventsAreFoldedIntoItsState) {
   copy.feed.yield(TransferEvent::progress(runnerFileAt(2), CopyProgress::destinationWritten(9'000'000)));
   store.receive(got(TransferEvent::progress(runnerFileAt(2), CopyProgress::destinationWritten(9'000'000))));
 
-  // The file finished last comes first; finishing one again replaces it
+  // The file finished last comes last; finishing one again replaces it
   // where it stands and counts it once more.
   const auto a = deliveryOf(runnerFileAt(0, 5'000'000), Verdict::copied(), {copyIn(first, "a/IMG_0.RAF", Outcome::created())});
   const auto b = deliveryOf(runnerFileAt(1, 20), Verdict::skipped());
   const auto again = deliveryOf(runnerFileAt(0, 5'000'000), Verdict::failed(FileCopyError::cancelled()));
   copy.feed.yield(TransferEvent::finished(a));
   store.receive(got(TransferEvent::finished(a)), [&](R::State& s) {
-    s.entries.insert({a.id(), a}, 0);
+    s.entries.append({a.id(), a});
     s.totals.transferred = 1;
     s.totals.bytesTransferred = 5'000'000;
   });
   copy.feed.yield(TransferEvent::finished(b));
   store.receive(got(TransferEvent::finished(b)), [&](R::State& s) {
-    s.entries.insert({b.id(), b}, 0);
+    s.entries.append({b.id(), b});
     s.totals.skipped = 1;
   });
   copy.feed.yield(TransferEvent::finished(again));
   store.receive(got(TransferEvent::finished(again)), [&](R::State& s) {
-    s.entries[1].delivery = again;
+    s.entries[0].delivery = again;
     s.totals.failed = 1;
   });
   ASSERT_EQ(store.state().entries.size(), 2u);
-  EXPECT_EQ(store.state().entries[0].id, b.id());
-  EXPECT_EQ(store.state().entries[1].delivery, again);
+  EXPECT_EQ(store.state().entries[1].id, b.id());
+  EXPECT_EQ(store.state().entries[0].delivery, again);
 
   // An incomplete file counts as transferred only when one copy was created.
   const auto made = deliveryOf(runnerFileAt(2, 30), Verdict::incomplete(),
@@ -283,13 +283,13 @@ TEST(TransferRunnerTest, TheRunsEventsAreFoldedIntoItsState) {
                                {copyIn(first, "d/IMG_3.RAF", Outcome::differentFile())});
   copy.feed.yield(TransferEvent::finished(made));
   store.receive(got(TransferEvent::finished(made)), [&](R::State& s) {
-    s.entries.insert({made.id(), made}, 0);
+    s.entries.append({made.id(), made});
     s.totals.transferred = 2;
     s.totals.bytesTransferred = 5'000'030;
   });
   copy.feed.yield(TransferEvent::finished(lost));
   store.receive(got(TransferEvent::finished(lost)), [&](R::State& s) {
-    s.entries.insert({lost.id(), lost}, 0);
+    s.entries.append({lost.id(), lost});
     s.totals.failed = 2;
   });
 
@@ -426,7 +426,7 @@ TEST(TransferRunnerTest, ACopyThatEndsBeforeItsDeliveryKeepsWhatItFinished) {
   store.receive(got(TransferEvent::started(runnerFileAt(0))), [](R::State& s) { s.current = runnerFileAt(0); });
   copy.feed.yield(TransferEvent::finished(a));
   store.receive(got(TransferEvent::finished(a)), [&](R::State& s) {
-    s.entries.insert({a.id(), a}, 0);
+    s.entries.append({a.id(), a});
     s.totals = TransferSummary{1, 0, 0, 10, TransferRunStatus::completed};
   });
   copy.feed.finish();

@@ -82,12 +82,12 @@ R::State runnerOf(int files) {
   for (int i = 0; i < files; ++i) included.push_back(runnerFileAt(i));
   return R::State(runID, TransferSettings{}, TransferContext{}, SourceSurvey(kRunnerCard, included, {}, {}, {}));
 }
-// A run whose log holds `count` files, the one finished last first.
+// A run whose log holds `count` files, in the order they finished.
 R::State runnerWithEntries(int count) {
   auto state = runnerOf(count);
   for (int i = 0; i < count; ++i) {
     auto delivery = deliveryOf(runnerFileAt(i), Verdict::copied(), {copyIn(first, "IMG_" + std::to_string(i) + ".RAF", Outcome::created())});
-    state.entries.insert({delivery.id(), delivery}, 0);
+    state.entries.append({delivery.id(), delivery});
   }
   return state;
 }
@@ -303,17 +303,16 @@ TEST(TransferLogsViewTest, TheContextMenuRevealsTheFirstCopyInPlace) {
                                   copyIn(second, "2026/IMG_0.RAF", Outcome::created())});
   const auto refused = deliveryOf(runnerFileAt(1), Verdict::incomplete(),
                                   {copyIn(first, "IMG_1.RAF", Outcome::differentFile())});
-  state.entries.insert({placed.id(), placed}, 0);
-  state.entries.insert({refused.id(), refused}, 0);
   auto failed = deliveryOf(runnerFileAt(2, "A_very_long_file_name_of_a_camera_that_names_files_at_length_0002.RAF"),
                            Verdict::failed(FileCopyError::sourceUnstable(runnerFileAt(2).url())));
   failed.hash = ContentHash::fromHex("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  state.entries.append({failed.id(), failed});
   const auto full = deliveryOf(runnerFileAt(3), Verdict::incomplete(),
                                {copyIn(first, "IMG_3.RAF", Outcome::created()),
                                 copyIn(second, "2026/IMG_3.RAF",
                                        Outcome::failed(DestinationFileWriterError::writeFailed("No space left on device")))});
-  state.entries.append({full.id(), full});
+  // Shown newest first: refused, placed, failed, full.
+  for (const FileDelivery* delivery : {&full, static_cast<const FileDelivery*>(&failed), &placed, &refused})
+    state.entries.append({delivery->id(), *delivery});
   Log log(state);
   saveRunner(*log.view, "transfer-log-problems.png");
   std::unique_ptr<QMenu> none(log.view->contextMenu(0));
@@ -356,11 +355,11 @@ TEST(TransferRunProblemsViewTest, AFinishedRunThatLeftFilesBehindSaysHowManyAndW
   auto state = runnerWithEntries(8);
   auto failed = deliveryOf(runnerFileAt(8, "IMG_103.JPG"),
                            Verdict::failed(FileCopyError::sourceUnreadable(runnerFileAt(8).url(), "Input/output error")));
-  state.entries.insert({failed.id(), failed}, 0);
+  state.entries.append({failed.id(), failed});
   auto beside = deliveryOf(runnerFileAt(9), Verdict::incomplete(),
                            {copyIn(first, "IMG_9.RAF", Outcome::differentFile()),
                             copyIn(first, "IMG_9 2.RAF", Outcome::created())});
-  state.entries.insert({beside.id(), beside}, 0);
+  state.entries.append({beside.id(), beside});
   Store<R> store(state);
   QWidget window;
   window.resize(500, 160);

@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,6 +29,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "JourneyFixtures/JourneyFixtures.h"
+#include "ScratchVolumes/ScratchVolume.h"
 #include "TestSupport/TestSupport.h"
 #include "TransferCore/SourceRoot.h"
 #include "TransferDatabase/TransferDatabase.h"
@@ -146,9 +150,10 @@ TEST(CardJourney, ACardReachesTwoDestinationsOnceAndASecondTransferCopiesNothing
 }
 
 // A card of `count` photos laid out as DCIM/100CANON/IMG_0001.CR3 …, of one
-// size each, their bytes drawn from `seed` and their dates from `date`: two
-// bodies of one model whose numbers collide.
-fs::path writeTwinCard(const fs::path& volume, int count, unsigned seed, std::int64_t date) {
+// size each, their bytes drawn from `seed` and their dates from `date` (and
+// `nanoseconds` past each second): two bodies of one model whose numbers
+// collide.
+fs::path writeTwinCard(const fs::path& volume, int count, unsigned seed, std::int64_t date, long nanoseconds = 0) {
   const fs::path folder = volume / "DCIM" / "100CANON";
   fs::create_directories(folder);
   std::uint32_t state = seed;
@@ -161,7 +166,7 @@ fs::path writeTwinCard(const fs::path& volume, int count, unsigned seed, std::in
       byte = static_cast<char>(state >> 24);
     }
     std::ofstream(folder / name, std::ios::binary) << bytes;
-    struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(date + i), 0}};
+    struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(date + i), nanoseconds}};
     ::utimensat(AT_FDCWD, (folder / name).c_str(), times, 0);
   }
   return volume;
@@ -287,6 +292,124 @@ TEST_F(TwinCards, AtOnceInTwoReadersKeepBothCardsPhotos) {
     expected.merge(digestsOf(b));
     EXPECT_EQ(digestsOf(fs::path(destination.path())), expected);
   });
+}
+
+// Twin cards (the same names and sizes, other bytes) whose dates agree as
+// far as any file system or the ledger can tell, under every way they meet
+// one destination: every photo of both cards is there, and no copy is taken
+// for the other card's.
+TEST(TwinCardsOfOneDate, EveryPhotoOfBothCardsReachesTheDestinationAndNoneIsTakenForTheOthers) {
+  struct Dates {
+    const char* what;
+    std::int64_t a;
+    long aNanoseconds;
+    long bNanoseconds;
+  };
+  const Dates dates[] = {
+      {"equal to the nanosecond", 1780000001, 123456789, 123456789},
+      {"0.4 ms apart", 1780000001, 100000000, 100400000},
+      // B shot 1.5 s after A: a FAT card keeps both at the even second.
+      {"in one FAT time", 1780000000, 0, 0},
+  };
+  enum class Meeting { twoReaders, oneMountPoint, atOnce };
+  const std::pair<Meeting, const char*> meetings[] = {
+      {Meeting::twoReaders, "one after the other in two readers"},
+      {Meeting::oneMountPoint, "one after the other at one mount point"},
+      {Meeting::atOnce, "at once in two readers"},
+  };
+  const auto scratch = testing::ScratchVolume::unavailable();
+  constexpr int kPhotos = 8;
+  withDependencies(
+      [](DependencyValues& v) { v.set<DateGenerator>(DateGenerator::constant(Date::fromSecondsSince1970(1782900000))); },
+      [&] {
+        const TransferClient client = TransferClient::liveValue();
+        for (const Dates& date : dates)
+          for (const auto& [meeting, how] : meetings)
+            for (const bool withLedger : {true, false})
+              for (const ExistingFilePolicy policy : {ExistingFilePolicy::verifyBySize, ExistingFilePolicy::verifyByContent}) {
+                SCOPED_TRACE(std::string(date.what) + ", " + how + (withLedger ? ", ledger, " : ", no ledger, ") +
+                             std::string(enumText(policy)));
+                if (meeting == Meeting::oneMountPoint && scratch) continue;  // needs mounts of its own
+                testing::TemporaryDirectory temporary;
+                const RootURL destination = RootURL::fromFileSystemPath((temporary.path() / "Photos").string());
+                std::shared_ptr<TransferDatabaseLedger> ledger;
+                if (withLedger)
+                  ledger = std::make_shared<TransferDatabaseLedger>(
+                      openTransferDatabase(URL::fileURL((temporary.path() / "Transfer.sqlite").string(), false)));
+                TransferSettings settings;
+                settings.destinations = {destination};
+                settings.templateValue = {"{original}"};
+                settings.existingFilePolicy = policy;
+                auto survey = [&](const fs::path& card) {
+                  return client.survey({SourceRoot::folder(RootURL::fromFileSystemPath(card.string())),
+                                        FileKindFilter::defaultFilter(), {destination}, true},
+                                       ledger);
+                };
+                auto copy = [&](const SourceSurvey& s) {
+                  std::optional<TransferDelivery> delivered;
+                  for (const auto& event : client.copy({TransferRunID::random(), s, settings, {}}, ledger))
+                    if (const auto* d = event.as<TransferEvent::Delivered>()) delivered = d->delivery;
+                  EXPECT_TRUE(delivered);
+                  if (!delivered) return;
+                  EXPECT_EQ(delivered->status, TransferRunStatus::completed);
+                  // Each copy it found or made holds its own source's bytes
+                  // (checked while the card is in).
+                  for (const auto& file : delivered->deliveries)
+                    for (const auto& placed : file.destinations)
+                      if (placed.outcome.isPresent())
+                        EXPECT_EQ(sha256sum(placed.fileURL().fileSystemPath()),
+                                  sha256sum(file.file.url().fileSystemPath()))
+                            << placed.url.path() << " is not the copy of " << file.file.url().fileSystemPath();
+                };
+
+                // The cards: on volumes of their own where they meet at one
+                // mount point, else in folders of their own.
+                std::optional<testing::ScratchVolume> volumeA, volumeB;
+                fs::path a = temporary.path() / "CARD_A", b = temporary.path() / "CARD_B";
+                if (meeting == Meeting::oneMountPoint) {
+                  volumeA.emplace(std::size_t(4) << 20);
+                  volumeB.emplace(std::size_t(4) << 20);
+                  a = volumeA->path();
+                  b = volumeB->path();
+                }
+                writeTwinCard(a, kPhotos, 11, date.a, date.aNanoseconds);
+                writeTwinCard(b, kPhotos, 12, date.a, date.bNanoseconds);
+                const fs::path reader = temporary.path() / "EOS_DIGITAL";
+                auto insert = [&](const fs::path& card) {
+                  fs::create_directories(reader);
+                  ::umount2(reader.c_str(), MNT_DETACH);
+                  ASSERT_EQ(::mount(card.c_str(), reader.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+                };
+
+                if (meeting == Meeting::atOnce) {
+                  const SourceSurvey first = survey(a), second = survey(b);
+                  EXPECT_EQ(first.included.size() + second.included.size(), std::size_t(2 * kPhotos));
+                  Task<void> other([&] { copy(second); });
+                  copy(first);
+                  other.value();
+                } else {
+                  const fs::path inA = meeting == Meeting::oneMountPoint ? reader : a;
+                  const fs::path inB = meeting == Meeting::oneMountPoint ? reader : b;
+                  if (meeting == Meeting::oneMountPoint) insert(a);
+                  copy(survey(inA));
+                  if (meeting == Meeting::oneMountPoint) insert(b);
+                  // New to the ledger, whatever A left: nothing of B is said
+                  // to be at the destination.
+                  const SourceSurvey second = survey(inB);
+                  EXPECT_EQ(second.included.size(), std::size_t(kPhotos));
+                  EXPECT_TRUE(second.priorDeliveries.empty());
+                  copy(second);
+                  // A again: its photos are found where they went.
+                  if (meeting == Meeting::oneMountPoint) insert(a);
+                  if (withLedger) EXPECT_TRUE(survey(inA).included.empty());
+                  if (meeting == Meeting::oneMountPoint) ::umount2(reader.c_str(), MNT_DETACH);
+                }
+
+                auto expected = digestsOf(a);
+                expected.merge(digestsOf(b));
+                EXPECT_EQ(digestsOf(fs::path(destination.path())), expected);
+              }
+      });
 }
 
 }  // namespace

@@ -57,12 +57,15 @@ struct AppRun {
   bool finished() const { return driverFinished(steps); }
 };
 
-// Runs the executable `application` on the offscreen platform with its
-// folders inside `home`, the driver from `plugins` working through `steps`;
-// `environment` (entries "NAME='value'") comes first. Killed after 150 s.
+// Runs the executable `application` on the Qt platform `platform` (the
+// offscreen one unless told otherwise; "xcb" with a DISPLAY in
+// `environment`) with its folders inside `home`, the driver from `plugins`
+// working through `steps`; `environment` (entries "NAME='value'") comes
+// first. Killed after 150 s.
 inline AppRun runWithDriver(const std::filesystem::path& application, const std::filesystem::path& plugins,
                             const std::filesystem::path& home, const std::vector<std::string>& steps,
-                            const std::string& arguments = "", const std::string& environment = "") {
+                            const std::string& arguments = "", const std::string& environment = "",
+                            const std::string& platform = "offscreen") {
   namespace fs = std::filesystem;
   fs::create_directories(home / "run");
   fs::permissions(home / "run", fs::perms::owner_all);
@@ -74,7 +77,7 @@ inline AppRun runWithDriver(const std::filesystem::path& application, const std:
   command += " HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CONFIG_HOME='" +
              (home / "config").string() + "' XDG_STATE_HOME='" + (home / "state").string() + "' XDG_CACHE_HOME='" +
              (home / "cache").string() + "' XDG_RUNTIME_DIR='" + (home / "run").string() +
-             "' QT_QPA_PLATFORM=offscreen timeout -s KILL 150 '" + application.string() + "' " + arguments + " >'" +
+             "' QT_QPA_PLATFORM='" + platform + "' timeout -s KILL 150 '" + application.string() + "' " + arguments + " >'" +
              output.string() + "' 2>&1";
   AppRun run;
   run.status = std::system(command.c_str());
