@@ -376,16 +376,22 @@ TEST_F(DamagedProjects, ThoseThatMayNotBeReadOrMovedAreRefusedWithTheirReasonAnd
       EXPECT_TRUE(posted().empty());
       EXPECT_EQ(inodeOf(path), inode);
       EXPECT_FALSE(fs::exists(path.string() + kSuffix));
+      EXPECT_FALSE(fs::exists(path.string() + ".unreadable-20260101-100000"));
       continue;
     }
     Work opened;
     ASSERT_NO_THROW(opened = open());
     ASSERT_EQ(posted().size(), 1u);
     EXPECT_NE(posted()[0].damage.find(c.says), std::string::npos) << posted()[0].damage;
-    // Something not a file is damage; a file it may not write may be sound.
-    EXPECT_EQ(posted()[0].refused, !fs::is_fifo(path.string() + kSuffix));
-    EXPECT_EQ(inodeOf(path.string() + kSuffix), inode);
-    if (fs::is_fifo(path.string() + kSuffix)) {
+    // Something not a file is damage; a file it may not write may be sound,
+    // and is named for why it was set aside, never as damaged.
+    const bool fifo = c.says.find("FIFO") != std::string::npos;
+    EXPECT_EQ(posted()[0].refused, !fifo);
+    const fs::path kept = path.string() + (fifo ? kSuffix : ".unwritable-20260101-100000");
+    EXPECT_EQ(posted()[0].keptAs, kept.string());
+    EXPECT_EQ(inodeOf(kept), inode);
+    EXPECT_NE(describeSetAsideDatabase(posted()[0]).find(kept.string()), std::string::npos);
+    if (fifo) {
       EXPECT_TRUE(opened.ratings.empty());
     } else {
       EXPECT_EQ(opened.ratings, work.ratings);

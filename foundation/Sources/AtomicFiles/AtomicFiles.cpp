@@ -100,12 +100,13 @@ void moveItemWithoutReplacing(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) throw FileError::fromErrno(errno, from, true);
 }
 
-std::string setDamagedFileAside(const std::string& path, Date now, std::span<const char* const> companionSuffixes) {
+std::string setDamagedFileAside(const std::string& path, Date now, std::span<const char* const> companionSuffixes,
+                                std::string_view cause) {
   std::vector<std::string> present;
   if (itemExists(path)) present.push_back(path);
   for (const char* side : companionSuffixes)
     if (itemExists(path + side)) present.push_back(path + side);
-  const std::string stamp = ".damaged-" + utcStamp(now);
+  const std::string stamp = "." + std::string(cause) + "-" + utcStamp(now);
   for (int attempt = 1;; ++attempt) {
     const std::string suffix = attempt == 1 ? stamp : stamp + "-" + std::to_string(attempt);
     bool taken = itemExists(path + suffix);

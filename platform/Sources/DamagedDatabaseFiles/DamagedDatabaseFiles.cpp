@@ -568,7 +568,10 @@ Replacement replaceDamaged(const ApplicationDatabaseFile& file, const std::strin
   std::string suffix;
   if (!notMoved) {
     try {
-      kept = setDamagedDatabaseAside(file.path, now);
+      // A file set aside only because this process may not use it is named
+      // for that: it may well be sound.
+      kept = setDamagedDatabaseAside(file.path, now,
+                                     !refused ? "damaged" : readable == Readable::all ? "unwritable" : "unreadable");
       suffix = kept.substr(file.path.size());
     } catch (const FileError& error) {
       if (!isRefusal(error.posixError) && error.posixError != EBUSY) throw;
@@ -699,8 +702,8 @@ std::optional<std::string> findDatabaseFileDamage(const std::string& path,
   return damage;
 }
 
-std::string setDamagedDatabaseAside(const std::string& path, Date now) {
-  return setDamagedFileAside(path, now, kSideSuffixes);
+std::string setDamagedDatabaseAside(const std::string& path, Date now, std::string_view cause) {
+  return setDamagedFileAside(path, now, kSideSuffixes, cause);
 }
 
 Database openApplicationDatabase(const ApplicationDatabaseFile& file) {

@@ -83,8 +83,11 @@ std::optional<std::string> findDatabaseFileDamage(
 // to their names with ".damaged-<UTC yyyyMMdd-HHmmss of now>" appended, all
 // with the same suffix ("-2", "-3", ... after it when one of those names is
 // taken), never replacing or deleting anything. Answers the name the main
-// file was kept under. Throws FileError.
-std::string setDamagedDatabaseAside(const std::string& path, Date now);
+// file was kept under. `cause` stands for "damaged" in the name when the
+// file was set aside for another reason: "unwritable" (this process may not
+// write it, its companions or its folder; it may be sound), "unreadable".
+// Throws FileError.
+std::string setDamagedDatabaseAside(const std::string& path, Date now, std::string_view cause = "damaged");
 
 // A database file that cannot be used and may not be replaced: `reason`
 // says why, in words. what(): "“<path>” cannot be opened: <reason>."
