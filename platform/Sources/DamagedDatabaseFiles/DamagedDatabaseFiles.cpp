@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AtomicFiles/AtomicFiles.h"
+#include "DamagedDatabaseFiles/WriteAheadLog.h"
 #include "Database/DefaultDatabase.h"
 #include "Database/SchemaCheck.h"
 #include "Dependencies/BuiltinDependencies.h"
@@ -597,8 +598,9 @@ Replacement replaceDamaged(const ApplicationDatabaseFile& file, const std::strin
     notice.refused = refused;
     if (carries) {
       notice.carriedOver = carryOver(source.get(), *fresh, file, kept, logger);
-      // What its -wal held is not in the fresh file.
-      if (!logRead) notice.carriedOver->complete = false;
+      // What its -wal held is not in the fresh file, or not what it held
+      // after a damaged frame.
+      if (!logRead || findWriteAheadLogDamage(file.path + "-wal" + suffix)) notice.carriedOver->complete = false;
     }
     source.reset();
     const std::string carried = notice.carriedOver ? describeCarriedOver(*notice.carriedOver) : std::string();
@@ -678,6 +680,14 @@ std::optional<std::string> findDatabaseFileDamage(const std::string& path,
   // Looked at before anything opens it: the open of a FIFO waits for a
   // writer that never comes.
   if (auto damage = notAFile(path)) return damage;
+  const auto before = footprintOf(path);
+  // Read before any connection's recovery, which would drop the frames
+  // after a damaged one and let them go with the -wal at the last close.
+  // Believed, as below, when a second read finds it too and nothing changed.
+  if (auto log = findWriteAheadLogDamage(path + "-wal")) {
+    auto again = findWriteAheadLogDamage(path + "-wal");
+    if (again && again->frame == log->frame && footprintOf(path) == before) return log->description();
+  }
   if (!examination.copiesWaitingLog && walHoldsFrames(path + "-wal")) return std::nullopt;
   const auto look = [&]() -> std::optional<std::string> {
     try {
@@ -690,7 +700,6 @@ std::optional<std::string> findDatabaseFileDamage(const std::string& path,
       throw;
     }
   };
-  const auto before = footprintOf(path);
   auto damage = look();
   if (!damage) return std::nullopt;
   // Read without a lock, a file that another program (another Pelora on a
