@@ -7,6 +7,7 @@
 
 #include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
 #include "Coding/UUID.h"
+#include "DamagedDatabaseFiles/DamagedTrees.h"
 #include "Database/DatabaseError.h"
 #include "Dependencies/Dependencies.h"
 #include "FileEnumeration/FileOperations.h"
@@ -141,6 +142,17 @@ void ProjectStorageService::withDirectPool(const ProjectDatabaseReference& refer
 
 void ProjectStorageService::prepareProject(const ProjectDatabaseReference& reference, const ProjectDatabaseBody& body) {
   withDirectPool(reference, [&](const Database& pool) {
+    // Every page of the file is read once before the opening writes or the
+    // window reads: damage in a large table or an index that the look
+    // before the opening does not read would otherwise show as a project
+    // without photos, or a filter that keeps its last result. A damaged
+    // index is made again from its table, and the file kept; damage to a
+    // table's own pages sets the file aside (below, in withDirectPool) for
+    // a fresh one with what it still holds.
+    if (database_.salvageableFile) {
+      if (auto damage = mendDamagedIndexes(pool, "ProjectStorageService"))
+        throw DatabaseError(11 /* SQLITE_CORRUPT */, *damage);
+    }
     database_.migrate(pool);
     pool.write([&](Connection& connection) {
       database_.recreateTransientTables(connection);

@@ -48,6 +48,8 @@ struct Work {
   std::string uuid;
   // The import items without their facts (the filters' data).
   std::int64_t itemsWithoutFacts = 0;
+  // The rated photos as a filter by rating reads them: through its index.
+  std::int64_t ratedThroughTheIndex = 0;
 };
 
 Work workOf(Connection& c) {
@@ -62,6 +64,8 @@ Work workOf(Connection& c) {
   work.uuid = c.fetchOne<std::string>("SELECT uuid FROM projects WHERE id = 1").value_or("");
   work.itemsWithoutFacts = *c.fetchOne<std::int64_t>(
       "SELECT count(*) FROM importItems WHERE id NOT IN (SELECT importItemId FROM importItemFacts)");
+  work.ratedThroughTheIndex = *c.fetchOne<std::int64_t>(
+      "SELECT count(*) FROM projectItems INDEXED BY idx_projectItems_rating WHERE rating IS NOT NULL");
   return work;
 }
 
@@ -85,13 +89,13 @@ class DamagedProjects : public ::testing::Test {
 
   // A project as it lies after its window closed: its database written and
   // checkpointed, its sidecar naming its identifier.
-  Work makeProject() {
+  Work makeProject(std::int64_t photos = kPhotos) {
     client.createProjectPackage({package(), std::nullopt});
     Work work;
     client.withDirectProjectDatabase(reference(), [&](const Database& database) {
       prepareProjectDatabase(database);
       database.write([&](Connection& c) {
-        seedProjectWithJPGFiles(c, kPhotos);
+        seedProjectWithJPGFiles(c, photos);
         seedSampleLooks(c);
         c.execute("UPDATE projectItems SET rating = id % 6 - 1");
         c.execute("UPDATE projectEdits SET lookId = 1 WHERE id <= 3");
@@ -102,7 +106,7 @@ class DamagedProjects : public ::testing::Test {
     });
     std::ofstream(package().sidecarURL().fileSystemPath()) << "{\n  \"uuid\" : \"" << work.uuid << "\"\n}\n";
     EXPECT_FALSE(fs::exists(databasePath().string() + "-wal"));
-    EXPECT_EQ(work.ratings.size(), std::size_t(kPhotos));
+    EXPECT_EQ(work.ratings.size(), std::size_t(photos));
     return work;
   }
 
@@ -274,6 +278,77 @@ TEST_F(DamagedProjects, EachIsSetAsideNamedAndTheProjectOpensWithWhatSQLiteStill
     // The next opening finds a sound project and tells of nothing.
     notices.clear();
     Work again = open();
+    EXPECT_TRUE(posted().empty());
+    EXPECT_EQ(again.ratings, opened.ratings);
+  }
+}
+
+// The first leaf under the root page of the table or index `name`: the
+// page a failing sector takes among the many of a large table.
+std::int64_t firstLeafOf(const fs::path& path, const std::string& name) {
+  std::int64_t page = *Connection::open(path.string())->fetchOne<std::int64_t>(
+      "SELECT rootpage FROM sqlite_master WHERE name = ?", name);
+  const std::int64_t size = testing::databasePageSize(path);
+  const std::string bytes = fileBytes(path);
+  const auto byte = [&](std::int64_t at) { return static_cast<unsigned char>(bytes.at(std::size_t(at))); };
+  while (true) {
+    const std::int64_t header = (page - 1) * size + (page == 1 ? 100 : 0);
+    // 2 and 5: the interior pages of an index and of a table.
+    if (byte(header) != 2 && byte(header) != 5) return page;
+    const std::int64_t cell = (page - 1) * size + (byte(header + 12) << 8 | byte(header + 13));
+    page = std::int64_t(byte(cell)) << 24 | byte(cell + 1) << 16 | byte(cell + 2) << 8 | byte(cell + 3);
+  }
+}
+
+// Damage to the pages of a large table or an index, which the look before
+// the opening does not read, is found before the window reads: a damaged
+// index is made again from its table and the file kept as it is; a damaged
+// table's file is set aside and the project opens on what it still holds,
+// with counts that agree however the window reads them.
+TEST_F(DamagedProjects, DamageInALargeTableOrAnIndexIsFoundAtTheOpening) {
+  constexpr std::int64_t photos = 900;
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> damage;
+    bool setAside;
+  };
+  const std::vector<Case> cases{
+      {"the root page of the photos", [](const fs::path& p) { overwriteRootPageOf(p, "projectItems"); }, true},
+      {"a leaf of the photos", [](const fs::path& p) { overwritePage(p, firstLeafOf(p, "projectItems")); }, true},
+      {"a leaf of the photos' files", [](const fs::path& p) { overwritePage(p, firstLeafOf(p, "importItems")); }, true},
+      {"the root page of the ratings' index",
+       [](const fs::path& p) { overwriteRootPageOf(p, "idx_projectItems_rating"); }, false},
+      {"a leaf of the ratings' index",
+       [](const fs::path& p) { overwritePage(p, firstLeafOf(p, "idx_projectItems_rating")); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    notices.clear();
+    for (const auto& entry : fs::directory_iterator(directory.path())) fs::remove_all(entry.path());
+    const Work work = makeProject(photos);
+    const fs::path path = databasePath();
+    c.damage(path);
+
+    Work opened;
+    ASSERT_NO_THROW(opened = open());
+    // However the window reads them, the photos are the same.
+    EXPECT_EQ(opened.ratedThroughTheIndex, std::int64_t(opened.ratings.size()));
+    if (c.setAside) {
+      ASSERT_EQ(posted().size(), 1u);
+      EXPECT_NE(posted()[0].damage.find("malformed"), std::string::npos) << posted()[0].damage;
+      EXPECT_TRUE(fs::exists(path.string() + kSuffix));
+      for (const auto& [photo, rating] : opened.ratings) EXPECT_EQ(rating, work.ratings.at(photo)) << photo;
+    } else {
+      EXPECT_TRUE(posted().empty()) << posted()[0].damage;
+      EXPECT_FALSE(fs::exists(path.string() + kSuffix));
+      EXPECT_EQ(opened.ratings, work.ratings);
+      EXPECT_EQ(opened.edits, work.edits);
+      EXPECT_EQ(opened.ratedThroughTheIndex, std::int64_t(work.ratings.size()));
+      EXPECT_EQ(Connection::open(path.string())->fetchOne<std::string>("PRAGMA quick_check"), std::optional<std::string>("ok"));
+    }
+    // The next opening finds it sound.
+    notices.clear();
+    const Work again = open();
     EXPECT_TRUE(posted().empty());
     EXPECT_EQ(again.ratings, opened.ratings);
   }

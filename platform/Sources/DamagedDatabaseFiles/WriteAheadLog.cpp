@@ -1,6 +1,7 @@
 #include "DamagedDatabaseFiles/WriteAheadLog.h"
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -50,6 +51,9 @@ std::string WriteAheadLogDamage::description() const {
 }
 
 std::optional<WriteAheadLogDamage> findWriteAheadLogDamage(const std::string& path) {
+  // Only a file is read: the open of a FIFO would wait for a writer.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::array<unsigned char, kHeaderSize> header{};

@@ -42,7 +42,7 @@ struct WriteAheadLogDamage {
 // The damage of the -wal at `path`: a frame the recovery refuses that a
 // commit of the same generation follows (saved after it, and lost with
 // it), or a header that fails its checksum before whole frames. None when
-// the -wal is sound, missing, unreadable, or only ends at frames of a save
+// the -wal is sound, missing, no regular file, unreadable, or only ends at frames of a save
 // the last crash cut short (no commit follows the refused frame): those
 // changes were never all on the disk.
 std::optional<WriteAheadLogDamage> findWriteAheadLogDamage(const std::string& path);

@@ -1,0 +1,142 @@
+#include "DamagedDatabaseFiles/DamagedTrees.h"
+
+#include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
+#include "Logging/Logger.h"
+
+namespace pelora {
+
+namespace {
+
+std::string quotedName(const std::string& identifier) {
+  std::string text = "\"";
+  for (char c : identifier) text += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return text + "\"";
+}
+
+// The first line of a quick check that is not "ok"; none when it passes.
+std::optional<std::string> quickCheck(Connection& connection, const std::string& pragma) {
+  std::optional<std::string> found;
+  connection.forEachRow(pragma, [&](RowReader& row) {
+    auto [line] = row.read<std::string>();
+    if (!found && line != "ok") found = line;
+  });
+  return found;
+}
+
+// Whether each row of `table` reads through the table's own b-tree, every
+// column of it (a long value's overflow pages too).
+bool rowsRead(Connection& connection, const std::string& table) {
+  try {
+    connection.forEachRow("SELECT * FROM " + quotedName(table) + " NOT INDEXED", [](RowReader&) {});
+    return true;
+  } catch (const DatabaseError& error) {
+    if (!isDamagedDatabaseError(error)) throw;
+    return false;
+  }
+}
+
+}  // namespace
+
+std::optional<DamagedTrees> findDamagedTrees(Connection& connection) {
+  std::optional<std::string> line;
+  try {
+    line = quickCheck(connection, "PRAGMA main.quick_check");
+  } catch (const DatabaseError& error) {
+    if (!isDamagedDatabaseError(error)) throw;
+    return DamagedTrees{error.message(), {}, true};
+  }
+  if (!line) return std::nullopt;
+  DamagedTrees damage{"the quick check reports: " + *line, {}, false};
+  try {
+    const auto tables = connection.fetchAll<std::string>(
+        "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+        "AND sql NOT LIKE 'CREATE VIRTUAL%' ORDER BY name");
+    bool tablesFailed = false;
+    for (const auto& table : tables) {
+      if (!quickCheck(connection, "PRAGMA main.quick_check(" + quotedName(table) + ")")) continue;
+      tablesFailed = true;
+      const bool indexed = connection.fetchOne<std::int64_t>(
+                               "SELECT count(*) FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?", table)
+                               .value_or(0) > 0;
+      if (indexed && rowsRead(connection, table))
+        damage.indexedTables.push_back(table);
+      else
+        damage.beyondIndexes = true;
+    }
+    // Damage outside every table (the free pages, a page never used).
+    if (!tablesFailed) damage.beyondIndexes = true;
+  } catch (const DatabaseError& error) {
+    if (!isDamagedDatabaseError(error)) throw;
+    damage.beyondIndexes = true;
+  }
+  return damage;
+}
+
+namespace {
+
+// Takes the indexes of `tables` out of the schema and makes them again from
+// their tables, in one transaction: their damaged pages are never read (a
+// REINDEX or DROP INDEX would free them first, and fails on them); they are
+// left unused, for a VACUUM to reclaim. False when an index of them cannot
+// be made again from its SQL (one a constraint made), the schema left as it
+// was.
+bool remakeIndexes(Connection& connection, const std::vector<std::string>& tables) {
+  connection.beginTransaction(TransactionKind::immediate);
+  try {
+    std::vector<std::string> definitions;
+    for (const auto& table : tables) {
+      bool remakeable = true;
+      connection.forEachRow(
+          "SELECT sql FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?",
+          [&](RowReader& row) {
+            auto [sql] = row.read<std::optional<std::string>>();
+            if (sql) definitions.push_back(*sql);
+            else remakeable = false;
+          },
+          table);
+      if (!remakeable) {
+        connection.rollback();
+        return false;
+      }
+    }
+    const auto version = *connection.fetchOne<std::int64_t>("PRAGMA main.schema_version");
+    connection.execute("PRAGMA writable_schema = ON");
+    for (const auto& table : tables)
+      connection.execute("DELETE FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?", table);
+    connection.execute("PRAGMA main.schema_version = " + std::to_string(version + 1));
+    connection.execute("PRAGMA writable_schema = OFF");
+    // Its first read after the change of version reads the schema again,
+    // without the indexes, so that they can be made anew.
+    connection.fetchOne<std::int64_t>("SELECT count(*) FROM main.sqlite_master");
+    for (const auto& definition : definitions) connection.execute(definition);
+    connection.commit();
+    return true;
+  } catch (...) {
+    connection.execute("PRAGMA writable_schema = OFF");
+    connection.rollback();
+    throw;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> mendDamagedIndexes(const Database& database, const std::string& logCategory) {
+  auto damage = database.read([](Connection& connection) { return findDamagedTrees(connection); });
+  if (!damage) return std::nullopt;
+  if (damage->beyondIndexes || damage->indexedTables.empty()) return damage->description;
+  const auto remaining = database.writeWithoutTransaction([&](Connection& connection) -> std::optional<std::string> {
+    if (!remakeIndexes(connection, damage->indexedTables)) return damage->description;
+    // The old indexes' pages, now unused, go.
+    connection.execute("VACUUM main");
+    if (auto line = quickCheck(connection, "PRAGMA main.quick_check")) return "the quick check reports: " + *line;
+    return std::nullopt;
+  });
+  if (remaining) return remaining;
+  std::string tables;
+  for (const auto& table : damage->indexedTables) tables += (tables.empty() ? "" : ", ") + table;
+  Logger(logCategory).notice("The damaged indexes of %s were made again from their tables (%s).", tables.c_str(),
+                              damage->description.c_str());
+  return std::nullopt;
+}
+
+}  // namespace pelora
