@@ -8,6 +8,8 @@
 #include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
 #include "Coding/UUID.h"
 #include "DamagedDatabaseFiles/DamagedTrees.h"
+#include "DamagedDatabaseFiles/RecentCopies.h"
+#include "Dependencies/BuiltinDependencies.h"
 #include "Database/DatabaseError.h"
 #include "Dependencies/Dependencies.h"
 #include "FileEnumeration/FileOperations.h"
@@ -141,6 +143,8 @@ void ProjectStorageService::withDirectPool(const ProjectDatabaseReference& refer
 }
 
 void ProjectStorageService::prepareProject(const ProjectDatabaseReference& reference, const ProjectDatabaseBody& body) {
+  // The copy the last closing takes holds the project open meanwhile.
+  awaitRecentCopies(reference);
   withDirectPool(reference, [&](const Database& pool) {
     // Every page of the file is read once before the opening writes or the
     // window reads: damage in a large table or an index that the look
@@ -242,9 +246,63 @@ ProjectLocation ProjectStorageService::whileNoMoveIsFollowed(const std::function
   return move();
 }
 
+ProjectStorageService::~ProjectStorageService() {
+  stopCopies_->store(true);
+  awaitRecentCopies();
+}
+
+void ProjectStorageService::awaitRecentCopies(const std::optional<ProjectDatabaseReference>& reference) {
+  std::vector<std::thread> waited;
+  {
+    std::lock_guard lock(copiesMutex_);
+    for (auto it = copies_.begin(); it != copies_.end();) {
+      if (reference && it->reference != *reference) {
+        ++it;
+        continue;
+      }
+      waited.push_back(std::move(it->thread));
+      it = copies_.erase(it);
+    }
+  }
+  for (auto& thread : waited)
+    if (thread.joinable()) thread.join();
+}
+
 void ProjectStorageService::closeProjectDatabase(const ProjectDatabaseReference& reference) {
-  std::lock_guard lock(mutex_);
-  sessions_.erase(reference);
+  std::optional<SessionState> session;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = sessions_.find(reference);
+    if (found == sessions_.end()) return;
+    session = std::move(found->second);
+    sessions_.erase(found);
+  }
+  if (!database_.salvageableFile) return;
+  const std::string path = session->scratch->trackedProjectPath();
+  // The session goes at once, with its scratch files; the copy reads the
+  // project file on a connection of its own, in one read transaction (the
+  // project as the session left it, whatever another opening writes).
+  session.reset();
+  const Date now = Date::now();
+  std::thread thread([path, now, stop = stopCopies_] {
+    try {
+      ConnectionOptions options;
+      options.readonly = true;
+      options.create = false;
+      options.busyTimeout = std::chrono::milliseconds(5000);
+      auto connection = Connection::open("file:" + percentEncodePath(path) + "?mode=ro", options);
+      connection->beginTransaction();
+      connection->fetchOne<std::int64_t>("SELECT count(*) FROM sqlite_master");
+      const auto outcome = keepRecentCopy(*connection, "main", path, now, [&] { return stop->load(); });
+      connection->rollback();
+      if (outcome == RecentCopyOutcome::unsound)
+        serviceLog().error("The recent copy of %s read back damaged and was not kept", path.c_str());
+    } catch (const std::exception& error) {
+      serviceLog().error("No recent copy of %s could be taken: %s", path.c_str(), error.what());
+    }
+  });
+  std::lock_guard lock(copiesMutex_);
+  copies_.push_back({reference, std::move(thread)});
 }
 
 void ProjectStorageService::purgeHostScratch() {

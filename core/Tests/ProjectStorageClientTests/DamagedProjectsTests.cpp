@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
+#include "DamagedDatabaseFiles/RecentCopies.h"
 #include "DamagedDatabaseFiles/SetAsideDatabases.h"
 #include "Database/Connection.h"
 #include "DatabaseFileDamage/DatabaseFileDamage.h"
@@ -135,6 +136,7 @@ class DamagedProjects : public ::testing::Test {
           EXPECT_TRUE(session);
           Work work = session ? session->read(workOf) : Work{};
           client.closeProjectDatabase(reference());
+          client.awaitRecentCopies();
           return work;
         });
   }
@@ -351,6 +353,48 @@ TEST_F(DamagedProjects, DamageInALargeTableOrAnIndexIsFoundAtTheOpening) {
     const Work again = open();
     EXPECT_TRUE(posted().empty());
     EXPECT_EQ(again.ratings, opened.ratings);
+  }
+}
+
+// A closing keeps a recent copy of the project's database; a salvage takes
+// from it what the damaged page held, so that every photo comes back with
+// its rating and edits, and the notice says which copy and that changes
+// since it may be missing.
+TEST_F(DamagedProjects, ARecentCopyBringsBackWhatTheDamagedPageHeld) {
+  constexpr std::int64_t photos = 900;
+  const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> cases{
+      {"the root page of the photos", [](const fs::path& p) { overwriteRootPageOf(p, "projectItems"); }},
+      {"a leaf of the photos", [](const fs::path& p) { overwritePage(p, firstLeafOf(p, "projectItems")); }},
+      {"a leaf of the photos' files", [](const fs::path& p) { overwritePage(p, firstLeafOf(p, "importItems")); }},
+      {"a leaf of the edits", [](const fs::path& p) { overwritePage(p, firstLeafOf(p, "projectEdits")); }},
+  };
+  for (const auto& [name, damage] : cases) {
+    SCOPED_TRACE(name);
+    notices.clear();
+    for (const auto& entry : fs::directory_iterator(directory.path())) fs::remove_all(entry.path());
+    const Work work = makeProject(photos);
+    const fs::path path = databasePath();
+    EXPECT_TRUE(recentCopiesOf(path.string()).empty());
+    // A sound opening and closing: the copy is taken.
+    ASSERT_EQ(open().ratings, work.ratings);
+    const auto copies = recentCopiesOf(path.string());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(Connection::open(copies[0])->fetchOne<std::string>("PRAGMA quick_check"), std::optional<std::string>("ok"));
+    damage(path);
+
+    const Work opened = open();
+    ASSERT_EQ(posted().size(), 1u);
+    EXPECT_EQ(opened.ratings, work.ratings);
+    EXPECT_EQ(opened.edits, work.edits);
+    EXPECT_EQ(opened.groupMembers, work.groupMembers);
+    EXPECT_EQ(opened.itemsWithoutFacts, 0);
+    EXPECT_EQ(opened.ratedThroughTheIndex, std::int64_t(work.ratings.size()));
+    ASSERT_TRUE(posted()[0].fellBackOn);
+    EXPECT_EQ(posted()[0].fellBackOn->copy, copies[0]);
+    EXPECT_GT(posted()[0].fellBackOn->rows, 0);
+    const std::string told = describeSetAsideDatabase(posted()[0]);
+    EXPECT_NE(told.find("brought back from its recent copy"), std::string::npos) << told;
+    EXPECT_NE(told.find("since that copy may be missing"), std::string::npos) << told;
   }
 }
 

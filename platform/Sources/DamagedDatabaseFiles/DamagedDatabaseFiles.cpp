@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AtomicFiles/AtomicFiles.h"
+#include "DamagedDatabaseFiles/RecentCopies.h"
 #include "DamagedDatabaseFiles/WriteAheadLog.h"
 #include "Database/DefaultDatabase.h"
 #include "Database/SchemaCheck.h"
@@ -454,14 +455,72 @@ std::optional<std::string> lostOf(const ApplicationDatabaseFile& file, const std
   return "some of " + *words;
 }
 
+// Falling back on a recent copy ----------------------------------------------
+
+// Whether the rows of `table` that `target` lacks can be told by a key: a
+// declared primary key or a unique index. (Without one, every row of the
+// copy would be taken again.)
+bool rowsHaveAKey(Connection& target, const std::string& table) {
+  return target.fetchOne<std::int64_t>(
+             "SELECT (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) + "
+             "(SELECT count(*) FROM pragma_index_list(?1) WHERE \"unique\")",
+             table)
+             .value_or(0) > 0;
+}
+
+// Takes from the recent copy the rows of `tables` whose key `target` lacks
+// (those the damaged pages held; what the kept file yielded stays as it
+// is), in the columns both have; answers how many. A row the target
+// refuses is left out; a copy that cannot be read gives what it gave.
+std::int64_t takeFromRecentCopy(Connection& copy, Connection& target, const std::vector<std::string>& tables,
+                                const Logger& logger) {
+  std::int64_t taken = 0;
+  for (const auto& table : tables) {
+    try {
+      if (!copy.fetchOne<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", table)) continue;
+      if (!rowsHaveAKey(target, table)) continue;
+      const auto held = columnsOf(copy, table);
+      std::string list, parameters;
+      int count = 0;
+      for (const auto& column : columnsOf(target, table)) {
+        if (std::find(held.begin(), held.end(), column) == held.end()) continue;
+        list += (list.empty() ? "" : ", ") + quoted(column);
+        parameters += parameters.empty() ? "?" : ", ?";
+        ++count;
+      }
+      if (count == 0) continue;
+      const auto before = *target.fetchOne<std::int64_t>("SELECT count(*) FROM " + quoted(table));
+      Statement insert =
+          target.prepare("INSERT OR IGNORE INTO " + quoted(table) + " (" + list + ") VALUES (" + parameters + ")");
+      Statement select = copy.prepare("SELECT " + list + " FROM " + quoted(table));
+      while (select.step()) {
+        for (int i = 0; i < count; ++i) insert.bindValue(i + 1, select.columnValue(i));
+        try {
+          insert.execute();
+        } catch (const DatabaseError& error) {
+          if (!isRefusedRow(error)) throw;
+        }
+        insert.reset();
+        insert.clearBindings();
+      }
+      taken += *target.fetchOne<std::int64_t>("SELECT count(*) FROM " + quoted(table)) - before;
+    } catch (const DatabaseError& error) {
+      if (!isDamagedDatabaseError(error) && error.resultCode() != 10) throw;
+      logger.error("The recent copy could not be read for %s: %s", table.c_str(), error.what());
+    }
+  }
+  return taken;
+}
+
 // Copies what the kept file (and its kept -wal) still yields into `fresh`,
 // in one transaction. A failure other than a loss to the damage is thrown
 // for a file that may not start afresh; another file keeps none of the rows.
 SetAsideDatabase::CarriedOver carryOver(DatabaseAsItLies* source, const Database& fresh,
                                         const ApplicationDatabaseFile& file, const std::string& kept,
-                                        const Logger& logger) {
+                                        const Logger& logger, DatabaseAsItLies* recentCopy = nullptr,
+                                        std::int64_t* takenFromCopy = nullptr) {
   SetAsideDatabase::CarriedOver result;
-  if (!source) return result;
+  if (!source && !recentCopy) return result;
   const bool strict = !file.mayStartAfresh;
   struct TableRead {
     std::string table;
@@ -476,10 +535,14 @@ SetAsideDatabase::CarriedOver carryOver(DatabaseAsItLies* source, const Database
       const auto tables = ownTables(target);
       for (const auto& table : tables) {
         TableRead entry{table};
-        entry.complete = copyTable(source->connection(), target, table, entry.read, strict);
+        entry.complete = source && copyTable(source->connection(), target, table, entry.read, strict);
         reads.push_back(entry);
       }
-      carrySequences(source->connection(), target, strict);
+      if (source) carrySequences(source->connection(), target, strict);
+      if (recentCopy) {
+        const std::int64_t taken = takeFromRecentCopy(recentCopy->connection(), target, tables, logger);
+        if (takenFromCopy) *takenFromCopy = taken;
+      }
       if (file.restoreReferencedRows) file.restoreReferencedRows(target);
       settleRowsMissingTheirReferences(target);
       if (file.restoreDerivedRows) file.restoreDerivedRows(target);
@@ -543,6 +606,20 @@ std::string moveRefusal(const FileError& error, const std::string& path) {
   return "Pelora may not move it" + ownerNote(path);
 }
 
+// The file's recent copy read as it lies, when it has one that opens;
+// none otherwise (logged).
+std::unique_ptr<DatabaseAsItLies> openRecentCopy(const ApplicationDatabaseFile& file, const Logger& logger) {
+  if (!file.fallbackCopy || !isRegularFile(*file.fallbackCopy)) return nullptr;
+  try {
+    auto copy = std::make_unique<DatabaseAsItLies>(*file.fallbackCopy, std::string());
+    copy->connection().fetchOne<std::int64_t>("SELECT count(*) FROM sqlite_master");
+    return copy;
+  } catch (const std::exception& error) {
+    logger.error("The recent copy %s cannot be read: %s", file.fallbackCopy->c_str(), error.what());
+    return nullptr;
+  }
+}
+
 struct Replacement {
   Database fresh;
   SetAsideDatabase notice;
@@ -587,23 +664,35 @@ Replacement replaceDamaged(const ApplicationDatabaseFile& file, const std::strin
     std::unique_ptr<DatabaseAsItLies> source;
     bool logRead = true;
     if (carries) source = openKept(kept, file.path + "-wal" + suffix, !file.mayStartAfresh, logRead, logger);
+    std::unique_ptr<DatabaseAsItLies> recentCopy = carries ? openRecentCopy(file, logger) : nullptr;
     std::optional<Database> fresh;
     fresh.emplace(notMoved ? openTemporaryDatabase(file.configuration) : openFile(file));
     // With nothing to carry over, the fresh file is left as new as one made
     // for a new project: its owner migrates it as it opens it.
-    if (source) file.migrator.prefix(keptMigrationLevel(source.get(), file.migrator)).migrate(*fresh);
+    if (source || recentCopy)
+      file.migrator.prefix(keptMigrationLevel(source ? source.get() : recentCopy.get(), file.migrator)).migrate(*fresh);
     SetAsideDatabase notice{file.path, kept, damage, file.contents, file.rebuiltFrom, std::nullopt, std::nullopt};
     if (notMoved && *notMoved != damage) notice.notMovedBecause = notMoved;
     if (notMoved && *notMoved == damage) notice.notMovedBecause = "";
     notice.refused = refused;
     if (carries) {
-      notice.carriedOver = carryOver(source.get(), *fresh, file, kept, logger);
+      std::int64_t takenFromCopy = 0;
+      notice.carriedOver = carryOver(source.get(), *fresh, file, kept, logger, recentCopy.get(), &takenFromCopy);
+      if (recentCopy) {
+        const auto takenAt = recentCopyDate(*file.fallbackCopy);
+        notice.fellBackOn = SetAsideDatabase::FellBackOn{
+            *file.fallbackCopy, takenAt ? std::optional<double>(takenAt->secondsSince1970()) : std::nullopt,
+            takenFromCopy};
+      }
+      if (!source) notice.carriedOver->complete = false;
       // What its -wal held is not in the fresh file, or not what it held
       // after a damaged frame.
       if (!logRead || findWriteAheadLogDamage(file.path + "-wal" + suffix)) notice.carriedOver->complete = false;
     }
     source.reset();
-    const std::string carried = notice.carriedOver ? describeCarriedOver(*notice.carriedOver) : std::string();
+    recentCopy.reset();
+    const std::string carried = (notice.carriedOver ? describeCarriedOver(*notice.carriedOver) : std::string()) +
+                                (notice.fellBackOn ? describeFellBackOn(*notice.fellBackOn) : std::string());
     if (notMoved)
       logger.error("%s (%s) could not be opened: %s. It stays as it is, as it could not be moved aside (%s); a new one "
                    "in a temporary folder stands in for it.%s",

@@ -139,6 +139,12 @@ struct ApplicationDatabaseFile {
   // tells what could not be carried over; none for a table that need not be
   // named (or unset: no table is named).
   std::function<std::optional<std::string>(const std::string& table)> describeTable;
+  // A recent sound copy of the file (see RecentCopies.h), when there is
+  // one: a salvage takes from it the rows the kept file no longer yields
+  // (those whose primary key the fresh file lacks once the kept file's rows
+  // are in), which the damaged pages held, and the notice says that changes
+  // since the copy may be missing.
+  std::optional<std::string> fallbackCopy;
   // The category its setting aside is logged under.
   std::string logCategory = "DamagedDatabaseFiles";
   // The date of a setting aside; unset, the DateGenerator dependency's.
