@@ -19,6 +19,8 @@
 #include "IssueReporting/IssueReporting.h"
 #include "PhotoClipboardClient/PhotoClipboardClient.h"
 #include "ProjectModel/Browsing/PhotosLibraryObserver.h"
+#include "ProjectModel/Samples/SampleProjects.h"
+#include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectStorageClient/Client.h"
 #include "ProjectStorageFeature/ProjectStorageFeature.h"
 #include "ProjectStorageFeature/StoragePreparation.h"
@@ -313,6 +315,95 @@ TEST_F(Opening, AProjectWhoseSchemaIsDamagedIsSetAsideAsItLayAndOpensWithItsRows
     notices.clear();
     EXPECT_EQ(openAndClose(package), std::optional<std::string>("Kept"));
     EXPECT_TRUE(posted().empty());
+  }
+}
+
+// Damage to the pages of a large table or of an index, which the window
+// would show as a project without photos or a filter that keeps its last
+// result, is found at the opening: a damaged index is made again and the
+// project opens as it was, without a word; a damaged table's file is set
+// aside and named, and the project opens on what it still holds. Either
+// way the photos are the same however the window counts them.
+TEST_F(Opening, DamageInALargeTableOrAnIndexIsFoundAtTheOpeningAndTheWindowsCountsAgree) {
+  const auto dependencies = prepareTellingOfSetAsides();
+  constexpr std::int64_t photos = 600;
+  struct Counts {
+    std::int64_t photos = -1, throughTheRatingIndex = -1, rated = -1;
+  };
+  const auto openAndCount = [&](const ProjectPackage& package) {
+    TestStore<F> store(F::State(), F{}, dependencies);
+    store.setTimeout(std::chrono::seconds(20));
+    store.setExhaustivity(Exhaustivity::off);
+    store.send(F::openURL{package.fileURL(), true});
+    store.receive<F::storageReady>();
+    EXPECT_TRUE(store.state().project.editor);
+    store.receive<F::delegate>();
+    Counts counts;
+    if (const auto session = client.getProjectDatabase(ProjectDatabaseReference(package))) {
+      counts = session->read([](Connection& c) {
+        return Counts{*c.fetchOne<std::int64_t>("SELECT count(*) FROM projectItems"),
+                      *c.fetchOne<std::int64_t>(
+                          "SELECT count(*) FROM projectItems INDEXED BY idx_projectItems_rating WHERE rating IS NOT NULL"),
+                      *c.fetchOne<std::int64_t>("SELECT count(*) FROM projectItems NOT INDEXED WHERE rating = 3")};
+      });
+    }
+    store.send(F::closeStorage{});
+    client.awaitRecentCopies();
+    return counts;
+  };
+  struct Case {
+    const char* name;
+    const char* tree;
+    bool setAside;
+  };
+  const Case cases[] = {
+      {"Photos", "projectItems", true},
+      {"Ratings", "idx_projectItems_rating", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    notices.clear();
+    auto package = makePackage(c.name);
+    const fs::path file = ProjectDatabaseReference(package).fileUrl.fileSystemPath();
+    {
+      // Opened once, as every project was, then given its photos by hand.
+      DependencyValues values = DependencyValues::current();
+      prepare()(values);
+      withDependencies(values, [&] {
+        const InspectedStorage storage{ProjectDatabaseReference(package), ProjectLocation::standalone(package)};
+        auto events = preparationStream(storage, ProjectOpenPolicy::proceed());
+        while (events.next()) {
+        }
+      });
+      client.closeProjectDatabase(ProjectDatabaseReference(package));
+      client.awaitRecentCopies();
+      for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().starts_with("Project.sqlite.copy-")) fs::remove(entry.path());
+      auto connection = Connection::open(file.string());
+      connection->execute("DELETE FROM projects");
+      seedProjectWithJPGFiles(*connection, photos);
+      connection->execute("UPDATE projectItems SET rating = id % 6");
+    }
+    ASSERT_FALSE(fs::exists(file.string() + "-wal"));
+    testing::overwriteRootPageOf(file, c.tree);
+
+    const Counts opened = openAndCount(package);
+    EXPECT_EQ(opened.throughTheRatingIndex, opened.photos);
+    if (c.setAside) {
+      ASSERT_EQ(posted().size(), 1u);
+      EXPECT_EQ(posted()[0].path, file.string());
+      EXPECT_TRUE(fs::path(posted()[0].keptAs).filename().string().starts_with("Project.sqlite.damaged-"));
+      EXPECT_LT(opened.photos, photos);
+    } else {
+      EXPECT_TRUE(posted().empty()) << posted()[0].damage;
+      EXPECT_EQ(opened.photos, photos);
+      EXPECT_EQ(opened.rated, photos / 6);
+    }
+    // The next opening finds it sound and tells of nothing.
+    notices.clear();
+    const Counts again = openAndCount(package);
+    EXPECT_TRUE(posted().empty());
+    EXPECT_EQ(again.photos, opened.photos);
   }
 }
 
