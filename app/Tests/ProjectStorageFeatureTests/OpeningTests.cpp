@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DamagedDatabaseFiles/SetAsideDatabases.h"
@@ -24,6 +25,8 @@
 #include "ProjectStorageClient/Client.h"
 #include "ProjectStorageFeature/ProjectStorageFeature.h"
 #include "ProjectStorageFeature/StoragePreparation.h"
+#include "Clocks/Scheduler.h"
+#include "SharedFetch/SharedFetch.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "TestSupport/FileModes.h"
 #include "TestSupport/TestSupport.h"
@@ -404,6 +407,100 @@ TEST_F(Opening, DamageInALargeTableOrAnIndexIsFoundAtTheOpeningAndTheWindowsCoun
     const Counts again = openAndCount(package);
     EXPECT_TRUE(posted().empty());
     EXPECT_EQ(again.photos, opened.photos);
+  }
+}
+
+// Damage that a read of the window meets later, on a page that no read had
+// reached: a damaged index is made again while the window stays open, and
+// the read gives the right answer once it is; a damaged table opens the
+// project again, which sets its file aside and names it.
+TEST_F(Opening, DamageAReadOfTheWindowMeetsLaterMendsTheIndexOrOpensTheProjectAgain) {
+  const auto dependencies = prepareTellingOfSetAsides();
+  constexpr std::int64_t photos = 600;
+  struct Case {
+    const char* name;
+    const char* tree;
+    bool mended;
+    const char* read;
+  };
+  const Case cases[] = {
+      {"Ratings", "idx_projectItems_rating", true,
+       "SELECT count(*) FROM projectItems INDEXED BY idx_projectItems_rating WHERE rating >= 0"},
+      {"Edits", "projectEdits", false, "SELECT count(*) FROM projectEdits NOT INDEXED WHERE id > 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    notices.clear();
+    auto package = makePackage(c.name);
+    const fs::path file = ProjectDatabaseReference(package).fileUrl.fileSystemPath();
+    {
+      DependencyValues values = DependencyValues::current();
+      prepare()(values);
+      withDependencies(values, [&] {
+        const InspectedStorage storage{ProjectDatabaseReference(package), ProjectLocation::standalone(package)};
+        auto events = preparationStream(storage, ProjectOpenPolicy::proceed());
+        while (events.next()) {
+        }
+      });
+      client.closeProjectDatabase(ProjectDatabaseReference(package));
+      client.awaitRecentCopies();
+      for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().starts_with("Project.sqlite.copy-")) fs::remove(entry.path());
+      auto connection = Connection::open(file.string());
+      connection->execute("DELETE FROM projects");
+      seedProjectWithJPGFiles(*connection, photos);
+      connection->execute("UPDATE projectItems SET rating = id % 6");
+    }
+    TestStore<F> store(F::State(), F{}, dependencies);
+    store.setTimeout(std::chrono::seconds(20));
+    store.setExhaustivity(Exhaustivity::off);
+    store.send(F::openURL{package.fileURL(), true});
+    store.receive<F::storageReady>();
+    store.receive<F::delegate>();
+    ASSERT_TRUE(store.state().dependencies);
+    auto session = client.getProjectDatabase(ProjectDatabaseReference(package));
+    ASSERT_TRUE(session);
+    const std::int64_t expected = *session->read([&](Connection& connection) { return connection.fetchOne<std::int64_t>(c.read); });
+    ASSERT_GT(expected, 0);
+
+    // A failing sector under the open project; a write since makes every
+    // connection read its pages from the file again.
+    testing::overwriteRootPageOf(file, c.tree);
+    session->write([](Connection& connection) { connection.execute("UPDATE projects SET name = name"); });
+    ExpectedIssues failedFetches("Fetching the value of");
+    std::optional<SharedFetch<std::int64_t>> read;
+    store.state().dependencies->run([&] {
+      read.emplace(std::int64_t(-1));
+      read->load([sql = std::string(c.read)](Connection& connection) { return *connection.fetchOne<std::int64_t>(sql); },
+                 *session);
+    });
+    EXPECT_GE(failedFetches.matched(), 1);
+    if (c.mended) {
+      // Made again from its table; the fetch reads again once it is written.
+      for (int i = 0; i < 400 && read->get() != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        store.state().dependencies->run([] { std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->run(); });
+      }
+      EXPECT_EQ(read->get(), expected);
+      EXPECT_TRUE(posted().empty()) << posted()[0].damage;
+      EXPECT_EQ(session->read([](Connection& connection) { return connection.fetchOne<std::string>("PRAGMA project.quick_check"); }),
+                std::optional<std::string>("ok"));
+      read.reset();
+      store.send(F::closeStorage{});
+      client.awaitRecentCopies();
+      EXPECT_FALSE(fs::exists(file.string() + ".damaged-20231114-221320"));
+      continue;
+    }
+    read.reset();
+    session.reset();
+    store.receive<F::reopenAfterDamage>();
+    store.receive<F::storageReady>();
+    EXPECT_TRUE(store.state().project.editor);
+    ASSERT_EQ(posted().size(), 1u);
+    EXPECT_EQ(posted()[0].path, file.string());
+    EXPECT_TRUE(fs::exists(posted()[0].keptAs));
+    store.send(F::closeStorage{});
+    client.awaitRecentCopies();
   }
 }
 

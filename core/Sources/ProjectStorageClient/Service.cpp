@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 
 #include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
@@ -105,8 +107,16 @@ bool ProjectStorageService::replaceUnusableFile(const ProjectDatabaseReference& 
                                                 bool fullExamination) const {
   if (!database_.salvageableFile) return false;
   std::lock_guard lock(salvageMutex_);
+  const auto open = [&] {
+    return dependency<OpenProjectDatabasesKey>()->isOpenDatabaseFile(reference.fileUrl.fileSystemPath());
+  };
+  // Damage met by an opening that follows a window's close for that damage:
+  // the closed session's last holders (the window's reads winding down) let
+  // go of it in a moment.
+  for (int wait = 0; fullExamination && wait < 250 && open(); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   // A session's connections hold the file: it is in use, and sound enough.
-  if (dependency<OpenProjectDatabasesKey>()->isOpenDatabaseFile(reference.fileUrl.fileSystemPath())) return false;
+  if (open()) return false;
   DamageExamination examination;
   // Before each opening, only what opening the file reads: the header, the
   // schema, the record of the migrations and what they made. A full

@@ -1,5 +1,8 @@
 #include "DamagedDatabaseFiles/DamagedTrees.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "Logging/Logger.h"
 
@@ -25,9 +28,9 @@ std::optional<std::string> quickCheck(Connection& connection, const std::string&
 
 // Whether each row of `table` reads through the table's own b-tree, every
 // column of it (a long value's overflow pages too).
-bool rowsRead(Connection& connection, const std::string& table) {
+bool rowsRead(Connection& connection, const std::string& qualifiedTable) {
   try {
-    connection.forEachRow("SELECT * FROM " + quotedName(table) + " NOT INDEXED", [](RowReader&) {});
+    connection.forEachRow("SELECT * FROM " + qualifiedTable + " NOT INDEXED", [](RowReader&) {});
     return true;
   } catch (const DatabaseError& error) {
     if (!isDamagedDatabaseError(error)) throw;
@@ -37,10 +40,11 @@ bool rowsRead(Connection& connection, const std::string& table) {
 
 }  // namespace
 
-std::optional<DamagedTrees> findDamagedTrees(Connection& connection) {
+std::optional<DamagedTrees> findDamagedTrees(Connection& connection, const std::string& schema) {
+  const std::string in = quotedName(schema) + ".";
   std::optional<std::string> line;
   try {
-    line = quickCheck(connection, "PRAGMA main.quick_check");
+    line = quickCheck(connection, "PRAGMA " + in + "quick_check");
   } catch (const DatabaseError& error) {
     if (!isDamagedDatabaseError(error)) throw;
     return DamagedTrees{error.message(), {}, true};
@@ -49,16 +53,16 @@ std::optional<DamagedTrees> findDamagedTrees(Connection& connection) {
   DamagedTrees damage{"the quick check reports: " + *line, {}, false};
   try {
     const auto tables = connection.fetchAll<std::string>(
-        "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+        "SELECT name FROM " + in + "sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
         "AND sql NOT LIKE 'CREATE VIRTUAL%' ORDER BY name");
     bool tablesFailed = false;
     for (const auto& table : tables) {
-      if (!quickCheck(connection, "PRAGMA main.quick_check(" + quotedName(table) + ")")) continue;
+      if (!quickCheck(connection, "PRAGMA " + in + "quick_check(" + quotedName(table) + ")")) continue;
       tablesFailed = true;
       const bool indexed = connection.fetchOne<std::int64_t>(
-                               "SELECT count(*) FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?", table)
+                               "SELECT count(*) FROM " + in + "sqlite_master WHERE type = 'index' AND tbl_name = ?", table)
                                .value_or(0) > 0;
-      if (indexed && rowsRead(connection, table))
+      if (indexed && rowsRead(connection, in + quotedName(table)))
         damage.indexedTables.push_back(table);
       else
         damage.beyondIndexes = true;
@@ -74,20 +78,40 @@ std::optional<DamagedTrees> findDamagedTrees(Connection& connection) {
 
 namespace {
 
+// The SQL "CREATE [UNIQUE] INDEX [IF NOT EXISTS] name ON ..." of an index,
+// its name qualified with `in` ("\"project\"."), so that it is made in that
+// database whatever the connection's main one is.
+std::string inSchema(const std::string& definition, const std::string& in) {
+  const std::string upper = [&] {
+    std::string text = definition.substr(0, std::min<std::size_t>(definition.size(), 64));
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  }();
+  std::size_t at = upper.find("INDEX");
+  if (at == std::string::npos) return definition;
+  at += 5;
+  while (at < definition.size() && definition[at] == ' ') ++at;
+  if (upper.compare(at, 13, "IF NOT EXISTS") == 0) {
+    at += 13;
+    while (at < definition.size() && definition[at] == ' ') ++at;
+  }
+  return definition.substr(0, at) + in + definition.substr(at);
+}
+
 // Takes the indexes of `tables` out of the schema and makes them again from
 // their tables, in one transaction: their damaged pages are never read (a
 // REINDEX or DROP INDEX would free them first, and fails on them); they are
 // left unused, for a VACUUM to reclaim. False when an index of them cannot
 // be made again from its SQL (one a constraint made), the schema left as it
 // was.
-bool remakeIndexes(Connection& connection, const std::vector<std::string>& tables) {
+bool remakeIndexes(Connection& connection, const std::string& in, const std::vector<std::string>& tables) {
   connection.beginTransaction(TransactionKind::immediate);
   try {
     std::vector<std::string> definitions;
     for (const auto& table : tables) {
       bool remakeable = true;
       connection.forEachRow(
-          "SELECT sql FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?",
+          "SELECT sql FROM " + in + "sqlite_master WHERE type = 'index' AND tbl_name = ?",
           [&](RowReader& row) {
             auto [sql] = row.read<std::optional<std::string>>();
             if (sql) definitions.push_back(*sql);
@@ -99,16 +123,17 @@ bool remakeIndexes(Connection& connection, const std::vector<std::string>& table
         return false;
       }
     }
-    const auto version = *connection.fetchOne<std::int64_t>("PRAGMA main.schema_version");
+    const auto version = *connection.fetchOne<std::int64_t>("PRAGMA " + in + "schema_version");
     connection.execute("PRAGMA writable_schema = ON");
     for (const auto& table : tables)
-      connection.execute("DELETE FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?", table);
-    connection.execute("PRAGMA main.schema_version = " + std::to_string(version + 1));
+      connection.execute("DELETE FROM " + in + "sqlite_master WHERE type = 'index' AND tbl_name = ?", table);
+    connection.execute("PRAGMA " + in + "schema_version = " + std::to_string(version + 1));
     connection.execute("PRAGMA writable_schema = OFF");
     // Its first read after the change of version reads the schema again,
     // without the indexes, so that they can be made anew.
-    connection.fetchOne<std::int64_t>("SELECT count(*) FROM main.sqlite_master");
-    for (const auto& definition : definitions) connection.execute(definition);
+    connection.fetchOne<std::int64_t>("SELECT count(*) FROM " + in + "sqlite_master");
+    // Made in the same database: "CREATE INDEX name ON table" names none.
+    for (const auto& definition : definitions) connection.execute(inSchema(definition, in));
     connection.commit();
     return true;
   } catch (...) {
@@ -120,15 +145,17 @@ bool remakeIndexes(Connection& connection, const std::vector<std::string>& table
 
 }  // namespace
 
-std::optional<std::string> mendDamagedIndexes(const Database& database, const std::string& logCategory) {
-  auto damage = database.read([](Connection& connection) { return findDamagedTrees(connection); });
+std::optional<std::string> mendDamagedIndexes(const Database& database, const std::string& logCategory,
+                                              const std::string& schema) {
+  const std::string in = quotedName(schema) + ".";
+  auto damage = database.read([&](Connection& connection) { return findDamagedTrees(connection, schema); });
   if (!damage) return std::nullopt;
   if (damage->beyondIndexes || damage->indexedTables.empty()) return damage->description;
   const auto remaining = database.writeWithoutTransaction([&](Connection& connection) -> std::optional<std::string> {
-    if (!remakeIndexes(connection, damage->indexedTables)) return damage->description;
+    if (!remakeIndexes(connection, in, damage->indexedTables)) return damage->description;
     // The old indexes' pages, now unused, go.
-    connection.execute("VACUUM main");
-    if (auto line = quickCheck(connection, "PRAGMA main.quick_check")) return "the quick check reports: " + *line;
+    connection.execute("VACUUM " + quotedName(schema));
+    if (auto line = quickCheck(connection, "PRAGMA " + in + "quick_check")) return "the quick check reports: " + *line;
     return std::nullopt;
   });
   if (remaining) return remaining;

@@ -28,13 +28,15 @@ struct DamagedTrees {
 // page, read once); none when it is sound. On damage, tells apart the
 // tables whose indexes alone are damaged: each table's own quick check
 // fails while every row of it still reads through its own b-tree.
-std::optional<DamagedTrees> findDamagedTrees(Connection& connection);
+// `schema` names the database of the connection: "main", or an attached one.
+std::optional<DamagedTrees> findDamagedTrees(Connection& connection, const std::string& schema = "main");
 
 // Finds damage in `database` (findDamagedTrees) and rebuilds the damaged
 // indexes of the tables it names, in one write, checking those tables
 // again. Answers the damage that remains (a table's pages, or indexes that
 // would not mend), in words; none when the database is sound or was
 // mended. A mending is logged under `logCategory`.
-std::optional<std::string> mendDamagedIndexes(const Database& database, const std::string& logCategory);
+std::optional<std::string> mendDamagedIndexes(const Database& database, const std::string& logCategory,
+                                              const std::string& schema = "main");
 
 }  // namespace pelora
