@@ -71,7 +71,8 @@ class HostScratch {
 // that holds nothing of it; its own row put back from the sidecar when it
 // was lost, so that the photos referring to it stay; the facts of its files
 // made again; its first pages and its small tables (the project's row, its
-// looks, its history) examined at each opening.
+// looks, its history) examined at each opening; its latest recent copy
+// (RecentCopies.h) the one a salvage falls back on.
 ApplicationDatabaseFile salvageableProjectFile(const ProjectDatabaseReference& reference);
 
 class ProjectStorageService {
@@ -88,6 +89,10 @@ class ProjectStorageService {
   ProjectStorageService(const ProjectStorageService&) = delete;
   ProjectStorageService& operator=(const ProjectStorageService&) = delete;
 
+  // Before the migrations, the live client's project file has every page
+  // of its tables and indexes checked (mendDamagedIndexes): a damaged index
+  // is made again from its table, and damage to a table sets the file aside
+  // as damage met on the direct pool does (openExistingProjectFile).
   void prepareProject(const ProjectDatabaseReference& reference, const ProjectDatabaseBody& body);
   void withDirectProjectDatabase(const ProjectDatabaseReference& reference, const ProjectDatabaseBody& body);
   std::optional<Database> getProjectDatabase(const ProjectDatabaseReference& reference) const;

@@ -66,7 +66,10 @@ struct DamageExamination {
 // its bytes nor those of its -wal and -shm: opened immutable and read-only
 // (no lock, no recovery, no checkpoint), or, when a -wal holds frames that
 // only a recovery would read, a private copy of the file and its -wal is
-// opened instead. Runs SQLite's quick check, then `check` (when given),
+// opened instead. First reads the -wal's frames as they lie, before any
+// recovery: frames that end at a damaged one with saves after it (see
+// WriteAheadLog.h) are damage, whatever `examination` says, which the
+// recovery would drop without a word. Runs SQLite's quick check, then `check` (when given),
 // whose answer is the damage it found. Answers the damage in words; none
 // when there is no file or it is sound. Something other than a regular file
 // at `path` (a folder, a FIFO, a device), or beside it as its -wal or -shm,
