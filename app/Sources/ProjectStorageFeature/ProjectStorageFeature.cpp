@@ -385,6 +385,7 @@ Effect<Action> storageReadySuccess(State& state, const StorageReadyPayload& payl
           remaining = damage + " (" + error.what() + ")";
         }
         if (remaining) {
+          Logger("ProjectStorageFeature").error("The project is opened again for the damage: %s", remaining->c_str());
           send(StorageFeature::reopenAfterDamage{*remaining});
           return;
         }

@@ -463,17 +463,28 @@ TEST_F(Opening, DamageAReadOfTheWindowMeetsLaterMendsTheIndexOrOpensTheProjectAg
     const std::int64_t expected = *session->read([&](Connection& connection) { return connection.fetchOne<std::int64_t>(c.read); });
     ASSERT_GT(expected, 0);
 
-    // A failing sector under the open project; a write since makes every
-    // connection read its pages from the file again.
-    testing::overwriteRootPageOf(file, c.tree);
-    session->write([](Connection& connection) { connection.execute("UPDATE projects SET name = name"); });
+    // A failing sector under the open project, once the -wal's pages are in
+    // the file (a page there would be read instead); a write since makes
+    // every connection read its pages from the file again. Laid again should
+    // the window have written the page meanwhile, until a read meets it.
     ExpectedIssues failedFetches("Fetching the value of");
     std::optional<SharedFetch<std::int64_t>> read;
-    store.state().dependencies->run([&] {
-      read.emplace(std::int64_t(-1));
-      read->load([sql = std::string(c.read)](Connection& connection) { return *connection.fetchOne<std::int64_t>(sql); },
-                 *session);
-    });
+    for (int attempt = 0; attempt < 10 && failedFetches.matched() == 0; ++attempt) {
+      session->writeWithoutTransaction([](Connection& connection) {
+        connection.forEachRow("PRAGMA project.wal_checkpoint(TRUNCATE)", [](RowReader&) {});
+      });
+      testing::overwriteRootPageOf(file, c.tree);
+      // The writer forgets the pages it holds (it would write the sound page
+      // it remembers back over the damage), and its write makes every
+      // reader read the file again.
+      session->writeWithoutTransaction([](Connection& connection) { connection.execute("PRAGMA shrink_memory"); });
+      session->write([](Connection& connection) { connection.execute("UPDATE projects SET name = name"); });
+      store.state().dependencies->run([&] {
+        read.emplace(std::int64_t(-1));
+        read->load([sql = std::string(c.read)](Connection& connection) { return *connection.fetchOne<std::int64_t>(sql); },
+                   *session);
+      });
+    }
     EXPECT_GE(failedFetches.matched(), 1);
     if (c.mended) {
       // Made again from its table; the fetch reads again once it is written.

@@ -111,9 +111,9 @@ bool ProjectStorageService::replaceUnusableFile(const ProjectDatabaseReference& 
     return dependency<OpenProjectDatabasesKey>()->isOpenDatabaseFile(reference.fileUrl.fileSystemPath());
   };
   // Damage met by an opening that follows a window's close for that damage:
-  // the closed session's last holders (the window's reads winding down) let
-  // go of it in a moment.
-  for (int wait = 0; fullExamination && wait < 250 && open(); ++wait)
+  // the closed session's last holders (the window's reads and observers
+  // winding down, which can take seconds) let go of it meanwhile.
+  for (int wait = 0; fullExamination && wait < 1000 && open(); ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   // A session's connections hold the file: it is in use, and sound enough.
   if (open()) return false;
