@@ -84,6 +84,28 @@ class Opening : public ::testing::Test {
 
   std::vector<SetAsideDatabase> posted() const { return notices.posted(); }
 
+  // Opened once, as every project was (its recent copy removed), then given
+  // `photos` photos rated 0 to 5 by hand; closed and checkpointed.
+  void givePhotos(const ProjectPackage& package, std::int64_t photos) {
+    const fs::path file = ProjectDatabaseReference(package).fileUrl.fileSystemPath();
+    DependencyValues values = DependencyValues::current();
+    prepare()(values);
+    withDependencies(values, [&] {
+      const InspectedStorage storage{ProjectDatabaseReference(package), ProjectLocation::standalone(package)};
+      auto events = preparationStream(storage, ProjectOpenPolicy::proceed());
+      while (events.next()) {
+      }
+    });
+    client.closeProjectDatabase(ProjectDatabaseReference(package));
+    client.awaitRecentCopies();
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+      if (entry.path().filename().string().starts_with("Project.sqlite.copy-")) fs::remove(entry.path());
+    auto connection = Connection::open(file.string());
+    connection->execute("DELETE FROM projects");
+    seedProjectWithJPGFiles(*connection, photos);
+    connection->execute("UPDATE projectItems SET rating = id % 6");
+  }
+
 
   testing::TemporaryDirectory directory;
   ProjectStorageClient client = ProjectStorageClient::liveValue();
@@ -370,25 +392,7 @@ TEST_F(Opening, DamageInALargeTableOrAnIndexIsFoundAtTheOpeningAndTheWindowsCoun
     notices.clear();
     auto package = makePackage(c.name);
     const fs::path file = ProjectDatabaseReference(package).fileUrl.fileSystemPath();
-    {
-      // Opened once, as every project was, then given its photos by hand.
-      DependencyValues values = DependencyValues::current();
-      prepare()(values);
-      withDependencies(values, [&] {
-        const InspectedStorage storage{ProjectDatabaseReference(package), ProjectLocation::standalone(package)};
-        auto events = preparationStream(storage, ProjectOpenPolicy::proceed());
-        while (events.next()) {
-        }
-      });
-      client.closeProjectDatabase(ProjectDatabaseReference(package));
-      client.awaitRecentCopies();
-      for (const auto& entry : fs::directory_iterator(file.parent_path()))
-        if (entry.path().filename().string().starts_with("Project.sqlite.copy-")) fs::remove(entry.path());
-      auto connection = Connection::open(file.string());
-      connection->execute("DELETE FROM projects");
-      seedProjectWithJPGFiles(*connection, photos);
-      connection->execute("UPDATE projectItems SET rating = id % 6");
-    }
+    givePhotos(package, photos);
     ASSERT_FALSE(fs::exists(file.string() + "-wal"));
     testing::overwriteRootPageOf(file, c.tree);
 
@@ -437,24 +441,7 @@ TEST_F(Opening, DamageAReadOfTheWindowMeetsLaterMendsTheIndexOrOpensTheProjectAg
     notices.clear();
     auto package = makePackage(c.name);
     const fs::path file = ProjectDatabaseReference(package).fileUrl.fileSystemPath();
-    {
-      DependencyValues values = DependencyValues::current();
-      prepare()(values);
-      withDependencies(values, [&] {
-        const InspectedStorage storage{ProjectDatabaseReference(package), ProjectLocation::standalone(package)};
-        auto events = preparationStream(storage, ProjectOpenPolicy::proceed());
-        while (events.next()) {
-        }
-      });
-      client.closeProjectDatabase(ProjectDatabaseReference(package));
-      client.awaitRecentCopies();
-      for (const auto& entry : fs::directory_iterator(file.parent_path()))
-        if (entry.path().filename().string().starts_with("Project.sqlite.copy-")) fs::remove(entry.path());
-      auto connection = Connection::open(file.string());
-      connection->execute("DELETE FROM projects");
-      seedProjectWithJPGFiles(*connection, photos);
-      connection->execute("UPDATE projectItems SET rating = id % 6");
-    }
+    givePhotos(package, photos);
     TestStore<F> store(F::State(), F{}, dependencies);
     store.setTimeout(std::chrono::seconds(20));
     store.setExhaustivity(Exhaustivity::off);

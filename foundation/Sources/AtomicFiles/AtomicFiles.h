@@ -25,6 +25,10 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
 // both places as they were.
 void moveItemWithoutReplacing(const std::string& from, const std::string& to);
 
+// "yyyyMMdd-HHmmss" of `date` in UTC: the stamp in the names of files kept
+// aside or kept as copies, which sort as their dates do.
+std::string utcFileStamp(Date date);
+
 // A file the application cannot use (a damaged database, a settings file it
 // could not have written) is set aside byte for byte rather than lost or
 // replaced. Renames the file at `path` and each of `path + suffix` for the

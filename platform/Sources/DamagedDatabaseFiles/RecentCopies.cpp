@@ -21,15 +21,6 @@ namespace {
 constexpr std::string_view kInfix = ".copy-";
 constexpr std::string_view kPartial = ".partial";
 
-std::string stampOf(Date date) {
-  std::time_t seconds = static_cast<std::time_t>(std::floor(date.secondsSince1970()));
-  std::tm parts{};
-  ::gmtime_r(&seconds, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
-  return text;
-}
-
 std::string folderOf(const std::string& path) {
   const fs::path folder = fs::path(path).parent_path();
   return folder.empty() ? std::string(".") : folder.string();
@@ -97,7 +88,7 @@ RecentCopyOutcome keepRecentCopy(Connection& source, const std::string& schema, 
   const auto room = fs::space(folderOf(path), error);
   if (error || double(size) > policy.shareOfFreeRoom * double(room.available)) return RecentCopyOutcome::noRoom;
 
-  const std::string copy = path + std::string(kInfix) + stampOf(now);
+  const std::string copy = path + std::string(kInfix) + utcFileStamp(now);
   const std::string partial = copy + std::string(kPartial);
   removeQuietly(partial);
   RecentCopyOutcome outcome = RecentCopyOutcome::taken;
