@@ -1,7 +1,7 @@
 // Writes the fuzz drivers' seeds, small files of the layouts the readers
 // take, made by the fixture writers:
 //   make-fuzz-corpus testing/FuzzCorpus
-// writes raw/, tiff/, jpeg/, png/ and heif/ below the folder named. The
+// writes raw/, tiff/, jpeg/, png/, heif/ and sqlite/ below the folder named. The
 // seeds are committed; the inputs the fuzzing found faults with are kept
 // beside them (named regression-*) and are never written here.
 #include <cmath>
@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+
+#include <sqlite3.h>
 
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "PreviewFixtureGenerator/DNGWriter.h"
@@ -127,6 +129,50 @@ void writeHEIFs(const fs::path& folder) {
   }
 }
 
+// Small database files of 512-byte pages, so that a mutation meets their
+// structure often: trees of interior pages, overflow chains, a freelist,
+// reserved bytes at the end of each page, an index.
+void writeDatabase(const fs::path& path, int reserved, int rows, int deleted) {
+  fs::remove(path);
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + path.string());
+  auto run = [&](const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      const std::string message = error ? error : "?";
+      sqlite3_free(error);
+      sqlite3_close(db);
+      throw std::runtime_error(message);
+    }
+  };
+  run("PRAGMA page_size = 512");
+  if (reserved > 0) {
+    // The reserved bytes are set through the file control before the first write.
+    int bytes = reserved;
+    sqlite3_file_control(db, nullptr, SQLITE_FCNTL_RESERVE_BYTES, &bytes);
+  }
+  run("CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT NOT NULL, rating INTEGER NOT NULL, data BLOB)");
+  run("CREATE TABLE links (id INTEGER PRIMARY KEY, item INTEGER NOT NULL, path TEXT) STRICT");
+  run("CREATE INDEX items_rating ON items(rating)");
+  run("BEGIN");
+  for (int i = 1; i <= rows; ++i) {
+    const std::string size = std::to_string(i % 5 == 0 ? 1500 : 8);
+    run("INSERT INTO items VALUES (" + std::to_string(i) + ", 'photo " + std::to_string(i) + "', " +
+        std::to_string(i % 6) + ", CAST(printf('%.*c', " + size + ", 'x') AS BLOB))");
+    run("INSERT INTO links (item, path) VALUES (" + std::to_string(i) + ", 'folder/" + std::to_string(i) + ".dng')");
+  }
+  run("COMMIT");
+  if (deleted > 0) run("DELETE FROM items WHERE id <= " + std::to_string(deleted));
+  sqlite3_close(db);
+}
+
+void writeDatabases(const fs::path& folder) {
+  writeDatabase(folder / "small.sqlite", 0, 3, 0);
+  writeDatabase(folder / "tree.sqlite", 0, 40, 0);
+  writeDatabase(folder / "freelist.sqlite", 0, 40, 25);
+  writeDatabase(folder / "reserved.sqlite", 32, 20, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,7 +184,8 @@ int main(int argc, char** argv) {
   try {
     for (const auto& [name, write] : {std::pair{"raw", &writeRAW}, std::pair{"tiff", &writeTIFFs},
                                       std::pair{"jpeg", &writeJPEGs}, std::pair{"png", &writePNGs},
-                                      std::pair{"heif", &writeHEIFs}}) {
+                                      std::pair{"heif", &writeHEIFs},
+                                      std::pair{"sqlite", &writeDatabases}}) {
       fs::create_directories(root / name);
       write(root / name);
     }

@@ -402,7 +402,10 @@ TEST_F(Opening, DamageInALargeTableOrAnIndexIsFoundAtTheOpeningAndTheWindowsCoun
       ASSERT_EQ(posted().size(), 1u);
       EXPECT_EQ(posted()[0].path, file.string());
       EXPECT_TRUE(fs::path(posted()[0].keptAs).filename().string().starts_with("Project.sqlite.damaged-"));
-      EXPECT_LT(opened.photos, photos);
+      // The root page holds no photo: the file's pages give every leaf it
+      // pointed at, and every rating with it.
+      EXPECT_EQ(opened.photos, photos);
+      EXPECT_EQ(opened.rated, photos / 6);
     } else {
       EXPECT_TRUE(posted().empty()) << posted()[0].damage;
       EXPECT_EQ(opened.photos, photos);

@@ -14,19 +14,28 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "DamagedDatabaseFiles/RecentCopies.h"
 #include "DamagedDatabaseFiles/SetAsideDatabases.h"
+#include "DatabasePages/DatabasePages.h"
+#include "DatabaseTables/TableStatements.h"
 #include "Database/Connection.h"
 #include "DatabaseFileDamage/DatabaseFileDamage.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
+#include "ProjectModel/ImportBatch.h"
+#include "ProjectModel/ImportFolder.h"
+#include "ProjectModel/ImportItem.h"
+#include "ProjectModel/ProjectItem.h"
 #include "ProjectModel/Samples/SampleProjects.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectStorageClient/Client.h"
+#include "ProjectStorageClient/SalvagedProjects.h"
+#include "ProjectStorageClient/Service.h"
 #include "TestSupport/FileModes.h"
 #include "TestSupport/TestSupport.h"
 
@@ -37,6 +46,8 @@ namespace fs = std::filesystem;
 
 constexpr double kNow = 1767261600;  // 2026-01-01 10:00:00 UTC
 constexpr const char* kSuffix = ".damaged-20260101-100000";
+// A recent copy taken an hour before.
+constexpr const char* kCopySuffix = ".copy-20260101-090000";
 constexpr std::int64_t kPhotos = 7;
 
 // What the photographer made of the project: photos with their ratings,
@@ -174,7 +185,8 @@ TEST_F(DamagedProjects, EachIsSetAsideNamedAndTheProjectOpensWithWhatSQLiteStill
     fs::create_directories(path / "inside");
   };
   const std::vector<Damage> cases{
-      {"its header zeroed", [](const fs::path& p) { overwriteBytes(p, 0, std::string(100, '\0')); }, Damage::Kept::none,
+      // SQLite reads nothing of it; its pages still hold all the work.
+      {"its header zeroed", [](const fs::path& p) { overwriteBytes(p, 0, std::string(100, '\0')); }, Damage::Kept::all,
        "file is not a database"},
       {"cut to half", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }, Damage::Kept::some,
        "malformed"},
@@ -192,9 +204,10 @@ TEST_F(DamagedProjects, EachIsSetAsideNamedAndTheProjectOpensWithWhatSQLiteStill
       // from the sidecar, and the photos stay.
       {"the page of the project's row overwritten", [](const fs::path& p) { overwriteRootPageOf(p, "projects"); },
        Damage::Kept::all, "malformed", {"the project\u2019s own settings"}},
-      // The edits that used a lost look keep their settings without it.
-      {"the page of the looks overwritten", [](const fs::path& p) { overwriteRootPageOf(p, "projectLooks"); }, Damage::Kept::some,
-       "malformed", {"the looks"}},
+      // The looks' root is an interior page: their leaves give every look
+      // back, though what the lost page held cannot be known.
+      {"the page of the looks overwritten", [](const fs::path& p) { overwriteRootPageOf(p, "projectLooks"); }, Damage::Kept::all,
+       "malformed", {"part of the looks"}},
       // Found only when the opening reads the edits, after its first writes.
       {"the page of the edits overwritten", [](const fs::path& p) { overwriteRootPageOf(p, "projectEdits"); },
        Damage::Kept::some, "malformed", {"the edits"}, false},
@@ -266,11 +279,6 @@ TEST_F(DamagedProjects, EachIsSetAsideNamedAndTheProjectOpensWithWhatSQLiteStill
         for (const auto& [photo, rating] : opened.ratings) EXPECT_EQ(rating, work.ratings.at(photo)) << photo;
         break;
     }
-    if (c.name == "the page of the looks overwritten") {
-      EXPECT_EQ(opened.ratings, work.ratings);
-      EXPECT_EQ(opened.edits, work.edits);
-      EXPECT_EQ(opened.looks, 0);
-    }
     if (c.name == "the page of the edits overwritten") {
       EXPECT_EQ(opened.ratings, work.ratings);
       EXPECT_EQ(opened.looks, work.looks);
@@ -339,7 +347,11 @@ TEST_F(DamagedProjects, DamageInALargeTableOrAnIndexIsFoundAtTheOpening) {
       ASSERT_EQ(posted().size(), 1u);
       EXPECT_NE(posted()[0].damage.find("malformed"), std::string::npos) << posted()[0].damage;
       EXPECT_TRUE(fs::exists(path.string() + kSuffix));
-      for (const auto& [photo, rating] : opened.ratings) EXPECT_EQ(rating, work.ratings.at(photo)) << photo;
+      // Every photo is back; one whose row the damaged page held is a
+      // stand-in that lost its rating, and no photo has another's.
+      EXPECT_EQ(opened.ratings.size(), work.ratings.size());
+      for (const auto& [photo, rating] : opened.ratings)
+        if (rating != 0) EXPECT_EQ(rating, work.ratings.at(photo)) << photo;
     } else {
       EXPECT_TRUE(posted().empty()) << posted()[0].damage;
       EXPECT_FALSE(fs::exists(path.string() + kSuffix));
@@ -362,13 +374,20 @@ TEST_F(DamagedProjects, DamageInALargeTableOrAnIndexIsFoundAtTheOpening) {
 // since it may be missing.
 TEST_F(DamagedProjects, ARecentCopyBringsBackWhatTheDamagedPageHeld) {
   constexpr std::int64_t photos = 900;
-  const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> cases{
-      {"the root page of the photos", [](const fs::path& p) { overwriteRootPageOf(p, "projectItems"); }},
-      {"a leaf of the photos", [](const fs::path& p) { overwritePage(p, firstLeafOf(p, "projectItems")); }},
-      {"a leaf of the photos' files", [](const fs::path& p) { overwritePage(p, firstLeafOf(p, "importItems")); }},
-      {"a leaf of the edits", [](const fs::path& p) { overwritePage(p, firstLeafOf(p, "projectEdits")); }},
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> damage;
+    // Whether the copy gives anything: an interior page holds no rows, and
+    // the file's pages give every leaf it pointed at.
+    bool fromTheCopy;
   };
-  for (const auto& [name, damage] : cases) {
+  const std::vector<Case> cases{
+      {"the root page of the photos", [](const fs::path& p) { overwriteRootPageOf(p, "projectItems"); }, false},
+      {"a leaf of the photos", [](const fs::path& p) { overwritePage(p, firstLeafOf(p, "projectItems")); }, true},
+      {"a leaf of the photos' files", [](const fs::path& p) { overwritePage(p, firstLeafOf(p, "importItems")); }, true},
+      {"a leaf of the edits", [](const fs::path& p) { overwritePage(p, firstLeafOf(p, "projectEdits")); }, true},
+  };
+  for (const auto& [name, damage, fromTheCopy] : cases) {
     SCOPED_TRACE(name);
     notices.clear();
     for (const auto& entry : fs::directory_iterator(directory.path())) fs::remove_all(entry.path());
@@ -389,10 +408,15 @@ TEST_F(DamagedProjects, ARecentCopyBringsBackWhatTheDamagedPageHeld) {
     EXPECT_EQ(opened.groupMembers, work.groupMembers);
     EXPECT_EQ(opened.itemsWithoutFacts, 0);
     EXPECT_EQ(opened.ratedThroughTheIndex, std::int64_t(work.ratings.size()));
+    const std::string told = describeSetAsideDatabase(posted()[0]);
+    if (!fromTheCopy) {
+      if (posted()[0].fellBackOn) EXPECT_EQ(posted()[0].fellBackOn->rows, 0);
+      EXPECT_EQ(told.find("brought back"), std::string::npos) << told;
+      continue;
+    }
     ASSERT_TRUE(posted()[0].fellBackOn);
     EXPECT_EQ(posted()[0].fellBackOn->copy, copies[0]);
     EXPECT_GT(posted()[0].fellBackOn->rows, 0);
-    const std::string told = describeSetAsideDatabase(posted()[0]);
     EXPECT_NE(told.find("brought back from its recent copy"), std::string::npos) << told;
     EXPECT_NE(told.find("since that copy may be missing"), std::string::npos) << told;
   }
@@ -517,6 +541,478 @@ TEST_F(DamagedProjects, ThoseThatMayNotBeReadOrMovedAreRefusedWithTheirReasonAnd
       EXPECT_EQ(opened.edits, work.edits);
       EXPECT_EQ(opened.uuid, work.uuid);
     }
+  }
+}
+
+
+// The rows of a table by rowid, every column.
+using TableRows = std::map<std::int64_t, std::vector<DatabaseValue>>;
+
+TableRows rowsOf(Connection& c, const std::string& table) {
+  const auto columns = c.fetchAll<std::string>("SELECT name FROM pragma_table_info(?) ORDER BY cid", table);
+  std::string list = "rowid";
+  for (const auto& column : columns) list += ", \"" + column + "\"";
+  TableRows rows;
+  auto select = c.prepare("SELECT " + list + " FROM \"" + table + "\"");
+  while (select.step()) {
+    std::vector<DatabaseValue> values;
+    for (std::size_t i = 0; i < columns.size(); ++i) values.push_back(select.columnValue(int(i) + 1));
+    rows[select.columnInteger(0)] = std::move(values);
+  }
+  return rows;
+}
+
+// The tables that hold the photographer's work and what it refers to.
+const std::vector<std::string> kWorkTables{"projects",      "imports",       "importFolders",      "importItems",
+                                           "projectItems",  "projectImages", "projectEdits",       "projectLooks",
+                                           "projectGroups", "projectGroupsItems"};
+
+// Where the rows of a sound project file lie: each table's tree, and the
+// pages each row is stored on (its leaf and its overflow chain).
+struct Layout {
+  std::map<std::string, std::uint32_t> roots;  // tables and indexes
+  std::map<std::string, DatabasePages::Tree> trees;
+  std::map<std::uint32_t, std::set<std::pair<std::string, std::int64_t>>> rowsOnPage;
+  std::vector<std::uint32_t> schemaPages;
+  std::map<std::string, std::vector<std::uint32_t>> overflowPages;
+  std::uint32_t pageCount = 0;
+};
+
+Layout layoutOf(const fs::path& path) {
+  const DatabasePages pages(path.string());
+  Layout layout;
+  layout.pageCount = pages.pageCount();
+  for (const auto& entry : pages.schema()) layout.roots[entry.name] = entry.rootPage;
+  auto c = Connection::open(path.string(), {.readonly = true});
+  std::vector<TableShape> shapes;
+  for (const auto& table : kWorkTables) {
+    TableShape shape;
+    shape.name = table;
+    shape.rootPage = layout.roots.at(table);
+    c->forEachRow("SELECT name, type, \"notnull\" FROM pragma_table_info(?) ORDER BY cid", [&](RowReader& row) {
+      auto [name, type, notNull] = row.read<std::string, std::string, bool>();
+      shape.columns.push_back({name, type, notNull});
+    }, table);
+    shapes.push_back(shape);
+    layout.trees[table] = pages.tableTree(shape.rootPage);
+  }
+  for (const auto& [table, rows] : salvageRows(pages, shapes).rows)
+    for (const PageRow& row : rows) {
+      layout.rowsOnPage[row.page].insert({table, row.rowid});
+      for (std::uint32_t page : row.overflowPages) {
+        layout.rowsOnPage[page].insert({table, row.rowid});
+        layout.overflowPages[table].push_back(page);
+      }
+    }
+  // The schema's own pages: its tree and the overflow of its entries.
+  const auto schemaTree = pages.tableTree(1);
+  layout.schemaPages.push_back(1);
+  for (std::uint32_t leaf : schemaTree.leaves) {
+    if (leaf != 1) layout.schemaPages.push_back(leaf);
+    for (const PageRow& row : pages.rowsOf(leaf))
+      layout.schemaPages.insert(layout.schemaPages.end(), row.overflowPages.begin(), row.overflowPages.end());
+  }
+  return layout;
+}
+
+// A page of a table's tree that is neither its root nor a leaf.
+std::optional<std::uint32_t> interiorBelowRoot(const fs::path& path, const Layout& layout, const std::string& table) {
+  const DatabasePages pages(path.string());
+  const auto& tree = layout.trees.at(table);
+  const std::set<std::uint32_t> leaves(tree.leaves.begin(), tree.leaves.end());
+  for (std::uint32_t page = 2; page <= pages.pageCount(); ++page) {
+    if (page == layout.roots.at(table) || pages.kindOf(page) != PageKind::tableInterior) continue;
+    const auto below = pages.tableTree(page);
+    if (!below.leaves.empty() && leaves.count(below.leaves.front())) return page;
+  }
+  return std::nullopt;
+}
+
+// A project of `photos` photos, each rated, edited with a look and in a
+// group (some of its files with metadata beyond a page), as it lies after
+// its window closed: its rows and where they lie.
+struct RatedProject {
+  std::int64_t photos = 0;
+  std::string sound;
+  std::map<std::string, TableRows> rows;
+  Layout layout;
+};
+
+class DamagedPages : public DamagedProjects {
+ protected:
+  RatedProject makeRatedProject(std::int64_t photos) {
+    client.createProjectPackage({package(), std::nullopt});
+    std::string uuid;
+    client.withDirectProjectDatabase(reference(), [&](const Database& database) {
+      prepareProjectDatabase(database);
+      database.write([&](Connection& c) {
+        seedProjectWithJPGFiles(c, photos);
+        seedSampleLooks(c);
+        c.execute("UPDATE projectItems SET rating = id % 6 - 1");
+        // Some files carry long metadata (a maker's notes), beyond a page.
+        c.execute("UPDATE importItems SET extractedMetadata = json_set(extractedMetadata, '$.imageMetadata.makerNotes', "
+                  "printf('%.*c', 9000, 'n')) WHERE id % 100 = 0");
+        c.execute("UPDATE projectEdits SET lookId = (SELECT id FROM (SELECT id, row_number() OVER (ORDER BY id) - 1 AS n "
+                  "FROM projectLooks) WHERE n = projectEdits.id % 9)");
+        c.execute("INSERT INTO projectGroups (id, projectId, name, position) VALUES (1, 1, 'Day 1', 0), (2, 1, 'Day 2', 1), "
+                  "(3, 1, 'Best', 2)");
+        c.execute("INSERT INTO projectGroupsItems (projectGroupId, projectItemId) SELECT 1 + id % 3, id FROM projectItems");
+      });
+      uuid = database.read([](Connection& c) { return *c.fetchOne<std::string>("SELECT uuid FROM projects WHERE id = 1"); });
+    });
+    std::ofstream(package().sidecarURL().fileSystemPath()) << "{\n  \"uuid\" : \"" << uuid << "\"\n}\n";
+    const fs::path path = databasePath();
+    EXPECT_FALSE(fs::exists(path.string() + "-wal"));
+    RatedProject project;
+    project.photos = photos;
+    project.sound = fileBytes(path);
+    {
+      auto c = Connection::open(path.string(), {.readonly = true});
+      for (const auto& table : kWorkTables) project.rows[table] = rowsOf(*c, table);
+    }
+    EXPECT_EQ(project.rows["projectEdits"].size(), std::size_t(photos));
+    project.layout = layoutOf(path);
+    return project;
+  }
+
+  // Puts the sound file back with `page` overwritten, salvages it as the
+  // project's opening does, and checks that every row stored on another
+  // page is kept as it was, that every photo is shown with its rating and
+  // its edit but those the page held, and that the notice tells it in
+  // photos. With a recent copy of the sound file beside it, the rows the
+  // page held are back too, as they were. Answers the notice's sentences.
+  std::string salvageWithPageDamaged(const RatedProject& project, std::uint32_t page, bool withRecentCopy = false) {
+    const fs::path path = databasePath();
+    notices.clear();
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+      if (entry.path().filename().string().rfind("Project.sqlite", 0) == 0) fs::remove(entry.path());
+    std::ofstream(path, std::ios::binary) << project.sound;
+    if (withRecentCopy) std::ofstream(path.string() + kCopySuffix, std::ios::binary) << project.sound;
+    overwritePage(path, page);
+
+    withDependencies(
+        [&](DependencyValues& values) {
+          values.set<SetAsideDatabasesKey>(notices.board());
+          values.set<DateGenerator>(DateGenerator::constant(Date::fromSecondsSince1970(kNow)));
+        },
+        [&] { replaceDamagedDatabaseFile(salvageableProjectFile(reference()), "a page overwritten"); });
+    if (posted().size() != 1u || !posted()[0].carriedOver) {
+      ADD_FAILURE() << "nothing told, or nothing carried over";
+      return {};
+    }
+    const auto& before = project.rows;
+
+    // Every row stored on another page, as it was.
+    std::map<std::string, TableRows> after;
+    {
+      auto c = Connection::open(path.string(), {.readonly = true});
+      for (const auto& table : kWorkTables) after[table] = rowsOf(*c, table);
+      EXPECT_TRUE(c->fetchAll<std::string>("SELECT \"table\" FROM pragma_foreign_key_check").empty());
+    }
+    // What the page held and the salvage lost: nothing, with a copy.
+    const auto onPage = [&](const std::string& table, std::int64_t rowid) {
+      auto found = project.layout.rowsOnPage.find(page);
+      return !withRecentCopy && found != project.layout.rowsOnPage.end() && found->second.count({table, rowid});
+    };
+    // A reference to a row the page held that the row's loss sets to NULL
+    // is NULL (an edit's look), or as it was where a stand-in took the lost
+    // row's place (a photo's primary image); every other value is as it
+    // was.
+    std::map<std::string, std::vector<std::pair<std::size_t, std::string>>> setToNull;
+    {
+      auto c = Connection::open(path.string(), {.readonly = true});
+      for (const auto& table : kWorkTables)
+        c->forEachRow(
+            "SELECT i.cid, k.\"table\" FROM pragma_foreign_key_list(?1) k JOIN pragma_table_info(?1) i ON i.name = k.\"from\" "
+            "WHERE k.on_delete = 'SET NULL'",
+            [&](RowReader& row) {
+              auto [column, referenced] = row.read<std::int64_t, std::string>();
+              setToNull[table].emplace_back(std::size_t(column), referenced);
+            },
+            table);
+    }
+    for (const auto& table : kWorkTables) {
+      std::size_t missing = 0;
+      for (const auto& [rowid, values] : before.at(table)) {
+        if (onPage(table, rowid)) continue;
+        auto found = after[table].find(rowid);
+        if (found == after[table].end()) {
+          ++missing;
+        } else if (table != "projects") {  // the opening's own columns of the project may change
+          std::vector<DatabaseValue> expected = values;
+          for (const auto& [column, referenced] : setToNull[table])
+            if (expected[column].integer() && onPage(referenced, *expected[column].integer()) &&
+                found->second[column].isNull())
+              expected[column] = {};
+          EXPECT_EQ(found->second, expected) << table << " row " << rowid;
+        }
+      }
+      EXPECT_EQ(missing, 0u) << table << ": rows stored on other pages are missing";
+    }
+
+    // The stand-ins read as the application reads its rows; the folder put
+    // back is where the import of its files found them.
+    {
+      auto c = Connection::open(path.string(), {.readonly = true});
+      EXPECT_NO_THROW(Select<ImportBatch>::all().fetchAll(*c));
+      EXPECT_NO_THROW(Select<ImportFolder>::all().fetchAll(*c));
+      EXPECT_NO_THROW(Select<ImportItem>::all().fetchAll(*c));
+      EXPECT_NO_THROW(Select<ProjectItem>::all().fetchAll(*c));
+      EXPECT_NO_THROW(Select<ProjectImage>::all().fetchAll(*c));
+    }
+    EXPECT_EQ(after["importFolders"], before.at("importFolders"));
+    EXPECT_EQ(after["imports"].size(), before.at("imports").size());
+
+    // Every photo, with its rating and its edit but those the page held.
+    const Work opened = open();
+    for (const auto& [photo, values] : before.at("projectItems")) {
+      if (!opened.ratings.count(photo)) {
+        ADD_FAILURE() << "photo " << photo << " is not shown";
+        continue;
+      }
+      if (!onPage("projectItems", photo)) {
+        EXPECT_EQ(opened.ratings.at(photo), *values[3].integer()) << "photo " << photo;
+      }
+    }
+    EXPECT_EQ(opened.ratings.size(), std::size_t(project.photos));
+    std::map<std::string, std::size_t> lostOnPage;
+    for (const auto& table : kWorkTables)
+      for (const auto& [rowid, values] : before.at(table)) lostOnPage[table] += onPage(table, rowid);
+    EXPECT_EQ(opened.edits, std::int64_t(project.photos - lostOnPage["projectEdits"]));
+
+    // Told in the photographer's words, and where the kept file is.
+    const std::string told = describeSetAsideDatabase(posted()[0]);
+    EXPECT_NE(told.find(std::to_string(project.photos) + " photos"), std::string::npos) << told;
+    EXPECT_NE(told.find(path.string() + kSuffix), std::string::npos) << told;
+    EXPECT_EQ(told.find(" rows"), std::string::npos) << told;
+    if (withRecentCopy) {
+      if (project.layout.rowsOnPage.count(page))
+        EXPECT_NE(told.find("brought back from its recent copy of 2026-01-01 09:00 UTC"), std::string::npos) << told;
+      EXPECT_EQ(told.find(" is lost"), std::string::npos) << told;
+      EXPECT_EQ(told.find(" are lost"), std::string::npos) << told;
+    }
+    // The rows a lost leaf or overflow page held, counted as the photos
+    // they belong to (what a lost interior page held is not known).
+    const bool heldRows = std::any_of(project.layout.trees.begin(), project.layout.trees.end(), [&](const auto& tree) {
+      return std::find(tree.second.leaves.begin(), tree.second.leaves.end(), page) != tree.second.leaves.end();
+    }) || project.layout.rowsOnPage.count(page) > 0;
+    const std::vector<std::pair<std::string, std::string>> counted{
+        {"projectEdits", "the edit"}, {"projectItems", "the rating"}, {"importItems", "the file record"}};
+    for (const auto& [table, words] : counted) {
+      if (!heldRows || lostOnPage[table] == 0) continue;
+      const std::size_t n = lostOnPage[table];
+      EXPECT_NE(told.find(words + (n == 1 ? " of 1 photo " : "s of " + std::to_string(n) + " photos ")), std::string::npos)
+          << told;
+    }
+    return told;
+  }
+};
+
+struct PageDamage {
+  std::string name;
+  std::uint32_t page;
+};
+
+// The single pages of a project a damage may take: a leaf, the root and an
+// interior page of each large table, an overflow page, an index's pages,
+// the schema's pages, and the page of each row the others refer to (the
+// import batch, the folder, the project).
+std::vector<PageDamage> singlePageDamages(const fs::path& path, const Layout& layout) {
+  using Case = PageDamage;
+  std::vector<Case> cases;
+  for (const char* table : {"importItems", "projectItems", "projectImages", "projectEdits"}) {
+    const auto& leaves = layout.trees.at(table).leaves;
+    EXPECT_GE(leaves.size(), 2u) << table << " lies on one page: the table is too small to show its tree";
+    cases.push_back({std::string("the first leaf of ") + table, leaves.front()});
+    cases.push_back({std::string("a middle leaf of ") + table, leaves[leaves.size() / 2]});
+    cases.push_back({std::string("the root of ") + table, layout.roots.at(table)});
+    if (auto interior = interiorBelowRoot(path, layout, table))
+      cases.push_back({std::string("an interior page of ") + table, *interior});
+  }
+  EXPECT_TRUE(layout.overflowPages.count("importItems"));
+  for (const char* table : {"importItems", "projectEdits", "projectLooks"})
+    if (layout.overflowPages.count(table))
+      cases.push_back({std::string("an overflow page of ") + table, layout.overflowPages.at(table).back()});
+  cases.push_back({"the root of an index of the ratings", layout.roots.at("idx_projectItems_rating")});
+  for (std::uint32_t page : layout.schemaPages) cases.push_back({"page " + std::to_string(page) + " of the schema", page});
+  for (const char* table : {"imports", "importFolders", "projects"})
+    cases.push_back({std::string("the page of the row of ") + table, layout.roots.at(table)});
+  return cases;
+}
+
+// A project of a thousand photos (the photos' own table spans pages),
+// damaged one page at a time (see singlePageDamages). After each, the
+// salvage keeps every row stored on another page as it was, and every photo
+// with its rating and its edit but those the damaged page held; the notice
+// tells it in photos.
+TEST_F(DamagedPages, OneDamagedPageCostsOnlyTheRowsStoredOnIt) {
+  const RatedProject project = makeRatedProject(1000);
+  const Layout& layout = project.layout;
+  for (const PageDamage& k : singlePageDamages(databasePath(), layout)) {
+    SCOPED_TRACE(k.name + " (page " + std::to_string(k.page) + ")");
+    const std::string told = salvageWithPageDamaged(project, k.page);
+    // Nothing of the photographer's on a leaf or overflow page of theirs:
+    // all of it is kept, and said so.
+    const bool rowsHeld = layout.rowsOnPage.count(k.page) > 0;
+    const bool ownLeaf = k.name.find("leaf") != std::string::npos || k.name.find("overflow") != std::string::npos;
+    if (ownLeaf && !rowsHeld) {
+      EXPECT_NE(told.find("All that it held was kept: 1000 photos"), std::string::npos) << told;
+    }
+  }
+}
+
+// The same damages with a recent copy of the project beside it, taken
+// before the damage: every row the damaged page held is back as it was too,
+// every photo with its rating and edit, and the notice names the copy.
+TEST_F(DamagedPages, WithARecentCopyTheDamagedPagesRowsAreBackToo) {
+  const RatedProject project = makeRatedProject(1000);
+  for (const PageDamage& k : singlePageDamages(databasePath(), project.layout)) {
+    SCOPED_TRACE(k.name + " (page " + std::to_string(k.page) + ")");
+    salvageWithPageDamaged(project, k.page, true);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Every page of a project of two hundred photos overwritten in turn, as a
+// photographer would find it after a failing disk: each time, every photo
+// is shown with its rating and its edit but those the page held, and every
+// row stored on another page is kept.
+TEST_F(DamagedPages, EveryPageOfASmallProjectOverwrittenInTurn) {
+  const RatedProject project = makeRatedProject(200);
+  for (std::uint32_t page = 1; page <= project.layout.pageCount; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page) + " of " + std::to_string(project.layout.pageCount));
+    salvageWithPageDamaged(project, page);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A photo whose primary image was lost gets its own file back, or a stand-in
+// file when none is sure; never a file that another photo has or whose
+// reading failed (the import leaves such a file without an image). Each case
+// shapes a project of six photos, each image made with its file, and loses
+// one image row, as a damaged page of projectImages would.
+TEST_F(DamagedProjects, APhotosLostImageIsNeverGivenAnotherPhotosFile) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> shape;  // run before the image is lost
+    std::int64_t lostImage;
+    std::optional<std::int64_t> file;  // none: a stand-in
+  };
+  const std::vector<Case> cases{
+      {"its file is the one left without an image", {}, 3, 3},
+      // Files 1-3 with images 1-3, file 4 failed, then image 4 with file 5
+      // and image 5 with file 6: the lower neighbour's offset names the
+      // failed file, the upper one's the lost image's own.
+      {"a failed file lies just before its own",
+       {"DELETE FROM projectEdits WHERE projectImageId = 6", "DELETE FROM projectImages WHERE id = 6",
+        "DELETE FROM projectItems WHERE id = 6", "UPDATE projectImages SET importItemId = 6 WHERE id = 5",
+        "UPDATE projectImages SET importItemId = 5 WHERE id = 4",
+        "UPDATE importItems SET status = 'processingFailed' WHERE id = 4"},
+       4,
+       5},
+      // The only file without an image failed: it is not the photo's.
+      {"the only file left failed", {"UPDATE importItems SET status = 'processingFailed' WHERE id = 3"}, 3,
+       std::nullopt},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    fs::remove_all(databasePath().parent_path());
+    client.createProjectPackage({package(), std::nullopt});
+    client.withDirectProjectDatabase(reference(), [&](const Database& database) {
+      prepareProjectDatabase(database);
+      database.write([&](Connection& c) {
+        // As in a carry-over: the references are checked once it is done.
+        c.execute("PRAGMA defer_foreign_keys = ON");
+        seedProjectWithJPGFiles(c, 6);
+        // The carry-over's fresh file has no triggers yet.
+        for (const auto& trigger : c.fetchAll<std::string>("SELECT name FROM sqlite_master WHERE type = 'trigger'"))
+          c.execute("DROP TRIGGER \"" + trigger + "\"");
+        for (const auto& trigger : c.fetchAll<std::string>("SELECT name FROM sqlite_temp_master WHERE type = 'trigger'"))
+          c.execute("DROP TRIGGER temp.\"" + trigger + "\"");
+        for (const auto& sql : test.shape) c.execute(sql);
+        const auto otherLinks = c.fetchAll<std::int64_t>(
+            "SELECT importItemId FROM projectImages WHERE id != ? ORDER BY 1", test.lostImage);
+        // Lost with its page: the image row alone, its photo and edit kept.
+        // Its deletion takes the edit and the photo's reference with it: put back.
+        const auto edit = c.fetchAll<std::int64_t>("SELECT id FROM projectEdits WHERE projectImageId = ?", test.lostImage);
+        c.execute("CREATE TEMP TABLE keptEdits AS SELECT * FROM projectEdits WHERE projectImageId = ?", test.lostImage);
+        c.execute("DELETE FROM projectImages WHERE id = ?", test.lostImage);
+        c.execute("INSERT OR IGNORE INTO projectEdits SELECT * FROM temp.keptEdits");
+        c.execute("UPDATE projectItems SET primaryImageId = ? WHERE id = ?", test.lostImage, test.lostImage);
+        c.execute("DROP TABLE temp.keptEdits");
+
+        const ProjectStandIns standIns = restoreReferencedProjectRows(c);
+        EXPECT_EQ(standIns.images, 1);
+        const auto file =
+            c.fetchOne<std::int64_t>("SELECT importItemId FROM projectImages WHERE id = ?", test.lostImage);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(c.fetchOne<std::int64_t>("SELECT projectItemId FROM projectImages WHERE id = ?", test.lostImage),
+                  test.lostImage);
+        EXPECT_EQ(std::count(otherLinks.begin(), otherLinks.end(), *file), 0) << "another photo's file";
+        if (test.file) {
+          EXPECT_EQ(*file, *test.file);
+          EXPECT_EQ(standIns.files, 0);
+        } else {
+          EXPECT_GT(*file, 6);
+          EXPECT_EQ(standIns.files, 1);
+          EXPECT_EQ(c.fetchOne<std::string>("SELECT status FROM importItems WHERE id = ?", *file), "processingFailed");
+        }
+        EXPECT_EQ(c.fetchAll<std::int64_t>("SELECT id FROM projectEdits WHERE projectImageId = ?", test.lostImage), edit);
+      });
+    });
+  }
+}
+
+// What the notice says a salvage kept and lost, in photos, ratings, edits,
+// groups and looks: counted where what is kept tells it, "may be lost"
+// where a table's pages were not all read and nothing kept tells what it
+// held, and "All that it held" only when nothing is lost.
+TEST(SalvagedProjects, TheSentenceCountsWhatThePhotographerMade) {
+  struct Case {
+    std::string name;
+    std::int64_t photos;
+    std::vector<std::string> notWhole;
+    ProjectStandIns standIns;
+    std::function<void(Connection&)> change;
+    std::string sentence;
+  };
+  const std::vector<Case> cases{
+      {"nothing lost", 3, {}, {}, {},
+       "All that it held was kept: 3 photos and their ratings, edits and groups, and the 9 looks."},
+      {"one photo, nothing lost", 1, {}, {}, {},
+       "All that it held was kept: 1 photo and its rating, edit and groups, and the 9 looks."},
+      {"a photo put back", 3, {"projectItems"}, {.photos = 1}, {},
+       "3 photos and their edits and groups were kept, and the 9 looks; the rating of 1 photo is lost."},
+      {"an edit lost", 3, {"projectEdits"}, {}, [](Connection& c) { c.execute("DELETE FROM projectEdits WHERE id = 2"); },
+       "3 photos and their ratings and groups were kept, and the 9 looks; the edit of 1 photo is lost."},
+      {"the looks' root lost", 3, {"projectLooks"}, {}, {},
+       "3 photos and their ratings, edits and groups were kept, and 9 looks; some of the looks may be lost."},
+      {"files put back and a group's page lost", 3, {"importItems", "projectGroupsItems"}, {.files = 2}, {},
+       "3 photos and their ratings and edits were kept, and the 9 looks; the file records of 2 photos are lost; some "
+       "photos\u2019 places in their groups may be lost."},
+      {"ratings and a group's name lost", 3, {"projectItems", "projectGroups"}, {.photos = 2, .groups = 1}, {},
+       "3 photos and their edits were kept, and the 9 looks; the ratings of 2 photos and the name of 1 group are lost; "
+       "some of the groups may be lost."},
+      {"no photo read", 3, {"projectItems"}, {}, [](Connection& c) { c.execute("DELETE FROM projectItems"); },
+       "None of its photos could be read; the 9 looks were kept."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Database database = Database::openSingle("", projectDatabaseConfiguration());
+    projectDatabaseMigrator().migrate(database);
+    const std::string sentence = database.write([&](Connection& connection) {
+      seedProjectWithJPGFiles(connection, c.photos);
+      seedSampleLooks(connection);
+      if (c.change) c.change(connection);
+      std::vector<CarriedTable> tables;
+      for (const char* table : {"projects", "importItems", "projectItems", "projectImages", "projectEdits", "projectLooks",
+                                "projectGroups", "projectGroupsItems"}) {
+        const bool whole = std::find(c.notWhole.begin(), c.notWhole.end(), table) == c.notWhole.end();
+        tables.push_back({table, 1, 1, whole});
+      }
+      return describeSalvagedProject(connection, tables, c.standIns);
+    });
+    EXPECT_EQ(sentence, c.sentence);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Coding/Date.h"
 #include "Database/Connection.h"
@@ -105,6 +106,21 @@ class UnusableDatabaseFile : public std::runtime_error {
   std::string reason_;
 };
 
+// What the carry-over took of one table of a damaged file.
+struct CarriedTable {
+  std::string table;
+  // The rows read of it (through SQLite and from its pages), and those the
+  // fresh file holds once the references are settled.
+  std::int64_t read = 0;
+  std::int64_t held = 0;
+  // Whether all of it was read: SQLite read it to its end, or every page
+  // of its tree and every cell were read.
+  bool whole = true;
+  // The rows taken from the recent copy (see fallbackCopy): among those
+  // held, not among those read.
+  std::int64_t fromCopy = 0;
+};
+
 // One of the databases the application keeps for itself, or a project's.
 struct ApplicationDatabaseFile {
   std::string path;
@@ -142,6 +158,14 @@ struct ApplicationDatabaseFile {
   // tells what could not be carried over; none for a table that need not be
   // named (or unset: no table is named).
   std::function<std::optional<std::string>(const std::string& table)> describeTable;
+  // Inside the carry-over's transaction, at its end: what the fresh file
+  // holds of the kept one and what is lost, in the owner's words, from the
+  // fresh file and what was read of each table ("200 photos and their
+  // ratings were kept; the edits of 12 photos are lost."); it then stands
+  // for the count of rows in the notice. Unset or none: the rows are
+  // counted.
+  std::function<std::optional<std::string>(Connection& fresh, const std::vector<CarriedTable>& tables)>
+      describeCarriedOver;
   // A recent sound copy of the file (see RecentCopies.h), when there is
   // one: a salvage takes from it the rows the kept file no longer yields
   // (those whose primary key the fresh file lacks once the kept file's rows
@@ -162,10 +186,15 @@ struct ApplicationDatabaseFile {
 // migrated in its place. Unless the file is made again from elsewhere, or
 // may not be read, each table the kept file still yields is then copied
 // into the fresh one, row by row, after the migrations the kept file had:
-// the columns both have, every row the fresh one takes (a row refused by a
-// key is left out; one whose referenced row is lost is left out, or loses
-// the reference when the key sets it to NULL on deletion), until a table can
-// no longer be read; then the migrations it lacked. A file that cannot be
+// the columns both have, every row the fresh one takes under its rowid (a
+// row refused by a key is left out; one whose referenced row is lost is
+// left out, or loses the reference when the key sets it to NULL on
+// deletion), until a table can no longer be read. The rows of a table that
+// SQLite could not read to its end are then taken from the file's pages
+// (DatabasePages), those already read left out, so that a damaged page
+// costs only the rows it held; a file SQLite cannot read at all (its
+// header or schema lost) is read from its pages alone. Then the migrations
+// it lacked. A file that cannot be
 // moved aside stays as it is, and a fresh one in a temporary folder (which
 // goes with the database) stands in for it. The setting aside is logged and
 // posted to the SetAsideDatabasesKey dependency's board. Failures that say

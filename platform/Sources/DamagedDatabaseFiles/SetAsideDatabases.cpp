@@ -13,8 +13,15 @@ std::string quoted(const std::string& text) { return "\u201c" + text + "\u201d";
 
 std::string rows(std::int64_t count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); }
 
-// "a", "a and b", "a, b and c".
-std::string listed(const std::vector<std::string>& items) {
+// What is lost, told after "the rest of it is lost": ": part of the photos
+// and the groups", or nothing when no lost table is named.
+std::string lostTail(const SetAsideDatabase::CarriedOver& carried) {
+  return carried.lost.empty() ? std::string() : ": " + listedInWords(carried.lost);
+}
+
+}  // namespace
+
+std::string listedInWords(const std::vector<std::string>& items) {
   std::string text;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
@@ -23,15 +30,8 @@ std::string listed(const std::vector<std::string>& items) {
   return text;
 }
 
-// What is lost, told after "the rest of it is lost": ": part of the photos
-// and the groups", or nothing when no lost table is named.
-std::string lostTail(const SetAsideDatabase::CarriedOver& carried) {
-  return carried.lost.empty() ? std::string() : ": " + listed(carried.lost);
-}
-
-}  // namespace
-
 std::string describeCarriedOver(const SetAsideDatabase::CarriedOver& carried) {
+  if (carried.summary) return " " + *carried.summary;
   if (carried.read == 0)
     return carried.complete ? " It held no rows." : " Nothing could be read from it" + lostTail(carried) + ".";
   if (carried.complete && carried.carried >= carried.read && carried.lost.empty())
@@ -43,7 +43,7 @@ std::string describeCarriedOver(const SetAsideDatabase::CarriedOver& carried) {
          " read from it were carried over; the rest of it is lost" + lostTail(carried) + ".";
 }
 
-std::string describeFellBackOn(const SetAsideDatabase::FellBackOn& fellBackOn) {
+std::string describeFellBackOn(const SetAsideDatabase::FellBackOn& fellBackOn, bool inRows) {
   std::string when;
   if (fellBackOn.takenAt) {
     std::time_t seconds = static_cast<std::time_t>(std::floor(*fellBackOn.takenAt));
@@ -55,7 +55,11 @@ std::string describeFellBackOn(const SetAsideDatabase::FellBackOn& fellBackOn) {
   }
   const std::string copy = quoted(std::filesystem::path(fellBackOn.copy).filename().string());
   if (fellBackOn.rows == 0)
-    return " Its recent copy" + when + " (" + copy + ") held nothing more of what was lost.";
+    return " Its recent copy" + when + " (" + copy + ") held nothing that was not kept.";
+  // Told after what was kept in the owner's words, which count these too.
+  if (!inRows)
+    return " What the damage took was brought back from its recent copy" + when + " (" + copy +
+           "), as it was then; what was changed since that copy may be missing.";
   return " " + rows(fellBackOn.rows) + " that the damage took " + (fellBackOn.rows == 1 ? "was" : "were") +
          " brought back from its recent copy" + when + " (" + copy +
          "); what was changed in them since that copy may be missing.";
@@ -75,7 +79,8 @@ std::string describeSetAsideDatabase(const SetAsideDatabase& database) {
   if (database.rebuiltFrom) text += ", made again from " + *database.rebuiltFrom;
   text += ".";
   if (database.carriedOver) text += describeCarriedOver(*database.carriedOver);
-  if (database.fellBackOn) text += describeFellBackOn(*database.fellBackOn);
+  if (database.fellBackOn)
+    text += describeFellBackOn(*database.fellBackOn, !database.carriedOver || !database.carriedOver->summary);
   if (database.notMovedBecause) text += " What changes meanwhile is not kept.";
   return text;
 }
