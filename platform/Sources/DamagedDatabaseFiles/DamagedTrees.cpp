@@ -137,8 +137,12 @@ bool remakeIndexes(Connection& connection, const std::string& in, const std::vec
     connection.commit();
     return true;
   } catch (...) {
-    connection.execute("PRAGMA writable_schema = OFF");
-    connection.rollback();
+    // Undone whole, whatever failed: the schema as it was, its indexes too.
+    try {
+      connection.execute("PRAGMA writable_schema = OFF");
+    } catch (const DatabaseError&) {
+    }
+    if (connection.isInsideTransaction()) connection.rollback();
     throw;
   }
 }

@@ -12,6 +12,7 @@
 
 #include "DamagedDatabaseFiles/RecentCopies.h"
 #include "Database/Database.h"
+#include "DatabaseFileDamage/DatabaseFileDamage.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -106,6 +107,25 @@ TEST(RecentCopies, OneStoppedOrWithoutRoomLeavesNothingAndAStoppedProcesssPartIs
   EXPECT_EQ(copyAt(path, at(0)), RecentCopyOutcome::taken);
   EXPECT_FALSE(fs::exists(folder.path() / "Notes.sqlite.copy-20260101-090000.partial"));
   EXPECT_EQ(names(recentCopiesOf(path.string())), std::vector<std::string>{"Notes.sqlite.copy-20260101-100000"});
+}
+
+// A copy of a damaged database reads back damaged and is not kept: the
+// last sound one stays the newest, and nothing of the attempt is left.
+TEST(RecentCopies, ACopyOfADamagedDatabaseIsNotKept) {
+  testing::TemporaryDirectory folder;
+  const fs::path path = writeNotes(folder.path(), 200);
+  EXPECT_EQ(copyAt(path, at(0)), RecentCopyOutcome::taken);
+  EXPECT_EQ(copyAt(path, at(1)), RecentCopyOutcome::taken);
+  const auto two = recentCopiesOf(path.string());
+  ASSERT_EQ(two.size(), 2u);
+
+  // A leaf of the notes overwritten: the copy holds the same noise.
+  testing::overwritePage(path, 5);
+  ASSERT_NE(Connection::open(path.string())->fetchOne<std::string>("PRAGMA quick_check"), std::optional<std::string>("ok"));
+  EXPECT_EQ(copyAt(path, at(2)), RecentCopyOutcome::unsound);
+  EXPECT_EQ(recentCopiesOf(path.string()), two);
+  EXPECT_EQ(latestRecentCopy(path.string()), std::optional<std::string>(two.back()));
+  for (const auto& name : folderNames(folder.path())) EXPECT_FALSE(name.ends_with(".partial")) << name;
 }
 
 }  // namespace
