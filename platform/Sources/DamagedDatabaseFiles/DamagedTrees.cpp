@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
+#include "DatabasePages/DatabasePages.h"
 #include "Logging/Logger.h"
 
 namespace pelora {
@@ -38,7 +39,60 @@ bool rowsRead(Connection& connection, const std::string& qualifiedTable) {
   }
 }
 
+// Whether each of `pages` of the file of `schema` is a page of an index,
+// as the file lies (the pages a remaking left unused were an index's
+// before it, in the file and its -wal alike). False when the file cannot
+// be read.
+bool holdsIndexPagesOnly(Connection& connection, const std::string& schema, const std::vector<std::uint32_t>& pages) {
+  try {
+    std::optional<std::string> file;
+    connection.forEachRow("PRAGMA database_list", [&](RowReader& row) {
+      auto [sequence, name, path] = row.read<std::int64_t, std::string, std::string>();
+      if (name == schema && !path.empty()) file = path;
+    });
+    if (!file) return false;
+    const auto pageSize = connection.fetchOne<std::int64_t>("PRAGMA " + quotedName(schema) + ".page_size").value_or(4096);
+    const DatabasePages read(*file, std::uint32_t(pageSize));
+    return std::all_of(pages.begin(), pages.end(), [&](std::uint32_t page) {
+      const PageKind kind = read.kindOf(page);
+      return kind == PageKind::indexLeaf || kind == PageKind::indexInterior;
+    });
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Takes back the pages nothing uses; when it cannot (no room for the
+// VACUUM's copy, another connection's statement), they stay, unused.
+void reclaimUnusedPages(Connection& connection, const std::string& schema, const std::string& logCategory) {
+  try {
+    connection.execute("VACUUM " + quotedName(schema));
+  } catch (const DatabaseError& error) {
+    if (isDamagedDatabaseError(error)) throw;
+    Logger(logCategory).notice("The pages the database no longer uses stay for now: %s", error.what());
+  }
+}
+
 }  // namespace
+
+std::optional<std::vector<std::uint32_t>> unusedPagesReported(const std::string& report) {
+  std::vector<std::uint32_t> pages;
+  std::size_t start = 0;
+  while (start <= report.size()) {
+    std::size_t end = report.find('\n', start);
+    if (end == std::string::npos) end = report.size();
+    const std::string line = report.substr(start, end - start);
+    start = end + 1;
+    if (line.empty() || (line.starts_with("*** in database ") && line.ends_with(" ***"))) continue;
+    if (!line.starts_with("Page ") || !line.ends_with(" is never used")) return std::nullopt;
+    const std::string number = line.substr(5, line.size() - 5 - std::string(" is never used").size());
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos)
+      return std::nullopt;
+    pages.push_back(std::uint32_t(std::stoul(number)));
+  }
+  if (pages.empty()) return std::nullopt;
+  return pages;
+}
 
 std::optional<DamagedTrees> findDamagedTrees(Connection& connection, const std::string& schema) {
   const std::string in = quotedName(schema) + ".";
@@ -51,6 +105,10 @@ std::optional<DamagedTrees> findDamagedTrees(Connection& connection, const std::
   }
   if (!line) return std::nullopt;
   DamagedTrees damage{"the quick check reports: " + *line, {}, false};
+  if (const auto unused = unusedPagesReported(*line); unused && holdsIndexPagesOnly(connection, schema, *unused)) {
+    damage.unusedPagesOnly = true;
+    return damage;
+  }
   try {
     const auto tables = connection.fetchAll<std::string>(
         "SELECT name FROM " + in + "sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
@@ -152,14 +210,26 @@ bool remakeIndexes(Connection& connection, const std::string& in, const std::vec
 std::optional<std::string> mendDamagedIndexes(const Database& database, const std::string& logCategory,
                                               const std::string& schema) {
   const std::string in = quotedName(schema) + ".";
-  auto damage = database.read([&](Connection& connection) { return findDamagedTrees(connection, schema); });
+  std::optional<DamagedTrees> damage;
+  try {
+    damage = database.read([&](Connection& connection) { return findDamagedTrees(connection, schema); });
+  } catch (const DatabaseError& error) {
+    // The check's read itself ends on the damage (its transaction's end).
+    if (!isDamagedDatabaseError(error)) throw;
+    return error.message();
+  }
   if (!damage) return std::nullopt;
+  if (damage->unusedPagesOnly) {
+    database.writeWithoutTransaction([&](Connection& connection) { reclaimUnusedPages(connection, schema, logCategory); });
+    return std::nullopt;
+  }
   if (damage->beyondIndexes || damage->indexedTables.empty()) return damage->description;
   const auto remaining = database.writeWithoutTransaction([&](Connection& connection) -> std::optional<std::string> {
     if (!remakeIndexes(connection, in, damage->indexedTables)) return damage->description;
     // The old indexes' pages, now unused, go.
-    connection.execute("VACUUM " + quotedName(schema));
-    if (auto line = quickCheck(connection, "PRAGMA " + in + "quick_check")) return "the quick check reports: " + *line;
+    reclaimUnusedPages(connection, schema, logCategory);
+    if (auto line = quickCheck(connection, "PRAGMA " + in + "quick_check"))
+      if (!unusedPagesReported(*line)) return "the quick check reports: " + *line;
     return std::nullopt;
   });
   if (remaining) return remaining;
