@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
@@ -175,6 +177,70 @@ TEST(WriteAheadLog, TheDamageCountsTheSavesBeforeAndAfterTheRefusedFrame) {
   const auto header = findWriteAheadLogDamage(saves.path.string() + "-wal");
   ASSERT_TRUE(header);
   EXPECT_TRUE(header->description().starts_with("its -wal\u2019s header is damaged")) << header->description();
+}
+
+// A -wal header of the page size `pageSize` whose checksum holds (magic
+// 0x377f0682: its checksum words read little-endian), with salts 1 and 2.
+std::string walHeader(std::uint32_t pageSize) {
+  std::string bytes(32, '\0');
+  const auto put = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = char((value >> (24 - 8 * i)) & 0xff);
+  };
+  put(0, 0x377f0682);
+  put(4, 3007000);
+  put(8, pageSize);
+  put(16, 1);
+  put(20, 2);
+  std::uint32_t s0 = 0, s1 = 0;
+  for (std::size_t i = 0; i < 24; i += 8) {
+    const auto word = [&](std::size_t at) {
+      std::uint32_t value = 0;
+      for (int b = 3; b >= 0; --b) value = (value << 8) | static_cast<unsigned char>(bytes[at + std::size_t(b)]);
+      return value;
+    };
+    s0 += word(i) + s1;
+    s1 += word(i + 4) + s0;
+  }
+  put(24, s0);
+  put(28, s1);
+  return bytes;
+}
+
+// Bytes no SQLite wrote, read within their bounds: a page size no database
+// has (of a header whose checksum holds), frames cut short, a page number
+// of 0, noise. None is read past its end or allocated as its header says.
+TEST(WriteAheadLog, HostileBytesAreReadWithinTheirBounds) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::optional<std::int64_t> refusedFrame;  // none: no damage
+  };
+  std::string frameOfPageZero(24 + 512, '\0');
+  frameOfPageZero[7] = 1;                      // a commit
+  frameOfPageZero[11] = 1, frameOfPageZero[15] = 2;  // the header's salts
+  const std::vector<Case> cases{
+      {"nothing", "", std::nullopt},
+      {"a part of a header", walHeader(4096).substr(0, 10), std::nullopt},
+      {"a header alone", walHeader(4096), std::nullopt},
+      {"a page size of 2^31 and a megabyte after it", walHeader(0x80000000u) + testing::noise(1 << 20), 1},
+      {"a page size of 0 and noise", walHeader(0) + testing::noise(4096), 1},
+      {"a page size of 513 and noise", walHeader(513) + testing::noise(4096), 1},
+      {"a page size of 65536 and less than a frame", walHeader(65536) + testing::noise(60000), std::nullopt},
+      {"a frame of page 0, committed, and nothing after it", walHeader(512) + frameOfPageZero, std::nullopt},
+      {"noise", testing::noise(8192), 1},
+  };
+  testing::TemporaryDirectory folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path wal = folder.path() / "Notes.sqlite-wal";
+    std::ofstream(wal, std::ios::binary | std::ios::trunc) << c.bytes;
+    const auto damage = findWriteAheadLogDamage(wal.string());
+    ASSERT_EQ(damage.has_value(), c.refusedFrame.has_value());
+    if (damage) {
+      EXPECT_EQ(damage->frame, *c.refusedFrame);
+      EXPECT_FALSE(damage->description().empty());
+    }
+  }
 }
 
 }  // namespace
