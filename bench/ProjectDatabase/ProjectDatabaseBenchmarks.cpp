@@ -12,22 +12,28 @@
 // round. Prints both and their ratio (goal: at most 1.1), the check alone
 // on an open project (best of 40) against the bare read of sqlite_master it
 // makes, and what building the schema of a new project, which the check
-// compares with, costs once per process. Then the look at the file that
-// every opening takes before it opens it (this user's rights, the kinds of
-// the files, the schema, the record of the migrations and the small tables
-// opened immutable), against the opening without it (goal: at most 1.1), and
-// the full examination that confirms damage an opening meets, which reads
-// every page.
+// compares with, costs once per process. Then the opening as the live
+// client makes it: the look at the file before it opens it (this user's
+// rights, the kinds of the files, its -wal's frames, the schema, the record
+// of the migrations and the small tables opened immutable) and the check of
+// every page of every table and index that follows (SQLite's quick check,
+// which finds damage in a large table or an index before the window reads
+// it), against the opening without either; the page check alone on an open
+// project, with the rate it reads the file at (goal: at most 100 ms for the
+// 100,000 photos); and the full examination that confirms damage an opening
+// meets.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "DamagedDatabaseFiles/DamagedTrees.h"
 #include "Database/Connection.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectModel/Schema/ProjectSchemaCheck.h"
@@ -192,12 +198,23 @@ void OpenAHundredThousandPhotoProject(benchmark::State& state) {
   double examinationSeconds = 1e30;
   for (int round = 0; round < 5; ++round)
     examinationSeconds = std::min(examinationSeconds, timedSeconds([&] { replaceUnusableDatabaseFile(file, {}); }));
-  std::printf("opening it with the look at the file first: %.2f ms, without: %.2f ms; ratio %.3f (goal <= 1.1); the "
-              "full examination of its %.1f MB that confirms damage an opening meets: %.1f ms\n",
-              bestLooking * 1e3, bestChecking * 1e3, bestLooking / bestChecking,
-              double(fs::file_size(reference.fileUrl.fileSystemPath())) / 1e6, examinationSeconds * 1e3);
+  double pageCheckSeconds = 1e30;
+  {
+    Database database = Database::openPool(reference.fileUrl.fileSystemPath(), projectDatabaseConfiguration());
+    for (int round = 0; round < 10; ++round)
+      pageCheckSeconds = std::min(pageCheckSeconds, timedSeconds([&] {
+                                    if (mendDamagedIndexes(database, "Bench")) std::abort();
+                                  }));
+  }
+  const double megabytes = double(fs::file_size(reference.fileUrl.fileSystemPath())) / 1e6;
+  std::printf("opening it with the look at the file and the check of every page first: %.2f ms, without either: %.2f "
+              "ms; ratio %.3f; the check of every page alone %.1f ms (goal <= 100 ms) for its %.1f MB (%.0f MB/s); the "
+              "full examination that confirms damage an opening meets: %.1f ms\n",
+              bestLooking * 1e3, bestChecking * 1e3, bestLooking / bestChecking, pageCheckSeconds * 1e3, megabytes,
+              megabytes / pageCheckSeconds, examinationSeconds * 1e3);
   state.counters["open_looking_ms"] = bestLooking * 1e3;
   state.counters["ratio_looking_to_without"] = bestLooking / bestChecking;
+  state.counters["page_check_ms"] = pageCheckSeconds * 1e3;
   state.counters["full_examination_ms"] = examinationSeconds * 1e3;
 }
 BENCHMARK(OpenAHundredThousandPhotoProject)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);

@@ -1,10 +1,12 @@
 #include "ProjectStorageFeature/ProjectStorageFeature.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
 
 #include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
+#include "DamagedDatabaseFiles/DamagedTrees.h"
 #include "Database/DefaultDatabase.h"
 #include "Database/Observation.h"
 #include "Dependencies/BuiltinDependencies.h"
@@ -26,6 +28,7 @@
 #include <limits>
 #include "Logging/Logger.h"
 #include "ProjectStorageClient/Client.h"
+#include "SharedFetch/SharedFetch.h"
 #include "SettingsModel/ProjectConfiguration.h"
 #include "SettingsModel/SettingsDatabase.h"
 
@@ -344,7 +347,15 @@ Effect<Action> storageReadySuccess(State& state, const StorageReadyPayload& payl
   state.preparedStorage = payload.preparedStorage;
   state.openedProject.set(payload.openedProject);
   state.projectedViewSettings.set(ProjectedViewSettings(payload.viewSettings));
-  DependenciesBox box{projectDependencies(*writer, payload.preparedStorage.projectId)};
+  // The window's fetches that meet damage in the project's file tell of it
+  // here, once until it is looked at (many fail at once).
+  auto [damagedReads, damagedReadsTold] = AsyncStream<std::string>::makeStream();
+  auto lookingAtDamage = std::make_shared<std::atomic<bool>>(false);
+  DependencyValues values = projectDependencies(*writer, payload.preparedStorage.projectId);
+  values.set<DamagedFetchKey>([told = damagedReadsTold, lookingAtDamage](const std::string& damage) {
+    if (!lookingAtDamage->exchange(true)) told.yield(damage);
+  });
+  DependenciesBox box{std::move(values)};
   state.dependencies = box;
   const auto& settings = state.projectedViewSettings;
   state.project = ConfiguredProject::State{};
@@ -361,6 +372,25 @@ Effect<Action> storageReadySuccess(State& state, const StorageReadyPayload& payl
 
   std::vector<Effect<Action>> effects;
   Database database = *writer;
+  // A damaged index is made again from its table while the window stays
+  // open (the fetches read again once it is written); any other damage
+  // opens the project again, which sets the file aside.
+  effects.push_back(eachValueEffect<Action>(
+      damagedReads, [database, lookingAtDamage](const std::string& damage, const Send<Action>& send) {
+        Logger("ProjectStorageFeature").error("A read of the project met damage in its database: %s", damage.c_str());
+        std::optional<std::string> remaining;
+        try {
+          remaining = mendDamagedIndexes(database, "ProjectStorageFeature", "project");
+        } catch (const std::exception& error) {
+          remaining = damage + " (" + error.what() + ")";
+        }
+        if (remaining) {
+          Logger("ProjectStorageFeature").error("The project is opened again for the damage: %s", remaining->c_str());
+          send(StorageFeature::reopenAfterDamage{*remaining});
+          return;
+        }
+        lookingAtDamage->store(false);
+      }));
   auto viewSettings = state.projectedViewSettings;
   // Holds no thread while the settings stay as they are.
   auto writeBack = std::make_shared<std::function<void(const ProjectedViewSettings&)>>();
@@ -495,6 +525,15 @@ Effect<Action> StorageFeature::reduceCore(State& state, const Action& action) {
             return {};
           }
           return Effect<Action>::send(projectAction(ProjectFeature::externalActionRequested{a.request}));
+        } else if constexpr (std::is_same_v<A, reopenAfterDamage>) {
+          const auto opened = state.openedProject.get();
+          if (!opened || !state.preparedStorage) return {};
+          const URL url = opened->package().fileURL();
+          // As a close of the window does: what it holds unwritten is
+          // written first (what the damage refuses is kept by the salvage
+          // no better than it would be now).
+          auto closing = reduceCore(state, closeStorage{});
+          return Effect<Action>::merge(std::move(closing), Effect<Action>::send(openURL{url, true}));
         } else if constexpr (std::is_same_v<A, pasteCommand>) {
           if (!state.project.editor) return {};
           return Effect<Action>::send(projectAction(ProjectFeature::pasteCommand{}));

@@ -300,10 +300,18 @@ struct ProjectStorageFeature {
   struct pasteCommand {
     PELORA_EMPTY_CASE(pasteCommand, "pasteCommand")
   };
+  // A read of the window met damage in the project's database that making
+  // its indexes again does not mend (`damage`, in SQLite's words): the
+  // project is closed and opened again, which sets the file aside and opens
+  // on what it still holds, with the alert.
+  struct reopenAfterDamage {
+    std::string damage;
+    PELORA_CASE(reopenAfterDamage, "reopenAfterDamage", damage)
+  };
   struct Action : std::variant<delegate, destination, catalogIdentityFound, closeAbandonedTransferWatches, closeStorage,
                               project, openURL, storageRequest, storageInspected, policyEvaluated,
                               dataMigrationProgress, storageReady, storageDidMove, storageDidNotMove, writeProjectMetadata,
-                              didWriteProjectMetadata, externalActionRequested, pasteCommand> {
+                              didWriteProjectMetadata, externalActionRequested, pasteCommand, reopenAfterDamage> {
     PELORA_ACTION(Action)
   };
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DamagedDatabaseFiles/SetAsideDatabases.h"
@@ -19,9 +20,13 @@
 #include "IssueReporting/IssueReporting.h"
 #include "PhotoClipboardClient/PhotoClipboardClient.h"
 #include "ProjectModel/Browsing/PhotosLibraryObserver.h"
+#include "ProjectModel/Samples/SampleProjects.h"
+#include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectStorageClient/Client.h"
 #include "ProjectStorageFeature/ProjectStorageFeature.h"
 #include "ProjectStorageFeature/StoragePreparation.h"
+#include "Clocks/Scheduler.h"
+#include "SharedFetch/SharedFetch.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "TestSupport/FileModes.h"
 #include "TestSupport/TestSupport.h"
@@ -78,6 +83,28 @@ class Opening : public ::testing::Test {
   }
 
   std::vector<SetAsideDatabase> posted() const { return notices.posted(); }
+
+  // Opened once, as every project was (its recent copy removed), then given
+  // `photos` photos rated 0 to 5 by hand; closed and checkpointed.
+  void givePhotos(const ProjectPackage& package, std::int64_t photos) {
+    const fs::path file = ProjectDatabaseReference(package).fileUrl.fileSystemPath();
+    DependencyValues values = DependencyValues::current();
+    prepare()(values);
+    withDependencies(values, [&] {
+      const InspectedStorage storage{ProjectDatabaseReference(package), ProjectLocation::standalone(package)};
+      auto events = preparationStream(storage, ProjectOpenPolicy::proceed());
+      while (events.next()) {
+      }
+    });
+    client.closeProjectDatabase(ProjectDatabaseReference(package));
+    client.awaitRecentCopies();
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+      if (entry.path().filename().string().starts_with("Project.sqlite.copy-")) fs::remove(entry.path());
+    auto connection = Connection::open(file.string());
+    connection->execute("DELETE FROM projects");
+    seedProjectWithJPGFiles(*connection, photos);
+    connection->execute("UPDATE projectItems SET rating = id % 6");
+  }
 
 
   testing::TemporaryDirectory directory;
@@ -253,6 +280,8 @@ TEST_F(Opening, AProjectWhoseSchemaIsDamagedIsSetAsideAsItLayAndOpensWithItsRows
       }
     });
     client.closeProjectDatabase(ProjectDatabaseReference(package));
+    // The recent copy the closing takes reads the file a moment longer.
+    client.awaitRecentCopies();
   };
   // A healthy project opens, and opens again after the first opening made
   // its per-opening tables, without a word.
@@ -313,6 +342,170 @@ TEST_F(Opening, AProjectWhoseSchemaIsDamagedIsSetAsideAsItLayAndOpensWithItsRows
     notices.clear();
     EXPECT_EQ(openAndClose(package), std::optional<std::string>("Kept"));
     EXPECT_TRUE(posted().empty());
+  }
+}
+
+// Damage to the pages of a large table or of an index, which the window
+// would show as a project without photos or a filter that keeps its last
+// result, is found at the opening: a damaged index is made again and the
+// project opens as it was, without a word; a damaged table's file is set
+// aside and named, and the project opens on what it still holds. Either
+// way the photos are the same however the window counts them.
+TEST_F(Opening, DamageInALargeTableOrAnIndexIsFoundAtTheOpeningAndTheWindowsCountsAgree) {
+  const auto dependencies = prepareTellingOfSetAsides();
+  constexpr std::int64_t photos = 600;
+  struct Counts {
+    std::int64_t photos = -1, throughTheRatingIndex = -1, rated = -1;
+  };
+  const auto openAndCount = [&](const ProjectPackage& package) {
+    TestStore<F> store(F::State(), F{}, dependencies);
+    store.setTimeout(std::chrono::seconds(20));
+    store.setExhaustivity(Exhaustivity::off);
+    store.send(F::openURL{package.fileURL(), true});
+    store.receive<F::storageReady>();
+    EXPECT_TRUE(store.state().project.editor);
+    store.receive<F::delegate>();
+    Counts counts;
+    if (const auto session = client.getProjectDatabase(ProjectDatabaseReference(package))) {
+      counts = session->read([](Connection& c) {
+        return Counts{*c.fetchOne<std::int64_t>("SELECT count(*) FROM projectItems"),
+                      *c.fetchOne<std::int64_t>(
+                          "SELECT count(*) FROM projectItems INDEXED BY idx_projectItems_rating WHERE rating IS NOT NULL"),
+                      *c.fetchOne<std::int64_t>("SELECT count(*) FROM projectItems NOT INDEXED WHERE rating = 3")};
+      });
+    }
+    store.send(F::closeStorage{});
+    client.awaitRecentCopies();
+    return counts;
+  };
+  struct Case {
+    const char* name;
+    const char* tree;
+    bool setAside;
+  };
+  const Case cases[] = {
+      {"Photos", "projectItems", true},
+      {"Ratings", "idx_projectItems_rating", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    notices.clear();
+    auto package = makePackage(c.name);
+    const fs::path file = ProjectDatabaseReference(package).fileUrl.fileSystemPath();
+    givePhotos(package, photos);
+    ASSERT_FALSE(fs::exists(file.string() + "-wal"));
+    testing::overwriteRootPageOf(file, c.tree);
+
+    const Counts opened = openAndCount(package);
+    EXPECT_EQ(opened.throughTheRatingIndex, opened.photos);
+    if (c.setAside) {
+      ASSERT_EQ(posted().size(), 1u);
+      EXPECT_EQ(posted()[0].path, file.string());
+      EXPECT_TRUE(fs::path(posted()[0].keptAs).filename().string().starts_with("Project.sqlite.damaged-"));
+      // The root page holds no photo: the file's pages give every leaf it
+      // pointed at, and every rating with it.
+      EXPECT_EQ(opened.photos, photos);
+      EXPECT_EQ(opened.rated, photos / 6);
+    } else {
+      EXPECT_TRUE(posted().empty()) << posted()[0].damage;
+      EXPECT_EQ(opened.photos, photos);
+      EXPECT_EQ(opened.rated, photos / 6);
+    }
+    // The next opening finds it sound and tells of nothing.
+    notices.clear();
+    const Counts again = openAndCount(package);
+    EXPECT_TRUE(posted().empty());
+    EXPECT_EQ(again.photos, opened.photos);
+  }
+}
+
+// Damage that a read of the window meets later, on a page that no read had
+// reached: a damaged index is made again while the window stays open, and
+// the read gives the right answer once it is; a damaged table opens the
+// project again, which sets its file aside and names it.
+TEST_F(Opening, DamageAReadOfTheWindowMeetsLaterMendsTheIndexOrOpensTheProjectAgain) {
+  const auto dependencies = prepareTellingOfSetAsides();
+  constexpr std::int64_t photos = 600;
+  struct Case {
+    const char* name;
+    const char* tree;
+    bool mended;
+    const char* read;
+  };
+  const Case cases[] = {
+      {"Ratings", "idx_projectItems_rating", true,
+       "SELECT count(*) FROM projectItems INDEXED BY idx_projectItems_rating WHERE rating >= 0"},
+      // A table the window reads on request only: nothing the window writes
+      // meanwhile (from pages its writer remembers) covers the damage again.
+      {"Catalog", "lrcatItems", false, "SELECT count(*) FROM lrcatItems NOT INDEXED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    notices.clear();
+    auto package = makePackage(c.name);
+    const fs::path file = ProjectDatabaseReference(package).fileUrl.fileSystemPath();
+    givePhotos(package, photos);
+    TestStore<F> store(F::State(), F{}, dependencies);
+    store.setTimeout(std::chrono::seconds(20));
+    store.setExhaustivity(Exhaustivity::off);
+    store.send(F::openURL{package.fileURL(), true});
+    store.receive<F::storageReady>();
+    store.receive<F::delegate>();
+    ASSERT_TRUE(store.state().dependencies);
+    auto session = client.getProjectDatabase(ProjectDatabaseReference(package));
+    ASSERT_TRUE(session);
+    const std::int64_t expected = *session->read([&](Connection& connection) { return connection.fetchOne<std::int64_t>(c.read); });
+    ASSERT_GE(expected, 0);
+
+    // A failing sector under the open project, once the -wal's pages are in
+    // the file (a page there would be read instead); a write since makes
+    // every connection read its pages from the file again. Laid again should
+    // the window have written the page meanwhile, until a read meets it.
+    ExpectedIssues failedFetches("Fetching the value of");
+    std::optional<SharedFetch<std::int64_t>> read;
+    for (int attempt = 0; attempt < 10 && failedFetches.matched() == 0; ++attempt) {
+      session->writeWithoutTransaction([](Connection& connection) {
+        connection.forEachRow("PRAGMA project.wal_checkpoint(TRUNCATE)", [](RowReader&) {});
+      });
+      testing::overwriteRootPageOf(file, c.tree);
+      // The writer forgets the pages it holds (it would write the sound page
+      // it remembers back over the damage), and its write makes every
+      // reader read the file again.
+      session->writeWithoutTransaction([](Connection& connection) { connection.execute("PRAGMA shrink_memory"); });
+      session->write([](Connection& connection) { connection.execute("UPDATE projects SET name = name"); });
+      store.state().dependencies->run([&] {
+        read.emplace(std::int64_t(-1));
+        read->load([sql = std::string(c.read)](Connection& connection) { return *connection.fetchOne<std::int64_t>(sql); },
+                   *session);
+      });
+    }
+    EXPECT_GE(failedFetches.matched(), 1);
+    if (c.mended) {
+      // Made again from its table; the fetch reads again once it is written.
+      for (int i = 0; i < 400 && read->get() != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        store.state().dependencies->run([] { std::dynamic_pointer_cast<TestScheduler>(dependency<MainQueueKey>())->run(); });
+      }
+      EXPECT_EQ(read->get(), expected);
+      EXPECT_TRUE(posted().empty()) << posted()[0].damage;
+      EXPECT_EQ(session->read([](Connection& connection) { return connection.fetchOne<std::string>("PRAGMA project.quick_check"); }),
+                std::optional<std::string>("ok"));
+      read.reset();
+      store.send(F::closeStorage{});
+      client.awaitRecentCopies();
+      EXPECT_FALSE(fs::exists(file.string() + ".damaged-20231114-221320"));
+      continue;
+    }
+    read.reset();
+    session.reset();
+    store.receive<F::reopenAfterDamage>();
+    store.receive<F::storageReady>();
+    EXPECT_TRUE(store.state().project.editor);
+    ASSERT_EQ(posted().size(), 1u);
+    EXPECT_EQ(posted()[0].path, file.string());
+    EXPECT_TRUE(fs::exists(posted()[0].keptAs));
+    store.send(F::closeStorage{});
+    client.awaitRecentCopies();
   }
 }
 

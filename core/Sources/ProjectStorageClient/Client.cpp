@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "DamagedDatabaseFiles/RecentCopies.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "DistributionClient/DistributionEnvironment.h"
 #include "FileEnumeration/FileOperations.h"
@@ -209,6 +210,7 @@ ApplicationDatabaseFile salvageableProjectFile(const ProjectDatabaseReference& r
     return std::optional(describeSalvagedProject(fresh, tables, *standIns));
   };
   file.logCategory = "ProjectStorageService";
+  file.fallbackCopy = latestRecentCopy(file.path);
   return file;
 }
 
@@ -238,6 +240,7 @@ ProjectStorageClient ProjectStorageClient::liveValue() {
     service->closeProjectDatabase(reference);
   };
   client.purgeHostScratch = [] { ProjectStorageService::purgeHostScratch(); };
+  client.awaitRecentCopies = [service] { service->awaitRecentCopies(); };
   client.createProjectFolder = [service](const CreateProjectFolderRequest& request) {
     const auto& folder = request.folder;
     if (!makeDirectories(folder.url.path()) || !makeDirectories(folder.exportsURL().path())) {

@@ -79,6 +79,9 @@ struct ProjectStorageClient {
       unimplementedThrowing<void(const ProjectDatabaseReference&)>("ProjectStorageClient.closeProjectDatabase");
   // Deletes the scratch files of earlier runs.
   std::function<void()> purgeHostScratch = unimplemented<void()>("ProjectStorageClient.purgeHostScratch");
+  // Waits for the recent copies that closings are taking of their projects'
+  // databases (on threads of their own) to end.
+  std::function<void()> awaitRecentCopies = [] {};
   // The folder, its exports directory and its package with a database.
   std::function<void(const CreateProjectFolderRequest&)> createProjectFolder =
       unimplementedThrowing<void(const CreateProjectFolderRequest&)>("ProjectStorageClient.createProjectFolder");

@@ -91,9 +91,14 @@ std::string describeSalvagedProject(Connection& fresh, const std::vector<Carried
     auto found = std::find_if(tables.begin(), tables.end(), [&](const CarriedTable& t) { return t.table == table; });
     return found == tables.end() ? 0 : found->read;
   };
-  // Its one row read, the project lost nothing of its own; put back, its
-  // settings (the filters, the order, the cover) are new.
-  if (!whole("projects") && read("projects") == 0) {
+  // Its one row read (or taken from a recent copy), the project lost
+  // nothing of its own; put back, its settings (the filters, the order, the
+  // cover) are new.
+  const auto fromCopy = [&](const char* table) {
+    auto found = std::find_if(tables.begin(), tables.end(), [&](const CarriedTable& t) { return t.table == table; });
+    return found == tables.end() ? 0 : found->fromCopy;
+  };
+  if (!whole("projects") && read("projects") == 0 && fromCopy("projects") == 0) {
     lostOne = false;
     lost.push_back("the project\u2019s own settings");
   }

@@ -3,10 +3,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 
 #include "ApplicationDirectories/ApplicationDirectoryAccessors.h"
 #include "Coding/UUID.h"
+#include "DamagedDatabaseFiles/DamagedTrees.h"
+#include "DamagedDatabaseFiles/RecentCopies.h"
+#include "Dependencies/BuiltinDependencies.h"
 #include "Database/DatabaseError.h"
 #include "Dependencies/Dependencies.h"
 #include "FileEnumeration/FileOperations.h"
@@ -102,8 +107,16 @@ bool ProjectStorageService::replaceUnusableFile(const ProjectDatabaseReference& 
                                                 bool fullExamination) const {
   if (!database_.salvageableFile) return false;
   std::lock_guard lock(salvageMutex_);
+  const auto open = [&] {
+    return dependency<OpenProjectDatabasesKey>()->isOpenDatabaseFile(reference.fileUrl.fileSystemPath());
+  };
+  // Damage met by an opening that follows a window's close for that damage:
+  // the closed session's last holders (the window's reads and observers
+  // winding down, which can take seconds) let go of it meanwhile.
+  for (int wait = 0; fullExamination && wait < 1000 && open(); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   // A session's connections hold the file: it is in use, and sound enough.
-  if (dependency<OpenProjectDatabasesKey>()->isOpenDatabaseFile(reference.fileUrl.fileSystemPath())) return false;
+  if (open()) return false;
   DamageExamination examination;
   // Before each opening, only what opening the file reads: the header, the
   // schema, the record of the migrations and what they made. A full
@@ -140,7 +153,20 @@ void ProjectStorageService::withDirectPool(const ProjectDatabaseReference& refer
 }
 
 void ProjectStorageService::prepareProject(const ProjectDatabaseReference& reference, const ProjectDatabaseBody& body) {
+  // The copy the last closing takes holds the project open meanwhile.
+  awaitRecentCopies(reference);
   withDirectPool(reference, [&](const Database& pool) {
+    // Every page of the file is read once before the opening writes or the
+    // window reads: damage in a large table or an index that the look
+    // before the opening does not read would otherwise show as a project
+    // without photos, or a filter that keeps its last result. A damaged
+    // index is made again from its table, and the file kept; damage to a
+    // table's own pages sets the file aside (below, in withDirectPool) for
+    // a fresh one with what it still holds.
+    if (database_.salvageableFile) {
+      if (auto damage = mendDamagedIndexes(pool, "ProjectStorageService"))
+        throw DatabaseError(11 /* SQLITE_CORRUPT */, *damage);
+    }
     database_.migrate(pool);
     pool.write([&](Connection& connection) {
       database_.recreateTransientTables(connection);
@@ -230,9 +256,63 @@ ProjectLocation ProjectStorageService::whileNoMoveIsFollowed(const std::function
   return move();
 }
 
+ProjectStorageService::~ProjectStorageService() {
+  stopCopies_->store(true);
+  awaitRecentCopies();
+}
+
+void ProjectStorageService::awaitRecentCopies(const std::optional<ProjectDatabaseReference>& reference) {
+  std::vector<std::thread> waited;
+  {
+    std::lock_guard lock(copiesMutex_);
+    for (auto it = copies_.begin(); it != copies_.end();) {
+      if (reference && it->reference != *reference) {
+        ++it;
+        continue;
+      }
+      waited.push_back(std::move(it->thread));
+      it = copies_.erase(it);
+    }
+  }
+  for (auto& thread : waited)
+    if (thread.joinable()) thread.join();
+}
+
 void ProjectStorageService::closeProjectDatabase(const ProjectDatabaseReference& reference) {
-  std::lock_guard lock(mutex_);
-  sessions_.erase(reference);
+  std::optional<SessionState> session;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = sessions_.find(reference);
+    if (found == sessions_.end()) return;
+    session = std::move(found->second);
+    sessions_.erase(found);
+  }
+  if (!database_.salvageableFile) return;
+  const std::string path = session->scratch->trackedProjectPath();
+  // The session goes at once, with its scratch files; the copy reads the
+  // project file on a connection of its own, in one read transaction (the
+  // project as the session left it, whatever another opening writes).
+  session.reset();
+  const Date now = Date::now();
+  std::thread thread([path, now, stop = stopCopies_] {
+    try {
+      ConnectionOptions options;
+      options.readonly = true;
+      options.create = false;
+      options.busyTimeout = std::chrono::milliseconds(5000);
+      auto connection = Connection::open("file:" + percentEncodePath(path) + "?mode=ro", options);
+      connection->beginTransaction();
+      connection->fetchOne<std::int64_t>("SELECT count(*) FROM sqlite_master");
+      const auto outcome = keepRecentCopy(*connection, "main", path, now, [&] { return stop->load(); });
+      connection->rollback();
+      if (outcome == RecentCopyOutcome::unsound)
+        serviceLog().error("The recent copy of %s read back damaged and was not kept", path.c_str());
+    } catch (const std::exception& error) {
+      serviceLog().error("No recent copy of %s could be taken: %s", path.c_str(), error.what());
+    }
+  });
+  std::lock_guard lock(copiesMutex_);
+  copies_.push_back({reference, std::move(thread)});
 }
 
 void ProjectStorageService::purgeHostScratch() {

@@ -9,11 +9,15 @@
 // leaving an empty database in its place.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "ProjectStorageClient/Client.h"
@@ -67,7 +71,8 @@ class HostScratch {
 // that holds nothing of it; its own row put back from the sidecar when it
 // was lost, so that the photos referring to it stay; the facts of its files
 // made again; its first pages and its small tables (the project's row, its
-// looks, its history) examined at each opening.
+// looks, its history) examined at each opening; its latest recent copy
+// (RecentCopies.h) the one a salvage falls back on.
 ApplicationDatabaseFile salvageableProjectFile(const ProjectDatabaseReference& reference);
 
 class ProjectStorageService {
@@ -78,7 +83,16 @@ class ProjectStorageService {
   };
 
   explicit ProjectStorageService(ProjectDatabaseEntryPoints database) : database_(std::move(database)) {}
+  // Stops the recent copies still being taken (between two steps), and
+  // waits for them: what they copied is removed.
+  ~ProjectStorageService();
+  ProjectStorageService(const ProjectStorageService&) = delete;
+  ProjectStorageService& operator=(const ProjectStorageService&) = delete;
 
+  // Before the migrations, the live client's project file has every page
+  // of its tables and indexes checked (mendDamagedIndexes): a damaged index
+  // is made again from its table, and damage to a table sets the file aside
+  // as damage met on the direct pool does (openExistingProjectFile).
   void prepareProject(const ProjectDatabaseReference& reference, const ProjectDatabaseBody& body);
   void withDirectProjectDatabase(const ProjectDatabaseReference& reference, const ProjectDatabaseBody& body);
   std::optional<Database> getProjectDatabase(const ProjectDatabaseReference& reference) const;
@@ -89,7 +103,15 @@ class ProjectStorageService {
   // through (by a watcher of the folder) finds the project gone from it once
   // it runs, instead of re-attaching it there while it leaves.
   ProjectLocation whileNoMoveIsFollowed(const std::function<ProjectLocation()>& move);
+  // Closes the session. A project the live client opened (one that is set
+  // aside when it cannot be used) keeps a recent sound copy of its database
+  // (RecentCopies.h), taken from the closed session on a thread of its own
+  // at most once an hour, that a salvage falls back on: the close returns at
+  // once, and a quit never waits for it (one stopped leaves a ".partial"
+  // the next copy removes). The next opening of the project waits for it.
   void closeProjectDatabase(const ProjectDatabaseReference& reference);
+  // Waits for the recent copies of `reference` being taken (all when none).
+  void awaitRecentCopies(const std::optional<ProjectDatabaseReference>& reference = std::nullopt);
   static void purgeHostScratch();
 
   const ProjectLocator& projectLocator() const { return locator_; }
@@ -139,6 +161,13 @@ class ProjectStorageService {
   // One setting aside at a time: two openings of one project must not set
   // aside the fresh file the other made.
   mutable std::mutex salvageMutex_;
+  struct RecentCopyTaking {
+    ProjectDatabaseReference reference;
+    std::thread thread;
+  };
+  std::mutex copiesMutex_;
+  std::vector<RecentCopyTaking> copies_;
+  std::shared_ptr<std::atomic<bool>> stopCopies_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace pelora

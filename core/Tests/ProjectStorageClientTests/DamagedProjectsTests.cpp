@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
+#include "DamagedDatabaseFiles/RecentCopies.h"
 #include "DamagedDatabaseFiles/SetAsideDatabases.h"
 #include "DatabasePages/DatabasePages.h"
 #include "DatabaseTables/TableStatements.h"
@@ -45,6 +46,8 @@ namespace fs = std::filesystem;
 
 constexpr double kNow = 1767261600;  // 2026-01-01 10:00:00 UTC
 constexpr const char* kSuffix = ".damaged-20260101-100000";
+// A recent copy taken an hour before.
+constexpr const char* kCopySuffix = ".copy-20260101-090000";
 constexpr std::int64_t kPhotos = 7;
 
 // What the photographer made of the project: photos with their ratings,
@@ -57,6 +60,8 @@ struct Work {
   std::string uuid;
   // The import items without their facts (the filters' data).
   std::int64_t itemsWithoutFacts = 0;
+  // The rated photos as a filter by rating reads them: through its index.
+  std::int64_t ratedThroughTheIndex = 0;
 };
 
 Work workOf(Connection& c) {
@@ -71,6 +76,8 @@ Work workOf(Connection& c) {
   work.uuid = c.fetchOne<std::string>("SELECT uuid FROM projects WHERE id = 1").value_or("");
   work.itemsWithoutFacts = *c.fetchOne<std::int64_t>(
       "SELECT count(*) FROM importItems WHERE id NOT IN (SELECT importItemId FROM importItemFacts)");
+  work.ratedThroughTheIndex = *c.fetchOne<std::int64_t>(
+      "SELECT count(*) FROM projectItems INDEXED BY idx_projectItems_rating WHERE rating IS NOT NULL");
   return work;
 }
 
@@ -94,13 +101,13 @@ class DamagedProjects : public ::testing::Test {
 
   // A project as it lies after its window closed: its database written and
   // checkpointed, its sidecar naming its identifier.
-  Work makeProject() {
+  Work makeProject(std::int64_t photos = kPhotos) {
     client.createProjectPackage({package(), std::nullopt});
     Work work;
     client.withDirectProjectDatabase(reference(), [&](const Database& database) {
       prepareProjectDatabase(database);
       database.write([&](Connection& c) {
-        seedProjectWithJPGFiles(c, kPhotos);
+        seedProjectWithJPGFiles(c, photos);
         seedSampleLooks(c);
         c.execute("UPDATE projectItems SET rating = id % 6 - 1");
         c.execute("UPDATE projectEdits SET lookId = 1 WHERE id <= 3");
@@ -111,7 +118,7 @@ class DamagedProjects : public ::testing::Test {
     });
     std::ofstream(package().sidecarURL().fileSystemPath()) << "{\n  \"uuid\" : \"" << work.uuid << "\"\n}\n";
     EXPECT_FALSE(fs::exists(databasePath().string() + "-wal"));
-    EXPECT_EQ(work.ratings.size(), std::size_t(kPhotos));
+    EXPECT_EQ(work.ratings.size(), std::size_t(photos));
     return work;
   }
 
@@ -140,6 +147,7 @@ class DamagedProjects : public ::testing::Test {
           EXPECT_TRUE(session);
           Work work = session ? session->read(workOf) : Work{};
           client.closeProjectDatabase(reference());
+          client.awaitRecentCopies();
           return work;
         });
   }
@@ -285,6 +293,135 @@ TEST_F(DamagedProjects, EachIsSetAsideNamedAndTheProjectOpensWithWhatSQLiteStill
   }
 }
 
+// The first leaf under the root page of the table or index `name`: the
+// page a failing sector takes among the many of a large table.
+std::int64_t firstLeafOf(const fs::path& path, const std::string& name) {
+  std::int64_t page = *Connection::open(path.string())->fetchOne<std::int64_t>(
+      "SELECT rootpage FROM sqlite_master WHERE name = ?", name);
+  const std::int64_t size = testing::databasePageSize(path);
+  const std::string bytes = fileBytes(path);
+  const auto byte = [&](std::int64_t at) { return static_cast<unsigned char>(bytes.at(std::size_t(at))); };
+  while (true) {
+    const std::int64_t header = (page - 1) * size + (page == 1 ? 100 : 0);
+    // 2 and 5: the interior pages of an index and of a table.
+    if (byte(header) != 2 && byte(header) != 5) return page;
+    const std::int64_t cell = (page - 1) * size + (byte(header + 12) << 8 | byte(header + 13));
+    page = std::int64_t(byte(cell)) << 24 | byte(cell + 1) << 16 | byte(cell + 2) << 8 | byte(cell + 3);
+  }
+}
+
+// Damage to the pages of a large table or an index, which the look before
+// the opening does not read, is found before the window reads: a damaged
+// index is made again from its table and the file kept as it is; a damaged
+// table's file is set aside and the project opens on what it still holds,
+// with counts that agree however the window reads them.
+TEST_F(DamagedProjects, DamageInALargeTableOrAnIndexIsFoundAtTheOpening) {
+  constexpr std::int64_t photos = 900;
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> damage;
+    bool setAside;
+  };
+  const std::vector<Case> cases{
+      {"the root page of the photos", [](const fs::path& p) { overwriteRootPageOf(p, "projectItems"); }, true},
+      {"a leaf of the photos", [](const fs::path& p) { overwritePage(p, firstLeafOf(p, "projectItems")); }, true},
+      {"a leaf of the photos' files", [](const fs::path& p) { overwritePage(p, firstLeafOf(p, "importItems")); }, true},
+      {"the root page of the ratings' index",
+       [](const fs::path& p) { overwriteRootPageOf(p, "idx_projectItems_rating"); }, false},
+      {"a leaf of the ratings' index",
+       [](const fs::path& p) { overwritePage(p, firstLeafOf(p, "idx_projectItems_rating")); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    notices.clear();
+    for (const auto& entry : fs::directory_iterator(directory.path())) fs::remove_all(entry.path());
+    const Work work = makeProject(photos);
+    const fs::path path = databasePath();
+    c.damage(path);
+
+    Work opened;
+    ASSERT_NO_THROW(opened = open());
+    // However the window reads them, the photos are the same.
+    EXPECT_EQ(opened.ratedThroughTheIndex, std::int64_t(opened.ratings.size()));
+    if (c.setAside) {
+      ASSERT_EQ(posted().size(), 1u);
+      EXPECT_NE(posted()[0].damage.find("malformed"), std::string::npos) << posted()[0].damage;
+      EXPECT_TRUE(fs::exists(path.string() + kSuffix));
+      // Every photo is back; one whose row the damaged page held is a
+      // stand-in that lost its rating, and no photo has another's.
+      EXPECT_EQ(opened.ratings.size(), work.ratings.size());
+      for (const auto& [photo, rating] : opened.ratings)
+        if (rating != 0) EXPECT_EQ(rating, work.ratings.at(photo)) << photo;
+    } else {
+      EXPECT_TRUE(posted().empty()) << posted()[0].damage;
+      EXPECT_FALSE(fs::exists(path.string() + kSuffix));
+      EXPECT_EQ(opened.ratings, work.ratings);
+      EXPECT_EQ(opened.edits, work.edits);
+      EXPECT_EQ(opened.ratedThroughTheIndex, std::int64_t(work.ratings.size()));
+      EXPECT_EQ(Connection::open(path.string())->fetchOne<std::string>("PRAGMA quick_check"), std::optional<std::string>("ok"));
+    }
+    // The next opening finds it sound.
+    notices.clear();
+    const Work again = open();
+    EXPECT_TRUE(posted().empty());
+    EXPECT_EQ(again.ratings, opened.ratings);
+  }
+}
+
+// A closing keeps a recent copy of the project's database; a salvage takes
+// from it what the damaged page held, so that every photo comes back with
+// its rating and edits, and the notice says which copy and that changes
+// since it may be missing.
+TEST_F(DamagedProjects, ARecentCopyBringsBackWhatTheDamagedPageHeld) {
+  constexpr std::int64_t photos = 900;
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> damage;
+    // Whether the copy gives anything: an interior page holds no rows, and
+    // the file's pages give every leaf it pointed at.
+    bool fromTheCopy;
+  };
+  const std::vector<Case> cases{
+      {"the root page of the photos", [](const fs::path& p) { overwriteRootPageOf(p, "projectItems"); }, false},
+      {"a leaf of the photos", [](const fs::path& p) { overwritePage(p, firstLeafOf(p, "projectItems")); }, true},
+      {"a leaf of the photos' files", [](const fs::path& p) { overwritePage(p, firstLeafOf(p, "importItems")); }, true},
+      {"a leaf of the edits", [](const fs::path& p) { overwritePage(p, firstLeafOf(p, "projectEdits")); }, true},
+  };
+  for (const auto& [name, damage, fromTheCopy] : cases) {
+    SCOPED_TRACE(name);
+    notices.clear();
+    for (const auto& entry : fs::directory_iterator(directory.path())) fs::remove_all(entry.path());
+    const Work work = makeProject(photos);
+    const fs::path path = databasePath();
+    EXPECT_TRUE(recentCopiesOf(path.string()).empty());
+    // A sound opening and closing: the copy is taken.
+    ASSERT_EQ(open().ratings, work.ratings);
+    const auto copies = recentCopiesOf(path.string());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(Connection::open(copies[0])->fetchOne<std::string>("PRAGMA quick_check"), std::optional<std::string>("ok"));
+    damage(path);
+
+    const Work opened = open();
+    ASSERT_EQ(posted().size(), 1u);
+    EXPECT_EQ(opened.ratings, work.ratings);
+    EXPECT_EQ(opened.edits, work.edits);
+    EXPECT_EQ(opened.groupMembers, work.groupMembers);
+    EXPECT_EQ(opened.itemsWithoutFacts, 0);
+    EXPECT_EQ(opened.ratedThroughTheIndex, std::int64_t(work.ratings.size()));
+    const std::string told = describeSetAsideDatabase(posted()[0]);
+    if (!fromTheCopy) {
+      if (posted()[0].fellBackOn) EXPECT_EQ(posted()[0].fellBackOn->rows, 0);
+      EXPECT_EQ(told.find("brought back"), std::string::npos) << told;
+      continue;
+    }
+    ASSERT_TRUE(posted()[0].fellBackOn);
+    EXPECT_EQ(posted()[0].fellBackOn->copy, copies[0]);
+    EXPECT_GT(posted()[0].fellBackOn->rows, 0);
+    EXPECT_NE(told.find("brought back from its recent copy"), std::string::npos) << told;
+    EXPECT_NE(told.find("since that copy may be missing"), std::string::npos) << told;
+  }
+}
+
 // A project a later build has opened records migrations this one does not
 // know, and its schema may lack what this one's made (a column the later
 // build moved elsewhere): that is no damage. The look at the file before
@@ -382,16 +519,22 @@ TEST_F(DamagedProjects, ThoseThatMayNotBeReadOrMovedAreRefusedWithTheirReasonAnd
       EXPECT_TRUE(posted().empty());
       EXPECT_EQ(inodeOf(path), inode);
       EXPECT_FALSE(fs::exists(path.string() + kSuffix));
+      EXPECT_FALSE(fs::exists(path.string() + ".unreadable-20260101-100000"));
       continue;
     }
     Work opened;
     ASSERT_NO_THROW(opened = open());
     ASSERT_EQ(posted().size(), 1u);
     EXPECT_NE(posted()[0].damage.find(c.says), std::string::npos) << posted()[0].damage;
-    // Something not a file is damage; a file it may not write may be sound.
-    EXPECT_EQ(posted()[0].refused, !fs::is_fifo(path.string() + kSuffix));
-    EXPECT_EQ(inodeOf(path.string() + kSuffix), inode);
-    if (fs::is_fifo(path.string() + kSuffix)) {
+    // Something not a file is damage; a file it may not write may be sound,
+    // and is named for why it was set aside, never as damaged.
+    const bool fifo = c.says.find("FIFO") != std::string::npos;
+    EXPECT_EQ(posted()[0].refused, !fifo);
+    const fs::path kept = path.string() + (fifo ? kSuffix : ".unwritable-20260101-100000");
+    EXPECT_EQ(posted()[0].keptAs, kept.string());
+    EXPECT_EQ(inodeOf(kept), inode);
+    EXPECT_NE(describeSetAsideDatabase(posted()[0]).find(kept.string()), std::string::npos);
+    if (fifo) {
       EXPECT_TRUE(opened.ratings.empty());
     } else {
       EXPECT_EQ(opened.ratings, work.ratings);
@@ -536,13 +679,15 @@ class DamagedPages : public DamagedProjects {
   // project's opening does, and checks that every row stored on another
   // page is kept as it was, that every photo is shown with its rating and
   // its edit but those the page held, and that the notice tells it in
-  // photos. Answers the notice's sentences.
-  std::string salvageWithPageDamaged(const RatedProject& project, std::uint32_t page) {
+  // photos. With a recent copy of the sound file beside it, the rows the
+  // page held are back too, as they were. Answers the notice's sentences.
+  std::string salvageWithPageDamaged(const RatedProject& project, std::uint32_t page, bool withRecentCopy = false) {
     const fs::path path = databasePath();
     notices.clear();
     for (const auto& entry : fs::directory_iterator(path.parent_path()))
       if (entry.path().filename().string().rfind("Project.sqlite", 0) == 0) fs::remove(entry.path());
     std::ofstream(path, std::ios::binary) << project.sound;
+    if (withRecentCopy) std::ofstream(path.string() + kCopySuffix, std::ios::binary) << project.sound;
     overwritePage(path, page);
 
     withDependencies(
@@ -564,9 +709,10 @@ class DamagedPages : public DamagedProjects {
       for (const auto& table : kWorkTables) after[table] = rowsOf(*c, table);
       EXPECT_TRUE(c->fetchAll<std::string>("SELECT \"table\" FROM pragma_foreign_key_check").empty());
     }
+    // What the page held and the salvage lost: nothing, with a copy.
     const auto onPage = [&](const std::string& table, std::int64_t rowid) {
       auto found = project.layout.rowsOnPage.find(page);
-      return found != project.layout.rowsOnPage.end() && found->second.count({table, rowid});
+      return !withRecentCopy && found != project.layout.rowsOnPage.end() && found->second.count({table, rowid});
     };
     // A reference to a row the page held that the row's loss sets to NULL
     // is NULL (an edit's look), or as it was where a stand-in took the lost
@@ -639,6 +785,12 @@ class DamagedPages : public DamagedProjects {
     EXPECT_NE(told.find(std::to_string(project.photos) + " photos"), std::string::npos) << told;
     EXPECT_NE(told.find(path.string() + kSuffix), std::string::npos) << told;
     EXPECT_EQ(told.find(" rows"), std::string::npos) << told;
+    if (withRecentCopy) {
+      if (project.layout.rowsOnPage.count(page))
+        EXPECT_NE(told.find("brought back from its recent copy of 2026-01-01 09:00 UTC"), std::string::npos) << told;
+      EXPECT_EQ(told.find(" is lost"), std::string::npos) << told;
+      EXPECT_EQ(told.find(" are lost"), std::string::npos) << told;
+    }
     // The rows a lost leaf or overflow page held, counted as the photos
     // they belong to (what a lost interior page held is not known).
     const bool heldRows = std::any_of(project.layout.trees.begin(), project.layout.trees.end(), [&](const auto& tree) {
@@ -656,32 +808,28 @@ class DamagedPages : public DamagedProjects {
   }
 };
 
-// A project of a thousand photos (the photos' own table spans pages),
-// damaged one page at a time: a leaf, the root and an interior page of each
-// large table, an overflow page, an index's pages, the schema's pages, and
-// the page of each row the others refer to (the import batch, the folder,
-// the project). After each, the salvage keeps every row stored on another
-// page as it was, and every photo with its rating and its edit but those
-// the damaged page held; the notice tells it in photos.
-TEST_F(DamagedPages, OneDamagedPageCostsOnlyTheRowsStoredOnIt) {
-  const RatedProject project = makeRatedProject(1000);
-  const Layout& layout = project.layout;
-  const fs::path path = databasePath();
-  struct Case {
-    std::string name;
-    std::uint32_t page;
-  };
+struct PageDamage {
+  std::string name;
+  std::uint32_t page;
+};
+
+// The single pages of a project a damage may take: a leaf, the root and an
+// interior page of each large table, an overflow page, an index's pages,
+// the schema's pages, and the page of each row the others refer to (the
+// import batch, the folder, the project).
+std::vector<PageDamage> singlePageDamages(const fs::path& path, const Layout& layout) {
+  using Case = PageDamage;
   std::vector<Case> cases;
   for (const char* table : {"importItems", "projectItems", "projectImages", "projectEdits"}) {
     const auto& leaves = layout.trees.at(table).leaves;
-    ASSERT_GE(leaves.size(), 2u) << table << " lies on one page: the table is too small to show its tree";
+    EXPECT_GE(leaves.size(), 2u) << table << " lies on one page: the table is too small to show its tree";
     cases.push_back({std::string("the first leaf of ") + table, leaves.front()});
     cases.push_back({std::string("a middle leaf of ") + table, leaves[leaves.size() / 2]});
     cases.push_back({std::string("the root of ") + table, layout.roots.at(table)});
     if (auto interior = interiorBelowRoot(path, layout, table))
       cases.push_back({std::string("an interior page of ") + table, *interior});
   }
-  ASSERT_TRUE(layout.overflowPages.count("importItems"));
+  EXPECT_TRUE(layout.overflowPages.count("importItems"));
   for (const char* table : {"importItems", "projectEdits", "projectLooks"})
     if (layout.overflowPages.count(table))
       cases.push_back({std::string("an overflow page of ") + table, layout.overflowPages.at(table).back()});
@@ -689,8 +837,18 @@ TEST_F(DamagedPages, OneDamagedPageCostsOnlyTheRowsStoredOnIt) {
   for (std::uint32_t page : layout.schemaPages) cases.push_back({"page " + std::to_string(page) + " of the schema", page});
   for (const char* table : {"imports", "importFolders", "projects"})
     cases.push_back({std::string("the page of the row of ") + table, layout.roots.at(table)});
+  return cases;
+}
 
-  for (const Case& k : cases) {
+// A project of a thousand photos (the photos' own table spans pages),
+// damaged one page at a time (see singlePageDamages). After each, the
+// salvage keeps every row stored on another page as it was, and every photo
+// with its rating and its edit but those the damaged page held; the notice
+// tells it in photos.
+TEST_F(DamagedPages, OneDamagedPageCostsOnlyTheRowsStoredOnIt) {
+  const RatedProject project = makeRatedProject(1000);
+  const Layout& layout = project.layout;
+  for (const PageDamage& k : singlePageDamages(databasePath(), layout)) {
     SCOPED_TRACE(k.name + " (page " + std::to_string(k.page) + ")");
     const std::string told = salvageWithPageDamaged(project, k.page);
     // Nothing of the photographer's on a leaf or overflow page of theirs:
@@ -700,6 +858,18 @@ TEST_F(DamagedPages, OneDamagedPageCostsOnlyTheRowsStoredOnIt) {
     if (ownLeaf && !rowsHeld) {
       EXPECT_NE(told.find("All that it held was kept: 1000 photos"), std::string::npos) << told;
     }
+  }
+}
+
+// The same damages with a recent copy of the project beside it, taken
+// before the damage: every row the damaged page held is back as it was too,
+// every photo with its rating and edit, and the notice names the copy.
+TEST_F(DamagedPages, WithARecentCopyTheDamagedPagesRowsAreBackToo) {
+  const RatedProject project = makeRatedProject(1000);
+  for (const PageDamage& k : singlePageDamages(databasePath(), project.layout)) {
+    SCOPED_TRACE(k.name + " (page " + std::to_string(k.page) + ")");
+    salvageWithPageDamaged(project, k.page, true);
+    if (HasFatalFailure()) return;
   }
 }
 

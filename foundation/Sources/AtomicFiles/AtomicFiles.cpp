@@ -46,7 +46,9 @@ bool itemExists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
-std::string utcStamp(Date date) {
+}  // namespace
+
+std::string utcFileStamp(Date date) {
   std::time_t seconds = static_cast<std::time_t>(std::floor(date.secondsSince1970()));
   std::tm parts{};
   ::gmtime_r(&seconds, &parts);
@@ -54,8 +56,6 @@ std::string utcStamp(Date date) {
   std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
   return text;
 }
-
-}  // namespace
 
 void writeFileAtomically(const std::filesystem::path& target, std::string_view contents) {
   const std::string path = target.string();
@@ -100,12 +100,13 @@ void moveItemWithoutReplacing(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) throw FileError::fromErrno(errno, from, true);
 }
 
-std::string setDamagedFileAside(const std::string& path, Date now, std::span<const char* const> companionSuffixes) {
+std::string setDamagedFileAside(const std::string& path, Date now, std::span<const char* const> companionSuffixes,
+                                std::string_view cause) {
   std::vector<std::string> present;
   if (itemExists(path)) present.push_back(path);
   for (const char* side : companionSuffixes)
     if (itemExists(path + side)) present.push_back(path + side);
-  const std::string stamp = ".damaged-" + utcStamp(now);
+  const std::string stamp = "." + std::string(cause) + "-" + utcFileStamp(now);
   for (int attempt = 1;; ++attempt) {
     const std::string suffix = attempt == 1 ? stamp : stamp + "-" + std::to_string(attempt);
     bool taken = itemExists(path + suffix);

@@ -25,6 +25,10 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
 // both places as they were.
 void moveItemWithoutReplacing(const std::string& from, const std::string& to);
 
+// "yyyyMMdd-HHmmss" of `date` in UTC: the stamp in the names of files kept
+// aside or kept as copies, which sort as their dates do.
+std::string utcFileStamp(Date date);
+
 // A file the application cannot use (a damaged database, a settings file it
 // could not have written) is set aside byte for byte rather than lost or
 // replaced. Renames the file at `path` and each of `path + suffix` for the
@@ -32,8 +36,12 @@ void moveItemWithoutReplacing(const std::string& from, const std::string& to);
 // names with ".damaged-<UTC yyyyMMdd-HHmmss of now>" appended, all with the
 // same suffix ("-2", "-3", ... after it when one of those names is taken),
 // never replacing or deleting anything. Answers the name the main file was
-// kept under. Throws FileError.
+// kept under. `cause` names why in place of "damaged" (".unwritable-...",
+// for a sound file this process may not write): a name that calls a sound
+// file damaged would send its owner looking for damage that is not there.
+// Throws FileError.
 std::string setDamagedFileAside(const std::string& path, Date now,
-                                std::span<const char* const> companionSuffixes = {});
+                                std::span<const char* const> companionSuffixes = {},
+                                std::string_view cause = "damaged");
 
 }  // namespace pelora

@@ -1,5 +1,6 @@
 #include "SharedFetch/SharedFetch.h"
 
+#include "Database/DatabaseError.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 
@@ -38,8 +39,10 @@ void finishSharedFetch(SharedFetchCore& core, std::uint64_t generation, Observat
 }
 
 std::function<void(std::exception_ptr)> sharedFetchErrorHandler(std::weak_ptr<SharedFetchCore> core,
-                                                                std::string description, std::uint64_t generation) {
-  return [weakCore = std::move(core), description = std::move(description), generation](std::exception_ptr error) {
+                                                                std::string description, std::uint64_t generation,
+                                                                DamagedFetchKey::Value damaged) {
+  return [weakCore = std::move(core), description = std::move(description), generation,
+          damaged = std::move(damaged)](std::exception_ptr error) {
     auto core = weakCore.lock();
     if (!core) return;
     {
@@ -47,6 +50,14 @@ std::function<void(std::exception_ptr)> sharedFetchErrorHandler(std::weak_ptr<Sh
       if (core->generation != generation) return;
     }
     reportFailedFetch(description, error);
+    if (!damaged) return;
+    try {
+      std::rethrow_exception(error);
+    } catch (const DatabaseError& failure) {
+      // 11: SQLITE_CORRUPT, 26: SQLITE_NOTADB.
+      if (failure.resultCode() == 11 || failure.resultCode() == 26) damaged(failure.message());
+    } catch (...) {
+    }
   };
 }
 

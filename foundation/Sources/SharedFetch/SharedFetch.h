@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -66,6 +67,18 @@ class FetchRequest {
   std::function<T(Connection&)> fetch_;
 };
 
+// Told of a fetch that met damage in its database's file (SQLite's
+// "malformed" or "not a database"), with SQLite's words, on the thread that
+// fetched: the owner of the database (a project's window) looks at the file
+// and mends it or sets it aside, rather than leave the field at its last
+// value for ever. Taken where the fetch starts; unset, nobody is told.
+struct DamagedFetchKey {
+  using Value = std::function<void(const std::string& damage)>;
+  static constexpr std::string_view dependencyName = "DamagedFetch";
+  static Value liveValue() { return {}; }
+  static Value testValue() { return {}; }
+};
+
 namespace detail {
 // Reports a failed fetch of the field `description`.
 void reportFailedFetch(const std::string& description, const std::exception_ptr& error);
@@ -86,9 +99,11 @@ std::shared_ptr<SharedFetchCore> makeSharedFetchCore();
 std::uint64_t beginSharedFetch(SharedFetchCore& core);
 // Keeps `token` while `generation` is the newest start; cancels it otherwise.
 void finishSharedFetch(SharedFetchCore& core, std::uint64_t generation, ObservationToken token);
-// Reports a failure of the observation of `generation`, unless a later start replaced it.
+// Reports a failure of the observation of `generation`, unless a later start
+// replaced it; one that met damage is told to `damaged` too.
 std::function<void(std::exception_ptr)> sharedFetchErrorHandler(std::weak_ptr<SharedFetchCore> core,
-                                                                std::string description, std::uint64_t generation);
+                                                                std::string description, std::uint64_t generation,
+                                                                DamagedFetchKey::Value damaged = {});
 }  // namespace detail
 
 template <class T>
@@ -200,7 +215,8 @@ void SharedFetch<T>::start(FetchRequest<T> request, Database database, Observati
       [request = std::move(request)](Connection& connection) -> T { return request.fetch(connection); });
   ObservationToken token = observation.removingDuplicates().startHandingOver(
       database, mainQueueDelivery(), std::move(onValue),
-      detail::sharedFetchErrorHandler(weakCore, value_.description(), generation), scheduling);
+      detail::sharedFetchErrorHandler(weakCore, value_.description(), generation, dependency<DamagedFetchKey>()),
+      scheduling);
   detail::finishSharedFetch(*core_, generation, std::move(token));
 }
 

@@ -3,7 +3,10 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "Database/DatabaseError.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "SharedFetch/SharedFetch.h"
@@ -130,6 +133,41 @@ TEST_F(SharedFetchTest, AFailingFetchKeepsTheFieldsValueWithOneIssue) {
     EXPECT_EQ(issues.matched(), 1);
   }
   EXPECT_EQ(other.get(), 7);
+}
+
+// A fetch that met damage in the database's file is told to the owner the
+// dependencies name where it started, with SQLite's words; other failures
+// are not, and neither is a fetch started where nobody listens.
+TEST_F(SharedFetchTest, AFetchThatMeetsDamageIsToldToTheOwnerOfTheDatabase) {
+  struct Case {
+    const char* name;
+    DatabaseError error;
+    bool told;
+  };
+  const Case cases[] = {
+      {"malformed", DatabaseError(11, "database disk image is malformed"), true},
+      {"not a database", DatabaseError(26, "file is not a database"), true},
+      {"a page that cannot be read", DatabaseError(10 | (1 << 8), "disk I/O error"), false},
+      {"locked", DatabaseError(5, "database is locked"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> told;
+    DependencyValues values = DependencyValues::current();
+    values.set<DamagedFetchKey>([&](const std::string& damage) { told.push_back(damage); });
+    FetchRequest<int> request = [&c](Connection&) -> int { throw c.error; };
+    SharedFetch<int> count(-1);
+    {
+      ExpectedIssues issues(c.error.message());
+      withDependencies(values, [&] { count.load(request, database); });
+      EXPECT_EQ(issues.matched(), 1);
+      // Started where nobody listens: reported only.
+      SharedFetch<int> unheard(-1);
+      unheard.load(request, database);
+    }
+    EXPECT_EQ(told, c.told ? std::vector<std::string>{c.error.message()} : std::vector<std::string>{});
+    EXPECT_EQ(count.get(), -1);
+  }
 }
 
 TEST_F(SharedFetchTest, FieldsCompareByValueAndChildrenReadThem) {

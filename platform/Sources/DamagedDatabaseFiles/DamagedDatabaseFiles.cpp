@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "AtomicFiles/AtomicFiles.h"
+#include "DamagedDatabaseFiles/RecentCopies.h"
+#include "DamagedDatabaseFiles/WriteAheadLog.h"
 #include "DatabasePages/DatabasePages.h"
 #include "Database/DefaultDatabase.h"
 #include "Database/SchemaCheck.h"
@@ -293,6 +295,8 @@ struct TableRead {
   // its pages were read whole (every page of its tree, every cell).
   std::int64_t fromPages = 0;
   bool pagesWhole = false;
+  // The rows the recent copy gave that the kept file did not.
+  std::int64_t fromCopy = 0;
 };
 
 bool hasRowid(Connection& target, const std::string& table) {
@@ -612,6 +616,69 @@ std::optional<std::string> lostOf(const ApplicationDatabaseFile& file, const std
   return "some of " + *words;
 }
 
+// Falling back on a recent copy ----------------------------------------------
+
+// Whether the rows of `table` that `target` lacks can be told by a key: a
+// declared primary key or a unique index. (Without one, every row of the
+// copy would be taken again.)
+bool rowsHaveAKey(Connection& target, const std::string& table) {
+  return target.fetchOne<std::int64_t>(
+             "SELECT (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) + "
+             "(SELECT count(*) FROM pragma_index_list(?1) WHERE \"unique\")",
+             table)
+             .value_or(0) > 0;
+}
+
+// Takes from the recent copy the rows of the tables of `reads` not read
+// whole whose key `target` lacks (those the damaged pages held; what the
+// kept file yielded stays as it is, and a table read whole, whose rows
+// deleted since the copy stay deleted, is left as it is), in the columns
+// both have; counts them in each table's entry and answers how many. A row
+// the target refuses is left out; a copy that cannot be read gives what it
+// gave.
+std::int64_t takeFromRecentCopy(Connection& copy, Connection& target, std::vector<TableRead>& reads,
+                                const Logger& logger) {
+  std::int64_t taken = 0;
+  for (TableRead& entry : reads) {
+    if (entry.complete || entry.pagesWhole) continue;
+    const std::string& table = entry.table;
+    try {
+      if (!copy.fetchOne<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", table)) continue;
+      if (!rowsHaveAKey(target, table)) continue;
+      const auto held = columnsOf(copy, table);
+      std::string list, parameters;
+      int count = 0;
+      for (const auto& column : columnsOf(target, table)) {
+        if (std::find(held.begin(), held.end(), column) == held.end()) continue;
+        list += (list.empty() ? "" : ", ") + quoted(column);
+        parameters += parameters.empty() ? "?" : ", ?";
+        ++count;
+      }
+      if (count == 0) continue;
+      const auto before = *target.fetchOne<std::int64_t>("SELECT count(*) FROM " + quoted(table));
+      Statement insert =
+          target.prepare("INSERT OR IGNORE INTO " + quoted(table) + " (" + list + ") VALUES (" + parameters + ")");
+      Statement select = copy.prepare("SELECT " + list + " FROM " + quoted(table));
+      while (select.step()) {
+        for (int i = 0; i < count; ++i) insert.bindValue(i + 1, select.columnValue(i));
+        try {
+          insert.execute();
+        } catch (const DatabaseError& error) {
+          if (!isRefusedRow(error)) throw;
+        }
+        insert.reset();
+        insert.clearBindings();
+      }
+      entry.fromCopy = *target.fetchOne<std::int64_t>("SELECT count(*) FROM " + quoted(table)) - before;
+      taken += entry.fromCopy;
+    } catch (const DatabaseError& error) {
+      if (!isDamagedDatabaseError(error) && error.resultCode() != 10) throw;
+      logger.error("The recent copy could not be read for %s: %s", table.c_str(), error.what());
+    }
+  }
+  return taken;
+}
+
 // The kept file's pages, read once when the carry-over needs them: those
 // of the file the connection reads (its -wal's changes written into a
 // copy), or of the kept file when SQLite could not read it. None when they
@@ -665,9 +732,10 @@ bool holdsRows(const DatabasePages& pages) {
 // SQLite cannot read the file at all: its pages alone are read then.
 SetAsideDatabase::CarriedOver carryOver(DatabaseAsItLies* source, KeptPages* keptPages, const Database& fresh,
                                         const ApplicationDatabaseFile& file, const std::string& kept,
-                                        const Logger& logger) {
+                                        const Logger& logger, DatabaseAsItLies* recentCopy = nullptr,
+                                        std::int64_t* takenFromCopy = nullptr) {
   SetAsideDatabase::CarriedOver result;
-  if (!source && !keptPages) return result;
+  if (!source && !keptPages && !recentCopy) return result;
   const bool strict = !file.mayStartAfresh;
   std::vector<TableRead> reads;
   try {
@@ -694,6 +762,12 @@ SetAsideDatabase::CarriedOver carryOver(DatabaseAsItLies* source, KeptPages* kep
           std::all_of(reads.begin(), reads.end(), [](const TableRead& entry) { return entry.complete; });
       if (!allRead && pages) carryFromPages(*pages, target, reads);
       if (source) carrySequences(source->connection(), target, strict);
+      // The rows the damaged pages held, from the recent copy: before any
+      // stand-in is made for a row the copy holds.
+      if (recentCopy) {
+        const std::int64_t taken = takeFromRecentCopy(recentCopy->connection(), target, reads, logger);
+        if (takenFromCopy) *takenFromCopy = taken;
+      }
       if (file.restoreReferencedRows) file.restoreReferencedRows(target);
       settleRowsMissingTheirReferences(target);
       if (file.restoreDerivedRows) file.restoreDerivedRows(target);
@@ -706,7 +780,7 @@ SetAsideDatabase::CarriedOver carryOver(DatabaseAsItLies* source, KeptPages* kep
         // Read whole from its pages, a table lost nothing to the damage.
         const bool whole = entry.complete || entry.pagesWhole;
         if (auto lost = lostOf(file, entry.table, entry.read, whole, rows)) result.lost.push_back(*lost);
-        tablesCarried.push_back({entry.table, entry.read, rows, whole});
+        tablesCarried.push_back({entry.table, entry.read, rows, whole, entry.fromCopy});
       }
       result.summary.reset();
       if (file.describeCarriedOver) result.summary = file.describeCarriedOver(target, tablesCarried);
@@ -764,6 +838,20 @@ std::string moveRefusal(const FileError& error, const std::string& path) {
   return "Pelora may not move it" + ownerNote(path);
 }
 
+// The file's recent copy read as it lies, when it has one that opens;
+// none otherwise (logged).
+std::unique_ptr<DatabaseAsItLies> openRecentCopy(const ApplicationDatabaseFile& file, const Logger& logger) {
+  if (!file.fallbackCopy || !isRegularFile(*file.fallbackCopy)) return nullptr;
+  try {
+    auto copy = std::make_unique<DatabaseAsItLies>(*file.fallbackCopy, std::string());
+    copy->connection().fetchOne<std::int64_t>("SELECT count(*) FROM sqlite_master");
+    return copy;
+  } catch (const std::exception& error) {
+    logger.error("The recent copy %s cannot be read: %s", file.fallbackCopy->c_str(), error.what());
+    return nullptr;
+  }
+}
+
 struct Replacement {
   Database fresh;
   SetAsideDatabase notice;
@@ -790,7 +878,10 @@ Replacement replaceDamaged(const ApplicationDatabaseFile& file, const std::strin
   std::string suffix;
   if (!notMoved) {
     try {
-      kept = setDamagedDatabaseAside(file.path, now);
+      // A file set aside only because this process may not use it is named
+      // for that: it may well be sound.
+      kept = setDamagedDatabaseAside(file.path, now,
+                                     !refused ? "damaged" : readable == Readable::all ? "unwritable" : "unreadable");
       suffix = kept.substr(file.path.size());
     } catch (const FileError& error) {
       if (!isRefusal(error.posixError) && error.posixError != EBUSY) throw;
@@ -805,6 +896,7 @@ Replacement replaceDamaged(const ApplicationDatabaseFile& file, const std::strin
     std::unique_ptr<DatabaseAsItLies> source;
     bool logRead = true;
     if (carries) source = openKept(kept, file.path + "-wal" + suffix, !file.mayStartAfresh, logRead, logger);
+    std::unique_ptr<DatabaseAsItLies> recentCopy = carries ? openRecentCopy(file, logger) : nullptr;
     std::optional<Database> fresh;
     fresh.emplace(notMoved ? openTemporaryDatabase(file.configuration) : openFile(file));
     std::optional<KeptPages> keptPages;
@@ -819,18 +911,35 @@ Replacement replaceDamaged(const ApplicationDatabaseFile& file, const std::strin
     }
     // With nothing to carry over, the fresh file is left as new as one made
     // for a new project: its owner migrates it as it opens it.
-    if (source || pagesAlone) file.migrator.prefix(keptMigrationLevel(source.get(), file.migrator)).migrate(*fresh);
+    if (source || pagesAlone || recentCopy)
+      file.migrator.prefix(keptMigrationLevel(source || pagesAlone ? source.get() : recentCopy.get(), file.migrator))
+          .migrate(*fresh);
     SetAsideDatabase notice{file.path, kept, damage, file.contents, file.rebuiltFrom, std::nullopt, std::nullopt};
     if (notMoved && *notMoved != damage) notice.notMovedBecause = notMoved;
     if (notMoved && *notMoved == damage) notice.notMovedBecause = "";
     notice.refused = refused;
     if (carries) {
-      notice.carriedOver = carryOver(source.get(), source || pagesAlone ? &*keptPages : nullptr, *fresh, file, kept, logger);
-      // What its -wal held is not in the fresh file.
-      if (!logRead) notice.carriedOver->complete = false;
+      std::int64_t takenFromCopy = 0;
+      notice.carriedOver = carryOver(source.get(), source || pagesAlone ? &*keptPages : nullptr, *fresh, file, kept,
+                                     logger, recentCopy.get(), &takenFromCopy);
+      // What its -wal held is not in the fresh file, or not what it held
+      // after a damaged frame.
+      if (!logRead || findWriteAheadLogDamage(file.path + "-wal" + suffix)) notice.carriedOver->complete = false;
+      // The copy is told of when it gave something, or when something is
+      // lost that it could not give; of a file its pages gave whole, not.
+      if (recentCopy && (takenFromCopy > 0 || !notice.carriedOver->complete)) {
+        const auto takenAt = recentCopyDate(*file.fallbackCopy);
+        notice.fellBackOn = SetAsideDatabase::FellBackOn{
+            *file.fallbackCopy, takenAt ? std::optional<double>(takenAt->secondsSince1970()) : std::nullopt,
+            takenFromCopy};
+      }
     }
     source.reset();
-    const std::string carried = notice.carriedOver ? describeCarriedOver(*notice.carriedOver) : std::string();
+    recentCopy.reset();
+    const std::string carried = (notice.carriedOver ? describeCarriedOver(*notice.carriedOver) : std::string()) +
+                                (notice.fellBackOn ? describeFellBackOn(*notice.fellBackOn,
+                                                                        !notice.carriedOver || !notice.carriedOver->summary)
+                                                   : std::string());
     if (notMoved)
       logger.error("%s (%s) could not be opened: %s. It stays as it is, as it could not be moved aside (%s); a new one "
                    "in a temporary folder stands in for it.%s",
@@ -907,6 +1016,14 @@ std::optional<std::string> findDatabaseFileDamage(const std::string& path,
   // Looked at before anything opens it: the open of a FIFO waits for a
   // writer that never comes.
   if (auto damage = notAFile(path)) return damage;
+  const auto before = footprintOf(path);
+  // Read before any connection's recovery, which would drop the frames
+  // after a damaged one and let them go with the -wal at the last close.
+  // Believed, as below, when a second read finds it too and nothing changed.
+  if (auto log = findWriteAheadLogDamage(path + "-wal")) {
+    auto again = findWriteAheadLogDamage(path + "-wal");
+    if (again && again->frame == log->frame && footprintOf(path) == before) return log->description();
+  }
   if (!examination.copiesWaitingLog && walHoldsFrames(path + "-wal")) return std::nullopt;
   const auto look = [&]() -> std::optional<std::string> {
     try {
@@ -919,7 +1036,6 @@ std::optional<std::string> findDatabaseFileDamage(const std::string& path,
       throw;
     }
   };
-  const auto before = footprintOf(path);
   auto damage = look();
   if (!damage) return std::nullopt;
   // Read without a lock, a file that another program (another Pelora on a
@@ -931,8 +1047,8 @@ std::optional<std::string> findDatabaseFileDamage(const std::string& path,
   return damage;
 }
 
-std::string setDamagedDatabaseAside(const std::string& path, Date now) {
-  return setDamagedFileAside(path, now, kSideSuffixes);
+std::string setDamagedDatabaseAside(const std::string& path, Date now, std::string_view cause) {
+  return setDamagedFileAside(path, now, kSideSuffixes, cause);
 }
 
 Database openApplicationDatabase(const ApplicationDatabaseFile& file) {

@@ -67,7 +67,10 @@ struct DamageExamination {
 // its bytes nor those of its -wal and -shm: opened immutable and read-only
 // (no lock, no recovery, no checkpoint), or, when a -wal holds frames that
 // only a recovery would read, a private copy of the file and its -wal is
-// opened instead. Runs SQLite's quick check, then `check` (when given),
+// opened instead. First reads the -wal's frames as they lie, before any
+// recovery: frames that end at a damaged one with saves after it (see
+// WriteAheadLog.h) are damage, whatever `examination` says, which the
+// recovery would drop without a word. Runs SQLite's quick check, then `check` (when given),
 // whose answer is the damage it found. Answers the damage in words; none
 // when there is no file or it is sound. Something other than a regular file
 // at `path` (a folder, a FIFO, a device), or beside it as its -wal or -shm,
@@ -84,8 +87,11 @@ std::optional<std::string> findDatabaseFileDamage(
 // to their names with ".damaged-<UTC yyyyMMdd-HHmmss of now>" appended, all
 // with the same suffix ("-2", "-3", ... after it when one of those names is
 // taken), never replacing or deleting anything. Answers the name the main
-// file was kept under. Throws FileError.
-std::string setDamagedDatabaseAside(const std::string& path, Date now);
+// file was kept under. `cause` stands for "damaged" in the name when the
+// file was set aside for another reason: "unwritable" (this process may not
+// write it, its companions or its folder; it may be sound), "unreadable".
+// Throws FileError.
+std::string setDamagedDatabaseAside(const std::string& path, Date now, std::string_view cause = "damaged");
 
 // A database file that cannot be used and may not be replaced: `reason`
 // says why, in words. what(): "“<path>” cannot be opened: <reason>."
@@ -110,6 +116,9 @@ struct CarriedTable {
   // Whether all of it was read: SQLite read it to its end, or every page
   // of its tree and every cell were read.
   bool whole = true;
+  // The rows taken from the recent copy (see fallbackCopy): among those
+  // held, not among those read.
+  std::int64_t fromCopy = 0;
 };
 
 // One of the databases the application keeps for itself, or a project's.
@@ -157,6 +166,12 @@ struct ApplicationDatabaseFile {
   // counted.
   std::function<std::optional<std::string>(Connection& fresh, const std::vector<CarriedTable>& tables)>
       describeCarriedOver;
+  // A recent sound copy of the file (see RecentCopies.h), when there is
+  // one: a salvage takes from it the rows the kept file no longer yields
+  // (those whose primary key the fresh file lacks once the kept file's rows
+  // are in), which the damaged pages held, and the notice says that changes
+  // since the copy may be missing.
+  std::optional<std::string> fallbackCopy;
   // The category its setting aside is logged under.
   std::string logCategory = "DamagedDatabaseFiles";
   // The date of a setting aside; unset, the DateGenerator dependency's.

@@ -1,5 +1,7 @@
 #include "DamagedDatabaseFiles/SetAsideDatabases.h"
 
+#include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <utility>
 
@@ -41,6 +43,28 @@ std::string describeCarriedOver(const SetAsideDatabase::CarriedOver& carried) {
          " read from it were carried over; the rest of it is lost" + lostTail(carried) + ".";
 }
 
+std::string describeFellBackOn(const SetAsideDatabase::FellBackOn& fellBackOn, bool inRows) {
+  std::string when;
+  if (fellBackOn.takenAt) {
+    std::time_t seconds = static_cast<std::time_t>(std::floor(*fellBackOn.takenAt));
+    std::tm parts{};
+    ::gmtime_r(&seconds, &parts);
+    char text[40];
+    std::strftime(text, sizeof text, " of %Y-%m-%d %H:%M UTC", &parts);
+    when = text;
+  }
+  const std::string copy = quoted(std::filesystem::path(fellBackOn.copy).filename().string());
+  if (fellBackOn.rows == 0)
+    return " Its recent copy" + when + " (" + copy + ") held nothing that was not kept.";
+  // Told after what was kept in the owner's words, which count these too.
+  if (!inRows)
+    return " What the damage took was brought back from its recent copy" + when + " (" + copy +
+           "), as it was then; what was changed since that copy may be missing.";
+  return " " + rows(fellBackOn.rows) + " that the damage took " + (fellBackOn.rows == 1 ? "was" : "were") +
+         " brought back from its recent copy" + when + " (" + copy +
+         "); what was changed in them since that copy may be missing.";
+}
+
 std::string describeSetAsideDatabase(const SetAsideDatabase& database) {
   std::string text = quoted(std::filesystem::path(database.path).filename().string()) + ", which holds " +
                      database.contents + ", could not be opened: " + database.damage + ".";
@@ -55,6 +79,8 @@ std::string describeSetAsideDatabase(const SetAsideDatabase& database) {
   if (database.rebuiltFrom) text += ", made again from " + *database.rebuiltFrom;
   text += ".";
   if (database.carriedOver) text += describeCarriedOver(*database.carriedOver);
+  if (database.fellBackOn)
+    text += describeFellBackOn(*database.fellBackOn, !database.carriedOver || !database.carriedOver->summary);
   if (database.notMovedBecause) text += " What changes meanwhile is not kept.";
   return text;
 }

@@ -61,7 +61,20 @@ struct SetAsideDatabase {
   // process (read, written, or moved in its folder): it may be sound.
   bool refused = false;
 
-  PELORA_RECORD(SetAsideDatabase, path, keptAs, damage, contents, rebuiltFrom, carriedOver, notMovedBecause, refused)
+  // The recent copy the salvage took the rows from that the kept file no
+  // longer yields: changes made since it was taken may be missing.
+  struct FellBackOn {
+    std::string copy;
+    // When it was taken, as its name says (seconds since 1970, UTC).
+    std::optional<double> takenAt;
+    // The rows taken from it.
+    std::int64_t rows = 0;
+    PELORA_RECORD(FellBackOn, copy, takenAt, rows)
+  };
+  std::optional<FellBackOn> fellBackOn;
+
+  PELORA_RECORD(SetAsideDatabase, path, keptAs, damage, contents, rebuiltFrom, carriedOver, notMovedBecause, refused,
+                fellBackOn)
 };
 
 // Items listed in a sentence: "a", "a and b", "a, b and c".
@@ -73,6 +86,16 @@ std::string listedInWords(const std::vector<std::string>& items);
 // " The 7 rows that could still be read were carried over; the rest of it
 // is lost: part of the photos and the groups."
 std::string describeCarriedOver(const SetAsideDatabase::CarriedOver& carried);
+
+// The sentence that tells what a salvage took from a recent copy, with a
+// space before it: " 12 rows that the damage took were brought back from
+// its recent copy of 2026-01-01 09:00 UTC (“Project.sqlite.copy-...”); what
+// was changed in them since that copy may be missing."
+// `inRows` false (told after the owner's summary, which counts what came
+// back too): " What the damage took was brought back from its recent copy
+// of 2026-01-01 09:00 UTC (“...”), as it was then; what was changed since
+// may be missing."
+std::string describeFellBackOn(const SetAsideDatabase::FellBackOn& fellBackOn, bool inRows = true);
 
 // The sentences that tell of one setting aside: which file, why, the name it
 // is kept under, and what the fresh one holds of it.

@@ -30,7 +30,6 @@ using testing::CollectingSetAsideBoard;
 using testing::giveToAnotherUser;
 
 constexpr double kNow = 1767261600;  // 2026-01-01 10:00:00 UTC
-constexpr const char* kSuffix = ".damaged-20260101-100000";
 constexpr std::int64_t kRows = 5;
 
 DatabaseMigrator migrator() {
@@ -80,13 +79,16 @@ struct Refusal {
   bool carried;
   // Whether it stays where it is (its folder refuses the rename).
   bool staysInPlace;
+  // The suffix it is kept under when moved: named for why, never
+  // "damaged", as the file may be sound.
+  const char* keptSuffix = ".unwritable-20260101-100000";
 };
 
 const std::vector<Refusal>& refusals() {
   static const std::vector<Refusal> cases{
       {"another user's, readable by them alone",
        [](const fs::path&, const fs::path& file) { giveToAnotherUser(file, fs::perms::owner_read | fs::perms::owner_write); },
-       "Pelora may not read it", false, false},
+       "Pelora may not read it", false, false, ".unreadable-20260101-100000"},
       {"another user's, readable by all (left by a run under sudo)",
        [](const fs::path&, const fs::path& file) {
          giveToAnotherUser(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
@@ -180,12 +182,12 @@ TEST(RefusedDatabaseFile, IsSetAsideOrKeptInPlaceAndAFreshFileThatTakesWritesIsU
       EXPECT_FALSE(fs::exists(standIn));
       EXPECT_TRUE(fs::exists(path));
     } else {
-      EXPECT_EQ(posted[0].keptAs, path.string() + kSuffix);
+      EXPECT_EQ(posted[0].keptAs, path.string() + c.keptSuffix);
       EXPECT_EQ(posted[0].notMovedBecause, std::nullopt);
-      EXPECT_EQ(inodeOf(path.string() + kSuffix), inode) << "kept by a rename, never a copy";
+      EXPECT_EQ(inodeOf(path.string() + c.keptSuffix), inode) << "kept by a rename, never a copy";
       // (What this process may not read it cannot compare.)
       if (c.carried) {
-        EXPECT_TRUE(fileBytes(path.string() + kSuffix) == bytes) << "the kept file was changed";
+        EXPECT_TRUE(fileBytes(path.string() + c.keptSuffix) == bytes) << "the kept file was changed";
       }
       database.reset();
       // The next opening finds the fresh file as it was left.
@@ -234,7 +236,7 @@ TEST(RefusedDatabaseFile, ThatMayNotStartAfreshIsRefusedWithItsReasonUnlessItsRo
     if (refused) {
       EXPECT_EQ(told, 0u);
       EXPECT_EQ(inodeOf(path), inode);
-      EXPECT_FALSE(fs::exists(path.string() + kSuffix));
+      EXPECT_FALSE(fs::exists(path.string() + c.keptSuffix));
       // (What this process may not read it cannot compare.)
       if (c.carried) {
         EXPECT_TRUE(fileBytes(path) == bytes) << "the file was changed";
@@ -243,7 +245,7 @@ TEST(RefusedDatabaseFile, ThatMayNotStartAfreshIsRefusedWithItsReasonUnlessItsRo
     }
     ASSERT_TRUE(notice);
     EXPECT_EQ(told, 1u);
-    EXPECT_EQ(inodeOf(path.string() + kSuffix), inode);
+    EXPECT_EQ(inodeOf(path.string() + c.keptSuffix), inode);
     ASSERT_TRUE(notice->carriedOver);
     EXPECT_EQ(notice->carriedOver->carried, kRows);
     // The fresh file was left closed at its place, with the rows.
@@ -285,7 +287,7 @@ TEST(RefusedDatabaseFile, AWalOfChangesThatMayNotBeReadRefusesAProjectAndIsToldA
       }
       EXPECT_TRUE(notices.posted().empty());
       EXPECT_EQ(inodeOf(path), inode);
-      EXPECT_FALSE(fs::exists(path.string() + kSuffix));
+      EXPECT_FALSE(fs::exists(path.string() + ".unreadable-20260101-100000"));
       continue;
     }
     Database database = withBoard([&] { return openApplicationDatabase(fileAt(path)); });
