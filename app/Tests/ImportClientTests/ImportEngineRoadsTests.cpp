@@ -873,16 +873,16 @@ std::set<std::string> proxyFiles(const fs::path& folder) {
   return files;
 }
 
-// A file imported while half written, then re-imported once whole: its
-// proxies are made again from the whole file and the old ones are gone.
+// A file imported, then re-imported once another picture is in its place
+// (a half-written file is refused, and has no proxies): its proxies are
+// made again from the new file and the old ones are gone.
 TEST_F(ImportEngineRoadsTest, AReImportedFileGetsNewProxiesInPlaceOfTheOldOnes) {
   const fs::path folder = scratch.path / "Watched";
   const fs::path whole = scratch.path / "whole.JPG";
   fs::create_directories(folder);
   testing::writeImportJPEG(whole, 640, 480, 3);
   const fs::path file = folder / "IMG_0001.JPG";
-  fs::copy_file(whole, file);
-  testing::truncateFile(file, 0.5);
+  testing::writeImportJPEG(file, 320, 240, 5);
   const auto batch = folderBatch(folder);
   totals->open(4);
   start();
