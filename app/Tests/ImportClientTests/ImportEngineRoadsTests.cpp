@@ -454,6 +454,14 @@ TEST_F(ImportEngineRoadsTest, AFolderCopiedBackSlowlyWhileItsItemsWaitIsProcesse
   EXPECT_EQ(count("SELECT count(*) FROM projectEdits WHERE status = 'current'"), 3);
 }
 
+// The proxy files below the test's proxy folder.
+std::set<std::string> proxyFiles(const fs::path& folder) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.insert(entry.path().string());
+  return files;
+}
+
 // Sound photos and the places where a copy that pauses leaves them: right
 // after a JPEG's EXIF thumbnail (its first end marker), after an MPO's first
 // picture (a whole JPEG by itself), inside a JPEG's rows, right after bytes
@@ -636,6 +644,55 @@ TEST_F(ImportEngineRoadsTest, AFileFinishedWhileTheProjectWasClosedIsReadAgainAt
   const auto found = items();
   EXPECT_EQ(found.at("IMG_0001.DNG"), "processed");
   EXPECT_TRUE(found.at("IMG_0002.DNG").starts_with("processingFailed: ")) << found.at("IMG_0002.DNG");
+  inContext([&] { observer->stop(); });
+}
+
+// A photo drawn from one version of its file (its source resolved for the
+// display, its proxies made), then the file put back with another picture
+// under its name, rewritten in place: the photo is read again by itself, the
+// display resolves the new version, and the old version's proxies are gone,
+// so that nothing draws the picture it showed before.
+TEST_F(ImportEngineRoadsTest, AFilePutBackInPlaceIsReadAgainAndDrawnFromItsNewVersion) {
+  const fs::path folder = scratch.path / "Card";
+  fs::create_directories(folder);
+  const fs::path file = folder / "IMG_0001.JPG";
+  testing::writeImportJPEG(file, 160, 120, 1);
+  testing::writeImportJPEG(scratch.path / "whole.JPG", 320, 240, 2);
+  auto observer = inContext([&] { return ImportsObserver::make(database); });
+  inContext([&] { observer->start(); });
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  ASSERT_EQ(itemsWhere("status = 'processed'"), 1) << ::testing::PrintToString(items());
+  const auto reference = ImageSourceReference::fromFileURL(URL::fileURL(file.string(), false));
+  const auto drawn = inContext([&] { return renderer.resolveImageSource(reference); });
+  ASSERT_TRUE(drawn);
+  const auto before = proxyFiles(scratch.path / "proxies");
+  ASSERT_FALSE(before.empty());
+
+  // Rewritten in place (the same inode), as a copy over the file does.
+  {
+    const std::string bytes = fileBytes(scratch.path / "whole.JPG");
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  const auto notRead = [&] {
+    return database.read([&](Connection& c) { return itemsNotReadFromTheirFiles(c, folder); });
+  };
+  ASSERT_TRUE(waitFor([&](Connection& c) { return itemsNotReadFromTheirFiles(c, folder).empty(); }))
+      << ::testing::PrintToString(notRead());
+  const auto document = database.read(
+      [](Connection& c) { return c.fetchOne<std::string>("SELECT pipelineDocument FROM importItems").value_or("{}"); });
+  const auto option = decodeJSON<PipelineDocument>(document).currentOption();
+  ASSERT_TRUE(option);
+  EXPECT_EQ(option->orientedNativeSize, PixelSize(320, 240));
+  const auto redrawn = inContext([&] { return renderer.resolveImageSource(reference); });
+  ASSERT_TRUE(redrawn);
+  EXPECT_NE(redrawn->version(), drawn->version());
+  const auto after = proxyFiles(scratch.path / "proxies");
+  ASSERT_FALSE(after.empty());
+  for (const auto& stale : before) EXPECT_FALSE(after.contains(stale)) << stale << " is still served";
   inContext([&] { observer->stop(); });
 }
 
@@ -1050,14 +1107,6 @@ TEST_F(ImportEngineRoadsTest, EveryFileOfAFolderIsImportedOrNamedByItsKind) {
   EXPECT_EQ(option->orientedNativeSize, PixelSize(64, 48));
   EXPECT_EQ(decodeJSON<ImageRenderingMetadata>(rendering).ciImage->orientedNativeSize, PixelSize(64, 48));
   EXPECT_EQ(decodeJSON<ExtractedMetadata>(extracted).imageMetadata.orientedPixelSize, PixelSize(64, 48));
-}
-
-// The proxy files below the test's proxy folder.
-std::set<std::string> proxyFiles(const fs::path& folder) {
-  std::set<std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.is_regular_file()) files.insert(entry.path().string());
-  return files;
 }
 
 // A file imported, then re-imported once another picture is in its place
