@@ -100,8 +100,10 @@ std::optional<ProjectConfiguration> AppDocumentController::defaultConfiguration(
   if (auto followed = appStore_.state().defaultProjectConfiguration.value()) return followed;
   // A folder or a file handed over at the first launch arrives while the
   // launch still sets up the default projects folder: the set-up is made
-  // (or waited for, behind its write) here, so that such an open finds the
-  // folder rather than asking for one. Nothing changes where it is done.
+  // here, or waited for behind the launch's own write (it is one write that
+  // makes only what is missing), so that such an open finds the folder
+  // rather than asking for one. Without a launch nothing sets it up.
+  if (!appStore_.state().launchSetsUpSettingsDefaults) return std::nullopt;
   const Database settings = dependency<SettingsDatabaseKey>();
   createSettingsDefaults(settings);
   try {
