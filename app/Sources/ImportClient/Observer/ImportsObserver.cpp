@@ -601,8 +601,16 @@ std::optional<ImportsObserver::ClassificationSnapshot> ImportsObserver::classify
           if (!now || !row.readFootprint || !row.status) continue;
           const auto status = enumFromText<ImportItemStatus>(*row.status);
           if (status != ImportItemStatus::processed && status != ImportItemStatus::processingFailed) continue;
+          // A failed read is made again whatever changed. A photo read whole
+          // is read again when its file grew or shrank since (a copy that
+          // went on after a pause, another file put in its place); one
+          // changed at its size (damaged or repaired in place, a tag
+          // rewritten) is left to its renders, which say what is wrong with
+          // it and draw it again once it changes back.
           const auto read = readFootprintFromText(*row.readFootprint);
-          if (read && fileChangedSinceRead(*read, *now)) snapshot.changedSinceRead.emplace(row.id, *row.readFootprint);
+          const bool changed = read && (status == ImportItemStatus::processed ? read->size != now->size
+                                                                               : fileChangedSinceRead(*read, *now));
+          if (changed) snapshot.changedSinceRead.emplace(row.id, *row.readFootprint);
         }
         return snapshot;
       });

@@ -72,8 +72,9 @@ class ImportsObserver : public std::enable_shared_from_this<ImportsObserver> {
     // file items whose data migration still has to read their file.
     std::set<std::int64_t> deferredItems;
     std::set<std::int64_t> itemsAwaitingMigration;
-    // Processed or failed file items whose file is another version now than
-    // the one their outcome was read from, with the footprint stored then.
+    // Failed file items whose file is another version now than the one
+    // their outcome was read from, and processed ones whose file is of
+    // another size now, with the footprint stored then.
     std::map<std::int64_t, std::string> changedSinceRead;
     bool operator==(const ClassificationSnapshot&) const = default;
   };

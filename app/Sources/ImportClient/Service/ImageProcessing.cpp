@@ -339,6 +339,28 @@ std::optional<WatchedFolderImage> ImageProcessingQueue::record(const ImageProces
           if (firstEdit && folder) return WatchedFolderImage{output.projectImageId, *folder};
           return std::nullopt;
         } else if constexpr (std::is_same_v<O, ImageProcessor::Outcome::Failed>) {
+          // A photo read whole before, read again because its file changed
+          // since (damaged in place, half rewritten and left so): it stays
+          // the photo it was, with its rendering information, and the
+          // renders of the file as it is now say what is wrong with it. The
+          // version read is kept, so that it is read again once the file
+          // changes once more (put back whole).
+          const bool readWholeBefore =
+              connection
+                  .fetchOne<std::int64_t>(R"(SELECT "pipelineDocument" IS NOT NULL AND "readFootprint" IS NOT NULL )"
+                                          R"(FROM "importItems" WHERE "id" = ?)",
+                                          output.importItemId)
+                  .value_or(0) != 0;
+          if (readWholeBefore && output.readFootprint) {
+            connection.execute(
+                R"(UPDATE "importItems" SET "status" = 'processed', "statusError" = NULL, "readFootprint" = ? )"
+                R"(WHERE "id" = ?)",
+                storedFootprint(output), output.importItemId);
+            processingLogger().notice("Item %lld, read whole before, could not be read again and stays as it was: %s",
+                                      static_cast<long long>(output.importItemId), outcome.message.c_str());
+            takeArrival();
+            return std::nullopt;
+          }
           connection.execute(
               R"(UPDATE "importItems" SET "status" = 'processingFailed', "statusError" = ?, "readFootprint" = ? )"
               R"(WHERE "id" = ?)",
