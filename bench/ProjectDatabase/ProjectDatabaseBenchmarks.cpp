@@ -33,6 +33,7 @@
 #include "ProjectModel/Schema/ProjectSchemaCheck.h"
 #include "ProjectSchemaFixture/ProjectSchemaFixture.h"
 #include "ProjectStorageClient/Service.h"
+#include "ScratchFolder.h"
 #include "URL/URL.h"
 
 namespace {
@@ -109,16 +110,8 @@ ProjectStorageService openingService(bool checksSchema, bool looksAtTheFile = fa
 }
 
 void OpenAHundredThousandPhotoProject(benchmark::State& state) {
-  const fs::path root = fs::temp_directory_path() / ("pelora-open-bench-" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root);
-  struct Cleanup {
-    fs::path root;
-    ~Cleanup() {
-      std::error_code error;
-      fs::remove_all(root, error);
-    }
-  } cleanup{root};
+  const bench::ScratchFolder scratch("pelora-open-bench-");
+  const fs::path& root = scratch.root;
   const ProjectPackage package{*RootURL::fromURL(URL::fileURL((root / "Bench.peloraproject").string(), true))};
   const ProjectDatabaseReference reference(package);
   fs::create_directories(package.url.path());

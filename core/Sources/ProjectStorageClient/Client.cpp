@@ -13,6 +13,7 @@
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectModel/Schema/ProjectSchemaCheck.h"
 #include "ProjectStorage/ProjectSidecar.h"
+#include "ProjectStorageClient/SalvagedProjects.h"
 #include "ProjectStorageClient/Service.h"
 #include "URL/FileError.h"
 #include "UserFiles/UserFiles.h"
@@ -194,13 +195,19 @@ ApplicationDatabaseFile salvageableProjectFile(const ProjectDatabaseReference& r
     return std::nullopt;
   };
   file.mayStartAfresh = false;
-  file.restoreReferencedRows = [package, name](Connection& connection) {
+  // The stand-ins of one carry-over, for the sentence that tells of it.
+  auto standIns = std::make_shared<ProjectStandIns>();
+  file.restoreReferencedRows = [package, name, standIns](Connection& connection) {
     const auto sidecar = sidecarOf(package);
     restoreProjectRow(connection, name, sidecar ? sidecar->uuid : std::nullopt,
                       sidecar ? sidecar->createdAt : std::nullopt);
+    *standIns = restoreReferencedProjectRows(connection);
   };
   file.restoreDerivedRows = &fillMissingImportItemFacts;
   file.describeTable = [](const std::string& table) { return projectTableContents(table); };
+  file.describeCarriedOver = [standIns](Connection& fresh, const std::vector<CarriedTable>& tables) {
+    return std::optional(describeSalvagedProject(fresh, tables, *standIns));
+  };
   file.logCategory = "ProjectStorageService";
   return file;
 }

@@ -14,18 +14,27 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "DamagedDatabaseFiles/SetAsideDatabases.h"
+#include "DatabasePages/DatabasePages.h"
+#include "DatabaseTables/TableStatements.h"
 #include "Database/Connection.h"
 #include "DatabaseFileDamage/DatabaseFileDamage.h"
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
+#include "ProjectModel/ImportBatch.h"
+#include "ProjectModel/ImportFolder.h"
+#include "ProjectModel/ImportItem.h"
+#include "ProjectModel/ProjectItem.h"
 #include "ProjectModel/Samples/SampleProjects.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectStorageClient/Client.h"
+#include "ProjectStorageClient/SalvagedProjects.h"
+#include "ProjectStorageClient/Service.h"
 #include "TestSupport/FileModes.h"
 #include "TestSupport/TestSupport.h"
 
@@ -168,7 +177,8 @@ TEST_F(DamagedProjects, EachIsSetAsideNamedAndTheProjectOpensWithWhatSQLiteStill
     fs::create_directories(path / "inside");
   };
   const std::vector<Damage> cases{
-      {"its header zeroed", [](const fs::path& p) { overwriteBytes(p, 0, std::string(100, '\0')); }, Damage::Kept::none,
+      // SQLite reads nothing of it; its pages still hold all the work.
+      {"its header zeroed", [](const fs::path& p) { overwriteBytes(p, 0, std::string(100, '\0')); }, Damage::Kept::all,
        "file is not a database"},
       {"cut to half", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }, Damage::Kept::some,
        "malformed"},
@@ -186,9 +196,10 @@ TEST_F(DamagedProjects, EachIsSetAsideNamedAndTheProjectOpensWithWhatSQLiteStill
       // from the sidecar, and the photos stay.
       {"the page of the project's row overwritten", [](const fs::path& p) { overwriteRootPageOf(p, "projects"); },
        Damage::Kept::all, "malformed", {"the project\u2019s own settings"}},
-      // The edits that used a lost look keep their settings without it.
-      {"the page of the looks overwritten", [](const fs::path& p) { overwriteRootPageOf(p, "projectLooks"); }, Damage::Kept::some,
-       "malformed", {"the looks"}},
+      // The looks' root is an interior page: their leaves give every look
+      // back, though what the lost page held cannot be known.
+      {"the page of the looks overwritten", [](const fs::path& p) { overwriteRootPageOf(p, "projectLooks"); }, Damage::Kept::all,
+       "malformed", {"part of the looks"}},
       // Found only when the opening reads the edits, after its first writes.
       {"the page of the edits overwritten", [](const fs::path& p) { overwriteRootPageOf(p, "projectEdits"); },
        Damage::Kept::some, "malformed", {"the edits"}, false},
@@ -259,11 +270,6 @@ TEST_F(DamagedProjects, EachIsSetAsideNamedAndTheProjectOpensWithWhatSQLiteStill
         // Every photo read keeps its rating.
         for (const auto& [photo, rating] : opened.ratings) EXPECT_EQ(rating, work.ratings.at(photo)) << photo;
         break;
-    }
-    if (c.name == "the page of the looks overwritten") {
-      EXPECT_EQ(opened.ratings, work.ratings);
-      EXPECT_EQ(opened.edits, work.edits);
-      EXPECT_EQ(opened.looks, 0);
     }
     if (c.name == "the page of the edits overwritten") {
       EXPECT_EQ(opened.ratings, work.ratings);
@@ -392,6 +398,370 @@ TEST_F(DamagedProjects, ThoseThatMayNotBeReadOrMovedAreRefusedWithTheirReasonAnd
       EXPECT_EQ(opened.edits, work.edits);
       EXPECT_EQ(opened.uuid, work.uuid);
     }
+  }
+}
+
+
+// The rows of a table by rowid, every column.
+using TableRows = std::map<std::int64_t, std::vector<DatabaseValue>>;
+
+TableRows rowsOf(Connection& c, const std::string& table) {
+  const auto columns = c.fetchAll<std::string>("SELECT name FROM pragma_table_info(?) ORDER BY cid", table);
+  std::string list = "rowid";
+  for (const auto& column : columns) list += ", \"" + column + "\"";
+  TableRows rows;
+  auto select = c.prepare("SELECT " + list + " FROM \"" + table + "\"");
+  while (select.step()) {
+    std::vector<DatabaseValue> values;
+    for (std::size_t i = 0; i < columns.size(); ++i) values.push_back(select.columnValue(int(i) + 1));
+    rows[select.columnInteger(0)] = std::move(values);
+  }
+  return rows;
+}
+
+// The tables that hold the photographer's work and what it refers to.
+const std::vector<std::string> kWorkTables{"projects",      "imports",       "importFolders",      "importItems",
+                                           "projectItems",  "projectImages", "projectEdits",       "projectLooks",
+                                           "projectGroups", "projectGroupsItems"};
+
+// Where the rows of a sound project file lie: each table's tree, and the
+// pages each row is stored on (its leaf and its overflow chain).
+struct Layout {
+  std::map<std::string, std::uint32_t> roots;  // tables and indexes
+  std::map<std::string, DatabasePages::Tree> trees;
+  std::map<std::uint32_t, std::set<std::pair<std::string, std::int64_t>>> rowsOnPage;
+  std::vector<std::uint32_t> schemaPages;
+  std::map<std::string, std::vector<std::uint32_t>> overflowPages;
+  std::uint32_t pageCount = 0;
+};
+
+Layout layoutOf(const fs::path& path) {
+  const DatabasePages pages(path.string());
+  Layout layout;
+  layout.pageCount = pages.pageCount();
+  for (const auto& entry : pages.schema()) layout.roots[entry.name] = entry.rootPage;
+  auto c = Connection::open(path.string(), {.readonly = true});
+  std::vector<TableShape> shapes;
+  for (const auto& table : kWorkTables) {
+    TableShape shape;
+    shape.name = table;
+    shape.rootPage = layout.roots.at(table);
+    c->forEachRow("SELECT name, type, \"notnull\" FROM pragma_table_info(?) ORDER BY cid", [&](RowReader& row) {
+      auto [name, type, notNull] = row.read<std::string, std::string, bool>();
+      shape.columns.push_back({name, type, notNull});
+    }, table);
+    shapes.push_back(shape);
+    layout.trees[table] = pages.tableTree(shape.rootPage);
+  }
+  for (const auto& [table, rows] : salvageRows(pages, shapes).rows)
+    for (const PageRow& row : rows) {
+      layout.rowsOnPage[row.page].insert({table, row.rowid});
+      for (std::uint32_t page : row.overflowPages) {
+        layout.rowsOnPage[page].insert({table, row.rowid});
+        layout.overflowPages[table].push_back(page);
+      }
+    }
+  // The schema's own pages: its tree and the overflow of its entries.
+  const auto schemaTree = pages.tableTree(1);
+  layout.schemaPages.push_back(1);
+  for (std::uint32_t leaf : schemaTree.leaves) {
+    if (leaf != 1) layout.schemaPages.push_back(leaf);
+    for (const PageRow& row : pages.rowsOf(leaf))
+      layout.schemaPages.insert(layout.schemaPages.end(), row.overflowPages.begin(), row.overflowPages.end());
+  }
+  return layout;
+}
+
+// A page of a table's tree that is neither its root nor a leaf.
+std::optional<std::uint32_t> interiorBelowRoot(const fs::path& path, const Layout& layout, const std::string& table) {
+  const DatabasePages pages(path.string());
+  const auto& tree = layout.trees.at(table);
+  const std::set<std::uint32_t> leaves(tree.leaves.begin(), tree.leaves.end());
+  for (std::uint32_t page = 2; page <= pages.pageCount(); ++page) {
+    if (page == layout.roots.at(table) || pages.kindOf(page) != PageKind::tableInterior) continue;
+    const auto below = pages.tableTree(page);
+    if (!below.leaves.empty() && leaves.count(below.leaves.front())) return page;
+  }
+  return std::nullopt;
+}
+
+// A project of `photos` photos, each rated, edited with a look and in a
+// group (some of its files with metadata beyond a page), as it lies after
+// its window closed: its rows and where they lie.
+struct RatedProject {
+  std::int64_t photos = 0;
+  std::string sound;
+  std::map<std::string, TableRows> rows;
+  Layout layout;
+};
+
+class DamagedPages : public DamagedProjects {
+ protected:
+  RatedProject makeRatedProject(std::int64_t photos) {
+    client.createProjectPackage({package(), std::nullopt});
+    std::string uuid;
+    client.withDirectProjectDatabase(reference(), [&](const Database& database) {
+      prepareProjectDatabase(database);
+      database.write([&](Connection& c) {
+        seedProjectWithJPGFiles(c, photos);
+        seedSampleLooks(c);
+        c.execute("UPDATE projectItems SET rating = id % 6 - 1");
+        // Some files carry long metadata (a maker's notes), beyond a page.
+        c.execute("UPDATE importItems SET extractedMetadata = json_set(extractedMetadata, '$.imageMetadata.makerNotes', "
+                  "printf('%.*c', 9000, 'n')) WHERE id % 100 = 0");
+        c.execute("UPDATE projectEdits SET lookId = (SELECT id FROM (SELECT id, row_number() OVER (ORDER BY id) - 1 AS n "
+                  "FROM projectLooks) WHERE n = projectEdits.id % 9)");
+        c.execute("INSERT INTO projectGroups (id, projectId, name, position) VALUES (1, 1, 'Day 1', 0), (2, 1, 'Day 2', 1), "
+                  "(3, 1, 'Best', 2)");
+        c.execute("INSERT INTO projectGroupsItems (projectGroupId, projectItemId) SELECT 1 + id % 3, id FROM projectItems");
+      });
+      uuid = database.read([](Connection& c) { return *c.fetchOne<std::string>("SELECT uuid FROM projects WHERE id = 1"); });
+    });
+    std::ofstream(package().sidecarURL().fileSystemPath()) << "{\n  \"uuid\" : \"" << uuid << "\"\n}\n";
+    const fs::path path = databasePath();
+    EXPECT_FALSE(fs::exists(path.string() + "-wal"));
+    RatedProject project;
+    project.photos = photos;
+    project.sound = fileBytes(path);
+    {
+      auto c = Connection::open(path.string(), {.readonly = true});
+      for (const auto& table : kWorkTables) project.rows[table] = rowsOf(*c, table);
+    }
+    EXPECT_EQ(project.rows["projectEdits"].size(), std::size_t(photos));
+    project.layout = layoutOf(path);
+    return project;
+  }
+
+  // Puts the sound file back with `page` overwritten, salvages it as the
+  // project's opening does, and checks that every row stored on another
+  // page is kept as it was, that every photo is shown with its rating and
+  // its edit but those the page held, and that the notice tells it in
+  // photos. Answers the notice's sentences.
+  std::string salvageWithPageDamaged(const RatedProject& project, std::uint32_t page) {
+    const fs::path path = databasePath();
+    notices.clear();
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+      if (entry.path().filename().string().rfind("Project.sqlite", 0) == 0) fs::remove(entry.path());
+    std::ofstream(path, std::ios::binary) << project.sound;
+    overwritePage(path, page);
+
+    withDependencies(
+        [&](DependencyValues& values) {
+          values.set<SetAsideDatabasesKey>(notices.board());
+          values.set<DateGenerator>(DateGenerator::constant(Date::fromSecondsSince1970(kNow)));
+        },
+        [&] { replaceDamagedDatabaseFile(salvageableProjectFile(reference()), "a page overwritten"); });
+    if (posted().size() != 1u || !posted()[0].carriedOver) {
+      ADD_FAILURE() << "nothing told, or nothing carried over";
+      return {};
+    }
+    const auto& before = project.rows;
+
+    // Every row stored on another page, as it was.
+    std::map<std::string, TableRows> after;
+    {
+      auto c = Connection::open(path.string(), {.readonly = true});
+      for (const auto& table : kWorkTables) after[table] = rowsOf(*c, table);
+      EXPECT_TRUE(c->fetchAll<std::string>("SELECT \"table\" FROM pragma_foreign_key_check").empty());
+    }
+    const auto onPage = [&](const std::string& table, std::int64_t rowid) {
+      auto found = project.layout.rowsOnPage.find(page);
+      return found != project.layout.rowsOnPage.end() && found->second.count({table, rowid});
+    };
+    // A reference to a row the page held that the row's loss sets to NULL
+    // is NULL (an edit's look), or as it was where a stand-in took the lost
+    // row's place (a photo's primary image); every other value is as it
+    // was.
+    std::map<std::string, std::vector<std::pair<std::size_t, std::string>>> setToNull;
+    {
+      auto c = Connection::open(path.string(), {.readonly = true});
+      for (const auto& table : kWorkTables)
+        c->forEachRow(
+            "SELECT i.cid, k.\"table\" FROM pragma_foreign_key_list(?1) k JOIN pragma_table_info(?1) i ON i.name = k.\"from\" "
+            "WHERE k.on_delete = 'SET NULL'",
+            [&](RowReader& row) {
+              auto [column, referenced] = row.read<std::int64_t, std::string>();
+              setToNull[table].emplace_back(std::size_t(column), referenced);
+            },
+            table);
+    }
+    for (const auto& table : kWorkTables) {
+      std::size_t missing = 0;
+      for (const auto& [rowid, values] : before.at(table)) {
+        if (onPage(table, rowid)) continue;
+        auto found = after[table].find(rowid);
+        if (found == after[table].end()) {
+          ++missing;
+        } else if (table != "projects") {  // the opening's own columns of the project may change
+          std::vector<DatabaseValue> expected = values;
+          for (const auto& [column, referenced] : setToNull[table])
+            if (expected[column].integer() && onPage(referenced, *expected[column].integer()) &&
+                found->second[column].isNull())
+              expected[column] = {};
+          EXPECT_EQ(found->second, expected) << table << " row " << rowid;
+        }
+      }
+      EXPECT_EQ(missing, 0u) << table << ": rows stored on other pages are missing";
+    }
+
+    // The stand-ins read as the application reads its rows; the folder put
+    // back is where the import of its files found them.
+    {
+      auto c = Connection::open(path.string(), {.readonly = true});
+      EXPECT_NO_THROW(Select<ImportBatch>::all().fetchAll(*c));
+      EXPECT_NO_THROW(Select<ImportFolder>::all().fetchAll(*c));
+      EXPECT_NO_THROW(Select<ImportItem>::all().fetchAll(*c));
+      EXPECT_NO_THROW(Select<ProjectItem>::all().fetchAll(*c));
+      EXPECT_NO_THROW(Select<ProjectImage>::all().fetchAll(*c));
+    }
+    EXPECT_EQ(after["importFolders"], before.at("importFolders"));
+    EXPECT_EQ(after["imports"].size(), before.at("imports").size());
+
+    // Every photo, with its rating and its edit but those the page held.
+    const Work opened = open();
+    for (const auto& [photo, values] : before.at("projectItems")) {
+      if (!opened.ratings.count(photo)) {
+        ADD_FAILURE() << "photo " << photo << " is not shown";
+        continue;
+      }
+      if (!onPage("projectItems", photo)) {
+        EXPECT_EQ(opened.ratings.at(photo), *values[3].integer()) << "photo " << photo;
+      }
+    }
+    EXPECT_EQ(opened.ratings.size(), std::size_t(project.photos));
+    std::map<std::string, std::size_t> lostOnPage;
+    for (const auto& table : kWorkTables)
+      for (const auto& [rowid, values] : before.at(table)) lostOnPage[table] += onPage(table, rowid);
+    EXPECT_EQ(opened.edits, std::int64_t(project.photos - lostOnPage["projectEdits"]));
+
+    // Told in the photographer's words, and where the kept file is.
+    const std::string told = describeSetAsideDatabase(posted()[0]);
+    EXPECT_NE(told.find(std::to_string(project.photos) + " photos"), std::string::npos) << told;
+    EXPECT_NE(told.find(path.string() + kSuffix), std::string::npos) << told;
+    EXPECT_EQ(told.find(" rows"), std::string::npos) << told;
+    // The rows a lost leaf or overflow page held, counted as the photos
+    // they belong to (what a lost interior page held is not known).
+    const bool heldRows = std::any_of(project.layout.trees.begin(), project.layout.trees.end(), [&](const auto& tree) {
+      return std::find(tree.second.leaves.begin(), tree.second.leaves.end(), page) != tree.second.leaves.end();
+    }) || !project.layout.rowsOnPage.count(page) == false;
+    const std::vector<std::pair<std::string, std::string>> counted{
+        {"projectEdits", "the edits of "}, {"projectItems", "the ratings of "}, {"importItems", "the file records of "}};
+    for (const auto& [table, words] : counted) {
+      if (!heldRows || lostOnPage[table] == 0) continue;
+      const std::size_t n = lostOnPage[table];
+      EXPECT_NE(told.find(words + std::to_string(n) + (n == 1 ? " photo " : " photos ")), std::string::npos) << told;
+    }
+    return told;
+  }
+};
+
+// A project of a thousand photos (the photos' own table spans pages),
+// damaged one page at a time: a leaf, the root and an interior page of each
+// large table, an overflow page, an index's pages, the schema's pages, and
+// the page of each row the others refer to (the import batch, the folder,
+// the project). After each, the salvage keeps every row stored on another
+// page as it was, and every photo with its rating and its edit but those
+// the damaged page held; the notice tells it in photos.
+TEST_F(DamagedPages, OneDamagedPageCostsOnlyTheRowsStoredOnIt) {
+  const RatedProject project = makeRatedProject(1000);
+  const Layout& layout = project.layout;
+  const fs::path path = databasePath();
+  struct Case {
+    std::string name;
+    std::uint32_t page;
+  };
+  std::vector<Case> cases;
+  for (const char* table : {"importItems", "projectItems", "projectImages", "projectEdits"}) {
+    const auto& leaves = layout.trees.at(table).leaves;
+    ASSERT_GE(leaves.size(), 2u) << table << " lies on one page: the table is too small to show its tree";
+    cases.push_back({std::string("the first leaf of ") + table, leaves.front()});
+    cases.push_back({std::string("a middle leaf of ") + table, leaves[leaves.size() / 2]});
+    cases.push_back({std::string("the root of ") + table, layout.roots.at(table)});
+    if (auto interior = interiorBelowRoot(path, layout, table))
+      cases.push_back({std::string("an interior page of ") + table, *interior});
+  }
+  ASSERT_TRUE(layout.overflowPages.count("importItems"));
+  for (const char* table : {"importItems", "projectEdits", "projectLooks"})
+    if (layout.overflowPages.count(table))
+      cases.push_back({std::string("an overflow page of ") + table, layout.overflowPages.at(table).back()});
+  cases.push_back({"the root of an index of the ratings", layout.roots.at("idx_projectItems_rating")});
+  for (std::uint32_t page : layout.schemaPages) cases.push_back({"page " + std::to_string(page) + " of the schema", page});
+  for (const char* table : {"imports", "importFolders", "projects"})
+    cases.push_back({std::string("the page of the row of ") + table, layout.roots.at(table)});
+
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name + " (page " + std::to_string(k.page) + ")");
+    const std::string told = salvageWithPageDamaged(project, k.page);
+    // Nothing of the photographer's on a leaf or overflow page of theirs:
+    // all of it is kept, and said so.
+    const bool rowsHeld = layout.rowsOnPage.count(k.page) > 0;
+    const bool ownLeaf = k.name.find("leaf") != std::string::npos || k.name.find("overflow") != std::string::npos;
+    if (ownLeaf && !rowsHeld) {
+      EXPECT_NE(told.find("All that it held was kept: 1000 photos"), std::string::npos) << told;
+    }
+  }
+}
+
+// Every page of a project of two hundred photos overwritten in turn, as a
+// photographer would find it after a failing disk: each time, every photo
+// is shown with its rating and its edit but those the page held, and every
+// row stored on another page is kept.
+TEST_F(DamagedPages, EveryPageOfASmallProjectOverwrittenInTurn) {
+  const RatedProject project = makeRatedProject(200);
+  for (std::uint32_t page = 1; page <= project.layout.pageCount; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page) + " of " + std::to_string(project.layout.pageCount));
+    salvageWithPageDamaged(project, page);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// What the notice says a salvage kept and lost, in photos, ratings, edits,
+// groups and looks: counted where what is kept tells it, "may be lost"
+// where a table's pages were not all read and nothing kept tells what it
+// held, and "All that it held" only when nothing is lost.
+TEST(SalvagedProjects, TheSentenceCountsWhatThePhotographerMade) {
+  struct Case {
+    std::string name;
+    std::int64_t photos;
+    std::vector<std::string> notWhole;
+    ProjectStandIns standIns;
+    std::function<void(Connection&)> change;
+    std::string sentence;
+  };
+  const std::vector<Case> cases{
+      {"nothing lost", 3, {}, {}, {},
+       "All that it held was kept: 3 photos and their ratings, edits and groups, and the 9 looks."},
+      {"one photo, nothing lost", 1, {}, {}, {},
+       "All that it held was kept: 1 photo and its rating, edit and groups, and the 9 looks."},
+      {"a photo put back", 3, {"projectItems"}, {.photos = 1}, {},
+       "3 photos and their edits and groups were kept, and the 9 looks; the ratings of 1 photo are lost."},
+      {"an edit lost", 3, {"projectEdits"}, {}, [](Connection& c) { c.execute("DELETE FROM projectEdits WHERE id = 2"); },
+       "3 photos and their ratings and groups were kept, and the 9 looks; the edits of 1 photo are lost."},
+      {"the looks' root lost", 3, {"projectLooks"}, {}, {},
+       "3 photos and their ratings, edits and groups were kept, and 9 looks; some of the looks may be lost."},
+      {"files put back and a group's page lost", 3, {"importItems", "projectGroupsItems"}, {.files = 2}, {},
+       "3 photos and their ratings and edits were kept, and the 9 looks; the file records of 2 photos are lost; some "
+       "photos\u2019 places in their groups may be lost."},
+      {"no photo read", 3, {"projectItems"}, {}, [](Connection& c) { c.execute("DELETE FROM projectItems"); },
+       "None of its photos could be read; the 9 looks were kept."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Database database = Database::openSingle("", projectDatabaseConfiguration());
+    projectDatabaseMigrator().migrate(database);
+    const std::string sentence = database.write([&](Connection& connection) {
+      seedProjectWithJPGFiles(connection, c.photos);
+      seedSampleLooks(connection);
+      if (c.change) c.change(connection);
+      std::vector<CarriedTable> tables;
+      for (const char* table : {"projects", "importItems", "projectItems", "projectImages", "projectEdits", "projectLooks",
+                                "projectGroups", "projectGroupsItems"}) {
+        const bool whole = std::find(c.notWhole.begin(), c.notWhole.end(), table) == c.notWhole.end();
+        tables.push_back({table, 1, 1, whole});
+      }
+      return describeSalvagedProject(connection, tables, c.standIns);
+    });
+    EXPECT_EQ(sentence, c.sentence);
   }
 }
 

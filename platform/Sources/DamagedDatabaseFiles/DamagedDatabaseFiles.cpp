@@ -7,14 +7,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "AtomicFiles/AtomicFiles.h"
+#include "DatabasePages/DatabasePages.h"
 #include "Database/DefaultDatabase.h"
 #include "Database/SchemaCheck.h"
 #include "Dependencies/BuiltinDependencies.h"
@@ -119,12 +123,28 @@ class DatabaseAsItLies {
     copyFile(path, copy);
     copyFile(wal, copy.string() + "-wal");
     connection_ = Connection::open(copy.string(), options);
+    copy_ = copy.string();
   }
   Connection& connection() { return *connection_; }
+
+  // The file whose pages hold what the connection reads, for a reading of
+  // its pages: the file as it lies, or the copy with the changes of its
+  // -wal written into it (a checkpoint copies the log's pages whole, reading
+  // none of their trees). Failures are thrown as DatabaseError.
+  std::string pagesFile(const std::string& path) {
+    if (copy_.empty()) return path;
+    if (!checkpointed_) {
+      connection_->forEachRow("PRAGMA wal_checkpoint(TRUNCATE)", [](RowReader&) {});
+      checkpointed_ = true;
+    }
+    return copy_;
+  }
 
  private:
   std::unique_ptr<ScratchFolder> scratch_;  // declared first: it goes last
   std::unique_ptr<Connection> connection_;
+  std::string copy_;
+  bool checkpointed_ = false;
 };
 
 std::optional<std::string> examine(Connection& connection,
@@ -255,12 +275,39 @@ bool losesOnlyWhatItRead(const DatabaseError& error, bool strict) {
   return !strict || isDamagedDatabaseError(error) || error.extendedResultCode() == unreadablePage;
 }
 
+// What the carry-over read of one table of the kept file.
+struct TableRead {
+  std::string table;
+  // The rows read from it, through SQLite and from its pages.
+  std::int64_t read = 0;
+  // Whether SQLite read it to its end, every row of it whole.
+  bool complete = true;
+  // Whether a table's rows are told apart by their rowid (every table but
+  // one WITHOUT ROWID), and the rowids of those read.
+  bool hasRowid = true;
+  std::unordered_set<std::int64_t> rowids;
+  // The rows whose records do not read whole on the file's pages: what
+  // SQLite reads of them is not what was written, and they are left out.
+  std::unordered_set<std::int64_t> unread;
+  // The rows its pages gave back that SQLite could not read, and whether
+  // its pages were read whole (every page of its tree, every cell).
+  std::int64_t fromPages = 0;
+  bool pagesWhole = false;
+};
+
+bool hasRowid(Connection& target, const std::string& table) {
+  return !target.fetchOne<std::int64_t>(
+      "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? AND upper(sql) LIKE '%WITHOUT%ROWID%'", table);
+}
+
 // Copies the rows `source` yields of `table` into the same table of
-// `target`, in the columns both have; answers whether the table was read to
-// its end. A row the target refuses is left out (a failed INSERT undoes only
-// itself); any other failure of the target is thrown, and so is a failure
-// to read that loses more than what it read (`strict`).
-bool copyTable(Connection& source, Connection& target, const std::string& table, std::int64_t& read, bool strict) {
+// `target`, in the columns both have, each under its rowid; answers whether
+// the table was read to its end. A row the target refuses is left out (a
+// failed INSERT undoes only itself); any other failure of the target is
+// thrown, and so is a failure to read that loses more than what it read
+// (`strict`).
+bool copyTable(Connection& source, Connection& target, TableRead& entry, bool strict) {
+  const std::string& table = entry.table;
   std::vector<std::string> columns;
   try {
     if (!source.fetchOne<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", table))
@@ -273,28 +320,36 @@ bool copyTable(Connection& source, Connection& target, const std::string& table,
     return false;
   }
   if (columns.empty()) return true;
+  const int first = entry.hasRowid ? 1 : 0;
   std::string list, parameters;
   for (const auto& column : columns) {
     list += (list.empty() ? "" : ", ") + quoted(column);
     parameters += parameters.empty() ? "?" : ", ?";
   }
-  Statement insert = target.prepare("INSERT INTO " + quoted(table) + " (" + list + ") VALUES (" + parameters + ")");
+  const std::string withRowid = entry.hasRowid ? "rowid, " + list : list;
+  Statement insert = target.prepare("INSERT INTO " + quoted(table) + " (" + withRowid + ") VALUES (" +
+                                    (entry.hasRowid ? "?, " : "") + parameters + ")");
   std::optional<Statement> select;
   try {
-    select.emplace(source.prepare("SELECT " + list + " FROM " + quoted(table)));
+    select.emplace(source.prepare("SELECT " + withRowid + " FROM " + quoted(table)));
   } catch (const DatabaseError& error) {
     if (!losesOnlyWhatItRead(error, strict)) throw;
     return false;
   }
   while (true) {
     try {
-      if (!select->step()) return true;
+      if (!select->step()) return entry.unread.empty();
     } catch (const DatabaseError& error) {
       if (!losesOnlyWhatItRead(error, strict)) throw;
-      return false;  // a page it cannot read: what lies past it is lost
+      return false;  // a page it cannot read: its pages are read for what lies past it
     }
-    ++read;
-    for (int i = 0; i < int(columns.size()); ++i) insert.bindValue(i + 1, select->columnValue(i));
+    if (entry.hasRowid && entry.unread.count(select->columnInteger(0))) continue;
+    ++entry.read;
+    if (entry.hasRowid) {
+      entry.rowids.insert(select->columnInteger(0));
+      insert.bindInteger(1, select->columnInteger(0));
+    }
+    for (int i = 0; i < int(columns.size()); ++i) insert.bindValue(i + 1 + first, select->columnValue(i + first));
     try {
       insert.execute();
     } catch (const DatabaseError& error) {
@@ -302,6 +357,110 @@ bool copyTable(Connection& source, Connection& target, const std::string& table,
     }
     insert.reset();
     insert.clearBindings();
+  }
+}
+
+// The tables of the kept file as their own schema declares them, for its
+// pages to be read: each entry's statement run in a database of its own,
+// its columns read back. A table whose entry is lost takes the shape the
+// fresh database gives it, its root unknown.
+std::vector<TableShape> keptShapes(const DatabasePages& pages, Connection& target,
+                                   const std::vector<std::string>& tables) {
+  auto scratch = Connection::open(":memory:");
+  std::map<std::string, std::uint32_t> roots;
+  for (const SchemaEntry& entry : pages.schema()) {
+    if (entry.type != "table" || entry.sql.empty() || entry.name.rfind("sqlite_", 0) == 0) continue;
+    if (std::find(tables.begin(), tables.end(), entry.name) == tables.end() || roots.count(entry.name)) continue;
+    try {
+      scratch->execute(entry.sql);
+      roots[entry.name] = entry.rootPage;
+    } catch (const DatabaseError&) {
+      // A statement the damage changed: the table takes the fresh shape.
+    }
+  }
+  std::vector<TableShape> shapes;
+  for (const std::string& table : tables) {
+    Connection& declared = roots.count(table) ? *scratch : target;
+    TableShape shape;
+    shape.name = table;
+    shape.rootPage = roots.count(table) ? roots[table] : 0;
+    shape.strict = declared.fetchOne<std::int64_t>("SELECT strict FROM pragma_table_list(?)", table).value_or(0) != 0;
+    int keyColumns = 0;
+    declared.forEachRow(
+        "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?) ORDER BY cid",
+        [&](RowReader& row) {
+          auto [name, type, notNull, key] = row.read<std::string, std::string, bool, std::int64_t>();
+          if (key > 0) {
+            ++keyColumns;
+            std::string upper = type;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (upper == "INTEGER") shape.rowidColumn = int(shape.columns.size());
+          }
+          shape.columns.push_back({name, type, notNull});
+        },
+        table);
+    if (keyColumns != 1) shape.rowidColumn = -1;
+    shapes.push_back(std::move(shape));
+  }
+  return shapes;
+}
+
+// Carries into `target` the rows the kept file's pages hold of the tables
+// SQLite could not read to their end, those it read left out (by rowid), in
+// the columns both have, each under its rowid. A row the target refuses is
+// left out.
+void carryFromPages(const DatabasePages& pages, Connection& target, std::vector<TableRead>& reads) {
+  std::vector<std::string> tables;
+  for (const auto& entry : reads)
+    if (!entry.complete && entry.hasRowid) tables.push_back(entry.table);
+  if (tables.empty()) return;
+  const auto shapes = keptShapes(pages, target, tables);
+  const SalvagedRows salvaged = salvageRows(pages, shapes);
+  for (const TableShape& shape : shapes) {
+    auto entry = std::find_if(reads.begin(), reads.end(), [&](const TableRead& r) { return r.table == shape.name; });
+    const auto held = columnsOf(target, shape.name);
+    // The kept columns in the fresh table, by their place in a record.
+    std::vector<std::pair<std::size_t, std::string>> columns;
+    for (std::size_t i = 0; i < shape.columns.size(); ++i)
+      if (std::find(held.begin(), held.end(), shape.columns[i].name) != held.end())
+        columns.emplace_back(i, shape.columns[i].name);
+    // One statement for each count of values a record holds.
+    std::map<std::size_t, Statement> inserts;
+    const auto insertFor = [&](std::size_t count) -> Statement& {
+      auto found = inserts.find(count);
+      if (found != inserts.end()) return found->second;
+      std::string list = "rowid", parameters = "?";
+      for (const auto& [place, name] : columns) {
+        if (place >= count) break;
+        list += ", " + quoted(name);
+        parameters += ", ?";
+      }
+      return inserts
+          .emplace(count, target.prepare("INSERT INTO " + quoted(shape.name) + " (" + list + ") VALUES (" + parameters + ")"))
+          .first->second;
+    };
+    const auto tree = shape.rootPage ? pages.tableTree(shape.rootPage) : DatabasePages::Tree{{}, false};
+    entry->pagesWhole = tree.whole && salvaged.unplacedLeaves.empty() && salvaged.unreadCells.at(shape.name) == 0;
+    for (const PageRow& row : salvaged.rows.at(shape.name)) {
+      if (entry->rowids.count(row.rowid) || entry->unread.count(row.rowid)) continue;
+      entry->rowids.insert(row.rowid);
+      ++entry->read;
+      ++entry->fromPages;
+      Statement& insert = insertFor(row.values.size());
+      insert.bindInteger(1, row.rowid);
+      int index = 2;
+      for (const auto& [place, name] : columns) {
+        if (place >= row.values.size()) break;
+        insert.bindValue(index++, row.values[place]);
+      }
+      try {
+        insert.execute();
+      } catch (const DatabaseError& error) {
+        if (!isRefusedRow(error)) throw;
+      }
+      insert.reset();
+      insert.clearBindings();
+    }
   }
 }
 
@@ -453,42 +612,104 @@ std::optional<std::string> lostOf(const ApplicationDatabaseFile& file, const std
   return "some of " + *words;
 }
 
+// The kept file's pages, read once when the carry-over needs them: those
+// of the file the connection reads (its -wal's changes written into a
+// copy), or of the kept file when SQLite could not read it. None when they
+// cannot be read.
+class KeptPages {
+ public:
+  KeptPages(DatabaseAsItLies* source, std::string kept, const Logger& logger)
+      : source_(source), kept_(std::move(kept)), logger_(logger) {}
+  const DatabasePages* get(Connection& target) {
+    if (tried_) return pages_.get();
+    tried_ = true;
+    try {
+      std::string path = kept_;
+      if (source_) {
+        try {
+          path = source_->pagesFile(kept_);
+        } catch (const DatabaseError& error) {
+          // The -wal's changes are not in its pages then; the file's are.
+          logger_.notice("The -wal of %s could not be written into its copy: %s", kept_.c_str(), error.what());
+        }
+      }
+      const auto pageSize = target.fetchOne<std::int64_t>("PRAGMA page_size").value_or(4096);
+      pages_ = std::make_unique<DatabasePages>(path, std::uint32_t(pageSize));
+    } catch (const std::exception& error) {
+      logger_.notice("The pages of %s could not be read: %s", kept_.c_str(), error.what());
+    }
+    return pages_.get();
+  }
+
+ private:
+  DatabaseAsItLies* source_;
+  std::string kept_;
+  const Logger& logger_;
+  bool tried_ = false;
+  std::unique_ptr<DatabasePages> pages_;
+};
+
+// Whether the pages of a file SQLite cannot read at all hold any row of a
+// table: worth a fresh file made as far as every migration to take them.
+bool holdsRows(const DatabasePages& pages) {
+  for (std::uint32_t page = 2; page <= pages.pageCount(); ++page)
+    if (pages.kindOf(page) == PageKind::tableLeaf && !pages.rowsOf(page).empty()) return true;
+  return false;
+}
+
 // Copies what the kept file (and its kept -wal) still yields into `fresh`,
-// in one transaction. A failure other than a loss to the damage is thrown
-// for a file that may not start afresh; another file keeps none of the rows.
-SetAsideDatabase::CarriedOver carryOver(DatabaseAsItLies* source, const Database& fresh,
+// in one transaction: each table through SQLite as far as it reads, and the
+// rows of those it could not read to their end from the file's pages. A
+// failure other than a loss to the damage is thrown for a file that may not
+// start afresh; another file keeps none of the rows. `source` is none when
+// SQLite cannot read the file at all: its pages alone are read then.
+SetAsideDatabase::CarriedOver carryOver(DatabaseAsItLies* source, KeptPages* keptPages, const Database& fresh,
                                         const ApplicationDatabaseFile& file, const std::string& kept,
                                         const Logger& logger) {
   SetAsideDatabase::CarriedOver result;
-  if (!source) return result;
+  if (!source && !keptPages) return result;
   const bool strict = !file.mayStartAfresh;
-  struct TableRead {
-    std::string table;
-    std::int64_t read = 0;
-    bool complete = true;
-  };
   std::vector<TableRead> reads;
   try {
     result.carried = fresh.write([&](Connection& target) {
       reads.clear();
       target.execute("PRAGMA defer_foreign_keys = ON");
       const auto tables = ownTables(target);
+      // The rows whose records the damage changed, from the file's pages.
+      std::map<std::string, std::uint32_t> roots;
+      const DatabasePages* pages = keptPages ? keptPages->get(target) : nullptr;
+      if (pages)
+        for (const SchemaEntry& entry : pages->schema())
+          if (entry.type == "table" && entry.rootPage != 0) roots.emplace(entry.name, entry.rootPage);
       for (const auto& table : tables) {
-        TableRead entry{table};
-        entry.complete = copyTable(source->connection(), target, table, entry.read, strict);
-        reads.push_back(entry);
+        TableRead entry;
+        entry.table = table;
+        entry.hasRowid = hasRowid(target, table);
+        if (pages && entry.hasRowid && roots.count(table))
+          for (std::int64_t rowid : pages->unreadRowids(roots.at(table))) entry.unread.insert(rowid);
+        entry.complete = source ? copyTable(source->connection(), target, entry, strict) : false;
+        reads.push_back(std::move(entry));
       }
-      carrySequences(source->connection(), target, strict);
+      const bool allRead =
+          std::all_of(reads.begin(), reads.end(), [](const TableRead& entry) { return entry.complete; });
+      if (!allRead && pages) carryFromPages(*pages, target, reads);
+      if (source) carrySequences(source->connection(), target, strict);
       if (file.restoreReferencedRows) file.restoreReferencedRows(target);
       settleRowsMissingTheirReferences(target);
       if (file.restoreDerivedRows) file.restoreDerivedRows(target);
       std::int64_t carried = 0;
       result.lost.clear();
+      std::vector<CarriedTable> tablesCarried;
       for (const auto& entry : reads) {
         const std::int64_t rows = *target.fetchOne<std::int64_t>("SELECT count(*) FROM " + quoted(entry.table));
         carried += rows;
-        if (auto lost = lostOf(file, entry.table, entry.read, entry.complete, rows)) result.lost.push_back(*lost);
+        // Read whole from its pages, a table lost nothing to the damage.
+        const bool whole = entry.complete || entry.pagesWhole;
+        if (auto lost = lostOf(file, entry.table, entry.read, whole, rows)) result.lost.push_back(*lost);
+        tablesCarried.push_back({entry.table, entry.read, rows, whole});
       }
+      result.summary.reset();
+      if (file.describeCarriedOver) result.summary = file.describeCarriedOver(target, tablesCarried);
       return carried;
     });
   } catch (const std::exception& error) {
@@ -496,11 +717,12 @@ SetAsideDatabase::CarriedOver carryOver(DatabaseAsItLies* source, const Database
     logger.error("What %s holds could not be carried over: %s", kept.c_str(), error.what());
     result.carried = 0;
     result.lost.clear();
+    result.summary.reset();
   }
   result.complete = true;
   for (const auto& entry : reads) {
     result.read += entry.read;
-    result.complete = result.complete && entry.complete;
+    result.complete = result.complete && (entry.complete || entry.pagesWhole);
   }
   // Nothing read at all: naming every table would say no more.
   if (result.read == 0) result.lost.clear();
@@ -585,15 +807,25 @@ Replacement replaceDamaged(const ApplicationDatabaseFile& file, const std::strin
     if (carries) source = openKept(kept, file.path + "-wal" + suffix, !file.mayStartAfresh, logRead, logger);
     std::optional<Database> fresh;
     fresh.emplace(notMoved ? openTemporaryDatabase(file.configuration) : openFile(file));
+    std::optional<KeptPages> keptPages;
+    if (carries) keptPages.emplace(source.get(), kept, logger);
+    // A file SQLite cannot read at all (its header, its schema lost) may
+    // still hold rows on its pages; read as it lies, without its -wal.
+    bool pagesAlone = false;
+    if (carries && !source) {
+      const DatabasePages* pages = fresh->read([&](Connection& c) { return keptPages->get(c); });
+      pagesAlone = pages && holdsRows(*pages);
+      if (pagesAlone) logRead = !walHoldsFrames(file.path + "-wal" + suffix);
+    }
     // With nothing to carry over, the fresh file is left as new as one made
     // for a new project: its owner migrates it as it opens it.
-    if (source) file.migrator.prefix(keptMigrationLevel(source.get(), file.migrator)).migrate(*fresh);
+    if (source || pagesAlone) file.migrator.prefix(keptMigrationLevel(source.get(), file.migrator)).migrate(*fresh);
     SetAsideDatabase notice{file.path, kept, damage, file.contents, file.rebuiltFrom, std::nullopt, std::nullopt};
     if (notMoved && *notMoved != damage) notice.notMovedBecause = notMoved;
     if (notMoved && *notMoved == damage) notice.notMovedBecause = "";
     notice.refused = refused;
     if (carries) {
-      notice.carriedOver = carryOver(source.get(), *fresh, file, kept, logger);
+      notice.carriedOver = carryOver(source.get(), source || pagesAlone ? &*keptPages : nullptr, *fresh, file, kept, logger);
       // What its -wal held is not in the fresh file.
       if (!logRead) notice.carriedOver->complete = false;
     }

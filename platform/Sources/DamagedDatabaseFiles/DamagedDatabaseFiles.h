@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Coding/Date.h"
 #include "Database/Connection.h"
@@ -99,6 +100,18 @@ class UnusableDatabaseFile : public std::runtime_error {
   std::string reason_;
 };
 
+// What the carry-over took of one table of a damaged file.
+struct CarriedTable {
+  std::string table;
+  // The rows read of it (through SQLite and from its pages), and those the
+  // fresh file holds once the references are settled.
+  std::int64_t read = 0;
+  std::int64_t held = 0;
+  // Whether all of it was read: SQLite read it to its end, or every page
+  // of its tree and every cell were read.
+  bool whole = true;
+};
+
 // One of the databases the application keeps for itself, or a project's.
 struct ApplicationDatabaseFile {
   std::string path;
@@ -136,6 +149,14 @@ struct ApplicationDatabaseFile {
   // tells what could not be carried over; none for a table that need not be
   // named (or unset: no table is named).
   std::function<std::optional<std::string>(const std::string& table)> describeTable;
+  // Inside the carry-over's transaction, at its end: what the fresh file
+  // holds of the kept one and what is lost, in the owner's words, from the
+  // fresh file and what was read of each table ("200 photos and their
+  // ratings were kept; the edits of 12 photos are lost."); it then stands
+  // for the count of rows in the notice. Unset or none: the rows are
+  // counted.
+  std::function<std::optional<std::string>(Connection& fresh, const std::vector<CarriedTable>& tables)>
+      describeCarriedOver;
   // The category its setting aside is logged under.
   std::string logCategory = "DamagedDatabaseFiles";
   // The date of a setting aside; unset, the DateGenerator dependency's.
@@ -150,10 +171,15 @@ struct ApplicationDatabaseFile {
 // migrated in its place. Unless the file is made again from elsewhere, or
 // may not be read, each table the kept file still yields is then copied
 // into the fresh one, row by row, after the migrations the kept file had:
-// the columns both have, every row the fresh one takes (a row refused by a
-// key is left out; one whose referenced row is lost is left out, or loses
-// the reference when the key sets it to NULL on deletion), until a table can
-// no longer be read; then the migrations it lacked. A file that cannot be
+// the columns both have, every row the fresh one takes under its rowid (a
+// row refused by a key is left out; one whose referenced row is lost is
+// left out, or loses the reference when the key sets it to NULL on
+// deletion), until a table can no longer be read. The rows of a table that
+// SQLite could not read to its end are then taken from the file's pages
+// (DatabasePages), those already read left out, so that a damaged page
+// costs only the rows it held; a file SQLite cannot read at all (its
+// header or schema lost) is read from its pages alone. Then the migrations
+// it lacked. A file that cannot be
 // moved aside stays as it is, and a fresh one in a temporary folder (which
 // goes with the database) stands in for it. The setting aside is logged and
 // posted to the SetAsideDatabasesKey dependency's board. Failures that say

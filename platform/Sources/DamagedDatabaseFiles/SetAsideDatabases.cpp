@@ -11,8 +11,15 @@ std::string quoted(const std::string& text) { return "\u201c" + text + "\u201d";
 
 std::string rows(std::int64_t count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); }
 
-// "a", "a and b", "a, b and c".
-std::string listed(const std::vector<std::string>& items) {
+// What is lost, told after "the rest of it is lost": ": part of the photos
+// and the groups", or nothing when no lost table is named.
+std::string lostTail(const SetAsideDatabase::CarriedOver& carried) {
+  return carried.lost.empty() ? std::string() : ": " + listedInWords(carried.lost);
+}
+
+}  // namespace
+
+std::string listedInWords(const std::vector<std::string>& items) {
   std::string text;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
@@ -21,15 +28,8 @@ std::string listed(const std::vector<std::string>& items) {
   return text;
 }
 
-// What is lost, told after "the rest of it is lost": ": part of the photos
-// and the groups", or nothing when no lost table is named.
-std::string lostTail(const SetAsideDatabase::CarriedOver& carried) {
-  return carried.lost.empty() ? std::string() : ": " + listed(carried.lost);
-}
-
-}  // namespace
-
 std::string describeCarriedOver(const SetAsideDatabase::CarriedOver& carried) {
+  if (carried.summary) return " " + *carried.summary;
   if (carried.read == 0)
     return carried.complete ? " It held no rows." : " Nothing could be read from it" + lostTail(carried) + ".";
   if (carried.complete && carried.carried >= carried.read && carried.lost.empty())

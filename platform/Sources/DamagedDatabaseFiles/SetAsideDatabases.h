@@ -25,13 +25,17 @@ struct SetAsideDatabase {
     // left out).
     std::int64_t read = 0;
     std::int64_t carried = 0;
-    // Whether every table was read to its end.
+    // Whether every table was read to its end, by SQLite or from the
+    // file's pages (every page of its tree and every row whole).
     bool complete = false;
     // What could not be carried over, in words, of the tables its owner
     // names: "part of the photos" (a table not read to its end), "some of
     // the edits" (rows read but left out), "the groups" (nothing of it read).
     std::vector<std::string> lost;
-    PELORA_RECORD(CarriedOver, read, carried, complete, lost)
+    // What was kept and what is lost in the owner's words, when it tells:
+    // told instead of the rows.
+    std::optional<std::string> summary;
+    PELORA_RECORD(CarriedOver, read, carried, complete, lost, summary)
   };
 
   // Where the file was, and where the fresh one is now.
@@ -60,8 +64,12 @@ struct SetAsideDatabase {
   PELORA_RECORD(SetAsideDatabase, path, keptAs, damage, contents, rebuiltFrom, carriedOver, notMovedBecause, refused)
 };
 
+// Items listed in a sentence: "a", "a and b", "a, b and c".
+std::string listedInWords(const std::vector<std::string>& items);
+
 // The sentences that tell what the fresh database holds of the kept one,
-// with a space before them: " All that it held (12 rows) was carried over.",
+// with a space before them: the owner's summary when it has one, else
+// " All that it held (12 rows) was carried over.",
 // " The 7 rows that could still be read were carried over; the rest of it
 // is lost: part of the photos and the groups."
 std::string describeCarriedOver(const SetAsideDatabase::CarriedOver& carried);

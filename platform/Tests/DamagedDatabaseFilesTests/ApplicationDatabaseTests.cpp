@@ -108,12 +108,14 @@ struct Case {
 TEST(ApplicationDatabase, EachDamageIsSetAsideAsItLayAndTheFreshFileHoldsWhatTheKeptOneYields) {
   const Counts none{{"folders", 0}, {"presets", 0}, {"tags", 0}, {"notes", 0}};
   std::vector<Case> cases{
+      // SQLite reads nothing of it; its pages still hold every row.
       {"its header zeroed",
        [](const fs::path& p) {
          writeSound(p);
          overwriteBytes(p, 0, std::string(100, '\0'));
        },
-       true, SetAsideDatabase::CarriedOver{0, 0, false}, none},
+       true, SetAsideDatabase::CarriedOver{3 + 4 + 2 + kNotes, 3 + 4 + 2 + kNotes, true},
+       {{"folders", 3}, {"presets", 4}, {"tags", 2}, {"notes", kNotes}}},
       // The small tables lie in the first pages, the notes after them.
       {"cut in half",
        [](const fs::path& p) {
@@ -137,7 +139,8 @@ TEST(ApplicationDatabase, EachDamageIsSetAsideAsItLayAndTheFreshFileHoldsWhatThe
        true, SetAsideDatabase::CarriedOver{3 + 4 + kNotes, 3 + 4 + kNotes, true},
        {{"folders", 3}, {"presets", 4}, {"tags", 0}, {"notes", kNotes}}},
       // Committed rows still in the -wal are read through a recovery of a
-      // copy: the third tag, written after the last checkpoint.
+      // copy: the third tag, written after the last checkpoint. The notes'
+      // root held none of them: their leaves give them back.
       {"a page of noise with rows waiting in the -wal",
        [](const fs::path& p) {
          testing::TemporaryDirectory source;
@@ -146,8 +149,8 @@ TEST(ApplicationDatabase, EachDamageIsSetAsideAsItLayAndTheFreshFileHoldsWhatThe
          testing::copyWithAChangeInItsLog(file, p, R"(INSERT INTO "tags" VALUES ('z'))");
          damagePageOf(p, "notes");
        },
-       true, SetAsideDatabase::CarriedOver{3 + 4 + 3, 3 + 4 + 3, false},
-       {{"folders", 3}, {"presets", 4}, {"tags", 3}, {"notes", 0}}},
+       true, SetAsideDatabase::CarriedOver{3 + 4 + 3 + kNotes, 3 + 4 + 3 + kNotes, false},
+       {{"folders", 3}, {"presets", 4}, {"tags", 3}, {"notes", kNotes}}},
       {"a text file", [](const fs::path& p) { std::ofstream(p) << "folders: Alps, Beach, City\n" << noise(200); },
        true, SetAsideDatabase::CarriedOver{0, 0, false}, none},
   };
@@ -281,7 +284,7 @@ TEST(ApplicationDatabase, AFailureOfTheMomentInTheCarryOverOfOneThatMayNotStartA
   full = false;
   const auto notice = replace();
   ASSERT_TRUE(notice && notice->carriedOver);
-  EXPECT_EQ(notice->carriedOver->carried, 3 + 4 + 2);
+  EXPECT_EQ(notice->carriedOver->carried, 3 + 4 + 2 + kNotes);
 }
 
 // A failure that says nothing of the file (its folder cannot be made) is
@@ -377,14 +380,15 @@ TEST(ApplicationDatabase, ACarryOverKeepsReferencesSequencesAndTheOlderBuildsRow
 
   EXPECT_TRUE(albumsMigrator().hasCompletedMigrations(fresh));
   fresh.read([&](Connection& c) {
-    // Every album stays, its owner put back and its lost cover let go; its
-    // rating went where the later migration puts ratings.
-    EXPECT_EQ(*c.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "albums" WHERE "ownerId" = 1 AND "coverId" IS NULL)"),
+    // Every album stays, its owner put back and its cover read from the
+    // leaves beneath the covers' lost root; its rating went where the
+    // later migration puts ratings.
+    EXPECT_EQ(*c.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "albums" WHERE "ownerId" = 1 AND "coverId" = "id")"),
               kAlbums);
     EXPECT_EQ(*c.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "ratings" JOIN "albums" ON "albumId" = "albums"."id"
                                            WHERE "stars" = "albums"."id" % 6)"),
               kAlbums);
-    EXPECT_EQ(*c.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "covers")"), 0);
+    EXPECT_EQ(*c.fetchOne<std::int64_t>(R"(SELECT count(*) FROM "covers" WHERE length("pixels") = 3000)"), kAlbums);
   });
   const auto next = fresh.write([](Connection& c) {
     c.execute(R"(INSERT INTO "albums" ("ownerId", "title") VALUES (1, 'New'))");
@@ -395,8 +399,9 @@ TEST(ApplicationDatabase, ACarryOverKeepsReferencesSequencesAndTheOlderBuildsRow
   ASSERT_EQ(posted.size(), 1u);
   ASSERT_TRUE(posted[0].carriedOver);
   EXPECT_FALSE(posted[0].carriedOver->complete);
-  EXPECT_EQ(posted[0].carriedOver->lost, (std::vector<std::string>{"the covers", "the owners"}));
-  EXPECT_NE(describeSetAsideDatabase(posted[0]).find("; the rest of it is lost: the covers and the owners."),
+  // What the lost root held cannot be known: some of the covers may be lost.
+  EXPECT_EQ(posted[0].carriedOver->lost, (std::vector<std::string>{"part of the covers", "the owners"}));
+  EXPECT_NE(describeSetAsideDatabase(posted[0]).find("; the rest of it is lost: part of the covers and the owners."),
             std::string::npos)
       << describeSetAsideDatabase(posted[0]);
 }

@@ -1,6 +1,10 @@
 #include "ProjectModel/Schema/ProjectDatabase.h"
 
 #include <array>
+#include <initializer_list>
+#include <set>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "Coding/Date.h"
@@ -300,6 +304,173 @@ void restoreProjectRow(Connection& connection, const std::string& name, const st
       "INSERT INTO projects (id, name, uuid, createdAt) "
       "VALUES (1, ?, coalesce(?, projectUUID()), coalesce(?, projectCreatedAt()))",
       name, uuidText, dateText);
+}
+
+namespace {
+
+bool hasColumns(Connection& connection, const char* table, std::initializer_list<const char*> columns) {
+  if (!hasTable(connection, table)) return false;
+  for (const char* column : columns)
+    if (!hasColumn(connection, table, column)) return false;
+  return true;
+}
+
+std::int64_t changes(Connection& connection) { return *connection.fetchOne<std::int64_t>("SELECT changes()"); }
+
+constexpr const char* kProjectId = "(SELECT id FROM projects ORDER BY id LIMIT 1)";
+
+std::int64_t restoreFolders(Connection& connection) {
+  if (!hasColumns(connection, "importFolders", {"id", "projectId", "rootUrl"}) ||
+      !hasColumns(connection, "importItems", {"importFolderId", "importBatchId"}) ||
+      !hasColumns(connection, "imports", {"request"}))
+    return 0;
+  const auto missing = connection.fetchAll<std::int64_t>(
+      "SELECT DISTINCT importFolderId FROM importItems WHERE importFolderId IS NOT NULL AND importFolderId NOT IN "
+      "(SELECT id FROM importFolders) ORDER BY 1");
+  std::int64_t restored = 0;
+  for (std::int64_t folder : missing) {
+    // An import of one folder names its place.
+    auto place = connection.fetchOne<std::string>(
+        "SELECT json_extract(b.request, '$.files._0.urls[0]') FROM importItems i JOIN imports b ON b.id = i.importBatchId "
+        "WHERE i.importFolderId = ? AND json_valid(b.request) AND json_array_length(b.request, '$.files._0.urls') = 1 "
+        "AND json_extract(b.request, '$.files._0.urls[0]') NOT IN (SELECT rootUrl FROM importFolders) LIMIT 1",
+        folder);
+    if (!place) place = "file:///lost-folder-" + std::to_string(folder) + "/";
+    connection.execute(std::string("INSERT OR IGNORE INTO importFolders (id, projectId, rootUrl) VALUES (?, ") +
+                           kProjectId + ", ?)",
+                       folder, *place);
+    restored += changes(connection);
+  }
+  return restored;
+}
+
+std::int64_t restoreBatches(Connection& connection) {
+  if (!hasColumns(connection, "imports", {"id", "projectId", "status", "request"}) ||
+      !hasColumns(connection, "importItems", {"importBatchId"}))
+    return 0;
+  const bool withFolders = hasColumns(connection, "importItems", {"importFolderId"}) &&
+                           hasColumns(connection, "importFolders", {"id", "rootUrl"});
+  // The request the import of the files' folder makes.
+  const std::string urls =
+      withFolders ? "coalesce((SELECT json_array(f.rootUrl) FROM importItems i JOIN importFolders f ON f.id = "
+                    "i.importFolderId WHERE i.importBatchId = b.id ORDER BY i.id LIMIT 1), json_array())"
+                  : "json_array()";
+  connection.execute(std::string("INSERT OR IGNORE INTO imports (id, projectId, status, request) ") + "SELECT b.id, " +
+                     kProjectId + ", 'completed', json_object('files', json_object('_0', json_object('urls', json(" +
+                     urls + "), 'contentTypes', json_array()))) FROM (SELECT DISTINCT importBatchId AS id FROM importItems "
+                     "WHERE importBatchId NOT IN (SELECT id FROM imports)) b");
+  return changes(connection);
+}
+
+std::int64_t restoreFiles(Connection& connection) {
+  if (!hasColumns(connection, "importItems", {"id", "importBatchId", "importFolderId", "status", "statusError"}) ||
+      !hasColumns(connection, "projectImages", {"importItemId"}))
+    return 0;
+  // In the batch and folder of the nearest file kept; the import leaves it
+  // as failed, its place unknown, until its file is found again.
+  const std::string nearest =
+      "coalesce((SELECT {c} FROM importItems k WHERE k.id < m.id ORDER BY k.id DESC LIMIT 1), "
+      "(SELECT {c} FROM importItems k WHERE k.id > m.id ORDER BY k.id LIMIT 1))";
+  const auto of = [&](const std::string& column) {
+    std::string text = nearest;
+    for (std::size_t at; (at = text.find("{c}")) != std::string::npos;) text.replace(at, 3, column);
+    return text;
+  };
+  connection.execute(
+      "INSERT OR IGNORE INTO importItems (id, importBatchId, importFolderId, contentType, status, statusError) "
+      "SELECT m.id, coalesce(" + of("importBatchId") + ", (SELECT min(id) FROM imports)), " + of("importFolderId") +
+      ", 'public.data', 'processingFailed', 'Its record was lost with a damaged page of the project\u2019s database.' "
+      "FROM (SELECT DISTINCT importItemId AS id FROM projectImages WHERE importItemId NOT IN (SELECT id FROM importItems) "
+      "ORDER BY 1) m");
+  return changes(connection);
+}
+
+std::int64_t restorePhotos(Connection& connection) {
+  if (!hasColumns(connection, "projectItems", {"id", "projectId", "primaryImageId", "rating"}) ||
+      !hasColumns(connection, "projectImages", {"id", "projectItemId"}))
+    return 0;
+  connection.execute(std::string("INSERT OR IGNORE INTO projectItems (id, projectId, primaryImageId, rating) ") +
+                     "SELECT projectItemId, " + kProjectId +
+                     ", min(id), 0 FROM projectImages WHERE projectItemId NOT IN (SELECT id FROM projectItems) "
+                     "GROUP BY projectItemId");
+  return changes(connection);
+}
+
+std::int64_t restoreImages(Connection& connection) {
+  if (!hasColumns(connection, "projectImages", {"id", "importItemId", "projectItemId"}) ||
+      !hasColumns(connection, "projectItems", {"id", "primaryImageId"}) || !hasTable(connection, "importItems"))
+    return 0;
+  // The images lost that a photo names as its primary one.
+  std::vector<std::pair<std::int64_t, std::int64_t>> missing;  // image, photo
+  connection.forEachRow(
+      "SELECT primaryImageId, min(id) FROM projectItems WHERE primaryImageId IS NOT NULL AND primaryImageId NOT IN "
+      "(SELECT id FROM projectImages) GROUP BY primaryImageId ORDER BY primaryImageId",
+      [&](RowReader& row) {
+        auto [image, photo] = row.read<std::int64_t, std::int64_t>();
+        missing.emplace_back(image, photo);
+      });
+  if (missing.empty()) return 0;
+  auto unlinked = connection.fetchAll<std::int64_t>(
+      "SELECT id FROM importItems WHERE id NOT IN (SELECT importItemId FROM projectImages) ORDER BY id");
+  std::set<std::int64_t> free(unlinked.begin(), unlinked.end());
+  std::vector<std::pair<std::int64_t, std::int64_t>> unmatched;
+  std::int64_t restored = 0;
+  const auto link = [&](std::int64_t image, std::int64_t photo, std::int64_t file) {
+    connection.execute("INSERT OR IGNORE INTO projectImages (id, importItemId, projectItemId) VALUES (?, ?, ?)", image,
+                       file, photo);
+    restored += changes(connection);
+    free.erase(file);
+  };
+  for (const auto& [image, photo] : missing) {
+    // Images and their files are made together, one after the other: the
+    // offset between their numbers holds across the neighbours.
+    std::optional<std::int64_t> file;
+    for (const char* neighbour :
+         {"SELECT importItemId - id FROM projectImages WHERE id < ? ORDER BY id DESC LIMIT 1",
+          "SELECT importItemId - id FROM projectImages WHERE id > ? ORDER BY id LIMIT 1"}) {
+      auto offset = connection.fetchOne<std::int64_t>(neighbour, image);
+      if (offset && free.count(image + *offset)) {
+        file = image + *offset;
+        break;
+      }
+    }
+    if (file)
+      link(image, photo, *file);
+    else
+      unmatched.emplace_back(image, photo);
+  }
+  if (!unmatched.empty() && unmatched.size() == free.size()) {
+    std::vector<std::int64_t> files(free.begin(), free.end());
+    for (std::size_t i = 0; i < unmatched.size(); ++i) link(unmatched[i].first, unmatched[i].second, files[i]);
+  }
+  return restored;
+}
+
+std::int64_t restoreGroups(Connection& connection) {
+  if (!hasColumns(connection, "projectGroups", {"id", "projectId", "name", "position"}) ||
+      !hasColumns(connection, "projectGroupsItems", {"projectGroupId"}))
+    return 0;
+  connection.execute(std::string("INSERT OR IGNORE INTO projectGroups (id, projectId, name, position) ") +
+                     "SELECT g.id, " + kProjectId +
+                     ", 'Group ' || g.id, coalesce((SELECT max(position) FROM projectGroups), -1) + row_number() OVER "
+                     "(ORDER BY g.id) FROM (SELECT DISTINCT projectGroupId AS id FROM projectGroupsItems WHERE "
+                     "projectGroupId NOT IN (SELECT id FROM projectGroups)) g");
+  return changes(connection);
+}
+
+}  // namespace
+
+ProjectStandIns restoreReferencedProjectRows(Connection& connection) {
+  ProjectStandIns standIns;
+  if (!hasTable(connection, "projects") || !connection.fetchOne<std::int64_t>("SELECT 1 FROM projects LIMIT 1"))
+    return standIns;
+  standIns.folders = restoreFolders(connection);
+  standIns.batches = restoreBatches(connection);
+  standIns.files = restoreFiles(connection);
+  standIns.photos = restorePhotos(connection);
+  standIns.images = restoreImages(connection);
+  standIns.groups = restoreGroups(connection);
+  return standIns;
 }
 
 void fillMissingImportItemFacts(Connection& connection) {

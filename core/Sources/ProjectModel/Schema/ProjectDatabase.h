@@ -73,6 +73,37 @@ void createProjectTriggers(Connection& connection);
 // row is there.
 void restoreProjectRow(Connection& connection, const std::string& name, const std::optional<UUID>& uuid,
                        const std::optional<Date>& createdAt);
+// The rows that others refer to and that can be made again from them, put
+// back as stand-ins where the damage lost them, so that what refers to them
+// stays (the reference checks of the carry-over would drop it):
+// - a folder its files name: its place from the request of an import of
+//   them that names one folder, else a place that is nowhere
+//   ("file:///lost-folder-<id>/") for the photographer to relocate;
+// - an import batch its files name: completed, its request the import of
+//   their folder;
+// - a photo's file (import item) its images name: failed, with no place
+//   and of no known type ("public.data"), in the batch and folder of its
+//   nearest neighbour, until it is found again;
+// - a photo its images name: rated 0 (its rating is lost), its primary image
+//   the first of them;
+// - a photo's primary image that its photo or an edit names: the photo's,
+//   and the file that lost its image: the one at the offset from image to
+//   file of its nearest kept neighbour, else, when the images lost and the
+//   files left without one are as many, the files in order.
+// - a group its photos name: "Group <id>" (its name is lost), after the
+//   groups kept.
+// The project's own row must be there first. Each kind is put back only
+// where its table and columns are there (a file of an older schema).
+struct ProjectStandIns {
+  std::int64_t folders = 0;
+  std::int64_t batches = 0;
+  std::int64_t files = 0;
+  std::int64_t photos = 0;
+  std::int64_t images = 0;
+  std::int64_t groups = 0;
+  bool operator==(const ProjectStandIns&) const = default;
+};
+ProjectStandIns restoreReferencedProjectRows(Connection& connection);
 // The facts of each import item that has none, as the facts triggers write
 // them: they are made from the item, which the carry-over copied without
 // its triggers.

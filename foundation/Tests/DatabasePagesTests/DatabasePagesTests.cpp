@@ -1,0 +1,426 @@
+// The page reader reads what SQLite reads of a sound file, whatever its
+// layout (one page, trees of several levels, overflow chains, short records
+// of columns added later, every storage class, page sizes from the least to
+// the most), never a deleted row; and of a damaged file it loses only the
+// rows stored on the damaged page: a damaged interior or root page, or the
+// schema, leaves its leaves to be given to the table they fit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Database/Connection.h"
+#include "DatabasePages/DatabasePages.h"
+#include "TestSupport/TestSupport.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+
+}  // namespace
+
+void PrintTo(const DatabaseValue& value, std::ostream* out) {
+  if (value.isNull()) *out << "NULL";
+  else if (value.integer()) *out << *value.integer();
+  else if (value.real()) *out << *value.real();
+  else if (value.text()) *out << '\'' << value.text()->substr(0, 40) << '\'';
+  else *out << "blob of " << value.blob()->size();
+}
+
+namespace {
+
+using Rows = std::map<std::int64_t, std::vector<DatabaseValue>>;
+
+std::string bytesOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string noise(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xff);
+  return bytes;
+}
+
+void overwritePage(std::string& bytes, std::uint32_t pageSize, std::uint32_t page, unsigned seed = 7) {
+  bytes.replace(std::size_t(page - 1) * pageSize, pageSize, noise(pageSize, seed));
+}
+
+// The shapes of the tables of `c` as its schema declares them, with their
+// root pages when `withRoots`.
+std::vector<TableShape> shapesOf(Connection& c, bool withRoots) {
+  std::vector<TableShape> shapes;
+  c.forEachRow("SELECT name, rootpage, sql LIKE '%STRICT' FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"
+               " ORDER BY name",
+               [&](RowReader& row) {
+                 auto [name, root, strict] = row.read<std::string, std::int64_t, bool>();
+                 TableShape shape;
+                 shape.name = name;
+                 shape.strict = strict;
+                 shape.rootPage = withRoots ? std::uint32_t(root) : 0;
+                 shapes.push_back(shape);
+               });
+  for (auto& shape : shapes) {
+    int pkCount = 0;
+    c.forEachRow("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?) ORDER BY cid",
+                 [&](RowReader& row) {
+                   auto [name, type, notNull, pk] = row.read<std::string, std::string, bool, std::int64_t>();
+                   if (pk > 0) {
+                     ++pkCount;
+                     if (type == "INTEGER") shape.rowidColumn = int(shape.columns.size());
+                   }
+                   shape.columns.push_back({name, type, notNull});
+                 },
+                 shape.name);
+    if (pkCount != 1) shape.rowidColumn = -1;
+  }
+  return shapes;
+}
+
+// What SQLite reads of `table`, by rowid; REAL columns hold reals (the
+// file stores a whole one as an integer, which the column's type reads
+// back as real), as the reader's rows read once inserted.
+Rows sqliteRows(Connection& c, const TableShape& shape) {
+  std::string list = "rowid";
+  for (const auto& column : shape.columns) list += ", \"" + column.name + "\"";
+  Rows rows;
+  auto select = c.prepare("SELECT " + list + " FROM \"" + shape.name + "\"");
+  while (select.step()) {
+    std::vector<DatabaseValue> values;
+    for (std::size_t i = 0; i < shape.columns.size(); ++i) values.push_back(select.columnValue(int(i) + 1));
+    rows[select.columnInteger(0)] = values;
+  }
+  return rows;
+}
+
+Rows readerRows(const std::vector<PageRow>& found, const TableShape& shape) {
+  Rows rows;
+  for (const PageRow& row : found) {
+    std::vector<DatabaseValue> values = row.values;
+    values.resize(shape.columns.size());  // columns added later: their default, NULL here
+    for (std::size_t i = 0; i < values.size(); ++i)
+      if (shape.columns[i].declaredType == "REAL" && values[i].integer())
+        values[i] = DatabaseValue(double(*values[i].integer()));
+    EXPECT_FALSE(rows.count(row.rowid)) << shape.name << " rowid " << row.rowid << " twice";
+    rows[row.rowid] = values;
+  }
+  return rows;
+}
+
+std::string text(std::size_t size, char fill) { return std::string(size, fill); }
+
+struct Layout {
+  std::string name;
+  int pageSize;
+  std::function<void(Connection&)> fill;
+};
+
+// Layouts of sound files, each filled through SQLite.
+std::vector<Layout> layouts() {
+  return {
+      {"one page of every storage class", 4096,
+       [](Connection& c) {
+         c.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, a, b TEXT, r REAL, n NUMERIC)");
+         c.execute(
+             "INSERT INTO t (id, a, b, r, n) VALUES (1, NULL, '', 0.0, 0), (2, 1, 'x', 2.5, 1), (3, -1, 'é', -0.5, '12a'),"
+             " (4, 127, NULL, 3, 3.25), (5, 128, 'a', NULL, -129), (6, 32767, 'b', 1e300, 32768),"
+             " (7, -8388608, 'c', 7, 8388608), (8, 2147483647, 'd', 8, -2147483649), (9, 140737488355327, 'e', 9, 140737488355328),"
+             " (10, -9223372036854775808, 'f', 10, 9223372036854775807), (11, x'', 'g', 11, x'00ff'), (-5, x'0102', 'neg', 12, 13)");
+       }},
+      {"a tree of several levels", 512,
+       [](Connection& c) {
+         c.execute("CREATE TABLE items (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, size INTEGER)");
+         c.execute("CREATE INDEX items_name ON items(name)");
+         c.execute("CREATE TABLE tags (itemId INTEGER NOT NULL, tag TEXT NOT NULL, PRIMARY KEY (itemId, tag))");
+         c.execute(
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+             "INSERT INTO items (name, size) SELECT 'photo-' || i || '.jpg', i * 1000 FROM n");
+         c.execute("INSERT INTO tags SELECT id, 'tag' || (id % 5) FROM items WHERE id % 3 = 0");
+       }},
+      {"overflow chains", 1024,
+       [](Connection& c) {
+         c.execute("CREATE TABLE docs (id INTEGER PRIMARY KEY, body TEXT, data BLOB) STRICT");
+         auto insert = c.prepare("INSERT INTO docs (id, body, data) VALUES (?, ?, ?)");
+         for (int i = 1; i <= 40; ++i) {
+           insert.bindInteger(1, i);
+           insert.bindText(2, text(std::size_t(i) * 197, char('a' + i % 26)));
+           Blob blob(std::size_t(i % 7) * 1500, std::uint8_t(i));
+           insert.bindBlob(3, blob);
+           insert.execute();
+           insert.reset();
+         }
+       }},
+      {"columns added after rows", 4096,
+       [](Connection& c) {
+         c.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT)");
+         c.execute("INSERT INTO t (name) VALUES ('old 1'), ('old 2')");
+         c.execute("ALTER TABLE t ADD COLUMN note TEXT");
+         c.execute("INSERT INTO t (name, note) VALUES ('new', 'noted')");
+       }},
+      {"rows deleted onto the freelist", 1024,
+       [](Connection& c) {
+         c.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT)");
+         c.execute(
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+             "INSERT INTO t (name) SELECT 'row ' || i FROM n");
+         c.execute("DELETE FROM t WHERE id BETWEEN 300 AND 1700");
+       }},
+      {"the largest pages", 65536,
+       [](Connection& c) {
+         c.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT)");
+         c.execute(
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+             "INSERT INTO t (body) SELECT printf('%.*c', i * 7, 'z') FROM n");
+       }},
+  };
+}
+
+class DatabasePagesTest : public ::testing::Test {
+ protected:
+  // Makes a sound file of `layout`, closed (its log checkpointed).
+  fs::path make(const Layout& layout) {
+    const fs::path path = directory.path() / (std::to_string(made++) + ".sqlite");
+    auto c = Connection::open(path.string());
+    c->execute("PRAGMA page_size = " + std::to_string(layout.pageSize));
+    c->execute("PRAGMA journal_mode = DELETE");
+    layout.fill(*c);
+    return path;
+  }
+
+  testing::TemporaryDirectory directory;
+  int made = 0;
+};
+
+TEST_F(DatabasePagesTest, ASoundFileGivesExactlyWhatSQLiteReads) {
+  for (const Layout& layout : layouts()) {
+    SCOPED_TRACE(layout.name);
+    const fs::path path = make(layout);
+    auto c = Connection::open(path.string());
+    const DatabasePages pages(path.string());
+    EXPECT_EQ(pages.pageSize(), std::uint32_t(layout.pageSize));
+    EXPECT_EQ(pages.pageCount(), *c->fetchOne<std::int64_t>("PRAGMA page_count"));
+
+    std::vector<SchemaEntry> expected;
+    c->forEachRow("SELECT type, name, tbl_name, rootpage, coalesce(sql, '') FROM sqlite_master", [&](RowReader& row) {
+      auto [type, name, table, root, sql] = row.read<std::string, std::string, std::string, std::int64_t, std::string>();
+      expected.push_back({type, name, table, std::uint32_t(root), sql});
+    });
+    EXPECT_EQ(pages.schema(), expected);
+
+    for (bool withRoots : {true, false}) {
+      SCOPED_TRACE(withRoots ? "roots known" : "roots not known");
+      const auto shapes = shapesOf(*c, withRoots);
+      const SalvagedRows salvaged = salvageRows(pages, shapes);
+      for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const Rows sqlite = sqliteRows(*c, shape);
+        EXPECT_EQ(readerRows(salvaged.rows.at(shape.name), shape), sqlite);
+        EXPECT_EQ(salvaged.unreadCells.at(shape.name), 0u);
+        if (withRoots) {
+          EXPECT_TRUE(pages.tableTree(shape.rootPage).whole);
+        }
+      }
+      // Without roots, the leaves of one table alone are placed (by its
+      // shape) only when no other table fits them alike.
+      if (withRoots) {
+        EXPECT_TRUE(salvaged.unplacedLeaves.empty());
+      }
+    }
+  }
+}
+
+// For each page of a damaged kind: overwritten with noise, the rows read
+// are every row SQLite read of the sound file, less those the page held.
+TEST_F(DatabasePagesTest, ADamagedPageLosesOnlyTheRowsItHeld) {
+  const Layout layout = layouts()[1];  // two tables, several levels, an index
+  const fs::path path = make(layout);
+  auto c = Connection::open(path.string());
+  const std::string sound = bytesOf(path);
+  const DatabasePages soundPages = DatabasePages::fromBytes(sound);
+  const std::uint32_t pageSize = soundPages.pageSize();
+  const auto shapes = shapesOf(*c, true);
+  std::map<std::string, Rows> all;
+  for (const auto& shape : shapes) all[shape.name] = sqliteRows(*c, shape);
+  // Where each row lies, and what each page is.
+  const SalvagedRows placed = salvageRows(soundPages, shapes);
+  std::map<std::uint32_t, std::set<std::pair<std::string, std::int64_t>>> rowsOnPage;
+  for (const auto& [table, rows] : placed.rows)
+    for (const PageRow& row : rows) rowsOnPage[row.page].insert({table, row.rowid});
+
+  const auto root = [&](const std::string& name) {
+    return std::uint32_t(*c->fetchOne<std::int64_t>("SELECT rootpage FROM sqlite_master WHERE name = ?", name));
+  };
+  const auto treeOf = [&](const std::string& name) { return soundPages.tableTree(root(name)); };
+  // A child of the root that is itself interior: the tree has three levels.
+  const auto firstInterior = [&](const std::string& name) -> std::uint32_t {
+    const auto tree = treeOf(name);
+    const std::set<std::uint32_t> leaves(tree.leaves.begin(), tree.leaves.end());
+    for (std::uint32_t page = 2; page <= soundPages.pageCount(); ++page) {
+      if (page == root(name) || soundPages.kindOf(page) != PageKind::tableInterior) continue;
+      const auto sub = soundPages.tableTree(page);
+      if (!sub.leaves.empty() && leaves.count(sub.leaves[0])) return page;
+    }
+    return 0;
+  };
+  std::uint32_t indexPage = 0;
+  for (std::uint32_t page = 2; page <= soundPages.pageCount() && !indexPage; ++page)
+    if (soundPages.kindOf(page) == PageKind::indexLeaf) indexPage = page;
+  ASSERT_EQ(soundPages.kindOf(root("items")), PageKind::tableInterior);
+  ASSERT_NE(firstInterior("items"), 0u);
+  ASSERT_NE(indexPage, 0u);
+  struct Case {
+    std::string name;
+    std::uint32_t page;
+  };
+  const std::vector<Case> cases{
+      {"the root of items", root("items")},
+      {"an interior page of items", firstInterior("items")},
+      {"the first leaf of items", treeOf("items").leaves.front()},
+      {"a middle leaf of items", treeOf("items").leaves[treeOf("items").leaves.size() / 2]},
+      {"the last leaf of items", treeOf("items").leaves.back()},
+      {"the root of tags", root("tags")},
+      {"a leaf of tags", treeOf("tags").leaves[1]},
+      {"a page of an index", indexPage},
+      {"the schema", 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string bytes = sound;
+    overwritePage(bytes, pageSize, k.page);
+    const DatabasePages pages = DatabasePages::fromBytes(bytes, pageSize);
+    // The roots as the schema says when it reads, none when it is lost.
+    const auto schema = pages.schema();
+    std::vector<TableShape> known = shapes;
+    for (auto& shape : known) {
+      shape.rootPage = 0;
+      for (const auto& entry : schema)
+        if (entry.name == shape.name) shape.rootPage = entry.rootPage;
+    }
+    const SalvagedRows salvaged = salvageRows(pages, known);
+    for (const auto& shape : shapes) {
+      SCOPED_TRACE(shape.name);
+      Rows expected = all[shape.name];
+      for (const auto& [table, rowid] : rowsOnPage[k.page])
+        if (table == shape.name) expected.erase(rowid);
+      EXPECT_EQ(readerRows(salvaged.rows.at(shape.name), shape), expected);
+    }
+  }
+}
+
+// A chain of overflow pages broken loses the row whose payload it held, and
+// no other; the header's first bytes lost, the pages are read at the size
+// its owner gives.
+TEST_F(DatabasePagesTest, ABrokenOverflowChainOrALostHeaderLosesNoOtherRow) {
+  const Layout layout = layouts()[2];
+  const fs::path path = make(layout);
+  auto c = Connection::open(path.string());
+  const std::string sound = bytesOf(path);
+  const auto shapes = shapesOf(*c, true);
+  const Rows all = sqliteRows(*c, shapes[0]);
+  const DatabasePages soundPages = DatabasePages::fromBytes(sound);
+  // An overflow page: one no tree reaches and of no b-tree kind.
+  std::set<std::uint32_t> treePages;
+  const auto tree = soundPages.tableTree(shapes[0].rootPage);
+  treePages.insert(tree.leaves.begin(), tree.leaves.end());
+  treePages.insert(shapes[0].rootPage);
+  treePages.insert(1);
+  std::uint32_t overflow = 0;
+  for (std::uint32_t page = soundPages.pageCount(); page >= 2 && !overflow; --page)
+    if (!treePages.count(page) && soundPages.kindOf(page) == PageKind::other) overflow = page;
+  ASSERT_NE(overflow, 0u);
+  {
+    std::string bytes = sound;
+    overwritePage(bytes, soundPages.pageSize(), overflow);
+    const auto salvaged = salvageRows(DatabasePages::fromBytes(bytes), shapes);
+    const Rows read = readerRows(salvaged.rows.at("docs"), shapes[0]);
+    EXPECT_EQ(read.size() + 1, all.size());
+    EXPECT_EQ(salvaged.unreadCells.at("docs"), 1u);
+    // The row SQLite may still read without a word is named.
+    std::vector<std::int64_t> missing;
+    for (const auto& [rowid, values] : all)
+      if (!read.count(rowid)) missing.push_back(rowid);
+    EXPECT_EQ(DatabasePages::fromBytes(bytes).unreadRowids(shapes[0].rootPage), missing);
+    EXPECT_TRUE(soundPages.unreadRowids(shapes[0].rootPage).empty());
+    for (const auto& [rowid, values] : read) EXPECT_EQ(values, all.at(rowid)) << rowid;
+  }
+  {
+    std::string bytes = sound;
+    bytes.replace(0, 100, std::string(100, '\0'));
+    const DatabasePages pages = DatabasePages::fromBytes(bytes, soundPages.pageSize());
+    EXPECT_EQ(pages.pageSize(), soundPages.pageSize());
+    EXPECT_EQ(readerRows(salvageRows(pages, shapes).rows.at("docs"), shapes[0]), all);
+  }
+}
+
+// Leaves no tree reaches are given only to a table that lacks leaves: the
+// rows of a freed page (deleted before) never come back, neither while
+// every tree is whole nor when the freed pages' table is damaged; a leaf
+// that two damaged tables of one shape fit alike is given to neither.
+TEST_F(DatabasePagesTest, NoDeletedRowComesBackAndNoLeafGoesToTheWrongTable) {
+  const fs::path path = make({"two tables of one shape", 1024, [](Connection& c) {
+                                c.execute("CREATE TABLE a (id INTEGER PRIMARY KEY, name TEXT)");
+                                c.execute("CREATE TABLE b (id INTEGER PRIMARY KEY, name TEXT)");
+                                c.execute("CREATE TABLE other (id INTEGER PRIMARY KEY, size INTEGER NOT NULL)");
+                                for (const char* t : {"a", "b"})
+                                  c.execute(std::string("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                        "WHERE i < 600) INSERT INTO ") +
+                                            t + " (name) SELECT '" + t + "' || i FROM n");
+                                c.execute(
+                                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                                    "INSERT INTO other (size) SELECT i FROM n");
+                                c.execute("DELETE FROM a WHERE id > 300");
+                              }});
+  auto c = Connection::open(path.string());
+  const std::string sound = bytesOf(path);
+  const auto shapes = shapesOf(*c, true);
+  ASSERT_EQ(shapes.size(), 3u);
+  std::map<std::string, Rows> all;
+  for (const auto& shape : shapes) all[shape.name] = sqliteRows(*c, shape);
+  const DatabasePages soundPages = DatabasePages::fromBytes(sound);
+  ASSERT_FALSE(soundPages.freePages().empty());
+
+  // Sound: the freed leaves are left alone.
+  auto salvaged = salvageRows(soundPages, shapes);
+  for (const auto& shape : shapes) EXPECT_EQ(readerRows(salvaged.rows.at(shape.name), shape), all[shape.name]);
+
+  // The roots of `a` and `other` damaged: `other`'s leaves go to it alone
+  // (a NOT NULL integer, no text), `a`'s to `a` (the tree of `b`, of its
+  // shape, is whole), and the freed leaves of `a` stay freed.
+  std::string bytes = sound;
+  overwritePage(bytes, soundPages.pageSize(), shapes[0].rootPage, 1);
+  overwritePage(bytes, soundPages.pageSize(), shapes[2].rootPage, 2);
+  const DatabasePages damaged = DatabasePages::fromBytes(bytes);
+  salvaged = salvageRows(damaged, shapes);
+  for (const auto& shape : shapes) EXPECT_EQ(readerRows(salvaged.rows.at(shape.name), shape), all[shape.name]);
+
+  // Both trees of one shape damaged: their leaves are alike to both, and
+  // neither takes a leaf of the other's.
+  overwritePage(bytes, soundPages.pageSize(), shapes[1].rootPage, 3);
+  salvaged = salvageRows(DatabasePages::fromBytes(bytes), shapes);
+  EXPECT_FALSE(salvaged.unplacedLeaves.empty());
+  for (const char* table : {"a", "b"})
+    for (const PageRow& row : salvaged.rows.at(table)) EXPECT_EQ(*row.values[1].text(), table + std::to_string(row.rowid));
+  EXPECT_EQ(readerRows(salvaged.rows.at("other"), shapes[2]), all["other"]);
+}
+
+TEST_F(DatabasePagesTest, BytesThatAreNoDatabaseGiveNoRows) {
+  const std::vector<std::string> cases{"", "Trip\n====\n7 photos\n", noise(4096 * 8, 5), std::string(4096 * 3, '\0')};
+  TableShape shape{"t", {{"id", "INTEGER", false}, {"name", "TEXT", false}}, 0, false, 0};
+  for (const std::string& bytes : cases) {
+    const DatabasePages pages = DatabasePages::fromBytes(bytes);
+    EXPECT_TRUE(pages.schema().empty());
+    EXPECT_TRUE(salvageRows(pages, {shape}).rows.at("t").empty());
+  }
+}
+
+}  // namespace
+}  // namespace pelora
