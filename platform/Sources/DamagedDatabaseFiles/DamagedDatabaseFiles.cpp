@@ -694,7 +694,18 @@ SetAsideDatabase::CarriedOver carryOver(DatabaseAsItLies* source, KeptPages* kep
           std::all_of(reads.begin(), reads.end(), [](const TableRead& entry) { return entry.complete; });
       if (!allRead && pages) carryFromPages(*pages, target, reads);
       if (source) carrySequences(source->connection(), target, strict);
-      if (file.restoreReferencedRows) file.restoreReferencedRows(target);
+      if (file.restoreReferencedRows) {
+        KeptIndexEntries indexEntries;
+        if (!allRead && pages)
+          for (const std::string& index : file.keptIndexes) {
+            auto& kept = indexEntries[index];
+            for (IndexEntry& entry : pages->indexEntries(index).entries) {
+              entry.values.emplace_back(entry.rowid);
+              kept.push_back(std::move(entry.values));
+            }
+          }
+        file.restoreReferencedRows(target, indexEntries);
+      }
       settleRowsMissingTheirReferences(target);
       if (file.restoreDerivedRows) file.restoreDerivedRows(target);
       std::int64_t carried = 0;
