@@ -647,6 +647,102 @@ TEST_F(ImportEngineRoadsTest, AFileFinishedWhileTheProjectWasClosedIsReadAgainAt
   inContext([&] { observer->stop(); });
 }
 
+// The file records a salvage of the project's damaged database lost, put
+// back as it puts them back: one at the place the index of the files'
+// places kept, waiting to be read; others without a place, failed, their
+// facts kept. The opening reads the first from its file; adding the folder
+// again links each file to the one record its facts tell (the capture day
+// and type), and adds as new a file that no record waits for and one whose
+// facts two records share. No photo is added twice; every rating stays.
+TEST_F(ImportEngineRoadsTest, FileRecordsLostInASalvageAreFoundAgainAndAddingTheFolderAgainLinksThem) {
+  const fs::path folder = scratch.path / "Card";
+  fs::create_directories(folder);
+  for (int seed = 1; seed <= 5; ++seed) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%04d.JPG", seed);
+    // The fifth is taken on the fourth's day: the facts cannot tell them apart.
+    testing::writeImportJPEG(folder / name, 64, 48, seed == 5 ? 4 : seed);
+  }
+  totals->open(4);
+  const auto first = folderBatch(folder);
+  start();
+  ASSERT_TRUE(batchReaches(first, "completed")) << batchStatus(first);
+  ASSERT_TRUE(itemsReach("status = 'processed'", 5)) << ::testing::PrintToString(items());
+  stop();
+
+  struct Record {
+    std::int64_t item = 0, photo = 0;
+    std::string day;
+  };
+  std::map<std::string, Record> records;
+  database.write([&](Connection& c) {
+    c.execute("UPDATE projectItems SET rating = 1 + id % 5");
+    c.forEachRow(
+        "SELECT i.relativeUrl, i.id, p.projectItemId, substr(i.originalDateTime, 1, 10) FROM importItems i "
+        "JOIN projectImages p ON p.importItemId = i.id",
+        [&](RowReader& row) {
+          auto [name, item, photo, day] = row.read<std::string, std::int64_t, std::int64_t, std::string>();
+          records[name] = {item, photo, day};
+        });
+    // Put back at its place: waiting to be read, nothing read of it.
+    c.execute("UPDATE importItems SET status = 'notStarted', extractedMetadata = NULL, pipelineDocument = NULL, "
+              "pipelineImageMetadata = NULL, originalDateTime = NULL, readFootprint = NULL WHERE relativeUrl = 'IMG_0001.JPG'");
+    // Put back without a place; its facts kept on their own page.
+    for (const char* name : {"IMG_0002.JPG", "IMG_0004.JPG", "IMG_0005.JPG"}) {
+      const Record& record = records.at(name);
+      c.execute("UPDATE importItems SET relativeUrl = NULL, contentType = 'public.data', status = 'processingFailed', "
+                "statusError = 'Its record was lost', extractedMetadata = NULL, pipelineDocument = NULL, "
+                "pipelineImageMetadata = NULL, originalDateTime = NULL, readFootprint = NULL WHERE id = ?",
+                record.item);
+      c.execute("INSERT OR REPLACE INTO importItemFacts (importItemId, captureDay, contentType) VALUES (?, ?, 'public.jpeg')",
+                record.item, record.day);
+    }
+  });
+  const std::map<std::int64_t, std::int64_t> ratings = database.read([](Connection& c) {
+    std::map<std::int64_t, std::int64_t> found;
+    for (auto [id, rating] : c.fetchAll<std::tuple<std::int64_t, std::int64_t>>("SELECT id, rating FROM projectItems"))
+      found[id] = rating;
+    return found;
+  });
+  // A file the project never held.
+  testing::writeImportJPEG(folder / "IMG_0009.JPG", 64, 48, 9);
+
+  client = ImportClient::forProject(database, 1, 1, 2);
+  start();
+  ASSERT_TRUE(itemsReach("relativeUrl = 'IMG_0001.JPG' AND status = 'processed' AND originalDateTime IS NOT NULL", 1))
+      << ::testing::PrintToString(items());
+  const auto again = folderBatch(folder);
+  ASSERT_TRUE(batchReaches(again, "completed")) << batchStatus(again);
+  // The records of 1, 2 and 3 and the new 9; 4 and 5 share their facts, and
+  // their files are added beside the records that wait.
+  ASSERT_TRUE(itemsReach("status = 'processed'", 1 + 1 + 1 + 1 + 2)) << ::testing::PrintToString(items());
+  stop();
+
+  database.read([&](Connection& c) {
+    for (const char* name : {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"}) {
+      SCOPED_TRACE(name);
+      const Record& record = records.at(name);
+      EXPECT_EQ(c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE relativeUrl = ?", std::string(name)), 1);
+      EXPECT_EQ(c.fetchOne<std::string>("SELECT relativeUrl FROM importItems WHERE id = ?", record.item), name);
+      EXPECT_EQ(c.fetchOne<std::string>("SELECT status FROM importItems WHERE id = ?", record.item), "processed");
+      EXPECT_EQ(c.fetchOne<std::string>("SELECT contentType FROM importItems WHERE id = ?", record.item), "public.jpeg");
+      EXPECT_EQ(c.fetchOne<std::int64_t>("SELECT projectItemId FROM projectImages WHERE importItemId = ?", record.item),
+                record.photo);
+    }
+    // The two alike stay waiting; their files were added as new photos.
+    for (const char* name : {"IMG_0004.JPG", "IMG_0005.JPG"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(c.fetchOne<std::string>("SELECT status FROM importItems WHERE id = ?", records.at(name).item),
+                "processingFailed");
+      EXPECT_EQ(c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE relativeUrl = ?", std::string(name)), 1);
+    }
+    EXPECT_EQ(c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE relativeUrl = 'IMG_0009.JPG'"), 1);
+    EXPECT_EQ(c.fetchOne<std::int64_t>("SELECT count(*) FROM projectItems"), 5 + 3);
+    for (const auto& [photo, rating] : ratings)
+      EXPECT_EQ(c.fetchOne<std::int64_t>("SELECT rating FROM projectItems WHERE id = ?", photo), rating) << photo;
+  });
+}
+
 // A photo drawn from one version of its file (its source resolved for the
 // display, its proxies made), then the file put back with another picture
 // under its name, rewritten in place: the photo is read again by itself, the
