@@ -428,7 +428,8 @@ std::int64_t restoreFiles(Connection& connection, const std::vector<std::vector<
   connection.execute(
       "INSERT OR IGNORE INTO importItems (id, importBatchId, importFolderId, contentType, status, statusError) "
       "SELECT m.id, " + batch + ", " + of("importFolderId") +
-      ", 'public.data', 'processingFailed', 'Its record was lost with a damaged page of the project\u2019s database.' "
+      ", 'public.data', 'processingFailed', 'Its record was lost with a damaged page of the project\u2019s database; "
+      "adding its folder again finds its file.' "
       "FROM " + lost);
   atTheirPlace = restored;
   return restored + changes(connection);
