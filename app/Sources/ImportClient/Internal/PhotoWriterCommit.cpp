@@ -160,10 +160,12 @@ std::optional<StoredImage> claimWaitingRecord(Connection& connection, const Imag
       R"(nullif(trim(json_extract(?4, '$.imageMetadata.cameraMake'), char(32, 9, 10, 13)), '') AS "cameraMake", )"
       R"(nullif(trim(json_extract(?4, '$.imageMetadata.cameraModel'), char(32, 9, 10, 13)), '') AS "cameraModel", )"
       R"(nullif(trim(json_extract(?4, '$.imageMetadata.lensModel'), char(32, 9, 10, 13)), '') AS "lensModel") )"
-      R"(SELECT "w"."id", "p"."id", "p"."projectItemId" FROM "found" "n", "importItems" "w" )"
-      R"(JOIN "imports" "b" ON "b"."id" = "w"."importBatchId" )"
-      R"(JOIN "projectImages" "p" ON "p"."importItemId" = "w"."id" )"
-      R"(JOIN "importItemFacts" "f" ON "f"."importItemId" = "w"."id" )"
+      // From the facts of the file's day (their index), then each record.
+      R"(SELECT "w"."id", "p"."id", "p"."projectItemId" FROM "found" "n" )"
+      R"(CROSS JOIN "importItemFacts" "f" ON "f"."captureDay" = "n"."captureDay" )"
+      R"(CROSS JOIN "importItems" "w" ON "w"."id" = "f"."importItemId" )"
+      R"(CROSS JOIN "imports" "b" ON "b"."id" = "w"."importBatchId" )"
+      R"(CROSS JOIN "projectImages" "p" ON "p"."importItemId" = "w"."id" )"
       R"(WHERE "b"."projectId" = ?1 AND "w"."status" = 'processingFailed' AND "w"."relativeUrl" IS NULL )"
       R"(AND "w"."assetLocalIdentifier" IS NULL AND "f"."contentType" = "n"."contentType" )"
       R"(AND "f"."captureDay" = "n"."captureDay" )"
@@ -188,7 +190,8 @@ struct WrittenPhoto {
 };
 
 WrittenPhoto writePhoto(Connection& connection, KnownFolders& known, const PhotoWriter::Pending& entry,
-                        std::int64_t projectId, std::int64_t importBatchId, std::optional<std::int64_t> groupId) {
+                        std::int64_t projectId, std::int64_t importBatchId, std::optional<std::int64_t> groupId,
+                        bool recordsWait) {
   auto unfinished = connection.fetchOne<std::int64_t>(
       R"(SELECT count(*) FROM "imports" WHERE "id" = ? AND "status" IN ('notStarted', 'inProgress', 'importing'))",
       importBatchId);
@@ -209,7 +212,7 @@ WrittenPhoto writePhoto(Connection& connection, KnownFolders& known, const Photo
     auto [held, first] = heldByKey.try_emplace(found.key);
     if (first) {
       held->second = heldImage(connection, found.key, locations.back(), projectId);
-      if (!held->second) {
+      if (!held->second && recordsWait) {
         if (const auto* file = std::get_if<ImportItemFile>(&locations.back())) {
           const auto& image = found.image;
           auto metadata = image.metadata
@@ -337,8 +340,21 @@ std::vector<CommittedPhoto> writePending(Connection& connection, const std::vect
   std::vector<CommittedPhoto> photos;
   photos.reserve(pending.size());
   KnownFolders known;
+  // Whether a salvage left file records without a place, looked up through
+  // the index of the files' places (each folder's records of no place, and
+  // those of no folder), so that a sound project pays no scan of its files.
+  const bool recordsWait =
+      connection
+          .fetchOne<std::int64_t>(
+              R"(SELECT 1 FROM "importFolders" "f" CROSS JOIN "importItems" "i" )"
+              R"(ON "i"."importFolderId" = "f"."id" AND "i"."relativeUrl" IS NULL )"
+              R"(WHERE "i"."assetLocalIdentifier" IS NULL AND "i"."status" = 'processingFailed' )"
+              R"(UNION ALL SELECT 1 FROM "importItems" "i" WHERE "i"."importFolderId" IS NULL )"
+              R"(AND "i"."relativeUrl" IS NULL AND "i"."assetLocalIdentifier" IS NULL )"
+              R"(AND "i"."status" = 'processingFailed' LIMIT 1)")
+          .has_value();
   for (const auto& entry : pending) {
-    auto written = writePhoto(connection, known, entry, projectId, importBatchId, groupId);
+    auto written = writePhoto(connection, known, entry, projectId, importBatchId, groupId, recordsWait);
     bool arrived = false;
     for (std::size_t i = 0; i < entry.images.size(); ++i)
       arrived = arrived || (entry.images[i].arrivalFolder && written.importItemIds[i]);
