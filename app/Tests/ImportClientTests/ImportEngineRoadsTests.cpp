@@ -25,6 +25,9 @@
 #include <vector>
 
 #include "Concurrency/Executor.h"
+#include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
+#include "DatabaseFileDamage/DatabaseFileDamage.h"
+#include "DatabasePages/DatabasePages.h"
 #include "Concurrency/SystemRefusal.h"
 #include "Database/JSONColumn.h"
 #include "Database/Observation.h"
@@ -57,6 +60,8 @@
 #include "ProjectModel/Browsing/ExtractedMetadata.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "ProjectModel/ImportBatch.h"
+#include "ProjectStorageClient/Client.h"
+#include "ProjectStorageClient/Service.h"
 #include "ScratchVolumes/ScratchVolume.h"
 #include "TestSupport/PidsLimit.h"
 #include "TestSupport/TestSupport.h"
@@ -741,6 +746,115 @@ TEST_F(ImportEngineRoadsTest, FileRecordsLostInASalvageAreFoundAgainAndAddingThe
     for (const auto& [photo, rating] : ratings)
       EXPECT_EQ(c.fetchOne<std::int64_t>("SELECT rating FROM projectItems WHERE id = ?", photo), rating) << photo;
   });
+}
+
+// A project whose database loses a leaf of its file records, as a failing
+// disk loses a page, salvaged as its opening salvages it: with the index of
+// the files' places kept, the opening reads each lost record's file again;
+// with that index lost too, adding the folder again links each file to its
+// waiting record. Every photo keeps its rating; none is added twice.
+TEST_F(ImportEngineRoadsTest, APhotoWhoseFileRecordIsLostWithItsPageIsShownAgainWithItsRating) {
+  const fs::path folder = scratch.path / "Card";
+  fs::create_directories(folder);
+  constexpr int kFiles = 24;  // each taken on a day of its own
+  for (int seed = 1; seed <= kFiles; ++seed) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%04d.JPG", seed);
+    testing::writeImportJPEG(folder / name, 64, 48, seed);
+  }
+  totals->open(4);
+  const auto first = folderBatch(folder);
+  start();
+  ASSERT_TRUE(batchReaches(first, "completed")) << batchStatus(first);
+  ASSERT_TRUE(itemsReach("status = 'processed'", kFiles)) << ::testing::PrintToString(items());
+  stop();
+  database.write([](Connection& c) { c.execute("UPDATE projectItems SET rating = 1 + id % 5"); });
+  const auto ratingsOf = [](Connection& c) {
+    std::map<std::int64_t, std::int64_t> found;
+    for (auto [id, rating] : c.fetchAll<std::tuple<std::int64_t, std::int64_t>>("SELECT id, rating FROM projectItems"))
+      found[id] = rating;
+    return found;
+  };
+  const auto ratings = database.read(ratingsOf);
+
+  for (const bool indexLost : {false, true}) {
+    SCOPED_TRACE(indexLost ? "the index of the places lost too" : "the index of the places kept");
+    const fs::path package = scratch.path / (indexLost ? "Both.peloraproject" : "Leaf.peloraproject");
+    fs::create_directories(package);
+    const fs::path path = package / "Project.sqlite";
+    database.writeWithoutTransaction([&](Connection& c) { c.execute("VACUUM INTO ?", path.string()); });
+    std::set<std::int64_t> lost;
+    {
+      const DatabasePages pages(path.string());
+      std::uint32_t root = 0, indexRoot = 0;
+      for (const auto& entry : pages.schema()) {
+        if (entry.name == "importItems") root = entry.rootPage;
+        if (entry.name == kImportItemPlacesIndex) indexRoot = entry.rootPage;
+      }
+      const auto leaves = pages.tableTree(root).leaves;
+      ASSERT_GE(leaves.size(), 3u);
+      const std::uint32_t leaf = leaves[leaves.size() / 2];
+      for (const PageRow& row : pages.rowsOf(leaf)) lost.insert(row.rowid);
+      ASSERT_FALSE(lost.empty());
+      testing::overwritePage(path, leaf);
+      // The index's entries of the 24 files lie on its root alone.
+      ASSERT_EQ(pages.kindOf(indexRoot), PageKind::indexLeaf);
+      if (indexLost) testing::overwritePage(path, indexRoot);
+    }
+    const ProjectDatabaseReference reference(ProjectPackage{RootURL::fromFileSystemPath(package.string())});
+    testing::CollectingSetAsideBoard notices;
+    ProjectStorageClient storage = ProjectStorageClient::liveValue();
+    std::optional<Database> salvaged;
+    withDependencies(
+        [&](DependencyValues& values) {
+          values.set<SetAsideDatabasesKey>(notices.board());
+          values.set<DateGenerator>(DateGenerator::constant(Date::fromSecondsSince1970(1767261600)));
+        },
+        [&] {
+                       replaceDamagedDatabaseFile(salvageableProjectFile(reference), "a page overwritten");
+                       storage.prepareProject(reference, [](const Database&) {});
+                       salvaged = storage.getProjectDatabase(reference);
+                     });
+    ASSERT_EQ(notices.posted().size(), 1u);
+    ASSERT_TRUE(salvaged);
+    const std::string lostList = [&] {
+      std::string list;
+      for (auto id : lost) list += (list.empty() ? "" : ", ") + std::to_string(id);
+      return list;
+    }();
+    ASSERT_EQ(salvaged->read([&](Connection& c) {
+      return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE id IN (" + lostList + ") AND " +
+                                      (indexLost ? "relativeUrl IS NULL" : "relativeUrl IS NOT NULL"));
+    }),
+              std::int64_t(lost.size()));
+
+    // The folder added again, where nothing tells where the files lie.
+    const auto again = indexLost ? std::optional(folderBatch(*salvaged, folder)) : std::nullopt;
+    client = ImportClient::forProject(*salvaged, 1, 1, 2);
+    start();
+    if (again) {
+      // Its batch ends (and a batch that added nothing goes).
+      ASSERT_TRUE(waitFor(*salvaged, [again](Connection& c) {
+        return c.fetchOne<std::string>("SELECT status FROM imports WHERE id = ?", *again).value_or("completed") ==
+               "completed";
+      }));
+    }
+    EXPECT_TRUE(waitFor(*salvaged, [](Connection& c) {
+      return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE status = 'processed'").value_or(0) == kFiles;
+    }));
+    stop();
+    salvaged->read([&](Connection& c) {
+      EXPECT_EQ(c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems"), kFiles);
+      EXPECT_EQ(c.fetchOne<std::int64_t>("SELECT count(DISTINCT relativeUrl) FROM importItems"), kFiles);
+      EXPECT_EQ(c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems WHERE id IN (" + lostList +
+                                         ") AND status = 'processed' AND originalDateTime IS NOT NULL"),
+                std::int64_t(lost.size()));
+      EXPECT_EQ(ratingsOf(c), ratings);
+    });
+    client = ImportClient::forProject(database, 1, 1, 2);
+    salvaged.reset();
+    storage.closeProjectDatabase(reference);
+  }
 }
 
 // A photo drawn from one version of its file (its source resolved for the
