@@ -198,12 +198,17 @@ ApplicationDatabaseFile salvageableProjectFile(const ProjectDatabaseReference& r
   file.mayStartAfresh = false;
   // The stand-ins of one carry-over, for the sentence that tells of it.
   auto standIns = std::make_shared<ProjectStandIns>();
-  file.restoreReferencedRows = [package, name, standIns](Connection& connection) {
+  file.restoreReferencedRows = [package, name, standIns](Connection& connection, const KeptIndexEntries& indexes) {
     const auto sidecar = sidecarOf(package);
     restoreProjectRow(connection, name, sidecar ? sidecar->uuid : std::nullopt,
                       sidecar ? sidecar->createdAt : std::nullopt);
-    *standIns = restoreReferencedProjectRows(connection);
+    const auto places = indexes.find(kImportItemPlacesIndex);
+    *standIns = restoreReferencedProjectRows(connection, places == indexes.end() ? KeptIndexEntries::mapped_type{}
+                                                                                 : places->second);
   };
+  // A file record lost with its table's page is put back at the place its
+  // index still holds.
+  file.keptIndexes = {kImportItemPlacesIndex};
   file.restoreDerivedRows = &fillMissingImportItemFacts;
   file.describeTable = [](const std::string& table) { return projectTableContents(table); };
   file.describeCarriedOver = [standIns](Connection& fresh, const std::vector<CarriedTable>& tables) {

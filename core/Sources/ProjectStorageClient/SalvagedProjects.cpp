@@ -58,8 +58,9 @@ std::string describeSalvagedProject(Connection& fresh, const std::vector<Carried
     withoutFile = count(fresh,
                         "SELECT count(*) FROM projectItems p WHERE NOT EXISTS (SELECT 1 FROM projectImages i JOIN "
                         "importItems f ON f.id = i.importItemId WHERE i.projectItemId = p.id)");
-  // A file put back as a stand-in lost where it lies and what was read of it.
-  withoutFile += standIns.files;
+  // A file put back as a stand-in lost where it lies and what was read of
+  // it; one put back at its place is read again from its file.
+  withoutFile += standIns.files - standIns.filesAtTheirPlace;
   if (withoutFile > 0) lost.push_back(ofPhotos("the file records", "the file record", withoutFile));
 
   // What cannot be counted: a table some of whose pages were lost, of
@@ -123,14 +124,21 @@ std::string describeSalvagedProject(Connection& fresh, const std::vector<Carried
     const bool single = one && kept.empty() && looks.empty();
     text = photosKept + (single ? " was" : " were") + " kept" + looksKept;
   }
+  // A file record put back at the place its index kept is made again from
+  // the file there.
+  const std::string readAgain =
+      standIns.filesAtTheirPlace > 0
+          ? " The files of " + photos(standIns.filesAtTheirPlace) + " are read again from their folders."
+          : std::string();
   if (lost.empty() && uncounted.empty()) {
-    if (photoCount == 0) return text + ".";
+    if (photoCount == 0) return text + "." + readAgain;
+    if (!readAgain.empty()) return text + "." + readAgain;
     // Nothing lost: all that it held, in the photographer's count.
     return "All that it held was kept: " + photosKept + looksKept + ".";
   }
   if (!lost.empty()) text += "; " + listedInWords(lost) + (lost.size() == 1 && lostOne ? " is lost" : " are lost");
   if (!uncounted.empty()) text += "; " + listedInWords(uncounted) + " may be lost";
-  return text + ".";
+  return text + "." + readAgain;
 }
 
 }  // namespace pelora

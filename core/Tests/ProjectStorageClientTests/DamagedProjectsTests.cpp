@@ -682,13 +682,18 @@ class DamagedPages : public DamagedProjects {
   // photos. With a recent copy of the sound file beside it, the rows the
   // page held are back too, as they were. Answers the notice's sentences.
   std::string salvageWithPageDamaged(const RatedProject& project, std::uint32_t page, bool withRecentCopy = false) {
+    return salvageWithPagesDamaged(project, {page}, withRecentCopy);
+  }
+  // The same of several pages overwritten.
+  std::string salvageWithPagesDamaged(const RatedProject& project, const std::vector<std::uint32_t>& pages,
+                                      bool withRecentCopy = false) {
     const fs::path path = databasePath();
     notices.clear();
     for (const auto& entry : fs::directory_iterator(path.parent_path()))
       if (entry.path().filename().string().rfind("Project.sqlite", 0) == 0) fs::remove(entry.path());
     std::ofstream(path, std::ios::binary) << project.sound;
     if (withRecentCopy) std::ofstream(path.string() + kCopySuffix, std::ios::binary) << project.sound;
-    overwritePage(path, page);
+    for (std::uint32_t page : pages) overwritePage(path, page);
 
     withDependencies(
         [&](DependencyValues& values) {
@@ -711,8 +716,10 @@ class DamagedPages : public DamagedProjects {
     }
     // What the page held and the salvage lost: nothing, with a copy.
     const auto onPage = [&](const std::string& table, std::int64_t rowid) {
-      auto found = project.layout.rowsOnPage.find(page);
-      return !withRecentCopy && found != project.layout.rowsOnPage.end() && found->second.count({table, rowid});
+      return !withRecentCopy && std::any_of(pages.begin(), pages.end(), [&](std::uint32_t page) {
+        auto found = project.layout.rowsOnPage.find(page);
+        return found != project.layout.rowsOnPage.end() && found->second.count({table, rowid});
+      });
     };
     // A reference to a row the page held that the row's loss sets to NULL
     // is NULL (an edit's look), or as it was where a stand-in took the lost
@@ -786,23 +793,43 @@ class DamagedPages : public DamagedProjects {
     EXPECT_NE(told.find(path.string() + kSuffix), std::string::npos) << told;
     EXPECT_EQ(told.find(" rows"), std::string::npos) << told;
     if (withRecentCopy) {
-      if (project.layout.rowsOnPage.count(page))
+      if (std::any_of(pages.begin(), pages.end(), [&](std::uint32_t page) { return project.layout.rowsOnPage.count(page) > 0; }))
         EXPECT_NE(told.find("brought back from its recent copy of 2026-01-01 09:00 UTC"), std::string::npos) << told;
       EXPECT_EQ(told.find(" is lost"), std::string::npos) << told;
       EXPECT_EQ(told.find(" are lost"), std::string::npos) << told;
     }
     // The rows a lost leaf or overflow page held, counted as the photos
     // they belong to (what a lost interior page held is not known).
-    const bool heldRows = std::any_of(project.layout.trees.begin(), project.layout.trees.end(), [&](const auto& tree) {
-      return std::find(tree.second.leaves.begin(), tree.second.leaves.end(), page) != tree.second.leaves.end();
-    }) || project.layout.rowsOnPage.count(page) > 0;
+    const bool heldRows = std::any_of(pages.begin(), pages.end(), [&](std::uint32_t page) {
+      return std::any_of(project.layout.trees.begin(), project.layout.trees.end(), [&](const auto& tree) {
+        return std::find(tree.second.leaves.begin(), tree.second.leaves.end(), page) != tree.second.leaves.end();
+      }) || project.layout.rowsOnPage.count(page) > 0;
+    });
+    // A file record put back at the place its index kept is read again
+    // from its file; one whose place is lost too is lost.
+    std::size_t placed = 0;
+    {
+      auto c = Connection::open(path.string(), {.readonly = true});
+      c->forEachRow("SELECT id FROM importItems WHERE relativeUrl IS NOT NULL AND status = 'notStarted'", [&](RowReader& row) {
+        auto [id] = row.read<std::int64_t>();
+        placed += onPage("importItems", id);
+      });
+    }
+    lostOnPage["file records"] = lostOnPage["importItems"] - placed;
+    const auto inPhotos = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " photo" : " photos"); };
     const std::vector<std::pair<std::string, std::string>> counted{
-        {"projectEdits", "the edit"}, {"projectItems", "the rating"}, {"importItems", "the file record"}};
+        {"projectEdits", "the edit"}, {"projectItems", "the rating"}, {"file records", "the file record"}};
     for (const auto& [table, words] : counted) {
       if (!heldRows || lostOnPage[table] == 0) continue;
       const std::size_t n = lostOnPage[table];
       EXPECT_NE(told.find(words + (n == 1 ? " of 1 photo " : "s of " + std::to_string(n) + " photos ")), std::string::npos)
           << told;
+    }
+    if (placed > 0) {
+      EXPECT_NE(told.find("The files of " + inPhotos(placed) + " are read again from their folders."), std::string::npos)
+          << told;
+    } else {
+      EXPECT_EQ(told.find("read again"), std::string::npos) << told;
     }
     return told;
   }
@@ -870,6 +897,86 @@ TEST_F(DamagedPages, WithARecentCopyTheDamagedPagesRowsAreBackToo) {
     SCOPED_TRACE(k.name + " (page " + std::to_string(k.page) + ")");
     salvageWithPageDamaged(project, k.page, true);
     if (HasFatalFailure()) return;
+// A photo's file record lost with a leaf of its table is put back at the
+// place the index of the files' places still holds, waiting to be read
+// again as a file the import has just found; when the index's page is lost
+// too, it waits without a place. Every photo is shown with its rating, and
+// a record whose index entry lies on another page is not touched.
+TEST_F(DamagedPages, AFileRecordLostWithItsLeafIsPutBackWhereItsIndexSaysItLies) {
+  const RatedProject project = makeRatedProject(1000);
+  const Layout& layout = project.layout;
+  const auto& leaves = layout.trees.at("importItems").leaves;
+  ASSERT_GE(leaves.size(), 3u);
+  const std::uint32_t leaf = leaves[leaves.size() / 2];
+  // The index's page that holds the most entries of the leaf's records.
+  const DatabasePages sound = DatabasePages::fromBytes(project.sound);
+  const auto entries = sound.indexEntries(kImportItemPlacesIndex);
+  ASSERT_TRUE(entries.whole);
+  std::set<std::int64_t> onLeaf;
+  for (const auto& [page, rows] : layout.rowsOnPage)
+    if (page == leaf)
+      for (const auto& [table, rowid] : rows)
+        if (table == "importItems") onLeaf.insert(rowid);
+  ASSERT_FALSE(onLeaf.empty());
+  std::map<std::uint32_t, std::size_t> held;
+  std::map<std::int64_t, std::uint32_t> entryPage;
+  for (const auto& entry : entries.entries) {
+    entryPage[entry.rowid] = entry.page;
+    if (onLeaf.count(entry.rowid)) ++held[entry.page];
+  }
+  const std::uint32_t indexPage =
+      std::max_element(held.begin(), held.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  ASSERT_NE(indexPage, leaf);
+  ASSERT_EQ(layout.rowsOnPage.count(indexPage), 0u);
+
+  struct Case {
+    std::string name;
+    std::vector<std::uint32_t> pages;
+  };
+  const std::vector<Case> cases{{"a leaf of the file records", {leaf}},
+                                {"the index's page of their places", {indexPage}},
+                                {"both", {leaf, indexPage}}};
+  const auto& before = project.rows.at("importItems");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    salvageWithPagesDamaged(project, k.pages);
+    if (HasFatalFailure()) return;
+    const bool leafLost = k.pages.front() == leaf;
+    const bool indexLost = k.pages.back() == indexPage;
+    auto c = Connection::open(databasePath().string(), {.readonly = true});
+    const TableRows after = rowsOf(*c, "importItems");
+    ASSERT_EQ(after.size(), before.size());
+    const auto column = [&](const std::string& name) {
+      return std::size_t(*c->fetchOne<std::int64_t>("SELECT cid FROM pragma_table_info('importItems') WHERE name = ?", name));
+    };
+    const std::size_t folder = column("importFolderId"), place = column("relativeUrl"), type = column("contentType"),
+                      status = column("status");
+    std::size_t waiting = 0, placeless = 0;
+    for (const auto& [id, values] : before) {
+      SCOPED_TRACE("record " + std::to_string(id));
+      const auto& now = after.at(id);
+      if (!leafLost || !onLeaf.count(id)) {
+        EXPECT_EQ(now, values);
+        continue;
+      }
+      if (indexLost && entryPage.at(id) == indexPage) {
+        // Nothing tells where its file lies: it waits for its folder.
+        EXPECT_TRUE(now[place].isNull());
+        EXPECT_EQ(*now[status].text(), "processingFailed");
+        ++placeless;
+        continue;
+      }
+      EXPECT_EQ(now[folder], values[folder]);
+      EXPECT_EQ(now[place], values[place]);
+      EXPECT_EQ(now[type], values[type]);
+      EXPECT_EQ(*now[status].text(), "notStarted");
+      ++waiting;
+    }
+    if (leafLost) {
+      EXPECT_EQ(waiting + placeless, onLeaf.size());
+      EXPECT_EQ(placeless, indexLost ? held.at(indexPage) : 0u);
+      if (!indexLost) EXPECT_EQ(waiting, onLeaf.size());
+    }
   }
 }
 

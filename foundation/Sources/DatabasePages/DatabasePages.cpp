@@ -308,19 +308,24 @@ bool DatabasePages::readPayload(std::uint32_t number, std::uint32_t cell, std::u
   if (used == 0) return false;
   at += used;
   rowid = static_cast<std::int64_t>(key);
+  return readSpilled(number, at, size, usableSize_ - 35, payload, chain);
+}
+
+bool DatabasePages::readSpilled(std::uint32_t number, const unsigned char* at, std::uint64_t size,
+                                std::uint64_t maxLocal, std::string& payload, std::vector<std::uint32_t>& chain) const {
+  const unsigned char* end = page(number) + usableSize_;
   // How much of the payload lies on the page, as SQLite splits it.
   const std::uint64_t usable = usableSize_;
-  const std::uint64_t maxLocal = usable - 35;
   const std::uint64_t minLocal = (usable - 12) * 32 / 255 - 23;
   std::uint64_t local = size;
   if (size > maxLocal) {
     const std::uint64_t k = minLocal + (size - minLocal) % (usable - 4);
     local = k <= maxLocal ? k : minLocal;
   }
-  if (at + local > end || size > size_) return false;
+  if (at > end || local > std::uint64_t(end - at) || size > size_) return false;
   payload.assign(reinterpret_cast<const char*>(at), local);
   if (local == size) return true;
-  if (at + local + 4 > end) return false;
+  if (std::uint64_t(end - at) < local + 4) return false;
   std::uint32_t next = read32(at + local);
   std::set<std::uint32_t> visited;
   while (payload.size() < size) {
@@ -333,6 +338,87 @@ bool DatabasePages::readPayload(std::uint32_t number, std::uint32_t cell, std::u
   }
   // The last page of a chain points nowhere.
   return next == 0;
+}
+
+std::vector<IndexEntry> DatabasePages::entriesOf(std::uint32_t number, std::size_t* unreadCells) const {
+  std::vector<IndexEntry> entries;
+  const PageKind kind = kindOf(number);
+  if (kind != PageKind::indexLeaf && kind != PageKind::indexInterior) return entries;
+  const auto offsets = cellOffsets(number, kind);
+  entries.reserve(offsets.size());
+  const unsigned char* p = page(number);
+  const unsigned char* end = p + usableSize_;
+  // An index keeps at most a quarter of a page of a cell on the page.
+  const std::uint64_t maxLocal = (std::uint64_t(usableSize_) - 12) * 64 / 255 - 23;
+  std::string payload;
+  std::vector<std::uint32_t> chain;
+  for (std::uint32_t offset : offsets) {
+    const unsigned char* at = p + offset;
+    // An interior cell starts with its left child's page.
+    if (kind == PageKind::indexInterior) {
+      if (end - at < 4) {
+        if (unreadCells) ++*unreadCells;
+        continue;
+      }
+      at += 4;
+    }
+    std::uint64_t size = 0;
+    const std::size_t used = readVarint(at, end, size);
+    IndexEntry entry;
+    entry.page = number;
+    chain.clear();
+    if (used == 0 || !readSpilled(number, at + used, size, maxLocal, payload, chain) ||
+        !decodeRecord(payload, entry.values) || entry.values.empty() || !entry.values.back().integer()) {
+      if (unreadCells) ++*unreadCells;
+      continue;
+    }
+    entry.rowid = *entry.values.back().integer();
+    entry.values.pop_back();
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+DatabasePages::Entries DatabasePages::indexEntries(std::uint32_t root) const {
+  Entries result;
+  std::set<std::uint32_t> visited;
+  std::vector<std::uint32_t> pending{root};
+  while (!pending.empty()) {
+    const std::uint32_t number = pending.back();
+    pending.pop_back();
+    if (!visited.insert(number).second) {
+      result.whole = false;
+      continue;
+    }
+    const PageKind kind = kindOf(number);
+    if (kind != PageKind::indexLeaf && kind != PageKind::indexInterior) {
+      result.whole = false;
+      continue;
+    }
+    std::size_t unread = 0;
+    auto entries = entriesOf(number, &unread);
+    if (unread > 0) result.whole = false;
+    result.entries.insert(result.entries.end(), std::make_move_iterator(entries.begin()),
+                          std::make_move_iterator(entries.end()));
+    if (kind == PageKind::indexLeaf) continue;
+    const unsigned char* p = page(number);
+    for (std::uint32_t offset : cellOffsets(number, kind)) {
+      const std::uint32_t child = offset + 4 <= usableSize_ ? read32(p + offset) : 0;
+      if (child == 0 || child > pageCount_) {
+        result.whole = false;
+        continue;
+      }
+      pending.push_back(child);
+    }
+    pending.push_back(read32(p + headerOffset(number) + 8));
+  }
+  return result;
+}
+
+DatabasePages::Entries DatabasePages::indexEntries(const std::string& name) const {
+  for (const SchemaEntry& entry : schema())
+    if (entry.type == "index" && entry.name == name && entry.rootPage != 0) return indexEntries(entry.rootPage);
+  return {{}, false};
 }
 
 std::vector<PageRow> DatabasePages::rowsOf(std::uint32_t number, std::size_t* unreadCells) const {

@@ -30,6 +30,16 @@ struct PageRow {
   std::vector<std::uint32_t> overflowPages;
 };
 
+// One entry of an index as a page of its b-tree holds it: the indexed
+// columns' values in the index's order, then the rowid of the row they
+// index (an index of a rowid table). Interior pages of an index hold
+// entries too (the keys that part their children).
+struct IndexEntry {
+  std::uint32_t page = 0;
+  std::vector<DatabaseValue> values;
+  std::int64_t rowid = 0;
+};
+
 // A page as its first byte and header say: a b-tree page of a table or an
 // index, leaf or interior, whose header and cell pointers lie within it;
 // `other` for anything else (an overflow or freelist page, noise).
@@ -78,6 +88,24 @@ class DatabasePages {
   // broken or leaves the file) is left out and counted in `unreadCells`.
   std::vector<PageRow> rowsOf(std::uint32_t page, std::size_t* unreadCells = nullptr) const;
 
+  // The entries of an index page (leaf or interior); none for another page.
+  // A cell whose record does not read whole, or whose last value is no
+  // integer (no rowid), is left out and counted in `unreadCells`.
+  std::vector<IndexEntry> entriesOf(std::uint32_t page, std::size_t* unreadCells = nullptr) const;
+
+  // The entries of every page the index b-tree whose root is `root`
+  // reaches through sound interior pages, in no particular order; `whole`
+  // false when a page of it is no sound index page, a child pointer leads
+  // out of the file or back into the tree, or a cell did not read.
+  struct Entries {
+    std::vector<IndexEntry> entries;
+    bool whole = true;
+  };
+  Entries indexEntries(std::uint32_t root) const;
+  // The same of the index `name` of the schema; none, not whole, when the
+  // schema names no such index.
+  Entries indexEntries(const std::string& name) const;
+
   // The rowids of the cells of the leaves the tree of `root` reaches whose
   // records do not read whole (a broken overflow chain above all), in key
   // order. SQLite reads such a row without a word where only the bytes of
@@ -102,6 +130,10 @@ class DatabasePages {
   // lie within it.
   std::vector<std::uint32_t> cellOffsets(std::uint32_t number, PageKind kind) const;
   bool readPayload(std::uint32_t number, std::uint32_t cell, std::uint64_t& size, std::int64_t& rowid,
+                   std::string& payload, std::vector<std::uint32_t>& chain) const;
+  // The payload of `size` bytes that starts at `at` on page `number`, and
+  // the rest of it on its overflow chain when more than `maxLocal` bytes.
+  bool readSpilled(std::uint32_t number, const unsigned char* at, std::uint64_t size, std::uint64_t maxLocal,
                    std::string& payload, std::vector<std::uint32_t>& chain) const;
 
   // The bytes given, or the file open and the pages last read of it (which

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -507,6 +508,135 @@ TEST_F(DatabasePagesTest, AHugeFileIsReadInTheMemoryOfAFewPages) {
   if (measured) EXPECT_LT(testing::peakResidentMemory() - before, 32 << 20);
 }
 
+
+// The entries of an index, as SQLite keeps them: every row's indexed values
+// and rowid. Keys are also in the interior pages of a tree of several levels,
+// and keys beyond a quarter of a page spill onto overflow chains.
+using Entries = std::multiset<std::string>;
+
+// An entry in words, each value told with its storage class.
+std::string told(const std::vector<DatabaseValue>& values) {
+  std::string text;
+  for (const DatabaseValue& value : values) {
+    if (value.isNull()) text += "NULL";
+    else if (value.integer()) text += "i" + std::to_string(*value.integer());
+    else if (value.real()) text += "r" + std::to_string(*value.real());
+    else if (value.text()) text += "t'" + *value.text() + "'";
+    else text += "b" + std::to_string(value.blob()->size());
+    text += '|';
+  }
+  return text;
+}
+
+Entries sqliteEntries(Connection& c, const std::string& table, const std::string& columns) {
+  Entries entries;
+  const auto count = std::count(columns.begin(), columns.end(), ',') + 2;
+  auto select = c.prepare("SELECT " + columns + ", rowid FROM " + table);
+  while (select.step()) {
+    std::vector<DatabaseValue> values;
+    for (int i = 0; i < int(count); ++i) values.push_back(select.columnValue(i));
+    entries.insert(told(values));
+  }
+  return entries;
+}
+
+Entries readerEntries(const std::vector<IndexEntry>& found) {
+  Entries entries;
+  for (const IndexEntry& entry : found) {
+    auto values = entry.values;
+    values.emplace_back(entry.rowid);
+    entries.insert(told(values));
+  }
+  return entries;
+}
+
+TEST_F(DatabasePagesTest, AnIndexGivesEveryEntryOfEveryPageThatReads) {
+  struct Case {
+    std::string name;
+    int pageSize;
+    std::string table, index, columns;
+    std::function<void(Connection&)> fill;
+  };
+  const std::vector<Case> cases{
+      {"one page, two columns and NULLs", 4096, "files", "files_place", "folder, path",
+       [](Connection& c) {
+         c.execute("CREATE TABLE files (id INTEGER PRIMARY KEY, folder INTEGER, path TEXT, size INTEGER)");
+         c.execute("CREATE INDEX files_place ON files(folder, path)");
+         c.execute("INSERT INTO files (id, folder, path) VALUES (1, 1, 'a.jpg'), (2, 1, 'b/c.jpg'), (3, NULL, 'x'), "
+                   "(7, 2, NULL), (9, 2, 'é.jpg')");
+       }},
+      {"a tree of several levels", 512, "files", "files_place", "folder, path",
+       [](Connection& c) {
+         c.execute("CREATE TABLE files (id INTEGER PRIMARY KEY, folder INTEGER, path TEXT)");
+         c.execute("CREATE INDEX files_place ON files(folder, path)");
+         c.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                   "INSERT INTO files (folder, path) SELECT i % 4, 'Day ' || (i % 9) || '/IMG_' || i || '.CR3' FROM n");
+       }},
+      {"keys on overflow chains", 1024, "files", "files_path", "path",
+       [](Connection& c) {
+         c.execute("CREATE TABLE files (id INTEGER PRIMARY KEY, path TEXT)");
+         c.execute("CREATE INDEX files_path ON files(path)");
+         c.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                   "INSERT INTO files (path) SELECT printf('%d/%.*c', i, (i % 5) * 400, 'p') FROM n");
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const fs::path path = make({k.name, k.pageSize, k.fill});
+    Entries expected;
+    {
+      auto c = Connection::open(path.string());
+      expected = sqliteEntries(*c, k.table, k.columns);
+    }
+    const std::string sound = bytesOf(path);
+    const DatabasePages pages = DatabasePages::fromBytes(sound);
+    const auto read = pages.indexEntries(k.index);
+    EXPECT_TRUE(read.whole);
+    EXPECT_EQ(readerEntries(read.entries), expected);
+    EXPECT_FALSE(pages.indexEntries("no_such_index").whole);
+    EXPECT_TRUE(pages.indexEntries("no_such_index").entries.empty());
+
+    // Each page of the index overwritten in turn: every entry of the other
+    // pages its tree still reaches, none made up.
+    std::uint32_t root = 0;
+    for (const auto& entry : pages.schema())
+      if (entry.name == k.index) root = entry.rootPage;
+    std::set<std::uint32_t> indexPages;
+    for (const auto& entry : read.entries) indexPages.insert(entry.page);
+    for (std::uint32_t page : indexPages) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      std::string bytes = sound;
+      overwritePage(bytes, std::uint32_t(k.pageSize), page, page);
+      const DatabasePages damaged = DatabasePages::fromBytes(bytes, std::uint32_t(k.pageSize));
+      const auto left = damaged.indexEntries(root);
+      EXPECT_FALSE(left.whole);
+      Entries kept;
+      for (const auto& entry : read.entries)
+        if (entry.page != page) kept.merge(readerEntries({entry}));
+      const Entries found = readerEntries(left.entries);
+      for (const auto& entry : found) EXPECT_TRUE(expected.count(entry));
+      // Those below a lost interior page are out of its reach; the rest
+      // are there.
+      if (damaged.kindOf(page) == PageKind::other && pages.kindOf(page) == PageKind::indexLeaf) {
+        EXPECT_EQ(found, kept);
+      }
+    }
+
+    // Bytes of the index's cells changed at random: what reads is what
+    // SQLite wrote or is left out, and nothing reads past the file.
+    std::mt19937 random(11);
+    for (int round = 0; round < 200; ++round) {
+      std::string bytes = sound;
+      const std::uint32_t page = *std::next(indexPages.begin(), random() % indexPages.size());
+      for (int i = 0; i < 8; ++i)
+        bytes[std::size_t(page - 1) * k.pageSize + random() % k.pageSize] = char(random() & 0xff);
+      const DatabasePages changed = DatabasePages::fromBytes(bytes, std::uint32_t(k.pageSize));
+      for (std::uint32_t p = 1; p <= changed.pageCount(); ++p) changed.entriesOf(p);
+      changed.indexEntries(root);
+    }
+  }
+}
+
 TEST_F(DatabasePagesTest, BytesThatAreNoDatabaseGiveNoRows) {
   const std::vector<std::string> cases{"", "Trip\n====\n7 photos\n", noise(4096 * 8, 5), std::string(4096 * 3, '\0')};
   TableShape shape{"t", {{"id", "INTEGER", false}, {"name", "TEXT", false}}, 0, false, 0};
@@ -514,6 +644,7 @@ TEST_F(DatabasePagesTest, BytesThatAreNoDatabaseGiveNoRows) {
     const DatabasePages pages = DatabasePages::fromBytes(bytes);
     EXPECT_TRUE(pages.schema().empty());
     EXPECT_TRUE(salvageRows(pages, {shape}).rows.at("t").empty());
+    for (std::uint32_t page = 1; page <= pages.pageCount(); ++page) EXPECT_TRUE(pages.entriesOf(page).empty());
   }
 }
 

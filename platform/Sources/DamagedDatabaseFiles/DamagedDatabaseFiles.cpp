@@ -768,7 +768,18 @@ SetAsideDatabase::CarriedOver carryOver(DatabaseAsItLies* source, KeptPages* kep
         const std::int64_t taken = takeFromRecentCopy(recentCopy->connection(), target, reads, logger);
         if (takenFromCopy) *takenFromCopy = taken;
       }
-      if (file.restoreReferencedRows) file.restoreReferencedRows(target);
+      if (file.restoreReferencedRows) {
+        KeptIndexEntries indexEntries;
+        if (!allRead && pages)
+          for (const std::string& index : file.keptIndexes) {
+            auto& kept = indexEntries[index];
+            for (IndexEntry& entry : pages->indexEntries(index).entries) {
+              entry.values.emplace_back(entry.rowid);
+              kept.push_back(std::move(entry.values));
+            }
+          }
+        file.restoreReferencedRows(target, indexEntries);
+      }
       settleRowsMissingTheirReferences(target);
       if (file.restoreDerivedRows) file.restoreDerivedRows(target);
       std::int64_t carried = 0;

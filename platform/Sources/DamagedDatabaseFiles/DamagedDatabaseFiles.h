@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@
 #include "Database/Connection.h"
 #include "Database/Database.h"
 #include "Database/DatabaseError.h"
+#include "Database/DatabaseValue.h"
 #include "Database/Migrator.h"
 #include "DamagedDatabaseFiles/SetAsideDatabases.h"
 
@@ -121,6 +123,12 @@ struct CarriedTable {
   std::int64_t fromCopy = 0;
 };
 
+// The entries of indexes of a damaged file, by index name, as its pages
+// still hold them: each the indexed columns' values, then the rowid of the
+// row they index. A row lost with a damaged page of its table often lies
+// still in the entries of its indexes, on pages of their own.
+using KeptIndexEntries = std::map<std::string, std::vector<std::vector<DatabaseValue>>>;
+
 // One of the databases the application keeps for itself, or a project's.
 struct ApplicationDatabaseFile {
   std::string path;
@@ -149,8 +157,11 @@ struct ApplicationDatabaseFile {
   bool mayStartAfresh = true;
   // Inside the carry-over's transaction, once the rows are copied and before
   // the references are checked: puts back what the other rows need and can
-  // be made again from elsewhere (a project's own row).
-  std::function<void(Connection&)> restoreReferencedRows;
+  // be made again from elsewhere (a project's own row), given the entries
+  // of `keptIndexes` that the kept file's pages hold (read only when a table
+  // was not read whole; an index the schema lost is not given).
+  std::function<void(Connection&, const KeptIndexEntries&)> restoreReferencedRows;
+  std::vector<std::string> keptIndexes;
   // Inside the carry-over's transaction, at its end: makes again the rows
   // that derive from others (a project's facts of its files).
   std::function<void(Connection&)> restoreDerivedRows;

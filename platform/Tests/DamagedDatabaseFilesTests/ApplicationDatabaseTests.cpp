@@ -263,7 +263,7 @@ TEST(ApplicationDatabase, AFailureOfTheMomentInTheCarryOverOfOneThatMayNotStartA
   ApplicationDatabaseFile file = fileAt(path);
   file.mayStartAfresh = false;
   bool full = true;
-  file.restoreReferencedRows = [&](Connection&) {
+  file.restoreReferencedRows = [&](Connection&, const KeptIndexEntries&) {
     if (full) throw DatabaseError(13, "database or disk is full");
   };
   testing::CollectingSetAsideBoard notices;
@@ -367,7 +367,7 @@ TEST(ApplicationDatabase, ACarryOverKeepsReferencesSequencesAndTheOlderBuildsRow
   file.contents = "the albums";
   file.migrator = albumsMigrator();
   // The owner is the one the albums' owner id names, and can be told again.
-  file.restoreReferencedRows = [](Connection& c) { c.execute(R"(INSERT OR IGNORE INTO "owners" VALUES (1, 'Ana'))"); };
+  file.restoreReferencedRows = [](Connection& c, const KeptIndexEntries&) { c.execute(R"(INSERT OR IGNORE INTO "owners" VALUES (1, 'Ana'))"); };
   file.describeTable = [](const std::string& table) -> std::optional<std::string> {
     if (table == "ratings") return std::nullopt;
     return "the " + table;

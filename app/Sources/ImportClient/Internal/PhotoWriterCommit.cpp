@@ -143,6 +143,46 @@ std::optional<StoredImage> heldImage(Connection& connection, const ImageKey& key
   return std::nullopt;
 }
 
+// A file record the project lost (a salvage of its damaged database put
+// it back without a place: no file, no asset, failed) whose photo waits for
+// its file: the one the new file at `file` is, when its facts tell it from
+// every other such record: its type and capture day known and the same as
+// the file's, and its camera and lens the same where both are known. The
+// record takes the file's place then, to be read again as a file just
+// found, and the file is held by it rather than added beside it.
+std::optional<StoredImage> claimWaitingRecord(Connection& connection, const ImageKey& key, const ImportItemFile& file,
+                                              const NewImportedImage& image,
+                                              const std::optional<JSONColumn<ExtractedMetadata>>& metadata,
+                                              std::int64_t projectId) {
+  using Row = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
+  const auto rows = connection.fetchAll<Row>(
+      R"(WITH "found" AS (SELECT ?2 AS "contentType", substr(?3, 1, 10) AS "captureDay", )"
+      R"(nullif(trim(json_extract(?4, '$.imageMetadata.cameraMake'), char(32, 9, 10, 13)), '') AS "cameraMake", )"
+      R"(nullif(trim(json_extract(?4, '$.imageMetadata.cameraModel'), char(32, 9, 10, 13)), '') AS "cameraModel", )"
+      R"(nullif(trim(json_extract(?4, '$.imageMetadata.lensModel'), char(32, 9, 10, 13)), '') AS "lensModel") )"
+      // From the facts of the file's day (their index), then each record.
+      R"(SELECT "w"."id", "p"."id", "p"."projectItemId" FROM "found" "n" )"
+      R"(CROSS JOIN "importItemFacts" "f" ON "f"."captureDay" = "n"."captureDay" )"
+      R"(CROSS JOIN "importItems" "w" ON "w"."id" = "f"."importItemId" )"
+      R"(CROSS JOIN "imports" "b" ON "b"."id" = "w"."importBatchId" )"
+      R"(CROSS JOIN "projectImages" "p" ON "p"."importItemId" = "w"."id" )"
+      R"(WHERE "b"."projectId" = ?1 AND "w"."status" = 'processingFailed' AND "w"."relativeUrl" IS NULL )"
+      R"(AND "w"."assetLocalIdentifier" IS NULL AND "f"."contentType" = "n"."contentType" )"
+      R"(AND "f"."captureDay" = "n"."captureDay" )"
+      R"(AND ("f"."cameraMake" IS NULL OR "n"."cameraMake" IS NULL OR "f"."cameraMake" = "n"."cameraMake") )"
+      R"(AND ("f"."cameraModel" IS NULL OR "n"."cameraModel" IS NULL OR "f"."cameraModel" = "n"."cameraModel") )"
+      R"(AND ("f"."lensModel" IS NULL OR "n"."lensModel" IS NULL OR "f"."lensModel" = "n"."lensModel") )"
+      R"(ORDER BY "p"."id" LIMIT 2)",
+      projectId, image.contentType.identifier(), image.captureDateTime, metadata);
+  if (rows.size() != 1) return std::nullopt;
+  const auto& [importItemId, projectImageId, projectItemId] = rows.front();
+  connection.execute(
+      R"(UPDATE "importItems" SET "importFolderId" = ?, "relativeUrl" = ?, "contentType" = ?, "status" = 'notStarted', )"
+      R"("statusError" = NULL WHERE "id" = ?)",
+      file.importFolderId, file.relativeUrl, image.contentType.identifier(), importItemId);
+  return StoredImage{key, image.contentType, importItemId, projectImageId, projectItemId};
+}
+
 // The photo's result, and the new import item id of each written image.
 struct WrittenPhoto {
   CommittedPhoto committed;
@@ -150,7 +190,8 @@ struct WrittenPhoto {
 };
 
 WrittenPhoto writePhoto(Connection& connection, KnownFolders& known, const PhotoWriter::Pending& entry,
-                        std::int64_t projectId, std::int64_t importBatchId, std::optional<std::int64_t> groupId) {
+                        std::int64_t projectId, std::int64_t importBatchId, std::optional<std::int64_t> groupId,
+                        bool recordsWait) {
   auto unfinished = connection.fetchOne<std::int64_t>(
       R"(SELECT count(*) FROM "imports" WHERE "id" = ? AND "status" IN ('notStarted', 'inProgress', 'importing'))",
       importBatchId);
@@ -171,6 +212,15 @@ WrittenPhoto writePhoto(Connection& connection, KnownFolders& known, const Photo
     auto [held, first] = heldByKey.try_emplace(found.key);
     if (first) {
       held->second = heldImage(connection, found.key, locations.back(), projectId);
+      if (!held->second && recordsWait) {
+        if (const auto* file = std::get_if<ImportItemFile>(&locations.back())) {
+          const auto& image = found.image;
+          auto metadata = image.metadata
+                              ? std::optional(JSONColumn<ExtractedMetadata>{ExtractedMetadata{*image.metadata}})
+                              : std::nullopt;
+          held->second = claimWaitingRecord(connection, found.key, *file, image, metadata, projectId);
+        }
+      }
       if (held->second) photo.alreadyStored.push_back(*held->second);
     }
     isHeld.push_back(held->second.has_value());
@@ -290,8 +340,21 @@ std::vector<CommittedPhoto> writePending(Connection& connection, const std::vect
   std::vector<CommittedPhoto> photos;
   photos.reserve(pending.size());
   KnownFolders known;
+  // Whether a salvage left file records without a place, looked up through
+  // the index of the files' places (each folder's records of no place, and
+  // those of no folder), so that a sound project pays no scan of its files.
+  const bool recordsWait =
+      connection
+          .fetchOne<std::int64_t>(
+              R"(SELECT 1 FROM "importFolders" "f" CROSS JOIN "importItems" "i" )"
+              R"(ON "i"."importFolderId" = "f"."id" AND "i"."relativeUrl" IS NULL )"
+              R"(WHERE "i"."assetLocalIdentifier" IS NULL AND "i"."status" = 'processingFailed' )"
+              R"(UNION ALL SELECT 1 FROM "importItems" "i" WHERE "i"."importFolderId" IS NULL )"
+              R"(AND "i"."relativeUrl" IS NULL AND "i"."assetLocalIdentifier" IS NULL )"
+              R"(AND "i"."status" = 'processingFailed' LIMIT 1)")
+          .has_value();
   for (const auto& entry : pending) {
-    auto written = writePhoto(connection, known, entry, projectId, importBatchId, groupId);
+    auto written = writePhoto(connection, known, entry, projectId, importBatchId, groupId, recordsWait);
     bool arrived = false;
     for (std::size_t i = 0; i < entry.images.size(); ++i)
       arrived = arrived || (entry.images[i].arrivalFolder && written.importItemIds[i]);

@@ -1,6 +1,7 @@
 #include "ProjectModel/Schema/ProjectDatabase.h"
 
 #include <array>
+#include <map>
 #include <initializer_list>
 #include <set>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "ProjectModel/ImportAvailability.h"
 #include "ProjectModel/Schema/ProjectSchemaCheck.h"
 #include "ProjectModel/WorkingSet/WorkingSetTables.h"
+#include "UniformTypes/UTType.h"
 
 namespace pelora {
 
@@ -362,12 +364,23 @@ std::int64_t restoreBatches(Connection& connection) {
   return changes(connection);
 }
 
-std::int64_t restoreFiles(Connection& connection) {
+// The type an import stores for a file of the name `relativeUrl` ends in:
+// the declared type of its extension, "public.data" for none.
+std::string contentTypeOfName(const std::string& relativeUrl) {
+  const std::size_t slash = relativeUrl.rfind('/');
+  const std::string name = relativeUrl.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot + 1 == name.size()) return UTType::data().identifier();
+  const auto type = UTType::fromFilenameExtension(std::string_view(name).substr(dot + 1), UTType::data());
+  return type ? type->identifier() : UTType::data().identifier();
+}
+
+std::int64_t restoreFiles(Connection& connection, const std::vector<std::vector<DatabaseValue>>& fileLocations,
+                          std::int64_t& atTheirPlace) {
   if (!hasColumns(connection, "importItems", {"id", "importBatchId", "importFolderId", "status", "statusError"}) ||
       !hasColumns(connection, "projectImages", {"importItemId"}))
     return 0;
-  // In the batch and folder of the nearest file kept; the import leaves it
-  // as failed, its place unknown, until its file is found again.
+  // In the batch and folder of the nearest file kept.
   const std::string nearest =
       "coalesce((SELECT {c} FROM importItems k WHERE k.id < m.id ORDER BY k.id DESC LIMIT 1), "
       "(SELECT {c} FROM importItems k WHERE k.id > m.id ORDER BY k.id LIMIT 1))";
@@ -376,13 +389,50 @@ std::int64_t restoreFiles(Connection& connection) {
     for (std::size_t at; (at = text.find("{c}")) != std::string::npos;) text.replace(at, 3, column);
     return text;
   };
+  const std::string batch = "coalesce(" + of("importBatchId") + ", (SELECT min(id) FROM imports))";
+  const std::string lost =
+      "(SELECT DISTINCT importItemId AS id FROM projectImages WHERE importItemId NOT IN (SELECT id FROM importItems) "
+      "ORDER BY 1) m";
+  std::int64_t restored = 0;
+  // A file whose place the index of the files' places still holds is put
+  // back there, waiting to be read again as a file an import has just
+  // found: its size, date, metadata and proxies come from the file itself.
+  if (hasColumns(connection, "importItems", {"relativeUrl", "contentType"})) {
+    std::map<std::int64_t, std::pair<std::int64_t, std::string>> places;  // by item
+    for (const auto& entry : fileLocations) {
+      if (entry.size() != 3 || !entry[0].integer() || !entry[1].text() || !entry[2].integer()) continue;
+      if (entry[1].text()->empty()) continue;
+      places.emplace(*entry[2].integer(), std::pair(*entry[0].integer(), *entry[1].text()));
+    }
+    if (!places.empty()) {
+      const auto missing = connection.fetchAll<std::int64_t>("SELECT m.id FROM " + lost);
+      Statement insert = connection.prepare(
+          "INSERT OR IGNORE INTO importItems (id, importBatchId, importFolderId, relativeUrl, contentType, status) "
+          "SELECT m.id, " + batch + ", ?, ?, ?, 'notStarted' FROM (SELECT ? AS id) m");
+      for (std::int64_t id : missing) {
+        auto found = places.find(id);
+        if (found == places.end()) continue;
+        insert.bindInteger(1, found->second.first);
+        insert.bindText(2, found->second.second);
+        insert.bindText(3, contentTypeOfName(found->second.second));
+        insert.bindInteger(4, id);
+        insert.execute();
+        insert.reset();
+        insert.clearBindings();
+        restored += changes(connection);
+      }
+    }
+  }
+  // Any other: the import leaves it as failed, its place unknown, until its
+  // file is found again.
   connection.execute(
       "INSERT OR IGNORE INTO importItems (id, importBatchId, importFolderId, contentType, status, statusError) "
-      "SELECT m.id, coalesce(" + of("importBatchId") + ", (SELECT min(id) FROM imports)), " + of("importFolderId") +
-      ", 'public.data', 'processingFailed', 'Its record was lost with a damaged page of the project\u2019s database.' "
-      "FROM (SELECT DISTINCT importItemId AS id FROM projectImages WHERE importItemId NOT IN (SELECT id FROM importItems) "
-      "ORDER BY 1) m");
-  return changes(connection);
+      "SELECT m.id, " + batch + ", " + of("importFolderId") +
+      ", 'public.data', 'processingFailed', 'Its record was lost with a damaged page of the project\u2019s database; "
+      "adding its folder again finds its file.' "
+      "FROM " + lost);
+  atTheirPlace = restored;
+  return restored + changes(connection);
 }
 
 std::int64_t restorePhotos(Connection& connection) {
@@ -476,13 +526,16 @@ std::int64_t restoreGroups(Connection& connection) {
 
 }  // namespace
 
-ProjectStandIns restoreReferencedProjectRows(Connection& connection) {
+ProjectStandIns restoreReferencedProjectRows(Connection& connection,
+                                             const std::vector<std::vector<DatabaseValue>>& fileLocations) {
   ProjectStandIns standIns;
   if (!hasTable(connection, "projects") || !connection.fetchOne<std::int64_t>("SELECT 1 FROM projects LIMIT 1"))
     return standIns;
   standIns.folders = restoreFolders(connection);
   standIns.batches = restoreBatches(connection);
-  standIns.files = restoreFiles(connection);
+  standIns.files = restoreFiles(connection, fileLocations, standIns.filesAtTheirPlace);
+  // The folders the places of the files put back name.
+  standIns.folders += restoreFolders(connection);
   standIns.photos = restorePhotos(connection);
   standIns.images = restoreImages(connection);
   // The files of the images put back without one.

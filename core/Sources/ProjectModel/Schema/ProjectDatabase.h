@@ -13,12 +13,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Coding/Date.h"
 #include "Coding/UUID.h"
 
 #include "Database/Connection.h"
 #include "Database/Database.h"
+#include "Database/DatabaseValue.h"
 #include "Database/Migrator.h"
 
 namespace pelora {
@@ -81,9 +83,13 @@ void restoreProjectRow(Connection& connection, const std::string& name, const st
 //   ("file:///lost-folder-<id>/") for the photographer to relocate;
 // - an import batch its files name: completed, its request the import of
 //   their folder;
-// - a photo's file (import item) its images name: failed, with no place
-//   and of no known type ("public.data"), in the batch and folder of its
-//   nearest neighbour, until it is found again;
+// - a photo's file (import item) its images name: in the batch of its
+//   nearest neighbour; at its place when `fileLocations` (the entries of
+//   the index idx_importItems_importFolderId_relativeUrl the damaged file
+//   still holds: folder, relative path, item) names it, of its name's type
+//   and waiting to be read (notStarted), so that the import reads its file
+//   again; otherwise failed, with no place and of no known type
+//   ("public.data"), in its neighbour's folder, until it is found again;
 // - a photo its images name: rated 0 (its rating is lost), its primary image
 //   the first of them;
 // - a photo's primary image that its photo or an edit names: the photo's,
@@ -101,9 +107,14 @@ struct ProjectStandIns {
   std::int64_t photos = 0;
   std::int64_t images = 0;
   std::int64_t groups = 0;
+  // Of `files`, those put back at their place, to be read again.
+  std::int64_t filesAtTheirPlace = 0;
   bool operator==(const ProjectStandIns&) const = default;
 };
-ProjectStandIns restoreReferencedProjectRows(Connection& connection);
+ProjectStandIns restoreReferencedProjectRows(Connection& connection,
+                                             const std::vector<std::vector<DatabaseValue>>& fileLocations = {});
+// The index whose entries give restoreReferencedProjectRows its files' places.
+inline constexpr const char* kImportItemPlacesIndex = "idx_importItems_importFolderId_relativeUrl";
 // The facts of each import item that has none, as the facts triggers write
 // them: they are made from the item, which the carry-over copied without
 // its triggers.
