@@ -332,6 +332,8 @@ void ProjectDocument::closeStorage() {
     values->run([&] {
       database = dependency<DefaultDatabaseKey>();
       closing.queuedEdits = dependency<UndoEngine>().queuedSteps;
+      closing.retryWaitingEdits = dependency<UndoEngine>().retryWaitingSteps;
+      closing.waitingEdits = dependency<UndoEngine>().waitingSteps;
     });
   }
   if (const auto location = store_->state().openedProject.get()) closing.project = location->displayName();
