@@ -2,6 +2,8 @@
 // confirmation alert, undo events, keys and outside requests, and the
 // confirmations its children's requests lead to.
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <exception>
 #include <map>
 #include <memory>
@@ -186,8 +188,23 @@ Effect<Action> taskEffect(const State& state) {
   auto regenerate = Effect<Action>::run([projectId](Send<Action>, std::stop_token) {
     ProxyRegenerator(50).run(projectId);
   });
+  // The edits the database refused for the moment, as the toolbar says them.
+  auto watchWaitingEdits = Effect<Action>::run([](Send<Action> send, std::stop_token stop) {
+    const UndoEngine engine = dependency<UndoEngine>();
+    const auto tell = [send](const std::optional<WaitingSteps>& waiting) {
+      if (!waiting) return send(ProjectFeature::editsWaitingChanged{});
+      send(ProjectFeature::editsWaitingChanged{waitingStepsText(*waiting), waiting->reason == WriteRefusal::noRoom});
+    };
+    engine.observeWaitingSteps(tell);
+    tell(engine.waitingSteps());
+    std::mutex mutex;
+    std::condition_variable_any stopped;
+    std::unique_lock lock(mutex);
+    stopped.wait(lock, stop, [] { return false; });
+    engine.observeWaitingSteps({});
+  });
   return Effect<Action>::merge(std::move(watchSidebarItem), std::move(watchFocus), std::move(logFirstResponder),
-                               std::move(regenerate));
+                               std::move(regenerate), std::move(watchWaitingEdits));
 }
 
 }  // namespace
@@ -263,6 +280,10 @@ Effect<Action> reduceOwn(State& state, const Action& action) {
     return {};
   }
   if (std::holds_alternative<ProjectFeature::task>(action)) return taskEffect(state);
+  if (const auto* waiting = std::get_if<ProjectFeature::editsWaitingChanged>(&action)) {
+    state.updateToolbarEdits(waiting->waiting, waiting->waitsForRoom);
+    return {};
+  }
   if (std::holds_alternative<ProjectFeature::navConfigSidebarItemChanged>(action)) {
     showGrid(state.navSession);
     return {};
