@@ -451,3 +451,99 @@ TEST(OpeningEffects, InspectionAndPolicyEvaluationEndWithANewerOpening) {
 
 }  // namespace
 }  // namespace pelora
+
+namespace pelora {
+namespace {
+
+// Opens `package` and answers the window's status once the opening ended.
+F::Status statusAfterOpening(TestStore<F>& store, const ProjectPackage& package) {
+  store.send(F::openURL{package.fileURL(), true});
+  store.receive<F::storageReady>();
+  return store.state().status;
+}
+
+// A project another program holds (in a write transaction, or in its
+// exclusive locking mode) says so in its window, and opens by itself once
+// the other program lets go, the window never showing a bare failure.
+TEST_F(Opening, AProjectAnotherProgramHoldsSaysSoAndOpensByItselfOnceItIsFree) {
+  enum class Hold { writeTransaction, exclusiveLockingMode };
+  for (const Hold hold : {Hold::writeTransaction, Hold::exclusiveLockingMode}) {
+    SCOPED_TRACE(static_cast<int>(hold));
+    auto package = makePackage(hold == Hold::writeTransaction ? "Written" : "Exclusive");
+    {
+      TestStore<F> store(F::State(), F{}, prepare());
+      store.setTimeout(std::chrono::seconds(30));
+      store.setExhaustivity(Exhaustivity::off);
+      ASSERT_TRUE(std::holds_alternative<F::Status::idle>(statusAfterOpening(store, package).value));
+      store.send(F::closeStorage{});
+    }
+    const fs::path file = ProjectDatabaseReference(package).fileUrl.fileSystemPath();
+    auto other = Connection::open(file.string());
+    if (hold == Hold::exclusiveLockingMode) {
+      other->execute("PRAGMA locking_mode = EXCLUSIVE");
+      other->execute("BEGIN IMMEDIATE");
+      other->execute("COMMIT");
+    } else {
+      other->execute("BEGIN IMMEDIATE");
+      other->execute("UPDATE projects SET name = name");
+    }
+
+    TestStore<F> store(F::State(), F{}, prepare());
+    store.setTimeout(std::chrono::seconds(60));
+    store.setExhaustivity(Exhaustivity::off);
+    const F::Status waiting = statusAfterOpening(store, package);
+    const auto* error = std::get_if<F::Status::error>(&waiting.value);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->storageError, F::StorageError{F::StorageError::waitsToOpen{false}});
+    EXPECT_EQ(error->storageError.title(), "Waiting to Open Project");
+    EXPECT_EQ(error->storageError.description(),
+              "Another program is using this project\u2019s database. The project opens by itself once that program "
+              "lets go of it.");
+    EXPECT_FALSE(store.state().project.editor);
+
+    other.reset();  // the other program lets go
+    store.receive<F::retryOpening>();
+    store.receive<F::storageReady>();
+    EXPECT_TRUE(std::holds_alternative<F::Status::idle>(store.state().status.value));
+    EXPECT_TRUE(store.state().project.editor);
+    store.send(F::closeStorage{});
+  }
+  EXPECT_TRUE(posted().empty()) << "a held project is never set aside";
+}
+
+// A header whose schema format is a later SQLite's says so, and the file is
+// left as it is.
+TEST_F(Opening, ADatabaseOfALaterSQLiteFormatSaysSoAndIsLeftAsItIs) {
+  const auto dependencies = prepareTellingOfSetAsides();
+  auto package = makePackage("Later");
+  const fs::path file = ProjectDatabaseReference(package).fileUrl.fileSystemPath();
+  {
+    auto connection = Connection::open(file.string());
+    connection->execute("PRAGMA journal_mode = DELETE");
+  }
+  {
+    std::fstream header(file, std::ios::in | std::ios::out | std::ios::binary);
+    header.seekp(44);
+    const char later[4] = {0, 0, 0, 9};  // the schema format number, big-endian
+    header.write(later, 4);
+  }
+  std::ifstream in(file, std::ios::binary);
+  const std::string before((std::istreambuf_iterator<char>(in)), {});
+  TestStore<F> store(F::State(), F{}, dependencies);
+  store.setTimeout(std::chrono::seconds(20));
+  store.setExhaustivity(Exhaustivity::off);
+  const F::Status status = statusAfterOpening(store, package);
+  const auto* error = std::get_if<F::Status::error>(&status.value);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->storageError, F::StorageError{F::StorageError::laterDatabaseFormat{}});
+  EXPECT_EQ(error->storageError.title(), "Cannot Open Project");
+  EXPECT_EQ(error->storageError.description(),
+            "The project\u2019s database was written by a later version of SQLite than this version of Pelora reads. "
+            "Open it with a later version of Pelora.");
+  EXPECT_TRUE(posted().empty());
+  std::ifstream after(file, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), before);
+}
+
+}  // namespace
+}  // namespace pelora
