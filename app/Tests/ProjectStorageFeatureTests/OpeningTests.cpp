@@ -24,6 +24,7 @@
 #include "ProjectStorageFeature/StoragePreparation.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "TestSupport/FileModes.h"
+#include "ScratchVolumes/ScratchVolume.h"
 #include "TestSupport/TestSupport.h"
 #include "VolumeClient/VolumeClient.h"
 
@@ -543,6 +544,56 @@ TEST_F(Opening, ADatabaseOfALaterSQLiteFormatSaysSoAndIsLeftAsItIs) {
   EXPECT_TRUE(posted().empty());
   std::ifstream after(file, std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), before);
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+// A project whose own disk is full says that it waits for room, and opens
+// by itself once there is room on it.
+TEST_F(Opening, AProjectWhoseDiskIsFullSaysSoAndOpensByItselfOnceThereIsRoom) {
+  if (const auto why = testing::ScratchVolume::unavailable()) GTEST_SKIP() << *why;
+  testing::ScratchVolume disk(8 << 20);
+  ProjectPackage package{*RootURL::fromURL(URL::fileURL((disk.path() / "Full.peloraproject").string(), true))};
+  client.createProjectPackage({package, std::nullopt});
+  {
+    TestStore<F> store(F::State(), F{}, prepare());
+    store.setTimeout(std::chrono::seconds(30));
+    store.setExhaustivity(Exhaustivity::off);
+    ASSERT_TRUE(std::holds_alternative<F::Status::idle>(statusAfterOpening(store, package).value));
+    store.send(F::closeStorage{});
+  }
+  client.closeProjectDatabase(ProjectDatabaseReference(package));
+  const fs::path ballast = disk.path() / "ballast";
+  {
+    std::ofstream fill(ballast, std::ios::binary);
+    const std::string block(4096, 'x');
+    while (fill.write(block.data(), block.size())) fill.flush();
+  }
+
+  TestStore<F> store(F::State(), F{}, prepare());
+  store.setTimeout(std::chrono::seconds(60));
+  store.setExhaustivity(Exhaustivity::off);
+  const F::Status waiting = statusAfterOpening(store, package);
+  const auto* error = std::get_if<F::Status::error>(&waiting.value);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->storageError, F::StorageError{F::StorageError::waitsToOpen{true}});
+  EXPECT_EQ(error->storageError.title(), "Waiting to Open Project");
+  EXPECT_EQ(error->storageError.description(),
+            "The disk holding this project is full. The project opens by itself once there is room on it.");
+  store.receive<F::retryOpening>();
+  store.receive<F::storageReady>();
+  EXPECT_TRUE(std::holds_alternative<F::Status::error>(store.state().status.value)) << "still full: it still waits";
+
+  fs::remove(ballast);
+  store.receive<F::retryOpening>();
+  store.receive<F::storageReady>();
+  EXPECT_TRUE(std::holds_alternative<F::Status::idle>(store.state().status.value));
+  EXPECT_TRUE(store.state().project.editor);
+  store.send(F::closeStorage{});
 }
 
 }  // namespace
