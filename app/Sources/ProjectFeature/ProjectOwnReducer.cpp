@@ -2,8 +2,6 @@
 // confirmation alert, undo events, keys and outside requests, and the
 // confirmations its children's requests lead to.
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <exception>
 #include <map>
 #include <memory>
@@ -16,6 +14,7 @@
 #include "Concurrency/AsyncStream.h"
 #include "Concurrency/Cancellation.h"
 #include "Database/DefaultDatabase.h"
+#include "Dependencies/BuiltinDependencies.h"
 #include "Database/JSONColumn.h"
 #include "DatabaseTables/SQLFragment.h"
 #include "FeatureStore/Reducer.h"
@@ -189,19 +188,20 @@ Effect<Action> taskEffect(const State& state) {
     ProxyRegenerator(50).run(projectId);
   });
   // The edits the database refused for the moment, as the toolbar says them.
-  auto watchWaitingEdits = Effect<Action>::run([](Send<Action> send, std::stop_token stop) {
+  auto watchWaitingEdits = Effect<Action>::run([](Send<Action> send) {
     const UndoEngine engine = dependency<UndoEngine>();
     const auto tell = [send](const std::optional<WaitingSteps>& waiting) {
       if (!waiting) return send(ProjectFeature::editsWaitingChanged{});
       send(ProjectFeature::editsWaitingChanged{waitingStepsText(*waiting), waiting->reason == WriteRefusal::noRoom});
     };
     engine.observeWaitingSteps(tell);
-    tell(engine.waitingSteps());
-    std::mutex mutex;
-    std::condition_variable_any stopped;
-    std::unique_lock lock(mutex);
-    stopped.wait(lock, stop, [] { return false; });
-    engine.observeWaitingSteps({});
+    // Heard until the window's work is cancelled, which ends the sleep.
+    struct Unobserve {
+      const UndoEngine& engine;
+      ~Unobserve() { engine.observeWaitingSteps({}); }
+    } unobserve{engine};
+    if (const auto waiting = engine.waitingSteps()) tell(waiting);
+    dependency<ContinuousClockKey>()->sleep(Clock::Duration::max());
   });
   return Effect<Action>::merge(std::move(watchSidebarItem), std::move(watchFocus), std::move(logFirstResponder),
                                std::move(regenerate), std::move(watchWaitingEdits));
