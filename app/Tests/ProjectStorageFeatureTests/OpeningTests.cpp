@@ -95,7 +95,11 @@ TEST_F(Opening, EarlyRequestsReachTheProjectInOrderBeforeTheOwnerLearnsItIsPrepa
     store.send(F::externalActionRequested{failedCopy(n)}, [&](F::State& s) { s.pendingExternalActions.push_back(failedCopy(n)); });
   store.send(F::pasteCommand{});  // dropped: nothing to paste into yet
 
-  store.send(F::openURL{package.fileURL(), true}, [](F::State& s) { s.status = F::Status{F::Status::loading{}}; });
+  store.send(F::openURL{package.fileURL(), true}, [&](F::State& s) {
+    s.status = F::Status{F::Status::loading{}};
+    s.openingURL = package.fileURL();
+    s.openingIsPackage = true;
+  });
   auto location = ProjectLocation::standalone(package);
   InspectedStorage inspected{ProjectDatabaseReference(package), location};
   store.receive(F::storageInspected{StorageResult<InspectedStorage>::success(inspected)});
@@ -202,7 +206,10 @@ TEST_F(Opening, AFailedOpeningKeepsTheQueueAndShowsItsScreen) {
              [&](F::State& s) { s.pendingExternalActions.push_back(failedCopy(1)); });
   fs::create_directories(directory.path() / "Empty");
   URL folder = URL::fileURL((directory.path() / "Empty").string(), true);
-  store.send(F::openURL{folder, false}, [](F::State& s) { s.status = F::Status{F::Status::loading{}}; });
+  store.send(F::openURL{folder, false}, [&](F::State& s) {
+    s.status = F::Status{F::Status::loading{}};
+    s.openingURL = folder;
+  });
   store.receive<F::storageInspected>();
   store.receive<F::storageReady>([](F::State& s) {
     s.status = F::Status{F::Status::error{F::StorageError{F::StorageError::notAProject{}}}};
@@ -478,8 +485,11 @@ TEST_F(Opening, AProjectAnotherProgramHoldsSaysSoAndOpensByItselfOnceItIsFree) {
       ASSERT_TRUE(std::holds_alternative<F::Status::idle>(statusAfterOpening(store, package).value));
       store.send(F::closeStorage{});
     }
+    client.closeProjectDatabase(ProjectDatabaseReference(package));
     const fs::path file = ProjectDatabaseReference(package).fileUrl.fileSystemPath();
-    auto other = Connection::open(file.string());
+    ConnectionOptions options;
+    options.busyTimeout = std::chrono::seconds(20);  // the closed window's last checkpoint may still run
+    auto other = Connection::open(file.string(), options);
     if (hold == Hold::exclusiveLockingMode) {
       other->execute("PRAGMA locking_mode = EXCLUSIVE");
       other->execute("BEGIN IMMEDIATE");
