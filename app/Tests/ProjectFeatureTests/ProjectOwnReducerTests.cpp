@@ -401,7 +401,7 @@ TEST_F(ProjectReducer, AnEditTheDatabaseRefusesIsSaidToWaitUntilItIsWritten) {
   ASSERT_TRUE(waits());
   store->advance(std::chrono::milliseconds(0));
   store->receive(F::editsWaitingChanged{
-      "\u201c\u2605\u2605\u2605\u2605\u2605\u201d waits to be saved: the disk holding this project is full. They are "
+      "\u201c\u2605\u2605\u2605\u2605\u2605\u201d waits to be saved: the disk holding this project is full. It is "
       "saved once there is room on it.",
       true});
   EXPECT_EQ(project.count("SELECT count(*) FROM projectItems WHERE rating = 5"), 0);

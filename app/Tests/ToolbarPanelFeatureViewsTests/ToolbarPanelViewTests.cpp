@@ -391,7 +391,7 @@ TEST_F(ToolbarPanelViewTest, EditsThatWaitToBeWrittenAreSaidWithWhyInTheSummaryA
   for (const auto& c : {Case{true, "Edits wait: disk full"}, Case{false, "Edits wait: project in use"}}) {
     SCOPED_TRACE(c.summary);
     const std::string why = c.forRoom ? "\u201c\u2605\u2605\u2605\u2605\u2605\u201d waits to be saved: the disk holding "
-                                        "this project is full. They are saved once there is room on it."
+                                        "this project is full. It is saved once there is room on it."
                                       : "2 edits wait to be saved: another program is using this project\u2019s "
                                         "database. They are saved once it lets go of it.";
     ToolbarPanelStatus waiting;

@@ -18,14 +18,14 @@ std::optional<WriteRefusal> writeRefusal(const std::exception_ptr& error) {
 }
 
 std::string waitingStepsText(const WaitingSteps& waiting) {
-  std::string what;
-  if (waiting.names.size() == 1)
-    what = "\u201c" + waiting.names.front() + "\u201d waits to be saved";
-  else
-    what = std::to_string(waiting.names.size()) + " edits wait to be saved";
+  const bool one = waiting.names.size() == 1;
+  const std::string what = one ? "\u201c" + waiting.names.front() + "\u201d waits to be saved"
+                               : std::to_string(waiting.names.size()) + " edits wait to be saved";
+  const std::string they = one ? "It is" : "They are";
   if (waiting.reason == WriteRefusal::noRoom)
-    return what + ": the disk holding this project is full. They are saved once there is room on it.";
-  return what + ": another program is using this project\u2019s database. They are saved once it lets go of it.";
+    return what + ": the disk holding this project is full. " + they + " saved once there is room on it.";
+  return what + ": another program is using this project\u2019s database. " + they +
+         " saved once it lets go of it.";
 }
 
 RefusedSteps::RefusedSteps(std::string databasePath, Pauses pauses)

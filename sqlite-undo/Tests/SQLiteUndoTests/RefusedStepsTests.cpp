@@ -184,7 +184,7 @@ TEST(RefusedSteps, AStepRefusedForRoomIsTriedAgainNowWhenAsked) {
       });
   ASSERT_TRUE(eventually([&] { return project.engine.waitingSteps().has_value(); }));
   EXPECT_EQ(waitingStepsText(*project.engine.waitingSteps()),
-            "\u201cPaste Adjustments\u201d waits to be saved: the disk holding this project is full. They are saved "
+            "\u201cPaste Adjustments\u201d waits to be saved: the disk holding this project is full. It is saved "
             "once there is room on it.");
   project.engine.retryWaitingSteps();
   ASSERT_TRUE(eventually([&] { return project.rating() == 2; }));
@@ -204,6 +204,9 @@ TEST(RefusedSteps, OnlyRoomAndLocksAreWaitedFor) {
     EXPECT_EQ(writeRefusal(std::make_exception_ptr(DatabaseError(c.code, "refused"))), c.refusal) << c.code;
   EXPECT_EQ(writeRefusal(std::make_exception_ptr(std::runtime_error("no"))), std::nullopt);
   EXPECT_EQ(writeRefusal(nullptr), std::nullopt);
+  EXPECT_EQ(waitingStepsText({{"\u2605", "Rename Group"}, WriteRefusal::locked}),
+            "2 edits wait to be saved: another program is using this project\u2019s database. They are saved once it "
+            "lets go of it.");
 }
 
 }  // namespace
