@@ -32,11 +32,17 @@ void queueUndoStep(const std::shared_ptr<UndoCoordinator>& coordinator, UndoEven
   const UUID key = UUID::random();
   coordinator->noteQueued(key, (kind == UndoEvent::Kind::undo ? "Undo " : "Redo ") + barrier.name);
   std::weak_ptr<UndoCoordinator> noted = coordinator;
-  coordinator->database().asyncWrite(
+  const auto refused = coordinator->refusedSteps();
+  std::weak_ptr<RefusedSteps> keeper = refused;
+  // A replay waits behind the steps refused for the moment (it may undo
+  // one of them) and, refused itself, waits as they do.
+  auto post = [database = coordinator->database(), kind, barrier, stack, affected, noted, key, keeper] {
+    database.asyncWrite(
       [barrier, affected](Connection& connection) {
         *affected = replayBarrier(connection, barrierIDText(barrier.id));
       },
-      [kind, barrier, stack, affected, noted, key](std::exception_ptr error) {
+      [kind, barrier, stack, affected, noted, key, keeper](std::exception_ptr error) {
+        if (const auto steps = keeper.lock(); steps && !steps->finished(key, error)) return;
         if (auto coordinator = noted.lock()) coordinator->noteRun(key);
         if (error) {
           engineLog().error("%s of \"%s\" failed: %s", kind == UndoEvent::Kind::undo ? "Undo" : "Redo",
@@ -46,6 +52,11 @@ void queueUndoStep(const std::shared_ptr<UndoCoordinator>& coordinator, UndoEven
         }
         if (*affected) stack.emit(UndoEvent{kind, barrier.name, std::move(**affected)});
       });
+  };
+  if (refused)
+    refused->queue(key, (kind == UndoEvent::Kind::undo ? "Undo " : "Redo ") + barrier.name, std::move(post));
+  else
+    post();
 }
 
 void performUndoStep(const std::shared_ptr<UndoCoordinator>& coordinator, UndoEvent::Kind kind,
@@ -111,6 +122,7 @@ UndoEngine::UndoEngine(const Database& database, const std::vector<std::string>&
   };
   queuedSteps = [coordinator] { return coordinator->queuedNames(); };
   auto refused = std::make_shared<RefusedSteps>(database.isPool() ? database.path() : std::string(), pauses);
+  coordinator->setRefusedSteps(refused);
   waitingSteps = [refused] { return refused->waiting(); };
   observeWaitingSteps = [refused](std::function<void(const std::optional<WaitingSteps>&)> changed) {
     refused->observe(std::move(changed));

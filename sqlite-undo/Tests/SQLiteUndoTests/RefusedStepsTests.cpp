@@ -192,6 +192,25 @@ TEST(RefusedSteps, AStepRefusedForRoomIsTriedAgainNowWhenAsked) {
   EXPECT_EQ(project.engine.waitingSteps(), std::nullopt);
 }
 
+// An undo asked for while its step waits is queued behind the step: once
+// the lock goes the step is written, then undone, never the other way round.
+TEST(RefusedSteps, AnUndoOfAStepThatWaitsRunsAfterIt) {
+  testing::TemporaryDirectory folder;
+  Project project(folder.path());
+  project.stack = UndoStack::live(project.manager, /*queuesReplays=*/true);
+  auto other = Connection::open((folder.path() / "Project.sqlite").string());
+  other->execute("BEGIN IMMEDIATE");
+  project.rate(5);
+  ASSERT_TRUE(eventually([&] { return project.engine.waitingSteps().has_value(); }));
+  project.manager->undo();
+  EXPECT_EQ(project.engine.waitingSteps(), (WaitingSteps{{"*****", "Undo *****"}, WriteRefusal::locked}));
+  other->execute("COMMIT");
+  ASSERT_TRUE(eventually([&] { return project.engine.queuedSteps().empty(); }));
+  EXPECT_EQ(project.completions(), std::vector<int>{5});
+  EXPECT_EQ(project.rating(), 0) << "written, then undone";
+  EXPECT_EQ(project.manager->redoMenuItemTitle(), "Redo *****");
+}
+
 // A failure that waiting does not mend ends the step as before.
 TEST(RefusedSteps, OnlyRoomAndLocksAreWaitedFor) {
   struct Case {
