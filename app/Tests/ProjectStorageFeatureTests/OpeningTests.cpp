@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -470,6 +471,25 @@ F::Status statusAfterOpening(TestStore<F>& store, const ProjectPackage& package)
   return store.state().status;
 }
 
+// Opens `package` in a new window, which is expected to say that the
+// project waits to open (for room, or for another program), and why.
+std::unique_ptr<TestStore<F>> openingThatWaits(const std::function<void(DependencyValues&)>& dependencies,
+                                               const ProjectPackage& package, bool forRoom,
+                                               const std::string& description) {
+  auto store = std::make_unique<TestStore<F>>(F::State(), F{}, dependencies);
+  store->setTimeout(std::chrono::seconds(60));
+  store->setExhaustivity(Exhaustivity::off);
+  const F::Status waiting = statusAfterOpening(*store, package);
+  const auto* error = std::get_if<F::Status::error>(&waiting.value);
+  EXPECT_TRUE(error);
+  if (!error) return store;
+  EXPECT_EQ(error->storageError, F::StorageError{F::StorageError::waitsToOpen{forRoom}});
+  EXPECT_EQ(error->storageError.title(), "Waiting to Open Project");
+  EXPECT_EQ(error->storageError.description(), description);
+  EXPECT_FALSE(store->state().project.editor);
+  return store;
+}
+
 // A project another program holds (in a write transaction, or in its
 // exclusive locking mode) says so in its window, and opens by itself once
 // the other program lets go, the window never showing a bare failure.
@@ -499,25 +519,15 @@ TEST_F(Opening, AProjectAnotherProgramHoldsSaysSoAndOpensByItselfOnceItIsFree) {
       other->execute("UPDATE projects SET name = name");
     }
 
-    TestStore<F> store(F::State(), F{}, prepare());
-    store.setTimeout(std::chrono::seconds(60));
-    store.setExhaustivity(Exhaustivity::off);
-    const F::Status waiting = statusAfterOpening(store, package);
-    const auto* error = std::get_if<F::Status::error>(&waiting.value);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->storageError, F::StorageError{F::StorageError::waitsToOpen{false}});
-    EXPECT_EQ(error->storageError.title(), "Waiting to Open Project");
-    EXPECT_EQ(error->storageError.description(),
-              "Another program is using this project\u2019s database. The project opens by itself once that program "
-              "lets go of it.");
-    EXPECT_FALSE(store.state().project.editor);
-
+    auto store = openingThatWaits(prepare(), package, false,
+                                  "Another program is using this project\u2019s database. The project opens by itself "
+                                  "once that program lets go of it.");
     other.reset();  // the other program lets go
-    store.receive<F::retryOpening>();
-    store.receive<F::storageReady>();
-    EXPECT_TRUE(std::holds_alternative<F::Status::idle>(store.state().status.value));
-    EXPECT_TRUE(store.state().project.editor);
-    store.send(F::closeStorage{});
+    store->receive<F::retryOpening>();
+    store->receive<F::storageReady>();
+    EXPECT_TRUE(std::holds_alternative<F::Status::idle>(store->state().status.value));
+    EXPECT_TRUE(store->state().project.editor);
+    store->send(F::closeStorage{});
   }
   EXPECT_TRUE(posted().empty()) << "a held project is never set aside";
 }
@@ -584,26 +594,18 @@ TEST_F(Opening, AProjectWhoseDiskIsFullSaysSoAndOpensByItselfOnceThereIsRoom) {
     while (fill.write(block.data(), block.size())) fill.flush();
   }
 
-  TestStore<F> store(F::State(), F{}, prepare());
-  store.setTimeout(std::chrono::seconds(60));
-  store.setExhaustivity(Exhaustivity::off);
-  const F::Status waiting = statusAfterOpening(store, package);
-  const auto* error = std::get_if<F::Status::error>(&waiting.value);
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->storageError, F::StorageError{F::StorageError::waitsToOpen{true}});
-  EXPECT_EQ(error->storageError.title(), "Waiting to Open Project");
-  EXPECT_EQ(error->storageError.description(),
-            "The disk holding this project is full. The project opens by itself once there is room on it.");
-  store.receive<F::retryOpening>();
-  store.receive<F::storageReady>();
-  EXPECT_TRUE(std::holds_alternative<F::Status::error>(store.state().status.value)) << "still full: it still waits";
+  auto store = openingThatWaits(
+      prepare(), package, true, "The disk holding this project is full. The project opens by itself once there is room on it.");
+  store->receive<F::retryOpening>();
+  store->receive<F::storageReady>();
+  EXPECT_TRUE(std::holds_alternative<F::Status::error>(store->state().status.value)) << "still full: it still waits";
 
   fs::remove(ballast);
-  store.receive<F::retryOpening>();
-  store.receive<F::storageReady>();
-  EXPECT_TRUE(std::holds_alternative<F::Status::idle>(store.state().status.value));
-  EXPECT_TRUE(store.state().project.editor);
-  store.send(F::closeStorage{});
+  store->receive<F::retryOpening>();
+  store->receive<F::storageReady>();
+  EXPECT_TRUE(std::holds_alternative<F::Status::idle>(store->state().status.value));
+  EXPECT_TRUE(store->state().project.editor);
+  store->send(F::closeStorage{});
 }
 
 }  // namespace
