@@ -37,6 +37,14 @@ class PanelWrites : public testing::PanelFixture {
     });
     return written.get_future().get();
   }
+  std::optional<std::set<std::int64_t>> reset(const EditingScopes& scopes, WorkingSetScope scope) {
+    std::promise<std::optional<std::set<std::int64_t>>> written;
+    project.run([&] {
+      writes::resetAdjustments(dependency<ToastClient>(), scopes, scope,
+                               [&](const std::optional<std::set<std::int64_t>>& ids) { written.set_value(ids); });
+    });
+    return written.get_future().get();
+  }
   void stepExposure(BalanceDirection direction, BalanceModifier modifier = BalanceModifier::normal) {
     BalanceConfigs configs;
     configs.exposure = {0.5, 0.5, 2.0};
@@ -123,11 +131,7 @@ TEST_F(PanelWrites, AnEmptyScopeChangesNoRowAndShowsNoToast) {
   select(ids, {});
   EXPECT_EQ(setLook(portrait, false), writes::SetLookResult{});
   stepExposure(BalanceDirection::up);
-  project.run([&] {
-    EXPECT_EQ(writes::resetAdjustments(dependency<ToastClient>(), EditingScope::balanceScopes(),
-                                       WorkingSetScope::selected),
-              std::set<std::int64_t>{});
-  });
+  EXPECT_EQ(reset(EditingScope::balanceScopes(), WorkingSetScope::selected), std::set<std::int64_t>{});
   EXPECT_TRUE(project.takeToasts().empty());
   for (auto id : ids) EXPECT_EQ(column(id, "editVersion"), "7");
 }
@@ -176,9 +180,7 @@ TEST_F(PanelWrites, AResetOfOneAdjustmentResetsItAloneAndNamesItsScope) {
     setColumn(id, "balanceContrast", "1.5");
   }
   const EditingScopes exposure{EditingScope::balance(BalanceID::exposure)};
-  project.run([&] {
-    writes::resetAdjustments(dependency<ToastClient>(), exposure, WorkingSetScope::selected);
-  });
+  EXPECT_EQ(reset(exposure, WorkingSetScope::selected), (std::set<std::int64_t>{ids.begin(), ids.end()}));
   for (auto id : ids) {
     EXPECT_EQ(column(id, "balanceExposure"), "NULL");
     EXPECT_EQ(column(id, "balanceContrast"), "1.5");
