@@ -69,15 +69,7 @@ struct LayerEditorsFeature::State {
     CommittedEdits previous;
     bool operator==(const FailedCommit&) const = default;
   };
-  // Shared by the state's copies; equal when what they hold is.
-  struct FailedCommitSlot {
-    std::shared_ptr<LockIsolated<std::optional<FailedCommit>>> held =
-        std::make_shared<LockIsolated<std::optional<FailedCommit>>>();
-    std::optional<FailedCommit> value() const { return held->value(); }
-    void setValue(std::optional<FailedCommit> value) const { held->setValue(std::move(value)); }
-    bool operator==(const FailedCommitSlot& other) const { return value() == other.value(); }
-  };
-  FailedCommitSlot failedCommit;
+  SharedSlot<FailedCommit> failedCommit;
   // `lastCommitted`, with a failed commit's edits put back.
   CommittedEdits lastWritten() const;
 
