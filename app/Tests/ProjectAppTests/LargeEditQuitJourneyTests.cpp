@@ -183,10 +183,14 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// The project's file held by another program's write until after the quit:
-// the rating cannot be stored, and the quit says so rather than ending
-// without a word (the write's own failure, or the quit's end of the wait).
+// The project's file held by another program's write until after the quit
+// (by its Quit shortcut or a termination signal): the rating cannot be
+// stored, and the quit says so rather than ending without a word (the
+// write's own failure, or the quit's end of the wait), and still ends
+// cleanly within its bound.
 TEST_F(LargeEditQuit, ARatingThatCannotBeWrittenBeforeTheQuitIsSaid) {
+  for (const Ending* quit : {&kSignal, &kQuitShortcut}) {
+  SCOPED_TRACE(quit->name);
   testing::TemporaryDirectory temporary;
   const fs::path home = temporary.path();
   const fs::path package = prepareHome(home, {});
@@ -194,7 +198,7 @@ TEST_F(LargeEditQuit, ARatingThatCannotBeWrittenBeforeTheQuitIsSaid) {
   AppRun first;
   std::thread application([&] {
     first = run(home, package,
-                {"show PhotoGridCollection", "enabled " + kRating.item, "await locked", "key 5", "terminate"});
+                {"show PhotoGridCollection", "enabled " + kRating.item, "enabled " + kLook.item, "await locked", "key 5", "key Ctrl+1", "key 4", quit->step});
   });
   // Should taking the lock fail, the driver still goes on and the
   // application is waited for before the test ends.
@@ -229,6 +233,11 @@ TEST_F(LargeEditQuit, ARatingThatCannotBeWrittenBeforeTheQuitIsSaid) {
   EXPECT_TRUE(saidUnwritten(first, kRating.step) ||
               first.output.find("Setting the rating failed") != std::string::npos)
       << describe(first);
+  // The rating that waits holds nothing of the way out: it ends cleanly.
+  for (const char* unclean : {"Work of closed projects was still running", "A continuation was dropped",
+                              "Tasks were still running at exit"})
+    EXPECT_EQ(first.output.find(unclean), std::string::npos) << unclean << "\n" << describe(first);
+  }
 }
 
 }  // namespace
