@@ -28,6 +28,17 @@ std::string waitingStepsText(const WaitingSteps& waiting) {
          " saved once it lets go of it.";
 }
 
+bool isStepHeldBack(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const StepHeldBack&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 RefusedSteps::RefusedSteps(std::string databasePath, Pauses pauses)
     : databasePath_(std::move(databasePath)), pauses_(pauses) {}
 
@@ -91,6 +102,11 @@ void RefusedSteps::queue(const UUID& key, std::string name, Post post) {
   post();
 }
 
+void RefusedSteps::admit(const UUID& key) const {
+  std::lock_guard lock(mutex_);
+  if (posted_.count(key) && (!held_.empty() || trying_)) throw StepHeldBack();
+}
+
 bool RefusedSteps::finished(const UUID& key, const std::exception_ptr& error) {
   const auto refusal = writeRefusal(error);
   std::unique_lock lock(mutex_);
@@ -118,6 +134,13 @@ bool RefusedSteps::finished(const UUID& key, const std::exception_ptr& error) {
   if (found == posted_.end()) return true;
   Step step = std::move(found->second);
   posted_.erase(found);
+  if (isStepHeldBack(error)) {
+    // Behind the steps that wait, in the order queued: the writer ran the
+    // steps posted at once in that order.
+    held_.push_back(std::move(step));
+    notify(lock);
+    return false;
+  }
   if (!refusal) return true;
   if (held_.empty() && !trying_) {
     reason_ = refusal;

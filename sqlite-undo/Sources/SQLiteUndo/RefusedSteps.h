@@ -39,6 +39,12 @@ enum class WriteRefusal {
   locked,  // another program holds the database's lock
 };
 
+// What `RefusedSteps::admit` throws for a step held behind one that waits.
+struct StepHeldBack : std::exception {
+  const char* what() const noexcept override { return "held behind an edit that waits"; }
+};
+bool isStepHeldBack(const std::exception_ptr& error);
+
 // The refusal `error` is, or none: another failure, which waiting for does
 // not mend.
 std::optional<WriteRefusal> writeRefusal(const std::exception_ptr& error);
@@ -77,6 +83,11 @@ class RefusedSteps {
 
   // A newly queued step: posted now, or kept behind the steps that wait.
   void queue(const UUID& key, std::string name, Post post);
+  // Run on the writer just before the transaction of a step posted at once
+  // (asyncWriteAdmitted): throws StepHeldBack while a step queued before it
+  // waits after a refusal, for it must not be written ahead of that one. It
+  // then waits behind it instead, without waiting for the lock itself.
+  void admit(const UUID& key) const;
   // The outcome of a step's write: answers whether the step is done (its
   // completion may run); false when the refusal keeps it waiting.
   bool finished(const UUID& key, const std::exception_ptr& error);

@@ -37,7 +37,10 @@ void queueUndoStep(const std::shared_ptr<UndoCoordinator>& coordinator, UndoEven
   // A replay waits behind the steps refused for the moment (it may undo
   // one of them) and, refused itself, waits as they do.
   auto post = [database = coordinator->database(), kind, barrier, stack, affected, noted, key, keeper] {
-    database.asyncWrite(
+    database.asyncWriteAdmitted(
+      [keeper, key] {
+        if (const auto steps = keeper.lock()) steps->admit(key);
+      },
       [barrier, affected](Connection& connection) {
         *affected = replayBarrier(connection, barrierIDText(barrier.id));
       },
@@ -152,7 +155,10 @@ UndoEngine::UndoEngine(const Database& database, const std::vector<std::string>&
     std::weak_ptr<RefusedSteps> keeper = refused;
     auto post = [coordinator, keeper, pending, registered, stored, body = std::move(body), done] {
       try {
-        coordinator->database().asyncWrite(
+        coordinator->database().asyncWriteAdmitted(
+            [keeper, key = pending.id] {
+              if (const auto steps = keeper.lock()) steps->admit(key);
+            },
             [coordinator, pending, registered, stored, body](Connection& connection) {
               auto barrier = runStep(*coordinator, connection, pending.id, pending.name, body);
               if (barrier && !registered) coordinator->discardBarrier(connection, *barrier);
@@ -160,8 +166,9 @@ UndoEngine::UndoEngine(const Database& database, const std::vector<std::string>&
             },
             [keeper, pending, done](std::exception_ptr error) {
               // Refused for the moment: it waits, and is tried again.
-              if (error) engineLog().notice("\"%s\" could not be written: %s", pending.name.c_str(),
-                                            describeError(error).c_str());
+              if (error && !isStepHeldBack(error))
+                engineLog().notice("\"%s\" could not be written: %s", pending.name.c_str(),
+                                   describeError(error).c_str());
               if (const auto steps = keeper.lock(); steps && !steps->finished(pending.id, error)) return;
               done(error);
             });

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -209,6 +210,45 @@ TEST(RefusedSteps, AnUndoOfAStepThatWaitsRunsAfterIt) {
   EXPECT_EQ(project.completions(), std::vector<int>{5});
   EXPECT_EQ(project.rating(), 0) << "written, then undone";
   EXPECT_EQ(project.manager->redoMenuItemTitle(), "Redo *****");
+}
+
+// A step queued while an earlier one is still being written goes to the
+// writer at once; should the earlier one then be refused, the later one is
+// held behind it, not written first: the later rating lands last.
+TEST(RefusedSteps, AStepQueuedBehindOneThatIsThenRefusedIsWrittenAfterIt) {
+  testing::TemporaryDirectory folder;
+  Project project(folder.path());
+  auto refusals = std::make_shared<std::atomic<int>>(1);
+  std::promise<void> entered;
+  std::promise<void> goOn;
+  auto go = goOn.get_future().share();
+  withDependencies(
+      [&](DependencyValues& values) {
+        values.set<UndoEngine>(project.engine);
+        values.set<UndoStack>(project.stack);
+      },
+      [&] {
+        queueUndoableWrite("*****", [&, refusals, go](Connection& c) {
+          c.execute("UPDATE projectItems SET rating = 5");
+          if (refusals->load() > 0) {
+            entered.set_value();
+            go.wait();  // the next step is queued meanwhile
+          }
+          if (refusals->fetch_sub(1) > 0) throw DatabaseError(13, "database or disk is full");
+        });
+        entered.get_future().wait();
+        queueUndoableWrite("***", [](Connection& c) { c.execute("UPDATE projectItems SET rating = 3"); });
+      });
+  goOn.set_value();
+  ASSERT_TRUE(eventually([&] { return project.engine.waitingSteps().has_value(); }));
+  project.engine.retryWaitingSteps();
+  ASSERT_TRUE(eventually([&] {
+    if (project.engine.waitingSteps()) project.engine.retryWaitingSteps();
+    return project.engine.queuedSteps().empty();
+  }));
+  EXPECT_EQ(project.rating(), 3) << "the later rating lands last";
+  project.manager->undo();
+  EXPECT_TRUE(eventually([&] { return project.rating() == 5; })) << "the steps undo in their order";
 }
 
 // A failure that waiting does not mend ends the step as before.
