@@ -103,6 +103,9 @@ bool awaitClosingWrites(const ClosingWrites& closing, std::chrono::milliseconds 
   }
   logger().error("Quitting before %s of \u201c%s\u201d could be written (waited %lld s)", edits.c_str(),
                  closing.project.c_str(), seconds(bound));
+  // Each further try would hold the writer for the database's busy wait,
+  // and the quit's own last writes behind it.
+  if (closing.stopTryingWaitingEdits) closing.stopTryingWaitingEdits();
   if (cause == QuitCause::command && tell) {
     std::string why;
     if (const auto waiting = closing.waitingEdits ? closing.waitingEdits() : std::nullopt)

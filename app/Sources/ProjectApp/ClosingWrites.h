@@ -32,6 +32,9 @@ struct ClosingWrites {
   std::function<void()> retryWaitingEdits;
   // Why those edits wait, for the alert.
   std::function<std::optional<WaitingSteps>()> waitingEdits;
+  // Ends their tries: a quit that leaves them unwritten keeps its writer
+  // free for its own last writes, within its bound.
+  std::function<void()> stopTryingWaitingEdits;
 };
 
 // Who is told of edits a quit leaves unwritten: the alert's title and text.

@@ -224,7 +224,7 @@ TEST(ClosingWrites, AnEditThatWaitsAfterARefusalIsTriedOnceMoreAndToldWhenItStay
       *full = false;
     }
     ClosingWrites closing{"Large", database->queuedWrites(), engine.queuedSteps, engine.retryWaitingSteps,
-                          engine.waitingSteps};
+                          engine.waitingSteps, engine.stopTryingWaitingSteps};
     std::vector<Told> told;
     const bool written = awaitClosingWrites(closing, 300ms, QuitCause::command,
                                             [&](const std::string& title, const std::string& text) {
@@ -244,7 +244,15 @@ TEST(ClosingWrites, AnEditThatWaitsAfterARefusalIsTriedOnceMoreAndToldWhenItStay
                                   (c.refusal == Refusal::lock ? " Another program is using its database."
                                                               : " The disk holding it is full.") +
                                   " It may be missing when the project opens again.");
+      // The quit left them: no further try holds its writer.
       if (c.refusal == Refusal::lock) other->execute("COMMIT");
+      *full = false;
+      engine.retryWaitingSteps();
+      std::this_thread::sleep_for(100ms);
+      EXPECT_EQ(database->read([](Connection& connection) {
+        return *connection.fetchOne<std::int64_t>("SELECT count(*) FROM projectItems");
+      }),
+                0);
     }
   }
 }

@@ -90,6 +90,14 @@ void RefusedSteps::retryNow() {
   wake_.notify_all();
 }
 
+void RefusedSteps::stopTrying() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+}
+
 void RefusedSteps::queue(const UUID& key, std::string name, Post post) {
   std::unique_lock lock(mutex_);
   if (!held_.empty() || trying_) {

@@ -99,6 +99,9 @@ class RefusedSteps {
   // Ends the pause now: the first step that waits is tried again (refused
   // for room, even before the disk has room to go on).
   void retryNow();
+  // No more tries: a quit that gave the steps their last try leaves them,
+  // and keeps the writer free for its own last writes.
+  void stopTrying();
 
  private:
   struct Step {

@@ -131,6 +131,7 @@ UndoEngine::UndoEngine(const Database& database, const std::vector<std::string>&
     refused->observe(std::move(changed));
   };
   retryWaitingSteps = [refused] { refused->retryNow(); };
+  stopTryingWaitingSteps = [refused] { refused->stopTrying(); };
   queue = [coordinator, refused](const std::string& name, std::function<void(Connection&)> body,
                                  std::function<void(std::exception_ptr)> completion) {
     // The step is on the window's stack before its write runs: an undo asked
@@ -201,6 +202,7 @@ UndoEngine UndoEngine::unimplemented() {
   engine.waitingSteps = [] { return std::optional<WaitingSteps>(); };
   engine.observeWaitingSteps = [](std::function<void(const std::optional<WaitingSteps>&)>) {};
   engine.retryWaitingSteps = [] {};
+  engine.stopTryingWaitingSteps = [] {};
   return engine;
 }
 

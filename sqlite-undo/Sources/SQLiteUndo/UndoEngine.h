@@ -65,6 +65,8 @@ struct UndoEngine {
   std::function<std::optional<WaitingSteps>()> waitingSteps;
   std::function<void(std::function<void(const std::optional<WaitingSteps>&)>)> observeWaitingSteps;
   std::function<void()> retryWaitingSteps;
+  // No more tries of the steps that wait (a quit leaves them).
+  std::function<void()> stopTryingWaitingSteps;
 
   // Throws the first database error of the set-up.
   // `pauses`: between the tries of a refused step.
