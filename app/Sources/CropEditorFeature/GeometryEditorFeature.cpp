@@ -12,6 +12,7 @@
 #include "DatabaseTables/SQLFragment.h"
 #include "FeatureStore/EachValue.h"
 #include "FeatureStore/Reducer.h"
+#include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 #include "ProjectModel/Editing/ComponentColumns.h"
 #include "ProjectModel/ProjectEdit.h"
@@ -34,26 +35,41 @@ GeometryComponent defaultComponent() {
 
 // Writes the component into the photo's edit row as one undo step named
 // `name`. Nothing for a photo without an edit row or an unchanged geometry.
-// A failed write (not a cancellation) is reported and leaves the geometry
-// marked as not written, so the next commit tries it again.
+// The write is queued: one the database refuses for the moment (a full
+// disk, another program's lock) waits and is written later. A failed write
+// (not a cancellation) is reported and leaves the geometry marked as not
+// written (State::failedCommit), so the next commit tries it again.
 void commitModel(GeometryEditorFeature::State& state, const std::string& name) {
+  state.lastCommittedGeometry = state.lastWrittenGeometry();
+  state.failedCommit.setValue(std::nullopt);
   const std::optional<std::int64_t> editId = state.editableItem.get().projectEditId;
   if (!editId) return;
   const GeometryComponent component = state.model.read([](const GeometryEditorModel& m) { return m.component(); });
   if (component == state.lastCommittedGeometry) return;
-  const GeometryComponent previous = std::exchange(state.lastCommittedGeometry, component);
+  GeometryComponent previous = std::exchange(state.lastCommittedGeometry, component);
+  SQLAssignments assignments = ProjectEdit::Updates::setGeometryComponent(component);
+  assignments.push_back(ProjectEdit::stampNewEditVersion());
+  const auto failed = [slot = state.failedCommit, name, component, previous = std::move(previous)](
+                          std::exception_ptr error) {
+    if (!error) return;
+    try {
+      std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+      return;
+    } catch (...) {
+      reportIssue("The geometry could not be saved (" + name + "): " + describeError(std::current_exception()));
+    }
+    slot.setValue(GeometryEditorFeature::State::FailedCommit{component, previous});
+  };
   try {
-    undoable(name, [&] {
-      dependency<DefaultDatabaseKey>().write([&](Connection& c) {
-        SQLAssignments assignments = ProjectEdit::Updates::setGeometryComponent(component);
-        assignments.push_back(ProjectEdit::stampNewEditVersion());
-        execute(c, updateStatement<ProjectEdit>(assignments, SQLFragment("id = ?", {DatabaseValue(*editId)})));
-      });
-    });
-  } catch (const CancellationError&) {
-  } catch (const std::exception& error) {
-    state.lastCommittedGeometry = previous;
-    reportIssue(std::string("The geometry could not be saved (") + name + "): " + error.what());
+    queueUndoableWrite(
+        name,
+        [assignments = std::move(assignments), editId = *editId](Connection& c) {
+          execute(c, updateStatement<ProjectEdit>(assignments, SQLFragment("id = ?", {DatabaseValue(editId)})));
+        },
+        failed);
+  } catch (...) {
+    failed(std::current_exception());
   }
 }
 
@@ -63,7 +79,7 @@ std::string commitActionName(const GeometryEditorFeature::State& state) {
     case ToolsMode::straighten: return "Straighten";
     case ToolsMode::manualPerspective: {
       const PerspectiveWarpSettings now = state.model.read([](const GeometryEditorModel& m) { return m.perspective(); });
-      return now == state.lastCommittedGeometry.perspective.settings.value ? "Crop" : "Perspective";
+      return now == state.lastWrittenGeometry().perspective.settings.value ? "Crop" : "Perspective";
     }
     default: return "Perspective";
   }
@@ -76,6 +92,8 @@ void updateRenderer(GeometryEditorFeature::State& state) {
 }
 
 void followPhoto(GeometryEditorFeature::State& state, const ResolvedPhoto& photo) {
+  state.lastCommittedGeometry = state.lastWrittenGeometry();
+  state.failedCommit.setValue(std::nullopt);
   const GeometryComponent current = state.model.read([](const GeometryEditorModel& m) { return m.component(); });
   const bool resetGuides = photo.geometryComponent == defaultComponent() && !(current == defaultComponent());
   // A record storing the geometry last committed brings nothing new: the
@@ -221,6 +239,12 @@ std::optional<Size> originalOrientedNativeSize(const ResolvedPhoto& photo) {
   if (!option) return std::nullopt;
   return Size{static_cast<double>(option->orientedNativeSize.width()),
               static_cast<double>(option->orientedNativeSize.height())};
+}
+
+GeometryComponent GeometryEditorFeature::State::lastWrittenGeometry() const {
+  const auto failed = failedCommit.value();
+  if (failed && failed->geometry == lastCommittedGeometry) return failed->previous;
+  return lastCommittedGeometry;
 }
 
 GeometryEditorFeature::State::State(SharedReader<ResolvedPhoto> item)

@@ -14,6 +14,7 @@
 
 #include "AuditionModel/Audition.h"
 #include "Coding/Coding.h"
+#include "Concurrency/LockIsolated.h"
 #include "CropEditorFeature/GeometryEditorModel.h"
 #include "CropEditorFeature/Modes/CropModeFeature.h"
 #include "CropEditorFeature/Modes/PerspectiveModesFeature.h"
@@ -61,6 +62,17 @@ struct GeometryEditorFeature {
     Shared<InteractionTracker> interactionTracker;
     // The geometry last written to the database or read from it.
     GeometryComponent lastCommittedGeometry;
+    // A queued write that failed, told from the writer's thread: its
+    // geometry and the one written before it, which is the last written
+    // again (while `lastCommittedGeometry` is still the failed one).
+    struct FailedCommit {
+      GeometryComponent geometry;
+      GeometryComponent previous;
+      bool operator==(const FailedCommit&) const = default;
+    };
+    SharedSlot<FailedCommit> failedCommit;
+    // `lastCommittedGeometry`, with a failed write's geometry put back.
+    GeometryComponent lastWrittenGeometry() const;
 
     explicit State(SharedReader<ResolvedPhoto> editableItem);
 

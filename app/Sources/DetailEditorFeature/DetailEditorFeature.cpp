@@ -33,7 +33,7 @@ DetailEditor::State& DetailEditor::State::operator=(State&&) noexcept = default;
 DetailEditor::State::~State() = default;
 
 bool DetailEditor::State::hasUncommittedEdits() const { return editList->hasUncommittedEdits(); }
-const CommittedEdits& DetailEditor::State::lastCommittedEdits() const { return editList->editors.lastCommitted; }
+CommittedEdits DetailEditor::State::lastCommittedEdits() const { return editList->editors.lastWritten(); }
 
 std::optional<RenderConfig> DetailEditor::State::interactiveRenderConfig() const {
   if (!interactionTracker.get().isInteracting()) return std::nullopt;

@@ -71,7 +71,7 @@ struct DetailEditorFeature {
     // last committed.
     bool hasUncommittedEdits() const;
     // What the layer editors last wrote to the photo's edit, or took from it.
-    const CommittedEdits& lastCommittedEdits() const;
+    CommittedEdits lastCommittedEdits() const;
     // While an interaction is in progress: the photo's render request with
     // the edits the layer editors hold (pipeline from the stored edit,
     // minimal caching, available). None without an interaction, a photo, a

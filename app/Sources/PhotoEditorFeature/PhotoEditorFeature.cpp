@@ -113,7 +113,7 @@ struct StoredByEditors {
 
 StoredByEditors storedByEditors(const PhotoEditorFeature::State& state) {
   StoredByEditors stored;
-  if (state.geometryEditor) stored.geometry = state.geometryEditor->lastCommittedGeometry;
+  if (state.geometryEditor) stored.geometry = state.geometryEditor->lastWrittenGeometry();
   if (state.detailEditor) stored.edits = state.detailEditor->lastCommittedEdits();
   return stored;
 }

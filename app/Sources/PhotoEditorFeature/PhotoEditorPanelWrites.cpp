@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <source_location>
 #include <tuple>
 #include <utility>
@@ -30,24 +31,10 @@ SQLFragment targetedEdits(WorkingSetScope scope) {
   return ProjectEdit::isCurrent() + " AND " + SQLFragment(projectEditInWorkingSetScope(scope));
 }
 
-// Runs `body` as the undo step `name` in one write transaction of the undo
-// engine's database. A cancellation answers none silently; any other
-// failure is reported and answers none.
-template <class Body>
-auto undoableEditWrite(const std::string& name, Body body,
-                       std::source_location location = std::source_location::current())
-    -> std::optional<decltype(body(std::declval<Connection&>()))> {
-  try {
-    return undoableWrite(name, [&](Connection& c) { return body(c); });
-  } catch (const CancellationError&) {
-  } catch (...) {
-    reportIssue(name + " failed: " + describeError(std::current_exception()), location);
-  }
-  return std::nullopt;
-}
-
-// The same step queued: `written` gets the body's result on the writer's
-// thread once it is stored, or none after a failure (reported as above).
+// Queues `body` as the undo step `name`, in one write transaction of the
+// undo engine's database: `written` gets the body's result on the writer's
+// thread once it is stored, or none after a failure. A cancellation is
+// silent; any other failure is reported.
 template <class Result>
 void queueEditWrite(const std::string& name, std::function<Result(Connection&)> body,
                     std::function<void(std::optional<Result>)> written,
@@ -163,16 +150,20 @@ void stepBalance(WorkingSetScope scope, BalanceID id, const BalanceConfigs& conf
   });
 }
 
-std::optional<std::set<std::int64_t>> resetAdjustments(const ToastClient& toasts, const EditingScopes& scopes,
-                                                       WorkingSetScope scope) {
-  auto ids = undoableEditWrite("Reset Adjustments", [&](Connection& c) {
+void resetAdjustments(const ToastClient& toasts, const EditingScopes& scopes, WorkingSetScope scope,
+                      std::function<void(const std::optional<std::set<std::int64_t>>&)> written) {
+  std::function<std::set<std::int64_t>(Connection&)> body = [scopes, scope](Connection& c) {
     const auto imageIds = fetchAll<std::int64_t>(
         c, updateStatement<ProjectEdit>(ProjectEdit::Updates::resetComponents(scopes), targetedEdits(scope)) +
                " RETURNING \"projectImageId\"");
     return fetchProjectItemIds(c, imageIds);
-  });
-  if (ids) toast(toasts, *ids, Event{Event::ResetAdjustments{scopes}});
-  return ids;
+  };
+  queueEditWrite<std::set<std::int64_t>>(
+      "Reset Adjustments", std::move(body),
+      [toasts, scopes, written = std::move(written)](std::optional<std::set<std::int64_t>> ids) {
+        if (ids) toast(toasts, *ids, Event{Event::ResetAdjustments{scopes}});
+        if (written) written(ids);
+      });
 }
 
 std::vector<std::optional<std::int64_t>> lookCycle(const LooksList::Value& looks) {

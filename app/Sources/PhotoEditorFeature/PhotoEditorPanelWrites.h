@@ -5,7 +5,9 @@
 // changed (none when it changed none). A cancellation is dropped silently;
 // any other failure is reported as a runtime issue, rolled back, and shows
 // no toast. They are called from the panel's reducer on the main thread and
-// return once the write is done.
+// return at once: each is a queued step (UndoEngine::queue), so one the
+// database refuses for the moment (a full disk, another program's lock)
+// waits and is written later instead of being lost.
 #pragma once
 
 #include <cstdint>
@@ -53,10 +55,10 @@ void stepBalance(WorkingSetScope scope, BalanceID id, const BalanceConfigs& conf
                  BalanceModifier modifier, std::function<void(bool)> written = {});
 
 // "Reset Adjustments": the columns of `scopes` back to their defaults, with
-// a fresh edit version; the toast names the scopes. The photos changed, or
-// none on failure.
-std::optional<std::set<std::int64_t>> resetAdjustments(const ToastClient& toasts, const EditingScopes& scopes,
-                                                       WorkingSetScope scope);
+// a fresh edit version; the toast names the scopes. `written` gets the
+// photos changed, none on failure.
+void resetAdjustments(const ToastClient& toasts, const EditingScopes& scopes, WorkingSetScope scope,
+                      std::function<void(const std::optional<std::set<std::int64_t>>&)> written = {});
 
 // The targets the look navigation walks through: the shortcut looks in key
 // order, the base look (none), then the other looks in list order. Never

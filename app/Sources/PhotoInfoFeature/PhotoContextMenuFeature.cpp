@@ -50,15 +50,29 @@ SQLFragment itemsIn(const std::set<std::int64_t>& ids) {
          SQLFragment::value(jsonIdArray(WorkingSetIds(ids.begin(), ids.end()))) + "))";
 }
 
-// Stores `assignment` on the targeted photos as one undo step named `name`.
-bool writeRating(const std::string& name, const SQLFragment& assignment, const std::set<std::int64_t>& ids) {
-  return guarded([&] {
-    undoable(name, [&] {
-      dependency<DefaultDatabaseKey>().write([&](Connection& c) {
-        execute(c, SQLFragment("UPDATE \"projectItems\" SET ") + assignment + " WHERE \"id\" IN " + itemsIn(ids));
-      });
-    });
-  });
+// Queues `assignment` on the targeted photos as one undo step named `name`;
+// `event`'s toast follows once it is stored. One the database refuses for
+// the moment (a full disk, another program's lock) waits and is written
+// later instead of being lost.
+void writeRating(const std::string& name, const SQLFragment& assignment, const std::set<std::int64_t>& ids,
+                 ToastEvent::ProjectItemEvent event, std::source_location location = std::source_location::current()) {
+  const auto told = [ids, event = std::move(event), toasts = dependency<ToastClient>(),
+                     location](std::exception_ptr error) {
+    if (!error) {
+      toasts.send(ToastEvent::projectItem(ids, event));
+      return;
+    }
+    guarded([&] { std::rethrow_exception(error); }, location);
+  };
+  guarded(
+      [&] {
+        queueUndoableWrite(
+            name,
+            [statement = SQLFragment("UPDATE \"projectItems\" SET ") + assignment + " WHERE \"id\" IN " + itemsIn(ids)](
+                Connection& c) { execute(c, statement); },
+            told);
+      },
+      location);
 }
 
 std::optional<ResolvedPhoto> resolvedPhoto(std::int64_t projectItemId) {
@@ -121,16 +135,14 @@ Effect<Action> PhotoContextMenuFeature::reduce(State& state, const Action& actio
         } else if constexpr (std::is_same_v<A, ratingButtonTapped>) {
           // A toast announces a change: only one that was stored.
           if (idSet.empty()) return Effect<Action>::none();
-          if (writeRating(ratingStars(a.rating), ProjectItem::setRating(a.rating), idSet))
-            dependency<ToastClient>().send(
-                ToastEvent::projectItem(idSet, ToastEvent::ProjectItemEvent{{ToastEvent::ProjectItemEvent::SetRating{a.rating}}}));
+          writeRating(ratingStars(a.rating), ProjectItem::setRating(a.rating), idSet,
+                      ToastEvent::ProjectItemEvent{{ToastEvent::ProjectItemEvent::SetRating{a.rating}}});
           return Effect<Action>::none();
         } else if constexpr (std::is_same_v<A, rejectButtonTapped>) {
           if (idSet.empty()) return Effect<Action>::none();
           const SQLFragment rejected = SQLFragment("\"rating\" = ") + SQLFragment::value(rawValue(XMPRating::rejected));
-          if (writeRating("Reject", rejected, idSet))
-            dependency<ToastClient>().send(
-                ToastEvent::projectItem(idSet, ToastEvent::ProjectItemEvent{{ToastEvent::ProjectItemEvent::SetRejected{}}}));
+          writeRating("Reject", rejected, idSet,
+                      ToastEvent::ProjectItemEvent{{ToastEvent::ProjectItemEvent::SetRejected{}}});
           return Effect<Action>::none();
         } else if constexpr (std::is_same_v<A, setSourceFile>) {
           SourceFileSelection::apply(a.selection, state.sourceImages.get());

@@ -37,16 +37,27 @@ std::optional<std::string> PhotoInfoFeature::State::primaryFileName() const {
 Effect<PhotoInfoFeature::Action> PhotoInfoFeature::reduce(State& state, const Action& action) const {
   if (const auto* rate = std::get_if<ratingButtonTapped>(&action)) {
     if (!state.projectItemId) return Effect<Action>::none();
+    // Queued: a rating the database refuses for the moment (a full disk,
+    // another program's lock) waits and is written later.
+    const auto report = [](std::exception_ptr error) {
+      if (!error) return;
+      try {
+        std::rethrow_exception(error);
+      } catch (const CancellationError&) {
+      } catch (...) {
+        reportIssue(describeError(std::current_exception()));
+      }
+    };
     try {
-      undoable(ratingStars(rate->rating), [&] {
-        dependency<DefaultDatabaseKey>().write([&](Connection& c) {
-          execute(c, SQLFragment("UPDATE \"projectItems\" SET ") + ProjectItem::setRating(rate->rating) +
-                         " WHERE \"id\" = " + SQLFragment::value(*state.projectItemId));
-        });
-      });
-    } catch (const CancellationError&) {
+      queueUndoableWrite(
+          ratingStars(rate->rating),
+          [statement = SQLFragment("UPDATE \"projectItems\" SET ") + ProjectItem::setRating(rate->rating) +
+                       " WHERE \"id\" = " + SQLFragment::value(*state.projectItemId)](Connection& c) {
+            execute(c, statement);
+          },
+          report);
     } catch (...) {
-      reportIssue(describeError(std::current_exception()));
+      report(std::current_exception());
     }
   } else if (const auto* source = std::get_if<setSourceFile>(&action)) {
     SourceFileSelection::apply(source->selection, state.sourceImages.get());

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <mutex>
+#include <thread>
 
 #include "Logging/Logger.h"
 
@@ -24,6 +25,10 @@ struct StillWriting {
   std::string project;
   QueuedWrites writes;
   std::string edits;
+  // The edits that wait after a refusal, which are kept (and tried again)
+  // while this entry holds them.
+  std::function<std::vector<std::string>()> queuedEdits;
+  std::function<void()> retryWaitingEdits;
 };
 
 std::mutex& stillWritingMutex() {
@@ -65,8 +70,21 @@ TellUnwrittenEdits unwrittenEditsAlert(QWidget* window, std::chrono::millisecond
 bool awaitClosingWrites(const ClosingWrites& closing, std::chrono::milliseconds bound, QuitCause cause,
                         const TellUnwrittenEdits& tell) {
   const auto start = std::chrono::steady_clock::now();
-  if (closing.writes.waitFor(std::chrono::milliseconds(0))) return true;
-  if (closing.writes.waitFor(bound)) {
+  const auto noneQueued = [&] { return !closing.queuedEdits || closing.queuedEdits().empty(); };
+  if (closing.writes.waitFor(std::chrono::milliseconds(0)) && noneQueued()) return true;
+  if (closing.retryWaitingEdits) closing.retryWaitingEdits();
+  bool written = closing.writes.waitFor(bound);
+  // Edits refused for the moment are queued again after each try: they are
+  // written once none is left.
+  while (written && !noneQueued()) {
+    const auto left = bound - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (left <= std::chrono::milliseconds(0)) {
+      written = false;
+      break;
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(left, std::chrono::milliseconds(20)));
+  }
+  if (written) {
     const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
     logger().info("The close of \u201c%s\u201d waited %.2f s for its last writes", closing.project.c_str(),
                   waited.count());
@@ -80,16 +98,22 @@ bool awaitClosingWrites(const ClosingWrites& closing, std::chrono::milliseconds 
     logger().notice("\u201c%s\u201d closed before %s could be written (waited %lld s); its writer goes on",
                     closing.project.c_str(), edits.c_str(), seconds(bound));
     std::lock_guard lock(stillWritingMutex());
-    stillWriting().push_back({closing.project, closing.writes, edits});
+    stillWriting().push_back({closing.project, closing.writes, edits, closing.queuedEdits, closing.retryWaitingEdits});
     return false;
   }
   logger().error("Quitting before %s of \u201c%s\u201d could be written (waited %lld s)", edits.c_str(),
                  closing.project.c_str(), seconds(bound));
+  // Each further try would hold the writer for the database's busy wait,
+  // and the quit's own last writes behind it.
+  if (closing.stopTryingWaitingEdits) closing.stopTryingWaitingEdits();
   if (cause == QuitCause::command && tell) {
+    std::string why;
+    if (const auto waiting = closing.waitingEdits ? closing.waitingEdits() : std::nullopt)
+      why = waiting->reason == WriteRefusal::noRoom ? " The disk holding it is full."
+                                                    : " Another program is using its database.";
     tell("Couldn\u2019t Save All Changes",
-         "Pelora could not finish writing " + edits + " to \u201c" + closing.project +
-             "\u201d before quitting. " + (names.size() == 1 ? "It" : "They") +
-             " may be missing when the project opens again.");
+         "Pelora could not finish writing " + edits + " to \u201c" + closing.project + "\u201d before quitting." +
+             why + " " + (names.size() == 1 ? "It" : "They") + " may be missing when the project opens again.");
   }
   return false;
 }
@@ -105,7 +129,16 @@ bool awaitWritesOfClosedProjects(std::chrono::milliseconds bound) {
   for (const auto& entry : list) {
     const auto left = std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
                                                                   deadline - std::chrono::steady_clock::now()));
-    if (entry.writes.waitFor(left)) continue;
+    if (entry.retryWaitingEdits) entry.retryWaitingEdits();
+    bool written = entry.writes.waitFor(left);
+    while (written && entry.queuedEdits && !entry.queuedEdits().empty()) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        written = false;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (written) continue;
     allRan = false;
     logger().error("Quitting before %s of \u201c%s\u201d could be written", entry.edits.c_str(), entry.project.c_str());
   }

@@ -8,11 +8,13 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Database/Database.h"
 #include "ProjectApp/ProcessExit.h"
+#include "SQLiteUndo/RefusedSteps.h"
 
 class QWidget;
 
@@ -23,6 +25,16 @@ struct ClosingWrites {
   QueuedWrites writes;  // what its database was asked until the close
   // The names of the edits among them still queued (the undo engine's).
   std::function<std::vector<std::string>()> queuedEdits;
+  // Tries the edits that wait after a refusal (a full disk, another
+  // program's lock) again now: the close gives them a last try within its
+  // bound. Such edits are queued, and not written, even once the writer's
+  // queue has run.
+  std::function<void()> retryWaitingEdits;
+  // Why those edits wait, for the alert.
+  std::function<std::optional<WaitingSteps>()> waitingEdits;
+  // Ends their tries: a quit that leaves them unwritten keeps its writer
+  // free for its own last writes, within its bound.
+  std::function<void()> stopTryingWaitingEdits;
 };
 
 // Who is told of edits a quit leaves unwritten: the alert's title and text.
@@ -35,8 +47,8 @@ using TellUnwrittenEdits = std::function<void(const std::string& title, const st
 // alert said).
 TellUnwrittenEdits unwrittenEditsAlert(QWidget* window, std::chrono::milliseconds bound);
 
-// Waits for the writes within `bound`; answers whether they all ran. When
-// they did not: the log says which edits are not written; a quit under way
+// Waits for the writes within `bound`, and for the edits that wait after a
+// refusal to be written; answers whether they all were. When they were not: the log says which edits are not written; a quit under way
 // (`cause`) goes on without them, and the person who asked for it (the Quit
 // command) is told through `tell`; a window closed while the application
 // stays leaves them to the writer, and the way out waits for them again

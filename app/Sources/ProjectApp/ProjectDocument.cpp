@@ -332,6 +332,9 @@ void ProjectDocument::closeStorage() {
     values->run([&] {
       database = dependency<DefaultDatabaseKey>();
       closing.queuedEdits = dependency<UndoEngine>().queuedSteps;
+      closing.retryWaitingEdits = dependency<UndoEngine>().retryWaitingSteps;
+      closing.waitingEdits = dependency<UndoEngine>().waitingSteps;
+      closing.stopTryingWaitingEdits = dependency<UndoEngine>().stopTryingWaitingSteps;
     });
   }
   if (const auto location = store_->state().openedProject.get()) closing.project = location->displayName();

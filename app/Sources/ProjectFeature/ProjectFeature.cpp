@@ -93,6 +93,10 @@ void ProjectFeature::State::updateToolbarImporting() {
   toolbarPanel->importing.sessions = std::move(sessions);
 }
 
+void ProjectFeature::State::updateToolbarEdits(std::optional<std::string> waiting, bool waitsForRoom) {
+  toolbarPanel->edits = EditsInfo{std::move(waiting), waitsForRoom};
+}
+
 
 ProjectFeature::State::State() = default;
 ProjectFeature::State::State(const State&) = default;

@@ -167,6 +167,8 @@ struct ProjectFeature::State {
   // being added counting at least the files its scan has found so far: a
   // batch that counts no file is left out.
   void updateToolbarImporting();
+  // The toolbar's edits that wait to be written (none: nothing waits).
+  void updateToolbarEdits(std::optional<std::string> waiting, bool waitsForRoom);
 
   PELORA_STATE(State, projectId, openedProject, alert, pendingOperation, trashedItems, appWindowFeature, toolbarPanel,
                 export_, primary, sidebar, projects, importing, toasts, isDebugHUDVisible, dependencies, navSession,
@@ -282,6 +284,13 @@ struct ProjectFeature::navConfigSidebarItemChanged {
   std::optional<SidebarItemID> sidebarItemId;
   PELORA_UNLABELLED_CASE(navConfigSidebarItemChanged, "navConfigSidebarItemChanged", sidebarItemId)
 };
+// The edits that wait after the database refused them changed (none waits
+// when `waiting` is none).
+struct ProjectFeature::editsWaitingChanged {
+  std::optional<std::string> waiting;
+  bool waitsForRoom = false;
+  PELORA_CASE(editsWaitingChanged, "editsWaitingChanged", waiting, waitsForRoom)
+};
 struct ProjectFeature::undoManager {
   UndoManagingAction action;
   PELORA_CASE(undoManager, "undoManager", action)
@@ -307,7 +316,7 @@ PELORA_PROJECT_COMMAND(toggleDebugHUDCommand)
 struct ProjectFeature::Action
     : std::variant<alert, appWindowFeature, binding, delegate, export_, keyAction, primary, sidebar, projects, importing,
                    externalActionRequested, pastedFiles, toasts, toolbarPanel, moveToTrashResult, trashedItemsRecorded,
-                   trashedItemsForgotten, navConfigSidebarItemChanged, undoManager, task, pasteCommand,
+                   trashedItemsForgotten, navConfigSidebarItemChanged, editsWaitingChanged, undoManager, task, pasteCommand,
                    reImportCommand, rejectCommand, removeCommand, removeFromProjectCommand, moveToTrashCommand,
                    selectAllCommand, selectNoneCommand, selectNextCommand, selectPreviousCommand,
                    toggleDebugHUDCommand> {

@@ -49,6 +49,7 @@ struct ProjectFeature {
   struct trashedItemsRecorded;
   struct trashedItemsForgotten;
   struct navConfigSidebarItemChanged;
+  struct editsWaitingChanged;
   struct undoManager;
   struct task;
   struct pasteCommand;

@@ -14,6 +14,7 @@
 #include "Concurrency/AsyncStream.h"
 #include "Concurrency/Cancellation.h"
 #include "Database/DefaultDatabase.h"
+#include "Dependencies/BuiltinDependencies.h"
 #include "Database/JSONColumn.h"
 #include "DatabaseTables/SQLFragment.h"
 #include "FeatureStore/Reducer.h"
@@ -186,8 +187,24 @@ Effect<Action> taskEffect(const State& state) {
   auto regenerate = Effect<Action>::run([projectId](Send<Action>, std::stop_token) {
     ProxyRegenerator(50).run(projectId);
   });
+  // The edits the database refused for the moment, as the toolbar says them.
+  auto watchWaitingEdits = Effect<Action>::run([](Send<Action> send) {
+    const UndoEngine engine = dependency<UndoEngine>();
+    const auto tell = [send](const std::optional<WaitingSteps>& waiting) {
+      if (!waiting) return send(ProjectFeature::editsWaitingChanged{});
+      send(ProjectFeature::editsWaitingChanged{waitingStepsText(*waiting), waiting->reason == WriteRefusal::noRoom});
+    };
+    engine.observeWaitingSteps(tell);
+    // Heard until the window's work is cancelled, which ends the sleep.
+    struct Unobserve {
+      const UndoEngine& engine;
+      ~Unobserve() { engine.observeWaitingSteps({}); }
+    } unobserve{engine};
+    if (const auto waiting = engine.waitingSteps()) tell(waiting);
+    dependency<ContinuousClockKey>()->sleep(Clock::Duration::max());
+  });
   return Effect<Action>::merge(std::move(watchSidebarItem), std::move(watchFocus), std::move(logFirstResponder),
-                               std::move(regenerate));
+                               std::move(regenerate), std::move(watchWaitingEdits));
 }
 
 }  // namespace
@@ -263,6 +280,10 @@ Effect<Action> reduceOwn(State& state, const Action& action) {
     return {};
   }
   if (std::holds_alternative<ProjectFeature::task>(action)) return taskEffect(state);
+  if (const auto* waiting = std::get_if<ProjectFeature::editsWaitingChanged>(&action)) {
+    state.updateToolbarEdits(waiting->waiting, waiting->waitsForRoom);
+    return {};
+  }
   if (std::holds_alternative<ProjectFeature::navConfigSidebarItemChanged>(action)) {
     showGrid(state.navSession);
     return {};

@@ -1,12 +1,17 @@
 #include "ProjectStorageFeature/ProjectStorageFeature.h"
 
 #include <atomic>
+#include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <stop_token>
 #include <memory>
 #include <utility>
 
 #include "DamagedDatabaseFiles/DamagedDatabaseFiles.h"
 #include "DamagedDatabaseFiles/DamagedTrees.h"
+#include "Database/DatabaseError.h"
 #include "Database/DefaultDatabase.h"
 #include "Database/Observation.h"
 #include "Dependencies/BuiltinDependencies.h"
@@ -74,6 +79,7 @@ std::string StorageFeature::StorageError::title() const {
   if (std::holds_alternative<failedToSetupDatabase>(value) || std::holds_alternative<failedToLoadProject>(value) ||
       std::holds_alternative<damagedDatabase>(value) || std::holds_alternative<unusableDatabase>(value))
     return "Failed to Load Project";
+  if (std::holds_alternative<waitsToOpen>(value)) return "Waiting to Open Project";
   return "Cannot Open Project";
 }
 
@@ -95,6 +101,14 @@ std::string StorageFeature::StorageError::description() const {
           return "The project's database is damaged: " + error.difference;
         else if constexpr (std::is_same_v<E, unusableDatabase>)
           return "Pelora cannot open the project\u2019s database \u201c" + error.path + "\u201d: " + error.reason + ".";
+        else if constexpr (std::is_same_v<E, waitsToOpen>)
+          return error.forRoom ? "The disk holding this project is full. The project opens by itself once there is "
+                                 "room on it."
+                               : "Another program is using this project\u2019s database. The project opens by itself "
+                                 "once that program lets go of it.";
+        else if constexpr (std::is_same_v<E, laterDatabaseFormat>)
+          return "The project\u2019s database was written by a later version of SQLite than this version of Pelora "
+                 "reads. Open it with a later version of Pelora.";
         else
           return "This project is missing its database.";
       },
@@ -125,8 +139,14 @@ StorageFeature::StorageError storageErrorFor(const std::exception_ptr& error) {
     return Error{Error::damagedDatabase{damaged.difference()}};
   } catch (const UnusableDatabaseFile& unusable) {
     return Error{Error::unusableDatabase{unusable.path(), unusable.reason()}};
+  } catch (const DatabaseError& database) {
+    // SQLite's own word for a header whose schema format is a later one's.
+    if (database.message().find("unsupported file format") != std::string::npos)
+      return Error{Error::laterDatabaseFormat{}};
   } catch (...) {
   }
+  if (isLockedError(error)) return Error{Error::waitsToOpen{false}};
+  if (isNoRoomError(error)) return Error{Error::waitsToOpen{true}};
   return Error{Error::failedToLoadProject{}};
 }
 }  // namespace
@@ -136,6 +156,10 @@ StorageFeature::Status statusForError(const std::exception_ptr& error) {
   StorageFeature::Status status;
   status.value = StorageFeature::Status::error{storageErrorFor(error)};
   return status;
+}
+
+std::chrono::milliseconds StorageFeature::openingRetryPause(int retries) {
+  return std::chrono::milliseconds(1000) * (1 << std::clamp(retries, 0, 3));
 }
 
 std::string errorDescription(const std::exception_ptr& error) {
@@ -425,6 +449,19 @@ Effect<Action> storageReadySuccess(State& state, const StorageReadyPayload& payl
   return Effect<Action>::merge(std::move(effects)).cancellable(CancelID::session, true);
 }
 
+// A new try of a project that waits to open, a pause from now; cancelled
+// with the opening (another location asked for, the window closed).
+Effect<Action> retryOpeningEffect(std::chrono::milliseconds pause) {
+  return Effect<Action>::run([pause](Send<Action> send, std::stop_token stop) {
+           std::mutex mutex;
+           std::condition_variable_any stopped;
+           std::unique_lock lock(mutex);
+           if (stopped.wait_for(lock, stop, pause, [] { return false; }) || stop.stop_requested()) return;
+           send(StorageFeature::retryOpening{});
+         })
+      .cancellable(CancelID::preparation);
+}
+
 void resetForOpening(State& state) {
   state.status = StorageFeature::Status{StorageFeature::Status::loading{}};
   state.preparedStorage.reset();
@@ -471,9 +508,26 @@ Effect<Action> StorageFeature::reduceCore(State& state, const Action& action) {
         using A = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<A, openURL>) {
           resetForOpening(state);
+          state.openingURL = a.url;
+          state.openingIsPackage = a.isPackage;
+          state.openingRequest.reset();
+          state.openingRetries = 0;
           return Effect<Action>::merge(cancelAll(), inspectionEffect(a.url, a.isPackage));
+        } else if constexpr (std::is_same_v<A, retryOpening>) {
+          // Only a project that still waits; the screen keeps saying why.
+          const auto* failed = std::get_if<Status::error>(&state.status.value);
+          if (!failed || !std::holds_alternative<StorageError::waitsToOpen>(failed->storageError.value)) return {};
+          ++state.openingRetries;
+          if (state.openingRequest)
+            return Effect<Action>::send(
+                storageInspected{StorageResult<InspectedStorage>::success(inspected(state.openingRequest->location))});
+          if (state.openingURL) return inspectionEffect(*state.openingURL, state.openingIsPackage);
+          return {};
         } else if constexpr (std::is_same_v<A, storageRequest>) {
           resetForOpening(state);
+          state.openingURL.reset();
+          state.openingRequest = a.request;
+          state.openingRetries = 0;
           return Effect<Action>::merge(
               cancelAll(), Effect<Action>::send(storageInspected{
                                StorageResult<InspectedStorage>::success(inspected(a.request.location))}));
@@ -518,6 +572,10 @@ Effect<Action> StorageFeature::reduceCore(State& state, const Action& action) {
           state.openedProject.set(std::nullopt);
           state.project = ConfiguredProject::State{};
           state.destination.reset();
+          const auto& failed = std::get<Status::error>(state.status.value);
+          if (std::holds_alternative<StorageError::waitsToOpen>(failed.storageError.value))
+            return Effect<Action>::merge(sendDelegate(Delegate::didFailStorage{}),
+                                         retryOpeningEffect(openingRetryPause(state.openingRetries)));
           return sendDelegate(Delegate::didFailStorage{});
         } else if constexpr (std::is_same_v<A, externalActionRequested>) {
           if (!state.project.editor) {

@@ -15,6 +15,7 @@
 // screen.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -154,8 +155,19 @@ struct ProjectStorageFeature {
       std::string reason;
       PELORA_CASE(unusableDatabase, "unusableDatabase", path, reason)
     };
+    // The database cannot be opened for the moment: another program holds
+    // it, or the disk holding it is full. The window says why and opens the
+    // project by itself once it can (tried again after a pause).
+    struct waitsToOpen {
+      bool forRoom = false;
+      PELORA_CASE(waitsToOpen, "waitsToOpen", forRoom)
+    };
+    // The database's file format is a later SQLite's than Pelora's.
+    struct laterDatabaseFormat {
+      PELORA_EMPTY_CASE(laterDatabaseFormat, "laterDatabaseFormat")
+    };
     std::variant<blocked, failedToSetupDatabase, failedToLoadProject, multipleProjectsInFolder, notAProject,
-                 missingProjectDatabase, damagedDatabase, unusableDatabase>
+                 missingProjectDatabase, damagedDatabase, unusableDatabase, waitsToOpen, laterDatabaseFormat>
         value;
     PELORA_SINGLE_VALUE(StorageError, value)
 
@@ -208,6 +220,12 @@ struct ProjectStorageFeature {
     std::vector<ProjectFeature::External> pendingExternalActions;
     std::optional<CatalogProject::ID> catalogProjectId;
     std::optional<DependenciesBox> dependencies;
+    // The opening asked for last (by location or by request), tried again
+    // while the project waits to open; and how many times it was.
+    std::optional<URL> openingURL;
+    bool openingIsPackage = false;
+    std::optional<StorageRequest> openingRequest;
+    int openingRetries = 0;
 
     std::optional<ProjectDatabaseReference> databaseReference() const {
       if (!preparedStorage) return std::nullopt;
@@ -215,7 +233,8 @@ struct ProjectStorageFeature {
     }
 
     PELORA_STATE(State, status, preparedStorage, openedProject, projectedViewSettings, project, destination,
-                  defaultProjectsRoot, pendingExternalActions, catalogProjectId, dependencies)
+                  defaultProjectsRoot, pendingExternalActions, catalogProjectId, dependencies, openingURL,
+                  openingIsPackage, openingRequest, openingRetries)
   };
 
   struct Delegate {
@@ -308,16 +327,25 @@ struct ProjectStorageFeature {
     std::string damage;
     PELORA_CASE(reopenAfterDamage, "reopenAfterDamage", damage)
   };
+  // The pause of a project that waits to open has passed: it is tried again.
+  struct retryOpening {
+    PELORA_EMPTY_CASE(retryOpening, "retryOpening")
+  };
   struct Action : std::variant<delegate, destination, catalogIdentityFound, closeAbandonedTransferWatches, closeStorage,
                               project, openURL, storageRequest, storageInspected, policyEvaluated,
                               dataMigrationProgress, storageReady, storageDidMove, storageDidNotMove, writeProjectMetadata,
-                              didWriteProjectMetadata, externalActionRequested, pasteCommand, reopenAfterDamage> {
+                              didWriteProjectMetadata, externalActionRequested, pasteCommand, reopenAfterDamage,
+                              retryOpening> {
     PELORA_ACTION(Action)
   };
 
   // `preparation`: the backup and the preparation of an opening.
   // `session`: the effects of an open project.
   enum class CancelID { preparation, session };
+
+  // The pause before the `retries`-th new try of a project that waits to
+  // open: 1 s, doubling up to 8 s.
+  static std::chrono::milliseconds openingRetryPause(int retries);
 
   Effect<Action> reduce(State& state, const Action& action) const;
 

@@ -1,6 +1,7 @@
 #include "SidebarFeature/GroupsFeature.h"
 
 #include <algorithm>
+#include <memory>
 #include <exception>
 #include <source_location>
 #include <tuple>
@@ -192,12 +193,11 @@ void addToGroup(const G::State& state, std::int64_t groupId, const std::vector<s
   if (itemIds.empty()) return;
   auto name = guardedRead([&](Connection& c) { return groupName(c, state.projectId, groupId); });
   if (!name) return;
-  std::vector<std::int64_t> inserted;
-  if (!sidebarWrites::undoableWrite("Add to " + *name, [&](Connection& c) {
-        inserted = ProjectGroupItem::insertItems(c, groupId, itemIds);
-      }))
-    return;
-  toast(inserted, addedTo(*name));
+  auto inserted = std::make_shared<std::vector<std::int64_t>>();
+  sidebarWrites::queueWrite(
+      "Add to " + *name,
+      [inserted, groupId, itemIds](Connection& c) { *inserted = ProjectGroupItem::insertItems(c, groupId, itemIds); },
+      [inserted, name = *name] { toast(*inserted, addedTo(name)); });
 }
 
 void collectInto(const G::State& state, std::int64_t groupId, const std::vector<std::int64_t>& itemIds) {
@@ -211,13 +211,14 @@ void collectInto(const G::State& state, std::int64_t groupId, const std::vector<
   if (!facts) return;
   const auto& [name, isTarget, allMembers] = *facts;
   if (isTarget && allMembers) return;
-  std::vector<std::int64_t> inserted;
-  if (!sidebarWrites::undoableWrite(itemIds.empty() ? "Collect Here" : "Collect into " + name, [&](Connection& c) {
-        ProjectGroup::setTargetGroup(c, state.projectId, groupId);
-        if (!itemIds.empty()) inserted = ProjectGroupItem::insertItems(c, groupId, itemIds);
-      }))
-    return;
-  toast(inserted, addedTo(name));
+  auto inserted = std::make_shared<std::vector<std::int64_t>>();
+  sidebarWrites::queueWrite(
+      itemIds.empty() ? "Collect Here" : "Collect into " + name,
+      [inserted, projectId = state.projectId, groupId, itemIds](Connection& c) {
+        ProjectGroup::setTargetGroup(c, projectId, groupId);
+        if (!itemIds.empty()) *inserted = ProjectGroupItem::insertItems(c, groupId, itemIds);
+      },
+      [inserted, name = name] { toast(*inserted, addedTo(name)); });
 }
 
 void collectCommand(G::State& state) {
@@ -230,35 +231,35 @@ void collectCommand(G::State& state) {
   if (itemIds.empty()) return;
   auto allMembers = guardedRead([&](Connection& c) { return ProjectGroupItem::containsAll(c, target->id, itemIds); });
   if (!allMembers) return;
-  std::vector<std::int64_t> changed;
+  auto changed = std::make_shared<std::vector<std::int64_t>>();
+  const std::int64_t groupId = target->id;
+  const std::string name = target->name;
   if (*allMembers) {
-    if (!sidebarWrites::undoableWrite("Remove from " + target->name, [&](Connection& c) {
-          changed = ProjectGroupItem::removeItems(c, target->id, itemIds);
-        }))
-      return;
-    toast(changed, removedFrom(target->name));
+    sidebarWrites::queueWrite(
+        "Remove from " + name,
+        [changed, groupId, itemIds](Connection& c) { *changed = ProjectGroupItem::removeItems(c, groupId, itemIds); },
+        [changed, name] { toast(*changed, removedFrom(name)); });
   } else {
-    if (!sidebarWrites::undoableWrite("Collect into " + target->name, [&](Connection& c) {
-          changed = ProjectGroupItem::insertItems(c, target->id, itemIds);
-        }))
-      return;
-    toast(changed, addedTo(target->name));
+    sidebarWrites::queueWrite(
+        "Collect into " + name,
+        [changed, groupId, itemIds](Connection& c) { *changed = ProjectGroupItem::insertItems(c, groupId, itemIds); },
+        [changed, name] { toast(*changed, addedTo(name)); });
   }
 }
 
 void createGroup(const G::State& state, const std::string& name, const std::vector<std::int64_t>& itemIds,
                  bool setsTargetGroup) {
-  sidebarWrites::undoableWrite(setsTargetGroup ? "Collect into Group" : "New Group", [&](Connection& c) {
-    c.execute(R"(INSERT INTO "projectGroups" ("projectId", "name", "position") VALUES (?, ?, 0))", state.projectId,
-              name);
+  sidebarWrites::queueWrite(setsTargetGroup ? "Collect into Group" : "New Group", [projectId = state.projectId, name,
+                                                                                  itemIds, setsTargetGroup](Connection& c) {
+    c.execute(R"(INSERT INTO "projectGroups" ("projectId", "name", "position") VALUES (?, ?, 0))", projectId, name);
     const auto groupId = c.lastInsertedRowID();
     if (!itemIds.empty()) ProjectGroupItem::insertItems(c, groupId, itemIds);
-    if (setsTargetGroup) ProjectGroup::setTargetGroup(c, state.projectId, groupId);
+    if (setsTargetGroup) ProjectGroup::setTargetGroup(c, projectId, groupId);
     // Showing the new group is the step's last write, so undoing the step
     // returns to the item shown before and never leaves a deleted group
     // selected.
     else
-      setSidebarItem(c, state.projectId, SidebarItemID::group(groupId));
+      setSidebarItem(c, projectId, SidebarItemID::group(groupId));
   });
 }
 
@@ -276,8 +277,8 @@ void removeGroup(const G::State& state, std::int64_t groupId) {
       else next = SidebarItemID::allPhotos();
     }
   }
-  sidebarWrites::undoableWrite("Remove Group", [&](Connection& c) {
-    if (next) setSidebarItem(c, state.projectId, *next);
+  sidebarWrites::queueWrite("Remove Group", [projectId = state.projectId, next, groupId](Connection& c) {
+    if (next) setSidebarItem(c, projectId, *next);
     NavConfig::removeGroup(c, groupId);
     c.execute(R"(DELETE FROM "projectGroups" WHERE "id" = ?)", groupId);
   });
@@ -311,7 +312,7 @@ void move(const G::State& state, const std::set<std::int64_t>& source, std::int6
   }
   sql += R"( END WHERE "id" IN (SELECT value FROM json_each(?)))";
   arguments.emplace_back(encodeColumnJSON(rest));
-  sidebarWrites::undoableWrite("Reorder Groups", [&](Connection& c) { c.execute(sql, arguments); });
+  sidebarWrites::queueWrite("Reorder Groups", [sql, arguments](Connection& c) { c.execute(sql, arguments); });
 }
 
 std::vector<std::int64_t> draggedIds(const std::vector<DraggedProjectItems>& payloads) {
@@ -366,8 +367,8 @@ Effect<G::Action> GroupsFeature::reduce(State& state, const Action& action) cons
         } else if constexpr (std::is_same_v<A, setTargetGroupButtonTapped>) {
           const auto target = state.targetRow();
           if (target && target->id == a.groupId) return;
-          sidebarWrites::undoableWrite("Collect Here", [&](Connection& c) {
-            ProjectGroup::setTargetGroup(c, state.projectId, a.groupId);
+          sidebarWrites::queueWrite("Collect Here", [projectId = state.projectId, groupId = a.groupId](Connection& c) {
+            ProjectGroup::setTargetGroup(c, projectId, groupId);
           });
         } else if constexpr (std::is_same_v<A, collectIntoButtonTapped>) {
           if (a.groupId) collectInto(state, *a.groupId, storedScopeIds(state));
@@ -386,8 +387,8 @@ Effect<G::Action> GroupsFeature::reduce(State& state, const Action& action) cons
         } else if constexpr (std::is_same_v<A, newGroupChanged>) {
           if (state.newGroup != a.value) state.newGroup = a.value;
         } else if constexpr (std::is_same_v<A, onSubmitRename>) {
-          sidebarWrites::undoableWrite("Rename Group", [&](Connection& c) {
-            c.execute(R"(UPDATE "projectGroups" SET "name" = ? WHERE "id" = ?)", a.title, a.groupId);
+          sidebarWrites::queueWrite("Rename Group", [title = a.title, groupId = a.groupId](Connection& c) {
+            c.execute(R"(UPDATE "projectGroups" SET "name" = ? WHERE "id" = ?)", title, groupId);
           });
         } else if constexpr (std::is_same_v<A, removeGroupButtonTapped>) {
           removeGroup(state, a.groupId);

@@ -1,5 +1,7 @@
 #include "SidebarFeature/LibraryRows.h"
 
+#include <utility>
+
 #include "Database/Connection.h"
 #include "ProjectModel/WorkingSet/JSONIdArray.h"
 #include "SidebarFeature/ReducerWrites.h"
@@ -59,15 +61,15 @@ void keep(Connection& connection, const std::vector<std::int64_t>& itemIds) {
 
 void onRow(const ProjectItemsDropAction& drop, const Shared<std::optional<TargetedDropAction>>& targeted,
            const std::optional<TargetedDropAction>& announced, const std::string& stepName,
-           const std::function<void(Connection&, const std::vector<std::int64_t>&)>& write,
+           std::function<void(Connection&, const std::vector<std::int64_t>&)> write,
            std::source_location location) {
   if (const auto* hover = std::get_if<ProjectItemsDropAction::IsTargeted>(&drop.value)) {
     if (announced) updateTargetedDropAction(targeted, hover->value, *announced);
     return;
   }
   const auto ids = itemIds(std::get<ProjectItemsDropAction::Drop>(drop.value).values);
-  sidebarWrites::undoableWrite(
-      stepName, [&](Connection& connection) { write(connection, ids); }, location);
+  sidebarWrites::queueWrite(
+      stepName, [write = std::move(write), ids](Connection& connection) { write(connection, ids); }, {}, location);
 }
 
 }  // namespace ratingDrops

@@ -85,12 +85,14 @@ void keep(Connection& connection, const std::vector<std::int64_t>& itemIds);
 
 // Photos over a row or dropped on it. Hovering announces `announced` on
 // the window's shared value (a row without an announcement leaves it as it
-// is); a drop runs `write` over the dropped photos' ids as the one undo step
-// `stepName`, synchronously. A failed write is reported, at the row's
-// reducer, and changes nothing.
+// is); a drop queues `write` over the dropped photos' ids as the one undo
+// step `stepName` (sidebarWrites::queueWrite): one the database refuses for
+// the moment waits and is written later. `write` is kept until then, so it
+// owns what it uses. A failed write is reported, at the row's reducer, and
+// changes nothing.
 void onRow(const ProjectItemsDropAction& drop, const Shared<std::optional<TargetedDropAction>>& targeted,
            const std::optional<TargetedDropAction>& announced, const std::string& stepName,
-           const std::function<void(Connection&, const std::vector<std::int64_t>&)>& write,
+           std::function<void(Connection&, const std::vector<std::int64_t>&)> write,
            std::source_location location = std::source_location::current());
 
 }  // namespace ratingDrops

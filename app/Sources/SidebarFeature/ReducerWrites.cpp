@@ -23,4 +23,25 @@ bool undoableWrite(const std::string& undoName, const std::function<void(Connect
   return false;
 }
 
+void queueWrite(const std::string& undoName, std::function<void(Connection&)> body, std::function<void()> written,
+                std::source_location location) {
+  try {
+    queueUndoableWrite(undoName, std::move(body), [written = std::move(written), location](std::exception_ptr error) {
+      if (!error) {
+        if (written) written();
+        return;
+      }
+      try {
+        std::rethrow_exception(error);
+      } catch (const CancellationError&) {
+      } catch (...) {
+        reportIssue(describeError(std::current_exception()), location);
+      }
+    });
+  } catch (const CancellationError&) {
+  } catch (...) {
+    reportIssue(describeError(std::current_exception()), location);
+  }
+}
+
 }  // namespace pelora::sidebarWrites

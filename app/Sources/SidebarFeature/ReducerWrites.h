@@ -18,6 +18,15 @@ namespace sidebarWrites {
 bool undoableWrite(const std::string& undoName, const std::function<void(Connection&)>& body,
                    std::source_location location = std::source_location::current());
 
+// The same step queued: returns at once, and `written` runs on the
+// writer's thread once the step is stored (a failure is reported as above
+// instead). A step the database refuses for the moment (a full disk,
+// another program's lock) waits and is written later instead of being lost
+// (SQLiteUndo/RefusedSteps.h). `body` must own what it reads: it may run
+// long after the caller returned.
+void queueWrite(const std::string& undoName, std::function<void(Connection&)> body,
+                std::function<void()> written = {}, std::source_location location = std::source_location::current());
+
 }  // namespace sidebarWrites
 
 }  // namespace pelora

@@ -48,8 +48,8 @@ Effect<StarredFeature::Action> StarredFeature::reduce(State& state, const Action
   const auto announced = TargetedDropAction::projectItems(ProjectItemDropAction::setToStarred());
   if (const auto* row = std::get_if<ratingDropDestination>(&action)) {
     ratingDrops::onRow(drop, state.targetedDropAction, announced, "Set " + ratingStarsText(row->rating),
-                       [&](Connection& connection, const std::vector<std::int64_t>& ids) {
-                         ratingDrops::setRating(connection, ids, row->rating);
+                       [rating = row->rating](Connection& connection, const std::vector<std::int64_t>& ids) {
+                         ratingDrops::setRating(connection, ids, rating);
                        });
   } else {
     ratingDrops::onRow(drop, state.targetedDropAction, announced, "Add to Starred", &ratingDrops::addToStarred);

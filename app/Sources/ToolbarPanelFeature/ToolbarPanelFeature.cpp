@@ -83,6 +83,7 @@ ToolbarPanelStatus ToolbarPanelFeature::State::status() const {
                                unavailable.fileMissing};
   status.exporting = exporting;
   status.importing = importing;
+  status.edits = edits;
   status.selection = SelectionInfo{session.mode() != ProjectMode::grid, positionOf(set.selectedIds, set.primaryId),
                                    static_cast<std::int64_t>(set.selectedIds.size()),
                                    positionOf(set.allIds, set.primaryId), static_cast<std::int64_t>(set.allIds.size())};

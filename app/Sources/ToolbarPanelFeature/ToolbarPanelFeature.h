@@ -72,6 +72,8 @@ struct ToolbarPanelFeature::State {
   // Kept current by the parent from its export sessions and import batches.
   ExportingInfo exporting;
   ImportingInfo importing;
+  // Kept current by the parent from the undo engine's refused edits.
+  EditsInfo edits;
 
   // A state that counts nothing (no database); for previews and parents
   // built in pieces.
@@ -100,7 +102,7 @@ struct ToolbarPanelFeature::State {
   PhotoGridColumnRange gridColumnsRange() const;
 
   PELORA_STATE(State, projectId, navSession, workingSet, canvasColor, gridColumns, zoomSettings, isFullScreen,
-                audition, projectItemsCount, pendingMigrationCount, unavailableCounts, exporting, importing)
+                audition, projectItemsCount, pendingMigrationCount, unavailableCounts, exporting, importing, edits)
 };
 
 struct ToolbarPanelFeature::Delegate {

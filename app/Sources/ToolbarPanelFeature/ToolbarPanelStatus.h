@@ -79,12 +79,24 @@ struct SelectionInfo {
   PELORA_RECORD(SelectionInfo, isPrimary, selectionIndex, selectedCount, totalIndex, totalCount)
 };
 
+// Edits the window accepted that the database refused for the moment and
+// that wait to be written: what waits and why, in the photographer's words
+// ("“★★★★★” waits to be saved: the disk holding this project is full. …").
+// They are written by themselves once there is room, or once the other
+// program lets go of the database.
+struct EditsInfo {
+  std::optional<std::string> waiting;
+  bool waitsForRoom = false;
+  PELORA_RECORD(EditsInfo, waiting, waitsForRoom)
+};
+
 struct ToolbarPanelStatus {
   ProjectInfo project;
   ExportingInfo exporting;
   ImportingInfo importing;
   SelectionInfo selection;
-  PELORA_RECORD(ToolbarPanelStatus, project, exporting, importing, selection)
+  EditsInfo edits;
+  PELORA_RECORD(ToolbarPanelStatus, project, exporting, importing, selection, edits)
 };
 
 }  // namespace pelora

@@ -116,6 +116,14 @@ class SummaryView : public HoverButton {
       return env.foreground(isHover() ? HierarchicalLevel::primary : HierarchicalLevel::secondary);
     };
     auto tint = [](const StyleEnvironment& env) { return env.tint(); };
+    // Edits that wait to be written come before any summary: the
+    // photographer learns that they are not saved yet, and why.
+    setToolTip(status.edits.waiting ? QString::fromStdString(*status.edits.waiting) : QString());
+    if (status.edits.waiting) {
+      text_->setText(editsWaitingSummary(status.edits));
+      text_->setColour([](const StyleEnvironment&) { return QColor(Color::warningOrange()); });
+      return;
+    }
     if (preference == P::selection) {
       const SelectionSummary summary = selectionSummary(status.selection);
       text_->setText(summary.text);
@@ -558,6 +566,17 @@ void ToolbarPanelPopoverView::rebuild() {
                                                 Symbol::arrowTriangle2Circlepath, false, nullptr),
                                  migrationExplanation(info), summary));
   project->addWidget(summary);
+
+  // Edits that wait to be written, with why: before the work that runs.
+  if (status_.edits.waiting) {
+    QVBoxLayout* edits = section(QStringLiteral("Edits Not Saved Yet"));
+    edits->parentWidget()->setObjectName("waitingEditsSection");
+    auto* why = label(QString::fromStdString(*status_.edits.waiting), 10, this,
+                      [](const StyleEnvironment&) { return QColor(Color::warningOrange()); });
+    why->setObjectName("waitingEdits");
+    why->setWordWrap(true);
+    edits->addWidget(why);
+  }
 
   // Imports come before exports.
   if (!status_.importing.sessions.empty()) {

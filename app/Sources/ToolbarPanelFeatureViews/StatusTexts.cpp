@@ -109,4 +109,8 @@ ToolbarStatusPanelPreference steppedPreference(ToolbarStatusPanelPreference curr
   return P::selection;
 }
 
+QString editsWaitingSummary(const EditsInfo& info) {
+  return info.waitsForRoom ? QStringLiteral("Edits wait: disk full") : QStringLiteral("Edits wait: project in use");
+}
+
 }  // namespace pelora

@@ -35,6 +35,9 @@ SelectionSummary selectionSummary(const SelectionInfo& info);
 // add 3" while every import waits after the system's refusal.
 QString exportingSummary(const ExportingInfo& info);
 QString importingSummary(const ImportingInfo& info);
+// "Edits wait: disk full", "Edits wait: project in use": the panel's
+// summary while edits wait to be written (its tooltip says it whole).
+QString editsWaitingSummary(const EditsInfo& info);
 // Under the reason of an import that waits: it goes on by itself once the
 // system allows it, or, waiting for room on a full disk, once the
 // photographer has made room.

@@ -199,9 +199,11 @@ TEST_F(GeometryEditorTest, AFailedWriteIsTriedAgainAtTheNextCommit) {
   {
     ExpectedIssues issue("could not be saved");
     s->send(GeometryF::cropMode{CropModeFeature::orientationButtonTapped{true}});
+    // The write is queued: a write behind it sees it failed.
+    database.write([](Connection&) {});
     EXPECT_EQ(issue.matched(), 1);
   }
-  EXPECT_EQ(s->state().lastCommittedGeometry, GeometryComponent{});
+  EXPECT_EQ(s->state().lastWrittenGeometry(), GeometryComponent{});
   database.write([](Connection& c) { c.executeScript("DROP TRIGGER refuse;"); });
   s->send(GeometryF::commitIfNeeded{});
   EXPECT_EQ(column("cropOrientation"), "right");

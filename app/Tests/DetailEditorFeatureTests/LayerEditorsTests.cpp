@@ -114,6 +114,8 @@ TEST_F(LayerEditorsTest, AFailedWriteIsReportedOnceAndGoesWithTheNextChange) {
     ExpectedIssues issue("The edits could not be saved (Adjust Balance): ");
     s->send(setBalance(withExposure(photo, 0.5)));
     s->skipReceivedActions();
+    // The commit is queued: a write behind it sees it failed.
+    database.write([](Connection&) {});
     EXPECT_EQ(issue.matched(), 1);
   }
   EXPECT_FALSE(manager->canUndo());

@@ -147,6 +147,7 @@ TEST_F(FormationPickerTest, AFailedWriteIsReportedAndTheParentStillHears) {
   ExpectedIssues issue("disk is full");
   s->send(Formation::selectionChanged{PipelineFormationType::usingLUT()});
   s->receive(Formation::delegate{Formation::Delegate::didChangeFormation{}});
+  database.write([](Connection&) {});  // behind the queued write
   EXPECT_EQ(issue.matched(), 1);
   EXPECT_FALSE(manager->canUndo());
 }
@@ -272,6 +273,7 @@ TEST_F(AddLayerTest, ABorderCanBeAddedAndAFailedWriteStillTellsTheParent) {
     ExpectedIssues issue("disk is full");
     s->send(AddLayer::borderTapped{});
     s->receive(AddLayer::delegate{AddLayer::Delegate::didAddLayer{UUID::fromInteger(0)}});
+    database.write([](Connection&) {});  // behind the queued write
     EXPECT_EQ(issue.matched(), 1);
   }
   healWrites();

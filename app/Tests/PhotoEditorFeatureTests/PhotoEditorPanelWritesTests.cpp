@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <future>
 #include <set>
+#include <thread>
 
 #include "IssueReporting/IssueReporting.h"
 #include "PanelFixture.h"
 #include "PhotoEditorFeature/PhotoEditorPanelWrites.h"
+#include "SQLiteUndo/UndoEngine.h"
 
 namespace pelora {
 namespace {
@@ -34,6 +37,14 @@ class PanelWrites : public testing::PanelFixture {
     project.run([&] {
       writes::stepBalance(WorkingSetScope::selected, id, configs, direction, modifier,
                           [&](bool stored) { written.set_value(stored); });
+    });
+    return written.get_future().get();
+  }
+  std::optional<std::set<std::int64_t>> reset(const EditingScopes& scopes, WorkingSetScope scope) {
+    std::promise<std::optional<std::set<std::int64_t>>> written;
+    project.run([&] {
+      writes::resetAdjustments(dependency<ToastClient>(), scopes, scope,
+                               [&](const std::optional<std::set<std::int64_t>>& ids) { written.set_value(ids); });
     });
     return written.get_future().get();
   }
@@ -123,11 +134,7 @@ TEST_F(PanelWrites, AnEmptyScopeChangesNoRowAndShowsNoToast) {
   select(ids, {});
   EXPECT_EQ(setLook(portrait, false), writes::SetLookResult{});
   stepExposure(BalanceDirection::up);
-  project.run([&] {
-    EXPECT_EQ(writes::resetAdjustments(dependency<ToastClient>(), EditingScope::balanceScopes(),
-                                       WorkingSetScope::selected),
-              std::set<std::int64_t>{});
-  });
+  EXPECT_EQ(reset(EditingScope::balanceScopes(), WorkingSetScope::selected), std::set<std::int64_t>{});
   EXPECT_TRUE(project.takeToasts().empty());
   for (auto id : ids) EXPECT_EQ(column(id, "editVersion"), "7");
 }
@@ -176,9 +183,7 @@ TEST_F(PanelWrites, AResetOfOneAdjustmentResetsItAloneAndNamesItsScope) {
     setColumn(id, "balanceContrast", "1.5");
   }
   const EditingScopes exposure{EditingScope::balance(BalanceID::exposure)};
-  project.run([&] {
-    writes::resetAdjustments(dependency<ToastClient>(), exposure, WorkingSetScope::selected);
-  });
+  EXPECT_EQ(reset(exposure, WorkingSetScope::selected), (std::set<std::int64_t>{ids.begin(), ids.end()}));
   for (auto id : ids) {
     EXPECT_EQ(column(id, "balanceExposure"), "NULL");
     EXPECT_EQ(column(id, "balanceContrast"), "1.5");
@@ -289,6 +294,62 @@ TEST_F(PanelWrites, AFailedReadOfTheCurrentLookGivesNoTarget) {
   });
   EXPECT_EQ(issues.matched(), 1);
 }
+
+// A reset while the project's database refuses writes for the moment (its
+// disk full, another connection's lock) waits, and is written, with its
+// toast, once the refusal ends.
+class RefusedReset : public ::testing::TestWithParam<testing::RefusedProjectWrites::Kind> {};
+
+TEST_P(RefusedReset, WaitsWhileRefusedAndIsWrittenOnceTheRefusalEnds) {
+  using namespace std::chrono_literals;
+  using Kind = testing::RefusedProjectWrites::Kind;
+  if (const auto why = testing::RefusedProjectWrites::unavailable(GetParam())) GTEST_SKIP() << *why;
+  testing::RefusedProjectWrites refusal(GetParam());
+  testing::ProjectFixture project(refusal.databasePath(), 20ms,
+                                  {.forRoom = 20ms, .longestForRoom = 80ms, .forLock = 20ms, .longestForLock = 80ms});
+  const auto root = project.folder("file:///media/Disk/");
+  std::vector<std::int64_t> ids;
+  for (const char* name : {"a.jpg", "b.jpg"}) {
+    const auto id = project.photo({project.file(root, name)});
+    project.sql("INSERT INTO projectEdits (dataVersion, projectImageId, status, editVersion, balanceExposure) "
+                "SELECT 4, primaryImageId, 'current', 7, 0.5 FROM projectItems WHERE id = " + std::to_string(id));
+    ids.push_back(id);
+  }
+  project.show(WorkingSetIds(ids.begin(), ids.end()), WorkingSetIds(ids.begin(), ids.end()), ids.front());
+  const auto exposures = [&] {
+    return project.count("SELECT count(*) FROM projectEdits WHERE balanceExposure IS NOT NULL");
+  };
+  const UndoEngine engine = project.run([] { return dependency<UndoEngine>(); });
+  const EditingScopes exposure{EditingScope::balance(BalanceID::exposure)};
+
+  refusal.begin(project.database);
+  project.run([&] { writes::resetAdjustments(dependency<ToastClient>(), exposure, WorkingSetScope::selected); });
+  const WaitingSteps waiting{{"Reset Adjustments"},
+                             GetParam() == Kind::fullDisk ? WriteRefusal::noRoom : WriteRefusal::locked};
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (engine.waitingSteps() != waiting && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(engine.waitingSteps(), waiting) << "the reset waits, and says why";
+  std::this_thread::sleep_for(100ms);  // tried again, and refused again
+  EXPECT_EQ(exposures(), 2) << "nothing is written while refused";
+  EXPECT_TRUE(project.takeToasts().empty()) << "no toast for what is not stored";
+
+  refusal.end();
+  ASSERT_TRUE(testing::waitUntilNoStepWaits(project.values));
+  EXPECT_EQ(exposures(), 0) << "written once the refusal ends";
+  EXPECT_EQ(project.takeToasts(),
+            (std::vector{ToastEvent::projectItem({ids.begin(), ids.end()}, Event{Event::ResetAdjustments{exposure}})}));
+  EXPECT_EQ(project.manager->undoActionName(), "Reset Adjustments");
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedReset,
+                         ::testing::Values(testing::RefusedProjectWrites::Kind::fullDisk,
+                                           testing::RefusedProjectWrites::Kind::anotherConnectionsLock),
+                         [](const auto& info) {
+                           return info.param == testing::RefusedProjectWrites::Kind::fullDisk
+                                      ? std::string("FullDisk")
+                                      : std::string("AnotherConnectionsLock");
+                         });
 
 }  // namespace
 }  // namespace pelora

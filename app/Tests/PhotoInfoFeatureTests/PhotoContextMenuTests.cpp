@@ -230,6 +230,7 @@ TEST_F(Rating3, AFailingWriteReportsOnceAndAnnouncesNothing) {
     ExpectedIssues issues("refused");
     s->send(F::ratingButtonTapped{Rating::five});
     s->send(F::rejectButtonTapped{});
+    project.waitForWrites();  // behind the queued writes
     EXPECT_EQ(issues.matched(), 2);
   }
   EXPECT_EQ(ratings(), (std::vector<std::int64_t>{0, 2, -1}));

@@ -141,6 +141,7 @@ TEST_F(PhotoInfo, AFailingRatingIsReportedAndKeepsTheStoredOne) {
   {
     ExpectedIssues issues("refused");
     store->send(F::ratingButtonTapped{Rating::one});
+    project.waitForWrites();  // behind the queued write
     EXPECT_EQ(issues.matched(), 1);
   }
   EXPECT_EQ(project.count("SELECT rating FROM projectItems"), 2);

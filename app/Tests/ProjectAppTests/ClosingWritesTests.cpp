@@ -8,13 +8,17 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <chrono>
+#include <atomic>
 #include <future>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "Logging/Logger.h"
 #include "ProjectApp/ClosingWrites.h"
+#include "Database/DatabaseError.h"
 #include "SQLiteUndo/UndoEngine.h"
+#include "TestSupport/TestSupport.h"
 
 namespace pelora {
 namespace {
@@ -178,6 +182,79 @@ TEST(ClosingWrites, TheAlertOfAQuitGoesByItselfAtTheQuitsBound) {
   setQuitCause(QuitCause::none);
   EXPECT_TRUE(shown);
   EXPECT_FALSE(closedByTheTest) << "the alert held the quit past its bound";
+}
+
+// A rating the database refused for the moment (another connection's lock,
+// or a full disk) waits for its next try, a long pause away: the close
+// tries it once more at once, so that a refusal ended by then loses
+// nothing; one that lasts is told, with why, though the writer's queue ran.
+TEST(ClosingWrites, AnEditThatWaitsAfterARefusalIsTriedOnceMoreAndToldWhenItStaysUnwritten) {
+  enum class Refusal { lock, room };
+  struct Case {
+    Refusal refusal;
+    bool endsBeforeTheClose;
+  };
+  for (const auto& c : {Case{Refusal::lock, true}, Case{Refusal::lock, false}, Case{Refusal::room, true},
+                        Case{Refusal::room, false}}) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.refusal)) + (c.endsBeforeTheClose ? " ends" : " lasts"));
+    LogCapture capture;
+    testing::TemporaryDirectory folder;
+    const std::string path = (folder.path() / "Project.sqlite").string();
+    DatabaseConfiguration configuration;
+    configuration.busyTimeout = 10ms;
+    std::optional<Database> database = Database::openPool(path, configuration);
+    database->write([](Connection& connection) { connection.execute("CREATE TABLE projectItems (rating INTEGER)"); });
+    UndoEngine engine(*database, {"projectItems"}, {},
+                      {.forRoom = 1h, .longestForRoom = 1h, .forLock = 1h, .longestForLock = 1h});
+    auto full = std::make_shared<std::atomic<bool>>(c.refusal == Refusal::room);
+    auto other = Connection::open(path);
+    if (c.refusal == Refusal::lock) other->execute("BEGIN IMMEDIATE");
+    engine.queue(
+        "★★★★★",
+        [full](Connection& connection) {
+          connection.execute("INSERT INTO projectItems VALUES (5)");
+          if (*full) throw DatabaseError(13, "database or disk is full");
+        },
+        {});
+    const auto waits = [&] { return engine.waitingSteps().has_value(); };
+    for (int i = 0; i < 3000 && !waits(); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(waits());
+    if (c.endsBeforeTheClose) {
+      if (c.refusal == Refusal::lock) other->execute("COMMIT");
+      *full = false;
+    }
+    ClosingWrites closing{"Large", database->queuedWrites(), engine.queuedSteps, engine.retryWaitingSteps,
+                          engine.waitingSteps, engine.stopTryingWaitingSteps};
+    std::vector<Told> told;
+    const bool written = awaitClosingWrites(closing, 300ms, QuitCause::command,
+                                            [&](const std::string& title, const std::string& text) {
+                                              told.push_back({title, text});
+                                            });
+    EXPECT_EQ(written, c.endsBeforeTheClose);
+    const auto stored = database->read(
+        [](Connection& connection) { return *connection.fetchOne<std::int64_t>("SELECT count(*) FROM projectItems"); });
+    EXPECT_EQ(stored, c.endsBeforeTheClose ? 1 : 0);
+    if (c.endsBeforeTheClose) {
+      EXPECT_TRUE(told.empty());
+    } else {
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0].title, "Couldn\u2019t Save All Changes");
+      EXPECT_EQ(told[0].text, std::string("Pelora could not finish writing \u201c\u2605\u2605\u2605\u2605\u2605\u201d to "
+                                          "\u201cLarge\u201d before quitting.") +
+                                  (c.refusal == Refusal::lock ? " Another program is using its database."
+                                                              : " The disk holding it is full.") +
+                                  " It may be missing when the project opens again.");
+      // The quit left them: no further try holds its writer.
+      if (c.refusal == Refusal::lock) other->execute("COMMIT");
+      *full = false;
+      engine.retryWaitingSteps();
+      std::this_thread::sleep_for(100ms);
+      EXPECT_EQ(database->read([](Connection& connection) {
+        return *connection.fetchOne<std::int64_t>("SELECT count(*) FROM projectItems");
+      }),
+                0);
+    }
+  }
 }
 
 TEST(ClosingWrites, TheUnwrittenEditsAreNamedInOrder) {

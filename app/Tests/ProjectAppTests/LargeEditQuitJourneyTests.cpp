@@ -183,52 +183,56 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// The project's file held by another program's write until after the quit:
-// the rating cannot be stored, and the quit says so rather than ending
-// without a word (the write's own failure, or the quit's end of the wait).
+// The project's file held by another program's write until after the quit
+// (by its Quit shortcut or a termination signal): the rating cannot be
+// stored, and the quit says so rather than ending without a word (the
+// write's own failure, or the quit's end of the wait), and still ends.
 TEST_F(LargeEditQuit, ARatingThatCannotBeWrittenBeforeTheQuitIsSaid) {
-  testing::TemporaryDirectory temporary;
-  const fs::path home = temporary.path();
-  const fs::path package = prepareHome(home, {});
-  const fs::path steps = home / "driver-steps.txt";
-  AppRun first;
-  std::thread application([&] {
-    first = run(home, package,
-                {"show PhotoGridCollection", "enabled " + kRating.item, "await locked", "key 5", "terminate"});
-  });
-  // Should taking the lock fail, the driver still goes on and the
-  // application is waited for before the test ends.
-  struct Ending {
-    const fs::path& steps;
-    std::thread& application;
-    ~Ending() {
-      journey::releaseDriver(steps, "locked");
-      if (application.joinable()) application.join();
-    }
-  } ending{steps, application};
-  const auto deadline = std::chrono::steady_clock::now() + 120s;
-  auto reached = [&] {
-    for (const auto& line : journey::driverLog(steps))
-      if (line == "done enabled " + kRating.item) return true;
-    return false;
-  };
-  while (!reached() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-  // The application may be writing as the lock is asked for (its proxies,
-  // its window's state): the lock waits for that write.
-  ConnectionOptions options;
-  options.busyTimeout = 60s;
-  auto holder = Connection::open((package / "Project.sqlite").string(), options);
-  holder->execute("BEGIN IMMEDIATE");
-  journey::releaseDriver(steps, "locked");
-  application.join();
-  holder->execute("ROLLBACK");
-  ASSERT_TRUE(first.finished()) << describe(first);
-  EXPECT_EQ(first.exitCode(), 0) << describe(first);
-  const Database project = Database::openSingle((package / "Project.sqlite").string());
-  EXPECT_FALSE(kRating.stored(project));
-  EXPECT_TRUE(saidUnwritten(first, kRating.step) ||
-              first.output.find("Setting the rating failed") != std::string::npos)
-      << describe(first);
+  for (const Ending* quit : {&kSignal, &kQuitShortcut}) {
+    SCOPED_TRACE(quit->name);
+    testing::TemporaryDirectory temporary;
+    const fs::path home = temporary.path();
+    const fs::path package = prepareHome(home, {});
+    const fs::path steps = home / "driver-steps.txt";
+    AppRun first;
+    std::thread application([&] {
+      first = run(home, package,
+                  {"show PhotoGridCollection", "enabled " + kRating.item, "await locked", "key 5", quit->step});
+    });
+    // Should taking the lock fail, the driver still goes on and the
+    // application is waited for before the test ends.
+    struct Ending {
+      const fs::path& steps;
+      std::thread& application;
+      ~Ending() {
+        journey::releaseDriver(steps, "locked");
+        if (application.joinable()) application.join();
+      }
+    } ending{steps, application};
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    auto reached = [&] {
+      for (const auto& line : journey::driverLog(steps))
+        if (line == "done enabled " + kRating.item) return true;
+      return false;
+    };
+    while (!reached() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    // The application may be writing as the lock is asked for (its proxies,
+    // its window's state): the lock waits for that write.
+    ConnectionOptions options;
+    options.busyTimeout = 60s;
+    auto holder = Connection::open((package / "Project.sqlite").string(), options);
+    holder->execute("BEGIN IMMEDIATE");
+    journey::releaseDriver(steps, "locked");
+    application.join();
+    holder->execute("ROLLBACK");
+    ASSERT_TRUE(first.finished()) << describe(first);
+    EXPECT_EQ(first.exitCode(), 0) << describe(first);
+    const Database project = Database::openSingle((package / "Project.sqlite").string());
+    EXPECT_FALSE(kRating.stored(project));
+    EXPECT_TRUE(saidUnwritten(first, kRating.step) ||
+                first.output.find("Setting the rating failed") != std::string::npos)
+        << describe(first);
+  }
 }
 
 }  // namespace

@@ -605,6 +605,8 @@ TEST_F(Adjustments, AFailingWriteIsReportedOnceAndChangesNothing) {
   {
     ExpectedIssues issues("Paste Adjustments failed");
     store->send(F::pasteSelectedAdjustmentsCommand{});
+    // The paste is queued: a read behind it on the writer sees it ended.
+    project.count("SELECT 1");
     EXPECT_EQ(issues.matched(), 1);
   }
   EXPECT_TRUE(project.takeToasts().empty());

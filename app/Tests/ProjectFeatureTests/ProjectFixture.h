@@ -5,9 +5,12 @@
 // that hold one.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,9 @@
 #include "ProjectModel/WorkingSet/WorkingSet.h"
 #include "ProjectModel/WorkingSet/WorkingSetItem.h"
 #include "ProjectSchemaFixture/ProjectSchemaFixture.h"
+#include "ScratchVolumes/ScratchVolume.h"
+#include "SQLiteUndo/RefusedSteps.h"
+#include "TestSupport/TestSupport.h"
 // The undo stack has a member named `emit`, which Qt defines as a macro.
 #pragma push_macro("emit")
 #undef emit
@@ -31,6 +37,12 @@ class ProjectFixture {
   // Observed queries re-fetch through `observationExecutor` when one is
   // given.
   explicit ProjectFixture(std::function<void(std::function<void()>)> observationExecutor = {});
+  // The same over the project's database file at `path`, opened as a
+  // window opens it (a pool of connections), whose writes wait no more than
+  // `busyTimeout` for another connection's lock, and whose undo engine
+  // pauses `pauses` between the tries of a step the database refused.
+  ProjectFixture(const std::filesystem::path& path, std::chrono::milliseconds busyTimeout,
+                 RefusedSteps::Pauses pauses, std::function<void(std::function<void()>)> observationExecutor = {});
 
   void sql(const std::string& script) const;
   // Waits until the writes queued so far have run, with what follows each
@@ -64,6 +76,44 @@ class ProjectFixture {
   std::shared_ptr<UndoManager> manager;
   std::shared_ptr<Toasts> toasts;
   DependencyValues values;
+
+ private:
+  void setUp();
 };
+
+// The project database's writes refused for the moment, on a real file
+// system: its disk full (a small tmpfs, filled up) or its write lock held
+// by another connection. The project is made in `folder()` and the refusal
+// begun on it; `end` ends it.
+class RefusedProjectWrites {
+ public:
+  enum class Kind { fullDisk, anotherConnectionsLock };
+  // Why this kind cannot be made here, or none when it can.
+  static std::optional<std::string> unavailable(Kind kind);
+
+  explicit RefusedProjectWrites(Kind kind);
+  ~RefusedProjectWrites();
+  RefusedProjectWrites(const RefusedProjectWrites&) = delete;
+  RefusedProjectWrites& operator=(const RefusedProjectWrites&) = delete;
+
+  // Where the project's database goes, on a disk of its own for a full one.
+  std::filesystem::path databasePath() const;
+  // The disk filled to its last byte (the database's write-ahead log
+  // emptied first, so the next write needs room), or the lock taken.
+  void begin(const Database& database);
+  void end();
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+  TemporaryDirectory folder_;
+  std::optional<ScratchVolume> disk_;
+  std::unique_ptr<Connection> other_;
+  bool begun_ = false;
+};
+
+// Steps the undo engine of `values` keeps after refusals: none once all are
+// written (waited for at most `bound`). Asks for a try now while any waits.
+bool waitUntilNoStepWaits(DependencyValues& values, std::chrono::milliseconds bound = std::chrono::seconds(60));
 
 }  // namespace pelora::testing

@@ -20,6 +20,8 @@
 #include "ProjectFeature/RemovalFlows.h"
 #include "ProjectFeature/Primary/PrimaryFeature.h"
 #include "ProjectReducerFixture.h"
+#include "Database/DatabaseError.h"
+#include "SQLiteUndo/UndoEngine.h"
 
 namespace pelora {
 namespace {
@@ -369,3 +371,49 @@ TEST_F(ProjectReducer, EnteringTheLightboxGivesTheSelectionAPrimaryPhoto) {
 
 }  // namespace
 }  // namespace pelora
+
+namespace pelora::testing {
+namespace {
+
+// A window whose edit the database refused for the moment says in its
+// toolbar that the edit waits and why, and stops saying so once it is
+// written.
+TEST_F(ProjectReducer, AnEditTheDatabaseRefusesIsSaidToWaitUntilItIsWritten) {
+  project.values.set<FirstResponderClient>(
+      FirstResponderClient{[](std::stop_token) { dependency<ContinuousClockKey>()->sleep(Clock::Duration::max()); }});
+  auto root = project.folder("file:///media/Disk/");
+  project.photo({project.file(root, "a.jpg")});
+  auto store = makeStore();
+  StoreTask task = store->send(F::task{});
+  store->advance(std::chrono::milliseconds(0));
+  auto refusals = std::make_shared<std::atomic<int>>(1);
+  project.run([&] {
+    dependency<UndoEngine>().queue(
+        "\u2605\u2605\u2605\u2605\u2605",
+        [refusals](Connection& c) {
+          c.execute("UPDATE projectItems SET rating = 5");
+          if (refusals->fetch_sub(1) > 0) throw DatabaseError(13, "database or disk is full");
+        },
+        {});
+  });
+  const auto waits = [&] { return project.run([] { return dependency<UndoEngine>().waitingSteps().has_value(); }); };
+  for (int i = 0; i < 5000 && !waits(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(waits());
+  store->advance(std::chrono::milliseconds(0));
+  store->receive(F::editsWaitingChanged{
+      "\u201c\u2605\u2605\u2605\u2605\u2605\u201d waits to be saved: the disk holding this project is full. It is "
+      "saved once there is room on it.",
+      true});
+  EXPECT_EQ(project.count("SELECT count(*) FROM projectItems WHERE rating = 5"), 0);
+  project.run([] { dependency<UndoEngine>().retryWaitingSteps(); });
+  for (int i = 0; i < 5000 && waits(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  store->advance(std::chrono::milliseconds(0));
+  store->receive(F::editsWaitingChanged{});
+  EXPECT_EQ(project.count("SELECT count(*) FROM projectItems WHERE rating = 5"), 1);
+  task.cancel();
+  store->advance(std::chrono::milliseconds(0));
+  store->finish();
+}
+
+}  // namespace
+}  // namespace pelora::testing

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -29,6 +30,7 @@
 #include "SharedFetch/SharedFetch.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "TestSupport/FileModes.h"
+#include "ScratchVolumes/ScratchVolume.h"
 #include "TestSupport/TestSupport.h"
 #include "VolumeClient/VolumeClient.h"
 
@@ -121,7 +123,11 @@ TEST_F(Opening, EarlyRequestsReachTheProjectInOrderBeforeTheOwnerLearnsItIsPrepa
     store.send(F::externalActionRequested{failedCopy(n)}, [&](F::State& s) { s.pendingExternalActions.push_back(failedCopy(n)); });
   store.send(F::pasteCommand{});  // dropped: nothing to paste into yet
 
-  store.send(F::openURL{package.fileURL(), true}, [](F::State& s) { s.status = F::Status{F::Status::loading{}}; });
+  store.send(F::openURL{package.fileURL(), true}, [&](F::State& s) {
+    s.status = F::Status{F::Status::loading{}};
+    s.openingURL = package.fileURL();
+    s.openingIsPackage = true;
+  });
   auto location = ProjectLocation::standalone(package);
   InspectedStorage inspected{ProjectDatabaseReference(package), location};
   store.receive(F::storageInspected{StorageResult<InspectedStorage>::success(inspected)});
@@ -228,7 +234,10 @@ TEST_F(Opening, AFailedOpeningKeepsTheQueueAndShowsItsScreen) {
              [&](F::State& s) { s.pendingExternalActions.push_back(failedCopy(1)); });
   fs::create_directories(directory.path() / "Empty");
   URL folder = URL::fileURL((directory.path() / "Empty").string(), true);
-  store.send(F::openURL{folder, false}, [](F::State& s) { s.status = F::Status{F::Status::loading{}}; });
+  store.send(F::openURL{folder, false}, [&](F::State& s) {
+    s.status = F::Status{F::Status::loading{}};
+    s.openingURL = folder;
+  });
   store.receive<F::storageInspected>();
   store.receive<F::storageReady>([](F::State& s) {
     s.status = F::Status{F::Status::error{F::StorageError{F::StorageError::notAProject{}}}};
@@ -640,6 +649,156 @@ TEST(OpeningEffects, InspectionAndPolicyEvaluationEndWithANewerOpening) {
   InspectedStorage inspected{ProjectDatabaseReference(package), ProjectLocation::standalone(package)};
   cancellableIDs(F{}.reduce(state, F::storageInspected{StorageResult<InspectedStorage>::success(inspected)}), ids);
   EXPECT_EQ(ids, std::vector<AnyID>{AnyID(F::CancelID::preparation)});
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+// Opens `package` and answers the window's status once the opening ended.
+F::Status statusAfterOpening(TestStore<F>& store, const ProjectPackage& package) {
+  store.send(F::openURL{package.fileURL(), true});
+  store.receive<F::storageReady>();
+  return store.state().status;
+}
+
+// Opens `package` in a new window, which is expected to say that the
+// project waits to open (for room, or for another program), and why.
+std::unique_ptr<TestStore<F>> openingThatWaits(const std::function<void(DependencyValues&)>& dependencies,
+                                               const ProjectPackage& package, bool forRoom,
+                                               const std::string& description) {
+  auto store = std::make_unique<TestStore<F>>(F::State(), F{}, dependencies);
+  store->setTimeout(std::chrono::seconds(60));
+  store->setExhaustivity(Exhaustivity::off);
+  const F::Status waiting = statusAfterOpening(*store, package);
+  const auto* error = std::get_if<F::Status::error>(&waiting.value);
+  EXPECT_TRUE(error);
+  if (!error) return store;
+  EXPECT_EQ(error->storageError, F::StorageError{F::StorageError::waitsToOpen{forRoom}});
+  EXPECT_EQ(error->storageError.title(), "Waiting to Open Project");
+  EXPECT_EQ(error->storageError.description(), description);
+  EXPECT_FALSE(store->state().project.editor);
+  return store;
+}
+
+// A project another program holds (in a write transaction, or in its
+// exclusive locking mode) says so in its window, and opens by itself once
+// the other program lets go, the window never showing a bare failure.
+TEST_F(Opening, AProjectAnotherProgramHoldsSaysSoAndOpensByItselfOnceItIsFree) {
+  enum class Hold { writeTransaction, exclusiveLockingMode };
+  for (const Hold hold : {Hold::writeTransaction, Hold::exclusiveLockingMode}) {
+    SCOPED_TRACE(static_cast<int>(hold));
+    auto package = makePackage(hold == Hold::writeTransaction ? "Written" : "Exclusive");
+    {
+      TestStore<F> store(F::State(), F{}, prepare());
+      store.setTimeout(std::chrono::seconds(30));
+      store.setExhaustivity(Exhaustivity::off);
+      ASSERT_TRUE(std::holds_alternative<F::Status::idle>(statusAfterOpening(store, package).value));
+      store.send(F::closeStorage{});
+    }
+    client.closeProjectDatabase(ProjectDatabaseReference(package));
+    const fs::path file = ProjectDatabaseReference(package).fileUrl.fileSystemPath();
+    ConnectionOptions options;
+    options.busyTimeout = std::chrono::seconds(20);  // the closed window's last checkpoint may still run
+    auto other = Connection::open(file.string(), options);
+    if (hold == Hold::exclusiveLockingMode) {
+      other->execute("PRAGMA locking_mode = EXCLUSIVE");
+      other->execute("BEGIN IMMEDIATE");
+      other->execute("COMMIT");
+    } else {
+      other->execute("BEGIN IMMEDIATE");
+      other->execute("UPDATE projects SET name = name");
+    }
+
+    auto store = openingThatWaits(prepare(), package, false,
+                                  "Another program is using this project\u2019s database. The project opens by itself "
+                                  "once that program lets go of it.");
+    other.reset();  // the other program lets go
+    store->receive<F::retryOpening>();
+    store->receive<F::storageReady>();
+    EXPECT_TRUE(std::holds_alternative<F::Status::idle>(store->state().status.value));
+    EXPECT_TRUE(store->state().project.editor);
+    store->send(F::closeStorage{});
+  }
+  EXPECT_TRUE(posted().empty()) << "a held project is never set aside";
+}
+
+// A header whose schema format is a later SQLite's says so, and the file is
+// left as it is.
+TEST_F(Opening, ADatabaseOfALaterSQLiteFormatSaysSoAndIsLeftAsItIs) {
+  const auto dependencies = prepareTellingOfSetAsides();
+  auto package = makePackage("Later");
+  const fs::path file = ProjectDatabaseReference(package).fileUrl.fileSystemPath();
+  {
+    auto connection = Connection::open(file.string());
+    connection->execute("PRAGMA journal_mode = DELETE");
+  }
+  {
+    std::fstream header(file, std::ios::in | std::ios::out | std::ios::binary);
+    header.seekp(44);
+    const char later[4] = {0, 0, 0, 9};  // the schema format number, big-endian
+    header.write(later, 4);
+  }
+  std::ifstream in(file, std::ios::binary);
+  const std::string before((std::istreambuf_iterator<char>(in)), {});
+  TestStore<F> store(F::State(), F{}, dependencies);
+  store.setTimeout(std::chrono::seconds(20));
+  store.setExhaustivity(Exhaustivity::off);
+  const F::Status status = statusAfterOpening(store, package);
+  const auto* error = std::get_if<F::Status::error>(&status.value);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->storageError, F::StorageError{F::StorageError::laterDatabaseFormat{}});
+  EXPECT_EQ(error->storageError.title(), "Cannot Open Project");
+  EXPECT_EQ(error->storageError.description(),
+            "The project\u2019s database was written by a later version of SQLite than this version of Pelora reads. "
+            "Open it with a later version of Pelora.");
+  EXPECT_TRUE(posted().empty());
+  std::ifstream after(file, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), before);
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+// A project whose own disk is full says that it waits for room, and opens
+// by itself once there is room on it.
+TEST_F(Opening, AProjectWhoseDiskIsFullSaysSoAndOpensByItselfOnceThereIsRoom) {
+  if (const auto why = testing::ScratchVolume::unavailable()) GTEST_SKIP() << *why;
+  testing::ScratchVolume disk(8 << 20);
+  ProjectPackage package{*RootURL::fromURL(URL::fileURL((disk.path() / "Full.peloraproject").string(), true))};
+  client.createProjectPackage({package, std::nullopt});
+  {
+    TestStore<F> store(F::State(), F{}, prepare());
+    store.setTimeout(std::chrono::seconds(30));
+    store.setExhaustivity(Exhaustivity::off);
+    ASSERT_TRUE(std::holds_alternative<F::Status::idle>(statusAfterOpening(store, package).value));
+    store.send(F::closeStorage{});
+  }
+  client.closeProjectDatabase(ProjectDatabaseReference(package));
+  const fs::path ballast = disk.path() / "ballast";
+  {
+    std::ofstream fill(ballast, std::ios::binary);
+    const std::string block(4096, 'x');
+    while (fill.write(block.data(), block.size())) fill.flush();
+  }
+
+  auto store = openingThatWaits(
+      prepare(), package, true, "The disk holding this project is full. The project opens by itself once there is room on it.");
+  store->receive<F::retryOpening>();
+  store->receive<F::storageReady>();
+  EXPECT_TRUE(std::holds_alternative<F::Status::error>(store->state().status.value)) << "still full: it still waits";
+
+  fs::remove(ballast);
+  store->receive<F::retryOpening>();
+  store->receive<F::storageReady>();
+  EXPECT_TRUE(std::holds_alternative<F::Status::idle>(store->state().status.value));
+  EXPECT_TRUE(store->state().project.editor);
+  store->send(F::closeStorage{});
 }
 
 }  // namespace

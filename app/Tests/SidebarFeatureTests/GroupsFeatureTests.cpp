@@ -43,8 +43,11 @@ class GroupsTest : public testing::SidebarFixture {
     navSession.withLock([&](NavSession& s) { s.setMode(mode); });
     deliver();
   }
+  // The group writes are queued: the helper waits for what the send
+  // queued, as the window's next look at the database would.
   void send(TestStore<F>& store, G::Action action) {
     store.send(F::groups{std::move(action)});
+    project.database.queuedWrites().waitFor(std::chrono::seconds(30));
     deliver();
   }
   const G::State& groups(const TestStore<F>& store) { return store.state().groups; }

@@ -173,6 +173,8 @@ TEST_F(RatingSectionsTest, AFailingDropWriteIsOneIssueAndChangesNothing) {
                              onRejected(dropped({{a, b}}))}) {
     ExpectedIssues issues("rating refused");
     store->send(action);
+    // The drop is queued: its failure is told once it ran.
+    project.waitForWrites();
     EXPECT_EQ(issues.matched(), 1);
   }
   EXPECT_EQ(ratings(), (Ids{0, 3}));

@@ -87,6 +87,7 @@ class ToolbarPanelViewTest : public ::testing::Test {
     state.zoomSettings = zoomSettings;
     state.exporting = status.exporting;
     state.importing = status.importing;
+    state.edits = status.edits;
     store = std::make_unique<Store<Recording>>(std::move(state), Recording{log});
     view = std::make_unique<ToolbarPanelView>(store->view());
     view->resize(640, view->height());
@@ -377,6 +378,48 @@ TEST_F(ToolbarPanelViewTest, ThePopoverListsImportsBeforeExportsAndCancelsBySess
   // Escape closes it, as a click outside does.
   QTest::keyClick(popover, Qt::Key_Escape);
   EXPECT_FALSE(status->isPopupPresented());
+}
+
+// Edits that wait to be written after the database refused them: the
+// summary says so and why in orange, over any other summary, and the
+// popover says it whole, for a full disk as for another program's lock.
+TEST_F(ToolbarPanelViewTest, EditsThatWaitToBeWrittenAreSaidWithWhyInTheSummaryAndThePopover) {
+  struct Case {
+    bool forRoom;
+    std::string summary;
+  };
+  for (const auto& c : {Case{true, "Edits wait: disk full"}, Case{false, "Edits wait: project in use"}}) {
+    SCOPED_TRACE(c.summary);
+    const std::string why = c.forRoom ? "\u201c\u2605\u2605\u2605\u2605\u2605\u201d waits to be saved: the disk holding "
+                                        "this project is full. It is saved once there is room on it."
+                                      : "2 edits wait to be saved: another program is using this project\u2019s "
+                                        "database. They are saved once it lets go of it.";
+    ToolbarPanelStatus waiting;
+    make(ProjectMode::grid, waiting);
+    const QString plain = view->statusView()->summaryView()->findChild<QWidget*>("summaryText")->accessibleName();
+    waiting.edits = EditsInfo{why, c.forRoom};
+    make(ProjectMode::grid, waiting);
+    ToolbarPanelStatusView* status = view->statusView();
+    EXPECT_EQ(status->summaryView()->findChild<QWidget*>("summaryText")->accessibleName().toStdString(), c.summary);
+    EXPECT_EQ(status->summaryView()->toolTip().toStdString(), why);
+    QTest::mouseClick(status->menuView(), Qt::LeftButton);
+    ASSERT_TRUE(status->isPopupPresented());
+    QWidget* edits = status->popover()->findChild<QWidget*>("waitingEditsSection");
+    ASSERT_TRUE(edits);
+    EXPECT_EQ(edits->findChild<QLabel*>("waitingEdits")->text().toStdString(), why);
+    QTest::keyClick(status->popover(), Qt::Key_Escape);
+
+    // Written: the summary is the one it was, and the popover has no such section.
+    waiting.edits = EditsInfo{};
+    make(ProjectMode::grid, waiting);
+    status = view->statusView();
+    EXPECT_EQ(status->summaryView()->findChild<QWidget*>("summaryText")->accessibleName(), plain);
+    EXPECT_TRUE(status->summaryView()->toolTip().isEmpty());
+    QTest::mouseClick(status->menuView(), Qt::LeftButton);
+    ASSERT_TRUE(status->isPopupPresented());
+    EXPECT_EQ(status->popover()->findChild<QWidget*>("waitingEditsSection"), nullptr);
+    QTest::keyClick(status->popover(), Qt::Key_Escape);
+  }
 }
 
 // An import that waits after the system refused what adding it needs: the

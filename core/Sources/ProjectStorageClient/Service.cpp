@@ -26,6 +26,16 @@ namespace {
 
 constexpr const char* kProjectSchema = "project";
 
+std::string describeNoRoom(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "no room";
+  }
+}
+
 const Logger& serviceLog() {
   static const Logger logger("ProjectStorageService");
   return logger;
@@ -45,8 +55,16 @@ HostScratch::~HostScratch() {
 
 URL HostScratch::directoryURL() { return applicationCachesDirectory().appending("project-hosts", DirectoryHint::isDirectory); }
 
-URL HostScratch::makeURL() {
-  URL directory = directoryURL();
+URL HostScratch::fallbackDirectoryURL() {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  if (error) folder = "/tmp";
+  return URL::fileURL((folder / "pelora-project-hosts").string(), true);
+}
+
+URL HostScratch::makeURL() { return makeURL(directoryURL()); }
+
+URL HostScratch::makeURL(const URL& directory) {
   std::error_code error;
   std::filesystem::create_directories(directory.fileSystemPath(), error);
   if (error) throw FileError::fromErrno(error.value(), directory.fileSystemPath(), true);
@@ -187,7 +205,26 @@ void ProjectStorageService::withDirectProjectDatabase(const ProjectDatabaseRefer
 
 Database ProjectStorageService::openSession(const ProjectDatabaseReference& reference,
                                             std::shared_ptr<HostScratch>& scratch) const {
-  scratch = std::make_shared<HostScratch>(HostScratch::makeURL(), reference.fileUrl.fileSystemPath());
+  // The host is a scratch of the caches: a full disk there (or one that
+  // refuses its folder) must not keep the project from opening. It opens
+  // in the system's temporary folder then, which lies on another disk most
+  // often; a project whose own disk is full fails there the same way, and
+  // that failure passes on.
+  try {
+    return openSession(reference, scratch, HostScratch::makeURL());
+  } catch (...) {
+    const auto error = std::current_exception();
+    if (!isNoRoomError(error)) throw;
+    serviceLog().notice("The project's host could not be made among the caches (%s); it is made in the temporary "
+                        "folder instead",
+                        describeNoRoom(error).c_str());
+  }
+  return openSession(reference, scratch, HostScratch::makeURL(HostScratch::fallbackDirectoryURL()));
+}
+
+Database ProjectStorageService::openSession(const ProjectDatabaseReference& reference,
+                                            std::shared_ptr<HostScratch>& scratch, URL url) const {
+  scratch = std::make_shared<HostScratch>(std::move(url), reference.fileUrl.fileSystemPath());
   auto configuration = database_.configuration();
   // The pool's set-up holds the scratch: its files go when the pool goes.
   // It holds the noting of the project's database as open in this process
@@ -318,6 +355,7 @@ void ProjectStorageService::closeProjectDatabase(const ProjectDatabaseReference&
 void ProjectStorageService::purgeHostScratch() {
   std::error_code error;
   std::filesystem::remove_all(HostScratch::directoryURL().fileSystemPath(), error);
+  std::filesystem::remove_all(HostScratch::fallbackDirectoryURL().fileSystemPath(), error);
 }
 
 }  // namespace pelora

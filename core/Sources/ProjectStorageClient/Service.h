@@ -53,8 +53,13 @@ class HostScratch {
   // A new scratch file URL: "<caches>/project-hosts/<UPPER-CASE UUID>.sqlite",
   // creating the folder. Throws FileError.
   static URL makeURL();
+  // The same in `directory`.
+  static URL makeURL(const URL& directory);
   // The folder that holds the scratch files.
   static URL directoryURL();
+  // Where they go while the caches' disk has no room for one: the system's
+  // temporary folder.
+  static URL fallbackDirectoryURL();
 
   const URL& url() const { return url_; }
   // The project file that new connections of the session attach.
@@ -148,6 +153,7 @@ class ProjectStorageService {
   // only its first pages, or the full examination); whether it did.
   bool replaceUnusableFile(const ProjectDatabaseReference& reference, bool fullExamination) const;
   Database openSession(const ProjectDatabaseReference& reference, std::shared_ptr<HostScratch>& scratch) const;
+  Database openSession(const ProjectDatabaseReference& reference, std::shared_ptr<HostScratch>& scratch, URL url) const;
   std::unordered_map<ProjectDatabaseReference, SessionState> copySessions() const;
 
   mutable std::mutex mutex_;

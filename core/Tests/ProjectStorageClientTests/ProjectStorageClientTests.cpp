@@ -24,6 +24,7 @@
 #include "ProjectStorageClient/Client.h"
 #include "ProjectStorageClient/Service.h"
 #include "SQLiteUndo/UndoStack.h"
+#include "ScratchVolumes/ScratchVolume.h"
 #include "SQLiteUndo/Undoable.h"
 #include "TestSupport/TestSupport.h"
 #include "UndoManager/UndoManager.h"
@@ -313,6 +314,34 @@ TEST_F(ProjectSessions, ASessionAttachesTheProjectOverAScratchFileThatGoesWithIt
 
   client.closeProjectDatabase(trip);  // nothing to close
   client.updateAttachedProjectPath(trip, trip.fileUrl);
+}
+
+// The session's host is a scratch among the caches: a full disk there
+// must not keep the project from opening, nor from being written.
+TEST_F(ProjectSessions, AProjectOpensAndIsWrittenWhileTheCachesDiskIsFull) {
+  if (const auto why = testing::ScratchVolume::unavailable()) GTEST_SKIP() << *why;
+  testing::ScratchVolume disk(1 << 20);
+  {
+    std::ofstream ballast(disk.path() / "ballast", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (ballast.write(block.data(), block.size())) ballast.flush();
+  }
+  ApplicationDirectories directories = dependency<ApplicationDirectories>();
+  directories.cachesDirectory = [&] { return URL::fileURL((disk.path() / "Caches").string(), true); };
+  auto trip = reference("Trip.peloraproject");
+  withDependencies([&](DependencyValues& values) { values.set<ApplicationDirectories>(directories); },
+                   [&] { client.prepareProject(trip, [](const Database&) {}); });
+  auto session = client.getProjectDatabase(trip);
+  ASSERT_TRUE(session);
+  session->write([](Connection& c) { c.execute("UPDATE projects SET name = 'Written'"); });
+  EXPECT_EQ(projectName(*session), "Written");
+  const fs::path fallback = HostScratch::fallbackDirectoryURL().fileSystemPath();
+  std::error_code error;
+  EXPECT_FALSE(fs::is_empty(fallback, error)) << "the host lies in the temporary folder";
+  session.reset();
+  client.closeProjectDatabase(trip);
+  EXPECT_TRUE(fs::is_empty(fallback, error)) << "and goes with the session";
+  client.withDirectProjectDatabase(trip, [&](const Database& database) { EXPECT_EQ(projectName(database), "Written"); });
 }
 
 TEST_F(ProjectSessions, AFailingBodyLeavesNoSession) {

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace pelora {
@@ -67,6 +69,21 @@ class RecursiveLock {
 
  private:
   std::recursive_mutex mutex_;
+};
+
+// A value told to a feature's state from another thread (a queued write's
+// completion on the writer's thread, say): the state's copies share one
+// slot, and two slots are equal when what they hold is, so a state that
+// holds one still compares by value.
+template <class T>
+class SharedSlot {
+ public:
+  std::optional<T> value() const { return held_->value(); }
+  void setValue(std::optional<T> value) const { held_->setValue(std::move(value)); }
+  bool operator==(const SharedSlot& other) const { return held_ == other.held_ || value() == other.value(); }
+
+ private:
+  std::shared_ptr<LockIsolated<std::optional<T>>> held_ = std::make_shared<LockIsolated<std::optional<T>>>();
 };
 
 }  // namespace pelora

@@ -485,16 +485,17 @@ void DatabaseImpl::runOnWriter(Mode mode, FunctionRef<void(Connection&)> body) {
 }
 
 void DatabaseImpl::postToWriter(std::function<void(Connection&)> updates,
-                                std::function<void(std::exception_ptr)> completion) {
+                                std::function<void(std::exception_ptr)> completion, std::function<void()> admit) {
   // The database runs queued writes before it closes (see `close`), so the
   // job may refer to it.
   bool posted = writerThread_->post([this, updates = std::move(updates),
-                                     completion = std::move(completion),
+                                     completion = std::move(completion), admit = std::move(admit),
                                      context = TaskLocalContext::current()] {
     std::exception_ptr error;
     {
       TaskLocalContext::Scope scope(context);
       try {
+        if (admit) admit();
         perform(Mode::transaction, updates, *writer_);
       } catch (...) {
         error = std::current_exception();
@@ -838,6 +839,11 @@ bool QueuedWrites::waitFor(std::chrono::milliseconds bound) const {
 void Database::asyncWrite(std::function<void(Connection&)> updates,
                           std::function<void(std::exception_ptr)> completion) const {
   impl_->postToWriter(std::move(updates), std::move(completion));
+}
+
+void Database::asyncWriteAdmitted(std::function<void()> admit, std::function<void(Connection&)> updates,
+                                  std::function<void(std::exception_ptr)> completion) const {
+  impl_->postToWriter(std::move(updates), std::move(completion), std::move(admit));
 }
 
 void Database::attach(const std::string& path, const std::string& schemaName) const {

@@ -114,6 +114,12 @@ class Database {
   // with the exception (the transaction then rolled back).
   void asyncWrite(std::function<void(Connection&)> updates,
                   std::function<void(std::exception_ptr)> completion = {}) const;
+  // The same, with `admit` run on the writer just before the transaction
+  // begins: when it throws, nothing is written (the transaction is not even
+  // begun, so no lock is waited for) and `completion` gets its error. For a
+  // write that must not go ahead of one queued before it that waits.
+  void asyncWriteAdmitted(std::function<void()> admit, std::function<void(Connection&)> updates,
+                          std::function<void(std::exception_ptr)> completion) const;
 
   // The writes asked of the database so far, queued ones included.
   QueuedWrites queuedWrites() const;

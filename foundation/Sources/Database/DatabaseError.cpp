@@ -26,10 +26,20 @@ bool isNoRoomError(const std::exception_ptr& error) {
   try {
     if (error) std::rethrow_exception(error);
   } catch (const DatabaseError& database) {
-    return database.resultCode() == SQLITE_FULL;
+    return database.resultCode() == SQLITE_FULL || database.extendedResultCode() == SQLITE_IOERR_SHMSIZE;
   } catch (...) {
   }
   return isOutOfSpaceError(error);
+}
+
+bool isLockedError(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const DatabaseError& database) {
+    return database.resultCode() == SQLITE_BUSY || database.resultCode() == SQLITE_LOCKED;
+  } catch (...) {
+  }
+  return false;
 }
 
 RowDecodingError::RowDecodingError(int position, std::string columnName, std::string sql)

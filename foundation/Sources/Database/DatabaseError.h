@@ -33,9 +33,16 @@ class DatabaseError : public std::runtime_error {
 };
 
 // Whether a write failed for want of room, which room made later lets
-// through: SQLite's "database or disk is full" (SQLITE_FULL), or a file
-// the disk had no room for (URL/FileError.h's isOutOfSpaceError).
+// through: SQLite's "database or disk is full" (SQLITE_FULL), the shared
+// memory of a WAL database that its disk had no room to grow
+// (SQLITE_IOERR_SHMSIZE), or a file the disk had no room for
+// (URL/FileError.h's isOutOfSpaceError).
 bool isNoRoomError(const std::exception_ptr& error);
+
+// Whether a write or an opening failed because another connection (another
+// program, most often) holds the database's lock beyond the busy wait
+// (SQLITE_BUSY, SQLITE_LOCKED), which its letting go lets through.
+bool isLockedError(const std::exception_ptr& error);
 
 // A row could not be read because a required column holds NULL. Carries the
 // column's position (from 0) and name as the statement reports them, and the

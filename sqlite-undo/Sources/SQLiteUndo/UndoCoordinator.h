@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "Coding/UUID.h"
 #include "Concurrency/LockIsolated.h"
 #include "Database/Database.h"
+#include "SQLiteUndo/RefusedSteps.h"
 #include "SQLiteUndo/UndoBarrier.h"
 
 namespace pelora {
@@ -51,6 +53,11 @@ class UndoCoordinator {
   void noteRun(const UUID& key);
   std::vector<std::string> queuedNames() const;
 
+  // The engine's steps refused for the moment, which the queued replays of
+  // undo and redo wait behind (held weakly: the engine owns them).
+  void setRefusedSteps(std::weak_ptr<RefusedSteps> steps) { refused_ = std::move(steps); }
+  std::shared_ptr<RefusedSteps> refusedSteps() const { return refused_.lock(); }
+
   // The text of the issue about changes to tables the engine does not know.
   static std::string unregisteredTablesMessage(const std::string& name, const std::set<std::string>& tables);
 
@@ -60,6 +67,7 @@ class UndoCoordinator {
   std::set<std::string> untrackedTables_;
   LockIsolated<std::map<UUID, std::string>> openBarriers_;
   LockIsolated<std::vector<std::pair<UUID, std::string>>> queued_;  // in the order queued
+  std::weak_ptr<RefusedSteps> refused_;  // set once, before any step
 };
 
 }  // namespace pelora

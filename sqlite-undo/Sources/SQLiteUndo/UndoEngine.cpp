@@ -32,11 +32,20 @@ void queueUndoStep(const std::shared_ptr<UndoCoordinator>& coordinator, UndoEven
   const UUID key = UUID::random();
   coordinator->noteQueued(key, (kind == UndoEvent::Kind::undo ? "Undo " : "Redo ") + barrier.name);
   std::weak_ptr<UndoCoordinator> noted = coordinator;
-  coordinator->database().asyncWrite(
+  const auto refused = coordinator->refusedSteps();
+  std::weak_ptr<RefusedSteps> keeper = refused;
+  // A replay waits behind the steps refused for the moment (it may undo
+  // one of them) and, refused itself, waits as they do.
+  auto post = [database = coordinator->database(), kind, barrier, stack, affected, noted, key, keeper] {
+    database.asyncWriteAdmitted(
+      [keeper, key] {
+        if (const auto steps = keeper.lock()) steps->admit(key);
+      },
       [barrier, affected](Connection& connection) {
         *affected = replayBarrier(connection, barrierIDText(barrier.id));
       },
-      [kind, barrier, stack, affected, noted, key](std::exception_ptr error) {
+      [kind, barrier, stack, affected, noted, key, keeper](std::exception_ptr error) {
+        if (const auto steps = keeper.lock(); steps && !steps->finished(key, error)) return;
         if (auto coordinator = noted.lock()) coordinator->noteRun(key);
         if (error) {
           engineLog().error("%s of \"%s\" failed: %s", kind == UndoEvent::Kind::undo ? "Undo" : "Redo",
@@ -46,6 +55,11 @@ void queueUndoStep(const std::shared_ptr<UndoCoordinator>& coordinator, UndoEven
         }
         if (*affected) stack.emit(UndoEvent{kind, barrier.name, std::move(**affected)});
       });
+  };
+  if (refused)
+    refused->queue(key, (kind == UndoEvent::Kind::undo ? "Undo " : "Redo ") + barrier.name, std::move(post));
+  else
+    post();
 }
 
 void performUndoStep(const std::shared_ptr<UndoCoordinator>& coordinator, UndoEvent::Kind kind,
@@ -82,7 +96,7 @@ std::optional<UndoBarrier> runStep(UndoCoordinator& coordinator, Connection& con
 }  // namespace
 
 UndoEngine::UndoEngine(const Database& database, const std::vector<std::string>& tables,
-                       const std::vector<std::string>& untracked) {
+                       const std::vector<std::string>& untracked, RefusedSteps::Pauses pauses) {
   database.write([](Connection& connection) { recreateUndoLog(connection); });
   auto installAll = [tables](Connection& connection) {
     for (const auto& table : tables) installUndoTriggers(connection, table);
@@ -110,8 +124,16 @@ UndoEngine::UndoEngine(const Database& database, const std::vector<std::string>&
       coordinator->discardBarrier(*barrier);
   };
   queuedSteps = [coordinator] { return coordinator->queuedNames(); };
-  queue = [coordinator](const std::string& name, std::function<void(Connection&)> body,
-                        std::function<void(std::exception_ptr)> completion) {
+  auto refused = std::make_shared<RefusedSteps>(database.isPool() ? database.path() : std::string(), pauses);
+  coordinator->setRefusedSteps(refused);
+  waitingSteps = [refused] { return refused->waiting(); };
+  observeWaitingSteps = [refused](std::function<void(const std::optional<WaitingSteps>&)> changed) {
+    refused->observe(std::move(changed));
+  };
+  retryWaitingSteps = [refused] { refused->retryNow(); };
+  stopTryingWaitingSteps = [refused] { refused->stopTrying(); };
+  queue = [coordinator, refused](const std::string& name, std::function<void(Connection&)> body,
+                                 std::function<void(std::exception_ptr)> completion) {
     // The step is on the window's stack before its write runs: an undo asked
     // for meanwhile is this step's, and its replay, a write queued behind the
     // step, finds the step stored. Registering here, on the caller's thread,
@@ -122,25 +144,43 @@ UndoEngine::UndoEngine(const Database& database, const std::vector<std::string>&
     const bool registered = registerWithUndoStack(coordinator, pending, stack);
     auto stored = std::make_shared<bool>(false);
     coordinator->noteQueued(pending.id, name);
-    try {
-      coordinator->database().asyncWrite(
-          [coordinator, pending, registered, stored, body = std::move(body)](Connection& connection) {
-            auto barrier = runStep(*coordinator, connection, pending.id, pending.name, body);
-            if (barrier && !registered) coordinator->discardBarrier(connection, *barrier);
-            *stored = barrier && registered;
-          },
-          [coordinator, pending, registered, stored, stack, completion = std::move(completion)](std::exception_ptr error) {
-            coordinator->noteRun(pending.id);
-            // Nothing stored, or rolled back: the step leaves the stack.
-            if (registered && (error || !*stored)) stack.forgetBarrier(pending);
-            if (completion) completion(error);
-          });
-    } catch (...) {
+    // The step's end: it leaves the queued ones, and the stack when nothing
+    // was stored.
+    auto done = [coordinator, pending, registered, stored, stack,
+                 completion = std::move(completion)](std::exception_ptr error) {
       coordinator->noteRun(pending.id);
-      coordinator->takeOpenBarrier(pending.id);
-      if (registered) stack.forgetBarrier(pending);
-      throw;
-    }
+      if (registered && (error || !*stored)) stack.forgetBarrier(pending);
+      if (completion) completion(error);
+    };
+    // Each try of the step; the kept steps hold it, so it holds them weakly.
+    std::weak_ptr<RefusedSteps> keeper = refused;
+    auto post = [coordinator, keeper, pending, registered, stored, body = std::move(body), done] {
+      try {
+        coordinator->database().asyncWriteAdmitted(
+            [keeper, key = pending.id] {
+              if (const auto steps = keeper.lock()) steps->admit(key);
+            },
+            [coordinator, pending, registered, stored, body](Connection& connection) {
+              auto barrier = runStep(*coordinator, connection, pending.id, pending.name, body);
+              if (barrier && !registered) coordinator->discardBarrier(connection, *barrier);
+              *stored = barrier && registered;
+            },
+            [keeper, pending, done](std::exception_ptr error) {
+              // Refused for the moment: it waits, and is tried again.
+              if (error && !isStepHeldBack(error))
+                engineLog().notice("\"%s\" could not be written: %s", pending.name.c_str(),
+                                   describeError(error).c_str());
+              if (const auto steps = keeper.lock(); steps && !steps->finished(pending.id, error)) return;
+              done(error);
+            });
+      } catch (...) {
+        const auto error = std::current_exception();
+        if (const auto steps = keeper.lock()) steps->finished(pending.id, nullptr);
+        coordinator->takeOpenBarrier(pending.id);
+        done(error);
+      }
+    };
+    refused->queue(pending.id, name, std::move(post));
   };
 }
 
@@ -159,6 +199,10 @@ UndoEngine UndoEngine::unimplemented() {
   engine.queue = unimplementedThrowing<void(const std::string&, std::function<void(Connection&)>,
                                             std::function<void(std::exception_ptr)>)>("UndoEngine.queue");
   engine.queuedSteps = [] { return std::vector<std::string>{}; };
+  engine.waitingSteps = [] { return std::optional<WaitingSteps>(); };
+  engine.observeWaitingSteps = [](std::function<void(const std::optional<WaitingSteps>&)>) {};
+  engine.retryWaitingSteps = [] {};
+  engine.stopTryingWaitingSteps = [] {};
   return engine;
 }
 

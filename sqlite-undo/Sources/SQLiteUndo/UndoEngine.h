@@ -21,6 +21,7 @@
 #include "Concurrency/Task.h"
 #include "Database/Database.h"
 #include "Dependencies/Dependencies.h"
+#include "SQLiteUndo/RefusedSteps.h"
 
 namespace pelora {
 
@@ -45,7 +46,11 @@ struct UndoEngine {
   // stored), and calls `completion` on the writer's thread after the
   // commit, with nullptr or the error; a queued step that stored nothing or
   // failed leaves the stack again. Queued steps run in the order they were
-  // queued, before any write queued after them.
+  // queued, before any write queued after them. A queued step the database
+  // refuses for the moment (a full disk, another program's lock) is kept
+  // (SQLiteUndo/RefusedSteps.h): it stays on the stack and among the queued
+  // steps, the steps queued after it wait behind it, and it is tried again
+  // until it is written; its completion runs once it is.
   std::function<void(const std::string&, const std::function<void(Connection&)>&)> write;
   std::function<void(const std::string&, std::function<void(Connection&)>, std::function<void(std::exception_ptr)>)>
       queue;
@@ -54,10 +59,19 @@ struct UndoEngine {
   // and "Redo <name>". A step leaves the list once its write ran, stored or
   // failed.
   std::function<std::vector<std::string>()> queuedSteps;
+  // The queued steps that wait after a refusal, and why; none while none
+  // waits. `observeWaitingSteps` hears of each change (one observer, on any
+  // thread); `retryWaitingSteps` tries the first again now.
+  std::function<std::optional<WaitingSteps>()> waitingSteps;
+  std::function<void(std::function<void(const std::optional<WaitingSteps>&)>)> observeWaitingSteps;
+  std::function<void()> retryWaitingSteps;
+  // No more tries of the steps that wait (a quit leaves them).
+  std::function<void()> stopTryingWaitingSteps;
 
   // Throws the first database error of the set-up.
+  // `pauses`: between the tries of a refused step.
   UndoEngine(const Database& database, const std::vector<std::string>& tables,
-             const std::vector<std::string>& untracked = {});
+             const std::vector<std::string>& untracked = {}, RefusedSteps::Pauses pauses = {});
 
   // Over the tables of the given records (each names its `tableName`).
   template <class... Records>
@@ -67,7 +81,8 @@ struct UndoEngine {
 
   // Each operation reports "Unimplemented: 'UndoEngine.<operation>'"; then
   // beginBarrier answers a fresh id and the others throw (`queue` without
-  // running the body or the completion); queuedSteps answers none.
+  // running the body or the completion); queuedSteps and waitingSteps
+  // answer none.
   static UndoEngine unimplemented();
 
   static constexpr std::string_view dependencyName = "defaultUndoEngine";

@@ -61,12 +61,23 @@ ResolvedLook ImageStack::savedLook(const ResolvedPhoto& photo) {
 namespace image_stack {
 
 Effect<ImageStack::Action> write(std::string name, std::function<void(Connection&)> operation) {
+  // Queued: a write the database refuses for the moment (a full disk,
+  // another program's lock) waits and is written later instead of being
+  // lost. `operation` owns what it writes.
   return Effect<ImageStack::Action>::run([name = std::move(name), operation = std::move(operation)](Send<ImageStack::Action>) {
+    const auto report = [](std::exception_ptr error) {
+      if (!error) return;
+      try {
+        std::rethrow_exception(error);
+      } catch (const CancellationError&) {
+      } catch (const std::exception& failure) {
+        reportIssue(failure.what());
+      }
+    };
     try {
-      undoable(name, [&] { dependency<DefaultDatabaseKey>().write([&](Connection& c) { operation(c); }); });
-    } catch (const CancellationError&) {
-    } catch (const std::exception& error) {
-      reportIssue(error.what());
+      queueUndoableWrite(name, operation, report);
+    } catch (...) {
+      report(std::current_exception());
     }
   });
 }

@@ -11,6 +11,7 @@
 #include "DatabaseTables/SQLFragment.h"
 #include "DetailEditorFeature/EditList/GraphNodes.h"
 #include "FeatureStore/EachValue.h"
+#include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 #include "ProjectModel/Editing/ComponentColumns.h"
 #include "ProjectModel/ProjectEdit.h"
@@ -155,12 +156,16 @@ std::optional<std::optional<LayerEditors::Editor::State>> makeEditor(const Layer
       layer.kind.value);
 }
 
-// Writes `edits` into the photo's edit row as one undo step, unless they
+// Queues `edits` into the photo's edit row as one undo step, unless they
 // belong to an earlier reload, there is no edit row, or they are what was
-// last written. A failed write (not a cancellation) is reported and puts
-// back what was last written, so the edits stay pending and go with the
-// next change.
+// last written. The step returns at once; one the database refuses for the
+// moment (a full disk, another program's lock) waits and is written later.
+// A failed write (not a cancellation) is reported and puts back what was
+// last written (State::failedCommit), so the edits stay pending and go
+// with the next change.
 void commit(LayerEditors::State& state, const LayerEditors::commitIfNeeded& request) {
+  state.lastCommitted = state.lastWritten();
+  state.failedCommit.setValue(std::nullopt);
   // Made for the photo as it was before a reload: another photo's row, or a
   // row an undo has just put back.
   if (request.reload != state.workingCopy.get().reload) return;
@@ -171,24 +176,36 @@ void commit(LayerEditors::State& state, const LayerEditors::commitIfNeeded& requ
   const std::string name = edits.undoActionName(state.lastCommitted);
   CommittedEdits previous = std::exchange(state.lastCommitted, edits);
   const std::int64_t editId = *photo->projectEditId;
+  SQLAssignments assignments;
+  auto add = [&](SQLAssignments more) {
+    for (auto& assignment : more) assignments.push_back(std::move(assignment));
+  };
+  if (edits.balance) add(ProjectEdit::Updates::setBalanceValues(edits.balance));
+  if (edits.input) add(ProjectEdit::Updates::setInputComponent(edits.input));
+  if (edits.intermediate) add(ProjectEdit::Updates::setIntermediateComponent(edits.intermediate));
+  if (edits.formation) add(ProjectEdit::Updates::setFormationComponent(edits.formation));
+  assignments.push_back(ProjectEdit::stampNewEditVersion());
+  const auto failed = [slot = state.failedCommit, name, edits, previous = std::move(previous)](
+                          std::exception_ptr error) {
+    if (!error) return;
+    try {
+      std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+      return;
+    } catch (...) {
+      reportIssue("The edits could not be saved (" + name + "): " + describeError(std::current_exception()));
+    }
+    slot.setValue(LayerEditors::State::FailedCommit{edits, previous});
+  };
   try {
-    undoableWrite(name, [&](Connection& connection) {
-        SQLAssignments assignments;
-        auto add = [&](SQLAssignments more) {
-          for (auto& assignment : more) assignments.push_back(std::move(assignment));
-        };
-        if (edits.balance) add(ProjectEdit::Updates::setBalanceValues(edits.balance));
-        if (edits.input) add(ProjectEdit::Updates::setInputComponent(edits.input));
-        if (edits.intermediate) add(ProjectEdit::Updates::setIntermediateComponent(edits.intermediate));
-        if (edits.formation) add(ProjectEdit::Updates::setFormationComponent(edits.formation));
-        assignments.push_back(ProjectEdit::stampNewEditVersion());
-        execute(connection,
-                updateStatement<ProjectEdit>(assignments, SQLFragment("id = ?", {DatabaseValue(editId)})));
-    });
-  } catch (const CancellationError&) {
-  } catch (const std::exception& error) {
-    state.lastCommitted = std::move(previous);
-    reportIssue(std::string("The edits could not be saved (") + name + "): " + error.what());
+    queueUndoableWrite(
+        name,
+        [assignments = std::move(assignments), editId](Connection& connection) {
+          execute(connection, updateStatement<ProjectEdit>(assignments, SQLFragment("id = ?", {DatabaseValue(editId)})));
+        },
+        failed);
+  } catch (...) {
+    failed(std::current_exception());
   }
 }
 
@@ -289,9 +306,17 @@ LayerEditors::State& LayerEditors::State::operator=(const State&) = default;
 LayerEditors::State& LayerEditors::State::operator=(State&&) noexcept = default;
 LayerEditors::State::~State() = default;
 
-bool LayerEditors::State::hasUncommittedEdits() const { return !(currentEdits.get() == lastCommitted); }
+CommittedEdits LayerEditors::State::lastWritten() const {
+  const auto failed = failedCommit.value();
+  if (failed && failed->edits == lastCommitted) return failed->previous;
+  return lastCommitted;
+}
+
+bool LayerEditors::State::hasUncommittedEdits() const { return !(currentEdits.get() == lastWritten()); }
 
 void LayerEditors::State::reloadFromEditableItem() {
+  lastCommitted = lastWritten();
+  failedCommit.setValue(std::nullopt);
   const std::optional<ResolvedPhoto> photo = editableItem.get();
   const CommittedEdits stored = CommittedEdits::of(photo);
   const std::optional<std::int64_t> itemId = photo ? std::optional(photo->projectItemId) : std::nullopt;

@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "Concurrency/LockIsolated.h"
 #include "DetailEditorFeature/EditLayer.h"
 #include "DetailEditorFeature/EditList/CommittedEdits.h"
 #include "DetailEditorFeature/EditList/LayerEditorsSnapshots.h"
@@ -59,6 +61,17 @@ struct LayerEditorsFeature::State {
   SharedReader<InteractionTracker> interactionTracker;
   // What was last written, or loaded from the photo.
   CommittedEdits lastCommitted;
+  // A queued commit that failed, told from the writer's thread: its edits
+  // and what was written before them, which is the last written again
+  // (while `lastCommitted` is still those edits), so they stay pending.
+  struct FailedCommit {
+    CommittedEdits edits;
+    CommittedEdits previous;
+    bool operator==(const FailedCommit&) const = default;
+  };
+  SharedSlot<FailedCommit> failedCommit;
+  // `lastCommitted`, with a failed commit's edits put back.
+  CommittedEdits lastWritten() const;
 
   // No panels; the working copies from the photo as it reads now.
   explicit State(SharedReader<std::optional<ResolvedPhoto>> editableItem);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -44,21 +45,28 @@ std::set<std::int64_t> updateCurrentEdits(Connection& connection, const SQLAssig
   return fetchProjectItemIds(connection, imageIds);
 }
 
-// Runs `write` as the undo step `name`; on failure reports it and answers
-// no photos, so no toast follows.
-template <class Write>
-std::set<std::int64_t> undoableEditWrite(const std::string& name, Write write) {
-  try {
-    return undoableWrite(name, [&](Connection& c) { return write(c); });
-  } catch (...) {
-    projectFlows::reportFailure(std::current_exception(), name + " failed");
-    return {};
-  }
-}
-
 void toast(std::set<std::int64_t> ids, Event event) {
   if (ids.empty()) return;
   dependency<ToastClient>().send(ToastEvent::projectItem(std::move(ids), std::move(event)));
+}
+
+// Queues `write` (answering the photos whose edit changed) as the undo step
+// `name`: the key returns at once, and an edit the database refuses for the
+// moment (a full disk, another program's lock) waits and is written later
+// instead of being lost. Once it is stored the toast of `event` follows,
+// when given; a failure is reported instead.
+template <class Write>
+void queueEditWrite(const std::string& name, Write write, std::optional<Event> event) {
+  auto ids = std::make_shared<std::set<std::int64_t>>();
+  queueUndoableWrite(
+      name, [ids, write = std::move(write)](Connection& c) { *ids = write(c); },
+      [ids, name, event = std::move(event)](std::exception_ptr error) {
+        if (error) {
+          projectFlows::reportFailure(error, name + " failed");
+          return;
+        }
+        if (event) toast(std::move(*ids), *event);
+      });
 }
 
 }  // namespace
@@ -84,10 +92,12 @@ void paste(const PrimaryFeature::State& state, const EditingScopes& scopes) {
   if (!state.copiedEditingComponents) return;
   const EditingComponents components = *state.copiedEditingComponents;
   const WorkingSetScope scope = state.navSession.get().workingSetScope();
-  auto ids = undoableEditWrite(pasteName, [&](Connection& c) {
-    return updateCurrentEdits(c, ProjectEdit::Updates::setComponents(components, scopes), scope);
-  });
-  toast(std::move(ids), Event{Event::PasteAdjustments{scopes}});
+  queueEditWrite(
+      pasteName,
+      [components, scopes, scope](Connection& c) {
+        return updateCurrentEdits(c, ProjectEdit::Updates::setComponents(components, scopes), scope);
+      },
+      Event{Event::PasteAdjustments{scopes}});
 }
 
 void applyFromPrevious(const PrimaryFeature::State& state, const EditingScopes& scopes) {
@@ -95,21 +105,25 @@ void applyFromPrevious(const PrimaryFeature::State& state, const EditingScopes& 
   if (!workingSet.primaryId) return;
   const std::optional<std::int64_t> previous = previousId(workingSet);
   if (!previous) return;
-  auto ids = undoableEditWrite(applyName, [&](Connection& c) -> std::set<std::int64_t> {
-    const auto photo = ResolvedPhotoRequest{*previous}.fetch(c);
-    if (!photo) return {};
-    return updateCurrentEdits(c, ProjectEdit::Updates::setComponents(photo->editingComponents(), scopes),
-                              WorkingSetScope::primary);
-  });
-  toast(std::move(ids), Event{Event::PasteAdjustmentsFromPrevious{scopes}});
+  queueEditWrite(
+      applyName,
+      [previous = *previous, scopes](Connection& c) -> std::set<std::int64_t> {
+        const auto photo = ResolvedPhotoRequest{previous}.fetch(c);
+        if (!photo) return {};
+        return updateCurrentEdits(c, ProjectEdit::Updates::setComponents(photo->editingComponents(), scopes),
+                                  WorkingSetScope::primary);
+      },
+      Event{Event::PasteAdjustmentsFromPrevious{scopes}});
 }
 
 void reset(const PrimaryFeature::State& state, const EditingScopes& scopes) {
   const WorkingSetScope scope = state.navSession.get().workingSetScope();
-  auto ids = undoableEditWrite(resetName, [&](Connection& c) {
-    return updateCurrentEdits(c, ProjectEdit::Updates::resetComponents(scopes), scope);
-  });
-  toast(std::move(ids), Event{Event::ResetAdjustments{scopes}});
+  queueEditWrite(
+      resetName,
+      [scopes, scope](Connection& c) {
+        return updateCurrentEdits(c, ProjectEdit::Updates::resetComponents(scopes), scope);
+      },
+      Event{Event::ResetAdjustments{scopes}});
 }
 
 EditingScopes contextualResetScopes(ProjectMode mode) {
@@ -150,15 +164,15 @@ void setRating(const PrimaryFeature::State& state, std::optional<Rating> rating)
 void rotate(const PrimaryFeature::State& state, bool isClockwise) {
   const WorkingSetScope scope = state.navSession.get().workingSetScope();
   const std::string name = isClockwise ? "Rotate Right" : "Rotate Left";
-  try {
-    undoableWrite(name, [&](Connection& c) {
-      execute(c, updateStatement<ProjectEdit>(
-                     {ProjectEdit::Updates::rotateOrientation(isClockwise), ProjectEdit::stampNewEditVersion()},
-                     ProjectEdit::isCurrent() + " AND " + SQLFragment(projectEditInWorkingSetScope(scope))));
-    });
-  } catch (...) {
-    projectFlows::reportFailure(std::current_exception(), name + " failed");
-  }
+  queueEditWrite(
+      name,
+      [isClockwise, scope](Connection& c) {
+        execute(c, updateStatement<ProjectEdit>(
+                       {ProjectEdit::Updates::rotateOrientation(isClockwise), ProjectEdit::stampNewEditVersion()},
+                       ProjectEdit::isCurrent() + " AND " + SQLFragment(projectEditInWorkingSetScope(scope))));
+        return std::set<std::int64_t>();
+      },
+      std::nullopt);
 }
 
 }  // namespace pelora::primaryAdjustments

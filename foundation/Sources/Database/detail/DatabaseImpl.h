@@ -166,7 +166,8 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
   // waits, and rethrows what it threw.
   void runOnWriter(Mode mode, FunctionRef<void(Connection&)> body);
   void postToWriter(std::function<void(Connection&)> updates,
-                    std::function<void(std::exception_ptr)> completion);
+                    std::function<void(std::exception_ptr)> completion,
+                    std::function<void()> admit = {});
   // Runs `body` in a read transaction (on a reader, or on the writer).
   void read(FunctionRef<void(Connection&)> body);
   // Runs `body` on a connection outside any transaction, for backups.
