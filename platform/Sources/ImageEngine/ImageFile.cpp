@@ -830,18 +830,20 @@ bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, const MutableBitmapVie
     // Writers keep one tile size whatever the picture's (a strip of 100 × 40
     // in one tile of 256 × 256, a panorama 200 high in tiles of 256), so a
     // tile may reach far past the picture, and a damaged header may claim
-    // any size. Only the rows of a tile that lie in the picture are decoded
-    // (libtiff decodes a tile's leading rows alone), and those rows, at the
-    // tile's width, are pixels to decode as any picture's, within the
-    // decode limit.
-    const std::uint32_t bufferRows = std::min(tileHeight, layout.height);
+    // any size: a tile's pixels are held to the decode limit as a picture's
+    // (readTIFF checks them before anything is allocated). Each tile is
+    // decoded whole, as libtiff's own reading decodes it, though only its
+    // rows in the picture are placed: a codec meets damage where it meets
+    // it in the tile's data (deflate's stream may decode its leading rows
+    // and fail further on), and a tile it cannot decode is damage however
+    // little of it the picture covers.
     const std::uint64_t planePixelBytes =
         std::max<std::uint64_t>(1, (static_cast<std::uint64_t>(layout.samplesPerPlane()) * layout.bits + 7) / 8);
-    checkedImageBytes(tileWidth, bufferRows, planePixelBytes);
+    checkedImageBytes(tileWidth, tileHeight, planePixelBytes);
     const std::size_t tileRowBytes = checkedImageBytes(layout.rowBytes(tileWidth), 1, 1);
     const tmsize_t tileSize = TIFFTileSize(tiff);
     if (tileSize <= 0 || static_cast<std::uint64_t>(tileSize) / tileRowBytes < tileHeight) return false;
-    buffer.resize(tileRowBytes * bufferRows);
+    buffer.resize(static_cast<std::size_t>(tileSize));
     for (int plane = 0; plane < layout.planes(); ++plane) {
       const int first = layout.planar ? plane : 0;
       if (layout.planar && layout.targets(plane) == 0) continue;
@@ -849,8 +851,7 @@ bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, const MutableBitmapVie
         const std::uint32_t rows = std::min(tileHeight, layout.height - y0);
         for (std::uint32_t x0 = 0; x0 < layout.width; x0 += tileWidth) {
           const ttile_t tile = TIFFComputeTile(tiff, x0, y0, 0, static_cast<std::uint16_t>(plane));
-          const auto wanted = static_cast<tmsize_t>(tileRowBytes * rows);
-          if (TIFFReadEncodedTile(tiff, tile, buffer.data(), wanted) != wanted) return false;
+          if (TIFFReadEncodedTile(tiff, tile, buffer.data(), tileSize) < 0) return false;
           const std::uint32_t columns = std::min(tileWidth, layout.width - x0);
           for (std::uint32_t r = 0; r < rows; ++r) place(first, buffer.data() + r * tileRowBytes, x0, y0 + r, columns);
         }
@@ -1043,7 +1044,11 @@ void logTIFFMessage(const TIFFMessages& messages, const char* module, const char
   std::vsnprintf(text, sizeof text, format, arguments);
   // The module is a function's name, or the file's path.
   std::string message = std::string(module != nullptr ? module : "libtiff") + ": " + text;
-  for (std::size_t at; !messages.path.empty() && (at = message.find(messages.path)) != std::string::npos;)
+  // Each mention is replaced once, the search going on after the name put
+  // in its place: the name may hold the path (a file handed by its bare
+  // name is both), and a search from the start would find it for ever.
+  for (std::size_t at = 0; !messages.path.empty() && (at = message.find(messages.path, at)) != std::string::npos;
+       at += messages.name.size())
     message.replace(at, messages.path.size(), messages.name);
   logger().info("%s: libtiff: %s", messages.name.c_str(), message.c_str());
 }
