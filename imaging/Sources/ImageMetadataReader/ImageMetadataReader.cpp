@@ -5,6 +5,7 @@
 #include "CameraMetadata/MetadataFields.h"
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
 #include "FileEnumeration/FileEnumeration.h"
+#include "ImageEngine/ImageFile.h"
 #include "ImageEngine/ImageFileKind.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
 #include "ImageIOMetadataBackend/TIFFFirstPage.h"
@@ -50,34 +51,72 @@ std::optional<Wrapper> wrapped(const std::optional<V>& value) {
   return value ? std::optional<Wrapper>(Wrapper(*value)) : std::nullopt;
 }
 
-// The orientation a file the image readers decode is drawn with, in place
-// of the one another backend read: ExifTool prefers a PNG's or AVIF's XMP
-// Orientation to its EXIF one, and reports a HEIF's EXIF Orientation where
-// its container turns the image. The reading is the "ImageIO" backend's (a
-// HEIF's container turn, else the EXIF Orientation, else the XMP one: the
-// one the picture is turned by); the sizes follow it. A file of a kind the
-// readers decode that this reading cannot open (a JPEG whose first EXIF
-// block exiv2 refuses, where ExifTool reads a later one) is drawn as it is
-// stored, and so has no orientation. Any other file the reading cannot open
-// keeps the record as it is.
-void takeDrawnOrientation(const URL& url, ImageMetadata& metadata) {
-  std::optional<std::int64_t> number;
-  try {
-    number = imageIOInteger(copyImageIOProperties(url).primary, ImageIOProperty::orientation);
-  } catch (const ImageIOMetadataError&) {
-    if (!readableImageKind(url.fileSystemPath())) return;
-  }
-  metadata.orientation = imageOrientation(number);
+// The sizes that follow the orientation.
+void orientSizes(ImageMetadata& metadata) {
   if (metadata.pixelSize)
     metadata.orientedPixelSize = PixelSize::make(metadata.pixelSize->width(), metadata.pixelSize->height(),
                                                  metadata.orientation.value_or(ImageOrientation::up));
 }
 
-// Whether the image readers decode files of the type (RAW files are
-// LibRaw's, whose orientation the backend's reading gives).
+// The size and orientation a file is drawn with, in place of those another
+// backend read: ExifTool prefers a PNG's or AVIF's XMP Orientation to its
+// EXIF one, reports a HEIF's EXIF Orientation where its container turns the
+// image and its coded size where its container crops it, and a RAW file's
+// size and Orientation as the file's tables give them where LibRaw draws
+// another area of the sensor, turned its own way. The reading is the
+// "ImageIO" backend's, the folder index's: a HEIF's decoded picture and its
+// container's turn, else the EXIF Orientation, else the XMP one; a RAW
+// file's picture as the renderer draws it (LibRAW.h, rawDrawnGeometry); a
+// file no metadata reader opens, decoded. A file of a kind the image
+// readers decode that this reading cannot open (a JPEG whose first EXIF
+// block exiv2 refuses, where ExifTool reads a later one) is drawn as it is
+// stored, and so has no orientation. Any other file the reading cannot
+// open keeps the record as it is.
+void takeDrawnGeometry(const URL& url, ImageMetadata& metadata) {
+  static const ImageIOMetadataBackend drawn("ImageIO");
+  std::optional<MetadataValues> values;
+  try {
+    values = drawn.read({F::Orientation, ImageMetadataReader::ReportedImageWidth,
+                         ImageMetadataReader::ReportedImageHeight},
+                        url);
+  } catch (const ImageIOMetadataError&) {
+    if (!readableImageKind(url.fileSystemPath())) return;
+  } catch (const std::exception&) {
+    return;  // not read now (too large, the system's refusal): the record as it is
+  }
+  metadata.orientation = values ? values->value(F::Orientation) : std::nullopt;
+  const auto width = values ? values->value(ImageMetadataReader::ReportedImageWidth) : std::nullopt;
+  const auto height = values ? values->value(ImageMetadataReader::ReportedImageHeight) : std::nullopt;
+  if (width && height && *width > 0 && *height > 0)
+    metadata.pixelSize = PixelSize::make(std::pair{static_cast<double>(*width), static_cast<double>(*height)},
+                                         ImageOrientation::up);
+  orientSizes(metadata);
+}
+
+// Whether the image readers decode files of the type.
 bool isDecodedByTheImageReaders(const UTType& contentType) {
   const ImageKind* kind = imageKindOfType(contentType.identifier());
   return kind && kind->isRead() && kind->decoder != ImageDecoder::raw;
+}
+
+// Whether LibRaw draws files of the type.
+bool isDrawnByLibRaw(const UTType& contentType) {
+  const ImageKind* kind = imageKindOfType(contentType.identifier());
+  return contentType.conforms(UTType::rawImage()) || (kind && kind->decoder == ImageDecoder::raw);
+}
+
+// A file the image readers draw whose headers give no size (damaged, yet
+// decoded): the decoded picture's size stands in. Left without one when it
+// does not decode.
+void takeDecodedSize(const URL& url, ImageMetadata& metadata) {
+  try {
+    const ImagePtr image = readImageFileOrThrow(url.fileSystemPath());
+    if (!image) return;
+    const Rect extent = image->extent();
+    metadata.pixelSize = PixelSize::make(std::pair{extent.width, extent.height}, ImageOrientation::up);
+    orientSizes(metadata);
+  } catch (const std::exception&) {
+  }
 }
 
 // A TIFF of several pages is its first page, the one the image readers
@@ -119,11 +158,13 @@ ImageMetadata ImageMetadataReader::read(const URL& url) const {
     // No image type then; the record is still made.
   }
   ImageMetadata metadata = makeImageMetadata(values, url.lastPathComponent(), contentType);
-  // The "ImageIO" backend's own orientation is that reading already.
-  if (contentType && isDecodedByTheImageReaders(*contentType) &&
+  // The "ImageIO" backend's own size and orientation are that reading
+  // already.
+  if (contentType && (isDecodedByTheImageReaders(*contentType) || isDrawnByLibRaw(*contentType)) &&
       !dynamic_cast<const ImageIOMetadataBackend*>(&metadataReader.backend()))
-    takeDrawnOrientation(url, metadata);
+    takeDrawnGeometry(url, metadata);
   if (contentType && contentType->conforms(UTType::tiff())) takeTIFFFirstPage(url, metadata);
+  if (contentType && isDecodedByTheImageReaders(*contentType) && !metadata.pixelSize) takeDecodedSize(url, metadata);
   return metadata;
 }
 

@@ -226,6 +226,21 @@ void throwLibRAWFailure(int result, const std::filesystem::path& file) {
   throw LibRAWError(result);
 }
 
+std::optional<RAWDrawnGeometry> rawDrawnGeometry(void* librawData) {
+  auto* data = static_cast<libraw_data_t*>(librawData);
+  if (!data) return std::nullopt;
+  UnpackedImageInfo info;
+  try {
+    info = makeUnpackedImageInfo(takeLibRAWSnapshot(data, nullptr));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  const Size size = info.nativeSize();
+  if (size.width <= 0 || size.height <= 0) return std::nullopt;
+  return RAWDrawnGeometry{static_cast<std::int64_t>(size.width), static_cast<std::int64_t>(size.height),
+                          exifOrientation(info.rawOrientation)};
+}
+
 namespace {
 std::atomic<std::uint64_t>& unpacks() {
   static std::atomic<std::uint64_t> count{0};

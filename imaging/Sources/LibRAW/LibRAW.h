@@ -149,6 +149,24 @@ bool openFoundNoRAWImage(int result, const void* librawData, const std::filesyst
 bool libRAWFaultsOpening(const std::filesystem::path& file);
 bool libRAWFaultsOpening(int descriptor);
 
+// The size and orientation of the picture drawn from a RAW file, by what
+// LibRaw identified on opening it into `librawData` (a `libraw_data_t*`),
+// taken by the rule the renderer's metadata takes them by
+// (UnpackedImageInfo::nativeSize, LibRAWMetadata): the sensor's visible
+// area (a Super CCD's final size) as stored, before any turn, and LibRaw's
+// turn of it as the EXIF orientation 1, 3, 6 or 8 (LibRaw draws no
+// mirrored picture, whatever the file's Orientation says). A DNG's
+// DefaultCrop is not applied to the picture drawn, so not to its size
+// either. What a photo stores as its size and orientation is this. Nothing
+// when LibRaw's facts do not read as a pattern, where the picture is not
+// drawn either.
+struct RAWDrawnGeometry {
+  std::int64_t width = 0, height = 0;
+  int orientation = 1;
+  bool operator==(const RAWDrawnGeometry&) const = default;
+};
+std::optional<RAWDrawnGeometry> rawDrawnGeometry(void* librawData);
+
 // How often this process asked LibRaw to unpack a file's image data, over
 // every decoder built on LibRaw. Unpacking is the costly step of a decode,
 // so tests and benchmarks compare the count before and after a request.

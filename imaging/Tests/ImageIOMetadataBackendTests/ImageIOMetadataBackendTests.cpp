@@ -243,17 +243,18 @@ TEST(ImageIOMetadataBackend, ReadsTheSharedFixtures) {
   EXPECT_EQ(d70.value(F::Orientation), ImageOrientation::right);
   EXPECT_EQ(d70.value(F::ImageWidth), 150);
   EXPECT_EQ(d70.value(F::ImageHeight), 91);
-  // A RAW file's size comes from LibRaw (the camera's crop), not from its
-  // first IFD, which is a thumbnail in these files.
+  // A RAW file's size is that of the picture drawn of it, LibRaw's visible
+  // area of the sensor (a camera's crop, such as a DNG's DefaultCrop, is
+  // not drawn), not its first IFD's, which is a thumbnail in these files.
   struct RawCase {
     const char* name;
     std::optional<std::int64_t> width, height;
     std::optional<std::string> make;
   };
   const RawCase raws[] = {
-      {"exiftool/DNG.dng", 3456, 2304, "Canon"},
-      {"exiftool/Panasonic.rw2", 3648, 2736, "Panasonic"},
-      {"exiftool/CanonRaw.cr3", 6000, 4000, "Canon"},
+      {"exiftool/DNG.dng", 3474, 2314, "Canon"},
+      {"exiftool/Panasonic.rw2", 3664, 2754, "Panasonic"},
+      {"exiftool/CanonRaw.cr3", 6024, 4020, "Canon"},
       {"exiv2/IMG_1361.dng", 4032, 3024, "Apple"},
       // LibRaw 0.20 does not open this pruned file; exiv2 reads its EXIF.
       {"exiv2/Canon-R6-pruned.CR3", std::nullopt, std::nullopt, "Canon"},

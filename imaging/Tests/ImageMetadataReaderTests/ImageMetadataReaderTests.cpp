@@ -14,6 +14,8 @@
 #include "ImageMetadataReader/ImageMetadataReader.h"
 #include "ImageMetadataReader/PhotosAssetInfo.h"
 #include "ImageSourceReader/ImageSourceReader.h"
+#include "LibRAW/LibRAWNativeDomainImage.h"
+#include "PreviewFixtureGenerator/DNGWriter.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
 #include "Dependencies/Dependencies.h"
 #include "TestSupport/TestSupport.h"
@@ -374,6 +376,93 @@ TEST(ImageMetadataReaderOnGeneratedFiles, DisagreeingOrientationsAreReadAsThePic
     }
     // The picture is turned by that orientation.
     EXPECT_EQ(imageFileOrientation(path), exifOrientation(c.drawn.value_or(ImageOrientation::up)));
+  }
+}
+
+// What a photo stores as its size and orientation, through the import's
+// backend and the folder index's alike, is the picture its readers draw: a
+// DNG at the visible area LibRaw draws (its DefaultCrop is not drawn),
+// turned as LibRaw turns it (a mirroring Orientation is drawn as stored),
+// and a HEIF or AVIF at the clean aperture its container crops it to,
+// before and after its turn.
+TEST(ImageMetadataReaderOnGeneratedFiles, TheStoredSizeAndOrientationAreThoseOfThePictureDrawn) {
+  testing::TemporaryDirectory folder;
+  const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
+  const ImageMetadataReader exifTool(
+      MetadataReader(std::make_shared<ExifToolMetadataBackend>(ExifToolStayOpen::make(ExifToolScript()))));
+  const auto dng = [&](int orientation, std::array<float, 4> crop) {
+    return [=](const std::filesystem::path& path) {
+      testing::DNGDescription d;
+      d.width = 240;
+      d.height = 180;
+      d.leftMargin = 2;
+      d.topMargin = 2;
+      d.rightMargin = 4;
+      d.bottomMargin = 2;
+      d.orientation = orientation;
+      d.defaultCrop = crop;
+      d.scene = [](int x, int y, double rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0.2 + 0.001 * (x + y); };
+      testing::writeDNG(path, d);
+    };
+  };
+  const auto heif = [](testing::HEICFixture::Codec codec, int turn, std::optional<std::array<int, 4>> aperture) {
+    return [=](const std::filesystem::path& path) {
+      testing::writeHEIC(path, {.width = 64, .height = 48, .containerOrientation = turn, .exifOrientation = turn,
+                                .codec = codec, .cleanAperture = aperture});
+    };
+  };
+  const auto drawnRAW = [](const std::filesystem::path& path) {
+    return LibRAWNativeDomainImage(path, {false, LibRAWDemosaic::custom}).makeCIImage({})->extent().size();
+  };
+  const auto drawnImage = [](const std::filesystem::path& path) {
+    const ImagePtr image = readImageFile(path);
+    return image ? image->extent().size() : Size{};
+  };
+  using Drawn = std::function<Size(const std::filesystem::path&)>;
+  using HEVC = testing::HEICFixture;
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> write;
+    Drawn drawn;
+    std::optional<ImageOrientation> orientation;
+    PixelSize stored;
+  } cases[] = {
+      {"up.dng", dng(1, {}), drawnRAW, ImageOrientation::up, PixelSize(240, 180)},
+      {"cropped.dng", dng(1, {6, 4, 228, 170}), drawnRAW, ImageOrientation::up, PixelSize(240, 180)},
+      {"right.dng", dng(6, {6, 4, 228, 170}), drawnRAW, ImageOrientation::right, PixelSize(240, 180)},
+      {"left.dng", dng(8, {}), drawnRAW, ImageOrientation::left, PixelSize(240, 180)},
+      {"down.dng", dng(3, {}), drawnRAW, ImageOrientation::down, PixelSize(240, 180)},
+      {"mirrored.dng", dng(2, {}), drawnRAW, ImageOrientation::up, PixelSize(240, 180)},
+      {"transposed.dng", dng(5, {}), drawnRAW, ImageOrientation::up, PixelSize(240, 180)},
+      {"cropped.heic", heif(HEVC::Codec::hevc, 1, std::array{6, 4, 40, 30}), drawnImage, ImageOrientation::up,
+       PixelSize(40, 30)},
+      {"cropped-right.heic", heif(HEVC::Codec::hevc, 6, std::array{6, 4, 40, 30}), drawnImage,
+       ImageOrientation::right, PixelSize(40, 30)},
+      {"cropped-left.avif", heif(HEVC::Codec::av1, 8, std::array{10, 8, 42, 32}), drawnImage,
+       ImageOrientation::left, PixelSize(42, 32)},
+      {"cropped.avif", heif(HEVC::Codec::av1, 1, std::array{0, 0, 50, 40}), drawnImage, ImageOrientation::up,
+       PixelSize(50, 40)},
+      {"whole-right.heic", heif(HEVC::Codec::hevc, 6, std::nullopt), drawnImage, ImageOrientation::right,
+       PixelSize(64, 48)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder.path() / c.name;
+    c.write(path);
+    const Size drawn = c.drawn(path);
+    const bool transposed = c.orientation && isTransposing(*c.orientation);
+    // The picture drawn is the stored size turned by the orientation.
+    const auto side = [](std::int64_t pixels) { return static_cast<double>(pixels); };
+    EXPECT_EQ(drawn, (transposed ? Size{side(c.stored.height()), side(c.stored.width())}
+                                 : Size{side(c.stored.width()), side(c.stored.height())}));
+    const URL url = URL::fileURL(path.string());
+    for (const ImageMetadata& read : {imageIO.read(url), exifTool.read(url)}) {
+      EXPECT_EQ(read.orientation, c.orientation);
+      EXPECT_EQ(read.pixelSize, c.stored);
+      ASSERT_TRUE(read.orientedPixelSize);
+      EXPECT_EQ(side(read.orientedPixelSize->width()), drawn.width);
+      EXPECT_EQ(side(read.orientedPixelSize->height()), drawn.height);
+    }
   }
 }
 

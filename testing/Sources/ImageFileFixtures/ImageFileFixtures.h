@@ -159,12 +159,24 @@ struct HEICFixture {
   // limited range, its samples as given: 16 is then transparent, 235 opaque.
   std::optional<std::array<std::uint8_t, 4>> quadrantAlpha{};
   bool alphaLimitedRange = false;
+  // A clean aperture (`clap`) of the primary image as x, y, width and height
+  // in its stored pixels, listed before its rotation and mirroring, as
+  // cameras crop a picture coded in whole blocks: libheif decodes that
+  // area alone. None without; not with an alpha plane.
+  std::optional<std::array<int, 4>> cleanAperture{};
 
   // The quadrants' colours as the stored pixels show under the EXIF
   // orientation `orientation` (1...8), in the order of `quadrantColours`.
   std::array<std::array<int, 3>, 4> shownQuadrants(int orientation) const;
 };
 void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture);
+
+// Crops the primary image of a HEIF (of one extent an item, as libheif
+// writes it) to `width` × `height` of its stored pixels from (`x`, `y`): a
+// `clap` property added to `ipco` and listed for the item before its
+// rotation and mirroring, the offsets of the items' data moved with the
+// boxes.
+void addCleanAperture(const std::filesystem::path& path, int x, int y, int width, int height);
 
 // Marks the AV1 alpha plane of an AVIF (or its grid's tiles) as coded in
 // limited range (`color_range` 0 in each of its sequence headers, in `av1C`
