@@ -116,6 +116,34 @@ bool tilesPastEnd(const libraw_internal_data_t& internal, std::int64_t tiles, st
   return past;
 }
 
+// The bytes the image data takes at the least where LibRaw's decoder reads
+// it as it lies, uncompressed, photosite after photosite (16-bit words,
+// bytes, or samples of a few bits packed together, as uncompressed NEFs
+// and other uncompressed RAW files hold them); 0 for every other decoder,
+// whose data's size the image's size does not give. Several of these
+// decoders take a file's end for data without a word (a NEF of 14-bit
+// samples cut short is drawn in stripes of whatever its buffers held).
+std::int64_t uncompressedImageDataBytes(const libraw_data_t& data, const libraw_internal_data_t& internal,
+                                        const char* decoder) {
+  if (decoder == nullptr) return 0;
+  const auto& unpacker = internal.unpacker_data;
+  const std::string_view name = decoder;
+  std::int64_t bits = 0;
+  if (name == "unpacked_load_raw()" || name == "unpacked_load_raw_reversed()" ||
+      name == "unpacked_load_raw_FujiDBP()")
+    bits = 16;
+  else if (name == "eight_bit_load_raw()")
+    bits = 8;
+  else if (name == "nikon_14bit_load_raw()")
+    bits = 14;
+  else if (name == "packed_load_raw()" || name == "nikon_load_striped_packed_raw()")
+    bits = unpacker.tiff_bps >= 1 && unpacker.tiff_bps <= 16 ? unpacker.tiff_bps : 0;
+  else if (name == "packed_dng_load_raw()" && unpacker.tiff_bps >= 1 && unpacker.tiff_bps <= 32)
+    bits = std::int64_t{unpacker.tiff_bps} * std::max<std::int64_t>(1, unpacker.tiff_samples);
+  const std::int64_t photosites = std::int64_t{data.sizes.raw_width} * data.sizes.raw_height;
+  return photosites > 0 ? photosites * bits / 8 : 0;
+}
+
 }  // namespace
 
 LibRAWDataErrors::LibRAWDataErrors(void* librawData, std::int64_t fileSize) : data_(librawData) {
@@ -133,6 +161,7 @@ LibRAWDataErrors::LibRAWDataErrors(void* librawData, std::int64_t fileSize) : da
       const INT64 offset = unpacker.data_offset;
       if (offset > 0 && fileSize > 0) imageDataBytes_ = fileSize > offset ? fileSize - offset : 0;
       expectedImageDataBytes_ = unpacker.data_size;
+      uncompressedImageDataBytes_ = uncompressedImageDataBytes(*data, internal, processor->unpack_function_name());
     }
   }
 }
@@ -154,6 +183,10 @@ void LibRAWDataErrors::check() const {
     throw RAWDataDamagedError(firstOffset < 0 ? RAWDataDamagedError::Kind::endsEarly
                                               : RAWDataDamagedError::Kind::corruptAt,
                               firstOffset);
+  // Uncompressed image data of fewer bytes than its photosites take is a
+  // file cut short, whatever the decoder made of its end.
+  if (imageDataBytes_ >= 0 && imageDataBytes_ < uncompressedImageDataBytes_)
+    throw RAWDataDamagedError(RAWDataDamagedError::Kind::endsEarly, -1);
   const auto photosites = static_cast<std::int64_t>(data->sizes.raw_width) * data->sizes.raw_height;
   if (data->idata.filters != 0 && imageDataBytes_ >= 0 && photosites > 0 && imageDataBytes_ * 64 < photosites)
     throw RAWDataDamagedError(RAWDataDamagedError::Kind::noPicture, -1);

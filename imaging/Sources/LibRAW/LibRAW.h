@@ -70,7 +70,8 @@ struct RAWDataDamagedError : std::exception {
 // data-error reports (which LibRaw would otherwise only print) and notes
 // where the opening found the image data; `check` after a successful unpack
 // throws RAWDataDamagedError for the first report, for image data that lies
-// past the end of the file, or when the unpacked image holds no picture.
+// past the end of the file (tiles, or uncompressed data shorter than its
+// photosites take), or when the unpacked image holds no picture.
 class LibRAWDataErrors {
  public:
   LibRAWDataErrors(void* librawData, std::int64_t fileSize);
@@ -100,6 +101,8 @@ class LibRAWDataErrors {
   void* data_;
   std::int64_t imageDataBytes_ = -1;  // unknown
   std::int64_t expectedImageDataBytes_ = 0;  // as the file's header gives them; 0 when unknown
+  // What uncompressed data takes of the file at the least; 0 for compressed data.
+  std::int64_t uncompressedImageDataBytes_ = 0;
   bool tilesPastEnd_ = false;  // a tile of a tiled DNG begins or ends past the end of the file
 };
 

@@ -568,5 +568,39 @@ TEST(UnpackedImage, AFileEndingInsideItsImageDataFailsTheUnpackSayingSo) {
   }
 }
 
+// An uncompressed NEF cut short, whose decoder takes the file's end for
+// data without a word (a picture of stripes), fails the unpack saying it
+// ends early, wherever it was cut; the whole file unpacks.
+TEST(UnpackedImage, AnUncompressedRAWFileCutShortFailsTheUnpackSayingSo) {
+  testing::TemporaryDirectory directory;
+  const auto sound = directory.path() / "sound.nef";
+  testing::writeUncompressedNEF(sound, 640, 480);
+  {
+    UnpackedImage image(sound);
+    const UnpackedImageInfo info = image.unpackedInfo();
+    EXPECT_EQ(info.rawWidth, 640);
+    EXPECT_EQ(info.rawHeight, 480);
+  }
+  const auto size = std::filesystem::file_size(sound);
+  const struct {
+    const char* name;
+    std::uintmax_t bytes;
+  } cuts[] = {{"two-percent.nef", size / 50}, {"half.nef", size / 2}, {"a-byte-short.nef", size - 1}};
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    const auto path = directory.path() / cut.name;
+    std::filesystem::copy_file(sound, path);
+    std::filesystem::resize_file(path, cut.bytes);
+    UnpackedImage image(path);
+    try {
+      image.unpackedInfo();
+      ADD_FAILURE() << "unpacked";
+    } catch (const RAWDataDamagedError& error) {
+      EXPECT_EQ(error.kind, RAWDataDamagedError::Kind::endsEarly);
+      EXPECT_STREQ(error.what(), "The file could not be read as an image: the RAW file ends before its image data does.");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pelora

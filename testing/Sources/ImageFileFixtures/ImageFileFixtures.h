@@ -282,6 +282,12 @@ void rewriteTIFFImageSize(const std::filesystem::path& path, std::uint32_t width
 // the directory has no such tag or a tag of 16 bits cannot hold the value.
 void rewriteTIFFTag(const std::filesystem::path& path, std::uint16_t tag, std::uint32_t value);
 
+// An uncompressed NEF as Nikon's 14-bit cameras write one ("NIKON Z 6"):
+// IFD 0 a colour filter mosaic (RGGB) of `width` (a multiple of 4) ×
+// `height` photosites of smooth mid-grey levels, its 14-bit samples packed
+// four in seven bytes in one strip after the directory.
+void writeUncompressedNEF(const std::filesystem::path& path, int width, int height);
+
 // A Canon CRW (CIFF) file as the cameras wrote it, its image data left out:
 // the make and model, a 3072 × 2048 sensor, and the capture time as the
 // camera's wall clock counted in seconds from 1970-01-01 00:00:00 (the
