@@ -365,7 +365,7 @@ std::string cannotOpenReason(const std::string& path, SizeReader sizeReader, boo
   // A copy cut short, as the image readers and LibRaw's opening tell it.
   const bool cut = tiffEndsBeforeItsData(path);
   if (sizeReader == SizeReader::raw)
-    return notRAWFileReason(path).value_or(cut               ? kRAWEndsEarlyReason
+    return notRAWFileReason(path).value_or(rawEndsBeforeItsData(path) ? kRAWEndsEarlyReason
                                            : holdsNoRAWImage ? kRAWHoldsNoImageDataReason
                                                              : kNotRAWReason);
   if (auto kind = readableImageKind(path))

@@ -1,6 +1,7 @@
 #include "LibRAW/LibRAW.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -231,8 +232,37 @@ bool readsToItsEnd(const std::filesystem::path& file) {
   }
 }
 
+bool ciffEndsBeforeItsDirectory(const std::filesystem::path& file) {
+  try {
+    const UserFile opened = UserFile::openPhoto(file.string());
+    struct stat status {};
+    if (::fstat(opened.descriptor(), &status) != 0) return false;
+    const std::int64_t size = status.st_size;
+    unsigned char head[14] = {}, tail[4] = {}, count[2] = {};
+    if (::pread(opened.descriptor(), head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) return false;
+    const bool little = head[0] == 'I' && head[1] == 'I';
+    if (!(little || (head[0] == 'M' && head[1] == 'M')) || std::memcmp(head + 6, "HEAPCCDR", 8) != 0) return false;
+    const auto number = [&](const unsigned char* bytes, int width) {
+      std::int64_t value = 0;
+      for (int i = 0; i < width; ++i) value |= std::int64_t{bytes[little ? i : width - 1 - i]} << (8 * i);
+      return value;
+    };
+    const std::int64_t heap = number(head + 2, 4);
+    if (size < heap + 4 || ::pread(opened.descriptor(), tail, 4, size - 4) != 4) return true;
+    const std::int64_t directory = heap + number(tail, 4);
+    if (directory + 2 > size - 4 || ::pread(opened.descriptor(), count, 2, directory) != 2) return true;
+    return directory + 2 + 10 * number(count, 2) != size - 4;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool rawEndsBeforeItsData(const std::filesystem::path& file) {
+  return tiffEndsBeforeItsData(file) || ciffEndsBeforeItsDirectory(file);
+}
+
 bool openFailedAtItsEnd(int result, const std::filesystem::path& file) {
-  return result == LIBRAW_FILE_UNSUPPORTED && tiffEndsBeforeItsData(file);
+  return result == LIBRAW_FILE_UNSUPPORTED && rawEndsBeforeItsData(file);
 }
 
 bool openFoundNoRAWImage(int result, const void* librawData, const std::filesystem::path& file) {
@@ -242,7 +272,7 @@ bool openFoundNoRAWImage(int result, const void* librawData, const std::filesyst
   const bool noRAWImage = data.sizes.raw_width == 0 || data.sizes.raw_height == 0;
   // A file of another kind (a camera's JPEG) names its camera too: its own
   // reason stands. TIFF-based files have none here.
-  return named && noRAWImage && !notRAWFileReason(file) && !tiffEndsBeforeItsData(file);
+  return named && noRAWImage && !notRAWFileReason(file) && !rawEndsBeforeItsData(file);
 }
 
 void throwLibRAWFailure(int result, const std::filesystem::path& file) {

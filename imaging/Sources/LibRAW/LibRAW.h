@@ -117,10 +117,17 @@ void checkLibRAWResult(int result);
 bool readsToItsEnd(const std::filesystem::path& file);
 bool readsToItsEnd(int descriptor);
 
+// Whether a RAW file ends before what its directories name: a TIFF-based
+// one (a DNG, most RAW kinds) before its directories or their data
+// (ImageFileKind.h, tiffEndsBeforeItsData), or a Canon CIFF (CRW) file
+// before its root directory, which the file's last four bytes place just
+// before them (a copy cut short leaves other bytes there). The file is
+// opened without waiting on what stands at its path.
+bool rawEndsBeforeItsData(const std::filesystem::path& file);
+
 // Whether LibRaw's opening of `file` failed with `result` for the file's
-// end: LibRaw finds no RAW image in a TIFF-based file (a DNG, most RAW
-// kinds) cut before its directories or their data, and says it knows no
-// such file.
+// end: LibRaw finds no RAW image in a file cut before its directories or
+// their data (rawEndsBeforeItsData), and says it knows no such file.
 bool openFailedAtItsEnd(int result, const std::filesystem::path& file);
 
 // Whether LibRaw's opening of `file` into `librawData` (a `libraw_data_t*`)

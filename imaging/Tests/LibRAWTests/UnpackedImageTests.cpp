@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -598,6 +599,35 @@ TEST(UnpackedImage, AnUncompressedRAWFileCutShortFailsTheUnpackSayingSo) {
     } catch (const RAWDataDamagedError& error) {
       EXPECT_EQ(error.kind, RAWDataDamagedError::Kind::endsEarly);
       EXPECT_STREQ(error.what(), "The file could not be read as an image: the RAW file ends before its image data does.");
+    }
+  }
+}
+
+// A Canon CRW cut short, its root directory no longer where its last bytes
+// say: refused as ending early by every opening of LibRaw (and by the
+// folder index's reading), not as a file of a kind Pelora does not read;
+// the whole file opens.
+TEST(UnpackedImage, ACRWCutShortSaysItEndsEarly) {
+  testing::TemporaryDirectory directory;
+  const auto whole = directory.path() / "whole.crw";
+  testing::writeCRW(whole, 1'000'000'000);
+  EXPECT_FALSE(rawEndsBeforeItsData(whole));
+  EXPECT_EQ(RawFileIdentification(whole).normalizedMake, "Canon");
+  const auto size = std::filesystem::file_size(whole);
+  for (const std::uintmax_t bytes : {size - 1, size - 4, size / 2, std::uintmax_t{26}}) {
+    SCOPED_TRACE(bytes);
+    const auto path = directory.path() / ("cut-" + std::to_string(bytes) + ".crw");
+    std::filesystem::copy_file(whole, path);
+    std::filesystem::resize_file(path, bytes);
+    EXPECT_TRUE(rawEndsBeforeItsData(path));
+    for (const auto& open : std::vector<std::function<void()>>{[&] { LibRAWIdentifier identifier(path); },
+                                                               [&] { UnpackedImage(path).unpackedInfo(); }}) {
+      try {
+        open();
+        ADD_FAILURE() << "opened";
+      } catch (const RAWDataDamagedError& error) {
+        EXPECT_STREQ(error.what(), "The file could not be read as an image: the RAW file ends before its image data does.");
+      }
     }
   }
 }

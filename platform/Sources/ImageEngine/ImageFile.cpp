@@ -1140,6 +1140,16 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &iccLength, &iccData) && iccData != nullptr) {
     icc.assign(static_cast<std::uint8_t*>(iccData), static_cast<std::uint8_t*>(iccData) + iccLength);
   }
+  // GDAL leaves out the tiles or strips that hold nothing but its nodata
+  // value (SPARSE_OK): their offset and byte count are 0. Such a file is
+  // sound, of a layout libtiff does not decode: named, not called damaged.
+  {
+    const bool tiled = TIFFIsTiled(tiff.get()) != 0;
+    const std::uint32_t striles = tiled ? TIFFNumberOfTiles(tiff.get()) : TIFFNumberOfStrips(tiff.get());
+    for (std::uint32_t strile = 0; strile < striles; ++strile)
+      if (TIFFGetStrileOffset(tiff.get(), strile) == 0 && TIFFGetStrileByteCount(tiff.get(), strile) == 0)
+        throw tiffKindRefused(tiled ? "sparse tiles" : "sparse strips");
+  }
   const int errorsBeforePixels = messages.errors;
   const auto dataFailure = [&] { return ImageFileError(tiffDataFailure(tiff.get(), fileSize)); };
 
@@ -1178,13 +1188,18 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   layout.planar = planar == PLANARCONFIG_SEPARATE;
   layout.model = *model;
   layout.minIsWhite = photometric == PHOTOMETRIC_MINISWHITE;
-  layout.alpha = extraCount > 0 && extraTypes != nullptr && samples > colorSamples(*model);
+  // An RGB image of four samples that declares no ExtraSamples (netpbm's
+  // RGBA) has its fourth sample as alpha, as libtiff's and ImageMagick's
+  // readers take it; written so from a straight alpha, it is read as one.
+  const bool undeclaredAlpha = extraCount == 0 && *model == TIFFModel::rgb && samples == 4;
+  layout.alpha = (extraCount > 0 && extraTypes != nullptr && samples > colorSamples(*model)) || undeclaredAlpha;
   layout.placedBytes = floating ? bits / 8 : bits <= 8 ? 1 : 2;
   const bool staged = layout.model == TIFFModel::inks || lab;
   layout.placedChannels = staged ? colorSamples(*model) + (layout.alpha ? 1 : 0)
                                  : (layout.alpha ? 4 : colorSamples(*model));
-  const AlphaMode mode =
-      layout.alpha && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA ? AlphaMode::premultiplied : AlphaMode::straight;
+  const AlphaMode mode = layout.alpha && !undeclaredAlpha && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA
+                             ? AlphaMode::premultiplied
+                             : AlphaMode::straight;
 
   if (staged) {
     // Inks and L*a*b* are placed as they stand, then converted.

@@ -1005,6 +1005,78 @@ TEST(ImageFile, ATileDamagedPastThePicturesEdgeRefusesTheFile) {
   }
 }
 
+// An RGB TIFF of four samples that declares no ExtraSamples, as netpbm
+// writes RGBA, has its fourth sample as (straight) alpha; a tiled or striped
+// TIFF of GDAL's sparse layout, whose empty tiles or strips are left out
+// (offset and byte count 0), is named as a layout Pelora does not read,
+// not called damaged.
+TEST(ImageFile, UndeclaredAlphaIsReadAndSparseLayoutsAreNamed) {
+  testing::TemporaryDirectory directory;
+  const auto rgba = directory.path() / "rgba.tif";
+  {
+    TIFF* tiff = TIFFOpen(rgba.c_str(), "w");
+    ASSERT_TRUE(tiff);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::uint8_t row[8] = {255, 0, 0, 255, 0, 0, 255, 64};
+    ASSERT_GE(TIFFWriteScanline(tiff, row, 0, 0), 0);
+    TIFFClose(tiff);
+  }
+  const ImagePtr read = readImageFile(rgba);
+  ASSERT_TRUE(read);
+  ImageContext context(floats());
+  const auto& srgb = ColorProfile::named(NamedColorSpace::sRGB);
+  const PixelF opaque = context.readPixel(read, {0, 0}, srgb), faint = context.readPixel(read, {1, 0}, srgb);
+  EXPECT_NEAR(opaque.a, 1, 1e-4);
+  EXPECT_NEAR(opaque.r, 1, 1e-4);
+  EXPECT_NEAR(faint.a, 64 / 255.0, 1e-4);
+  // Straight alpha: the colour is the stored one, premultiplied by its alpha.
+  EXPECT_NEAR(faint.b, 64 / 255.0, 2e-3);
+
+  const auto sparse = [&](const char* name, bool tiled) {
+    const auto path = directory.path() / name;
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    EXPECT_TRUE(tiff);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 32);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 32);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::vector<std::uint8_t> block(16 * 16, 200);
+    if (tiled) {
+      TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
+      TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
+      EXPECT_GE(TIFFWriteEncodedTile(tiff, 0, block.data(), static_cast<tmsize_t>(block.size())), 0);
+    } else {
+      TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 8);
+      EXPECT_GE(TIFFWriteEncodedStrip(tiff, 0, block.data(), 8 * 32), 0);
+    }
+    TIFFClose(tiff);  // the other tiles or strips left out
+    return path;
+  };
+  const struct {
+    std::filesystem::path path;
+    const char* reason;
+  } cases[] = {
+      {sparse("sparse-tiles.tif", true), "the TIFF image is of a kind Pelora does not read (sparse tiles)"},
+      {sparse("sparse-strips.tif", false), "the TIFF image is of a kind Pelora does not read (sparse strips)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.filename().string());
+    try {
+      readImageFileOrThrow(c.path);
+      ADD_FAILURE() << "read";
+    } catch (const ImageFileError& error) {
+      EXPECT_STREQ(error.what(), c.reason);
+    }
+  }
+}
+
 // A file handed by its bare name, whose name is then its path, is read to
 // its end though libtiff names it in a message (a tile width that is no
 // multiple of 16 is warned of under the file's name): a read that never
