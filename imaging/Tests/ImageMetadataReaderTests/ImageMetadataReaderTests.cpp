@@ -466,6 +466,38 @@ TEST(ImageMetadataReaderOnGeneratedFiles, TheStoredSizeAndOrientationAreThoseOfT
   }
 }
 
+// A damaged JPEG that the readers still draw (bytes that belong to no
+// marker before its frame header, which libjpeg passes over with a
+// warning) is stored at the size drawn through every backend, one that
+// reports no size of it (as ExifTool reports none of some such files)
+// included.
+TEST(ImageMetadataReaderOnGeneratedFiles, ADamagedJPEGTheReadersDrawIsStoredAtItsDrawnSize) {
+  testing::TemporaryDirectory folder;
+  const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
+  const ImageMetadataReader exifTool(
+      MetadataReader(std::make_shared<ExifToolMetadataBackend>(ExifToolStayOpen::make(ExifToolScript()))));
+  const auto path = folder.path() / "damaged.jpg";
+  testing::writeJPEG(path, {.width = 96, .height = 8});
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto frame = bytes.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  bytes.insert(frame, "\x13\x37\x42");
+  std::ofstream(path, std::ios::binary) << bytes;
+  const ImagePtr drawn = readImageFile(path);
+  ASSERT_TRUE(drawn);
+  ASSERT_EQ(drawn->extent().size(), (Size{96, 8}));
+  const URL url = URL::fileURL(path.string());
+  const ImageMetadataReader sizeless(MetadataReader(std::make_shared<FakeBackend>()));
+  for (const ImageMetadata& read : {imageIO.read(url), exifTool.read(url), sizeless.read(url)}) {
+    EXPECT_EQ(read.pixelSize, PixelSize(96, 8));
+    EXPECT_EQ(read.orientedPixelSize, PixelSize(96, 8));
+  }
+}
+
 TEST(ImageMetadataReaderOnFixtures, BothBackendsAgree) {
   PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
   const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
