@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <mutex>
 
@@ -168,6 +170,28 @@ bool holdsSeveralEXIFBlocks(const URL& url) {
   return false;
 }
 
+// The type of a file named `.raw`: Panasonic's (and Leica's of its
+// cameras) begin as theirs do, "IIU\0"; other makers named their files so
+// too (Kodak's, among others), whose type is their maker's RAW type where
+// the table has one, else RAW at large. Other types stand as named.
+std::optional<UTType> refinedRAWType(const URL& url, const std::optional<UTType>& contentType,
+                                     const std::optional<std::string>& cameraMake) {
+  static const UTType panasonic("com.panasonic.raw-image");
+  if (!contentType || *contentType != panasonic) return contentType;
+  unsigned char head[4] = {};
+  try {
+    const UserFile file = UserFile::openPhoto(url.fileSystemPath());
+    if (::pread(file.descriptor(), head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) return contentType;
+  } catch (const std::exception&) {
+    return contentType;
+  }
+  if (std::memcmp(head, "IIU\0", 4) == 0) return contentType;
+  std::string make = cameraMake.value_or("");
+  std::transform(make.begin(), make.end(), make.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (make.find("kodak") != std::string::npos) return UTType("com.kodak.raw-image");
+  return UTType::rawImage();
+}
+
 }  // namespace
 
 ImageMetadataReader::ImageMetadataReader(MetadataReader metadataReader) : metadataReader(std::move(metadataReader)) {
@@ -200,6 +224,8 @@ ImageMetadata ImageMetadataReader::read(const URL& url) const {
     return ImageMetadataReader(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO"))).read(url);
   const MetadataValues values = metadataReader.read(requestedFields(), url);
   ImageMetadata metadata = makeImageMetadata(values, url.lastPathComponent(), contentType);
+  if (const auto refined = refinedRAWType(url, contentType, metadata.cameraMake); refined != contentType)
+    metadata.imageType = ImageType::fromContentType(refined);
   // The "ImageIO" backend's own size and orientation are that reading
   // already.
   if (contentType && (isDecodedByTheImageReaders(*contentType) || isDrawnByLibRaw(*contentType)) && !readByImageIO)

@@ -541,6 +541,41 @@ TEST(ImageMetadataReaderOnGeneratedFiles, AJPEGOfTwoEXIFBlocksIsReadFromItsFirst
   }
 }
 
+// A file named `.raw` is typed as Panasonic's RAW only when it begins as
+// theirs do; a Kodak camera's is Kodak's RAW, another maker's RAW at large.
+TEST(ImageMetadataReaderOnFixtures, ARAWFileIsTypedByWhatItHoldsNotByItsName) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  testing::TemporaryDirectory folder;
+  const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
+  const ImageMetadataReader exifTool(
+      MetadataReader(std::make_shared<ExifToolMetadataBackend>(ExifToolStayOpen::make(ExifToolScript()))));
+  const auto dng = [&](const char* name, const char* make) {
+    testing::DNGDescription d;
+    d.width = 64;
+    d.height = 48;
+    d.make = make;
+    d.scene = [](int, int, double rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0.4; };
+    testing::writeDNG(folder.path() / name, d);
+    return folder.path() / name;
+  };
+  const auto panasonic = folder.path() / "P1000001.raw";
+  std::filesystem::copy_file(fixtures / "exiftool/Panasonic.rw2", panasonic);
+  const struct {
+    std::filesystem::path path;
+    std::optional<ImageType> type;
+  } cases[] = {
+      {panasonic, ImageType::fromContentType(UTType("com.panasonic.raw-image"))},
+      {dng("DC330.raw", "EASTMAN KODAK COMPANY"), ImageType::fromContentType(UTType("com.kodak.raw-image"))},
+      {dng("other.raw", "Pelora"), ImageType::rawImage()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.filename().string());
+    ASSERT_TRUE(c.type);
+    const URL url = URL::fileURL(c.path.string());
+    for (const ImageMetadata& read : {imageIO.read(url), exifTool.read(url)}) EXPECT_EQ(read.imageType, c.type);
+  }
+}
+
 TEST(ImageMetadataReaderOnFixtures, BothBackendsAgree) {
   PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
   const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
