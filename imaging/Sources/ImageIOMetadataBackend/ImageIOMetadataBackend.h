@@ -147,7 +147,9 @@ class ImageIOMetadataBackend final : public MetadataBackend {
   // skipped. A file that is not RAW and that copyImageIOProperties does not
   // open is handed to the image readers (ImageFile.h), so that what it says
   // of a file is what the import says: it is refused with their reason, or,
-  // decoded, has its decoded size and no other field. Throws
+  // decoded, has its decoded size and no other field. One it opens is
+  // refused as well where the image readers refuse it by its headers
+  // (imageFileRefusal: a layout or kind they do not read). Throws
   // ImageIOMetadataError::cannotOpen, and what the image readers throw
   // besides (ImageAllocationError, SystemRefusalError).
   MetadataValues read(const std::vector<AnyMetadataField>& fields, const URL& url) const override;

@@ -551,7 +551,12 @@ std::string jpegFailureReason(const JPEGState& state) {
   }
 }
 
-ImagePtr readJPEG(const std::filesystem::path& path) {
+// How far a reader goes: through the headers alone, judging the file's kind
+// and size as a decode judges them before it decodes (and then giving no
+// image), or through the pixels.
+enum class ReadDepth { headers, pixels };
+
+ImagePtr readJPEG(const std::filesystem::path& path, ReadDepth depth = ReadDepth::pixels) {
   File file = openForReading(path);
   const auto state = std::make_unique<JPEGState>();
   state->name = path.filename().string();
@@ -593,6 +598,10 @@ ImagePtr readJPEG(const std::filesystem::path& path) {
   } catch (...) {
     jpeg_destroy_decompress(info.get());
     throw;
+  }
+  if (depth == ReadDepth::headers) {
+    jpeg_destroy_decompress(info.get());
+    return nullptr;
   }
   JOCTET* profile = nullptr;
   unsigned int length = 0;
@@ -922,13 +931,18 @@ std::string tiffPhotometricKind(std::uint16_t photometric, std::uint16_t bits) {
 // the file's own, it flips nothing, and the orientation is applied once,
 // where every decode applies it. It stops at the first strip or tile it
 // cannot decode.
-Bitmap readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, std::uint16_t photometric,
-                       std::uint16_t bits, std::uint64_t fileSize) {
+// A layout libtiff's RGBA reader does not take either is refused by its kind.
+void refuseWhatTheRGBAReaderDoesNotTake(TIFF* tiff, std::uint16_t photometric, std::uint16_t bits) {
   char unsupported[1024] = {};
   if (!TIFFRGBAImageOK(tiff, unsupported)) {
     logger().notice("libtiff reads no RGBA image of it: %s", unsupported);
     throw tiffKindRefused(tiffPhotometricKind(photometric, bits));
   }
+}
+
+Bitmap readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, std::uint16_t photometric,
+                       std::uint16_t bits, std::uint64_t fileSize) {
+  refuseWhatTheRGBAReaderDoesNotTake(tiff, photometric, bits);
   checkedImageBytes(width, height, 2 * bytesPerPixel(PixelFormat::rgba8));
   Bitmap bitmap(PixelFormat::rgba8, static_cast<int>(width), static_cast<int>(height));
   auto raster = allocateImage(width, height, sizeof(std::uint32_t),
@@ -1063,7 +1077,7 @@ int tiffWarning(TIFF*, void* context, const char* module, const char* format, va
   return 1;
 }
 
-ImagePtr readTIFF(const std::filesystem::path& path) {
+ImagePtr readTIFF(const std::filesystem::path& path, ReadDepth depth = ReadDepth::pixels) {
   TIFFMessages messages{path.string(), path.filename().string()};
   std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
   if (!options) throw std::bad_alloc();
@@ -1161,6 +1175,8 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
     if ((photometric == PHOTOMETRIC_PALETTE && bits != 1 && bits != 2 && bits != 4 && bits != 8) ||
         (photometric == PHOTOMETRIC_YCBCR && bits != 8))
       throw tiffKindRefused(tiffPhotometricKind(photometric, bits));
+    refuseWhatTheRGBAReaderDoesNotTake(tiff.get(), photometric, bits);
+    if (depth == ReadDepth::headers) return nullptr;
     Bitmap bitmap = readTIFFAsRGBA8(tiff.get(), width, height, photometric, bits, fileSize);
     if (messages.errors > errorsBeforePixels) throw dataFailure();
     return Image::make(bitmap, profileOr(icc, false), AlphaMode::premultiplied);
@@ -1178,6 +1194,7 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   if (bits > 32) throw tiffKindRefused(std::to_string(bits) + "-bit integer samples");
   const bool lab = *model == TIFFModel::cieLab || *model == TIFFModel::iccLab;
   if (lab && bits != 8 && bits != 16) throw tiffKindRefused(std::to_string(bits) + "-bit L*a*b* samples");
+  if (depth == ReadDepth::headers) return nullptr;
 
   TIFFLayout layout;
   layout.width = width;
@@ -1583,6 +1600,34 @@ ImagePtr readImageFileOrThrow(const std::filesystem::path& path) {
     logger().notice("%s: reading the image failed: %s", path.filename().c_str(), failure.what());
     throw ImageFileError(failure.what());
   }
+}
+
+std::optional<std::string> imageFileRefusal(const std::filesystem::path& path) {
+  try {
+    if (auto reason = unreadableFileReason(path)) return reason;
+    const std::string head = leadingBytes(path, kImageSignatureBytes);
+    const auto decoder = readerOfBytes(head);
+    if (!decoder) return std::nullopt;
+    switch (*decoder) {
+      case ImageDecoder::jpeg: readJPEG(path, ReadDepth::headers); break;
+      case ImageDecoder::tiff: readTIFF(path, ReadDepth::headers); break;
+      case ImageDecoder::heif:
+        // Codings and layers libheif does not decode, whose decode fails
+        // and is then named by them.
+        if (const auto pictures = heifCodedPictures(path))
+          if (const auto kind = heifUnreadKind(*pictures, false)) return heifUnreadKindReason(path, *kind);
+        break;
+      case ImageDecoder::png:
+      case ImageDecoder::none:
+      case ImageDecoder::raw: break;
+    }
+  } catch (const ImageFileError& failure) {
+    return failure.what();
+  } catch (const std::exception&) {
+    // Not a refusal of the file by what it is (its size, the system's
+    // refusal): the decode says what it says.
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> unreadableFileReason(const std::filesystem::path& path) {
