@@ -139,37 +139,6 @@ void takeTIFFFirstPage(const URL& url, ImageMetadata& metadata) {
   metadata.orientedPixelSize = PixelSize::make(size, metadata.orientation.value_or(ImageOrientation::up));
 }
 
-// Whether a JPEG holds more than one EXIF block (APP1 segments beginning
-// "Exif\0\0") before its scans, as some editors leave one of their own
-// after the camera's. The file is read as the photo readers open it,
-// without waiting on what stands there; false when it cannot be.
-bool holdsSeveralEXIFBlocks(const URL& url) {
-  try {
-    const UserFile file = UserFile::openPhoto(url.fileSystemPath());
-    std::int64_t at = 2;
-    int blocks = 0;
-    unsigned char head[10];
-    if (::pread(file.descriptor(), head, 2, 0) != 2 || head[0] != 0xFF || head[1] != 0xD8) return false;
-    // Segments up to the first scan; a JPEG's metadata lies in its first
-    // kilobytes, so a few hundred segments are plenty.
-    for (int segments = 0; segments < 512; ++segments) {
-      if (::pread(file.descriptor(), head, sizeof head, at) < 4 || head[0] != 0xFF) return false;
-      const unsigned marker = head[1];
-      if (marker == 0xFF) {  // fill bytes
-        ++at;
-        continue;
-      }
-      if (marker == 0xDA || marker == 0xD9) return false;
-      const std::int64_t length = std::int64_t{head[2]} << 8 | head[3];
-      if (length < 2) return false;
-      if (marker == 0xE1 && length >= 8 && std::memcmp(head + 4, "Exif\0\0", 6) == 0 && ++blocks > 1) return true;
-      at += 2 + length;
-    }
-  } catch (const std::exception&) {
-  }
-  return false;
-}
-
 // The type of a file named `.raw`: Panasonic's (and Leica's of its
 // cameras) begin as theirs do, "IIU\0"; other makers named their files so
 // too (Kodak's, among others), whose type is their maker's RAW type where
@@ -220,7 +189,7 @@ ImageMetadata ImageMetadataReader::read(const URL& url) const {
   // image readers and the "ImageIO" backend take: ExifTool would make one
   // record of both (one block's orientation, the other's date, camera and
   // position).
-  if (!readByImageIO && contentType && contentType->conforms(UTType::jpeg()) && holdsSeveralEXIFBlocks(url))
+  if (!readByImageIO && contentType && contentType->conforms(UTType::jpeg()) && jpegEXIFBlocks(url.fileSystemPath()).size() > 1)
     return ImageMetadataReader(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO"))).read(url);
   const MetadataValues values = metadataReader.read(requestedFields(), url);
   ImageMetadata metadata = makeImageMetadata(values, url.lastPathComponent(), contentType);

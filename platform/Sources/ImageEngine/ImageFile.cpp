@@ -1,5 +1,7 @@
 #include "ImageEngine/ImageFile.h"
 
+#include <unistd.h>
+
 #include <jpeglib.h>
 #include <jerror.h>
 #include <libheif/heif.h>
@@ -236,6 +238,55 @@ int tiffTypeBytes(std::uint64_t type) {
 }
 
 }  // namespace
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> jpegEXIFBlocks(const std::filesystem::path& path) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> blocks;
+  try {
+    const UserFile file = UserFile::openPhoto(path.string());
+    unsigned char head[10];
+    if (::pread(file.descriptor(), head, 2, 0) != 2 || head[0] != 0xFF || head[1] != 0xD8) return blocks;
+    // The segments up to the first scan; a JPEG's metadata lies in its
+    // first kilobytes, a few hundred segments at the most.
+    std::uint64_t at = 2;
+    for (int segments = 0; segments < 1024; ++segments) {
+      if (::pread(file.descriptor(), head, sizeof head, static_cast<off_t>(at)) < 4 || head[0] != 0xFF) break;
+      if (head[1] == 0xFF) {  // a fill byte
+        ++at;
+        continue;
+      }
+      if (head[1] == 0xDA || head[1] == 0xD9) break;
+      const std::uint64_t length = std::uint64_t{head[2]} << 8 | head[3];
+      if (length < 2) break;
+      if (head[1] == 0xE1 && length >= 8 && std::memcmp(head + 4, "Exif\0\0", 6) == 0) blocks.emplace_back(at, 2 + length);
+      at += 2 + length;
+    }
+  } catch (const std::exception&) {
+    blocks.clear();
+  }
+  return blocks;
+}
+
+std::optional<std::string> jpegWithItsFirstEXIFBlockAlone(const std::filesystem::path& path) {
+  const auto blocks = jpegEXIFBlocks(path);
+  if (blocks.size() < 2) return std::nullopt;
+  std::string bytes;
+  try {
+    const UserFile file = UserFile::openPhoto(path.string());
+    char buffer[1 << 16];
+    for (ssize_t count; (count = ::read(file.descriptor(), buffer, sizeof buffer)) != 0;) {
+      if (count < 0) {
+        if (errno == EINTR) continue;
+        return std::nullopt;
+      }
+      bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  for (auto block = blocks.rbegin(); block + 1 != blocks.rend(); ++block)
+    if (block->first + block->second <= bytes.size()) bytes.erase(block->first, block->second);
+  return bytes;
+}
 
 bool tiffEndsBeforeItsData(const std::filesystem::path& path) {
   TIFFStructure tiff(path);

@@ -1,9 +1,12 @@
 #include "ExportClient/Internal/ImageWriterService.h"
 
+#include <stdlib.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 
 #include "Calendar/Locale.h"
@@ -17,7 +20,9 @@
 #include "ExportClient/ExportClient.h"
 #include "ExportClient/Internal/ImageEncoding.h"
 #include "ExportClient/Internal/MetadataWriting.h"
+#include "ImageEngine/ImageFileKind.h"
 #include "Logging/Logger.h"
+#include "TemporaryFolders/TemporaryFolders.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
 #include "PhotographyCore/ColorSpaces.h"
@@ -189,11 +194,52 @@ void ImageWriterService::exportImage(const RenderConfig& render, const ExportFor
   }().c_str());
 }
 
+namespace {
+
+// A JPEG of several EXIF blocks, copied with its first block alone into a
+// folder of its own in the temporary folder, for ExifTool, which would
+// take every block's tags (one block's orientation, another's date and
+// position): the photo's metadata is its first block's, as the import and
+// the folder index read it. Removed with its folder when it goes.
+class FirstEXIFBlockCopy {
+ public:
+  explicit FirstEXIFBlockCopy(const std::filesystem::path& source) {
+    const auto bytes = jpegWithItsFirstEXIFBlockAlone(source);
+    if (!bytes) return;
+    std::string folder = (std::filesystem::temp_directory_path() / "pelora-export-metadata-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) return;
+    folder_ = folder;
+    noteTemporaryFolder(folder_);
+    const std::filesystem::path copy = std::filesystem::path(folder_) / "source.jpg";
+    std::ofstream out(copy, std::ios::binary);
+    out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+    if (out.flush()) path_ = copy;
+  }
+  ~FirstEXIFBlockCopy() {
+    if (folder_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+    forgetTemporaryFolder(folder_);
+  }
+  FirstEXIFBlockCopy(const FirstEXIFBlockCopy&) = delete;
+  FirstEXIFBlockCopy& operator=(const FirstEXIFBlockCopy&) = delete;
+  // The copy; nothing when the source needs none, or it could not be made.
+  const std::optional<std::filesystem::path>& path() const { return path_; }
+
+ private:
+  std::string folder_;
+  std::optional<std::filesystem::path> path_;
+};
+
+}  // namespace
+
 std::optional<ExifToolDictionary> ImageWriterService::readSourceMetadata(const ImageSourceReference& source) const {
   const auto file = dependency<PhotoRenderingClient>().openImageSource(source);
   if (!file || !*file) return std::nullopt;
   std::vector<std::string> arguments = exportMetadataArguments();
-  arguments.push_back(std::filesystem::absolute((*file)->url.fileSystemPath()).string());
+  const std::filesystem::path sourcePath = (*file)->url.fileSystemPath();
+  const FirstEXIFBlockCopy firstBlock(sourcePath);
+  arguments.push_back(std::filesystem::absolute(firstBlock.path().value_or(sourcePath)).string());
   ExifToolBackend& backend = exifTool_ ? *exifTool_ : *ExifToolStayOpen::shared();
   ExifToolDictionary tags;
   // A read that timed out is asked again before the photo, and with it the
