@@ -199,31 +199,15 @@ TEST_F(ImageWriterTest, TheSourcesExifVersionStaysFrom0231On) {
 // block's metadata alone, as the import and the folder index read it;
 // nothing of the copy ExifTool read is left in the temporary folder.
 TEST_F(ImageWriterTest, ASourceOfTwoEXIFBlocksIsExportedWithItsFirstBlocksMetadata) {
-  const fs::path first = folder.path() / "first.jpg", second = folder.path() / "second.jpg";
   JPEGFixture camera;
   camera.width = camera.height = 16;
   camera.dateTimeOriginal = "2020:05:06 07:08:09";
-  writeJPEG(first, camera);
   JPEGFixture editor = camera;
   editor.dateTimeOriginal = "2023:01:02 03:04:05";
   editor.gpsLatitude = 48.5;
   editor.gpsLongitude = 2.25;
-  writeJPEG(second, editor);
-  const auto bytesAsText = [](const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  const auto exifSegment = [](const std::string& jpeg) {
-    const auto at = jpeg.find(std::string("\xFF\xE1", 2));
-    const std::size_t length = static_cast<std::uint8_t>(jpeg[at + 2]) << 8 | static_cast<std::uint8_t>(jpeg[at + 3]);
-    return std::pair{at, jpeg.substr(at, 2 + length)};
-  };
-  std::string both = bytesAsText(first);
-  const auto [at, segment] = exifSegment(both);
-  ASSERT_EQ(segment.substr(4, 4), "Exif");
-  both.insert(at + segment.size(), exifSegment(bytesAsText(second)).second);
   const fs::path source = folder.path() / "two-blocks.jpg";
-  std::ofstream(source, std::ios::binary) << both;
+  writeJPEGOfTwoEXIFBlocks(source, camera, editor);
   renders.sourceFiles["a.jpg"] = source;
   const auto tags = readTags(write({.dataFormat = F::JPGFormat{0.9}}, {16, 16}, "two-blocks-out.jpg"));
   EXPECT_EQ(textTag(tags, "DateTimeOriginal"), "2020:05:06 07:08:09");

@@ -507,27 +507,15 @@ TEST(ImageMetadataReaderOnGeneratedFiles, AJPEGOfTwoEXIFBlocksIsReadFromItsFirst
   const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
   const ImageMetadataReader exifTool(
       MetadataReader(std::make_shared<ExifToolMetadataBackend>(ExifToolStayOpen::make(ExifToolScript()))));
-  const auto first = folder.path() / "first.jpg", second = folder.path() / "second.jpg";
+  const auto first = folder.path() / "first.jpg", path = folder.path() / "two-blocks.jpg";
   const auto scene = [](int, int, std::uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 128; };
-  testing::writeJPEG(first, {.width = 64, .height = 48, .orientation = 6, .dateTimeOriginal = "2020:05:06 07:08:09",
-                             .scene = scene});
-  testing::writeJPEG(second, {.width = 64, .height = 48, .orientation = 3, .dateTimeOriginal = "2023:01:02 03:04:05",
-                              .gpsLatitude = 48.5, .gpsLongitude = 2.25});
-  const auto bytesOf = [](const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  const auto exifSegment = [](const std::string& jpeg) {
-    const auto at = jpeg.find(std::string("\xFF\xE1", 2));
-    const std::size_t length = static_cast<std::uint8_t>(jpeg[at + 2]) << 8 | static_cast<std::uint8_t>(jpeg[at + 3]);
-    return std::pair{at, jpeg.substr(at, 2 + length)};
-  };
-  std::string both = bytesOf(first);
-  const auto [at, segment] = exifSegment(both);
-  ASSERT_EQ(segment.substr(4, 4), "Exif");
-  both.insert(at + segment.size(), exifSegment(bytesOf(second)).second);
-  const auto path = folder.path() / "two-blocks.jpg";
-  std::ofstream(path, std::ios::binary) << both;
+  const testing::JPEGFixture camera{.width = 64, .height = 48, .orientation = 6,
+                                    .dateTimeOriginal = "2020:05:06 07:08:09", .scene = scene};
+  testing::writeJPEG(first, camera);
+  testing::writeJPEGOfTwoEXIFBlocks(path, camera,
+                                    {.width = 64, .height = 48, .orientation = 3,
+                                     .dateTimeOriginal = "2023:01:02 03:04:05", .gpsLatitude = 48.5,
+                                     .gpsLongitude = 2.25});
   const ImageMetadata alone = imageIO.read(URL::fileURL(first.string()));
   ASSERT_EQ(alone.captureDateTime, (CaptureDateTime{2020, 5, 6, 7, 8, 9}));
   const URL url = URL::fileURL(path.string());

@@ -132,6 +132,10 @@ void writeJPEG(const std::filesystem::path& path, const JPEGFixture& fixture);
 // place (the first the representative one, all of a stereo pair's type).
 void writeMPO(const std::filesystem::path& path, const std::vector<JPEGFixture>& frames);
 
+// A JPEG as `writeJPEG` writes `first`, with the EXIF block of `second`
+// after its own, as an editor leaves one of its own after the camera's.
+void writeJPEGOfTwoEXIFBlocks(const std::filesystem::path& path, const JPEGFixture& first, const JPEGFixture& second);
+
 // A HEIC as phones write one: stored pixels of four flat quadrants (sRGB
 // 0...255: top left, top right, bottom left, bottom right), the container's
 // rotation and mirroring (`irot`, `imir`) of the EXIF orientation
