@@ -828,6 +828,43 @@ std::uint32_t avifAlphaItem(const HEIFItems& items) {
   return alphas[0];
 }
 
+// An item's entry of `ipma`: where its count of properties lies, and each
+// of its properties' indices (from 1, the essential bit cleared) with where
+// it lies; indices take `indexWidth` bytes each.
+struct Association {
+  std::uint64_t item = 0;
+  std::size_t countAt = 0;
+  std::vector<std::pair<std::size_t, std::uint64_t>> indices;
+};
+struct Associations {
+  std::size_t indexWidth = 1;
+  std::vector<Association> entries;
+};
+
+Associations associations(const std::vector<unsigned char>& bytes, const BoxSpan& ipma) {
+  Associations made;
+  std::size_t at = ipma.payload();
+  const bool wideItems = bytes.at(at) >= 1, wideIndices = (bytes.at(at + 3) & 1) != 0;
+  made.indexWidth = wideIndices ? 2 : 1;
+  const auto entries = bigEndian32(&bytes.at(at + 4));
+  at += 8;
+  for (std::uint32_t entry = 0; entry < entries; ++entry) {
+    Association association;
+    association.item = numberAt(bytes, at, wideItems ? 4 : 2);
+    at += wideItems ? 4 : 2;
+    association.countAt = at;
+    const std::size_t count = bytes.at(at);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t indexAt = at + 1 + i * made.indexWidth;
+      association.indices.emplace_back(
+          indexAt, numberAt(bytes, indexAt, static_cast<int>(made.indexWidth)) & (wideIndices ? 0x7FFF : 0x7F));
+    }
+    at += 1 + count * made.indexWidth;
+    made.entries.push_back(std::move(association));
+  }
+  return made;
+}
+
 }  // namespace
 
 void removeHEIFAlphaExtent(const std::filesystem::path& path) {
@@ -840,27 +877,15 @@ void removeHEIFAlphaExtent(const std::filesystem::path& path) {
   for (const BoxSpan& property : boxesIn(bytes, boxes.ipco.payload(), boxes.ipco.end())) types.push_back(property.type);
 
   // The alpha item's entry of `ipma`, without its index of `ispe`.
-  std::size_t at = boxes.ipma.payload();
-  const bool wideItems = bytes[at] >= 1, wideIndices = (bytes[at + 3] & 1) != 0;
-  const std::size_t indexWidth = wideIndices ? 2 : 1;
-  const auto entries = bigEndian32(&bytes[at + 4]);
-  at += 8;
+  const Associations listed = associations(bytes, boxes.ipma);
+  const std::size_t indexWidth = listed.indexWidth;
   std::optional<std::size_t> removed, countAt;
-  for (std::uint32_t entry = 0; entry < entries && !removed; ++entry) {
-    const std::uint64_t item = numberAt(bytes, at, wideItems ? 4 : 2);
-    at += wideItems ? 4 : 2;
-    const std::size_t count = bytes.at(at);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t indexAt = at + 1 + i * indexWidth;
-      const std::uint64_t index =
-          numberAt(bytes, indexAt, static_cast<int>(indexWidth)) & (wideIndices ? 0x7FFF : 0x7F);
-      if (item == alpha && index >= 1 && index <= types.size() && types[index - 1] == fourCC("ispe")) {
+  for (const Association& entry : listed.entries)
+    for (const auto& [indexAt, index] : entry.indices)
+      if (!removed && entry.item == alpha && index >= 1 && index <= types.size() && types[index - 1] == fourCC("ispe")) {
         removed = indexAt;
-        countAt = at;
+        countAt = entry.countAt;
       }
-    }
-    at += 1 + count * indexWidth;
-  }
   if (!removed) throw std::runtime_error("the alpha plane has no ispe of its own");
 
   // Every item's data after `meta` moves with it; `iloc` comes before
@@ -891,31 +916,23 @@ void addCleanAperture(const std::filesystem::path& path, int x, int y, int width
 
   // The primary item's entry of `ipma`, and where its clean aperture goes:
   // before its first rotation or mirroring, else after its last property.
-  std::size_t at = boxes.ipma.payload();
-  const bool wideItems = bytes[at] >= 1, wideIndices = (bytes[at + 3] & 1) != 0;
-  const std::size_t indexWidth = wideIndices ? 2 : 1;
-  const auto entries = bigEndian32(&bytes[at + 4]);
-  at += 8;
+  const Associations listed = associations(bytes, boxes.ipma);
+  const std::size_t indexWidth = listed.indexWidth;
+  const bool wideIndices = indexWidth == 2;
+  const auto properties = boxesIn(bytes, boxes.ipco.payload(), boxes.ipco.end());
   std::optional<std::size_t> insertAt, countAt;
-  for (std::uint32_t entry = 0; entry < entries && !insertAt; ++entry) {
-    const std::uint64_t item = numberAt(bytes, at, wideItems ? 4 : 2);
-    at += wideItems ? 4 : 2;
-    const std::size_t count = bytes.at(at);
-    if (item == primary) {
-      countAt = at;
-      insertAt = at + 1 + count * indexWidth;
-      for (std::size_t i = count; i-- > 0;) {
-        const std::size_t indexAt = at + 1 + i * indexWidth;
-        const std::uint64_t index = numberAt(bytes, indexAt, static_cast<int>(indexWidth)) & (wideIndices ? 0x7FFF : 0x7F);
-        const std::uint32_t type = index >= 1 && index <= types.size() ? types[index - 1] : 0;
-        if (type == fourCC("irot") || type == fourCC("imir")) insertAt = indexAt;
-        if (type == fourCC("ispe")) {
-          const std::size_t ispe = boxesIn(bytes, boxes.ipco.payload(), boxes.ipco.end())[index - 1].payload() + 4;
-          extent = std::pair{bigEndian32(&bytes[ispe]), bigEndian32(&bytes[ispe + 4])};
-        }
+  for (const Association& entry : listed.entries) {
+    if (entry.item != primary || insertAt) continue;
+    countAt = entry.countAt;
+    insertAt = entry.countAt + 1 + entry.indices.size() * indexWidth;
+    for (auto index = entry.indices.rbegin(); index != entry.indices.rend(); ++index) {
+      const std::uint32_t type = index->second >= 1 && index->second <= types.size() ? types[index->second - 1] : 0;
+      if (type == fourCC("irot") || type == fourCC("imir")) insertAt = index->first;
+      if (type == fourCC("ispe")) {
+        const std::size_t ispe = properties[index->second - 1].payload() + 4;
+        extent = std::pair{bigEndian32(&bytes[ispe]), bigEndian32(&bytes[ispe + 4])};
       }
     }
-    at += 1 + count * indexWidth;
   }
   if (!insertAt || !extent) throw std::runtime_error("the primary image has no ispe in ipma");
   const auto [storedWidth, storedHeight] = *extent;
