@@ -865,6 +865,57 @@ TEST_F(ImportEngineRoadsTest, EveryFileOfAFolderIsImportedOrNamedByItsKind) {
   EXPECT_EQ(decodeJSON<ExtractedMetadata>(extracted).imageMetadata.orientedPixelSize, PixelSize(64, 48));
 }
 
+// Each kind the table knows but Pelora does not read, and one of them under
+// a JPEG's name, is counted and fails with the sentence that names it;
+// text and a ZIP archive of other things, of no image type, are passed
+// over. Every file counted is an item of the batch the import reports.
+TEST_F(ImportEngineRoadsTest, EachKindNotReadIsCountedAndNamed) {
+  const fs::path folder = scratch.path / "Kinds";
+  fs::create_directories(folder);
+  const std::string failed = "processingFailed: The file could not be read as an image: ";
+  std::map<std::string, std::string> expected;
+  std::string qoi;
+  for (const testing::KindSample& sample : testing::unreadKindSamples()) {
+    std::ofstream(folder / sample.name, std::ios::binary) << sample.bytes;
+    expected[sample.name] = failed + "the file is " + sample.phrase + ", a kind Pelora does not read.";
+    if (sample.name.ends_with(".qoi")) qoi = sample.bytes;
+  }
+  ASSERT_FALSE(qoi.empty());
+  std::ofstream(folder / "photo.jpg", std::ios::binary) << qoi;
+  expected["photo.jpg"] = failed + "the file is a QOI image, a kind Pelora does not read.";
+  std::ofstream(folder / "notes.txt") << "not a photo\n";
+  std::ofstream(folder / "archive.zip", std::ios::binary)
+      << "PK\x03\x04" + std::string(22, '\0') + "\x09" + std::string(3, '\0') + "notes.txtnot a photo";
+  const auto batch = folderBatch(folder, {ContentType(UTType::image())});
+  totals->open(4);
+  start();
+  const auto finished = finishedEvents(1);
+  ASSERT_EQ(finished.size(), 1u);
+  const auto files = static_cast<std::int64_t>(expected.size());
+  EXPECT_EQ(finished[0].outcome, ImportBatchOutcome::completed(ImportBatchFinish::reported({files, 0, 0})));
+  ASSERT_TRUE(itemsReach("status = 'processingFailed'", files)) << batchStatus(batch);
+  EXPECT_EQ(items(), expected);
+}
+
+// A folder whose files are all of no image type ends with nothing found,
+// which the window tells ("No images to add"), and keeps no batch.
+TEST_F(ImportEngineRoadsTest, AFolderOfNoImagesEndsWithNothingFound) {
+  const fs::path folder = scratch.path / "Papers";
+  fs::create_directories(folder);
+  std::ofstream(folder / "notes.txt") << "not a photo\n";
+  std::ofstream(folder / "letter.ps") << "%!PS-Adobe-3.0\nshowpage\n";
+  std::ofstream(folder / "archive.zip", std::ios::binary)
+      << "PK\x03\x04" + std::string(22, '\0') + "\x09" + std::string(3, '\0') + "notes.txtnot a photo";
+  folderBatch(folder, {ContentType(UTType::image())});
+  totals->open(4);
+  start();
+  const auto finished = finishedEvents(1);
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0].outcome, ImportBatchOutcome::completed(ImportBatchFinish::removed({0, 0, 0})));
+  EXPECT_EQ(count("SELECT count(*) FROM importItems"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM imports"), 0);
+}
+
 // The proxy files below the test's proxy folder.
 std::set<std::string> proxyFiles(const fs::path& folder) {
   std::set<std::string> files;
