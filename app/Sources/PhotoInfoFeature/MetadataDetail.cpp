@@ -15,7 +15,8 @@ MetadataDetailFields::MetadataDetailFields(const MetadataDetail& detail)
         return option ? std::optional<PixelSize>(option->orientedNativeSize) : std::nullopt;
       })),
       cameraSettings(detail.imageMetadata),
-      rating(detail.rating) {}
+      rating(detail.rating),
+      importFailure(detail.importFailure) {}
 
 std::optional<Rating> ratingForStarTap(Rating star, XMPRating current) {
   if (starRating(current) == star) return std::nullopt;
