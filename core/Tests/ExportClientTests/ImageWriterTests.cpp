@@ -407,6 +407,69 @@ TEST_F(ImageWriterTest, TextTagsPassThroughByteForByteWhateverTheirEncoding) {
   }
 }
 
+// A TIFF declares its density in the tags baseline TIFF requires: the
+// source's, in its unit, or 72 per inch for a source that has none (or
+// none a TIFF can take), in 8 and 16 bits alike.
+TEST_F(ImageWriterTest, TIFFExportsDeclareTheSourcesResolutionOr72PerInch) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> tags;  // exiv2 keys and values set on the source
+    double x, y;
+    int unit;
+  } sources[] = {
+      {"none", {}, 72, 72, 2},
+      {"300 per inch", {{"Exif.Image.XResolution", "300/1"}, {"Exif.Image.YResolution", "300/1"},
+                        {"Exif.Image.ResolutionUnit", "2"}}, 300, 300, 2},
+      {"per centimetre", {{"Exif.Image.XResolution", "11811/100"}, {"Exif.Image.YResolution", "5906/100"},
+                          {"Exif.Image.ResolutionUnit", "3"}}, 118.11, 59.06, 3},
+      {"no unit", {{"Exif.Image.XResolution", "240/1"}, {"Exif.Image.YResolution", "240/1"}}, 240, 240, 2},
+      {"an aspect ratio only", {{"Exif.Image.XResolution", "1/1"}, {"Exif.Image.YResolution", "2/1"},
+                                {"Exif.Image.ResolutionUnit", "1"}}, 1, 2, 1},
+      {"zero", {{"Exif.Image.XResolution", "0/1"}, {"Exif.Image.YResolution", "0/1"},
+                {"Exif.Image.ResolutionUnit", "2"}}, 72, 72, 2},
+  };
+  const F::DataFormat formats[] = {F::TIFFFormat{ExportPixelFormat::rgba8, TIFFCompressionMethod::lzw},
+                                   F::TIFFFormat{ExportPixelFormat::rgba16, TIFFCompressionMethod::zip}};
+  for (const auto& source : sources) {
+    const fs::path original = folder.path() / (std::string(source.name) + ".jpg");
+    JPEGFixture jpeg;
+    jpeg.width = 16;
+    jpeg.height = 16;
+    writeJPEG(original, jpeg);
+    {
+      auto image = Exiv2::ImageFactory::open(original.string());
+      image->readMetadata();
+      Exiv2::ExifData exif = image->exifData();
+      exif["Exif.Image.Make"] = "Pelora Test";
+      for (const auto& [key, value] : source.tags) {
+        Exiv2::ExifKey exifKey(key);
+        auto typed = Exiv2::Value::create(exifKey.defaultTypeId());
+        typed->read(value);
+        exif.add(exifKey, typed.get());
+      }
+      image->setExifData(exif);
+      image->writeMetadata();
+    }
+    renders.sourceFiles["a.jpg"] = original;
+    for (const auto& dataFormat : formats) {
+      const bool sixteen = std::get<F::TIFFFormat>(dataFormat).pixelFormat == ExportPixelFormat::rgba16;
+      SCOPED_TRACE(std::string(source.name) + (sixteen ? " to TIFF 16" : " to TIFF"));
+      const auto written = write({.dataFormat = dataFormat}, {60, 40}, "dense.tif");
+      const auto tags = readTags(written, {"-validate", "-warning", "-XResolution", "-YResolution", "-ResolutionUnit",
+                                           "-BitsPerSample", "-Make"});
+      EXPECT_EQ(textTag(tags, "Make"), "Pelora Test");
+      ASSERT_TRUE(tags.contains("XResolution"));
+      ASSERT_TRUE(tags.contains("YResolution"));
+      EXPECT_NEAR(*tags.at("XResolution").doubleValue, source.x, 0.01);
+      EXPECT_NEAR(*tags.at("YResolution").doubleValue, source.y, 0.01);
+      EXPECT_EQ(intTag(tags, "ResolutionUnit"), source.unit);
+      EXPECT_EQ(textTag(tags, "BitsPerSample"), sixteen ? "16 16 16" : "8 8 8");
+      const std::string warning = tags.contains("Warning") ? textTag(tags, "Warning") : "";
+      EXPECT_EQ(warning.find("Resolution"), std::string::npos) << warning;
+    }
+  }
+}
+
 TEST_F(ImageWriterTest, EveryFileCarriesTheSourceMetadataAndTheExportsOwn) {
   PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
   renders.sourceFiles["a.jpg"] = fixtures / "exiv2/exiv2-nikon-d70.jpg";
