@@ -470,6 +470,78 @@ TEST_F(ImageWriterTest, TIFFExportsDeclareTheSourcesResolutionOr72PerInch) {
   }
 }
 
+// The bytes of a file's EXIF Copyright, trailing NULs left out, as exiv2
+// reads them (a HEIF's from the Exif block ExifTool extracts, which exiv2
+// does not find in such a file); "<none>" without the tag.
+std::string exifCopyrightBytes(const fs::path& path) {
+  Exiv2::ExifData exif;
+  if (path.extension() == ".heif") {
+    const auto tags = readTags(path, {"-b", "-EXIF"});
+    const auto block = tags.find("EXIF");
+    if (block == tags.end() || !block->second.data) return "<none>";
+    Exiv2::ExifParser::decode(exif, block->second.data->data(), static_cast<std::uint32_t>(block->second.data->size()));
+  } else {
+    auto image = Exiv2::ImageFactory::open(path.string());
+    image->readMetadata();
+    exif = image->exifData();
+  }
+  const auto found = exif.findKey(Exiv2::ExifKey("Exif.Image.Copyright"));
+  if (found == exif.end()) return "<none>";
+  std::string bytes(found->size(), '\0');
+  found->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::invalidByteOrder);
+  while (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+  return bytes;
+}
+
+// A copyright of two parts, the photographer's and the editor's split by a
+// NUL (an absent photographer's part a space), reaches every format's EXIF
+// as the source holds it, byte for byte; a copyright of one part, a line
+// break of its own among its text, too.
+TEST_F(ImageWriterTest, ATwoPartCopyrightKeepsItsPartsInEveryFormat) {
+  const struct {
+    const char* name;
+    std::string copyright;  // the source's bytes, without the trailing NUL
+  } sources[] = {
+      {"both parts", std::string("Jane Doe\0Ed Itor", 16)},
+      {"the editor's only", std::string(" \0Ed Itor", 9)},
+      {"one part", "Jane Doe"},
+      {"one part with a line break", "Jane Doe\r\nStudio North"},
+  };
+  const F::DataFormat formats[] = {
+      F::JPGFormat{0.9},
+      F::TIFFFormat{ExportPixelFormat::rgba8, TIFFCompressionMethod::lzw},
+      F::TIFFFormat{ExportPixelFormat::rgba16, TIFFCompressionMethod::zip},
+      F::PNGFormat{},
+      F::PNGFormat{ExportPixelFormat::rgba16, PNGCompressionFilter::adaptive},
+      F::HEIFFormat{0.8},
+      F::HEIF10Format{0.8},
+  };
+  for (const auto& source : sources) {
+    const fs::path original = folder.path() / (std::string(source.name) + ".jpg");
+    JPEGFixture jpeg;
+    jpeg.width = 16;
+    jpeg.height = 16;
+    writeJPEG(original, jpeg);
+    {
+      auto image = Exiv2::ImageFactory::open(original.string());
+      image->readMetadata();
+      Exiv2::ExifData exif = image->exifData();
+      Exiv2::AsciiValue copyright;
+      copyright.read(source.copyright);
+      exif.add(Exiv2::ExifKey("Exif.Image.Copyright"), &copyright);
+      image->setExifData(exif);
+      image->writeMetadata();
+    }
+    ASSERT_EQ(exifCopyrightBytes(original), source.copyright);
+    renders.sourceFiles["a.jpg"] = original;
+    for (const auto& dataFormat : formats) {
+      SCOPED_TRACE(std::string(source.name) + " to " + fileExtension(dataFormat));
+      const auto written = write({.dataFormat = dataFormat}, {60, 40}, "rights." + fileExtension(dataFormat));
+      EXPECT_EQ(exifCopyrightBytes(written), source.copyright);
+    }
+  }
+}
+
 TEST_F(ImageWriterTest, EveryFileCarriesTheSourceMetadataAndTheExportsOwn) {
   PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
   renders.sourceFiles["a.jpg"] = fixtures / "exiv2/exiv2-nikon-d70.jpg";

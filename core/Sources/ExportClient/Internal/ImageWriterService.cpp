@@ -231,6 +231,11 @@ std::optional<ExifToolDictionary> ImageWriterService::readSourceMetadata(const I
     }
   }
   tags.erase("SourceFile");
+  // A two-part copyright keeps its NUL and parts as the source holds them.
+  if (const auto copyright = tags.find("Copyright");
+      copyright != tags.end() && copyright->second.string && copyright->second.string->find('\n') != std::string::npos)
+    if (auto bytes = twoPartExifCopyright(std::filesystem::absolute((*file)->url.fileSystemPath())))
+      copyright->second = ExifToolValue{.data = Data(bytes->begin(), bytes->end())};
   return tags;
 }
 
