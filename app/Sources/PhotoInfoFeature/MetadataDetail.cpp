@@ -8,7 +8,10 @@ namespace pelora {
 const MetadataDetail MetadataDetail::loading{};
 
 MetadataDetailFields::MetadataDetailFields(const MetadataDetail& detail)
-    : date(detail.imageMetadata.field([](const ImageMetadata& m) { return m.captureDateTime; })),
+    : date(detail.imageMetadata.field([](const ImageMetadata& m) {
+        // A stored date that names no day shows as none.
+        return m.captureDateTime && m.captureDateTime->isCalendarDate() ? m.captureDateTime : std::nullopt;
+      })),
       lensModel(detail.imageMetadata.field([](const ImageMetadata& m) { return m.lensModel; })),
       orientedNativeSize(detail.pipelineDocument.field([](const PipelineDocument& document) {
         const auto option = document.currentOption();
