@@ -1,6 +1,7 @@
 #include "UniformTypes/ImageKinds.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <unordered_map>
 
@@ -238,9 +239,18 @@ bool isIM(std::string_view head) {
   return startsWith(head, "Image type: ") && head.find('\x1A') != std::string_view::npos;
 }
 
-bool isPDF(std::string_view head) { return startsWith(head, "%PDF-"); }
+// "%PDF-" and the version's first digit.
+bool isPDF(std::string_view head) { return startsWith(head, "%PDF-") && head.size() > 5 && head[5] >= '1' && head[5] <= '9'; }
 
-bool isXCF(std::string_view head) { return startsWith(head, "gimp xcf "); }
+// GIMP's mark: "gimp xcf ", then "file" (version 0) or "v" and three
+// digits, ended by a NUL.
+bool isXCF(std::string_view head) {
+  if (!startsWith(head, "gimp xcf ")) return false;
+  if (startsWith(head, std::string_view("file\0", 5), 9)) return true;
+  return head.size() >= 14 && head[9] == 'v' && std::isdigit(static_cast<unsigned char>(head[10])) &&
+         std::isdigit(static_cast<unsigned char>(head[11])) && std::isdigit(static_cast<unsigned char>(head[12])) &&
+         head[13] == '\0';
+}
 
 // A ZIP archive whose first entry, stored, is the file "mimetype" holding
 // `mimeType`: the layout of OpenRaster's and Krita's documents, which puts

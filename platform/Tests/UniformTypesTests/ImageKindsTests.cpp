@@ -137,6 +137,11 @@ TEST(ImageKinds, KindsThatShareTheirFirstBytesAreToldApart) {
       {"XWD of another version", std::string("\0\0\0\x64\0\0\0\x06\0\0\0\x02\0\0\0\x18", 16), nullptr},
       {"BLP", "BLP1" + std::string(20, '\0'), "com.blizzard.blp-image"},
       {"PFM", "Pf\n4 4\n-1\n", "public.pfm"},
+      {"GIMP XCF", std::string("gimp xcf v011\0", 14), "org.gimp.xcf"},
+      {"GIMP XCF of version 0", std::string("gimp xcf file\0", 14), "org.gimp.xcf"},
+      {"text on GIMP's files", "gimp xcf is GIMP's own kind of file\n", nullptr},
+      {"PDF", "%PDF-1.7\n", "com.adobe.pdf"},
+      {"text on PDF", "%PDF-files are documents\n", nullptr},
       {"Netpbm", "P6\n4 4\n255\n", "public.pbm"},
   };
   for (const auto& c : cases) {
