@@ -391,8 +391,9 @@ TEST_F(CollectionCellTests, AFailedPhotosTooltipSaysWhyItFailedToBeAdded) {
     QPainter painter(&image);
     view->paint(painter);
     painter.end();
-    if (auto grabs = ::pelora::testing::testGrabsDirectory())
+    if (auto grabs = ::pelora::testing::testGrabsDirectory()) {
       EXPECT_TRUE(image.save(QString::fromStdString((*grabs / "cell-failed.png").string())));
+    }
   }
   ResolvedPhoto missing = failed;
   missing.isFileMissing = true;

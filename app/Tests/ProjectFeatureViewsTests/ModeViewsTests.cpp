@@ -427,8 +427,9 @@ TEST_F(ModeViewsTest, DevelopsStageTellsWhyAPhotoFailedToBeAdded) {
   EXPECT_EQ(badge->text(), QString("Failed to add"));
   EXPECT_EQ(badge->sentence(), QString::fromStdString(reason));
   EXPECT_TRUE(badge->isVisibleTo(stage));
-  if (auto grabs = testing::testGrabsDirectory())
+  if (auto grabs = testing::testGrabsDirectory()) {
     EXPECT_TRUE(stage->window()->grab().save(QString::fromStdString((*grabs / "develop-failed.png").string())));
+  }
 
   auto photo = record(ids[0]);
   ASSERT_TRUE(photo);
