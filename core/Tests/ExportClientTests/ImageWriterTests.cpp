@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -85,6 +86,24 @@ class ImageWriterTest : public ::testing::Test {
       writer.exportImage(renderOf("a.jpg"), format, URL::fileURL(path.string()));
     });
     return path;
+  }
+
+  // A JPEG of 16 × 16 named `name` whose EXIF `edit` changed, made the
+  // source of the photo "a.jpg".
+  fs::path sourceWithExif(const std::string& name, const std::function<void(Exiv2::ExifData&)>& edit) {
+    const fs::path original = folder.path() / name;
+    JPEGFixture jpeg;
+    jpeg.width = 16;
+    jpeg.height = 16;
+    writeJPEG(original, jpeg);
+    auto image = Exiv2::ImageFactory::open(original.string());
+    image->readMetadata();
+    Exiv2::ExifData exif = image->exifData();
+    edit(exif);
+    image->setExifData(exif);
+    image->writeMetadata();
+    renders.sourceFiles["a.jpg"] = original;
+    return original;
   }
 
   TemporaryDirectory folder;
@@ -431,15 +450,7 @@ TEST_F(ImageWriterTest, TIFFExportsDeclareTheSourcesResolutionOr72PerInch) {
   const F::DataFormat formats[] = {F::TIFFFormat{ExportPixelFormat::rgba8, TIFFCompressionMethod::lzw},
                                    F::TIFFFormat{ExportPixelFormat::rgba16, TIFFCompressionMethod::zip}};
   for (const auto& source : sources) {
-    const fs::path original = folder.path() / (std::string(source.name) + ".jpg");
-    JPEGFixture jpeg;
-    jpeg.width = 16;
-    jpeg.height = 16;
-    writeJPEG(original, jpeg);
-    {
-      auto image = Exiv2::ImageFactory::open(original.string());
-      image->readMetadata();
-      Exiv2::ExifData exif = image->exifData();
+    sourceWithExif(std::string(source.name) + ".jpg", [&](Exiv2::ExifData& exif) {
       exif["Exif.Image.Make"] = "Pelora Test";
       for (const auto& [key, value] : source.tags) {
         Exiv2::ExifKey exifKey(key);
@@ -447,10 +458,7 @@ TEST_F(ImageWriterTest, TIFFExportsDeclareTheSourcesResolutionOr72PerInch) {
         typed->read(value);
         exif.add(exifKey, typed.get());
       }
-      image->setExifData(exif);
-      image->writeMetadata();
-    }
-    renders.sourceFiles["a.jpg"] = original;
+    });
     for (const auto& dataFormat : formats) {
       const bool sixteen = std::get<F::TIFFFormat>(dataFormat).pixelFormat == ExportPixelFormat::rgba16;
       SCOPED_TRACE(std::string(source.name) + (sixteen ? " to TIFF 16" : " to TIFF"));
@@ -517,23 +525,12 @@ TEST_F(ImageWriterTest, ATwoPartCopyrightKeepsItsPartsInEveryFormat) {
       F::HEIF10Format{0.8},
   };
   for (const auto& source : sources) {
-    const fs::path original = folder.path() / (std::string(source.name) + ".jpg");
-    JPEGFixture jpeg;
-    jpeg.width = 16;
-    jpeg.height = 16;
-    writeJPEG(original, jpeg);
-    {
-      auto image = Exiv2::ImageFactory::open(original.string());
-      image->readMetadata();
-      Exiv2::ExifData exif = image->exifData();
+    const fs::path original = sourceWithExif(std::string(source.name) + ".jpg", [&](Exiv2::ExifData& exif) {
       Exiv2::AsciiValue copyright;
       copyright.read(source.copyright);
       exif.add(Exiv2::ExifKey("Exif.Image.Copyright"), &copyright);
-      image->setExifData(exif);
-      image->writeMetadata();
-    }
+    });
     ASSERT_EQ(exifCopyrightBytes(original), source.copyright);
-    renders.sourceFiles["a.jpg"] = original;
     for (const auto& dataFormat : formats) {
       SCOPED_TRACE(std::string(source.name) + " to " + fileExtension(dataFormat));
       const auto written = write({.dataFormat = dataFormat}, {60, 40}, "rights." + fileExtension(dataFormat));
