@@ -867,10 +867,10 @@ TEST_F(ImportEngineRoadsTest, EveryFileOfAFolderIsImportedOrNamedByItsKind) {
 
 // Each kind the table knows but Pelora does not read, and one of them under
 // a JPEG's name, is counted and fails with the sentence that names it;
-// text and a ZIP archive of other things, of no image type, are passed
-// over. Every file counted is an item of the batch the import reports, but
-// one under a name of no image type, which is counted among the files the
-// import could not read.
+// text, a ZIP archive of other things and a sports watch's track, of no
+// image type, are passed over. Every file counted is an item of the batch
+// the import reports, but one under a name of no image type, which is
+// counted among the files the import could not read.
 TEST_F(ImportEngineRoadsTest, EachKindNotReadIsCountedAndNamed) {
   const fs::path folder = scratch.path / "Kinds";
   fs::create_directories(folder);
@@ -890,6 +890,9 @@ TEST_F(ImportEngineRoadsTest, EachKindNotReadIsCountedAndNamed) {
   std::ofstream(folder / "notes.txt") << "not a photo\n";
   std::ofstream(folder / "archive.zip", std::ios::binary)
       << "PK\x03\x04" + std::string(22, '\0') + "\x09" + std::string(3, '\0') + "notes.txtnot a photo";
+  // A bicycle computer's track, which geotags the photos: no FITS image.
+  std::ofstream(folder / "ride.fit", std::ios::binary)
+      << std::string("\x0E\x10\x43\x08\x20\x00\x00\x00.FIT\x00\x00", 14) + std::string(32, '\x01');
   const auto batch = folderBatch(folder, {ContentType(UTType::image())});
   totals->open(4);
   start();

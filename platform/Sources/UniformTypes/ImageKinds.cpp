@@ -334,7 +334,10 @@ const std::vector<ImageKind>& imageKinds() {
        isRadiance},
       {"public.pfm", {"public.image"}, {"pfm"}, "image/x-portable-floatmap", "PFM", "a", D::none, isPFM},
       {"org.smpte.dpx-image", {"public.image"}, {"dpx"}, "image/x-dpx", "DPX", "a", D::none, isDPX},
-      {"gov.nasa.fits-image", {"public.image"}, {"fits", "fit", "fts"}, "image/fits", "FITS", "a", D::none, isFITS},
+      // Not ".fit", the name of the activity files of sports watches and
+      // bicycle computers (whose tracks geotag photos): a FITS image under
+      // it is told by its first bytes.
+      {"gov.nasa.fits-image", {"public.image"}, {"fits", "fts"}, "image/fits", "FITS", "a", D::none, isFITS},
       {"public.xpixmap-image", {"public.image"}, {"xpm"}, "image/x-xpixmap", "XPM", "an", D::none, isXPM},
       {"com.sun.raster-image", {"public.image"}, {"ras", "sun"}, "image/x-sun-raster", "Sun raster", "a", D::none,
        isSunRaster},
