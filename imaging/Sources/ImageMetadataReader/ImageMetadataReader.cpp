@@ -240,10 +240,13 @@ ImageMetadata makeImageMetadata(const MetadataValues& values, const std::string&
   std::optional<std::pair<double, double>> reportedSize;
   if (width && height) reportedSize = std::pair{static_cast<double>(*width), static_cast<double>(*height)};
 
+  // A date that names no day ("0000:00:00 00:00:00", February 30) leaves
+  // the photo undated rather than filed under a day it does not name.
   std::optional<CaptureDateTime> captureDateTime;
   if (dateTimeOriginal) {
     const auto& d = *dateTimeOriginal;
-    captureDateTime = CaptureDateTime{d.year, d.month, d.day, d.hour, d.minute, d.second};
+    const CaptureDateTime read{d.year, d.month, d.day, d.hour, d.minute, d.second};
+    if (read.isCalendarDate()) captureDateTime = read;
   }
 
   return ImageMetadata{

@@ -200,6 +200,33 @@ TEST(ImageMetadataReaderOnGeneratedFiles, AJPEGsGPSPositionAndCaptureDateReadBac
   EXPECT_EQ(a.pixelSize, PixelSize(32, 24));
 }
 
+// A capture date that names no day (a camera's unset clock, February 30)
+// leaves the photo undated through either backend; a sound one is read.
+TEST(ImageMetadataReaderOnGeneratedFiles, ACaptureDateThatNamesNoDayLeavesThePhotoUndated) {
+  testing::TemporaryDirectory folder;
+  const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
+  const ImageMetadataReader exifTool(
+      MetadataReader(std::make_shared<ExifToolMetadataBackend>(ExifToolStayOpen::make(ExifToolScript()))));
+  const struct {
+    const char* name;
+    const char* stored;
+    std::optional<CaptureDateTime> read;
+  } cases[] = {
+      {"unset.jpg", "0000:00:00 00:00:00", std::nullopt},
+      {"thirtieth.jpg", "2021:02:30 10:00:00", std::nullopt},
+      {"hour.jpg", "2021:02:03 25:00:00", std::nullopt},
+      {"sound.jpg", "2021:02:28 10:00:00", CaptureDateTime{2021, 2, 28, 10, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder.path() / c.name;
+    testing::writeJPEG(path, testing::JPEGFixture{.width = 16, .height = 16, .dateTimeOriginal = c.stored});
+    const URL url = URL::fileURL(path.string());
+    EXPECT_EQ(imageIO.read(url).captureDateTime, c.read);
+    EXPECT_EQ(exifTool.read(url).captureDateTime, c.read);
+  }
+}
+
 // A HEIC's orientation is its container's turn when it has one, whatever its
 // EXIF says, and its EXIF Orientation otherwise; the sizes follow, through
 // either backend.

@@ -325,6 +325,17 @@ std::vector<std::uint8_t> grayGammaProfile(double gamma);
 std::vector<std::uint8_t> cameraSRGBProfile();
 std::vector<std::uint8_t> displayP3Profile();
 
+// One file of each kind Pelora knows but does not read that no writer here
+// makes: its name, the first bytes its writers begin with (a header and a
+// few pixels), and the phrase that names its kind ("a QOI image", "a PDF
+// document").
+struct KindSample {
+  std::string name;
+  std::string bytes;
+  std::string phrase;
+};
+std::vector<KindSample> unreadKindSamples();
+
 // Files made by Debian's own tools, for the kinds and layouts no writer
 // here makes (ImageMagick's `kImageMagick`, ExifTool, the encoders and
 // reference decoders of the writers' table): runs `tool`, an absolute path,

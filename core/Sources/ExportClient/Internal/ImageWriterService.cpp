@@ -233,6 +233,28 @@ class FirstEXIFBlockCopy {
 
 }  // namespace
 
+TIFFResolution ImageWriterService::tiffResolution(const ImageProperties& properties) {
+  // exiv2 leaves the tags that describe a TIFF's image to the file as its
+  // encoder wrote them, so the encoder writes the source's: each density
+  // a positive number, the unit one of the three; 72 per inch otherwise.
+  const auto number = [&](const char* key) -> std::optional<double> {
+    const PropertyValue* value = properties.find(PropertySection::tiff, key);
+    if (!value) return std::nullopt;
+    if (const auto* real = std::get_if<double>(value)) return *real;
+    if (const auto* integer = std::get_if<std::int64_t>(value)) return static_cast<double>(*integer);
+    return std::nullopt;
+  };
+  const auto x = number("Exif.Image.XResolution"), y = number("Exif.Image.YResolution");
+  const auto unit = number("Exif.Image.ResolutionUnit");
+  const auto density = [](const std::optional<double>& value) {
+    return value && std::isfinite(*value) && *value > 0 && *value < 1e9;
+  };
+  if (!density(x) || !density(y)) return {};
+  TIFFResolution resolution{.x = *x, .y = *y};
+  if (unit && (*unit == 1 || *unit == 2 || *unit == 3)) resolution.unit = static_cast<std::uint16_t>(*unit);
+  return resolution;
+}
+
 std::optional<ExifToolDictionary> ImageWriterService::readSourceMetadata(const ImageSourceReference& source) const {
   const auto file = dependency<PhotoRenderingClient>().openImageSource(source);
   if (!file || !*file) return std::nullopt;
@@ -255,6 +277,11 @@ std::optional<ExifToolDictionary> ImageWriterService::readSourceMetadata(const I
     }
   }
   tags.erase("SourceFile");
+  // A two-part copyright keeps its NUL and parts as the source holds them.
+  if (const auto copyright = tags.find("Copyright");
+      copyright != tags.end() && copyright->second.string && copyright->second.string->find('\n') != std::string::npos)
+    if (auto bytes = twoPartExifCopyright(std::filesystem::absolute((*file)->url.fileSystemPath())))
+      copyright->second = ExifToolValue{.data = Data(bytes->begin(), bytes->end())};
   return tags;
 }
 
@@ -300,7 +327,8 @@ std::vector<std::uint8_t> ImageWriterService::encode(const ImagePtr& image, cons
               return writingMetadata(encodeJPEG(pixels.view(), f.quality, icc), properties);
             },
             [&](const ExportFormat::TIFFFormat& f) {
-              return writingMetadata(encodeTIFF(pixels.view(), f.compressionMethod, icc), properties);
+              return writingMetadata(encodeTIFF(pixels.view(), f.compressionMethod, icc, tiffResolution(properties)),
+                                     properties);
             },
             [&](const ExportFormat::PNGFormat& f) {
               return writingMetadata(encodePNG(pixels.view(), f.compressionFilter, icc), properties);
