@@ -20,6 +20,9 @@
 #include "ProjectStorage/ProjectDatabaseIdentity.h"
 #include "ProjectStorage/ProjectLayout.h"
 #include "SettingsModel/ProjectTemplates.h"
+#include "SettingsModel/SettingsDatabase.h"
+#include "Database/Connection.h"
+#include "Database/Database.h"
 #include "UniformTypes/UTType.h"
 #include "URL/FileError.h"
 #include "UserFiles/UserFiles.h"
@@ -94,7 +97,21 @@ std::string AppDocumentController::documentIdentity(const URL& url) const {
 }
 
 std::optional<ProjectConfiguration> AppDocumentController::defaultConfiguration() const {
-  return appStore_.state().defaultProjectConfiguration.value();
+  if (auto followed = appStore_.state().defaultProjectConfiguration.value()) return followed;
+  // A folder or a file handed over at the first launch arrives while the
+  // launch still sets up the default projects folder: the set-up is made
+  // here, or waited for behind the launch's own write (it is one write that
+  // makes only what is missing), so that such an open finds the folder
+  // rather than asking for one. Without a launch nothing sets it up.
+  if (!appStore_.state().launchSetsUpSettingsDefaults) return std::nullopt;
+  const Database settings = dependency<SettingsDatabaseKey>();
+  createSettingsDefaults(settings);
+  try {
+    return settings.read([](Connection& c) { return DefaultProjectConfiguration().fetch(c); });
+  } catch (const std::exception& error) {
+    logger().error("Reading the default project configuration failed: %s", error.what());
+    return std::nullopt;
+  }
 }
 
 std::optional<std::string> AppDocumentController::currentDirectory() const {

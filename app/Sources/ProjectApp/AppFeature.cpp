@@ -259,6 +259,7 @@ Effect<Action> AppFeature::reduceCore(State& state, const Action& action) const 
       [&](const auto& a) -> Effect<Action> {
         using A = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<A, applicationWillFinishLaunching>) {
+          state.launchSetsUpSettingsDefaults = true;
           const bool showsOnboarding = launchShowsOnboarding(a.opensDocuments);
           std::vector<Effect<Action>> effects;
           if (showsOnboarding) {

@@ -87,6 +87,7 @@ void setOnboardingPending(bool pending);
 // the projects window: one is pending and the launch opens no documents.
 bool launchShowsOnboarding(bool opensDocuments);
 
+
 namespace detail {
 
 // A child's action for a boxed case of the root: the action's own box, the
@@ -114,6 +115,10 @@ struct AppFeature {
     Indirect<SettingsFeature::State> settings;
     Indirect<TransferWindowFeature::State> transfer;
     FetchedDefaultProjectConfiguration defaultProjectConfiguration;
+    // A launch began (`applicationWillFinishLaunching`): its sequence sets
+    // up the settings defaults (the default project template and its
+    // projects folder, the export presets) beside the documents it opens.
+    bool launchSetsUpSettingsDefaults = false;
     // The damaged databases set aside that the alert tells of, until it is
     // dismissed.
     std::vector<SetAsideDatabase> setAsideDatabases;

@@ -37,6 +37,8 @@
 #include "ImportClient/ImportClient.h"
 #include "ImportClient/Service/ImportBatchAdder.h"
 #include "ImportClient/Observer/ImportsObserver.h"
+#include "ImportClient/Internal/ReadFootprints.h"
+#include "UserFiles/UserFiles.h"
 #include "ImageEngine/ImageContext.h"
 #include "ImageEngine/PixelMemory.h"
 #include "ImageEngine/TileBuffer.h"
@@ -450,6 +452,250 @@ TEST_F(ImportEngineRoadsTest, AFolderCopiedBackSlowlyWhileItsItemsWaitIsProcesse
                                                          {"IMG_0001.JPG", "processed"},
                                                          {"IMG_0002.JPG", "processed"}}));
   EXPECT_EQ(count("SELECT count(*) FROM projectEdits WHERE status = 'current'"), 3);
+}
+
+// The proxy files below the test's proxy folder.
+std::set<std::string> proxyFiles(const fs::path& folder) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.insert(entry.path().string());
+  return files;
+}
+
+// Sound photos and the places where a copy that pauses leaves them: right
+// after a JPEG's EXIF thumbnail (its first end marker), after an MPO's first
+// picture (a whole JPEG by itself), inside a JPEG's rows, right after bytes
+// in a PNG's text chunk that look like its end, and in the middle of a DNG.
+// Each entry: the file's name, its bytes, and where the copy pauses.
+struct PausedCopy {
+  std::string name;
+  std::string bytes;
+  std::size_t pauseAt = 0;
+};
+
+std::string fileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t crc32Of(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : bytes) {
+    crc ^= static_cast<std::uint8_t>(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+std::string bigEndian32(std::uint32_t value) {
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(value >> (24 - 8 * i));
+  return out;
+}
+
+std::vector<PausedCopy> pausedCopies(const fs::path& scratch) {
+  const auto noise = [](int x, int y, std::uint8_t rgb[3]) {
+    std::uint32_t v = static_cast<std::uint32_t>(x * 73856093) ^ static_cast<std::uint32_t>(y * 19349663);
+    v = v * 1664525u + 1013904223u;
+    rgb[0] = static_cast<std::uint8_t>(v >> 8);
+    rgb[1] = static_cast<std::uint8_t>(v >> 16);
+    rgb[2] = static_cast<std::uint8_t>(v >> 24);
+  };
+  std::vector<PausedCopy> copies;
+  {
+    testing::JPEGFixture jpeg{.width = 320, .height = 240, .thumbnailWidth = 32, .thumbnailHeight = 24};
+    jpeg.scene = noise;
+    testing::writeJPEG(scratch / "thumbnail.jpg", jpeg);
+    const std::string bytes = fileBytes(scratch / "thumbnail.jpg");
+    const auto end = bytes.find("\xFF\xD9");
+    copies.push_back({"THUMB.JPG", bytes, end + 2});
+    copies.push_back({"ROWS.JPG", bytes, bytes.size() * 3 / 5});
+  }
+  {
+    testing::JPEGFixture frame{.width = 160, .height = 120};
+    frame.scene = noise;
+    testing::writeMPO(scratch / "pair.mpo", {frame, frame});
+    const std::string bytes = fileBytes(scratch / "pair.mpo");
+    const auto next = bytes.find("\xFF\xD9\xFF\xD8");
+    copies.push_back({"PAIR.MPO", bytes, next + 2});
+  }
+  {
+    testing::PNGFixture png{.width = 64, .height = 48, .gray = false};
+    for (int i = 0; i < 64 * 48 * 3; ++i) png.samples.push_back((i * 37 % 101) / 100.0);
+    testing::writePNG(scratch / "plain.png", png);
+    const std::string plain = fileBytes(scratch / "plain.png");
+    // A tEXt chunk after the header whose text holds a whole IEND chunk.
+    const std::string iend = std::string("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    const std::string text = std::string("Comment\0", 8) + "ends like " + iend + " here";
+    const std::string chunk =
+        bigEndian32(static_cast<std::uint32_t>(text.size())) + "tEXt" + text + bigEndian32(crc32Of("tEXt" + text));
+    const std::size_t afterHeader = 8 + 25;
+    const std::string bytes = plain.substr(0, afterHeader) + chunk + plain.substr(afterHeader);
+    copies.push_back({"TEXT.PNG", bytes, afterHeader + 8 + 8 + 10 + iend.size()});
+  }
+  {
+    testing::writeImportDNG(scratch / "raw.dng", 256, 192, 4);
+    const std::string bytes = fileBytes(scratch / "raw.dng");
+    copies.push_back({"RAW.DNG", bytes, bytes.size() / 2});
+  }
+  return copies;
+}
+
+void writeBytesTo(const fs::path& path, std::string_view bytes, std::ios::openmode mode) {
+  std::ofstream out(path, std::ios::binary | mode);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Whether every item of the folder was read from its file as it is now.
+std::map<std::string, std::string> itemsNotReadFromTheirFiles(Connection& c, const fs::path& folder) {
+  std::map<std::string, std::string> wrong;
+  {
+    for (auto [relative, status, footprint] :
+         c.fetchAll<std::tuple<std::string, std::string, std::optional<std::string>>>(
+             "SELECT relativeUrl, status, readFootprint FROM importItems")) {
+      const std::string name = fs::path(relative).filename().string();
+      const auto now = fileFootprint((folder / name).string());
+      const auto read = footprint ? readFootprintFromText(*footprint) : std::nullopt;
+      if (status != "processed" || !now || !read || *read != *now)
+        wrong[name] = status + (read ? "" : " (no footprint)");
+    }
+  }
+  return wrong;
+}
+
+// A folder handed over while its copy runs, every file paused at a bad
+// place: each read of a file as the pause left it stands (or fails) while
+// it keeps still, and once the copy goes on every photo is read again from
+// its whole file; the project opened again keeps them so.
+TEST_F(ImportEngineRoadsTest, AFolderWhoseCopyPausesAtBadPlacesIsProcessedWholeOnceTheCopyEnds) {
+  const fs::path folder = scratch.path / "Card";
+  fs::create_directories(folder);
+  const auto copies = pausedCopies(scratch.path);
+  for (const auto& copy : copies) writeBytesTo(folder / copy.name, std::string_view(copy.bytes).substr(0, copy.pauseAt), std::ios::trunc);
+  auto observer = inContext([&] { return ImportsObserver::make(database); });
+  inContext([&] { observer->start(); });
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  // The pause: every file's read as the copy left it has its outcome.
+  ASSERT_TRUE(itemsReach("status IN ('processed', 'processingFailed')", static_cast<std::int64_t>(copies.size())))
+      << ::testing::PrintToString(items());
+  EXPECT_GE(itemsWhere("status = 'processingFailed'"), 4) << ::testing::PrintToString(items());
+  for (const auto& copy : copies) writeBytesTo(folder / copy.name, std::string_view(copy.bytes).substr(copy.pauseAt), std::ios::app);
+  const auto notRead = [&] {
+    return database.read([&](Connection& c) { return itemsNotReadFromTheirFiles(c, folder); });
+  };
+  ASSERT_TRUE(waitFor([&](Connection& c) { return itemsNotReadFromTheirFiles(c, folder).empty(); }))
+      << ::testing::PrintToString(notRead()) << ::testing::PrintToString(items());
+  EXPECT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  // The stored sizes are the whole pictures'.
+  for (const auto& [name, width, height] : std::vector<std::tuple<std::string, double, double>>{
+           {"THUMB.JPG", 320, 240}, {"ROWS.JPG", 320, 240}, {"TEXT.PNG", 64, 48}}) {
+    const auto document = database.read([&, name = name](Connection& c) {
+      return c.fetchOne<std::string>("SELECT pipelineDocument FROM importItems WHERE relativeUrl LIKE ?", "%" + name)
+          .value_or("{}");
+    });
+    const auto option = decodeJSON<PipelineDocument>(document).currentOption();
+    ASSERT_TRUE(option) << name;
+    EXPECT_EQ(option->orientedNativeSize, PixelSize(width, height)) << name;
+  }
+  inContext([&] { observer->stop(); });
+  stop();
+
+  // Opened again: nothing changed, nothing is read again, all stay whole.
+  client = ImportClient::forProject(database, 1, 1, 2);
+  auto reopened = inContext([&] { return ImportsObserver::make(database); });
+  inContext([&] { reopened->start(); });
+  start();
+  inContext([&] { reopened->refreshAvailability(); });
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(itemsWhere("status = 'processed'"), static_cast<std::int64_t>(copies.size()))
+      << ::testing::PrintToString(items());
+  EXPECT_TRUE(notRead().empty()) << ::testing::PrintToString(notRead());
+  inContext([&] { reopened->stop(); });
+}
+
+// A photo failed because its file was cut, its copy finished while the
+// project was closed: the next opening finds the file changed and reads it
+// again; one whose file stayed as it was stays failed.
+TEST_F(ImportEngineRoadsTest, AFileFinishedWhileTheProjectWasClosedIsReadAgainAtItsNextOpening) {
+  const fs::path folder = scratch.path / "Card";
+  fs::create_directories(folder);
+  testing::writeImportDNG(folder / "IMG_0001.DNG", 256, 192, 1);
+  testing::writeImportDNG(folder / "IMG_0002.DNG", 256, 192, 2);
+  const std::string whole = fileBytes(folder / "IMG_0001.DNG");
+  writeBytesTo(folder / "IMG_0001.DNG", std::string_view(whole).substr(0, whole.size() / 2), std::ios::trunc);
+  testing::truncateFile(folder / "IMG_0002.DNG", 0.5);
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  ASSERT_EQ(itemsWhere("status = 'processingFailed'"), 2) << ::testing::PrintToString(items());
+  stop();
+
+  writeBytesTo(folder / "IMG_0001.DNG", std::string_view(whole).substr(whole.size() / 2), std::ios::app);
+  client = ImportClient::forProject(database, 1, 1, 2);
+  auto observer = inContext([&] { return ImportsObserver::make(database); });
+  inContext([&] { observer->start(); });
+  start();
+  EXPECT_TRUE(itemsReach("status = 'processed'", 1)) << ::testing::PrintToString(items());
+  inContext([&] { observer->refreshAvailability(); });
+  std::this_thread::sleep_for(500ms);
+  const auto found = items();
+  EXPECT_EQ(found.at("IMG_0001.DNG"), "processed");
+  EXPECT_TRUE(found.at("IMG_0002.DNG").starts_with("processingFailed: ")) << found.at("IMG_0002.DNG");
+  inContext([&] { observer->stop(); });
+}
+
+// A photo drawn from one version of its file (its source resolved for the
+// display, its proxies made), then the file put back with another picture
+// under its name, rewritten in place: the photo is read again by itself, the
+// display resolves the new version and its proxies are made, so that nothing
+// draws the picture it showed before.
+TEST_F(ImportEngineRoadsTest, AFilePutBackInPlaceIsReadAgainAndDrawnFromItsNewVersion) {
+  const fs::path folder = scratch.path / "Card";
+  fs::create_directories(folder);
+  const fs::path file = folder / "IMG_0001.JPG";
+  testing::writeImportJPEG(file, 160, 120, 1);
+  testing::writeImportJPEG(scratch.path / "whole.JPG", 320, 240, 2);
+  auto observer = inContext([&] { return ImportsObserver::make(database); });
+  inContext([&] { observer->start(); });
+  const auto batch = folderBatch(folder);
+  totals->open(4);
+  start();
+  ASSERT_TRUE(batchReaches(batch, "completed")) << batchStatus(batch);
+  ASSERT_EQ(itemsWhere("status = 'processed'"), 1) << ::testing::PrintToString(items());
+  const auto reference = ImageSourceReference::fromFileURL(URL::fileURL(file.string(), false));
+  const auto drawn = inContext([&] { return renderer.resolveImageSource(reference); });
+  ASSERT_TRUE(drawn);
+  const auto before = proxyFiles(scratch.path / "proxies");
+  ASSERT_FALSE(before.empty());
+
+  // Rewritten in place (the same inode), as a copy over the file does.
+  {
+    const std::string bytes = fileBytes(scratch.path / "whole.JPG");
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  const auto notRead = [&] {
+    return database.read([&](Connection& c) { return itemsNotReadFromTheirFiles(c, folder); });
+  };
+  ASSERT_TRUE(waitFor([&](Connection& c) { return itemsNotReadFromTheirFiles(c, folder).empty(); }))
+      << ::testing::PrintToString(notRead());
+  const auto document = database.read(
+      [](Connection& c) { return c.fetchOne<std::string>("SELECT pipelineDocument FROM importItems").value_or("{}"); });
+  const auto option = decodeJSON<PipelineDocument>(document).currentOption();
+  ASSERT_TRUE(option);
+  EXPECT_EQ(option->orientedNativeSize, PixelSize(320, 240));
+  const auto redrawn = inContext([&] { return renderer.resolveImageSource(reference); });
+  ASSERT_TRUE(redrawn);
+  EXPECT_NE(redrawn->version(), drawn->version());
+  // The new version's proxies are made. (A read that met the file half
+  // rewritten may leave the first version's files behind, unserved.)
+  const auto after = proxyFiles(scratch.path / "proxies");
+  EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const std::string& file) { return !before.contains(file); }))
+      << "no proxies of the new version";
+  inContext([&] { observer->stop(); });
 }
 
 // Real files whose image data was cut off after their metadata fail with a
@@ -942,24 +1188,16 @@ TEST_F(ImportEngineRoadsTest, AFolderOfNoImagesEndsWithNothingFound) {
   EXPECT_EQ(count("SELECT count(*) FROM imports"), 0);
 }
 
-// The proxy files below the test's proxy folder.
-std::set<std::string> proxyFiles(const fs::path& folder) {
-  std::set<std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.is_regular_file()) files.insert(entry.path().string());
-  return files;
-}
-
-// A file imported while half written, then re-imported once whole: its
-// proxies are made again from the whole file and the old ones are gone.
+// A file imported, then re-imported once another picture is in its place
+// (a half-written file is refused, and has no proxies): its proxies are
+// made again from the new file and the old ones are gone.
 TEST_F(ImportEngineRoadsTest, AReImportedFileGetsNewProxiesInPlaceOfTheOldOnes) {
   const fs::path folder = scratch.path / "Watched";
   const fs::path whole = scratch.path / "whole.JPG";
   fs::create_directories(folder);
   testing::writeImportJPEG(whole, 640, 480, 3);
   const fs::path file = folder / "IMG_0001.JPG";
-  fs::copy_file(whole, file);
-  testing::truncateFile(file, 0.5);
+  testing::writeImportJPEG(file, 320, 240, 5);
   const auto batch = folderBatch(folder);
   totals->open(4);
   start();

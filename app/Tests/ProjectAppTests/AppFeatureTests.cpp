@@ -121,7 +121,7 @@ TEST(AppFeature, LaunchWithDocumentsOpenSkipsTheProjectsWindowButStartsEverythin
     LogCapture log;
     TestStore<F> store(withDependencies(prepared(calls, documents), [] { return F::State(); }), F{},
                        prepared(calls, documents));
-    store.send(F::applicationWillFinishLaunching{});
+    store.send(F::applicationWillFinishLaunching{}, [](F::State& s) { s.launchSetsUpSettingsDefaults = true; });
     store.finish();
     auto made = calls->taken();
     // The sequence's own order; the four services run beside it.
@@ -155,7 +155,7 @@ TEST(AppFeature, ALaunchNamingDocumentsNotYetOpenSkipsTheProjectsWindow) {
   auto calls = std::make_shared<Calls>();
   LogCapture log;
   TestStore<F> store(withDependencies(prepared(calls, 0), [] { return F::State(); }), F{}, prepared(calls, 0));
-  store.send(F::applicationWillFinishLaunching{true});
+  store.send(F::applicationWillFinishLaunching{true}, [](F::State& s) { s.launchSetsUpSettingsDefaults = true; });
   store.finish();
   const auto made = calls->taken();
   EXPECT_TRUE(contains(made, "openDocumentsCount"));
@@ -280,7 +280,7 @@ TEST(AppFeature, NoFirstRunWithoutThePendingPreference) {
     if (*stored) preferences->setText(kOnboardingPendingPreference, stored);
     TestStore<F> store(withDependencies(preparedWith(calls, preferences), [] { return F::State(); }), F{},
                        preparedWith(calls, preferences));
-    store.send(F::applicationWillFinishLaunching{});
+    store.send(F::applicationWillFinishLaunching{}, [](F::State& s) { s.launchSetsUpSettingsDefaults = true; });
     store.finish();
     const auto made = calls->taken();
     EXPECT_FALSE(contains(made, "showOnboarding")) << stored;

@@ -3,6 +3,7 @@
 // loaded into it (WidgetDriver/), and what the run left is read back from
 // the disk afterwards, in this process.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "Database/Connection.h"
 #include "Database/Database.h"
 #include "JourneySupport.h"
+#include "ImportEngineFixtures/ImportEngineFixtures.h"
 #include "LegacyDocumentFixtures/LegacyDocumentFixtures.h"
 #include "ProjectModel/Schema/ProjectDatabase.h"
 #include "TestSupport/TestSupport.h"
@@ -121,6 +123,50 @@ TEST_P(FirstRunJourney, EndsInAProjectThatOpensAgain) {
   EXPECT_EQ(reopened.integrity, "ok");
   EXPECT_TRUE(reopened.unknownMigrations.empty()) << ::testing::PrintToString(reopened.unknownMigrations);
   EXPECT_EQ(reopened.recordedMigrations, projectDatabaseMigrator().identifiers().size());
+}
+
+// A folder handed to the very first launch (a file manager's "Open With"):
+// the launch sets up the default projects folder while the folder is taken
+// up, and the folder's photos land in a new project there, at every launch,
+// never behind an alert that asks for a projects folder.
+TEST(FirstRunJourneyFolder, AFolderHandedToTheFirstLaunchIsImportedEveryTime) {
+  constexpr int kLaunches = 4;
+  for (int launch = 0; launch < kLaunches; ++launch) {
+    SCOPED_TRACE("launch " + std::to_string(launch + 1));
+    testing::TemporaryDirectory temporary;
+    const fs::path home = temporary.path() / "home";
+    journey::RefusingServer lensServer;
+    writeNewInstallationPreferences(home, lensServer.address() + "/lensfun");
+    // The application adds no photos from the temporary folders (where the
+    // test's own folder lies): the card folder lies in shared memory, made
+    // and removed here.
+    std::string pattern = "/dev/shm/pelora-card-XXXXXX";
+    if (!fs::is_directory("/dev/shm") || ::mkdtemp(pattern.data()) == nullptr)
+      GTEST_SKIP() << "no folder outside the temporary folders can be made";
+    struct Removed {
+      fs::path path;
+      ~Removed() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+      }
+    } card{pattern};
+    const fs::path folder = card.path / "Card";
+    fs::create_directories(folder);
+    testing::writeImportJPEG(folder / "IMG_0001.JPG", 64, 48, 1);
+    testing::writeImportJPEG(folder / "IMG_0002.JPG", 64, 48, 2);
+
+    const AppRun run = runApplication(home, {"show ProjectView", "noalert", "wait 3000", "noalert", "quit"},
+                                      "'" + folder.string() + "'");
+    ASSERT_TRUE(run.finished()) << describe(run);
+    EXPECT_EQ(run.exitCode(), 0) << describe(run);
+    EXPECT_EQ(run.output.find("no config"), std::string::npos) << describe(run);
+    const auto databases = journey::projectDatabases(home);
+    ASSERT_EQ(databases.size(), 1u) << describe(run);
+    const Database database = Database::openSingle(databases[0].string());
+    const auto items = database.read(
+        [](Connection& c) { return c.fetchOne<std::int64_t>("SELECT count(*) FROM importItems").value_or(0); });
+    EXPECT_EQ(items, 2) << describe(run);
+  }
 }
 
 // Photos written by the earliest releases, to be upgraded row by row when

@@ -433,10 +433,10 @@ TEST(SchemaMigrations, ANewDatabaseReachesTheCurrentSchema) {
 
 TEST(SchemaMigrations, RecordTheirIdentifiersInOrderAndRunOnce) {
   const auto& migrator = projectDatabaseMigrator();
-  ASSERT_EQ(migrator.identifiers().size(), 62u);
+  ASSERT_EQ(migrator.identifiers().size(), 63u);
   EXPECT_EQ(migrator.identifiers().front(), "Create projects");
   EXPECT_EQ(migrator.identifiers()[6], "v2");
-  EXPECT_EQ(migrator.identifiers().back(), "v55 index importItems file location");
+  EXPECT_EQ(migrator.identifiers().back(), "v56 add importItems readFootprint");
 
   auto c = openProjectConnection();
   migrator.migrate(*c);
@@ -548,6 +548,7 @@ TEST(SchemaMigrations, RunExactlyTheStatementsTheyWereReleasedWith) {
       {"v53 index projectGroupsItems projectItemId", 11, 0xc82dbf5f1e7a30ceull},
       {"v54 index itemSelection position", 11, 0x3da8d51e466f13f4ull},
       {"v55 index importItems file location", 11, 0x05bc6abc82f98b95ull},
+      {"v56 add importItems readFootprint", 11, 0xe4b94adcbaadf879ull},
   };
   const auto& identifiers = projectDatabaseMigrator().identifiers();
   auto c = openProjectConnection();

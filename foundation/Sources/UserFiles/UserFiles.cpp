@@ -219,15 +219,20 @@ std::optional<std::string> nonRegularFileKind(const std::string& path) {
   return kindOf(status.st_mode);
 }
 
-std::optional<FileFootprint> fileFootprint(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+std::optional<FileFootprint> fileFootprintOfStatus(const struct ::stat& status) {
+  if (!S_ISREG(status.st_mode)) return std::nullopt;
   const auto nanoseconds = [](const timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
   };
   return FileFootprint{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
                        static_cast<std::int64_t>(status.st_size), nanoseconds(status.st_mtim),
                        nanoseconds(status.st_ctim)};
+}
+
+std::optional<FileFootprint> fileFootprint(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return fileFootprintOfStatus(status);
 }
 
 }  // namespace pelora

@@ -16,6 +16,8 @@
 
 #include "URL/FileError.h"
 
+struct stat;
+
 namespace pelora {
 
 // A look, a settings or a configuration file: a few MB at most.
@@ -150,5 +152,8 @@ struct FileFootprint {
 // anything else, and when the file is not there. Looks with stat: opens
 // nothing.
 std::optional<FileFootprint> fileFootprint(const std::string& path);
+// The same from what stat gave of a file (none for anything but a regular
+// file).
+std::optional<FileFootprint> fileFootprintOfStatus(const struct ::stat& status);
 
 }  // namespace pelora

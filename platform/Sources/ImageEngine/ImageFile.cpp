@@ -529,6 +529,7 @@ struct JPEGState {
   int failure = 0;      // libjpeg's code of the error
   int parameter = 0;    // and its first number (a precision, a marker)
   bool endedEarly = false;  // libjpeg met the end of the file
+  bool dataMissing = false;  // its decoder needed data that was not there
   int warningsLogged = 0;
 };
 
@@ -548,15 +549,18 @@ void jpegError(j_common_ptr info) {
   longjmp(state->jump, 1);
 }
 
-// Warnings are not failures (a file cut inside its image data decodes, its
-// missing rows grey); the end of the file met early is kept, as the cause of
-// an error that follows it. A damaged file may warn at every marker: the
-// log takes the first few.
+// Warnings are not failures; the end of the file met early is kept, as the
+// cause of an error that follows it, and as the refusal of a file cut inside
+// its image data, which libjpeg would decode with its missing rows grey (a
+// copy still under way, a card read that paused: such a picture is no
+// photo's). A damaged file may warn at every marker: the log takes the
+// first few.
 void jpegMessage(j_common_ptr info, int level) {
   if (level >= 0) return;
   auto* state = reinterpret_cast<JPEGState*>(info->err);
   ++info->err->num_warnings;
   if (info->err->msg_code == JWRN_JPEG_EOF) state->endedEarly = true;
+  if (info->err->msg_code == JWRN_HIT_MARKER) state->dataMissing = true;
   if (state->warningsLogged < 8) {
     ++state->warningsLogged;
     logJPEGMessage(info);
@@ -695,6 +699,15 @@ ImagePtr readJPEG(const std::filesystem::path& path, ReadDepth depth = ReadDepth
       for (std::size_t c = 0; c < 3; ++c)
         out[3 * x + c] = static_cast<std::uint8_t>(lightLeftByInks(jpegInk(stored[4 * x + c]), black, 255));
     }
+  }
+  // The end met while rows still needed the file's data (a baseline file
+  // cut in its rows), or before the scans all came (a progressive one cut
+  // anywhere in them): the rows are libjpeg's grey, or its coarsest
+  // detail, not the photo's. A baseline file that lacks only its end marker
+  // after the last row's data is whole.
+  if (state->endedEarly && (state->dataMissing || jpeg_has_multiple_scans(info.get()))) {
+    jpeg_destroy_decompress(info.get());
+    throw ImageFileError("the JPEG file ends before its image data does");
   }
   jpeg_finish_decompress(info.get());
   jpeg_destroy_decompress(info.get());

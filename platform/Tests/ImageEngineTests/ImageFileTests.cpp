@@ -695,7 +695,8 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
   table[quantisation + 4] = 5;
   writeBytes(at("table.jpg"), table);
   // A progressive JPEG cut before its first scan, and one cut inside its
-  // scans: that one decodes with the detail it holds.
+  // scans: neither is a picture of the photo (the scans missing would be
+  // libjpeg's grey).
   {
     QImageWriter writer(QString::fromStdString(at("progressive.jpg").string()), "JPEG");
     writer.setProgressiveScanWrite(true);
@@ -707,6 +708,23 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
   ASSERT_NE(progressive.find("\xFF\xC2"), std::string::npos);
   writeBytes(at("progressive-header.jpg"), progressive.substr(0, scan));
   writeBytes(at("progressive-scans.jpg"), progressive.substr(0, scan + (progressive.size() - scan) / 2));
+  // A baseline JPEG of noise cut inside its rows, as a copy that paused
+  // leaves it, and the same file whole but for its end marker: only the
+  // rows missing refuse it.
+  {
+    QImage noise(256, 256, QImage::Format_RGB32);
+    std::uint32_t state = 7;
+    for (int y = 0; y < noise.height(); ++y)
+      for (int x = 0; x < noise.width(); ++x) {
+        state = state * 1664525u + 1013904223u;
+        noise.setPixel(x, y, state >> 8);
+      }
+    ASSERT_TRUE(noise.save(QString::fromStdString(at("rows.jpg").string()), "JPG"));
+  }
+  const std::string rows = fileBytes(at("rows.jpg"));
+  ASSERT_GT(rows.size(), 20000u);
+  writeBytes(at("rows-cut.jpg"), rows.substr(0, rows.size() * 3 / 5));
+  writeBytes(at("rows-no-end.jpg"), rows.substr(0, rows.size() - 2));
   // A planar, compressed TIFF whose strips are garbage.
   testing::TIFFFixture fixture;
   fixture.width = fixture.height = 32;
@@ -857,6 +875,8 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
       {at("header.png"), "the PNG file is damaged"},
       {at("cut.jpg"), "the JPEG file ends before its image data does"},
       {at("progressive-header.jpg"), "the JPEG file ends before its image data does"},
+      {at("progressive-scans.jpg"), "the JPEG file ends before its image data does"},
+      {at("rows-cut.jpg"), "the JPEG file ends before its image data does"},
       {at("precision.jpg"), "the JPEG file is damaged"},
       {at("twelve.jpg"), "the JPEG image is of a kind Pelora does not read (12-bit)"},
       {at("lossless.jpg"), "the JPEG image is of a kind Pelora does not read (lossless)"},
@@ -906,8 +926,8 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
   for (const char* line : {"damaged.png: libpng: IDAT: CRC error", "twelve.jpg: libjpeg: Unsupported JPEG data precision 12"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   for (const auto& line : lines) EXPECT_EQ(line.find(directory.path().string()), std::string::npos) << line;
-  // The whole files read, and the JPEG cut inside its scans.
-  for (const char* name : {"whole.tif", "whole-big.tif", "whole.heic", "progressive.jpg", "progressive-scans.jpg",
+  // The whole files read, and the JPEG that lacks only its end marker.
+  for (const char* name : {"whole.tif", "whole-big.tif", "whole.heic", "progressive.jpg", "rows.jpg", "rows-no-end.jpg",
                            "inks.jpg"})
     EXPECT_TRUE(readImageFile(at(name))) << name;
 }

@@ -18,6 +18,7 @@
 #include "Database/JSONColumn.h"
 #include "Database/Observation.h"
 #include "Dependencies/Dependencies.h"
+#include "ImportClient/Internal/ReadFootprints.h"
 #include "ImportClient/Observer/ImportsDirectoryObserver.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
@@ -27,6 +28,7 @@
 #include "ProjectModel/ImportItem.h"
 #include "ProjectModel/StoredValues.h"
 #include "IssueReporting/ErrorDescription.h"
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -74,12 +76,16 @@ struct FolderHandles {
   // its renders say what it is. A lookup that fails for any other cause
   // (a card pulled out while mounted, a network volume gone: an
   // input/output error, a stale handle) found nothing there.
-  bool isThere(std::int64_t folderId, const std::string& relative) {
+  // `footprint`: the file's, when a regular file stands there.
+  bool isThere(std::int64_t folderId, const std::string& relative, std::optional<FileFootprint>& footprint) {
+    footprint.reset();
     auto [entry, inserted] = descriptors.try_emplace(folderId, -1);
     if (inserted) entry->second = ::open(paths.at(folderId).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (entry->second < 0) return false;
     struct stat info;
-    return ::fstatat(entry->second, relative.c_str(), &info, 0) == 0 || errno == ELOOP || errno == EACCES;
+    if (::fstatat(entry->second, relative.c_str(), &info, 0) != 0) return errno == ELOOP || errno == EACCES;
+    footprint = fileFootprintOfStatus(info);
+    return true;
   }
 };
 
@@ -501,7 +507,12 @@ void ImportsObserver::refreshAvailability() {
         continue;
       requeued.insert(id);
     }
-    const std::int64_t restarted = requeued.empty() ? 0 : resetDeferredItems(requeued);
+    std::int64_t restarted = requeued.empty() ? 0 : resetDeferredItems(requeued);
+    // A file changed after its photo's outcome was read from it (a copy
+    // that paused long enough for a read to stand and then went on, a file
+    // put back whole, a file changed while the project was closed): its
+    // photo is read again, which waits for the file to keep still.
+    if (!result->changedSinceRead.empty()) restarted += resetChangedItems(result->changedSinceRead);
     // The data migrations run again when they have something to do: a
     // restarted item, or one whose migration waited for its file.
     const bool awaitsMigration = std::any_of(available.begin(), available.end(), [&](std::int64_t id) {
@@ -524,6 +535,7 @@ std::optional<ImportsObserver::ClassificationSnapshot> ImportsObserver::classify
           std::optional<std::string> asset;
           std::optional<std::string> status;
           std::int64_t dataVersion = 0;
+          std::optional<std::string> readFootprint;
         };
         std::vector<ItemRow> rows;
         try {
@@ -533,16 +545,17 @@ std::optional<ImportsObserver::ClassificationSnapshot> ImportsObserver::classify
               const std::size_t count = std::min(sliceSize, itemIds.size() - start);
               // Full slices share one cached statement.
               auto statement = c.cachedStatement(
-                  R"(SELECT "id", "importFolderId", "relativeUrl", "assetLocalIdentifier", "status", "dataVersion" FROM "importItems" WHERE "id" IN ()" +
+                  R"(SELECT "id", "importFolderId", "relativeUrl", "assetLocalIdentifier", "status", "dataVersion", "readFootprint" FROM "importItems" WHERE "id" IN ()" +
                   observerPlaceholders(count, "?") + ")");
               for (std::size_t i = 0; i < count; ++i) statement->bind(static_cast<int>(i + 1), itemIds[start + i]);
               RowReader row(*statement);
               while (statement->step()) {
                 row.rewind();
-                auto [id, folder, relative, asset, status, dataVersion] =
+                auto [id, folder, relative, asset, status, dataVersion, footprint] =
                     row.decodeRow<std::tuple<std::int64_t, std::optional<std::int64_t>, std::optional<std::string>,
-                                             std::optional<std::string>, std::optional<std::string>, std::int64_t>>();
-                read.push_back({id, folder, relative, asset, status, dataVersion});
+                                             std::optional<std::string>, std::optional<std::string>, std::int64_t,
+                                             std::optional<std::string>>>();
+                read.push_back({id, folder, relative, asset, status, dataVersion, footprint});
               }
             }
             return read;
@@ -580,7 +593,24 @@ std::optional<ImportsObserver::ClassificationSnapshot> ImportsObserver::classify
           auto relative = RelativeURL::fromRawValue(*row.relativeUrl);
           std::optional<std::string> path;
           if (relative) path = relative->path();
-          if (!path || !handles.isThere(*row.folderId, *path)) snapshot.missingItems.insert(row.id);
+          std::optional<FileFootprint> now;
+          if (!path || !handles.isThere(*row.folderId, *path, now)) {
+            snapshot.missingItems.insert(row.id);
+            continue;
+          }
+          if (!now || !row.readFootprint || !row.status) continue;
+          const auto status = enumFromText<ImportItemStatus>(*row.status);
+          if (status != ImportItemStatus::processed && status != ImportItemStatus::processingFailed) continue;
+          // A failed read is made again whatever changed. A photo read whole
+          // is read again when its file grew or shrank since (a copy that
+          // went on after a pause, another file put in its place); one
+          // changed at its size (damaged or repaired in place, a tag
+          // rewritten) is left to its renders, which say what is wrong with
+          // it and draw it again once it changes back.
+          const auto read = readFootprintFromText(*row.readFootprint);
+          const bool changed = read && (status == ImportItemStatus::processed ? read->size != now->size
+                                                                               : fileChangedSinceRead(*read, *now));
+          if (changed) snapshot.changedSinceRead.emplace(row.id, *row.readFootprint);
         }
         return snapshot;
       });
@@ -634,6 +664,24 @@ std::int64_t ImportsObserver::resetDeferredItems(const std::set<std::int64_t>& i
       }
     });
   });
+  return restarted;
+}
+
+std::int64_t ImportsObserver::resetChangedItems(const std::map<std::int64_t, std::string>& changed) {
+  std::int64_t restarted = 0;
+  observerReportingIssues([&] {
+    database_.write([&](Connection& c) {
+      for (const auto& [id, footprint] : changed) {
+        c.execute(R"(UPDATE "importItems" SET "status" = 'notStarted', "statusError" = NULL WHERE "id" = ? AND )"
+                  R"("readFootprint" = ? AND "status" IN ('processed', 'processingFailed'))",
+                  id, footprint);
+        restarted += c.changesCount();
+      }
+    });
+  });
+  if (restarted > 0)
+    observerLogger().notice("%lld photos whose files changed since they were read are read again",
+                            static_cast<long long>(restarted));
   return restarted;
 }
 

@@ -72,6 +72,10 @@ class ImportsObserver : public std::enable_shared_from_this<ImportsObserver> {
     // file items whose data migration still has to read their file.
     std::set<std::int64_t> deferredItems;
     std::set<std::int64_t> itemsAwaitingMigration;
+    // Failed file items whose file is another version now than the one
+    // their outcome was read from, and processed ones whose file is of
+    // another size now, with the footprint stored then.
+    std::map<std::int64_t, std::string> changedSinceRead;
     bool operator==(const ClassificationSnapshot&) const = default;
   };
 
@@ -131,6 +135,9 @@ class ImportsObserver : public std::enable_shared_from_this<ImportsObserver> {
   void updateAvailability(const std::map<std::int64_t, std::string>& offline, const std::set<std::int64_t>& missing);
   // The number of deferred items among `ids` set to start again.
   std::int64_t resetDeferredItems(const std::set<std::int64_t>& ids);
+  // The number of processed or failed items among `changed` set to start
+  // again, each only while it still holds the footprint it was found with.
+  std::int64_t resetChangedItems(const std::map<std::int64_t, std::string>& changed);
   void rerunMigrations();
 
   struct Inbox {

@@ -10,6 +10,7 @@
 
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/SystemRefusal.h"
+#include "ImportClient/Internal/ReadFootprints.h"
 #include "ImportClient/Service/ImportErrorText.h"
 #include "ImportClient/Service/ObservedStreams.h"
 #include "ImportClient/Service/ProcessingQueue.h"
@@ -18,6 +19,7 @@
 #include "ImageSourceReader/ImageSourceReader.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
+#include "UserFiles/UserFiles.h"
 #include "ProjectModel/ImportItem.h"
 #include "ProjectModel/Tables/ImportItemUrlResolving.h"
 #include "IssueReporting/ErrorDescription.h"
@@ -50,6 +52,12 @@ void guarded(F&& step) {
   } catch (...) {
     reportIssue(processingErrorText(std::current_exception()));
   }
+}
+
+// The file version an outcome was read from, as its item stores it.
+std::optional<std::string> storedFootprint(const ImageProcessor::Output& output) {
+  if (!output.readFootprint) return std::nullopt;
+  return readFootprintText(*output.readFootprint);
 }
 
 void resetInterruptedItems(Connection& c) {
@@ -296,6 +304,19 @@ std::optional<WatchedFolderImage> ImageProcessingQueue::record(const ImageProces
                                   output.importItemId)
           .value_or(0) > 0;
   if (!stillProcessing) return std::nullopt;
+  // The file changed after the outcome was read from it (a copy went on
+  // after a pause the read took for its end): the outcome is of a version
+  // that is gone, and the item is read again.
+  if (output.readFootprint && output.readPath) {
+    const auto now = fileFootprint(*output.readPath);
+    if (now && fileChangedSinceRead(*output.readFootprint, *now)) {
+      connection.execute(R"(UPDATE "importItems" SET "status" = 'notStarted', "statusError" = NULL WHERE "id" = ?)",
+                         output.importItemId);
+      processingLogger().notice("Item %lld's file changed after it was read; it is read again",
+                                static_cast<long long>(output.importItemId));
+      return std::nullopt;
+    }
+  }
   const auto takeArrival = [&] {
     std::optional<RootURL> folder;
     arrivalFolders.withValue([&](auto& folders) {
@@ -311,14 +332,39 @@ std::optional<WatchedFolderImage> ImageProcessingQueue::record(const ImageProces
         using O = std::decay_t<decltype(outcome)>;
         if constexpr (std::is_same_v<O, ImageProcessor::Outcome::Processed>) {
           const bool firstEdit = ImageProcessor::writeProcessed(outcome.pipeline, output, connection);
-          connection.execute(R"(UPDATE "importItems" SET "status" = 'processed', "statusError" = NULL WHERE "id" = ?)",
-                             output.importItemId);
+          connection.execute(
+              R"(UPDATE "importItems" SET "status" = 'processed', "statusError" = NULL, "readFootprint" = ? WHERE "id" = ?)",
+              storedFootprint(output), output.importItemId);
           auto folder = takeArrival();
           if (firstEdit && folder) return WatchedFolderImage{output.projectImageId, *folder};
           return std::nullopt;
         } else if constexpr (std::is_same_v<O, ImageProcessor::Outcome::Failed>) {
-          connection.execute(R"(UPDATE "importItems" SET "status" = 'processingFailed', "statusError" = ? WHERE "id" = ?)",
-                             outcome.message, output.importItemId);
+          // A photo read whole before, read again because its file changed
+          // since (damaged in place, half rewritten and left so): it stays
+          // the photo it was, with its rendering information, and the
+          // renders of the file as it is now say what is wrong with it. The
+          // version read is kept, so that it is read again once the file
+          // changes once more (put back whole).
+          const bool readWholeBefore =
+              connection
+                  .fetchOne<std::int64_t>(R"(SELECT "pipelineDocument" IS NOT NULL AND "readFootprint" IS NOT NULL )"
+                                          R"(FROM "importItems" WHERE "id" = ?)",
+                                          output.importItemId)
+                  .value_or(0) != 0;
+          if (readWholeBefore && output.readFootprint) {
+            connection.execute(
+                R"(UPDATE "importItems" SET "status" = 'processed', "statusError" = NULL, "readFootprint" = ? )"
+                R"(WHERE "id" = ?)",
+                storedFootprint(output), output.importItemId);
+            processingLogger().notice("Item %lld, read whole before, could not be read again and stays as it was: %s",
+                                      static_cast<long long>(output.importItemId), outcome.message.c_str());
+            takeArrival();
+            return std::nullopt;
+          }
+          connection.execute(
+              R"(UPDATE "importItems" SET "status" = 'processingFailed', "statusError" = ?, "readFootprint" = ? )"
+              R"(WHERE "id" = ?)",
+              outcome.message, storedFootprint(output), output.importItemId);
           takeArrival();
           return std::nullopt;
         } else {

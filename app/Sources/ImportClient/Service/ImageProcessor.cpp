@@ -176,7 +176,9 @@ std::optional<ImageProcessor::Output> ImageProcessor::process(const Input& input
       if (processed && processed->pipeline.fileMetadata && input.storedMetadata->footprint)
         processorLog().notice("Item %lld's file changed after its metadata was read; its metadata is read again",
                               static_cast<long long>(input.importItemId));
-      return Output{input.importItemId, input.id, std::move(read)};
+      const bool deferred = std::holds_alternative<Outcome::Deferred>(read.value);
+      return Output{input.importItemId, input.id, std::move(read), deferred ? std::nullopt : before,
+                    deferred || !before ? std::nullopt : std::optional(file->path())};
     } catch (const SystemRefusalError&) {
       throw;
     } catch (const FileStillChangingError&) {
@@ -206,7 +208,8 @@ std::optional<ImageProcessor::Output> ImageProcessor::process(const Input& input
     } catch (const CancellationError&) {
       return std::nullopt;
     }
-    return Output{input.importItemId, input.id, std::move(failed)};
+    return Output{input.importItemId, input.id, std::move(failed), before,
+                  before ? std::optional(file->path()) : std::nullopt};
   }
 }
 

@@ -122,6 +122,10 @@ struct ImageProcessor {
     std::int64_t importItemId = 0;
     std::int64_t projectImageId = 0;
     Outcome outcome;
+    // The file as the outcome was read from it (processed or failed); none
+    // for an asset, a deferred item, or a file not there when it was read.
+    std::optional<FileFootprint> readFootprint;
+    std::optional<std::string> readPath;  // the file's path, with a footprint
     bool operator==(const Output&) const = default;
   };
 

@@ -210,7 +210,12 @@ void CollectionCellWidget::updateFromModel() {
   // under this read is observed anew from here on, and read again after.
   if (model_->unreadableSentence() != unreadable_) {
     observeUnreadablePhotos();
+    // The sentence gone by the photo's own change (its file read again, its
+    // status back to processed) asks for its failed picture again, as its
+    // note forgotten does: an equal request would not.
+    const bool readsAgain = unreadable_ && !model_->unreadableSentence();
     unreadable_ = model_->unreadableSentence();
+    if (readsAgain && !staticImageView_->hasImage()) staticImageView_->generateAgain();
   }
   updateThumbnailVisibility();
   updateSelectionBorder();

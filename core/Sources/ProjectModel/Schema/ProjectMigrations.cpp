@@ -703,6 +703,11 @@ std::vector<std::pair<const char*, std::function<void(Connection&)>>> migrationL
       {"v55 index importItems file location",
        statements({"CREATE INDEX idx_importItems_importFolderId_relativeUrl ON importItems(importFolderId, "
                    "relativeUrl)"})},
+      // Which version of its file an item's stored outcome was read from
+      // (see ImportClient's ReadFootprints.h): a file that changes after it
+      // was read, as a copy that paused and went on, is read again, also
+      // at a later opening.
+      {"v56 add importItems readFootprint", statements({"ALTER TABLE importItems ADD COLUMN readFootprint TEXT"})},
   };
 }
 
