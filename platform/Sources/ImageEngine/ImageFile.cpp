@@ -249,7 +249,8 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> jpegEXIFBlocks(const std::f
     // first kilobytes, a few hundred segments at the most.
     std::uint64_t at = 2;
     for (int segments = 0; segments < 1024; ++segments) {
-      if (::pread(file.descriptor(), head, sizeof head, static_cast<off_t>(at)) < 4 || head[0] != 0xFF) break;
+      const ssize_t count = ::pread(file.descriptor(), head, sizeof head, static_cast<off_t>(at));
+      if (count < 4 || head[0] != 0xFF) break;
       if (head[1] == 0xFF) {  // a fill byte
         ++at;
         continue;
@@ -257,7 +258,10 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> jpegEXIFBlocks(const std::f
       if (head[1] == 0xDA || head[1] == 0xD9) break;
       const std::uint64_t length = std::uint64_t{head[2]} << 8 | head[3];
       if (length < 2) break;
-      if (head[1] == 0xE1 && length >= 8 && std::memcmp(head + 4, "Exif\0\0", 6) == 0) blocks.emplace_back(at, 2 + length);
+      // The mark is judged only on bytes read (a file may end inside it).
+      if (head[1] == 0xE1 && length >= 8 && count == static_cast<ssize_t>(sizeof head) &&
+          std::memcmp(head + 4, "Exif\0\0", 6) == 0)
+        blocks.emplace_back(at, 2 + length);
       at += 2 + length;
     }
   } catch (const std::exception&) {

@@ -280,7 +280,7 @@ std::optional<ExifToolDictionary> ImageWriterService::readSourceMetadata(const I
   // A two-part copyright keeps its NUL and parts as the source holds them.
   if (const auto copyright = tags.find("Copyright");
       copyright != tags.end() && copyright->second.string && copyright->second.string->find('\n') != std::string::npos)
-    if (auto bytes = twoPartExifCopyright(std::filesystem::absolute((*file)->url.fileSystemPath())))
+    if (auto bytes = twoPartExifCopyright(std::filesystem::absolute(firstBlock.path().value_or(sourcePath))))
       copyright->second = ExifToolValue{.data = Data(bytes->begin(), bytes->end())};
   return tags;
 }
