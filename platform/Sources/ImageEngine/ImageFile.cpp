@@ -707,9 +707,20 @@ ImagePtr readJPEG(const std::filesystem::path& path, ReadDepth depth = ReadDepth
   // The end met while rows still needed the file's data (a baseline file
   // cut in its rows), or before the scans all came (a progressive one cut
   // anywhere in them): the rows are libjpeg's grey, or its coarsest
-  // detail, not the photo's. A baseline file that lacks only its end marker
-  // after the last row's data is whole.
-  if (state->endedEarly && (state->dataMissing || jpeg_has_multiple_scans(info.get()))) {
+  // detail, not the photo's. A file that lacks only its end marker after
+  // its last data is whole: a baseline file's rows all decoded, or a
+  // progressive file's every coefficient of every component at its full
+  // precision (libjpeg's coef_bits, the last scan's Al for each, 0 once its
+  // last bit came; -1 for none).
+  const auto progressiveComplete = [&] {
+    if (!info->progressive_mode || info->coef_bits == nullptr) return false;
+    for (int component = 0; component < info->num_components; ++component)
+      for (int coefficient = 0; coefficient < DCTSIZE2; ++coefficient)
+        if (info->coef_bits[component][coefficient] != 0) return false;
+    return true;
+  };
+  if (state->endedEarly &&
+      (state->dataMissing || (jpeg_has_multiple_scans(info.get()) && !progressiveComplete()))) {
     jpeg_destroy_decompress(info.get());
     throw ImageFileError("the JPEG file ends before its image data does");
   }

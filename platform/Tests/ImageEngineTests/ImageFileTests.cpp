@@ -708,6 +708,10 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
   ASSERT_NE(progressive.find("\xFF\xC2"), std::string::npos);
   writeBytes(at("progressive-header.jpg"), progressive.substr(0, scan));
   writeBytes(at("progressive-scans.jpg"), progressive.substr(0, scan + (progressive.size() - scan) / 2));
+  // Cut right before its last scan, every scan before it whole, and whole
+  // but for its end marker: only the scans missing refuse it.
+  writeBytes(at("progressive-between.jpg"), progressive.substr(0, progressive.rfind("\xFF\xDA")));
+  writeBytes(at("progressive-no-end.jpg"), progressive.substr(0, progressive.size() - 2));
   // A baseline JPEG of noise cut inside its rows, as a copy that paused
   // leaves it, and the same file whole but for its end marker: only the
   // rows missing refuse it.
@@ -876,6 +880,7 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
       {at("cut.jpg"), "the JPEG file ends before its image data does"},
       {at("progressive-header.jpg"), "the JPEG file ends before its image data does"},
       {at("progressive-scans.jpg"), "the JPEG file ends before its image data does"},
+      {at("progressive-between.jpg"), "the JPEG file ends before its image data does"},
       {at("rows-cut.jpg"), "the JPEG file ends before its image data does"},
       {at("precision.jpg"), "the JPEG file is damaged"},
       {at("twelve.jpg"), "the JPEG image is of a kind Pelora does not read (12-bit)"},
@@ -926,9 +931,9 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
   for (const char* line : {"damaged.png: libpng: IDAT: CRC error", "twelve.jpg: libjpeg: Unsupported JPEG data precision 12"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   for (const auto& line : lines) EXPECT_EQ(line.find(directory.path().string()), std::string::npos) << line;
-  // The whole files read, and the JPEG that lacks only its end marker.
-  for (const char* name : {"whole.tif", "whole-big.tif", "whole.heic", "progressive.jpg", "rows.jpg", "rows-no-end.jpg",
-                           "inks.jpg"})
+  // The whole files read, and the JPEGs that lack only their end marker.
+  for (const char* name : {"whole.tif", "whole-big.tif", "whole.heic", "progressive.jpg", "progressive-no-end.jpg",
+                           "rows.jpg", "rows-no-end.jpg", "inks.jpg"})
     EXPECT_TRUE(readImageFile(at(name))) << name;
 }
 
