@@ -8,14 +8,18 @@ namespace pelora {
 const MetadataDetail MetadataDetail::loading{};
 
 MetadataDetailFields::MetadataDetailFields(const MetadataDetail& detail)
-    : date(detail.imageMetadata.field([](const ImageMetadata& m) { return m.captureDateTime; })),
+    : date(detail.imageMetadata.field([](const ImageMetadata& m) {
+        // A stored date that names no day shows as none.
+        return m.captureDateTime && m.captureDateTime->isCalendarDate() ? m.captureDateTime : std::nullopt;
+      })),
       lensModel(detail.imageMetadata.field([](const ImageMetadata& m) { return m.lensModel; })),
       orientedNativeSize(detail.pipelineDocument.field([](const PipelineDocument& document) {
         const auto option = document.currentOption();
         return option ? std::optional<PixelSize>(option->orientedNativeSize) : std::nullopt;
       })),
       cameraSettings(detail.imageMetadata),
-      rating(detail.rating) {}
+      rating(detail.rating),
+      importFailure(detail.importFailure) {}
 
 std::optional<Rating> ratingForStarTap(Rating star, XMPRating current) {
   if (starRating(current) == star) return std::nullopt;

@@ -87,6 +87,9 @@ struct MetadataDetail {
   RequiredMetadata<ImageMetadata> imageMetadata;
   OptionalMetadata<PipelineDocument> pipelineDocument;
   RequiredMetadata<XMPRating> rating;
+  // Why the photo failed to be added, as its import stored it; none for a
+  // photo whose import has not failed.
+  std::optional<std::string> importFailure;
 
   // Every part loading.
   static const MetadataDetail loading;
@@ -98,13 +101,14 @@ struct MetadataDetail {
 // capture date and lens model of the image metadata (unavailable when the
 // metadata lacks them), the oriented native size of the pipeline document's
 // current option (unavailable without a document or a current option), and
-// the camera settings and rating as they are.
+// the camera settings, rating and import failure as they are.
 struct MetadataDetailFields {
   OptionalMetadata<CaptureDateTime> date;
   OptionalMetadata<std::string> lensModel;
   OptionalMetadata<PixelSize> orientedNativeSize;
   RequiredMetadata<ImageMetadata> cameraSettings;
   RequiredMetadata<XMPRating> rating;
+  std::optional<std::string> importFailure;
 
   explicit MetadataDetailFields(const MetadataDetail& detail);
   bool operator==(const MetadataDetailFields&) const = default;

@@ -18,12 +18,13 @@ namespace {
 // item: a photo without either gives no row.
 constexpr std::string_view metadataSelection =
     "SELECT \"projectItems\".\"id\", \"importItems\".\"status\", \"importItems\".\"extractedMetadata\", "
-    "\"importItems\".\"pipelineDocument\", \"projectItems\".\"rating\" FROM \"projectItems\" "
+    "\"importItems\".\"pipelineDocument\", \"projectItems\".\"rating\", \"importItems\".\"statusError\" "
+    "FROM \"projectItems\" "
     "JOIN \"projectImages\" ON \"projectItems\".\"primaryImageId\" = \"projectImages\".\"id\" "
     "JOIN \"importItems\" ON \"projectImages\".\"importItemId\" = \"importItems\".\"id\" WHERE ";
 
 using Row = std::tuple<std::int64_t, ImportItemStatus, std::optional<JSONColumn<ExtractedMetadata>>,
-                       std::optional<JSONColumn<PipelineDocument>>, XMPRating>;
+                       std::optional<JSONColumn<PipelineDocument>>, XMPRating, std::optional<std::string>>;
 
 }  // namespace
 
@@ -36,13 +37,14 @@ PhotoMetadataRequest::Value PhotoMetadataRequest::fetch(Connection& connection) 
     row = connection.fetchOne<Row>(std::string(metadataSelection) + projectItemInWorkingSetScope(scope));
   }
   if (!row) return MetadataDetail::loading;
-  auto& [id, status, extracted, document, rating] = *row;
+  auto& [id, status, extracted, document, rating, statusError] = *row;
   MetadataDetail detail;
   detail.imageMetadata =
       RequiredMetadata<ImageMetadata>::loaded(extracted ? std::move(extracted->value.imageMetadata) : ImageMetadata{});
   detail.pipelineDocument = document ? OptionalMetadata<PipelineDocument>::loaded(std::move(document->value))
                                      : OptionalMetadata<PipelineDocument>::unavailable();
   detail.rating = RequiredMetadata<XMPRating>::loaded(rating);
+  if (status == ImportItemStatus::processingFailed) detail.importFailure = std::move(statusError);
   return detail;
 }
 

@@ -1,6 +1,6 @@
 // The metadata read-out of one photo as an observed request: the extracted
 // metadata and pipeline document of the image the photo is shown from, and
-// the photo's rating, read in one statement.
+// the photo's rating and why its import failed, read in one statement.
 #pragma once
 
 #include <cstdint>

@@ -203,22 +203,27 @@ bool ImportItemStatusView::showsUnreadable() const {
 }
 
 std::optional<QString> ImportItemStatusView::sentence() const {
-  if (!showsUnreadable()) return std::nullopt;
-  return QString::fromStdString(*unreadable_);
+  if (showsUnreadable()) return QString::fromStdString(*unreadable_);
+  if (failure_ && !unavailability_ && status_ == ImportItemStatus::processingFailed)
+    return QString::fromStdString(*failure_);
+  return std::nullopt;
 }
 
 bool ImportItemStatusView::isAnimating() const { return timer_->isActive(); }
 
 void ImportItemStatusView::setStatus(ImportItemStatus status,
                                      const std::optional<ItemUnavailability>& unavailability,
-                                     const std::optional<std::string>& unreadable) {
+                                     const std::optional<std::string>& unreadable,
+                                     const std::optional<std::string>& failure) {
   // The same badge again (every change of the photo shown sets it) changes
   // nothing: the view spans the mode's area, so its update would repaint the
   // display and the panels beneath it.
-  if (status == status_ && unavailability == unavailability_ && unreadable == unreadable_) return;
+  if (status == status_ && unavailability == unavailability_ && unreadable == unreadable_ && failure == failure_)
+    return;
   status_ = status;
   unavailability_ = unavailability;
   unreadable_ = unreadable;
+  failure_ = failure;
   // The ring's place lasts as long as the badge keeps showing a status.
   if (!showsStatus()) animation_ = {};
   updateTimer();

@@ -55,15 +55,17 @@ void paintImportItemStatus(QPainter& painter, const QRectF& rect, ImportItemStat
 // The badge as a widget, painted centred in its rectangle in the palette's
 // window text colour. While it shows the processing ring or the queued
 // spinner and is visible, a 100 ms timer moves them. For a photo whose file
-// could not be read, the sentence that says why is written under the badge,
-// wrapped to at most 360 wide.
+// could not be read, or whose import failed, the sentence that says why is
+// written under the badge, wrapped to at most 360 wide.
 class ImportItemStatusView : public QWidget {
  public:
   explicit ImportItemStatusView(QWidget* parent = nullptr);
   // `unreadable`: the sentence of the photo's latest render, when it could
-  // not read the file as an image.
+  // not read the file as an image. `failure`: why the photo's import failed,
+  // as it was stored (written for a failed status only).
   void setStatus(ImportItemStatus status, const std::optional<ItemUnavailability>& unavailability,
-                 const std::optional<std::string>& unreadable = std::nullopt);
+                 const std::optional<std::string>& unreadable = std::nullopt,
+                 const std::optional<std::string>& failure = std::nullopt);
   std::optional<QString> text() const { return importItemStatusText(status_, unavailability_, showsUnreadable()); }
   // The sentence written under the badge, when one is.
   std::optional<QString> sentence() const;
@@ -86,6 +88,7 @@ class ImportItemStatusView : public QWidget {
   ImportItemStatus status_ = ImportItemStatus::processed;
   std::optional<ItemUnavailability> unavailability_;
   std::optional<std::string> unreadable_;
+  std::optional<std::string> failure_;
   ImportItemStatusAnimation animation_;
   QTimer* timer_;
 };

@@ -1,6 +1,7 @@
 #include "PhotoInfoFeatureViews/PhotoInfoViews.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "PeloraStyles/Drawing.h"
@@ -30,6 +31,13 @@ PhotoInfoView::PhotoInfoView(Store store, Layout layout, QWidget* parent)
   cameraSettings_ = new MetadataCameraSettingsView(collapse, this);
   lens_ = new MetadataLensView(collapse, this);
   imageSize_ = new MetadataImageSizeView(collapse, this);
+  // Why the photo failed to be added, under or after its file's name.
+  importFailure_ = new QLabel(this);
+  importFailure_->setObjectName("PhotoInfoImportFailure");
+  importFailure_->setTextFormat(Qt::PlainText);
+  importFailure_->setWordWrap(!collapse);
+  importFailure_->setFont(systemFont(12, QFont::Normal));
+  importFailure_->hide();
   ratings_ = new MetadataRatingsView(
       [view = store_](std::optional<Rating> rating) {
         view.send(PhotoInfoFeature::Action(PhotoInfoFeature::ratingButtonTapped{rating}));
@@ -40,8 +48,8 @@ PhotoInfoView::PhotoInfoView(Store store, Layout layout, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
-    for (QWidget* readout : std::initializer_list<QWidget*>{sourceFile_, date_, cameraSettings_, lens_, imageSize_,
-                                                            ratings_})
+    for (QWidget* readout : std::initializer_list<QWidget*>{sourceFile_, importFailure_, date_, cameraSettings_, lens_,
+                                                            imageSize_, ratings_})
       column->addWidget(readout, 0, Qt::AlignLeft);
     column->addStretch(1);
     setFont(systemFont(12, QFont::DemiBold));
@@ -49,8 +57,14 @@ PhotoInfoView::PhotoInfoView(Store store, Layout layout, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(20);
-    for (QWidget* readout : std::initializer_list<QWidget*>{sourceFile_, date_, lens_, imageSize_, cameraSettings_})
+    for (QWidget* readout :
+         std::initializer_list<QWidget*>{sourceFile_, importFailure_, date_, lens_, imageSize_, cameraSettings_})
       row->addWidget(readout, 0, Qt::AlignVCenter);
+    // On one line the reason takes the room the read-outs leave, cut where
+    // it is short of it, before the file's name gives way; its tooltip holds
+    // it whole.
+    importFailure_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->setStretchFactor(importFailure_, 100);
     row->addStretch(1);
     row->addWidget(ratings_, 0, Qt::AlignVCenter);
     // The file name gives way first when the line is short.
@@ -80,11 +94,15 @@ void PhotoInfoView::show(const MetadataDetail& detail) {
   lens_->setLensModel(fields.lensModel);
   imageSize_->setOrientedNativeSize(fields.orientedNativeSize);
   ratings_->setValue(fields.rating);
+  const QString failure = fields.importFailure ? QString::fromStdString(*fields.importFailure) : QString();
+  importFailure_->setText(failure);
+  importFailure_->setToolTip(failure);
+  importFailure_->setVisible(!failure.isEmpty());
 }
 
 std::vector<QWidget*> PhotoInfoView::secondaryReadouts() const {
-  if (layout_ == Layout::stacked) return {date_, cameraSettings_, lens_, imageSize_, ratings_};
-  return {sourceFile_, date_, lens_, imageSize_, cameraSettings_};
+  if (layout_ == Layout::stacked) return {importFailure_, date_, cameraSettings_, lens_, imageSize_, ratings_};
+  return {sourceFile_, importFailure_, date_, lens_, imageSize_, cameraSettings_};
 }
 
 void PhotoInfoView::setForegroundStyles(const QColor& primary, const QColor& secondary, const QColor&) {

@@ -30,9 +30,9 @@ class QPainter;
 
 namespace pelora {
 
-// The information strip of one photo: its source file, capture date,
-// camera settings, lens, pixel size and star rating, stacked in a column
-// or on one line. Choosing a file or a star sends the feature's actions.
+// The information strip of one photo: its source file, why its import
+// failed (when it did), capture date, camera settings, lens, pixel size and
+// star rating, stacked in a column or on one line. Choosing a file or a star sends the feature's actions.
 //   stacked: source file; then date, camera settings, lens, size, rating in
 //            the secondary colour, each keeping its line when unavailable.
 //   line:    source file, date, lens, size, camera settings in the
@@ -58,6 +58,8 @@ class PhotoInfoView : public QWidget {
   MetadataLensView* lens() const { return lens_; }
   MetadataImageSizeView* imageSize() const { return imageSize_; }
   MetadataRatingsView* ratings() const { return ratings_; }
+  // Why the photo failed to be added; hidden for a photo that did not fail.
+  QLabel* importFailure() const { return importFailure_; }
 
  private:
   void show(const MetadataDetail& detail);
@@ -72,6 +74,7 @@ class PhotoInfoView : public QWidget {
   MetadataLensView* lens_;
   MetadataImageSizeView* imageSize_;
   MetadataRatingsView* ratings_;
+  QLabel* importFailure_;
   ObservationToken detailObservation_;
   ObservationToken imagesObservation_;
 };

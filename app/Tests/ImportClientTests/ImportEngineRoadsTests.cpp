@@ -1321,6 +1321,83 @@ TEST_F(ImportEngineRoadsTest, EveryFileOfAFolderIsImportedOrNamedByItsKind) {
   EXPECT_EQ(decodeJSON<ExtractedMetadata>(extracted).imageMetadata.orientedPixelSize, PixelSize(64, 48));
 }
 
+// Each kind the table knows but Pelora does not read, and one of them under
+// a JPEG's name, is counted and fails with the sentence that names it;
+// text, a ZIP archive of other things and a sports watch's track, of no
+// image type, are passed over. Every file counted is an item of the batch
+// the import reports, but one under a name of no image type, which is
+// counted among the files the import could not read.
+TEST_F(ImportEngineRoadsTest, EachKindNotReadIsCountedAndNamed) {
+  const fs::path folder = scratch.path / "Kinds";
+  fs::create_directories(folder);
+  const std::string failed = "processingFailed: The file could not be read as an image: ";
+  std::map<std::string, std::string> expected;
+  std::string qoi;
+  for (const testing::KindSample& sample : testing::unreadKindSamples()) {
+    std::ofstream(folder / sample.name, std::ios::binary) << sample.bytes;
+    expected[sample.name] = failed + "the file is " + sample.phrase + ", a kind Pelora does not read.";
+    if (sample.name.ends_with(".qoi")) qoi = sample.bytes;
+  }
+  ASSERT_FALSE(qoi.empty());
+  std::ofstream(folder / "photo.jpg", std::ios::binary) << qoi;
+  expected["photo.jpg"] = failed + "the file is a QOI image, a kind Pelora does not read.";
+  // Under a name of no image type: counted among the files it could not read.
+  std::ofstream(folder / "export.bin", std::ios::binary) << qoi;
+  std::ofstream(folder / "notes.txt") << "not a photo\n";
+  std::ofstream(folder / "archive.zip", std::ios::binary)
+      << "PK\x03\x04" + std::string(22, '\0') + "\x09" + std::string(3, '\0') + "notes.txtnot a photo";
+  // A bicycle computer's track, which geotags the photos: no FITS image.
+  std::ofstream(folder / "ride.fit", std::ios::binary)
+      << std::string("\x0E\x10\x43\x08\x20\x00\x00\x00.FIT\x00\x00", 14) + std::string(32, '\x01');
+  const auto batch = folderBatch(folder, {ContentType(UTType::image())});
+  totals->open(4);
+  start();
+  const auto finished = finishedEvents(1);
+  ASSERT_EQ(finished.size(), 1u);
+  const auto files = static_cast<std::int64_t>(expected.size());
+  EXPECT_EQ(finished[0].outcome, ImportBatchOutcome::completed(ImportBatchFinish::reported({files, 0, 1})));
+  ASSERT_TRUE(itemsReach("status = 'processingFailed'", files)) << batchStatus(batch);
+  EXPECT_EQ(items(), expected);
+}
+
+// A folder whose only images are of kinds Pelora does not read, under
+// names of no image type, ends as an import that could read none of its
+// files ("Couldn't read any files"), with no item and no batch kept.
+TEST_F(ImportEngineRoadsTest, AFolderOfUnreadKindsUnderOtherNamesSaysItReadNone) {
+  const fs::path folder = scratch.path / "Exports";
+  fs::create_directories(folder);
+  for (const testing::KindSample& sample : testing::unreadKindSamples())
+    if (sample.name.ends_with(".qoi") || sample.name.ends_with(".xcf") || sample.name.ends_with(".pdf"))
+      std::ofstream(folder / (sample.name + ".bak"), std::ios::binary) << sample.bytes;
+  std::ofstream(folder / "notes.txt") << "not a photo\n";
+  folderBatch(folder, {ContentType(UTType::image())});
+  totals->open(4);
+  start();
+  const auto finished = finishedEvents(1);
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0].outcome, ImportBatchOutcome::nothingReadable());
+  EXPECT_EQ(count("SELECT count(*) FROM importItems"), 0);
+}
+
+// A folder whose files are all of no image type ends with nothing found,
+// which the window tells ("No images to add"), and keeps no batch.
+TEST_F(ImportEngineRoadsTest, AFolderOfNoImagesEndsWithNothingFound) {
+  const fs::path folder = scratch.path / "Papers";
+  fs::create_directories(folder);
+  std::ofstream(folder / "notes.txt") << "not a photo\n";
+  std::ofstream(folder / "letter.ps") << "%!PS-Adobe-3.0\nshowpage\n";
+  std::ofstream(folder / "archive.zip", std::ios::binary)
+      << "PK\x03\x04" + std::string(22, '\0') + "\x09" + std::string(3, '\0') + "notes.txtnot a photo";
+  folderBatch(folder, {ContentType(UTType::image())});
+  totals->open(4);
+  start();
+  const auto finished = finishedEvents(1);
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0].outcome, ImportBatchOutcome::completed(ImportBatchFinish::removed({0, 0, 0})));
+  EXPECT_EQ(count("SELECT count(*) FROM importItems"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM imports"), 0);
+}
+
 // A file imported, then re-imported once another picture is in its place
 // (a half-written file is refused, and has no proxies): its proxies are
 // made again from the new file and the old ones are gone.

@@ -182,7 +182,8 @@ TEST_F(ScanSourcesTest, PickedURLsArriveSortedByPath) {
 
 // Every file the photographer picked is counted: one its type keeps out is
 // unreadable, with the sentence that names what it is, where its first bytes
-// tell. An XMP sidecar comes with its image; an MPO is an image.
+// tell. An XMP sidecar comes with its image; an MPO is an image, and a PDF a
+// document whose reading names its kind.
 TEST_F(ScanSourcesTest, PickedFilesOfNoImageTypeAreNamed) {
   testing::writeJPEG(scratch.path() / "photo.jpeg-old", {.width = 8, .height = 8});
   write(scratch.path() / "IMG_0001.JPG.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
@@ -191,11 +192,12 @@ TEST_F(ScanSourcesTest, PickedFilesOfNoImageTypeAreNamed) {
       << std::string("\0\0\0\x14" "ftypqt  \0\0\0\0qt  " "\0\0\0\x08" "wide", 28);
   std::ofstream(scratch.path() / "report.pdf", std::ios::binary)
       << std::string("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Length 4 >>\nstream\n\x01\x02\0\x03", 53);
+  std::ofstream(scratch.path() / "table.dat", std::ios::binary) << std::string("\x01\x02\0\x03\xFE\xFF", 6);
   auto url = [&](const char* name) { return URL::fileURL((scratch.path() / name).string(), false); };
   const std::string lead = "The file could not be read as an image: ";
   consume(inContext([&] {
     return FileScan::picked({url("photo.jpeg-old"), url("IMG_0001.JPG.xmp"), url("DSCF0001.MPO"), url("clip.mov"),
-                             url("report.pdf")})
+                             url("report.pdf"), url("table.dat")})
         .events(RootURL(), kScannedImages);
   }));
   ASSERT_TRUE(advancingUntil([&] { return hasEnded(); }));
@@ -204,7 +206,9 @@ TEST_F(ScanSourcesTest, PickedFilesOfNoImageTypeAreNamed) {
                 ScanEvent::found(scannedFileAt(scratch.path() / "DSCF0001.MPO", "public.mpo-image")),
                 ScanEvent::unreadable(url("clip.mov"), lead + "the file is a QuickTime movie, a kind Pelora does not read."),
                 ScanEvent::unreadable(url("photo.jpeg-old"), lead + "the file is a JPEG image, but its name does not say so."),
-                ScanEvent::unreadable(url("report.pdf"), lead + "the file is not an image of a kind Pelora reads."),
+                // A PDF is a document of a kind Pelora knows: its reading names it.
+                ScanEvent::found(scannedFileAt(scratch.path() / "report.pdf", "com.adobe.pdf")),
+                ScanEvent::unreadable(url("table.dat"), lead + "the file is not an image of a kind Pelora reads."),
             }));
   EXPECT_FALSE(error);
 }

@@ -368,6 +368,48 @@ TEST_F(CollectionCellTests, TheBadgeShowsForEveryPhotoButAProcessedReachableOne)
   }
 }
 
+// A photo "Failed to add" tells why on its badge's tooltip: the reason its
+// import stored. A file gone or offline has its own badge, and no such tip;
+// a photo processed since has none either.
+TEST_F(CollectionCellTests, AFailedPhotosTooltipSaysWhyItFailedToBeAdded) {
+  const std::string reason = "The file could not be read as an image: the file is a QOI image, a kind Pelora does not read.";
+  auto s = store();
+  auto model = CollectionCellModel::make(s->view(), 3, layout);
+  auto view = CollectionCellWidget::make(model);
+  view->setBounds({200, 300});
+  view->setWindowScale(1.0);
+  view->layout();
+  ResolvedPhoto failed = photo(3, ImportItemStatus::processingFailed);
+  failed.importItemStatusError = reason;
+  failed.pipelineDocument.reset();
+  model->apply(std::nullopt, failed, std::nullopt);
+  EXPECT_TRUE(view->isStatusBadgeShown());
+  EXPECT_EQ(view->toolTip(), QString::fromStdString(reason));
+  {
+    QImage image(200, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    view->paint(painter);
+    painter.end();
+    if (auto grabs = ::pelora::testing::testGrabsDirectory()) {
+      EXPECT_TRUE(image.save(QString::fromStdString((*grabs / "cell-failed.png").string())));
+    }
+  }
+  ResolvedPhoto missing = failed;
+  missing.isFileMissing = true;
+  model->apply(std::nullopt, missing, std::nullopt);
+  EXPECT_TRUE(view->isStatusBadgeShown());
+  EXPECT_EQ(view->toolTip(), std::nullopt);
+  ResolvedPhoto offline = failed;
+  offline.isVolumeOffline = true;
+  model->apply(std::nullopt, offline, std::nullopt);
+  EXPECT_EQ(view->toolTip(), std::nullopt);
+  model->apply(std::nullopt, photo(3, ImportItemStatus::processed), std::nullopt);
+  EXPECT_EQ(view->toolTip(), std::nullopt);
+  view->setWindowScale(std::nullopt);
+  environment.clock()->run();
+}
+
 TEST_F(CollectionCellTests, AnUnprocessedPhotoShowsItsThumbnailAfterHalfASecond) {
   auto s = store();
   auto model = CollectionCellModel::make(s->view(), 3, layout);

@@ -65,6 +65,23 @@ TEST_F(PhotoInfo, RowsBecomeDetails) {
                             RequiredMetadata<XMPRating>::loaded(XMPRating::rejected)}));
 }
 
+// A photo whose import failed has the reason its import stored in its
+// detail; any other status has none, whatever error text the row keeps.
+TEST_F(PhotoInfo, AFailedImportsReasonIsInTheDetail) {
+  const std::string reason = "The file could not be read as an image: the file is a PDF document, a kind Pelora does not read.";
+  const struct {
+    const char* status;
+    std::optional<std::string> failure;
+  } cases[] = {{"processingFailed", reason}, {"processed", std::nullopt}, {"notStarted", std::nullopt}};
+  for (const auto& c : cases) {
+    project.database.write([&](Connection& conn) {
+      conn.execute("UPDATE importItems SET status = ?, statusError = ? WHERE id = ?", std::string(c.status), reason,
+                   file);
+    });
+    EXPECT_EQ(fetch(PhotoMetadataRequest::projectItemId(photo)).importFailure, c.failure) << c.status;
+  }
+}
+
 TEST_F(PhotoInfo, NoRowLeavesEverythingLoading) {
   const auto second = project.photo({project.file(root, "b.jpg")});
   project.show({photo, second}, {}, std::nullopt);
@@ -174,6 +191,20 @@ TEST(MetadataDetailFields, DeriveWhatTheReadOutsShow) {
   // A document without a current option has no size.
   EXPECT_EQ(bare.orientedNativeSize, OptionalMetadata<PixelSize>::unavailable());
   EXPECT_EQ(MetadataDetailFields(loaded(none, std::nullopt)).orientedNativeSize, OptionalMetadata<PixelSize>::unavailable());
+
+  // A stored capture date that names no day shows as none, as no date does.
+  for (const CaptureDateTime& unset : {CaptureDateTime{0, 0, 0, 0, 0, 0}, CaptureDateTime{2021, 2, 30, 0, 0, 0}}) {
+    ImageMetadata stored;
+    stored.captureDateTime = unset;
+    EXPECT_EQ(MetadataDetailFields(loaded(stored, std::nullopt)).date, OptionalMetadata<CaptureDateTime>::unavailable())
+        << unset.rawValue();
+    EXPECT_EQ(metadataText(unset), std::nullopt) << unset.rawValue();
+  }
+  // The reason a failed import stored passes through.
+  MetadataDetail failed = loaded(none, std::nullopt);
+  failed.importFailure = "The file could not be read as an image: the file is empty.";
+  EXPECT_EQ(MetadataDetailFields(failed).importFailure, failed.importFailure);
+  EXPECT_EQ(bare.importFailure, std::nullopt);
 }
 
 TEST(MetadataDetailFields, LoadedStatesFromOptionalValues) {

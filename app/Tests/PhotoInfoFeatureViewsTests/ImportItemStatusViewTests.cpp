@@ -217,5 +217,50 @@ TEST(ImportItemStatusView, WritesTheSentenceOfAnUnreadableFileUnderItsBadge) {
   EXPECT_EQ(badge.view->sentence(), std::nullopt);
 }
 
+// A photo whose import failed has, under its badge, the reason the import
+// stored; a status other than failed, or a file gone, writes none.
+TEST(ImportItemStatusView, WritesWhyAPhotoFailedToBeAddedUnderItsBadge) {
+  const std::string reason = "The file could not be read as an image: the file is a PDF document, a kind Pelora does not read.";
+  ShownBadge badge;
+  badge.window.resize(420, 240);
+  badge.view->setGeometry(badge.window.rect());
+  badge.view->setStatus(ImportItemStatus::processingFailed, std::nullopt, std::nullopt, reason);
+  EXPECT_EQ(badge.view->text(), QString("Failed to add"));
+  EXPECT_EQ(badge.view->sentence(), QString::fromStdString(reason));
+  const QImage image = badge.window.grab().toImage();
+  saveGrab(badge.window, "badge-failed-reason");
+  const QColor background = image.pixelColor(2, 2);
+  const QSizeF size = importItemStatusBadgeSize(ImportItemStatus::processingFailed, std::nullopt);
+  const auto rowHasText = [&](int from, int to) {
+    for (int y = from; y < to; ++y)
+      for (int x = 10; x < 410; ++x)
+        if (image.pixelColor(x, y).lightness() > background.lightness() + 60) return true;
+    return false;
+  };
+  const int badgeBottom = 120 + int(size.height() / 2);
+  EXPECT_TRUE(rowHasText(badgeBottom, badgeBottom + 50));
+  EXPECT_GT(badge.view->sizeHint().height(), size.height() + 20);
+
+  const struct {
+    const char* name;
+    ImportItemStatus status;
+    std::optional<ItemUnavailability> unavailability;
+    QString text;
+  } without[] = {
+      {"processing again", ImportItemStatus::processing, std::nullopt, "Processing"},
+      {"queued again", ImportItemStatus::notStarted, std::nullopt, "Queued"},
+      {"missing", ImportItemStatus::processingFailed, ItemUnavailability::fileMissing(), "Missing"},
+      {"offline", ImportItemStatus::processingFailed, ItemUnavailability::volumeOffline("Card"), "Card"},
+  };
+  for (const auto& c : without) {
+    badge.view->setStatus(c.status, c.unavailability, std::nullopt, reason);
+    EXPECT_EQ(badge.view->text(), c.text) << c.name;
+    EXPECT_EQ(badge.view->sentence(), std::nullopt) << c.name;
+  }
+  // The reason changes: the sentence follows.
+  badge.view->setStatus(ImportItemStatus::processingFailed, std::nullopt, std::nullopt, "Another reason.");
+  EXPECT_EQ(badge.view->sentence(), QString("Another reason."));
+}
+
 }  // namespace
 }  // namespace pelora

@@ -94,6 +94,44 @@ TEST(PhotoInfoView, BeforeTheFirstFetchEveryReadoutShowsItsPlaceholder) {
   });
 }
 
+// A photo whose import failed says why, under its file's name when stacked
+// and after it on one line (whole in its tooltip); a photo that did not fail
+// shows no such line.
+TEST(PhotoInfoView, APhotoThatFailedToBeAddedSaysWhy) {
+  inEnglish([] {
+    const std::string reason = "The file could not be read as an image: the file is a GIMP XCF document, a kind Pelora does not read.";
+    const std::vector<SourceImage> images{{7, 11, ProjectImageRole::sooc, true, "layers.xcf", SourceImage::Location::file}};
+    for (auto layout : PhotoInfoView::kAllLayouts) {
+      const bool stacked = layout == PhotoInfoView::Layout::stacked;
+      SCOPED_TRACE(stacked ? "stacked" : "line");
+      MetadataDetail detail = loadedDetail(false);
+      detail.importFailure = reason;
+      Strip strip(stateWith(detail, images), layout);
+      if (stacked) strip.window.resize(240, 190);
+      strip.view->setGeometry(QRect(QPoint(6, 4), strip.window.size() - QSize(12, 8)));
+      QCoreApplication::processEvents();
+      QLabel* failure = strip.view->importFailure();
+      EXPECT_TRUE(failure->isVisible());
+      EXPECT_EQ(failure->text(), QString::fromStdString(reason));
+      EXPECT_EQ(failure->toolTip(), QString::fromStdString(reason));
+      const QRect file = strip.at(strip.view->sourceFile()), line = strip.at(failure);
+      if (stacked) {
+        EXPECT_GE(line.top(), file.bottom());
+        EXPECT_LT(line.top(), strip.at(strip.view->date()).top());
+        EXPECT_GT(line.height(), failure->fontMetrics().height()) << "wrapped";
+      } else {
+        EXPECT_GE(line.left(), file.right());
+        EXPECT_LE(line.right(), strip.at(strip.view->lens()).left());
+      }
+      saveGrab(strip.window, stacked ? "info-stacked-failed" : "info-line-failed");
+
+      Strip read(stateWith(loadedDetail(false), images), layout);
+      EXPECT_FALSE(read.view->importFailure()->isVisible());
+      EXPECT_EQ(read.view->importFailure()->text(), QString());
+    }
+  });
+}
+
 TEST(PhotoInfoView, LineOrderIsSourceDateLensSizeSettingsWithTheRatingAtTheEnd) {
   inEnglish([] {
     const std::vector<SourceImage> images{{7, 11, ProjectImageRole::raw, true, "IMG_0001.CR3", SourceImage::Location::file},

@@ -7,11 +7,13 @@
 #include <fstream>
 
 #include "Concurrency/TaskPool.h"
+#include "DistributionClient/DistributionEnvironment.h"
 #include "Logging/Logger.h"
 #include "ProjectApp/AppClient.h"
 #include "ProjectApp/AppDocumentController.h"
 #include "ProjectApp/ProjectDocument.h"
 #include "ProjectApp/ProjectDocumentFeature.h"
+#include "SettingsModel/ProjectTemplates.h"
 #include "SettingsModel/SettingsDatabase.h"
 #include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
@@ -153,6 +155,42 @@ TEST(ProjectDocuments, WithoutAProjectsFolderNewProjectAsksForOneAndCreatesNothi
     // The user-cancelled error is presented by no one.
     DocumentController& base = controller;
     base.DocumentController::presentError(UserCancelledError());
+  });
+}
+
+// A folder handed to the first launch is opened while the launch's own
+// set-up of the default projects folder may not have been written, nor its
+// fetch followed into the application's state: the open makes the set-up
+// itself (once: the launch's write then finds it made) rather than asking
+// for a projects folder. Without a launch nothing sets it up.
+TEST(ProjectDocuments, AnOpenBeforeTheLaunchsSetUpArrivesFindsTheDefaultProjectsFolder) {
+  Fixture fixture;
+  auto created = std::make_shared<std::vector<std::string>>();
+  fixture.values.set<DistibutionClient>(DistibutionClient::testValue());
+  fixture.values.set<DateGenerator>(DateGenerator::constant(Date::fromSecondsSince1970(1.7e9)));
+  fixture.values.set<ProjectTemplateClient>(ProjectTemplateClient{
+      .createDirectory = [created](const URL& url) { created->push_back(url.fileSystemPath()); },
+      .fileExists = [](const URL&) { return true; }});
+  withDependencies(fixture.values, [&] {
+    {
+      Store<AppFeature> app{AppFeature::State()};
+      AnsweringController controller(app);
+      EXPECT_FALSE(controller.currentDirectory());
+      EXPECT_TRUE(created->empty());
+    }
+    AppFeature::State launching;
+    launching.launchSetsUpSettingsDefaults = true;
+    Store<AppFeature> app{launching};
+    ASSERT_FALSE(app.state().defaultProjectConfiguration.value());
+    AnsweringController controller(app);
+    const auto expected =
+        defaultProjectsFolder(dependency<DistibutionClient>().currentDistributionEnvironment().channel).path();
+    EXPECT_EQ(controller.currentDirectory(), expected);
+    EXPECT_EQ(controller.currentDirectory(), expected);
+    EXPECT_EQ(created->size(), 1u) << "the set-up is made once";
+    createSettingsDefaults(dependency<SettingsDatabaseKey>());
+    EXPECT_EQ(created->size(), 1u) << "the launch's write finds it made";
+    EXPECT_TRUE(controller.alerts.empty());
   });
 }
 

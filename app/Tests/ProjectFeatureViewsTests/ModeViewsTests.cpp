@@ -407,6 +407,39 @@ TEST_F(ModeViewsTest, TheBadgeTellsWhyAPhotoCannotBeShown) {
   EXPECT_EQ(importItemStatusText(ImportItemStatus::processingDeferred, std::nullopt), QString("Queued"));
 }
 
+// A photo whose import failed, shown on develop's stage: its badge "Failed
+// to add" and, under it, the reason its import stored. Its file gone, the
+// badge says so without the reason.
+TEST_F(ModeViewsTest, DevelopsStageTellsWhyAPhotoFailedToBeAdded) {
+  const std::string reason = "The file could not be read as an image: the file is a QOI image, a kind Pelora does not read.";
+  project.database.write([&](Connection& c) {
+    c.execute(
+        "UPDATE importItems SET status = 'processingFailed', statusError = ? WHERE id = (SELECT importItemId FROM "
+        "projectImages JOIN projectItems ON projectItems.primaryImageId = projectImages.id WHERE projectItems.id = ?)",
+        reason, ids[0]);
+  });
+  makeEditors();
+  loading.set(false);
+  editors->send(P::currentItemIdChanged{ids[0]});
+  setMode(ProjectMode::develop);
+  ImportItemStatusView* badge = stage->overlay()->statusView();
+  ASSERT_TRUE(pumpUntil([&] { return badge->sentence().has_value(); }));
+  EXPECT_EQ(badge->text(), QString("Failed to add"));
+  EXPECT_EQ(badge->sentence(), QString::fromStdString(reason));
+  EXPECT_TRUE(badge->isVisibleTo(stage));
+  if (auto grabs = testing::testGrabsDirectory()) {
+    EXPECT_TRUE(stage->window()->grab().save(QString::fromStdString((*grabs / "develop-failed.png").string())));
+  }
+
+  auto photo = record(ids[0]);
+  ASSERT_TRUE(photo);
+  EXPECT_EQ(photo->importFailure(), reason);
+  photo->isFileMissing = true;
+  stage->overlay()->setItem(photo);
+  EXPECT_EQ(badge->text(), QString("Missing"));
+  EXPECT_EQ(badge->sentence(), std::nullopt);
+}
+
 TEST_F(ModeViewsTest, ARightClickOnATransparentPartOpensThePhotoContextMenu) {
   makeEditors();
   makeLightbox();

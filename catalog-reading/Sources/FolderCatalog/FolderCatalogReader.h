@@ -49,8 +49,11 @@ class FolderCatalogReader {
   // record keeps what an older reader made of its file: 2 reads a HEIF's
   // size as its stored pixels, unsigned rationals from 2^31 on, the kinds
   // Pelora does not read with the image readers' reason, and the files only
-  // those readers open.
-  static constexpr std::int64_t scannerVersion = 2;
+  // those readers open; 3 the size and orientation of the picture drawn (a
+  // RAW file's, a cropped HEIF's), a JPEG's first EXIF block alone, a
+  // `.raw` file's type by what it holds, and the refusals of the image
+  // readers by a file's headers.
+  static constexpr std::int64_t scannerVersion = 3;
 
   // Opens (creating it and its folders when missing) the index file and
   // migrates it. Throws the file system's, the database's or a migration's

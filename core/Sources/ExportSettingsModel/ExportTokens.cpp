@@ -112,8 +112,9 @@ std::optional<std::string> ExportTokenResolver::resolve(std::string_view key) co
   if (key == "seq") return padded(item.position, 3);
   if (key == "version") return version ? std::optional(padded(*version, 2)) : std::nullopt;
   if (!key.starts_with("exif:")) return std::nullopt;
+  // A capture date that names no day ("0000:00:00") is no date at all.
   const auto& capture = item.captureDateTime;
-  if (!capture) return std::nullopt;
+  if (!capture || !capture->isCalendarDate()) return std::nullopt;
   std::string_view field = key.substr(5);
   if (field == "date") return padded(capture->year, 4) + "-" + padded(capture->month, 2) + "-" + padded(capture->day, 2);
   if (field == "year") return padded(capture->year, 4);

@@ -79,7 +79,8 @@ struct ImportItemUpdates {
   // `extractedMetadata` in its stored form, then `originalFileName`,
   // `originalDateTime` and `originalDateTimeOffset` from its image metadata,
   // so the three columns always mirror the stored document: each NULL when
-  // there is no metadata or it lacks that value.
+  // there is no metadata or it lacks that value (a capture date that names
+  // no day, "0000-00-00", counts as none: the photo is undated).
   static SQLAssignments setExtractedMetadata(const std::optional<ExtractedMetadata>& metadata);
 };
 

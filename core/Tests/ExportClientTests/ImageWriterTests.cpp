@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -85,6 +86,24 @@ class ImageWriterTest : public ::testing::Test {
       writer.exportImage(renderOf("a.jpg"), format, URL::fileURL(path.string()));
     });
     return path;
+  }
+
+  // A JPEG of 16 × 16 named `name` whose EXIF `edit` changed, made the
+  // source of the photo "a.jpg".
+  fs::path sourceWithExif(const std::string& name, const std::function<void(Exiv2::ExifData&)>& edit) {
+    const fs::path original = folder.path() / name;
+    JPEGFixture jpeg;
+    jpeg.width = 16;
+    jpeg.height = 16;
+    writeJPEG(original, jpeg);
+    auto image = Exiv2::ImageFactory::open(original.string());
+    image->readMetadata();
+    Exiv2::ExifData exif = image->exifData();
+    edit(exif);
+    image->setExifData(exif);
+    image->writeMetadata();
+    renders.sourceFiles["a.jpg"] = original;
+    return original;
   }
 
   TemporaryDirectory folder;
@@ -192,6 +211,28 @@ TEST_F(ImageWriterTest, TheSourcesExifVersionStaysFrom0231On) {
     EXPECT_EQ(textTag(tags, "ExifVersion"), written);
     EXPECT_EQ(textTag(tags, "DateTimeOriginal"), "2024:05:01 12:00:00");
   }
+}
+
+// A source JPEG that holds a second EXIF block after the camera's (another
+// date and a position, as an editor leaves one) is exported with its first
+// block's metadata alone, as the import and the folder index read it;
+// nothing of the copy ExifTool read is left in the temporary folder.
+TEST_F(ImageWriterTest, ASourceOfTwoEXIFBlocksIsExportedWithItsFirstBlocksMetadata) {
+  JPEGFixture camera;
+  camera.width = camera.height = 16;
+  camera.dateTimeOriginal = "2020:05:06 07:08:09";
+  JPEGFixture editor = camera;
+  editor.dateTimeOriginal = "2023:01:02 03:04:05";
+  editor.gpsLatitude = 48.5;
+  editor.gpsLongitude = 2.25;
+  const fs::path source = folder.path() / "two-blocks.jpg";
+  writeJPEGOfTwoEXIFBlocks(source, camera, editor);
+  renders.sourceFiles["a.jpg"] = source;
+  const auto tags = readTags(write({.dataFormat = F::JPGFormat{0.9}}, {16, 16}, "two-blocks-out.jpg"));
+  EXPECT_EQ(textTag(tags, "DateTimeOriginal"), "2020:05:06 07:08:09");
+  EXPECT_EQ(tags.find("GPSLatitude"), tags.end());
+  for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("pelora-export-metadata-")) << entry.path();
 }
 
 // A text tag is written as the source holds it, however much it looks like
@@ -403,6 +444,119 @@ TEST_F(ImageWriterTest, TextTagsPassThroughByteForByteWhateverTheirEncoding) {
       const bool heif =
           std::holds_alternative<F::HEIFFormat>(dataFormat) || std::holds_alternative<F::HEIF10Format>(dataFormat);
       EXPECT_EQ(bytesTag(tags, "City"), heif ? source.xmpRead : source.iptcRead);
+    }
+  }
+}
+
+// A TIFF declares its density in the tags baseline TIFF requires: the
+// source's, in its unit, or 72 per inch for a source that has none (or
+// none a TIFF can take), in 8 and 16 bits alike.
+TEST_F(ImageWriterTest, TIFFExportsDeclareTheSourcesResolutionOr72PerInch) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> tags;  // exiv2 keys and values set on the source
+    double x, y;
+    int unit;
+  } sources[] = {
+      {"none", {}, 72, 72, 2},
+      {"300 per inch", {{"Exif.Image.XResolution", "300/1"}, {"Exif.Image.YResolution", "300/1"},
+                        {"Exif.Image.ResolutionUnit", "2"}}, 300, 300, 2},
+      {"per centimetre", {{"Exif.Image.XResolution", "11811/100"}, {"Exif.Image.YResolution", "5906/100"},
+                          {"Exif.Image.ResolutionUnit", "3"}}, 118.11, 59.06, 3},
+      {"no unit", {{"Exif.Image.XResolution", "240/1"}, {"Exif.Image.YResolution", "240/1"}}, 240, 240, 2},
+      {"an aspect ratio only", {{"Exif.Image.XResolution", "1/1"}, {"Exif.Image.YResolution", "2/1"},
+                                {"Exif.Image.ResolutionUnit", "1"}}, 1, 2, 1},
+      {"zero", {{"Exif.Image.XResolution", "0/1"}, {"Exif.Image.YResolution", "0/1"},
+                {"Exif.Image.ResolutionUnit", "2"}}, 72, 72, 2},
+  };
+  const F::DataFormat formats[] = {F::TIFFFormat{ExportPixelFormat::rgba8, TIFFCompressionMethod::lzw},
+                                   F::TIFFFormat{ExportPixelFormat::rgba16, TIFFCompressionMethod::zip}};
+  for (const auto& source : sources) {
+    sourceWithExif(std::string(source.name) + ".jpg", [&](Exiv2::ExifData& exif) {
+      exif["Exif.Image.Make"] = "Pelora Test";
+      for (const auto& [key, value] : source.tags) {
+        Exiv2::ExifKey exifKey(key);
+        auto typed = Exiv2::Value::create(exifKey.defaultTypeId());
+        typed->read(value);
+        exif.add(exifKey, typed.get());
+      }
+    });
+    for (const auto& dataFormat : formats) {
+      const bool sixteen = std::get<F::TIFFFormat>(dataFormat).pixelFormat == ExportPixelFormat::rgba16;
+      SCOPED_TRACE(std::string(source.name) + (sixteen ? " to TIFF 16" : " to TIFF"));
+      const auto written = write({.dataFormat = dataFormat}, {60, 40}, "dense.tif");
+      const auto tags = readTags(written, {"-validate", "-warning", "-XResolution", "-YResolution", "-ResolutionUnit",
+                                           "-BitsPerSample", "-Make"});
+      EXPECT_EQ(textTag(tags, "Make"), "Pelora Test");
+      ASSERT_TRUE(tags.contains("XResolution"));
+      ASSERT_TRUE(tags.contains("YResolution"));
+      EXPECT_NEAR(*tags.at("XResolution").doubleValue, source.x, 0.01);
+      EXPECT_NEAR(*tags.at("YResolution").doubleValue, source.y, 0.01);
+      EXPECT_EQ(intTag(tags, "ResolutionUnit"), source.unit);
+      EXPECT_EQ(textTag(tags, "BitsPerSample"), sixteen ? "16 16 16" : "8 8 8");
+      const std::string warning = tags.contains("Warning") ? textTag(tags, "Warning") : "";
+      EXPECT_EQ(warning.find("Resolution"), std::string::npos) << warning;
+    }
+  }
+}
+
+// The bytes of a file's EXIF Copyright, trailing NULs left out, as exiv2
+// reads them (a HEIF's from the Exif block ExifTool extracts, which exiv2
+// does not find in such a file); "<none>" without the tag.
+std::string exifCopyrightBytes(const fs::path& path) {
+  Exiv2::ExifData exif;
+  if (path.extension() == ".heif") {
+    const auto tags = readTags(path, {"-b", "-EXIF"});
+    const auto block = tags.find("EXIF");
+    if (block == tags.end() || !block->second.data) return "<none>";
+    Exiv2::ExifParser::decode(exif, block->second.data->data(), static_cast<std::uint32_t>(block->second.data->size()));
+  } else {
+    auto image = Exiv2::ImageFactory::open(path.string());
+    image->readMetadata();
+    exif = image->exifData();
+  }
+  const auto found = exif.findKey(Exiv2::ExifKey("Exif.Image.Copyright"));
+  if (found == exif.end()) return "<none>";
+  std::string bytes(found->size(), '\0');
+  found->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::invalidByteOrder);
+  while (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+  return bytes;
+}
+
+// A copyright of two parts, the photographer's and the editor's split by a
+// NUL (an absent photographer's part a space), reaches every format's EXIF
+// as the source holds it, byte for byte; a copyright of one part, a line
+// break of its own among its text, too.
+TEST_F(ImageWriterTest, ATwoPartCopyrightKeepsItsPartsInEveryFormat) {
+  const struct {
+    const char* name;
+    std::string copyright;  // the source's bytes, without the trailing NUL
+  } sources[] = {
+      {"both parts", std::string("Jane Doe\0Ed Itor", 16)},
+      {"the editor's only", std::string(" \0Ed Itor", 9)},
+      {"one part", "Jane Doe"},
+      {"one part with a line break", "Jane Doe\r\nStudio North"},
+  };
+  const F::DataFormat formats[] = {
+      F::JPGFormat{0.9},
+      F::TIFFFormat{ExportPixelFormat::rgba8, TIFFCompressionMethod::lzw},
+      F::TIFFFormat{ExportPixelFormat::rgba16, TIFFCompressionMethod::zip},
+      F::PNGFormat{},
+      F::PNGFormat{ExportPixelFormat::rgba16, PNGCompressionFilter::adaptive},
+      F::HEIFFormat{0.8},
+      F::HEIF10Format{0.8},
+  };
+  for (const auto& source : sources) {
+    const fs::path original = sourceWithExif(std::string(source.name) + ".jpg", [&](Exiv2::ExifData& exif) {
+      Exiv2::AsciiValue copyright;
+      copyright.read(source.copyright);
+      exif.add(Exiv2::ExifKey("Exif.Image.Copyright"), &copyright);
+    });
+    ASSERT_EQ(exifCopyrightBytes(original), source.copyright);
+    for (const auto& dataFormat : formats) {
+      SCOPED_TRACE(std::string(source.name) + " to " + fileExtension(dataFormat));
+      const auto written = write({.dataFormat = dataFormat}, {60, 40}, "rights." + fileExtension(dataFormat));
+      EXPECT_EQ(exifCopyrightBytes(written), source.copyright);
     }
   }
 }

@@ -69,6 +69,13 @@ TEST(ExportTokens, TheResolverAnswersEveryTokenFromItsContexts) {
   for (const char* key : {"filename", "preset", "project", "exif:date", "exif:second", "version"})
     EXPECT_EQ(bare.resolve(key), std::nullopt) << key;
   EXPECT_EQ(bare.resolve("seq"), "003");
+  // A capture date that names no day gives no capture tokens.
+  for (const CaptureDateTime& unset : {CaptureDateTime{0, 0, 0, 0, 0, 0}, CaptureDateTime{2021, 2, 30, 10, 0, 0}}) {
+    ExportTokenResolver undated(batch, {.filename = "a", .ext = "jpg", .position = 1, .captureDateTime = unset},
+                                std::nullopt);
+    for (const char* key : {"exif:date", "exif:year", "exif:month", "exif:day", "exif:hour", "exif:second"})
+      EXPECT_EQ(undated.resolve(key), std::nullopt) << unset.rawValue() << " " << key;
+  }
   EXPECT_EQ(bare.resolve("ext"), "");
   // The registry's zone (GMT in tests).
   EXPECT_EQ(bare.resolve("date"), "1970-01-01");

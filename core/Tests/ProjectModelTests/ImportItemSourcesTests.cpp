@@ -94,6 +94,17 @@ TEST_F(ImportItemUpdates, ExtractedMetadataIsMirroredIntoItsThreeColumns) {
   EXPECT_EQ(stored.originalDateTimeOffset, -18000);
   EXPECT_TRUE(mirrored(item).ends_with(",'ggbridge.jpg','2009-02-13 23:31:30.000',-18000")) << mirrored(item);
 
+  // A capture date that names no day (a camera's unset clock, February 30)
+  // stores none: the photo is filed under no capture day.
+  for (const CaptureDateTime& unset : {CaptureDateTime{0, 0, 0, 0, 0, 0}, CaptureDateTime{2021, 2, 30, 10, 0, 0}}) {
+    apply(item, ExtractedMetadata{ImageMetadata{.captureDateTime = unset, .originalFileName = "unset.jpg"}});
+    EXPECT_TRUE(mirrored(item).ends_with(",'unset.jpg',NULL,NULL")) << mirrored(item);
+    const auto day = connection->fetchOne<std::optional<std::string>>(
+        "SELECT captureDay FROM importItemFacts WHERE importItemId = ?", item);
+    ASSERT_TRUE(day) << "the item has its facts";
+    EXPECT_EQ(*day, std::nullopt) << unset.rawValue();
+  }
+
   // Metadata without those values clears them; no metadata clears all four.
   apply(item, ExtractedMetadata{ImageMetadata{.cameraMake = "Leica"}});
   EXPECT_TRUE(mirrored(item).ends_with(",NULL,NULL,NULL")) << mirrored(item);

@@ -66,7 +66,7 @@ TEST_F(ResolvedPhotoQuery, APhotoWithoutEditReadsItsImportAndTheComponentDefault
       encodeJSON(PipelineDocument::sampleOpenDomain()), encodeJSON(AvailableColorMatrices{}), importItemOf(photo));
 
   auto statement = ResolvedPhoto::query(SQLQuery::from("projectItems"));
-  EXPECT_EQ(connection->cachedStatement(statement.text)->columnCount(), 25);
+  EXPECT_EQ(connection->cachedStatement(statement.text)->columnCount(), 26);
 
   auto resolved = fetch(photo);
   ASSERT_TRUE(resolved);
@@ -160,6 +160,37 @@ TEST_F(ResolvedPhotoQuery, AvailabilityComesFromTheTwoTables) {
   ASSERT_TRUE(source && source->photosAsset());
   EXPECT_EQ(source->photosAsset()->localIdentifier.rawValue, "ASSET-1");
   EXPECT_EQ(source->photosAsset()->contentType, UTType::heic());
+}
+
+// The reason a failed import stored is the photo's failure while its file
+// can be reached; a photo of any other status, or whose file is missing or
+// offline (the badge then says that), has none.
+TEST_F(ResolvedPhotoQuery, AFailedImportGivesItsStoredReason) {
+  auto photo = filePhoto();
+  const std::string reason = "The file could not be read as an image: the file is a QOI image, a kind Pelora does not read.";
+  const struct {
+    const char* status;
+    std::optional<std::string> error;
+    bool missing;
+    std::optional<std::string> failure;
+  } cases[] = {
+      {"processingFailed", reason, false, reason},
+      {"processingFailed", reason, true, std::nullopt},
+      {"processingFailed", std::nullopt, false, std::nullopt},
+      {"processed", std::nullopt, false, std::nullopt},
+      {"notStarted", reason, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.status) + (c.missing ? ", missing" : ""));
+    connection->execute("DELETE FROM missingImportItems");
+    if (c.missing) insert(*connection, MissingImportItem{.importItemId = importItemOf(photo)});
+    connection->execute("UPDATE importItems SET status = ?, statusError = ? WHERE id = ?", std::string(c.status),
+                        c.error, importItemOf(photo));
+    auto resolved = fetch(photo);
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->importItemStatusError, c.error);
+    EXPECT_EQ(resolved->importFailure(), c.failure);
+  }
 }
 
 TEST_F(ResolvedPhotoQuery, OnlyTheCurrentEditOfThePrimaryImageCounts) {
@@ -300,12 +331,13 @@ TEST_F(ResolvedPhotoQuery, TakingALookGivesTheRecordThatTheWriteReadsBack) {
   }
 }
 
-// Rows are read by position; a hand-made row of 25 values shows the rules.
+// Rows are read by position; a hand-made row of 26 values shows the rules.
 TEST_F(ResolvedPhotoQuery, RequiredColumnsAndJSONFailTheRow) {
   // Positions: 0 item, 1 status, 2 and 3 the flags, 4 volume, 5 root, 6 to 9
   // the location, 10 file name, 11 content type, 12 to 14 the import's JSON,
-  // 15 and 16 the edit, 17 to 22 the components, 23 and 24 the look.
-  std::vector<std::string> valid(25, "NULL");
+  // 15 and 16 the edit, 17 to 22 the components, 23 and 24 the look, 25
+  // the import's failure.
+  std::vector<std::string> valid(26, "NULL");
   valid[0] = "1";
   valid[1] = "'processed'";
   valid[2] = valid[3] = "0";

@@ -433,10 +433,10 @@ TEST(SchemaMigrations, ANewDatabaseReachesTheCurrentSchema) {
 
 TEST(SchemaMigrations, RecordTheirIdentifiersInOrderAndRunOnce) {
   const auto& migrator = projectDatabaseMigrator();
-  ASSERT_EQ(migrator.identifiers().size(), 63u);
+  ASSERT_EQ(migrator.identifiers().size(), 64u);
   EXPECT_EQ(migrator.identifiers().front(), "Create projects");
   EXPECT_EQ(migrator.identifiers()[6], "v2");
-  EXPECT_EQ(migrator.identifiers().back(), "v56 add importItems readFootprint");
+  EXPECT_EQ(migrator.identifiers().back(), "v57 read again importItems whose file ended early");
 
   auto c = openProjectConnection();
   migrator.migrate(*c);
@@ -549,6 +549,7 @@ TEST(SchemaMigrations, RunExactlyTheStatementsTheyWereReleasedWith) {
       {"v54 index itemSelection position", 11, 0x3da8d51e466f13f4ull},
       {"v55 index importItems file location", 11, 0x05bc6abc82f98b95ull},
       {"v56 add importItems readFootprint", 11, 0xe4b94adcbaadf879ull},
+      {"v57 read again importItems whose file ended early", 11, 0x0b154367303b84c4ull},
   };
   const auto& identifiers = projectDatabaseMigrator().identifiers();
   auto c = openProjectConnection();
@@ -748,6 +749,31 @@ TEST(SchemaMigrations, ImportItemsMoveIntoTheFolderThatHoldsTheirFile) {
   EXPECT_EQ((c->fetchAll<Item>("SELECT id, importFolderId, relativeUrl FROM importItems ORDER BY id")),
             (std::vector<Item>{{1, 1, "F.jpg"}, {3, 3, "H.jpg"}, {4, std::nullopt, std::nullopt}}));
   EXPECT_FALSE(c->fetchOne<std::int64_t>("SELECT 1 FROM pragma_table_info('imports') WHERE name = 'rootUrl'"));
+}
+
+// Photos stored failed because their file ended early, before the version
+// of the file read was kept, are read once more; others stay as they are.
+TEST(SchemaMigrations, PhotosFailedForAFileThatEndedEarlyAreReadAgain) {
+  auto c = openProjectConnection();
+  migrate(*c, 63);
+  c->execute("INSERT INTO projects (id, name) VALUES (1, 'Trip')");
+  c->execute("INSERT INTO imports (projectId, status, request) VALUES (1, 'completed', '{}')");
+  const std::string cut = "The file could not be read as an image: the JPEG file ends before its image data does.";
+  const std::string damaged = "The file could not be read as an image: the PNG file is damaged.";
+  c->execute("INSERT INTO importItems (importBatchId, status, statusError) VALUES (1, 'processingFailed', ?)", cut);
+  c->execute("INSERT INTO importItems (importBatchId, status, statusError) VALUES (1, 'processingFailed', ?)",
+             damaged);
+  c->execute("INSERT INTO importItems (importBatchId, status, statusError, readFootprint) "
+             "VALUES (1, 'processingFailed', ?, '{}')",
+             cut);
+  c->execute("INSERT INTO importItems (importBatchId, status) VALUES (1, 'processed')");
+  migrate(*c, 64);
+  using Item = std::tuple<std::int64_t, std::string, std::optional<std::string>>;
+  EXPECT_EQ((c->fetchAll<Item>("SELECT id, status, statusError FROM importItems ORDER BY id")),
+            (std::vector<Item>{{1, "notStarted", std::nullopt},
+                               {2, "processingFailed", damaged},
+                               {3, "processingFailed", cut},
+                               {4, "processed", std::nullopt}}));
 }
 
 // Photos without import item go in "v31 move file-derived state to

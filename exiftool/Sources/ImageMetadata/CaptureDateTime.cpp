@@ -46,7 +46,16 @@ std::optional<CaptureDateTime> CaptureDateTime::fromDate(Date date, const TimeZo
   return CaptureDateTime{c->year, c->month, c->day, c->hour, c->minute, c->second};
 }
 
+bool CaptureDateTime::isCalendarDate() const {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return false;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 std::optional<Date> CaptureDateTime::date(const TimeZone& timeZone) const {
+  if (!isCalendarDate()) return std::nullopt;
   return GregorianCalendar::date({year, month, day, hour, minute, second}, timeZone);
 }
 

@@ -33,11 +33,18 @@ struct CaptureDateTime {
   // number runs; everything after byte 18 is ignored; no range check.
   static std::optional<CaptureDateTime> fromRawValue(std::string_view text);
 
+  // Whether the fields name a moment of the Gregorian calendar: a year 1 to
+  // 9999, a month 1 to 12, a day of that month (February 29 in leap years
+  // only), an hour 0 to 23, a minute and a second 0 to 59. A camera whose
+  // clock was never set writes "0000:00:00 00:00:00", which names none.
+  bool isCalendarDate() const;
+
   // The wall clock of an instant in a zone (Gregorian calendar); nothing
   // when the calendar cannot tell it.
   static std::optional<CaptureDateTime> fromDate(Date date, const TimeZone& timeZone);
   // The instant at which the wall clock in `timeZone` reads this value;
-  // nothing when there is none.
+  // nothing when there is none, or when the fields form no calendar date
+  // (a day past its month's end is no day of the next).
   std::optional<Date> date(const TimeZone& timeZone) const;
   // Formats with the caller's style, handed the instant of this wall clock
   // in GMT together with GMT, so the recorded wall clock shows unchanged in

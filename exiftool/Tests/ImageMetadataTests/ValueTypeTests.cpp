@@ -68,6 +68,30 @@ TEST(CaptureDateTime, FormattedShowsTheRecordedWallClock) {
   EXPECT_EQ(unreachable.formatted([](Date, const TimeZone&) { return std::string("x"); }), std::nullopt);
 }
 
+// A date that names no day of the calendar (a camera's unset clock, a day
+// past its month's end, an hour past the day's) has no instant and no text,
+// rather than one the calendar would carry over into another day.
+TEST(CaptureDateTime, ADateThatNamesNoDayHasNoInstant) {
+  const struct {
+    CaptureDateTime time;
+    bool calendar;
+  } cases[] = {
+      {{0, 0, 0, 0, 0, 0}, false},          {{2021, 2, 30, 12, 0, 0}, false},   {{2021, 2, 29, 12, 0, 0}, false},
+      {{2024, 2, 29, 12, 0, 0}, true},      {{1900, 2, 29, 0, 0, 0}, false},    {{2000, 2, 29, 0, 0, 0}, true},
+      {{2021, 4, 31, 0, 0, 0}, false},      {{2021, 12, 31, 23, 59, 59}, true}, {{2021, 1, 1, 24, 0, 0}, false},
+      {{2021, 1, 1, 0, 60, 0}, false},      {{2021, 1, 1, 0, 0, 60}, false},    {{2021, 13, 1, 0, 0, 0}, false},
+      {{2021, 0, 10, 0, 0, 0}, false},      {{0, 1, 1, 0, 0, 0}, false},        {{1, 1, 1, 0, 0, 0}, true},
+      {{9999, 12, 31, 0, 0, 0}, true},      {{10000, 1, 1, 0, 0, 0}, false},    {{2021, 6, 0, 0, 0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.time.rawValue());
+    EXPECT_EQ(c.time.isCalendarDate(), c.calendar);
+    EXPECT_EQ(c.time.date(TimeZone::gmt()).has_value(), c.calendar);
+    const auto text = c.time.formatted([](Date, const TimeZone&) { return std::string("shown"); });
+    EXPECT_EQ(text, c.calendar ? std::optional<std::string>("shown") : std::nullopt);
+  }
+}
+
 TEST(CameraSettings, DisplayTexts) {
   struct Case {
     std::string text, expected;

@@ -266,6 +266,11 @@ MetadataValues ImageIOMetadataBackend::read(const std::vector<AnyMetadataField>&
   ImageIOProperties properties;
   try {
     properties = copyImageIOProperties(url);
+    // What the image readers refuse by its headers (a layout or kind they
+    // do not read), the import refuses: so is it here, with their reason,
+    // though exiv2 reads its properties.
+    if (!isRAWByName(url))
+      if (auto refusal = imageFileRefusal(url.fileSystemPath())) throw ImageIOMetadataError::cannotOpen(url, *refusal);
   } catch (const ImageIOMetadataError&) {
     // A RAW file is LibRaw's; one refused for what it is, or that cannot be
     // opened, has its reason already.

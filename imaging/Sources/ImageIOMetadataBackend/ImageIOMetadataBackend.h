@@ -3,15 +3,18 @@
 // pixels. exiv2 reads the TIFF, EXIF, GPS and XMP properties; pixel sizes come
 // from headers (exiv2 for JPEG, PNG and TIFF, libheif for HEIF, LibRaw opened
 // without unpacking for DNG and the other RAW types, whose first IFD is often
-// a thumbnail). A RAW file whose TIFF and EXIF properties exiv2 cannot read
+// a thumbnail). A RAW file's size and orientation are those of the picture
+// drawn of it (LibRAW.h, rawDrawnGeometry), whatever its tables say. A RAW
+// file whose TIFF and EXIF properties exiv2 cannot read
 // (CR3 files it does not know) takes make, model and the original capture
 // time from LibRaw's identification; a BigTIFF, which exiv2 does not open,
 // its size, orientation, make and model from libtiff. A HEIF's size is that
-// of its stored pixels (`ispe`); when its container turns or mirrors the
-// image (HEIFOrientation.h), that turn is its orientation and its EXIF
-// Orientation, which repeats the turn, is not reported. Without such a turn
-// its EXIF Orientation is. A file's orientation is its EXIF Orientation, or
-// without one its XMP Orientation (Exiv2Orientation.h).
+// of the picture libheif decodes (its stored pixels as its clean aperture
+// crops them), before its container's turn; when its container turns or
+// mirrors the image (HEIFOrientation.h), that turn is its orientation and
+// its EXIF Orientation, which repeats the turn, is not reported. Without
+// such a turn its EXIF Orientation is. A file's orientation is its EXIF
+// Orientation, or without one its XMP Orientation (Exiv2Orientation.h).
 //
 // Properties are grouped as the codecs group them: the image's own (`primary`)
 // and the TIFF, EXIF, GPS and IPTC dictionaries, keyed by the property names
@@ -144,7 +147,9 @@ class ImageIOMetadataBackend final : public MetadataBackend {
   // skipped. A file that is not RAW and that copyImageIOProperties does not
   // open is handed to the image readers (ImageFile.h), so that what it says
   // of a file is what the import says: it is refused with their reason, or,
-  // decoded, has its decoded size and no other field. Throws
+  // decoded, has its decoded size and no other field. One it opens is
+  // refused as well where the image readers refuse it by its headers
+  // (imageFileRefusal: a layout or kind they do not read). Throws
   // ImageIOMetadataError::cannotOpen, and what the image readers throw
   // besides (ImageAllocationError, SystemRefusalError).
   MetadataValues read(const std::vector<AnyMetadataField>& fields, const URL& url) const override;

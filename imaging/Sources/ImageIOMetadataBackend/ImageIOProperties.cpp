@@ -199,11 +199,11 @@ struct Dimensions {
   std::int64_t width = 0, height = 0;
 };
 
-// A HEIF file's primary image: its size as its `ispe` property gives it,
-// the stored pixels' (libheif's own width and height are those after the
-// container's rotation, which the orientation then turns again), and its
-// EXIF and XMP blocks decoded by exiv2. Nothing when libheif does not open
-// the file.
+// A HEIF file's primary image: the size of the picture libheif decodes of
+// it, which the image readers draw (its stored pixels cropped by the
+// container's clean aperture, `clap`, and turned by its rotation; its
+// `ispe` is the coded size), and its EXIF and XMP blocks decoded by exiv2.
+// Nothing when libheif does not open the file.
 std::optional<Dimensions> readHEIF(const std::string& path, Exiv2::ExifData& exif, Exiv2::XmpData& xmp) {
   std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
   if (!context || heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok)
@@ -211,7 +211,7 @@ std::optional<Dimensions> readHEIF(const std::string& path, Exiv2::ExifData& exi
   heif_image_handle* primary = nullptr;
   if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok) return std::nullopt;
   std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(primary, &heif_image_handle_release);
-  const Dimensions size{heif_image_handle_get_ispe_width(primary), heif_image_handle_get_ispe_height(primary)};
+  const Dimensions size{heif_image_handle_get_width(primary), heif_image_handle_get_height(primary)};
 
   std::vector<heif_item_id> ids(static_cast<std::size_t>(heif_image_handle_get_number_of_metadata_blocks(primary, nullptr)));
   ids.resize(static_cast<std::size_t>(
@@ -262,6 +262,7 @@ std::optional<Dimensions> readTIFFWithLibTIFF(const std::string& path, ImageIOPr
 // CR3 and others that exiv2 cannot).
 struct RawIdentification {
   std::optional<Dimensions> size;
+  std::optional<int> orientation;  // EXIF, of the picture drawn
   std::string make, model;
   std::optional<std::string> dateTimeOriginal;  // "YYYY:MM:DD HH:MM:SS"
   bool isCIFF = false;
@@ -288,15 +289,14 @@ std::optional<RawIdentification> identifyRaw(const std::string& path, bool& hold
     return std::nullopt;
   }
   RawIdentification identification;
-  const auto& sizes = raw->imgdata.sizes;
-  // The camera's own crop of the sensor area (a DNG's DefaultCrop, the crop
-  // of CR3 and RW2 files) is the size the photo has; without one, the
-  // visible sensor area.
-  const auto& crop = sizes.raw_inset_crop;
-  if (crop.cwidth > 0 && crop.cheight > 0 && crop.cwidth <= sizes.raw_width && crop.cheight <= sizes.raw_height)
-    identification.size = Dimensions{crop.cwidth, crop.cheight};
-  else
-    identification.size = Dimensions{sizes.width, sizes.height};
+  // The picture's size and turn are those of the picture drawn, by the
+  // rule the renderer follows; without one, LibRaw's visible area.
+  if (const auto drawn = rawDrawnGeometry(&raw->imgdata)) {
+    identification.size = Dimensions{drawn->width, drawn->height};
+    identification.orientation = drawn->orientation;
+  } else {
+    identification.size = Dimensions{raw->imgdata.sizes.width, raw->imgdata.sizes.height};
+  }
   const auto& names = raw->imgdata.idata;
   identification.make.assign(names.make, ::strnlen(names.make, sizeof names.make));
   identification.model.assign(names.model, ::strnlen(names.model, sizeof names.model));
@@ -365,7 +365,7 @@ std::string cannotOpenReason(const std::string& path, SizeReader sizeReader, boo
   // A copy cut short, as the image readers and LibRaw's opening tell it.
   const bool cut = tiffEndsBeforeItsData(path);
   if (sizeReader == SizeReader::raw)
-    return notRAWFileReason(path).value_or(cut               ? kRAWEndsEarlyReason
+    return notRAWFileReason(path).value_or(rawEndsBeforeItsData(path) ? kRAWEndsEarlyReason
                                            : holdsNoRAWImage ? kRAWHoldsNoImageDataReason
                                                              : kNotRAWReason);
   if (auto kind = readableImageKind(path))
@@ -411,13 +411,15 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
       const auto lock = lockExiv2XMP();
       addProperties(exif, xmp, properties);
     }
-    // The size is that of the stored pixels (`ispe`), before the container's
-    // turn. That turn is the image's orientation, the way its stored pixels
-    // are shown; the EXIF Orientation only repeats it (or, written by another
-    // program, contradicts what is shown). Without one, the EXIF Orientation
-    // stands.
-    if (const auto turn = opened ? heifContainerOrientation(path) : std::nullopt; turn && *turn != 1)
+    // The container's turn is the image's orientation, the way its stored
+    // pixels are shown; the EXIF Orientation only repeats it (or, written by
+    // another program, contradicts what is shown). Without one, the EXIF
+    // Orientation stands. The size is the picture's before that turn: the
+    // stored pixels as cropped.
+    if (const auto turn = opened ? heifContainerOrientation(path) : std::nullopt; turn && *turn != 1) {
       properties.primary.insert_or_assign(std::string(P::orientation), std::int64_t{*turn});
+      if (*turn >= 5) std::swap(size->width, size->height);
+    }
   } else {
     try {
       const auto lock = lockExiv2XMP();
@@ -440,6 +442,10 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
     if (sizeReader == SizeReader::raw) {
       if (auto identification = identifyRaw(path, holdsNoRAWImage)) {
         size = identification->size;
+        // LibRaw turns the picture it draws by its own reading of the file
+        // (a NEF's Orientation, a CRW's own tables), and mirrors nothing.
+        if (identification->orientation)
+          properties.primary.insert_or_assign(std::string(P::orientation), std::int64_t{*identification->orientation});
         addRawIdentification(*identification, properties);
         // exiv2 turns a CIFF TimeStamp into text with the local zone, which
         // moves the capture time with the machine's zone.

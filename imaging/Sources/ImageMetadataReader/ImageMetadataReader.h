@@ -34,11 +34,13 @@ struct ImageMetadataReader {
   // that cannot open the file, ExifTool's errors) and `MissingField` for a
   // field the backend does not serve for the file (LensID excepted). The
   // image type is absent when the content type cannot be learnt. A file the
-  // image readers decode (not RAW) has the orientation its picture is drawn
-  // with, whichever backend read the rest: the "ImageIO" backend's reading
-  // (a HEIF's container turn, else the EXIF Orientation, else the XMP one),
-  // the sizes following it; a JPEG, PNG, TIFF or HEIF file that reading
-  // cannot open is drawn as stored and has none.
+  // image readers or LibRaw draw has the size and orientation its picture is
+  // drawn with, whichever backend read the rest: the "ImageIO" backend's
+  // reading (a HEIF's decoded picture and its container turn, else the EXIF
+  // Orientation, else the XMP one; a RAW file's picture as the renderer
+  // draws it), the oriented size following them; a JPEG, PNG, TIFF or HEIF
+  // file that reading cannot open is drawn as stored and has none. One the
+  // image readers draw whose headers give no size has its decoded size.
   ImageMetadata read(const URL& url) const;
 };
 

@@ -1,6 +1,7 @@
 #include "LibRAW/LibRAW.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,6 +117,34 @@ bool tilesPastEnd(const libraw_internal_data_t& internal, std::int64_t tiles, st
   return past;
 }
 
+// The bytes the image data takes at the least where LibRaw's decoder reads
+// it as it lies, uncompressed, photosite after photosite (16-bit words,
+// bytes, or samples of a few bits packed together, as uncompressed NEFs
+// and other uncompressed RAW files hold them); 0 for every other decoder,
+// whose data's size the image's size does not give. Several of these
+// decoders take a file's end for data without a word (a NEF of 14-bit
+// samples cut short is drawn in stripes of whatever its buffers held).
+std::int64_t uncompressedImageDataBytes(const libraw_data_t& data, const libraw_internal_data_t& internal,
+                                        const char* decoder) {
+  if (decoder == nullptr) return 0;
+  const auto& unpacker = internal.unpacker_data;
+  const std::string_view name = decoder;
+  std::int64_t bits = 0;
+  if (name == "unpacked_load_raw()" || name == "unpacked_load_raw_reversed()" ||
+      name == "unpacked_load_raw_FujiDBP()")
+    bits = 16;
+  else if (name == "eight_bit_load_raw()")
+    bits = 8;
+  else if (name == "nikon_14bit_load_raw()")
+    bits = 14;
+  else if (name == "packed_load_raw()" || name == "nikon_load_striped_packed_raw()")
+    bits = unpacker.tiff_bps >= 1 && unpacker.tiff_bps <= 16 ? unpacker.tiff_bps : 0;
+  else if (name == "packed_dng_load_raw()" && unpacker.tiff_bps >= 1 && unpacker.tiff_bps <= 32)
+    bits = std::int64_t{unpacker.tiff_bps} * std::max<std::int64_t>(1, unpacker.tiff_samples);
+  const std::int64_t photosites = std::int64_t{data.sizes.raw_width} * data.sizes.raw_height;
+  return photosites > 0 ? photosites * bits / 8 : 0;
+}
+
 }  // namespace
 
 LibRAWDataErrors::LibRAWDataErrors(void* librawData, std::int64_t fileSize) : data_(librawData) {
@@ -133,6 +162,7 @@ LibRAWDataErrors::LibRAWDataErrors(void* librawData, std::int64_t fileSize) : da
       const INT64 offset = unpacker.data_offset;
       if (offset > 0 && fileSize > 0) imageDataBytes_ = fileSize > offset ? fileSize - offset : 0;
       expectedImageDataBytes_ = unpacker.data_size;
+      uncompressedImageDataBytes_ = uncompressedImageDataBytes(*data, internal, processor->unpack_function_name());
     }
   }
 }
@@ -154,6 +184,10 @@ void LibRAWDataErrors::check() const {
     throw RAWDataDamagedError(firstOffset < 0 ? RAWDataDamagedError::Kind::endsEarly
                                               : RAWDataDamagedError::Kind::corruptAt,
                               firstOffset);
+  // Uncompressed image data of fewer bytes than its photosites take is a
+  // file cut short, whatever the decoder made of its end.
+  if (imageDataBytes_ >= 0 && imageDataBytes_ < uncompressedImageDataBytes_)
+    throw RAWDataDamagedError(RAWDataDamagedError::Kind::endsEarly, -1);
   const auto photosites = static_cast<std::int64_t>(data->sizes.raw_width) * data->sizes.raw_height;
   if (data->idata.filters != 0 && imageDataBytes_ >= 0 && photosites > 0 && imageDataBytes_ * 64 < photosites)
     throw RAWDataDamagedError(RAWDataDamagedError::Kind::noPicture, -1);
@@ -198,8 +232,37 @@ bool readsToItsEnd(const std::filesystem::path& file) {
   }
 }
 
+bool ciffEndsBeforeItsDirectory(const std::filesystem::path& file) {
+  try {
+    const UserFile opened = UserFile::openPhoto(file.string());
+    struct stat status {};
+    if (::fstat(opened.descriptor(), &status) != 0) return false;
+    const std::int64_t size = status.st_size;
+    unsigned char head[14] = {}, tail[4] = {}, count[2] = {};
+    if (::pread(opened.descriptor(), head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) return false;
+    const bool little = head[0] == 'I' && head[1] == 'I';
+    if (!(little || (head[0] == 'M' && head[1] == 'M')) || std::memcmp(head + 6, "HEAPCCDR", 8) != 0) return false;
+    const auto number = [&](const unsigned char* bytes, int width) {
+      std::int64_t value = 0;
+      for (int i = 0; i < width; ++i) value |= std::int64_t{bytes[little ? i : width - 1 - i]} << (8 * i);
+      return value;
+    };
+    const std::int64_t heap = number(head + 2, 4);
+    if (size < heap + 4 || ::pread(opened.descriptor(), tail, 4, size - 4) != 4) return true;
+    const std::int64_t directory = heap + number(tail, 4);
+    if (directory + 2 > size - 4 || ::pread(opened.descriptor(), count, 2, directory) != 2) return true;
+    return directory + 2 + 10 * number(count, 2) != size - 4;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool rawEndsBeforeItsData(const std::filesystem::path& file) {
+  return tiffEndsBeforeItsData(file) || ciffEndsBeforeItsDirectory(file);
+}
+
 bool openFailedAtItsEnd(int result, const std::filesystem::path& file) {
-  return result == LIBRAW_FILE_UNSUPPORTED && tiffEndsBeforeItsData(file);
+  return result == LIBRAW_FILE_UNSUPPORTED && rawEndsBeforeItsData(file);
 }
 
 bool openFoundNoRAWImage(int result, const void* librawData, const std::filesystem::path& file) {
@@ -209,7 +272,7 @@ bool openFoundNoRAWImage(int result, const void* librawData, const std::filesyst
   const bool noRAWImage = data.sizes.raw_width == 0 || data.sizes.raw_height == 0;
   // A file of another kind (a camera's JPEG) names its camera too: its own
   // reason stands. TIFF-based files have none here.
-  return named && noRAWImage && !notRAWFileReason(file) && !tiffEndsBeforeItsData(file);
+  return named && noRAWImage && !notRAWFileReason(file) && !rawEndsBeforeItsData(file);
 }
 
 void throwLibRAWFailure(int result, const std::filesystem::path& file) {
@@ -224,6 +287,21 @@ void throwLibRAWFailure(int result, const std::filesystem::path& file) {
     throw RAWDataDamagedError(RAWDataDamagedError::Kind::endsEarly, -1);
   }
   throw LibRAWError(result);
+}
+
+std::optional<RAWDrawnGeometry> rawDrawnGeometry(void* librawData) {
+  auto* data = static_cast<libraw_data_t*>(librawData);
+  if (!data) return std::nullopt;
+  UnpackedImageInfo info;
+  try {
+    info = makeUnpackedImageInfo(takeLibRAWSnapshot(data, nullptr));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  const Size size = info.nativeSize();
+  if (size.width <= 0 || size.height <= 0) return std::nullopt;
+  return RAWDrawnGeometry{static_cast<std::int64_t>(size.width), static_cast<std::int64_t>(size.height),
+                          exifOrientation(info.rawOrientation)};
 }
 
 namespace {

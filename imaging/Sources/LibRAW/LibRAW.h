@@ -70,7 +70,8 @@ struct RAWDataDamagedError : std::exception {
 // data-error reports (which LibRaw would otherwise only print) and notes
 // where the opening found the image data; `check` after a successful unpack
 // throws RAWDataDamagedError for the first report, for image data that lies
-// past the end of the file, or when the unpacked image holds no picture.
+// past the end of the file (tiles, or uncompressed data shorter than its
+// photosites take), or when the unpacked image holds no picture.
 class LibRAWDataErrors {
  public:
   LibRAWDataErrors(void* librawData, std::int64_t fileSize);
@@ -100,6 +101,8 @@ class LibRAWDataErrors {
   void* data_;
   std::int64_t imageDataBytes_ = -1;  // unknown
   std::int64_t expectedImageDataBytes_ = 0;  // as the file's header gives them; 0 when unknown
+  // What uncompressed data takes of the file at the least; 0 for compressed data.
+  std::int64_t uncompressedImageDataBytes_ = 0;
   bool tilesPastEnd_ = false;  // a tile of a tiled DNG begins or ends past the end of the file
 };
 
@@ -114,10 +117,17 @@ void checkLibRAWResult(int result);
 bool readsToItsEnd(const std::filesystem::path& file);
 bool readsToItsEnd(int descriptor);
 
+// Whether a RAW file ends before what its directories name: a TIFF-based
+// one (a DNG, most RAW kinds) before its directories or their data
+// (ImageFileKind.h, tiffEndsBeforeItsData), or a Canon CIFF (CRW) file
+// before its root directory, which the file's last four bytes place just
+// before them (a copy cut short leaves other bytes there). The file is
+// opened without waiting on what stands at its path.
+bool rawEndsBeforeItsData(const std::filesystem::path& file);
+
 // Whether LibRaw's opening of `file` failed with `result` for the file's
-// end: LibRaw finds no RAW image in a TIFF-based file (a DNG, most RAW
-// kinds) cut before its directories or their data, and says it knows no
-// such file.
+// end: LibRaw finds no RAW image in a file cut before its directories or
+// their data (rawEndsBeforeItsData), and says it knows no such file.
 bool openFailedAtItsEnd(int result, const std::filesystem::path& file);
 
 // Whether LibRaw's opening of `file` into `librawData` (a `libraw_data_t*`)
@@ -148,6 +158,24 @@ bool openFoundNoRAWImage(int result, const void* librawData, const std::filesyst
 // `descriptor`.
 bool libRAWFaultsOpening(const std::filesystem::path& file);
 bool libRAWFaultsOpening(int descriptor);
+
+// The size and orientation of the picture drawn from a RAW file, by what
+// LibRaw identified on opening it into `librawData` (a `libraw_data_t*`),
+// taken by the rule the renderer's metadata takes them by
+// (UnpackedImageInfo::nativeSize, LibRAWMetadata): the sensor's visible
+// area (a Super CCD's final size) as stored, before any turn, and LibRaw's
+// turn of it as the EXIF orientation 1, 3, 6 or 8 (LibRaw draws no
+// mirrored picture, whatever the file's Orientation says). A DNG's
+// DefaultCrop is not applied to the picture drawn, so not to its size
+// either. What a photo stores as its size and orientation is this. Nothing
+// when LibRaw's facts do not read as a pattern, where the picture is not
+// drawn either.
+struct RAWDrawnGeometry {
+  std::int64_t width = 0, height = 0;
+  int orientation = 1;
+  bool operator==(const RAWDrawnGeometry&) const = default;
+};
+std::optional<RAWDrawnGeometry> rawDrawnGeometry(void* librawData);
 
 // How often this process asked LibRaw to unpack a file's image data, over
 // every decoder built on LibRaw. Unpacking is the costly step of a decode,

@@ -34,6 +34,12 @@ LibRAWHandle openLibRAWHandle(const std::filesystem::path& file) {
     libraw_close(data);
     throwLibRAWFailure(result, opened.reopenablePath());
   }
+  // A file cut before its directories is no file of a kind LibRaw knows to
+  // it; it ends early.
+  if (openFailedAtItsEnd(result, opened.reopenablePath())) {
+    libraw_close(data);
+    throw RAWDataDamagedError(RAWDataDamagedError::Kind::endsEarly, -1);
+  }
   if (result != LIBRAW_SUCCESS && data->parent_class) {
     // A failed opening deletes the stream it made but leaves the processor
     // pointing at it: forget it, so that a stray read finds no stream

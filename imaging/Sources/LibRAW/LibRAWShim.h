@@ -27,7 +27,8 @@ struct LibRAWHandle {
 
 // A new handle opened on `file`. Throws LibRAWError when opening fails
 // fatally (the handle is then closed), RAWDataDamagedError for a file LibRaw
-// would fault on (libRAWFaultsOpening); a file LibRaw does not support still
+// would fault on (libRAWFaultsOpening) or that ends before the directories
+// LibRaw needs (openFailedAtItsEnd); a file LibRaw does not support still
 // opens, with its result kept and no input stream. What stands at the path
 // is looked at without waiting on it: PhotoFileError for a folder, a FIFO, a
 // loop of links or a file that may not be read; LibRAWError, as LibRaw's

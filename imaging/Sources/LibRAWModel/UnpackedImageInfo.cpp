@@ -57,6 +57,16 @@ const char* rawValue(DNGSDKStatus s) {
   return "";
 }
 
+int exifOrientation(RAWOrientation orientation) {
+  switch (orientation) {
+    case RAWOrientation::up: return 1;
+    case RAWOrientation::rotate180: return 3;
+    case RAWOrientation::rotate90counterClockwise: return 8;
+    case RAWOrientation::rotate90clockwise: return 6;
+  }
+  return 1;
+}
+
 std::optional<RAWOrientation> rawOrientationFromRawValue(int v) {
   switch (v) {
     case 0: return RAWOrientation::up;

@@ -57,6 +57,9 @@ enum class RAWOrientation : int { up = 0, rotate180 = 3, rotate90counterClockwis
 // Only 0, 3, 5 and 6 name an orientation.
 std::optional<RAWOrientation> rawOrientationFromRawValue(int rawValue);
 inline int rawValue(RAWOrientation orientation) { return static_cast<int>(orientation); }
+// The EXIF orientation that turns the stored picture as LibRaw's turn does:
+// up 1, 180° 3, counter-clockwise 8, clockwise 6.
+int exifOrientation(RAWOrientation orientation);
 
 struct UnpackedCameraInfo {
   std::optional<std::string> make, model, normalizedMake, normalizedModel;

@@ -51,30 +51,17 @@ void CIRAWMetadata::hashInto(Hasher& h) const {
 }
 
 std::uint32_t imageOrientation(RAWOrientation orientation) {
-  switch (orientation) {
-    case RAWOrientation::up: return 1;
-    case RAWOrientation::rotate180: return 3;
-    case RAWOrientation::rotate90counterClockwise: return 8;
-    case RAWOrientation::rotate90clockwise: return 6;
-  }
-  return 1;
+  return static_cast<std::uint32_t>(exifOrientation(orientation));
 }
 
 LibRAWMetadata::LibRAWMetadata(UnpackedImageInfo info, LibRAWDefaultValues defaults)
     : imageInfo(std::move(info)), libRawDefaultValues(std::move(defaults)) {
+  // The picture drawn, as a photo's stored size and orientation take it
+  // (LibRAW.h, rawDrawnGeometry).
   orientation = imageOrientation(imageInfo.rawOrientation);
-  double width = imageInfo.rawVisibleFrame.width, height = imageInfo.rawVisibleFrame.height;
-  if (imageInfo.rawPattern) {
-    if (const auto* superCCD = imageInfo.rawPattern->superCCD()) {
-      width = superCCD->finalWidth;
-      height = superCCD->finalHeight;
-    }
-  }
-  const bool quarterTurn = imageInfo.rawOrientation == RAWOrientation::rotate90clockwise ||
-                           imageInfo.rawOrientation == RAWOrientation::rotate90counterClockwise;
-  if (quarterTurn) std::swap(width, height);
-  orientedNativeWidth = static_cast<std::int64_t>(width);
-  orientedNativeHeight = static_cast<std::int64_t>(height);
+  const Size oriented = imageInfo.orientedNativeSize();
+  orientedNativeWidth = static_cast<std::int64_t>(oriented.width);
+  orientedNativeHeight = static_cast<std::int64_t>(oriented.height);
 }
 
 void LibRAWMetadata::hashInto(Hasher& h) const {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <ctime>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "CameraMetadata/MetadataFields.h"
+#include "ImageEngine/ImageFile.h"
 #include "ImageFileFixtures/ImageFileFixtures.h"
 #include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
 #include "ImageIOMetadataBackend/TIFFFirstPage.h"
@@ -163,6 +165,93 @@ TEST(ImageIOMetadataBackend, AFileThatIsNoImageCannotBeOpened) {
   }
 }
 
+// Files whose properties exiv2 reads but whose headers the image readers
+// refuse (layouts and kinds they do not read) are refused with the import's
+// reason, the decode's own; the sound files they are made from read.
+TEST(ImageIOMetadataBackend, WhatTheImageReadersRefuseByItsHeadersIsRefusedWithTheirReason) {
+  testing::TemporaryDirectory folder;
+  const auto at = [&](const char* name) { return folder.path() / name; };
+  const auto bytesOf = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  testing::TIFFFixture tiff;
+  tiff.width = tiff.height = 32;
+  tiff.samples.assign(32 * 32 * 3, 0.5);
+  testing::writeTIFF(at("whole.tif"), tiff);
+  std::filesystem::copy_file(at("whole.tif"), at("jpeg2000.tif"));
+  testing::rewriteTIFFTag(at("jpeg2000.tif"), 259, 34712);  // JPEG 2000
+  {
+    TIFF* signedSamples = TIFFOpen(at("signed.tif").c_str(), "w");
+    ASSERT_TRUE(signedSamples);
+    TIFFSetField(signedSamples, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(signedSamples, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(signedSamples, TIFFTAG_BITSPERSAMPLE, 32);
+    TIFFSetField(signedSamples, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(signedSamples, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_INT);
+    TIFFSetField(signedSamples, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    std::int32_t row[2] = {-5, 7};
+    ASSERT_GE(TIFFWriteScanline(signedSamples, row, 0, 0), 0);
+    TIFFClose(signedSamples);
+  }
+  {
+    TIFF* sparse = TIFFOpen(at("sparse.tif").c_str(), "w");
+    ASSERT_TRUE(sparse);
+    TIFFSetField(sparse, TIFFTAG_IMAGEWIDTH, 32);
+    TIFFSetField(sparse, TIFFTAG_IMAGELENGTH, 32);
+    TIFFSetField(sparse, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(sparse, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(sparse, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(sparse, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(sparse, TIFFTAG_TILELENGTH, 16);
+    std::vector<std::uint8_t> tile(16 * 16, 90);
+    ASSERT_GE(TIFFWriteEncodedTile(sparse, 0, tile.data(), static_cast<tmsize_t>(tile.size())), 0);
+    TIFFClose(sparse);
+  }
+  testing::writeJPEG(at("whole.jpg"), {.width = 16, .height = 16});
+  const std::string jpeg = bytesOf(at("whole.jpg"));
+  const auto frame = jpeg.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  std::string twelve = jpeg, lossless = jpeg;
+  twelve[frame + 1] = '\xC1';
+  twelve[frame + 4] = 12;
+  lossless[frame + 1] = '\xC3';
+  std::ofstream(at("twelve.jpg"), std::ios::binary) << twelve;
+  std::ofstream(at("lossless.jpg"), std::ios::binary) << lossless;
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"jpeg2000.tif", "the TIFF image is compressed in a way Pelora does not read"},
+      {"signed.tif", "the TIFF image is of a kind Pelora does not read (signed integer samples)"},
+      {"sparse.tif", "the TIFF image is of a kind Pelora does not read (sparse tiles)"},
+      {"twelve.jpg", "the JPEG image is of a kind Pelora does not read (12-bit)"},
+      {"lossless.jpg", "the JPEG image is of a kind Pelora does not read (lossless)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The import's decode refuses the file so.
+    try {
+      readImageFileOrThrow(at(c.name));
+      ADD_FAILURE() << "decoded";
+    } catch (const ImageFileError& error) {
+      EXPECT_STREQ(error.what(), c.reason);
+    }
+    const URL url = URL::fileURL(at(c.name).string());
+    try {
+      ImageIOMetadataBackend().read({F::ImageWidth, F::CameraMake}, url);
+      ADD_FAILURE() << "read";
+    } catch (const ImageIOMetadataError& error) {
+      EXPECT_EQ(error.reason, c.reason);
+    }
+  }
+  for (const char* name : {"whole.tif", "whole.jpg"}) {
+    SCOPED_TRACE(name);
+    const auto values = ImageIOMetadataBackend().read({F::ImageWidth}, URL::fileURL(at(name).string()));
+    EXPECT_TRUE(values.value(F::ImageWidth).has_value());
+  }
+}
+
 // What stands in an image's place and is no file (a FIFO, a folder, a loop
 // of links), or a file that may not be read, cannot be opened, which is
 // said at once whichever reader its name chooses: nothing waits on a FIFO.
@@ -243,17 +332,18 @@ TEST(ImageIOMetadataBackend, ReadsTheSharedFixtures) {
   EXPECT_EQ(d70.value(F::Orientation), ImageOrientation::right);
   EXPECT_EQ(d70.value(F::ImageWidth), 150);
   EXPECT_EQ(d70.value(F::ImageHeight), 91);
-  // A RAW file's size comes from LibRaw (the camera's crop), not from its
-  // first IFD, which is a thumbnail in these files.
+  // A RAW file's size is that of the picture drawn of it, LibRaw's visible
+  // area of the sensor (a camera's crop, such as a DNG's DefaultCrop, is
+  // not drawn), not its first IFD's, which is a thumbnail in these files.
   struct RawCase {
     const char* name;
     std::optional<std::int64_t> width, height;
     std::optional<std::string> make;
   };
   const RawCase raws[] = {
-      {"exiftool/DNG.dng", 3456, 2304, "Canon"},
-      {"exiftool/Panasonic.rw2", 3648, 2736, "Panasonic"},
-      {"exiftool/CanonRaw.cr3", 6000, 4000, "Canon"},
+      {"exiftool/DNG.dng", 3474, 2314, "Canon"},
+      {"exiftool/Panasonic.rw2", 3664, 2754, "Panasonic"},
+      {"exiftool/CanonRaw.cr3", 6024, 4020, "Canon"},
       {"exiv2/IMG_1361.dng", 4032, 3024, "Apple"},
       // LibRaw 0.20 does not open this pruned file; exiv2 reads its EXIF.
       {"exiv2/Canon-R6-pruned.CR3", std::nullopt, std::nullopt, "Canon"},

@@ -14,6 +14,8 @@
 #include "ImageMetadataReader/ImageMetadataReader.h"
 #include "ImageMetadataReader/PhotosAssetInfo.h"
 #include "ImageSourceReader/ImageSourceReader.h"
+#include "LibRAW/LibRAWNativeDomainImage.h"
+#include "PreviewFixtureGenerator/DNGWriter.h"
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
 #include "Dependencies/Dependencies.h"
 #include "TestSupport/TestSupport.h"
@@ -198,6 +200,33 @@ TEST(ImageMetadataReaderOnGeneratedFiles, AJPEGsGPSPositionAndCaptureDateReadBac
   EXPECT_EQ(a.pixelSize, PixelSize(32, 24));
 }
 
+// A capture date that names no day (a camera's unset clock, February 30)
+// leaves the photo undated through either backend; a sound one is read.
+TEST(ImageMetadataReaderOnGeneratedFiles, ACaptureDateThatNamesNoDayLeavesThePhotoUndated) {
+  testing::TemporaryDirectory folder;
+  const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
+  const ImageMetadataReader exifTool(
+      MetadataReader(std::make_shared<ExifToolMetadataBackend>(ExifToolStayOpen::make(ExifToolScript()))));
+  const struct {
+    const char* name;
+    const char* stored;
+    std::optional<CaptureDateTime> read;
+  } cases[] = {
+      {"unset.jpg", "0000:00:00 00:00:00", std::nullopt},
+      {"thirtieth.jpg", "2021:02:30 10:00:00", std::nullopt},
+      {"hour.jpg", "2021:02:03 25:00:00", std::nullopt},
+      {"sound.jpg", "2021:02:28 10:00:00", CaptureDateTime{2021, 2, 28, 10, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder.path() / c.name;
+    testing::writeJPEG(path, testing::JPEGFixture{.width = 16, .height = 16, .dateTimeOriginal = c.stored});
+    const URL url = URL::fileURL(path.string());
+    EXPECT_EQ(imageIO.read(url).captureDateTime, c.read);
+    EXPECT_EQ(exifTool.read(url).captureDateTime, c.read);
+  }
+}
+
 // A HEIC's orientation is its container's turn when it has one, whatever its
 // EXIF says, and its EXIF Orientation otherwise; the sizes follow, through
 // either backend.
@@ -374,6 +403,191 @@ TEST(ImageMetadataReaderOnGeneratedFiles, DisagreeingOrientationsAreReadAsThePic
     }
     // The picture is turned by that orientation.
     EXPECT_EQ(imageFileOrientation(path), exifOrientation(c.drawn.value_or(ImageOrientation::up)));
+  }
+}
+
+// What a photo stores as its size and orientation, through the import's
+// backend and the folder index's alike, is the picture its readers draw: a
+// DNG at the visible area LibRaw draws (its DefaultCrop is not drawn),
+// turned as LibRaw turns it (a mirroring Orientation is drawn as stored),
+// and a HEIF or AVIF at the clean aperture its container crops it to,
+// before and after its turn.
+TEST(ImageMetadataReaderOnGeneratedFiles, TheStoredSizeAndOrientationAreThoseOfThePictureDrawn) {
+  testing::TemporaryDirectory folder;
+  const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
+  const ImageMetadataReader exifTool(
+      MetadataReader(std::make_shared<ExifToolMetadataBackend>(ExifToolStayOpen::make(ExifToolScript()))));
+  const auto dng = [&](int orientation, std::array<float, 4> crop) {
+    return [=](const std::filesystem::path& path) {
+      testing::DNGDescription d;
+      d.width = 240;
+      d.height = 180;
+      d.leftMargin = 2;
+      d.topMargin = 2;
+      d.rightMargin = 4;
+      d.bottomMargin = 2;
+      d.orientation = orientation;
+      d.defaultCrop = crop;
+      d.scene = [](int x, int y, double rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0.2 + 0.001 * (x + y); };
+      testing::writeDNG(path, d);
+    };
+  };
+  const auto heif = [](testing::HEICFixture::Codec codec, int turn, std::optional<std::array<int, 4>> aperture) {
+    return [=](const std::filesystem::path& path) {
+      testing::writeHEIC(path, {.width = 64, .height = 48, .containerOrientation = turn, .exifOrientation = turn,
+                                .codec = codec, .cleanAperture = aperture});
+    };
+  };
+  const auto drawnRAW = [](const std::filesystem::path& path) {
+    return LibRAWNativeDomainImage(path, {false, LibRAWDemosaic::custom}).makeCIImage({})->extent().size();
+  };
+  const auto drawnImage = [](const std::filesystem::path& path) {
+    const ImagePtr image = readImageFile(path);
+    return image ? image->extent().size() : Size{};
+  };
+  using Drawn = std::function<Size(const std::filesystem::path&)>;
+  using HEVC = testing::HEICFixture;
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> write;
+    Drawn drawn;
+    std::optional<ImageOrientation> orientation;
+    PixelSize stored;
+  } cases[] = {
+      {"up.dng", dng(1, {}), drawnRAW, ImageOrientation::up, PixelSize(240, 180)},
+      {"cropped.dng", dng(1, {6, 4, 228, 170}), drawnRAW, ImageOrientation::up, PixelSize(240, 180)},
+      {"right.dng", dng(6, {6, 4, 228, 170}), drawnRAW, ImageOrientation::right, PixelSize(240, 180)},
+      {"left.dng", dng(8, {}), drawnRAW, ImageOrientation::left, PixelSize(240, 180)},
+      {"down.dng", dng(3, {}), drawnRAW, ImageOrientation::down, PixelSize(240, 180)},
+      {"mirrored.dng", dng(2, {}), drawnRAW, ImageOrientation::up, PixelSize(240, 180)},
+      {"transposed.dng", dng(5, {}), drawnRAW, ImageOrientation::up, PixelSize(240, 180)},
+      {"cropped.heic", heif(HEVC::Codec::hevc, 1, std::array{6, 4, 40, 30}), drawnImage, ImageOrientation::up,
+       PixelSize(40, 30)},
+      {"cropped-right.heic", heif(HEVC::Codec::hevc, 6, std::array{6, 4, 40, 30}), drawnImage,
+       ImageOrientation::right, PixelSize(40, 30)},
+      {"cropped-left.avif", heif(HEVC::Codec::av1, 8, std::array{10, 8, 42, 32}), drawnImage,
+       ImageOrientation::left, PixelSize(42, 32)},
+      {"cropped.avif", heif(HEVC::Codec::av1, 1, std::array{0, 0, 50, 40}), drawnImage, ImageOrientation::up,
+       PixelSize(50, 40)},
+      {"whole-right.heic", heif(HEVC::Codec::hevc, 6, std::nullopt), drawnImage, ImageOrientation::right,
+       PixelSize(64, 48)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder.path() / c.name;
+    c.write(path);
+    const Size drawn = c.drawn(path);
+    const bool transposed = c.orientation && isTransposing(*c.orientation);
+    // The picture drawn is the stored size turned by the orientation.
+    const auto side = [](std::int64_t pixels) { return static_cast<double>(pixels); };
+    EXPECT_EQ(drawn, (transposed ? Size{side(c.stored.height()), side(c.stored.width())}
+                                 : Size{side(c.stored.width()), side(c.stored.height())}));
+    const URL url = URL::fileURL(path.string());
+    for (const ImageMetadata& read : {imageIO.read(url), exifTool.read(url)}) {
+      EXPECT_EQ(read.orientation, c.orientation);
+      EXPECT_EQ(read.pixelSize, c.stored);
+      ASSERT_TRUE(read.orientedPixelSize);
+      EXPECT_EQ(side(read.orientedPixelSize->width()), drawn.width);
+      EXPECT_EQ(side(read.orientedPixelSize->height()), drawn.height);
+    }
+  }
+}
+
+// A damaged JPEG that the readers still draw (bytes that belong to no
+// marker before its frame header, which libjpeg passes over with a
+// warning) is stored at the size drawn through every backend, one that
+// reports no size of it (as ExifTool reports none of some such files)
+// included.
+TEST(ImageMetadataReaderOnGeneratedFiles, ADamagedJPEGTheReadersDrawIsStoredAtItsDrawnSize) {
+  testing::TemporaryDirectory folder;
+  const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
+  const ImageMetadataReader exifTool(
+      MetadataReader(std::make_shared<ExifToolMetadataBackend>(ExifToolStayOpen::make(ExifToolScript()))));
+  const auto path = folder.path() / "damaged.jpg";
+  testing::writeJPEG(path, {.width = 96, .height = 8});
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto frame = bytes.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  bytes.insert(frame, "\x13\x37\x42");
+  std::ofstream(path, std::ios::binary) << bytes;
+  const ImagePtr drawn = readImageFile(path);
+  ASSERT_TRUE(drawn);
+  ASSERT_EQ(drawn->extent().size(), (Size{96, 8}));
+  const URL url = URL::fileURL(path.string());
+  const ImageMetadataReader sizeless(MetadataReader(std::make_shared<FakeBackend>()));
+  for (const ImageMetadata& read : {imageIO.read(url), exifTool.read(url), sizeless.read(url)}) {
+    EXPECT_EQ(read.pixelSize, PixelSize(96, 8));
+    EXPECT_EQ(read.orientedPixelSize, PixelSize(96, 8));
+  }
+}
+
+// A JPEG that holds a second EXIF block after the camera's (another
+// camera's date, make, position and orientation, as an editor leaves one)
+// is stored from its first block alone, the one its picture is drawn by,
+// through either backend: never a record mixing the two.
+TEST(ImageMetadataReaderOnGeneratedFiles, AJPEGOfTwoEXIFBlocksIsReadFromItsFirst) {
+  testing::TemporaryDirectory folder;
+  const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
+  const ImageMetadataReader exifTool(
+      MetadataReader(std::make_shared<ExifToolMetadataBackend>(ExifToolStayOpen::make(ExifToolScript()))));
+  const auto first = folder.path() / "first.jpg", path = folder.path() / "two-blocks.jpg";
+  const auto scene = [](int, int, std::uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 128; };
+  const testing::JPEGFixture camera{.width = 64, .height = 48, .orientation = 6,
+                                    .dateTimeOriginal = "2020:05:06 07:08:09", .scene = scene};
+  testing::writeJPEG(first, camera);
+  testing::writeJPEGOfTwoEXIFBlocks(path, camera,
+                                    {.width = 64, .height = 48, .orientation = 3,
+                                     .dateTimeOriginal = "2023:01:02 03:04:05", .gpsLatitude = 48.5,
+                                     .gpsLongitude = 2.25});
+  const ImageMetadata alone = imageIO.read(URL::fileURL(first.string()));
+  ASSERT_EQ(alone.captureDateTime, (CaptureDateTime{2020, 5, 6, 7, 8, 9}));
+  const URL url = URL::fileURL(path.string());
+  for (const ImageMetadata& read : {imageIO.read(url), exifTool.read(url)}) {
+    EXPECT_EQ(read.orientation, ImageOrientation::right);
+    EXPECT_EQ(read.captureDateTime, alone.captureDateTime);
+    EXPECT_EQ(read.cameraMake, alone.cameraMake);
+    EXPECT_EQ(read.cameraModel, alone.cameraModel);
+    EXPECT_FALSE(read.gps.has_value());
+    EXPECT_EQ(read.orientedPixelSize, PixelSize(48, 64));
+  }
+}
+
+// A file named `.raw` is typed as Panasonic's RAW only when it begins as
+// theirs do; a Kodak camera's is Kodak's RAW, another maker's RAW at large.
+TEST(ImageMetadataReaderOnFixtures, ARAWFileIsTypedByWhatItHoldsNotByItsName) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  testing::TemporaryDirectory folder;
+  const ImageMetadataReader imageIO(MetadataReader(std::make_shared<ImageIOMetadataBackend>("ImageIO")));
+  const ImageMetadataReader exifTool(
+      MetadataReader(std::make_shared<ExifToolMetadataBackend>(ExifToolStayOpen::make(ExifToolScript()))));
+  const auto dng = [&](const char* name, const char* make) {
+    testing::DNGDescription d;
+    d.width = 64;
+    d.height = 48;
+    d.make = make;
+    d.scene = [](int, int, double rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0.4; };
+    testing::writeDNG(folder.path() / name, d);
+    return folder.path() / name;
+  };
+  const auto panasonic = folder.path() / "P1000001.raw";
+  std::filesystem::copy_file(fixtures / "exiftool/Panasonic.rw2", panasonic);
+  const struct {
+    std::filesystem::path path;
+    std::optional<ImageType> type;
+  } cases[] = {
+      {panasonic, ImageType::fromContentType(UTType("com.panasonic.raw-image"))},
+      {dng("DC330.raw", "EASTMAN KODAK COMPANY"), ImageType::fromContentType(UTType("com.kodak.raw-image"))},
+      {dng("other.raw", "Pelora"), ImageType::rawImage()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.filename().string());
+    ASSERT_TRUE(c.type);
+    const URL url = URL::fileURL(c.path.string());
+    for (const ImageMetadata& read : {imageIO.read(url), exifTool.read(url)}) EXPECT_EQ(read.imageType, c.type);
   }
 }
 

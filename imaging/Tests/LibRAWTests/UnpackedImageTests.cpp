@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -565,6 +566,69 @@ TEST(UnpackedImage, AFileEndingInsideItsImageDataFailsTheUnpackSayingSo) {
   } catch (const RAWDataDamagedError& error) {
     EXPECT_EQ(error.kind, RAWDataDamagedError::Kind::endsEarly);
     EXPECT_STREQ(error.what(), "The file could not be read as an image: the RAW file ends before its image data does.");
+  }
+}
+
+// An uncompressed NEF cut short, whose decoder takes the file's end for
+// data without a word (a picture of stripes), fails the unpack saying it
+// ends early, wherever it was cut; the whole file unpacks.
+TEST(UnpackedImage, AnUncompressedRAWFileCutShortFailsTheUnpackSayingSo) {
+  testing::TemporaryDirectory directory;
+  const auto sound = directory.path() / "sound.nef";
+  testing::writeUncompressedNEF(sound, 640, 480);
+  {
+    UnpackedImage image(sound);
+    const UnpackedImageInfo info = image.unpackedInfo();
+    EXPECT_EQ(info.rawWidth, 640);
+    EXPECT_EQ(info.rawHeight, 480);
+  }
+  const auto size = std::filesystem::file_size(sound);
+  const struct {
+    const char* name;
+    std::uintmax_t bytes;
+  } cuts[] = {{"two-percent.nef", size / 50}, {"half.nef", size / 2}, {"a-byte-short.nef", size - 1}};
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    const auto path = directory.path() / cut.name;
+    std::filesystem::copy_file(sound, path);
+    std::filesystem::resize_file(path, cut.bytes);
+    UnpackedImage image(path);
+    try {
+      image.unpackedInfo();
+      ADD_FAILURE() << "unpacked";
+    } catch (const RAWDataDamagedError& error) {
+      EXPECT_EQ(error.kind, RAWDataDamagedError::Kind::endsEarly);
+      EXPECT_STREQ(error.what(), "The file could not be read as an image: the RAW file ends before its image data does.");
+    }
+  }
+}
+
+// A Canon CRW cut short, its root directory no longer where its last bytes
+// say: refused as ending early by every opening of LibRaw (and by the
+// folder index's reading), not as a file of a kind Pelora does not read;
+// the whole file opens.
+TEST(UnpackedImage, ACRWCutShortSaysItEndsEarly) {
+  testing::TemporaryDirectory directory;
+  const auto whole = directory.path() / "whole.crw";
+  testing::writeCRW(whole, 1'000'000'000);
+  EXPECT_FALSE(rawEndsBeforeItsData(whole));
+  EXPECT_EQ(RawFileIdentification(whole).normalizedMake, "Canon");
+  const auto size = std::filesystem::file_size(whole);
+  for (const std::uintmax_t bytes : {size - 1, size - 4, size / 2, std::uintmax_t{26}}) {
+    SCOPED_TRACE(bytes);
+    const auto path = directory.path() / ("cut-" + std::to_string(bytes) + ".crw");
+    std::filesystem::copy_file(whole, path);
+    std::filesystem::resize_file(path, bytes);
+    EXPECT_TRUE(rawEndsBeforeItsData(path));
+    for (const auto& open : std::vector<std::function<void()>>{[&] { LibRAWIdentifier identifier(path); },
+                                                               [&] { UnpackedImage(path).unpackedInfo(); }}) {
+      try {
+        open();
+        ADD_FAILURE() << "opened";
+      } catch (const RAWDataDamagedError& error) {
+        EXPECT_STREQ(error.what(), "The file could not be read as an image: the RAW file ends before its image data does.");
+      }
+    }
   }
 }
 

@@ -1,6 +1,9 @@
 #include "TransferCore/FileKind.h"
 
+#include <cstring>
+
 #include "FileEnumeration/FileEnumeration.h"
+#include "UniformTypes/ImageKinds.h"
 
 namespace pelora {
 
@@ -23,6 +26,11 @@ std::string_view fileKindTitle(FileKind kind) {
 FileKind fileKindOf(const std::optional<UTType>& contentType) {
   if (!contentType) return FileKind::other;
   if (contentType->conforms(UTType::rawImage())) return FileKind::raw;
+  // The documents among the image kinds (a PDF, an editor's layers) are no
+  // camera's pictures: a card's manual or a folder's layouts stay outside a
+  // transfer of photos, as any other file does.
+  const ImageKind* kind = imageKindOfType(contentType->identifier());
+  if (kind && std::strcmp(kind->noun, "document") == 0) return FileKind::other;
   if (contentType->conforms(UTType::image())) return FileKind::image;
   if (contentType->conforms(UTType::movie())) return FileKind::video;
   if (contentType->conforms(UTType::audio())) return FileKind::audio;

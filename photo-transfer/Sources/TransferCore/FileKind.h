@@ -21,7 +21,8 @@ std::string_view fileKindTitle(FileKind kind);
 
 // The kind of a content type, by the first of these it conforms to: camera
 // RAW image, image, movie, audio. RAW types are images too, so they are
-// tested first; no type, or any other, is `other`.
+// tested first; no type, or any other, is `other`, and so are the documents
+// the image kinds name (PDF, EPS, GIMP's, Krita's, OpenRaster's).
 FileKind fileKindOf(const std::optional<UTType>& contentType);
 // The kind of the file at `url`, from its content type (its extension; the
 // file is not opened). A file whose type cannot be read is `other`.

@@ -21,6 +21,10 @@ TEST(FileKind, FilesAreSortedByTheirContentTypeRAWBeforeImage) {
       {"IMG_0001.HEIC", FileKind::image}, {"shot.png", FileKind::image},     {"clip.MOV", FileKind::video},
       {"memo.wav", FileKind::audio},      {"IMG_0001.xmp", FileKind::other}, {"notes.txt", FileKind::other},
       {"unknown.zzz", FileKind::other},
+      // Documents that hold pictures are no camera's files; an image of a
+      // kind that is not read is still an image.
+      {"manual.pdf", FileKind::other},    {"cover.eps", FileKind::other},    {"layers.xcf", FileKind::other},
+      {"paint.kra", FileKind::other},     {"sketch.ora", FileKind::other},   {"texture.dds", FileKind::image},
   };
   for (const auto& c : cases) {
     std::ofstream(temporary.path() / c.name) << "x";

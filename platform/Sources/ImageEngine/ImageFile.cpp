@@ -1,5 +1,7 @@
 #include "ImageEngine/ImageFile.h"
 
+#include <unistd.h>
+
 #include <jpeglib.h>
 #include <jerror.h>
 #include <libheif/heif.h>
@@ -236,6 +238,59 @@ int tiffTypeBytes(std::uint64_t type) {
 }
 
 }  // namespace
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> jpegEXIFBlocks(const std::filesystem::path& path) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> blocks;
+  try {
+    const UserFile file = UserFile::openPhoto(path.string());
+    unsigned char head[10];
+    if (::pread(file.descriptor(), head, 2, 0) != 2 || head[0] != 0xFF || head[1] != 0xD8) return blocks;
+    // The segments up to the first scan; a JPEG's metadata lies in its
+    // first kilobytes, a few hundred segments at the most.
+    std::uint64_t at = 2;
+    for (int segments = 0; segments < 1024; ++segments) {
+      const ssize_t count = ::pread(file.descriptor(), head, sizeof head, static_cast<off_t>(at));
+      if (count < 4 || head[0] != 0xFF) break;
+      if (head[1] == 0xFF) {  // a fill byte
+        ++at;
+        continue;
+      }
+      if (head[1] == 0xDA || head[1] == 0xD9) break;
+      const std::uint64_t length = std::uint64_t{head[2]} << 8 | head[3];
+      if (length < 2) break;
+      // The mark is judged only on bytes read (a file may end inside it).
+      if (head[1] == 0xE1 && length >= 8 && count == static_cast<ssize_t>(sizeof head) &&
+          std::memcmp(head + 4, "Exif\0\0", 6) == 0)
+        blocks.emplace_back(at, 2 + length);
+      at += 2 + length;
+    }
+  } catch (const std::exception&) {
+    blocks.clear();
+  }
+  return blocks;
+}
+
+std::optional<std::string> jpegWithItsFirstEXIFBlockAlone(const std::filesystem::path& path) {
+  const auto blocks = jpegEXIFBlocks(path);
+  if (blocks.size() < 2) return std::nullopt;
+  std::string bytes;
+  try {
+    const UserFile file = UserFile::openPhoto(path.string());
+    char buffer[1 << 16];
+    for (ssize_t count; (count = ::read(file.descriptor(), buffer, sizeof buffer)) != 0;) {
+      if (count < 0) {
+        if (errno == EINTR) continue;
+        return std::nullopt;
+      }
+      bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  for (auto block = blocks.rbegin(); block + 1 != blocks.rend(); ++block)
+    if (block->first + block->second <= bytes.size()) bytes.erase(block->first, block->second);
+  return bytes;
+}
 
 bool tiffEndsBeforeItsData(const std::filesystem::path& path) {
   TIFFStructure tiff(path);
@@ -555,7 +610,12 @@ std::string jpegFailureReason(const JPEGState& state) {
   }
 }
 
-ImagePtr readJPEG(const std::filesystem::path& path) {
+// How far a reader goes: through the headers alone, judging the file's kind
+// and size as a decode judges them before it decodes (and then giving no
+// image), or through the pixels.
+enum class ReadDepth { headers, pixels };
+
+ImagePtr readJPEG(const std::filesystem::path& path, ReadDepth depth = ReadDepth::pixels) {
   File file = openForReading(path);
   const auto state = std::make_unique<JPEGState>();
   state->name = path.filename().string();
@@ -597,6 +657,10 @@ ImagePtr readJPEG(const std::filesystem::path& path) {
   } catch (...) {
     jpeg_destroy_decompress(info.get());
     throw;
+  }
+  if (depth == ReadDepth::headers) {
+    jpeg_destroy_decompress(info.get());
+    return nullptr;
   }
   JOCTET* profile = nullptr;
   unsigned int length = 0;
@@ -643,9 +707,20 @@ ImagePtr readJPEG(const std::filesystem::path& path) {
   // The end met while rows still needed the file's data (a baseline file
   // cut in its rows), or before the scans all came (a progressive one cut
   // anywhere in them): the rows are libjpeg's grey, or its coarsest
-  // detail, not the photo's. A baseline file that lacks only its end marker
-  // after the last row's data is whole.
-  if (state->endedEarly && (state->dataMissing || jpeg_has_multiple_scans(info.get()))) {
+  // detail, not the photo's. A file that lacks only its end marker after
+  // its last data is whole: a baseline file's rows all decoded, or a
+  // progressive file's every coefficient of every component at its full
+  // precision (libjpeg's coef_bits, the last scan's Al for each, 0 once its
+  // last bit came; -1 for none).
+  const auto progressiveComplete = [&] {
+    if (!info->progressive_mode || info->coef_bits == nullptr) return false;
+    for (int component = 0; component < info->num_components; ++component)
+      for (int coefficient = 0; coefficient < DCTSIZE2; ++coefficient)
+        if (info->coef_bits[component][coefficient] != 0) return false;
+    return true;
+  };
+  if (state->endedEarly &&
+      (state->dataMissing || (jpeg_has_multiple_scans(info.get()) && !progressiveComplete()))) {
     jpeg_destroy_decompress(info.get());
     throw ImageFileError("the JPEG file ends before its image data does");
   }
@@ -843,18 +918,20 @@ bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, const MutableBitmapVie
     // Writers keep one tile size whatever the picture's (a strip of 100 × 40
     // in one tile of 256 × 256, a panorama 200 high in tiles of 256), so a
     // tile may reach far past the picture, and a damaged header may claim
-    // any size. Only the rows of a tile that lie in the picture are decoded
-    // (libtiff decodes a tile's leading rows alone), and those rows, at the
-    // tile's width, are pixels to decode as any picture's, within the
-    // decode limit.
-    const std::uint32_t bufferRows = std::min(tileHeight, layout.height);
+    // any size: a tile's pixels are held to the decode limit as a picture's
+    // (readTIFF checks them before anything is allocated). Each tile is
+    // decoded whole, as libtiff's own reading decodes it, though only its
+    // rows in the picture are placed: a codec meets damage where it meets
+    // it in the tile's data (deflate's stream may decode its leading rows
+    // and fail further on), and a tile it cannot decode is damage however
+    // little of it the picture covers.
     const std::uint64_t planePixelBytes =
         std::max<std::uint64_t>(1, (static_cast<std::uint64_t>(layout.samplesPerPlane()) * layout.bits + 7) / 8);
-    checkedImageBytes(tileWidth, bufferRows, planePixelBytes);
+    checkedImageBytes(tileWidth, tileHeight, planePixelBytes);
     const std::size_t tileRowBytes = checkedImageBytes(layout.rowBytes(tileWidth), 1, 1);
     const tmsize_t tileSize = TIFFTileSize(tiff);
     if (tileSize <= 0 || static_cast<std::uint64_t>(tileSize) / tileRowBytes < tileHeight) return false;
-    buffer.resize(tileRowBytes * bufferRows);
+    buffer.resize(static_cast<std::size_t>(tileSize));
     for (int plane = 0; plane < layout.planes(); ++plane) {
       const int first = layout.planar ? plane : 0;
       if (layout.planar && layout.targets(plane) == 0) continue;
@@ -862,8 +939,7 @@ bool readTIFFPixels(TIFF* tiff, const TIFFLayout& layout, const MutableBitmapVie
         const std::uint32_t rows = std::min(tileHeight, layout.height - y0);
         for (std::uint32_t x0 = 0; x0 < layout.width; x0 += tileWidth) {
           const ttile_t tile = TIFFComputeTile(tiff, x0, y0, 0, static_cast<std::uint16_t>(plane));
-          const auto wanted = static_cast<tmsize_t>(tileRowBytes * rows);
-          if (TIFFReadEncodedTile(tiff, tile, buffer.data(), wanted) != wanted) return false;
+          if (TIFFReadEncodedTile(tiff, tile, buffer.data(), tileSize) < 0) return false;
           const std::uint32_t columns = std::min(tileWidth, layout.width - x0);
           for (std::uint32_t r = 0; r < rows; ++r) place(first, buffer.data() + r * tileRowBytes, x0, y0 + r, columns);
         }
@@ -934,13 +1010,18 @@ std::string tiffPhotometricKind(std::uint16_t photometric, std::uint16_t bits) {
 // the file's own, it flips nothing, and the orientation is applied once,
 // where every decode applies it. It stops at the first strip or tile it
 // cannot decode.
-Bitmap readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, std::uint16_t photometric,
-                       std::uint16_t bits, std::uint64_t fileSize) {
+// A layout libtiff's RGBA reader does not take either is refused by its kind.
+void refuseWhatTheRGBAReaderDoesNotTake(TIFF* tiff, std::uint16_t photometric, std::uint16_t bits) {
   char unsupported[1024] = {};
   if (!TIFFRGBAImageOK(tiff, unsupported)) {
     logger().notice("libtiff reads no RGBA image of it: %s", unsupported);
     throw tiffKindRefused(tiffPhotometricKind(photometric, bits));
   }
+}
+
+Bitmap readTIFFAsRGBA8(TIFF* tiff, std::uint32_t width, std::uint32_t height, std::uint16_t photometric,
+                       std::uint16_t bits, std::uint64_t fileSize) {
+  refuseWhatTheRGBAReaderDoesNotTake(tiff, photometric, bits);
   checkedImageBytes(width, height, 2 * bytesPerPixel(PixelFormat::rgba8));
   Bitmap bitmap(PixelFormat::rgba8, static_cast<int>(width), static_cast<int>(height));
   auto raster = allocateImage(width, height, sizeof(std::uint32_t),
@@ -1056,7 +1137,11 @@ void logTIFFMessage(const TIFFMessages& messages, const char* module, const char
   std::vsnprintf(text, sizeof text, format, arguments);
   // The module is a function's name, or the file's path.
   std::string message = std::string(module != nullptr ? module : "libtiff") + ": " + text;
-  for (std::size_t at; !messages.path.empty() && (at = message.find(messages.path)) != std::string::npos;)
+  // Each mention is replaced once, the search going on after the name put
+  // in its place: the name may hold the path (a file handed by its bare
+  // name is both), and a search from the start would find it for ever.
+  for (std::size_t at = 0; !messages.path.empty() && (at = message.find(messages.path, at)) != std::string::npos;
+       at += messages.name.size())
     message.replace(at, messages.path.size(), messages.name);
   logger().info("%s: libtiff: %s", messages.name.c_str(), message.c_str());
 }
@@ -1071,7 +1156,7 @@ int tiffWarning(TIFF*, void* context, const char* module, const char* format, va
   return 1;
 }
 
-ImagePtr readTIFF(const std::filesystem::path& path) {
+ImagePtr readTIFF(const std::filesystem::path& path, ReadDepth depth = ReadDepth::pixels) {
   TIFFMessages messages{path.string(), path.filename().string()};
   std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
   if (!options) throw std::bad_alloc();
@@ -1148,6 +1233,16 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &iccLength, &iccData) && iccData != nullptr) {
     icc.assign(static_cast<std::uint8_t*>(iccData), static_cast<std::uint8_t*>(iccData) + iccLength);
   }
+  // GDAL leaves out the tiles or strips that hold nothing but its nodata
+  // value (SPARSE_OK): their offset and byte count are 0. Such a file is
+  // sound, of a layout libtiff does not decode: named, not called damaged.
+  {
+    const bool tiled = TIFFIsTiled(tiff.get()) != 0;
+    const std::uint32_t striles = tiled ? TIFFNumberOfTiles(tiff.get()) : TIFFNumberOfStrips(tiff.get());
+    for (std::uint32_t strile = 0; strile < striles; ++strile)
+      if (TIFFGetStrileOffset(tiff.get(), strile) == 0 && TIFFGetStrileByteCount(tiff.get(), strile) == 0)
+        throw tiffKindRefused(tiled ? "sparse tiles" : "sparse strips");
+  }
   const int errorsBeforePixels = messages.errors;
   const auto dataFailure = [&] { return ImageFileError(tiffDataFailure(tiff.get(), fileSize)); };
 
@@ -1159,6 +1254,8 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
     if ((photometric == PHOTOMETRIC_PALETTE && bits != 1 && bits != 2 && bits != 4 && bits != 8) ||
         (photometric == PHOTOMETRIC_YCBCR && bits != 8))
       throw tiffKindRefused(tiffPhotometricKind(photometric, bits));
+    refuseWhatTheRGBAReaderDoesNotTake(tiff.get(), photometric, bits);
+    if (depth == ReadDepth::headers) return nullptr;
     Bitmap bitmap = readTIFFAsRGBA8(tiff.get(), width, height, photometric, bits, fileSize);
     if (messages.errors > errorsBeforePixels) throw dataFailure();
     return Image::make(bitmap, profileOr(icc, false), AlphaMode::premultiplied);
@@ -1176,6 +1273,7 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   if (bits > 32) throw tiffKindRefused(std::to_string(bits) + "-bit integer samples");
   const bool lab = *model == TIFFModel::cieLab || *model == TIFFModel::iccLab;
   if (lab && bits != 8 && bits != 16) throw tiffKindRefused(std::to_string(bits) + "-bit L*a*b* samples");
+  if (depth == ReadDepth::headers) return nullptr;
 
   TIFFLayout layout;
   layout.width = width;
@@ -1186,13 +1284,18 @@ ImagePtr readTIFF(const std::filesystem::path& path) {
   layout.planar = planar == PLANARCONFIG_SEPARATE;
   layout.model = *model;
   layout.minIsWhite = photometric == PHOTOMETRIC_MINISWHITE;
-  layout.alpha = extraCount > 0 && extraTypes != nullptr && samples > colorSamples(*model);
+  // An RGB image of four samples that declares no ExtraSamples (netpbm's
+  // RGBA) has its fourth sample as alpha, as libtiff's and ImageMagick's
+  // readers take it; written so from a straight alpha, it is read as one.
+  const bool undeclaredAlpha = extraCount == 0 && *model == TIFFModel::rgb && samples == 4;
+  layout.alpha = (extraCount > 0 && extraTypes != nullptr && samples > colorSamples(*model)) || undeclaredAlpha;
   layout.placedBytes = floating ? bits / 8 : bits <= 8 ? 1 : 2;
   const bool staged = layout.model == TIFFModel::inks || lab;
   layout.placedChannels = staged ? colorSamples(*model) + (layout.alpha ? 1 : 0)
                                  : (layout.alpha ? 4 : colorSamples(*model));
-  const AlphaMode mode =
-      layout.alpha && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA ? AlphaMode::premultiplied : AlphaMode::straight;
+  const AlphaMode mode = layout.alpha && !undeclaredAlpha && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA
+                             ? AlphaMode::premultiplied
+                             : AlphaMode::straight;
 
   if (staged) {
     // Inks and L*a*b* are placed as they stand, then converted.
@@ -1576,6 +1679,34 @@ ImagePtr readImageFileOrThrow(const std::filesystem::path& path) {
     logger().notice("%s: reading the image failed: %s", path.filename().c_str(), failure.what());
     throw ImageFileError(failure.what());
   }
+}
+
+std::optional<std::string> imageFileRefusal(const std::filesystem::path& path) {
+  try {
+    if (auto reason = unreadableFileReason(path)) return reason;
+    const std::string head = leadingBytes(path, kImageSignatureBytes);
+    const auto decoder = readerOfBytes(head);
+    if (!decoder) return std::nullopt;
+    switch (*decoder) {
+      case ImageDecoder::jpeg: readJPEG(path, ReadDepth::headers); break;
+      case ImageDecoder::tiff: readTIFF(path, ReadDepth::headers); break;
+      case ImageDecoder::heif:
+        // Codings and layers libheif does not decode, whose decode fails
+        // and is then named by them.
+        if (const auto pictures = heifCodedPictures(path))
+          if (const auto kind = heifUnreadKind(*pictures, false)) return heifUnreadKindReason(path, *kind);
+        break;
+      case ImageDecoder::png:
+      case ImageDecoder::none:
+      case ImageDecoder::raw: break;
+    }
+  } catch (const ImageFileError& failure) {
+    return failure.what();
+  } catch (const std::exception&) {
+    // Not a refusal of the file by what it is (its size, the system's
+    // refusal): the decode says what it says.
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> unreadableFileReason(const std::filesystem::path& path) {

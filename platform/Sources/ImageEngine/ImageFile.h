@@ -54,4 +54,15 @@ ImagePtr readImageFile(const std::filesystem::path& path);
 // Every opening of the file is made without waiting on what stands there.
 ImagePtr readImageFileOrThrow(const std::filesystem::path& path);
 
+// The reason readImageFileOrThrow refuses the file for what its headers
+// say, judged as its decode judges them before any pixel is decoded: what
+// the file is instead of an image (ImageFileKind.h, unreadableFileReason), a
+// layout or kind the readers do not read (signed or 64-bit TIFF samples,
+// JPEG 2000 in a TIFF, sparse tiles, a 12-bit or lossless JPEG, a HEIF of a
+// coding or layers libheif does not decode), a damaged header. Nothing when
+// the headers describe a picture the readers decode (its data may still be
+// damaged, which only its decode finds), and for a refusal that is not the
+// file's (its size over the decode limit, the system's refusal).
+std::optional<std::string> imageFileRefusal(const std::filesystem::path& path);
+
 }  // namespace pelora

@@ -3,9 +3,12 @@
 // not where that shows. Light to include.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pelora {
 
@@ -43,5 +46,17 @@ std::optional<std::string> misnamedFileReason(const std::filesystem::path& path)
 // and the SubIFD and EXIF directories they name. A copy cut short; false for
 // a whole file, and for one that is no TIFF.
 bool tiffEndsBeforeItsData(const std::filesystem::path& path);
+
+// The EXIF blocks of a JPEG (APP1 segments beginning "Exif\0\0") before its
+// first scan: where each segment begins and its whole length, marker
+// included. Some editors leave a block of their own after the camera's;
+// the image readers and exiv2 take the first one's metadata alone. Empty
+// for a file that is no JPEG or cannot be read; the file is opened without
+// waiting on what stands at its path.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> jpegEXIFBlocks(const std::filesystem::path& path);
+// The bytes of a JPEG of more than one EXIF block with every block after
+// the first left out, for a reader that would take all of them; nothing for
+// a JPEG of one block or none, or a file that cannot be read.
+std::optional<std::string> jpegWithItsFirstEXIFBlockAlone(const std::filesystem::path& path);
 
 }  // namespace pelora

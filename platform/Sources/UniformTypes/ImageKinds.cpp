@@ -1,6 +1,7 @@
 #include "UniformTypes/ImageKinds.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <unordered_map>
 
@@ -146,6 +147,131 @@ bool isSVG(std::string_view head) {
   return first != std::string_view::npos && head[first] == '<' && head.find("<svg", first) != std::string_view::npos;
 }
 
+// Radiance's RGBE pictures: the "#?" line that names the program kind.
+bool isRadiance(std::string_view head) { return startsWith(head, "#?RADIANCE") || startsWith(head, "#?RGBE"); }
+
+// A portable float map: "PF" (colour) or "Pf" (grey), white space, then the
+// width.
+bool isPFM(std::string_view head) {
+  if (head.size() < 4 || head[0] != 'P' || (head[1] != 'F' && head[1] != 'f')) return false;
+  const std::size_t next = head.find_first_not_of(" \t\r\n", 2);
+  return next != 2 && next != std::string_view::npos && head[next] >= '0' && head[next] <= '9';
+}
+
+// A digital picture exchange file: its magic number in either byte order.
+bool isDPX(std::string_view head) { return startsWith(head, "SDPX") || startsWith(head, "XPDS"); }
+
+// A FITS file's first card: SIMPLE, the value indicator in column 9 and
+// the logical value T in column 30.
+bool isFITS(std::string_view head) {
+  return startsWith(head, "SIMPLE  = ") && head.size() >= 30 && head[29] == 'T' &&
+         head.find_first_not_of(' ', 10) == 29;
+}
+
+// An X pixmap: the comment its C source begins with, or XPM2's first line.
+bool isXPM(std::string_view head) { return startsWith(head, "/* XPM */") || startsWith(head, "! XPM2"); }
+
+bool isSunRaster(std::string_view head) { return startsWith(head, "\x59\xA6\x6A\x95"); }
+
+// An X window dump: the size of its header (at least the 100 bytes of
+// version 7's fields), the version 7, a pixmap format of 0 to 2 and a depth
+// of 1 to 32, all in the byte order of the machine that wrote it.
+bool isXWD(std::string_view head) {
+  if (head.size() < 16) return false;
+  for (const bool big : {true, false}) {
+    const auto number = [&](std::size_t at) { return big ? bigEndian32(head, at) : littleEndian32(head, at); };
+    if (number(4) == 7 && number(0) >= 100 && number(0) < 4096 && number(8) <= 2 && number(12) >= 1 &&
+        number(12) <= 32)
+      return true;
+  }
+  return false;
+}
+
+// A JPEG-LS codestream: a JPEG's start, any application and comment
+// segments, then the frame header of JPEG-LS (SOF55) or its parameters
+// (LSE) before any other frame.
+bool isJPEGLS(std::string_view head) {
+  if (!startsWith(head, "\xFF\xD8")) return false;
+  for (std::size_t at = 2; at + 4 <= head.size();) {
+    if (static_cast<std::uint8_t>(head[at]) != 0xFF) return false;
+    const auto marker = static_cast<std::uint8_t>(head[at + 1]);
+    if (marker == 0xFF) {  // fill bytes
+      ++at;
+      continue;
+    }
+    if (marker == 0xF7 || marker == 0xF8) return true;
+    if (!((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE)) return false;
+    const std::size_t length = static_cast<std::uint8_t>(head[at + 2]) << 8 | static_cast<std::uint8_t>(head[at + 3]);
+    if (length < 2) return false;
+    at += 2 + length;
+  }
+  return false;
+}
+
+bool isQOI(std::string_view head) { return startsWith(head, "qoif"); }
+
+// An Apple icon family: its mark, then the file's length, at least the 8
+// bytes of this header.
+bool isICNS(std::string_view head) { return startsWith(head, "icns") && head.size() >= 8 && bigEndian32(head, 4) >= 8; }
+
+// Blizzard's textures: BLP0 to BLP2.
+bool isBLP(std::string_view head) {
+  return startsWith(head, "BLP") && head.size() >= 4 && head[3] >= '0' && head[3] <= '2';
+}
+
+// An X bitmap: C source whose first line defines NAME_width, which goes on
+// with NAME_height and the NAME_bits array. Other C source has no such
+// array after such defines.
+bool isXBM(std::string_view head) {
+  if (!holdsText(head)) return false;
+  const std::size_t first = head.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos || !startsWith(head, "#define ", first)) return false;
+  const std::size_t width = head.find("_width", first);
+  const std::size_t line = head.find('\n', first);
+  if (width == std::string_view::npos || (line != std::string_view::npos && width > line)) return false;
+  const std::size_t height = head.find("_height", width);
+  return height != std::string_view::npos && head.find("_bits[]", height) != std::string_view::npos;
+}
+
+// An IFUNC image (Pillow's IM): a header of "key: value" lines that begins
+// with the image type and ends at a byte 0x1A, then the pixels.
+bool isIM(std::string_view head) {
+  return startsWith(head, "Image type: ") && head.find('\x1A') != std::string_view::npos;
+}
+
+// "%PDF-" and the version's first digit.
+bool isPDF(std::string_view head) { return startsWith(head, "%PDF-") && head.size() > 5 && head[5] >= '1' && head[5] <= '9'; }
+
+// GIMP's mark: "gimp xcf ", then "file" (version 0) or "v" and three
+// digits, ended by a NUL.
+bool isXCF(std::string_view head) {
+  if (!startsWith(head, "gimp xcf ")) return false;
+  if (startsWith(head, std::string_view("file\0", 5), 9)) return true;
+  return head.size() >= 14 && head[9] == 'v' && std::isdigit(static_cast<unsigned char>(head[10])) &&
+         std::isdigit(static_cast<unsigned char>(head[11])) && std::isdigit(static_cast<unsigned char>(head[12])) &&
+         head[13] == '\0';
+}
+
+// A ZIP archive whose first entry, stored, is the file "mimetype" holding
+// `mimeType`: the layout of OpenRaster's and Krita's documents, which puts
+// the type at offset 38. A ZIP of anything else is none of theirs.
+bool isZIPOfType(std::string_view head, std::string_view mimeType) {
+  return startsWith(head, "PK\x03\x04") && startsWith(head, "mimetype", 30) && startsWith(head, mimeType, 38) &&
+         (head.size() == 38 + mimeType.size() || static_cast<std::uint8_t>(head[38 + mimeType.size()]) < 0x20 ||
+          head[38 + mimeType.size()] == 'P');
+}
+bool isOpenRaster(std::string_view head) { return isZIPOfType(head, "image/openraster"); }
+bool isKrita(std::string_view head) { return isZIPOfType(head, "application/x-krita"); }
+
+// Encapsulated PostScript: the PostScript header line that names its EPSF
+// version, or the binary header of DOS EPS files (which hold a preview).
+bool isEPS(std::string_view head) {
+  if (startsWith(head, "\xC5\xD0\xD3\xC6")) return true;
+  if (!startsWith(head, "%!PS-Adobe-")) return false;
+  const std::size_t end = head.find_first_of("\r\n");
+  return head.substr(0, end).find(" EPSF-") != std::string_view::npos;
+}
+
 using D = ImageDecoder;
 
 }  // namespace
@@ -161,10 +287,15 @@ std::vector<std::string_view> isoMediaBrands(std::string_view head) {
   return brands;
 }
 
-std::string ImageKind::phrase() const { return std::string(article) + " " + (name ? name : "") + " image"; }
+std::string ImageKind::phrase() const {
+  return std::string(article) + " " + (name ? name : "") + " " + noun;
+}
 
 const std::vector<ImageKind>& imageKinds() {
   static const std::vector<ImageKind> table = {
+      // JPEG-LS first: its codestream begins as a JPEG's does, and only its
+      // frame header tells it apart.
+      {"public.jpeg-ls", {"public.image"}, {"jls"}, "image/jls", "JPEG-LS", "a", D::none, isJPEGLS},
       // "jfif" is the name browsers on Windows give the JPEGs they save.
       {"public.jpeg", {"public.image"}, {"jpg", "jpeg", "jpe", "jfif"}, "image/jpeg", "JPEG", "a", D::jpeg, isJPEG},
       // A camera's or phone's stereo or multi-picture JPEG: its first
@@ -199,6 +330,33 @@ const std::vector<ImageKind>& imageKinds() {
       {"com.microsoft.ico", {"public.image"}, {"ico"}, "image/vnd.microsoft.icon", "ICO", "an", D::none, isICO},
       {"com.microsoft.dds", {"public.image"}, {"dds"}, "image/vnd-ms.dds", "DDS", "a", D::none, isDDS},
       {"com.sgi.sgi-image", {"public.image"}, {"sgi", "rgb", "rgba", "bw"}, "image/sgi", "SGI", "an", D::none, isSGI},
+      {"public.radiance", {"public.image"}, {"hdr", "rgbe"}, "image/vnd.radiance", "Radiance HDR", "a", D::none,
+       isRadiance},
+      {"public.pfm", {"public.image"}, {"pfm"}, "image/x-portable-floatmap", "PFM", "a", D::none, isPFM},
+      {"org.smpte.dpx-image", {"public.image"}, {"dpx"}, "image/x-dpx", "DPX", "a", D::none, isDPX},
+      // Not ".fit", the name of the activity files of sports watches and
+      // bicycle computers (whose tracks geotag photos): a FITS image under
+      // it is told by its first bytes.
+      {"gov.nasa.fits-image", {"public.image"}, {"fits", "fts"}, "image/fits", "FITS", "a", D::none, isFITS},
+      {"public.xpixmap-image", {"public.image"}, {"xpm"}, "image/x-xpixmap", "XPM", "an", D::none, isXPM},
+      {"com.sun.raster-image", {"public.image"}, {"ras", "sun"}, "image/x-sun-raster", "Sun raster", "a", D::none,
+       isSunRaster},
+      {"public.xwd-image", {"public.image"}, {"xwd"}, "image/x-xwindowdump", "XWD", "an", D::none, isXWD},
+      {"org.qoiformat.qoi-image", {"public.image"}, {"qoi"}, "image/qoi", "QOI", "a", D::none, isQOI},
+      {"com.apple.icns", {"public.image"}, {"icns"}, "image/icns", "ICNS", "an", D::none, isICNS},
+      {"com.blizzard.blp-image", {"public.image"}, {"blp"}, nullptr, "BLP", "a", D::none, isBLP},
+      {"public.xbitmap-image", {"public.image"}, {"xbm"}, "image/x-xbitmap", "XBM", "an", D::none, isXBM},
+      {"com.pythonware.im-image", {"public.image"}, {"im"}, nullptr, "IM", "an", D::none, isIM},
+      // Documents that hold pictures: an editor's layers, a page.
+      {"com.adobe.pdf", {"public.image", "public.composite-content"}, {"pdf"}, "application/pdf", "PDF", "a",
+       D::none, isPDF, "document"},
+      {"org.gimp.xcf", {"public.image"}, {"xcf"}, "image/x-xcf", "GIMP XCF", "a", D::none, isXCF, "document"},
+      {"org.openraster.ora", {"public.image"}, {"ora"}, "image/openraster", "OpenRaster", "an", D::none,
+       isOpenRaster, "document"},
+      {"org.kde.krita.kra", {"public.image"}, {"kra"}, "application/x-krita", "Krita", "a", D::none, isKrita,
+       "document"},
+      {"com.adobe.encapsulated-postscript", {"public.image"}, {"eps", "epsf", "epsi"}, "image/x-eps", "EPS", "an",
+       D::none, isEPS, "document"},
       // Camera RAW images.
       {"com.adobe.raw-image", {kRaw}, {"dng"}, "image/x-adobe-dng", nullptr, "a", D::raw},
       {"com.canon.cr2-raw-image", {kRaw}, {"cr2"}, "image/x-canon-cr2", nullptr, "a", D::raw},

@@ -26,6 +26,7 @@ struct ImageKind {
   const char* mimeType = nullptr;
   // The kind's name in sentences ("JPEG", "OpenEXR"), and the article the
   // name takes; no name for the RAW kinds, which sentences call RAW files.
+  // What a file of the kind is called after its name is `noun`.
   const char* name = nullptr;
   const char* article = "a";
   ImageDecoder decoder = ImageDecoder::none;
@@ -33,9 +34,12 @@ struct ImageKind {
   // its name alone: an MPO's bytes are a JPEG's (its first picture), HEIC's
   // are HEIF's, and RAW formats share TIFF's or have their own.
   bool (*signature)(std::string_view head) = nullptr;
+  // "image", or "document" for the kinds an editor or a layout program
+  // keeps its work in (PDF, GIMP's, Krita's).
+  const char* noun = "image";
 
   bool isRead() const { return decoder != ImageDecoder::none; }
-  // "a JPEG image", "an SVG image".
+  // "a JPEG image", "an SVG image", "a PDF document".
   std::string phrase() const;
 };
 

@@ -44,7 +44,6 @@ std::vector<Declaration> baseDeclarations() {
       {"com.adobe.xmp", {"public.xml"}, {"xmp"}, "application/rdf+xml"},
       {"public.json", {"public.text"}, {"json"}, "application/json"},
       {"public.comma-separated-values-text", {"public.text"}, {"csv"}, "text/csv"},
-      {"com.adobe.pdf", {"public.data", "public.composite-content"}, {"pdf"}, "application/pdf"},
       {"public.zip-archive", {"public.archive"}, {"zip"}, "application/zip"},
       {"public.tar-archive", {"public.archive"}, {"tar"}, "application/x-tar"},
       // Audio and video.

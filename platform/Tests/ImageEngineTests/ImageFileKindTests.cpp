@@ -217,6 +217,15 @@ TEST(ImageFileKind, EveryKindAWriterMakesIsNamed) {
       {"large.psb", {}, "a Photoshop image"},
       {"stream.j2k", {}, "a JPEG 2000 image"},
       {"boxed.jp2", {}, "a JPEG 2000 image"},
+      {"scene.hdr", {}, "a Radiance HDR image"},
+      {"depth.pfm", {}, "a PFM image"},
+      {"film.dpx", {}, "a DPX image"},
+      {"sky.fits", {}, "a FITS image"},
+      {"icon.xpm", {}, "an XPM image"},
+      {"screen.ras", {}, "a Sun raster image"},
+      {"screen.sun", {}, "a Sun raster image"},
+      {"window.xwd", {}, "an XWD image"},
+      {"glyph.xbm", {}, "an XBM image"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,7 +233,10 @@ TEST(ImageFileKind, EveryKindAWriterMakesIsNamed) {
     std::vector<std::string> arguments{"-size", "40x30", "gradient:red-blue"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     arguments.push_back(path.string());
-    if (auto missing = testing::runTool(testing::kImageMagick, arguments)) GTEST_SKIP() << *missing;
+    // ImageMagick 6's FITS writer ends with a failure's status after it
+    // wrote the whole file: a file written stands.
+    if (auto missing = testing::runTool(testing::kImageMagick, arguments))
+      if (!fs::exists(path) || fs::file_size(path) == 0) GTEST_SKIP() << *missing;
     const std::string reason = std::string("the file is ") + c.phrase + ", a kind Pelora does not read";
     EXPECT_EQ(unreadableFileReason(path), reason);
     try {
@@ -232,6 +244,70 @@ TEST(ImageFileKind, EveryKindAWriterMakesIsNamed) {
       ADD_FAILURE() << "read";
     } catch (const ImageFileError& error) {
       EXPECT_EQ(error.what(), reason);
+    }
+  }
+}
+
+// Each kind Pelora knows but does not read is named by its first bytes,
+// under its own name, under the name of a kind that is read and under none
+// the type table knows: the reason of a file of no kind, the reader's
+// refusal and what a RAW reader or a misnamed file's check says.
+TEST(ImageFileKind, EachUnreadKindIsNamedWhateverItsName) {
+  testing::TemporaryDirectory directory;
+  for (const testing::KindSample& sample : testing::unreadKindSamples()) {
+    const std::string reason = "the file is " + sample.phrase + ", a kind Pelora does not read";
+    const fs::path stem = fs::path(sample.name).stem();
+    for (const fs::path& name : {fs::path(sample.name), fs::path(stem.string() + ".jpg"), stem / "data"}) {
+      SCOPED_TRACE(name.string());
+      const fs::path path = directory.path() / name;
+      fs::create_directories(path.parent_path());
+      std::ofstream(path, std::ios::binary) << sample.bytes;
+      EXPECT_EQ(unreadableFileReason(path), reason);
+      EXPECT_EQ(notRAWFileReason(path), reason);
+      EXPECT_EQ(misnamedFileReason(path), reason);
+      EXPECT_EQ(readableImageKind(path), std::nullopt);
+      try {
+        readImageFileOrThrow(path);
+        ADD_FAILURE() << "read";
+      } catch (const ImageFileError& error) {
+        EXPECT_EQ(error.what(), reason);
+      }
+    }
+  }
+}
+
+// Files no kind's first bytes show, though they begin as some kinds do:
+// text (a C header of defines, PostScript that is no EPS, a FITS-like
+// line), and ZIP archives of other things.
+TEST(ImageFileKind, FilesThatResembleAKindAreNotNamedAsIt) {
+  testing::TemporaryDirectory directory;
+  const std::string text = "the file holds text, not an image";
+  const std::string none = "the file is not a JPEG, PNG, TIFF, HEIF or AVIF image";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> reason;  // unreadableFileReason; the reader's refusal is `none` without one
+  } cases[] = {
+      {"defines.xbm", "#define WIDTH 2\n#define HEIGHT 2\nint main() { return 0; }\n", text},
+      {"sizes.xbm", "#define icon_width 2\n#define icon_height 2\n", text},
+      {"letter.eps", "%!PS-Adobe-3.0\n%%Pages: 1\nshowpage\n", text},
+      {"note.fits", "SIMPLE  = a note on the simple things\n", text},
+      {"readme.hdr", "#? what a header\n", text},
+      {"types.im", "Image type: a list of the kinds\n", text},
+      {"notes.pdf", "Notes on the PDF format, %PDF-1.4\n", text},
+      {"photos.ora", "PK\x03\x04" + std::string(26, '\0') + "mimetypeimage/jpeg" + std::string(8, '\0'), {}},
+      {"archive.kra", "PK\x03\x04" + std::string(26, '\0') + "photo.jpg" + std::string(40, '\xFF'), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = directory.path() / c.name;
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    EXPECT_EQ(unreadableFileReason(path), c.reason);
+    try {
+      readImageFileOrThrow(path);
+      ADD_FAILURE() << "read";
+    } catch (const ImageFileError& error) {
+      EXPECT_EQ(error.what(), c.reason.value_or(none));
     }
   }
 }

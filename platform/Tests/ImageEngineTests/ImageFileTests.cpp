@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <variant>
 
 #include "ImageEngine/ImageContext.h"
@@ -707,6 +708,10 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
   ASSERT_NE(progressive.find("\xFF\xC2"), std::string::npos);
   writeBytes(at("progressive-header.jpg"), progressive.substr(0, scan));
   writeBytes(at("progressive-scans.jpg"), progressive.substr(0, scan + (progressive.size() - scan) / 2));
+  // Cut right before its last scan, every scan before it whole, and whole
+  // but for its end marker: only the scans missing refuse it.
+  writeBytes(at("progressive-between.jpg"), progressive.substr(0, progressive.rfind("\xFF\xDA")));
+  writeBytes(at("progressive-no-end.jpg"), progressive.substr(0, progressive.size() - 2));
   // A baseline JPEG of noise cut inside its rows, as a copy that paused
   // leaves it, and the same file whole but for its end marker: only the
   // rows missing refuse it.
@@ -875,6 +880,7 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
       {at("cut.jpg"), "the JPEG file ends before its image data does"},
       {at("progressive-header.jpg"), "the JPEG file ends before its image data does"},
       {at("progressive-scans.jpg"), "the JPEG file ends before its image data does"},
+      {at("progressive-between.jpg"), "the JPEG file ends before its image data does"},
       {at("rows-cut.jpg"), "the JPEG file ends before its image data does"},
       {at("precision.jpg"), "the JPEG file is damaged"},
       {at("twelve.jpg"), "the JPEG image is of a kind Pelora does not read (12-bit)"},
@@ -925,10 +931,209 @@ TEST(ImageFile, UnreadableFilesGiveNothingOrTheirReason) {
   for (const char* line : {"damaged.png: libpng: IDAT: CRC error", "twelve.jpg: libjpeg: Unsupported JPEG data precision 12"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   for (const auto& line : lines) EXPECT_EQ(line.find(directory.path().string()), std::string::npos) << line;
-  // The whole files read, and the JPEG that lacks only its end marker.
-  for (const char* name : {"whole.tif", "whole-big.tif", "whole.heic", "progressive.jpg", "rows.jpg", "rows-no-end.jpg",
-                           "inks.jpg"})
+  // The whole files read, and the JPEGs that lack only their end marker.
+  for (const char* name : {"whole.tif", "whole-big.tif", "whole.heic", "progressive.jpg", "progressive-no-end.jpg",
+                           "rows.jpg", "rows-no-end.jpg", "inks.jpg"})
     EXPECT_TRUE(readImageFile(at(name))) << name;
+}
+
+// A 20 × 20 grey 16-bit TIFF in deflated tiles of 16 × 16 with horizontal
+// differencing, as libtiff's own test suite holds one: tiles 2 and 3, the
+// last row, reach 12 rows past the picture.
+void writeDeflatedTiles(const std::filesystem::path& path) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  ASSERT_TRUE(tiff);
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 20);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 20);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
+  TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
+  std::vector<std::uint16_t> tile(16 * 16);
+  for (std::uint32_t y0 = 0; y0 < 20; y0 += 16)
+    for (std::uint32_t x0 = 0; x0 < 20; x0 += 16) {
+      for (std::uint32_t i = 0; i < tile.size(); ++i)
+        tile[i] = static_cast<std::uint16_t>(((x0 + i % 16) * 977 + (y0 + i / 16) * 3119) & 0xFFFF);
+      ASSERT_GE(TIFFWriteTile(tiff, tile.data(), x0, y0, 0, 0), 0);
+    }
+  TIFFClose(tiff);
+}
+
+// Whether libtiff decodes every tile of the file whole, as its own reading
+// (tiffinfo -D) does: the judge of damage.
+bool libtiffDecodesEveryTile(const std::filesystem::path& path) {
+  TIFFErrorHandler errors = TIFFSetErrorHandler(nullptr);
+  TIFF* tiff = TIFFOpen(path.c_str(), "r");
+  bool decoded = tiff != nullptr;
+  if (tiff) {
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(TIFFTileSize(tiff)));
+    for (ttile_t tile = 0; tile < TIFFNumberOfTiles(tiff); ++tile)
+      decoded = decoded && TIFFReadEncodedTile(tiff, tile, buffer.data(), static_cast<tmsize_t>(buffer.size())) >= 0;
+    TIFFClose(tiff);
+  }
+  TIFFSetErrorHandler(errors);
+  return decoded;
+}
+
+// A tile that libtiff cannot decode refuses the file, though the picture
+// covers only its leading rows, which a deflate stream gives before it
+// fails: a tile of the picture's last row or its corner whose stream is
+// damaged past those rows (its checksum, its last bytes) is damage, as
+// libtiff's own reading finds it; the sound file reads.
+TEST(ImageFile, ATileDamagedPastThePicturesEdgeRefusesTheFile) {
+  testing::TemporaryDirectory directory;
+  const auto sound = directory.path() / "sound.tif";
+  writeDeflatedTiles(sound);
+  ASSERT_TRUE(libtiffDecodesEveryTile(sound));
+  const ImagePtr read = readImageFile(sound);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->extent(), (Rect{0, 0, 20, 20}));
+  const std::string bytes = fileBytes(sound);
+  struct Case {
+    const char* name;
+    ttile_t tile;
+    std::uint64_t fromEnd;  // bytes before the end of the tile's data; 0: its middle
+  };
+  const Case cases[] = {
+      {"bottom-checksum.tif", 2, 1}, {"corner-checksum.tif", 3, 1}, {"bottom-checksum-start.tif", 2, 4},
+      {"corner-checksum-start.tif", 3, 4}, {"bottom-middle.tif", 2, 0}, {"corner-middle.tif", 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIFF* tiff = TIFFOpen(sound.c_str(), "r");
+    ASSERT_TRUE(tiff);
+    const std::uint64_t offset = TIFFGetStrileOffset(tiff, c.tile), count = TIFFGetStrileByteCount(tiff, c.tile);
+    TIFFClose(tiff);
+    ASSERT_GT(count, c.fromEnd);
+    const std::uint64_t at = offset + (c.fromEnd == 0 ? count / 2 : count - c.fromEnd);
+    std::string damaged = bytes;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
+    const auto path = directory.path() / c.name;
+    writeBytes(path, damaged);
+    ASSERT_FALSE(libtiffDecodesEveryTile(path));
+    LogCapture log;
+    try {
+      readImageFileOrThrow(path);
+      ADD_FAILURE() << "read as a picture";
+    } catch (const ImageFileError& error) {
+      EXPECT_STREQ(error.what(), "the TIFF image data is damaged");
+    }
+    // libtiff's words go to the log.
+    bool logged = false;
+    for (const auto& line : log.messages("PhotoEditor", "ImageFile"))
+      logged = logged || line.starts_with(std::string(c.name) + ": libtiff: ZIPDecode: Decoding error");
+    EXPECT_TRUE(logged);
+  }
+}
+
+// An RGB TIFF of four samples that declares no ExtraSamples, as netpbm
+// writes RGBA, has its fourth sample as (straight) alpha; a tiled or striped
+// TIFF of GDAL's sparse layout, whose empty tiles or strips are left out
+// (offset and byte count 0), is named as a layout Pelora does not read,
+// not called damaged.
+TEST(ImageFile, UndeclaredAlphaIsReadAndSparseLayoutsAreNamed) {
+  testing::TemporaryDirectory directory;
+  const auto rgba = directory.path() / "rgba.tif";
+  {
+    TIFF* tiff = TIFFOpen(rgba.c_str(), "w");
+    ASSERT_TRUE(tiff);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::uint8_t row[8] = {255, 0, 0, 255, 0, 0, 255, 64};
+    ASSERT_GE(TIFFWriteScanline(tiff, row, 0, 0), 0);
+    TIFFClose(tiff);
+  }
+  const ImagePtr read = readImageFile(rgba);
+  ASSERT_TRUE(read);
+  ImageContext context(floats());
+  const auto& srgb = ColorProfile::named(NamedColorSpace::sRGB);
+  const PixelF opaque = context.readPixel(read, {0, 0}, srgb), faint = context.readPixel(read, {1, 0}, srgb);
+  EXPECT_NEAR(opaque.a, 1, 1e-4);
+  EXPECT_NEAR(opaque.r, 1, 1e-4);
+  EXPECT_NEAR(faint.a, 64 / 255.0, 1e-4);
+  // Straight alpha: the colour is the stored one, premultiplied by its alpha.
+  EXPECT_NEAR(faint.b, 64 / 255.0, 2e-3);
+
+  const auto sparse = [&](const char* name, bool tiled) {
+    const auto path = directory.path() / name;
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    EXPECT_TRUE(tiff);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 32);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 32);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::vector<std::uint8_t> block(16 * 16, 200);
+    if (tiled) {
+      TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
+      TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
+      EXPECT_GE(TIFFWriteEncodedTile(tiff, 0, block.data(), static_cast<tmsize_t>(block.size())), 0);
+    } else {
+      TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 8);
+      EXPECT_GE(TIFFWriteEncodedStrip(tiff, 0, block.data(), 8 * 32), 0);
+    }
+    TIFFClose(tiff);  // the other tiles or strips left out
+    return path;
+  };
+  const struct {
+    std::filesystem::path path;
+    const char* reason;
+  } cases[] = {
+      {sparse("sparse-tiles.tif", true), "the TIFF image is of a kind Pelora does not read (sparse tiles)"},
+      {sparse("sparse-strips.tif", false), "the TIFF image is of a kind Pelora does not read (sparse strips)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.filename().string());
+    try {
+      readImageFileOrThrow(c.path);
+      ADD_FAILURE() << "read";
+    } catch (const ImageFileError& error) {
+      EXPECT_STREQ(error.what(), c.reason);
+    }
+  }
+}
+
+// A file handed by its bare name, whose name is then its path, is read to
+// its end though libtiff names it in a message (a tile width that is no
+// multiple of 16 is warned of under the file's name): a read that never
+// ends aborts the test rather than hanging it.
+TEST(ImageFile, ATIFFHandedByItsBareNameIsReadToItsEnd) {
+  testing::TemporaryDirectory directory;
+  testing::TIFFFixture fixture;
+  fixture.width = 24;
+  fixture.height = 20;
+  fixture.tileSize = 16;
+  fixture.samples.assign(24 * 20 * 3, 0.5);
+  testing::writeTIFF(directory.path() / "d0.tif", fixture);
+  testing::rewriteTIFFTag(directory.path() / "d0.tif", 322, 24);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(directory.path());
+  LogCapture log;
+  auto ended = std::async(std::launch::async, [] {
+    try {
+      return readImageFileOrThrow("d0.tif") ? std::string("read") : std::string("nothing");
+    } catch (const std::exception& error) {
+      return std::string(error.what());
+    }
+  });
+  if (ended.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    std::fprintf(stderr, "The read of a TIFF handed by its bare name never ended.\n");
+    std::abort();
+  }
+  std::filesystem::current_path(before);
+  EXPECT_FALSE(ended.get().empty());
+  const auto lines = log.messages("PhotoEditor", "ImageFile");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "d0.tif: libtiff: d0.tif: Nonstandard tile width 24, convert file"),
+            lines.end());
 }
 
 // What stands in an image file's place and is no file (a FIFO, a folder, a

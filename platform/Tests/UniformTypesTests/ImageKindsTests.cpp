@@ -65,6 +65,25 @@ TEST(ImageKinds, EachNameLeadsToItsKind) {
       {"ico", "com.microsoft.ico", false, "an ICO image"},
       {"dds", "com.microsoft.dds", false, "a DDS image"},
       {"sgi", "com.sgi.sgi-image", false, "an SGI image"},
+      {"hdr", "public.radiance", false, "a Radiance HDR image"},
+      {"pfm", "public.pfm", false, "a PFM image"},
+      {"dpx", "org.smpte.dpx-image", false, "a DPX image"},
+      {"fits", "gov.nasa.fits-image", false, "a FITS image"},
+      {"fts", "gov.nasa.fits-image", false, "a FITS image"},
+      {"xpm", "public.xpixmap-image", false, "an XPM image"},
+      {"ras", "com.sun.raster-image", false, "a Sun raster image"},
+      {"xwd", "public.xwd-image", false, "an XWD image"},
+      {"jls", "public.jpeg-ls", false, "a JPEG-LS image"},
+      {"qoi", "org.qoiformat.qoi-image", false, "a QOI image"},
+      {"icns", "com.apple.icns", false, "an ICNS image"},
+      {"blp", "com.blizzard.blp-image", false, "a BLP image"},
+      {"xbm", "public.xbitmap-image", false, "an XBM image"},
+      {"im", "com.pythonware.im-image", false, "an IM image"},
+      {"pdf", "com.adobe.pdf", false, "a PDF document"},
+      {"xcf", "org.gimp.xcf", false, "a GIMP XCF document"},
+      {"ora", "org.openraster.ora", false, "an OpenRaster document"},
+      {"kra", "org.kde.krita.kra", false, "a Krita document"},
+      {"eps", "com.adobe.encapsulated-postscript", false, "an EPS document"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.extension);
@@ -76,6 +95,64 @@ TEST(ImageKinds, EachNameLeadsToItsKind) {
     ASSERT_NE(kind, nullptr);
     EXPECT_EQ(kind->isRead(), c.read);
     EXPECT_EQ(kind->phrase(), c.phrase);
+  }
+}
+
+// A JPEG is a JPEG, however many segments come before its frame; only the
+// frame header of JPEG-LS (or its parameters) makes a JPEG-LS codestream.
+// ZIP archives are OpenRaster's and Krita's only with their type first.
+TEST(ImageKinds, KindsThatShareTheirFirstBytesAreToldApart) {
+  const auto segment = [](char marker, std::size_t length) {
+    return std::string("\xFF") + marker + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) +
+           std::string(length - 2, '\0');
+  };
+  const std::string soi = "\xFF\xD8";
+  const std::string sof55 = "\xFF\xF7\x00\x0B" + std::string(9, '\1');
+  const auto zip = [](std::string_view first) {
+    return "PK\x03\x04" + std::string(22, '\0') + static_cast<char>(first.size() >= 8 ? 8 : first.size()) +
+           std::string(3, '\0') + std::string(first) + "PK\x03\x04";
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* identifier;  // nullptr: no kind
+  } cases[] = {
+      {"baseline JPEG", soi + segment('\xE0', 16) + "\xFF\xDB\x00\x43", "public.jpeg"},
+      {"lossless JPEG", soi + segment('\xE1', 300) + "\xFF\xC3\x00\x0B", "public.jpeg"},
+      {"JPEG-LS", soi + sof55, "public.jpeg-ls"},
+      {"JPEG-LS after segments", soi + segment('\xE0', 16) + segment('\xFE', 40) + sof55, "public.jpeg-ls"},
+      {"JPEG-LS parameters first", soi + "\xFF\xF8\x00\x0D" + std::string(11, '\1'), "public.jpeg-ls"},
+      {"segments past the first bytes", soi + segment('\xE1', 6000) + sof55, "public.jpeg"},
+      {"OpenRaster", zip("mimetypeimage/openraster"), "org.openraster.ora"},
+      {"Krita", zip("mimetypeapplication/x-krita"), "org.kde.krita.kra"},
+      {"ZIP of a text", zip("mimetypetext/plain"), nullptr},
+      {"ZIP of photos", zip("DSC_0001.JPG"), nullptr},
+      {"a longer type", zip("mimetypeimage/openraster-like"), nullptr},
+      {"PostScript", "%!PS-Adobe-3.0\n%%EPSF-3.0 in a comment\n", nullptr},
+      {"EPS", "%!PS-Adobe-3.0 EPSF-3.0\r\n", "com.adobe.encapsulated-postscript"},
+      {"C defines", "#define icon_width 16\n#define icon_height 16\n", nullptr},
+      {"FITS", "SIMPLE  =                    T" + std::string(50, ' '), "gov.nasa.fits-image"},
+      {"FITS that is not standard", "SIMPLE  =                    F" + std::string(50, ' '), nullptr},
+      {"XWD, little-endian", std::string("\x64\0\0\0\x07\0\0\0\x02\0\0\0\x18\0\0\0", 16), "public.xwd-image"},
+      {"XWD of another version", std::string("\0\0\0\x64\0\0\0\x06\0\0\0\x02\0\0\0\x18", 16), nullptr},
+      {"BLP", "BLP1" + std::string(20, '\0'), "com.blizzard.blp-image"},
+      {"PFM", "Pf\n4 4\n-1\n", "public.pfm"},
+      {"GIMP XCF", std::string("gimp xcf v011\0", 14), "org.gimp.xcf"},
+      {"GIMP XCF of version 0", std::string("gimp xcf file\0", 14), "org.gimp.xcf"},
+      {"text on GIMP's files", "gimp xcf is GIMP's own kind of file\n", nullptr},
+      {"PDF", "%PDF-1.7\n", "com.adobe.pdf"},
+      {"text on PDF", "%PDF-files are documents\n", nullptr},
+      {"Netpbm", "P6\n4 4\n255\n", "public.pbm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ImageKind* kind = imageKindOfBytes(std::string_view(c.bytes).substr(0, kImageSignatureBytes));
+    if (!c.identifier) {
+      EXPECT_EQ(kind, nullptr) << kind->identifier;
+      continue;
+    }
+    ASSERT_NE(kind, nullptr);
+    EXPECT_STREQ(kind->identifier, c.identifier);
   }
 }
 

@@ -332,6 +332,11 @@ void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture) {
   if (fixture.containerOrientation >= 5)
     storeUnturnedExtents(path, static_cast<std::uint32_t>(fixture.width), static_cast<std::uint32_t>(fixture.height));
   if (fixture.containerOrientation != 1) listTransformationsLast(path);
+  if (fixture.cleanAperture) {
+    if (alpha) throw std::runtime_error("the HEIC fixture crops no picture with an alpha plane");
+    const auto& [x, y, width, height] = *fixture.cleanAperture;
+    addCleanAperture(path, x, y, width, height);
+  }
 }
 
 namespace {
@@ -823,6 +828,43 @@ std::uint32_t avifAlphaItem(const HEIFItems& items) {
   return alphas[0];
 }
 
+// An item's entry of `ipma`: where its count of properties lies, and each
+// of its properties' indices (from 1, the essential bit cleared) with where
+// it lies; indices take `indexWidth` bytes each.
+struct Association {
+  std::uint64_t item = 0;
+  std::size_t countAt = 0;
+  std::vector<std::pair<std::size_t, std::uint64_t>> indices;
+};
+struct Associations {
+  std::size_t indexWidth = 1;
+  std::vector<Association> entries;
+};
+
+Associations associations(const std::vector<unsigned char>& bytes, const BoxSpan& ipma) {
+  Associations made;
+  std::size_t at = ipma.payload();
+  const bool wideItems = bytes.at(at) >= 1, wideIndices = (bytes.at(at + 3) & 1) != 0;
+  made.indexWidth = wideIndices ? 2 : 1;
+  const auto entries = bigEndian32(&bytes.at(at + 4));
+  at += 8;
+  for (std::uint32_t entry = 0; entry < entries; ++entry) {
+    Association association;
+    association.item = numberAt(bytes, at, wideItems ? 4 : 2);
+    at += wideItems ? 4 : 2;
+    association.countAt = at;
+    const std::size_t count = bytes.at(at);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t indexAt = at + 1 + i * made.indexWidth;
+      association.indices.emplace_back(
+          indexAt, numberAt(bytes, indexAt, static_cast<int>(made.indexWidth)) & (wideIndices ? 0x7FFF : 0x7F));
+    }
+    at += 1 + count * made.indexWidth;
+    made.entries.push_back(std::move(association));
+  }
+  return made;
+}
+
 }  // namespace
 
 void removeHEIFAlphaExtent(const std::filesystem::path& path) {
@@ -835,27 +877,15 @@ void removeHEIFAlphaExtent(const std::filesystem::path& path) {
   for (const BoxSpan& property : boxesIn(bytes, boxes.ipco.payload(), boxes.ipco.end())) types.push_back(property.type);
 
   // The alpha item's entry of `ipma`, without its index of `ispe`.
-  std::size_t at = boxes.ipma.payload();
-  const bool wideItems = bytes[at] >= 1, wideIndices = (bytes[at + 3] & 1) != 0;
-  const std::size_t indexWidth = wideIndices ? 2 : 1;
-  const auto entries = bigEndian32(&bytes[at + 4]);
-  at += 8;
+  const Associations listed = associations(bytes, boxes.ipma);
+  const std::size_t indexWidth = listed.indexWidth;
   std::optional<std::size_t> removed, countAt;
-  for (std::uint32_t entry = 0; entry < entries && !removed; ++entry) {
-    const std::uint64_t item = numberAt(bytes, at, wideItems ? 4 : 2);
-    at += wideItems ? 4 : 2;
-    const std::size_t count = bytes.at(at);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t indexAt = at + 1 + i * indexWidth;
-      const std::uint64_t index =
-          numberAt(bytes, indexAt, static_cast<int>(indexWidth)) & (wideIndices ? 0x7FFF : 0x7F);
-      if (item == alpha && index >= 1 && index <= types.size() && types[index - 1] == fourCC("ispe")) {
+  for (const Association& entry : listed.entries)
+    for (const auto& [indexAt, index] : entry.indices)
+      if (!removed && entry.item == alpha && index >= 1 && index <= types.size() && types[index - 1] == fourCC("ispe")) {
         removed = indexAt;
-        countAt = at;
+        countAt = entry.countAt;
       }
-    }
-    at += 1 + count * indexWidth;
-  }
   if (!removed) throw std::runtime_error("the alpha plane has no ispe of its own");
 
   // Every item's data after `meta` moves with it; `iloc` comes before
@@ -871,6 +901,81 @@ void removeHEIFAlphaExtent(const std::filesystem::path& path) {
               bytes.begin() + static_cast<std::ptrdiff_t>(*removed + indexWidth));
   for (const BoxSpan& box : {boxes.meta, boxes.iprp, boxes.ipma})
     putBigEndian32(&bytes[box.at], static_cast<std::uint32_t>(box.size - indexWidth));
+  writeFileBytes(path, bytes);
+}
+
+void addCleanAperture(const std::filesystem::path& path, int x, int y, int width, int height) {
+  const auto items = HEIFItems::read(path);
+  if (!items || !items->primaryItem()) throw std::runtime_error("the file's items cannot be read");
+  const std::uint32_t primary = *items->primaryItem();
+  std::vector<unsigned char> bytes = fileBytes(path);
+  const ItemBoxes boxes = itemBoxes(bytes);
+  std::vector<std::uint32_t> types;  // of the properties, in `ipco` order
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> extent;
+  for (const BoxSpan& property : boxesIn(bytes, boxes.ipco.payload(), boxes.ipco.end())) types.push_back(property.type);
+
+  // The primary item's entry of `ipma`, and where its clean aperture goes:
+  // before its first rotation or mirroring, else after its last property.
+  const Associations listed = associations(bytes, boxes.ipma);
+  const std::size_t indexWidth = listed.indexWidth;
+  const bool wideIndices = indexWidth == 2;
+  const auto properties = boxesIn(bytes, boxes.ipco.payload(), boxes.ipco.end());
+  std::optional<std::size_t> insertAt, countAt;
+  for (const Association& entry : listed.entries) {
+    if (entry.item != primary || insertAt) continue;
+    countAt = entry.countAt;
+    insertAt = entry.countAt + 1 + entry.indices.size() * indexWidth;
+    for (auto index = entry.indices.rbegin(); index != entry.indices.rend(); ++index) {
+      const std::uint32_t type = index->second >= 1 && index->second <= types.size() ? types[index->second - 1] : 0;
+      if (type == fourCC("irot") || type == fourCC("imir")) insertAt = index->first;
+      if (type == fourCC("ispe")) {
+        const std::size_t ispe = properties[index->second - 1].payload() + 4;
+        extent = std::pair{bigEndian32(&bytes[ispe]), bigEndian32(&bytes[ispe + 4])};
+      }
+    }
+  }
+  if (!insertAt || !extent) throw std::runtime_error("the primary image has no ispe in ipma");
+  const auto [storedWidth, storedHeight] = *extent;
+  if (x < 0 || y < 0 || width < 1 || height < 1 || static_cast<std::uint32_t>(x + width) > storedWidth ||
+      static_cast<std::uint32_t>(y + height) > storedHeight)
+    throw std::runtime_error("the clean aperture lies outside the stored picture");
+  const std::uint64_t newIndex = types.size() + 1;
+  if (newIndex > (wideIndices ? 0x7FFFu : 0x7Fu)) throw std::runtime_error("ipma has no room for another property");
+
+  // The box: the aperture's width and height, then its centre's offset from
+  // the stored picture's, each a fraction (the offsets in halves).
+  std::vector<unsigned char> clap(40, 0);
+  putBigEndian32(&clap[0], 40);
+  std::memcpy(&clap[4], "clap", 4);
+  const auto fraction = [&](std::size_t offset, std::int64_t numerator, std::uint32_t denominator) {
+    putBigEndian32(&clap[offset], static_cast<std::uint32_t>(static_cast<std::int32_t>(numerator)));
+    putBigEndian32(&clap[offset + 4], denominator);
+  };
+  fraction(8, width, 1);
+  fraction(16, height, 1);
+  fraction(24, 2 * std::int64_t{x} + width - std::int64_t{storedWidth}, 2);
+  fraction(32, 2 * std::int64_t{y} + height - std::int64_t{storedHeight}, 2);
+  std::vector<unsigned char> index(indexWidth);
+  putNumber(index, 0, static_cast<int>(indexWidth), newIndex | (wideIndices ? 0x8000u : 0x80u));  // essential
+
+  // Every item's data after `meta` moves with it; `iloc` comes before `ipco`
+  // and keeps its place.
+  if (boxes.iloc.at > boxes.ipco.at) throw std::runtime_error("an iloc after ipco, which the fixture does not move");
+  const std::size_t grown = clap.size() + indexWidth;
+  for (const ItemExtent& extentOf : itemExtents(bytes, boxes.iloc)) {
+    if (extentOf.constructionMethod != 0) continue;
+    const std::uint64_t start = extentStart(bytes, extentOf);
+    if (start >= boxes.meta.end()) placeExtent(bytes, extentOf, start + grown);
+  }
+  ++bytes[*countAt];
+  // `ipma` follows `ipco` in `iprp`, as libheif writes them.
+  if (boxes.ipma.at < boxes.ipco.at) throw std::runtime_error("an ipma before ipco, which the fixture does not take");
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(*insertAt), index.begin(), index.end());
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(boxes.ipco.end()), clap.begin(), clap.end());
+  putBigEndian32(&bytes[boxes.ipco.at], static_cast<std::uint32_t>(boxes.ipco.size + clap.size()));
+  putBigEndian32(&bytes[boxes.ipma.at + clap.size()], static_cast<std::uint32_t>(boxes.ipma.size + indexWidth));
+  for (const BoxSpan& box : {boxes.meta, boxes.iprp})
+    putBigEndian32(&bytes[box.at], static_cast<std::uint32_t>(box.size + grown));
   writeFileBytes(path, bytes);
 }
 

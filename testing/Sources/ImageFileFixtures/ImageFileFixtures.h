@@ -132,6 +132,10 @@ void writeJPEG(const std::filesystem::path& path, const JPEGFixture& fixture);
 // place (the first the representative one, all of a stereo pair's type).
 void writeMPO(const std::filesystem::path& path, const std::vector<JPEGFixture>& frames);
 
+// A JPEG as `writeJPEG` writes `first`, with the EXIF block of `second`
+// after its own, as an editor leaves one of its own after the camera's.
+void writeJPEGOfTwoEXIFBlocks(const std::filesystem::path& path, const JPEGFixture& first, const JPEGFixture& second);
+
 // A HEIC as phones write one: stored pixels of four flat quadrants (sRGB
 // 0...255: top left, top right, bottom left, bottom right), the container's
 // rotation and mirroring (`irot`, `imir`) of the EXIF orientation
@@ -159,12 +163,24 @@ struct HEICFixture {
   // limited range, its samples as given: 16 is then transparent, 235 opaque.
   std::optional<std::array<std::uint8_t, 4>> quadrantAlpha{};
   bool alphaLimitedRange = false;
+  // A clean aperture (`clap`) of the primary image as x, y, width and height
+  // in its stored pixels, listed before its rotation and mirroring, as
+  // cameras crop a picture coded in whole blocks: libheif decodes that
+  // area alone. None without; not with an alpha plane.
+  std::optional<std::array<int, 4>> cleanAperture{};
 
   // The quadrants' colours as the stored pixels show under the EXIF
   // orientation `orientation` (1...8), in the order of `quadrantColours`.
   std::array<std::array<int, 3>, 4> shownQuadrants(int orientation) const;
 };
 void writeHEIC(const std::filesystem::path& path, const HEICFixture& fixture);
+
+// Crops the primary image of a HEIF (of one extent an item, as libheif
+// writes it) to `width` × `height` of its stored pixels from (`x`, `y`): a
+// `clap` property added to `ipco` and listed for the item before its
+// rotation and mirroring, the offsets of the items' data moved with the
+// boxes.
+void addCleanAperture(const std::filesystem::path& path, int x, int y, int width, int height);
 
 // Marks the AV1 alpha plane of an AVIF (or its grid's tiles) as coded in
 // limited range (`color_range` 0 in each of its sequence headers, in `av1C`
@@ -270,6 +286,12 @@ void rewriteTIFFImageSize(const std::filesystem::path& path, std::uint32_t width
 // the directory has no such tag or a tag of 16 bits cannot hold the value.
 void rewriteTIFFTag(const std::filesystem::path& path, std::uint16_t tag, std::uint32_t value);
 
+// An uncompressed NEF as Nikon's 14-bit cameras write one ("NIKON Z 6"):
+// IFD 0 a colour filter mosaic (RGGB) of `width` (a multiple of 4) ×
+// `height` photosites of smooth mid-grey levels, its 14-bit samples packed
+// four in seven bytes in one strip after the directory.
+void writeUncompressedNEF(const std::filesystem::path& path, int width, int height);
+
 // A Canon CRW (CIFF) file as the cameras wrote it, its image data left out:
 // the make and model, a 3072 × 2048 sensor, and the capture time as the
 // camera's wall clock counted in seconds from 1970-01-01 00:00:00 (the
@@ -302,6 +324,17 @@ std::vector<std::uint8_t> grayGammaProfile(double gamma);
 // profile with the sRGB curve as a parametric curve.
 std::vector<std::uint8_t> cameraSRGBProfile();
 std::vector<std::uint8_t> displayP3Profile();
+
+// One file of each kind Pelora knows but does not read that no writer here
+// makes: its name, the first bytes its writers begin with (a header and a
+// few pixels), and the phrase that names its kind ("a QOI image", "a PDF
+// document").
+struct KindSample {
+  std::string name;
+  std::string bytes;
+  std::string phrase;
+};
+std::vector<KindSample> unreadKindSamples();
 
 // Files made by Debian's own tools, for the kinds and layouts no writer
 // here makes (ImageMagick's `kImageMagick`, ExifTool, the encoders and

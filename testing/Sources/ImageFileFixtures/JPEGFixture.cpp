@@ -150,6 +150,32 @@ void writeJPEG(const std::filesystem::path& path, const JPEGFixture& f) {
   }
 }
 
+void writeJPEGOfTwoEXIFBlocks(const std::filesystem::path& path, const JPEGFixture& first, const JPEGFixture& second) {
+  const auto written = [&](const JPEGFixture& fixture) {
+    const std::filesystem::path part = path.string() + ".part";
+    writeJPEG(part, fixture);
+    std::ifstream in(part, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    in.close();
+    std::filesystem::remove(part);
+    return bytes;
+  };
+  // The EXIF segment of a JPEG writeJPEG wrote: where it begins, and it.
+  const auto exifSegment = [](const std::string& jpeg) {
+    const auto at = jpeg.find(std::string("\xFF\xE1", 2));
+    if (at == std::string::npos || at + 10 > jpeg.size() || jpeg.compare(at + 4, 6, std::string("Exif\0\0", 6)) != 0)
+      throw std::runtime_error("the JPEG fixture holds no EXIF block");
+    const std::size_t length = static_cast<std::uint8_t>(jpeg[at + 2]) << 8 | static_cast<std::uint8_t>(jpeg[at + 3]);
+    return std::pair{at, jpeg.substr(at, 2 + length)};
+  };
+  std::string both = written(first);
+  const auto [at, segment] = exifSegment(both);
+  both.insert(at + segment.size(), exifSegment(written(second)).second);
+  std::ofstream out(path, std::ios::binary);
+  out << both;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
 void writeMPO(const std::filesystem::path& path, const std::vector<JPEGFixture>& frames) {
   if (frames.empty()) throw std::runtime_error("fixture: an MPO holds at least one frame");
   // Each frame written alone first, under the MPO's own name.

@@ -71,6 +71,11 @@ void writeDNG(const std::filesystem::path& file, const DNGDescription& d) {
   std::vector<std::uint32_t> masked;
   for (const auto& area : d.maskedAreas) masked.insert(masked.end(), area.begin(), area.end());
   if (!masked.empty()) TIFFSetField(t, TIFFTAG_MASKEDAREAS, static_cast<int>(masked.size()), masked.data());
+  if (d.defaultCrop[2] > 0) {
+    const float origin[2] = {d.defaultCrop[0], d.defaultCrop[1]}, size[2] = {d.defaultCrop[2], d.defaultCrop[3]};
+    TIFFSetField(t, TIFFTAG_DEFAULTCROPORIGIN, origin);
+    TIFFSetField(t, TIFFTAG_DEFAULTCROPSIZE, size);
+  }
   if (!d.opcodeList3.empty()) {
     // libtiff does not know the tag: declare it as undefined bytes with a count.
     static const TIFFFieldInfo opcodeList3Info[] = {

@@ -46,6 +46,10 @@ struct DNGDescription {
   // MaskedAreas as top, left, bottom, right in photosites of the whole
   // image (margins included); empty: no tag.
   std::vector<std::array<std::uint32_t, 4>> maskedAreas;
+  // DefaultCropOrigin and DefaultCropSize as x, y, width and height in
+  // photosites of the active area, as cameras write them (a few photosites
+  // in from each edge); a width of 0 writes neither.
+  std::array<float, 4> defaultCrop{};
 };
 
 // Throws std::runtime_error naming the file when the description is invalid

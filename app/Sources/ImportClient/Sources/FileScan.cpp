@@ -1,5 +1,7 @@
 #include "ImportClient/Sources/FileScan.h"
 
+#include <unistd.h>
+
 #include <exception>
 #include <optional>
 #include <string>
@@ -22,6 +24,8 @@
 #include "TransferDatabase/TransferLedgerResults.h"
 #include "TransferDatabase/TransferLedgerStatements.h"
 #include "TransferWatching/FolderScanner.h"
+#include "UniformTypes/ImageKinds.h"
+#include "UserFiles/UserFiles.h"
 #include "VolumeClient/VolumeClient.h"
 
 namespace pelora {
@@ -87,6 +91,28 @@ std::optional<ScanEvent> passedOverPick(const URL& url) {
   return ScanEvent::unreadable(url, sentenceWithReason("The file could not be read as an image", reason));
 }
 
+// The event of a listed file that its name keeps out of an import of
+// images, when its first bytes show an image kind Pelora knows but does not
+// read (a QOI image under another name): counted and named, as a picked
+// file is, rather than passed over without a word. A file of a kind that is
+// read (a video's JPEG thumbnail named .THM) and every other file stay
+// passed over.
+std::optional<ScanEvent> unreadKindUnderAnotherName(const URL& url, const std::set<ContentType>& contentTypes) {
+  if (!accepts(contentTypes, UTType::image())) return std::nullopt;
+  std::string head(kImageSignatureBytes, '\0');
+  try {
+    const UserFile file = UserFile::openPhoto(url.fileSystemPath());
+    const ssize_t count = ::read(file.descriptor(), head.data(), head.size());
+    head.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  const ImageKind* kind = imageKindOfBytes(head);
+  if (!kind || kind->isRead() || !kind->name) return std::nullopt;
+  return ScanEvent::unreadable(url, sentenceWithReason("The file could not be read as an image",
+                                                       "the file is " + kind->phrase() + ", a kind Pelora does not read"));
+}
+
 AsyncStream<ScanEvent> listing(URL folder, std::set<ContentType> contentTypes) {
   auto [stream, continuation] = AsyncStream<ScanEvent>::makeStream();
   Task<void> producer([continuation, folder = std::move(folder), contentTypes = std::move(contentTypes)] {
@@ -99,7 +125,10 @@ AsyncStream<ScanEvent> listing(URL folder, std::set<ContentType> contentTypes) {
     }
     for (const auto& file : files) {
       if (isCancelled()) break;
-      if (auto event = ScanEvent::classify(file.url, contentTypes)) continuation.yield(std::move(*event));
+      if (auto event = ScanEvent::classify(file.url, contentTypes))
+        continuation.yield(std::move(*event));
+      else if (auto named = unreadKindUnderAnotherName(file.url, contentTypes))
+        continuation.yield(std::move(*named));
     }
     continuation.finish();
   });

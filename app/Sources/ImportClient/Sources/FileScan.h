@@ -92,7 +92,10 @@ struct FileScan {
   // by a task of its own that starts now; ending the stream cancels it, and
   // a cancelled producer stops before its next file. A root the scanner
   // cannot list ends the stream with its FolderScanError before any event;
-  // so does a root text that is no file URL.
+  // so does a root text that is no file URL. A file its type keeps out of an
+  // import of images whose first bytes show a kind Pelora knows but does not
+  // read (a QOI image named ".bin") is `unreadable`, the sentence naming its
+  // kind; any other such file is passed over.
   static AsyncStream<ScanEvent> folderEvents(const RootURL& root, const std::set<ContentType>& contentTypes);
   static AsyncStream<ScanEvent> folderEvents(std::string_view rootText, const std::set<ContentType>& contentTypes);
 };

@@ -246,8 +246,11 @@ void CollectionCellWidget::unreadablePhotosChanged() {
 }
 
 std::optional<QString> CollectionCellWidget::toolTip() const {
-  if (!unreadable_) return std::nullopt;
-  return QString::fromStdString(*unreadable_);
+  if (unreadable_) return QString::fromStdString(*unreadable_);
+  // A photo "Failed to add" tells why on the badge's tooltip.
+  if (const auto& photo = model_->resolvedPhoto.get())
+    if (auto failure = photo->importFailure()) return QString::fromStdString(*failure);
+  return std::nullopt;
 }
 
 void CollectionCellWidget::updateThumbnailVisibility() {

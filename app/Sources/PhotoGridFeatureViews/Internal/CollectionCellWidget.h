@@ -97,7 +97,7 @@ class CollectionCellWidget : public std::enable_shared_from_this<CollectionCellW
   // The sentence of a photo whose file could not be read, while the cell
   // shows it so.
   const std::optional<std::string>& unreadableSentence() const { return unreadable_; }
-  // The cell's tooltip: that sentence.
+  // The cell's tooltip: that sentence, or why the photo failed to be added.
   std::optional<QString> toolTip() const;
   const std::optional<Task<void>>& thumbnailTask() const { return thumbnailTask_; }
 

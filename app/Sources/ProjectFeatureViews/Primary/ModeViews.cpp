@@ -48,7 +48,7 @@ void ImportItemStatusOverlay::showStatus() {
   std::optional<std::string> unreadable;
   if (const auto source = item_->imageSourceReference())
     unreadable = unreadable_.read([&](const UnreadablePhotos& photos) { return photos.sentence(*source); });
-  status_->setStatus(item_->importItemStatus, unavailability(*item_), unreadable);
+  status_->setStatus(item_->importItemStatus, unavailability(*item_), unreadable, item_->importFailure());
   status_->show();
 }
 

@@ -38,7 +38,7 @@ using EmptyStateStore = StoreView<EmptyStateFeature::State, EmptyStateFeature::A
 
 // The badge of a photo that is not processed, cannot be reached or whose
 // file its latest render could not read as an image (with the sentence that
-// says why); nothing without a photo. An offline volume wins over a missing
+// says why, as for a photo whose import failed); nothing without a photo. An offline volume wins over a missing
 // file. It follows the unreadable photos while it exists.
 class ImportItemStatusOverlay : public QWidget {
  public:

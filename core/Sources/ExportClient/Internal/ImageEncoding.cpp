@@ -153,7 +153,7 @@ std::uint16_t tiffCompression(TIFFCompressionMethod method) {
 }  // namespace
 
 std::vector<std::uint8_t> encodeTIFF(const BitmapView& pixels, TIFFCompressionMethod compression,
-                                     const std::vector<std::uint8_t>& icc) {
+                                     const std::vector<std::uint8_t>& icc, const TIFFResolution& resolution) {
   requireFormat(pixels, {PixelFormat::rgba8, PixelFormat::rgba16});
   const bool sixteen = pixels.format == PixelFormat::rgba16;
   MemoryFile file;
@@ -173,6 +173,9 @@ std::vector<std::uint8_t> encodeTIFF(const BitmapView& pixels, TIFFCompressionMe
             TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
             TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
             TIFFSetField(tiff, TIFFTAG_COMPRESSION, tiffCompression(compression)) &&
+            TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(resolution.x)) &&
+            TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(resolution.y)) &&
+            TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, resolution.unit) &&
             TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP,
                          static_cast<std::uint32_t>(std::max<std::size_t>(1, (256 << 10) / rowBytes)));
   if (ok && !icc.empty())

@@ -21,9 +21,20 @@ int encoderQuality(double quality);
 // Each throws std::runtime_error when the encoder fails. The bitmap is
 // rgba8 for 8-bit output, rgba16 for 16-bit and rgb10 for 10-bit HEIC.
 std::vector<std::uint8_t> encodeJPEG(const BitmapView& pixels, double quality, const std::vector<std::uint8_t>& icc);
+// The pixel density a TIFF file declares in the tags baseline TIFF requires
+// (XResolution, YResolution, ResolutionUnit): pixels per unit, the unit 1
+// (none: an aspect ratio only), 2 (inch) or 3 (centimetre). 72 per inch
+// unless the source says otherwise.
+struct TIFFResolution {
+  double x = 72;
+  double y = 72;
+  std::uint16_t unit = 2;
+  bool operator==(const TIFFResolution&) const = default;
+};
+
 // TIFF compression tag values 1, 5, 32773, 8.
 std::vector<std::uint8_t> encodeTIFF(const BitmapView& pixels, TIFFCompressionMethod compression,
-                                     const std::vector<std::uint8_t>& icc);
+                                     const std::vector<std::uint8_t>& icc, const TIFFResolution& resolution = {});
 // `adaptive` lets the encoder try every filter per row; the others force one.
 std::vector<std::uint8_t> encodePNG(const BitmapView& pixels, PNGCompressionFilter filter,
                                     const std::vector<std::uint8_t>& icc);

@@ -1,9 +1,12 @@
 #include "ExportClient/Internal/ImageWriterService.h"
 
+#include <stdlib.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 
 #include "Calendar/Locale.h"
@@ -17,7 +20,9 @@
 #include "ExportClient/ExportClient.h"
 #include "ExportClient/Internal/ImageEncoding.h"
 #include "ExportClient/Internal/MetadataWriting.h"
+#include "ImageEngine/ImageFileKind.h"
 #include "Logging/Logger.h"
+#include "TemporaryFolders/TemporaryFolders.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
 #include "PhotoRenderingClient/PhotoRenderingClient.h"
 #include "PhotographyCore/ColorSpaces.h"
@@ -189,11 +194,74 @@ void ImageWriterService::exportImage(const RenderConfig& render, const ExportFor
   }().c_str());
 }
 
+namespace {
+
+// A JPEG of several EXIF blocks, copied with its first block alone into a
+// folder of its own in the temporary folder, for ExifTool, which would
+// take every block's tags (one block's orientation, another's date and
+// position): the photo's metadata is its first block's, as the import and
+// the folder index read it. Removed with its folder when it goes.
+class FirstEXIFBlockCopy {
+ public:
+  explicit FirstEXIFBlockCopy(const std::filesystem::path& source) {
+    const auto bytes = jpegWithItsFirstEXIFBlockAlone(source);
+    if (!bytes) return;
+    std::string folder = (std::filesystem::temp_directory_path() / "pelora-export-metadata-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) return;
+    folder_ = folder;
+    noteTemporaryFolder(folder_);
+    const std::filesystem::path copy = std::filesystem::path(folder_) / "source.jpg";
+    std::ofstream out(copy, std::ios::binary);
+    out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+    if (out.flush()) path_ = copy;
+  }
+  ~FirstEXIFBlockCopy() {
+    if (folder_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+    forgetTemporaryFolder(folder_);
+  }
+  FirstEXIFBlockCopy(const FirstEXIFBlockCopy&) = delete;
+  FirstEXIFBlockCopy& operator=(const FirstEXIFBlockCopy&) = delete;
+  // The copy; nothing when the source needs none, or it could not be made.
+  const std::optional<std::filesystem::path>& path() const { return path_; }
+
+ private:
+  std::string folder_;
+  std::optional<std::filesystem::path> path_;
+};
+
+}  // namespace
+
+TIFFResolution ImageWriterService::tiffResolution(const ImageProperties& properties) {
+  // exiv2 leaves the tags that describe a TIFF's image to the file as its
+  // encoder wrote them, so the encoder writes the source's: each density
+  // a positive number, the unit one of the three; 72 per inch otherwise.
+  const auto number = [&](const char* key) -> std::optional<double> {
+    const PropertyValue* value = properties.find(PropertySection::tiff, key);
+    if (!value) return std::nullopt;
+    if (const auto* real = std::get_if<double>(value)) return *real;
+    if (const auto* integer = std::get_if<std::int64_t>(value)) return static_cast<double>(*integer);
+    return std::nullopt;
+  };
+  const auto x = number("Exif.Image.XResolution"), y = number("Exif.Image.YResolution");
+  const auto unit = number("Exif.Image.ResolutionUnit");
+  const auto density = [](const std::optional<double>& value) {
+    return value && std::isfinite(*value) && *value > 0 && *value < 1e9;
+  };
+  if (!density(x) || !density(y)) return {};
+  TIFFResolution resolution{.x = *x, .y = *y};
+  if (unit && (*unit == 1 || *unit == 2 || *unit == 3)) resolution.unit = static_cast<std::uint16_t>(*unit);
+  return resolution;
+}
+
 std::optional<ExifToolDictionary> ImageWriterService::readSourceMetadata(const ImageSourceReference& source) const {
   const auto file = dependency<PhotoRenderingClient>().openImageSource(source);
   if (!file || !*file) return std::nullopt;
   std::vector<std::string> arguments = exportMetadataArguments();
-  arguments.push_back(std::filesystem::absolute((*file)->url.fileSystemPath()).string());
+  const std::filesystem::path sourcePath = (*file)->url.fileSystemPath();
+  const FirstEXIFBlockCopy firstBlock(sourcePath);
+  arguments.push_back(std::filesystem::absolute(firstBlock.path().value_or(sourcePath)).string());
   ExifToolBackend& backend = exifTool_ ? *exifTool_ : *ExifToolStayOpen::shared();
   ExifToolDictionary tags;
   // A read that timed out is asked again before the photo, and with it the
@@ -209,6 +277,11 @@ std::optional<ExifToolDictionary> ImageWriterService::readSourceMetadata(const I
     }
   }
   tags.erase("SourceFile");
+  // A two-part copyright keeps its NUL and parts as the source holds them.
+  if (const auto copyright = tags.find("Copyright");
+      copyright != tags.end() && copyright->second.string && copyright->second.string->find('\n') != std::string::npos)
+    if (auto bytes = twoPartExifCopyright(std::filesystem::absolute(firstBlock.path().value_or(sourcePath))))
+      copyright->second = ExifToolValue{.data = Data(bytes->begin(), bytes->end())};
   return tags;
 }
 
@@ -254,7 +327,8 @@ std::vector<std::uint8_t> ImageWriterService::encode(const ImagePtr& image, cons
               return writingMetadata(encodeJPEG(pixels.view(), f.quality, icc), properties);
             },
             [&](const ExportFormat::TIFFFormat& f) {
-              return writingMetadata(encodeTIFF(pixels.view(), f.compressionMethod, icc), properties);
+              return writingMetadata(encodeTIFF(pixels.view(), f.compressionMethod, icc, tiffResolution(properties)),
+                                     properties);
             },
             [&](const ExportFormat::PNGFormat& f) {
               return writingMetadata(encodePNG(pixels.view(), f.compressionFilter, icc), properties);

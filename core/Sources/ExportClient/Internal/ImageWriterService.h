@@ -18,6 +18,7 @@
 #include "Coding/Date.h"
 #include "ExifTool/ExifToolBackend.h"
 #include "ExifTool/ExifToolValue.h"
+#include "ExportClient/Internal/ImageEncoding.h"
 #include "ExportClient/Internal/PropertyMapping.h"
 #include "ExportClient/Internal/StagedFile.h"
 #include "ExportSettingsModel/ExportFormat.h"
@@ -71,6 +72,10 @@ class ImageWriterService {
   std::vector<std::uint8_t> encode(const ImagePtr& image, const ExportFormat& format,
                                    const std::optional<ExifToolDictionary>& metadata) const;
 
+  // The density a TIFF export declares: the source's XResolution and
+  // YResolution (positive numbers) with its ResolutionUnit (1 to 3; inches
+  // otherwise), else 72 per inch.
+  static TIFFResolution tiffResolution(const ImageProperties& properties);
   // The source's mapped properties with the export's own: TIFF orientation
   // 1, software "Pelora" and the export date "yyyy:MM:dd HH:mm:ss" in the
   // zone; EXIF offset time (the zone's offset at that date, "+02:00") and

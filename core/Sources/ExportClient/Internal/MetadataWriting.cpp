@@ -287,6 +287,26 @@ std::vector<std::uint8_t> writingMetadata(const std::vector<std::uint8_t>& encod
   }
 }
 
+std::optional<std::string> twoPartExifCopyright(const std::filesystem::path& source) {
+  const auto lock = lockExiv2XMP();
+  try {
+    auto image = Exiv2::ImageFactory::open(source.string());
+    image->readMetadata();
+    const Exiv2::ExifData& exif = image->exifData();
+    const auto found = exif.findKey(Exiv2::ExifKey("Exif.Image.Copyright"));
+    if (found == exif.end() || found->size() == 0) return std::nullopt;
+    std::string bytes(found->size(), '\0');
+    found->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::invalidByteOrder);
+    while (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+    if (bytes.find('\0') == std::string::npos) return std::nullopt;
+    return bytes;
+  } catch (const Exiv2::AnyError&) {
+    return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
 std::vector<std::uint8_t> exifBlock(const ImageProperties& properties) {
   prepareExiv2();
   Exiv2::ExifData exif;

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,15 @@ std::vector<std::uint8_t> writingMetadata(const std::vector<std::uint8_t>& encod
 // The TIFF, EXIF and GPS properties as an Exif block (TIFF header first),
 // for containers that carry one (HEIC); empty without such properties.
 std::vector<std::uint8_t> exifBlock(const ImageProperties& properties);
+
+// The EXIF Copyright of a source file as its bytes hold it, when it is in
+// the two-part form: the photographer's notice, a NUL, the editor's (an
+// absent photographer's part is a space). ExifTool hands such a text over
+// with a line feed for the NUL and without that space, as it hands over a
+// text that holds a line feed of its own, so the bytes are read here.
+// Trailing NULs are left out. None for a text of one part, a file without
+// the tag or one exiv2 cannot read.
+std::optional<std::string> twoPartExifCopyright(const std::filesystem::path& source);
 
 // The IPTC properties as an XMP packet; empty without them.
 std::string xmpPacketOfIPTC(const ImageProperties& properties);

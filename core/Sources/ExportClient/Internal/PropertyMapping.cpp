@@ -120,6 +120,14 @@ std::optional<PropertyValue> unsignedCoordinate(const ExifToolValue& value) {
   return std::fabs(*value.doubleValue);
 }
 
+// The EXIF copyright: the bytes of a two-part notice (photographer NUL
+// editor) as the source holds them, any other as a text tag's.
+std::optional<PropertyValue> copyrightText(const ExifToolValue& value) {
+  if (value.data && std::find(value.data->begin(), value.data->end(), std::uint8_t{0}) != value.data->end())
+    return std::string(value.data->begin(), value.data->end());
+  return defaultConversion(value, PropertyFormat::text, false);
+}
+
 struct Row {
   const char* tag;
   const char* key;  // the exiv2 tag name, without its group
@@ -146,7 +154,7 @@ const std::map<std::string, PropertyMapping, std::less<>>& PropertyMapping::tabl
          {"YResolution", "YResolution"},
          {"ResolutionUnit", "ResolutionUnit"},
          {"ModifyDate", "DateTime"},
-         {"Copyright", "Copyright"},
+         {"Copyright", "Copyright", copyrightText},
          {"ImageDescription", "ImageDescription"},
          {"Artist", "Artist"},
          {"HostComputer", "HostComputer"}});

@@ -69,6 +69,7 @@ Selection<ResolvedPhoto> makeSelection() {
       {decodingCall<LookComponentFields>("decodeReferencedLook", "projectLooks", lookId)},
       {"projectLooks.name"},
       {qualified("projectLooks", "editVersion")},
+      {qualified("importItems", "statusError")},
   });
 }
 
@@ -77,7 +78,7 @@ SQLFragment columnEquals(std::string_view tableA, std::string_view columnA, std:
   return SQLFragment::column(tableA, columnA) + " = " + SQLFragment::column(tableB, columnB);
 }
 
-// The 25 selected expressions, in field order.
+// The 26 selected expressions, in field order.
 const Selection<ResolvedPhoto>& selection() {
   static const Selection<ResolvedPhoto> kSelection = makeSelection();
   return kSelection;
@@ -107,6 +108,11 @@ std::optional<ItemUnavailability> ResolvedPhoto::unavailability() const {
   if (isVolumeOffline) return ItemUnavailability::volumeOffline(offlineVolumeName);
   if (isFileMissing) return ItemUnavailability::fileMissing();
   return std::nullopt;
+}
+
+std::optional<std::string> ResolvedPhoto::importFailure() const {
+  if (importItemStatus != ImportItemStatus::processingFailed || isUnavailable()) return std::nullopt;
+  return importItemStatusError;
 }
 
 std::optional<URL> ResolvedPhoto::url() const { return importItemURL(rootUrl, location); }

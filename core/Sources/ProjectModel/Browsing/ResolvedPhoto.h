@@ -62,7 +62,7 @@ struct ItemUnavailability {
   bool operator==(const ItemUnavailability&) const = default;
 };
 
-// A row is 25 columns wide: one per field, the location taking the four
+// A row is 26 columns wide: one per field, the location taking the four
 // location columns of `importItems` (folder id, relative URL, asset local and
 // cloud identifiers). Columns are bound to fields by position. NULL in the
 // item id, status, the two availability flags, the content type or the
@@ -96,6 +96,9 @@ struct ResolvedPhoto {
   std::optional<ReferencedLookComponent> referencedLookComponent;
   std::optional<std::string> referencedLookName;
   std::optional<EditVersion> referencedLookVersion;
+  // Why the import item's processing failed, as it was stored; none while
+  // it has not failed.
+  std::optional<std::string> importItemStatusError;
 
   // Copied, moved and compared wherever a photo is shown: compiled once, in
   // the record's own source, rather than in every unit that holds one.
@@ -133,7 +136,8 @@ struct ResolvedPhoto {
                       column("intermediateComponent", &R::intermediateComponent).json(),
                       column("referencedLookComponent", &R::referencedLookComponent).json(),
                       column("referencedLookName", &R::referencedLookName),
-                      column("referencedLookVersion", &R::referencedLookVersion)};
+                      column("referencedLookVersion", &R::referencedLookVersion),
+                      column("importItemStatusError", &R::importItemStatusError)};
   }
 
   // The statement selecting the resolved photos of the rows `projectItems`
@@ -149,6 +153,9 @@ struct ResolvedPhoto {
   bool isUnavailable() const { return isVolumeOffline || isFileMissing; }
   // An offline volume wins over a missing file.
   std::optional<ItemUnavailability> unavailability() const;
+  // Why the photo failed to be added, for a photo whose import failed and
+  // whose file is reachable: the badge "Failed to add" says no more.
+  std::optional<std::string> importFailure() const;
 
   // --- Where the pixels are
 

@@ -708,6 +708,15 @@ std::vector<std::pair<const char*, std::function<void(Connection&)>>> migrationL
       // was read, as a copy that paused and went on, is read again, also
       // at a later opening.
       {"v56 add importItems readFootprint", statements({"ALTER TABLE importItems ADD COLUMN readFootprint TEXT"})},
+      // Photos whose read failed because their file ended early (a copy
+      // still under way, or one that paused) were stored failed for good,
+      // with no version of their file to tell a later change by: each is
+      // read once more, which waits for its file to keep still, and a file
+      // still cut fails again, this time with the version it was read from.
+      {"v57 read again importItems whose file ended early",
+       statements({"UPDATE importItems SET status = 'notStarted', statusError = NULL "
+                   "WHERE status = 'processingFailed' AND readFootprint IS NULL "
+                   "AND statusError LIKE '%ends before its image data does%'"})},
   };
 }
 

@@ -67,8 +67,11 @@ SQLAssignments ImportItemUpdates::setExtractedMetadata(const std::optional<Extra
   return {assign("extractedMetadata", valueOrNull(metadata, [](const auto& m) { return encodeColumnJSON(m); })),
           assign("originalFileName",
                  valueOrNull(image ? image->originalFileName : std::nullopt, [](const auto& v) { return v; })),
-          assign("originalDateTime", valueOrNull(image ? image->captureDateTime : std::nullopt,
-                                                 [](const auto& v) { return v.rawValue(); })),
+          assign("originalDateTime",
+                 valueOrNull(image && image->captureDateTime && image->captureDateTime->isCalendarDate()
+                                 ? image->captureDateTime
+                                 : std::nullopt,
+                             [](const auto& v) { return v.rawValue(); })),
           assign("originalDateTimeOffset", valueOrNull(image ? image->captureOffsetSeconds : std::nullopt,
                                                        [](const auto& v) { return v; }))};
 }
