@@ -539,7 +539,8 @@ ProjectStandIns restoreReferencedProjectRows(Connection& connection,
   standIns.photos = restorePhotos(connection);
   standIns.images = restoreImages(connection);
   // The files of the images put back without one.
-  standIns.files += restoreFiles(connection);
+  std::int64_t noneAtTheirPlace = 0;
+  standIns.files += restoreFiles(connection, {}, noneAtTheirPlace);
   standIns.groups = restoreGroups(connection);
   return standIns;
 }
