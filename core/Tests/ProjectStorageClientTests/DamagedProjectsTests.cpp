@@ -897,6 +897,9 @@ TEST_F(DamagedPages, WithARecentCopyTheDamagedPagesRowsAreBackToo) {
     SCOPED_TRACE(k.name + " (page " + std::to_string(k.page) + ")");
     salvageWithPageDamaged(project, k.page, true);
     if (HasFatalFailure()) return;
+  }
+}
+
 // A photo's file record lost with a leaf of its table is put back at the
 // place the index of the files' places still holds, waiting to be read
 // again as a file the import has just found; when the index's page is lost
