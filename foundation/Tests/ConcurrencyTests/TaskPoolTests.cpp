@@ -525,7 +525,28 @@ TEST(TaskPool, WorkQueuedBehindWaitingWorkersRunsWhileTheKeptThreadIsHeldByAJob)
   // themselves then start it, and for waits that cannot (a wait the library
   // does not see) it starts at once, however long the delay; whether the
   // job is queued before the kept thread takes its own or while it runs it.
+  // The pool has just run a burst (beside whatever this process ran before)
+  // and work queued from a thread of lowered priority: once its idle workers
+  // have ended, it replaces waiting workers as a fresh one does.
   auto& pool = TaskPool::shared();
+  {
+    Gate gate;
+    Tally tally;
+    auto burst = burstAtGate(4 * pool.targetConcurrency(), gate, tally);
+    gate.open();
+    for (auto& task : burst) task.wait();
+    runOnThreadOfItsOwn([] {
+      lowerThreadPriority();
+      Task<void>([] {}).wait();
+    });
+  }
+  // The workers left idle end first: a waiter for each would hold the pool
+  // at its ceiling, where no thread can start for the job behind them.
+  {
+    ShortIdleTimeout shortTimeout(std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitUntilPoolShrinks(TaskPool::spareIdleThreads()))
+        << pool.statistics().threads << " threads, " << pool.statistics().blocked << " blocked";
+  }
   struct Case {
     const char* name;
     bool wakesItself;  // the workers wait at the library's gate, not in a wait it does not see
@@ -593,7 +614,8 @@ TEST(TaskPool, WorkQueuedBehindWaitingWorkersRunsWhileTheKeptThreadIsHeldByAJob)
     std::unique_lock lock(mutex);
     const bool ran = changed.wait_for(lock, std::chrono::seconds(30), [&] { return opened; });  // a guard
     lock.unlock();
-    EXPECT_TRUE(ran) << "the job queued behind the waiting workers never ran";
+    EXPECT_TRUE(ran) << "the job queued behind the waiting workers never ran: " << pool.statistics().threads
+                     << " threads, " << pool.statistics().blocked << " blocked, " << waiters.size() << " waiters";
     if (!ran) openGate();  // lets the pool go on for the tests after this one
     for (auto& waiter : waiters) waiter.wait();
     EXPECT_TRUE(pool.waitUntilQuiet(std::chrono::minutes(2)));
