@@ -70,6 +70,11 @@ int main(int argc, char** argv) {
   // closes its files on teardown).
   pelora::testing::beginTestRunDirectory();
   std::atexit(pelora::testing::removeTestRunDirectory);
+  // The machine's removable volumes (a card in its reader, an image another
+  // program mounted under /media) are not the tests': they see only the
+  // volumes they make, and so do the executables they start (see
+  // MountedVolumes.h).
+  ::setenv("PELORA_MACHINE_MEDIA", "hidden", 1);
   // Held from the start so that oneTBB's worker threads can be joined before
   // exit: a worker still running while the runtime tears down races with
   // library destructors.
