@@ -52,7 +52,12 @@ struct KeptThreads::State {
           reportIssue("A piece of work on a kept thread ended with an exception");
         }
         body = nullptr;  // its captures go before the lock is taken again
+        // A piece lowered the priority of a thread kept at the process's:
+        // it cannot be raised again, and the next piece would run behind
+        // every other program. The thread ends with it.
+        const bool demoted = !options.background && threadPriorityIsLowered();
         lock.lock();
+        if (demoted) break;
         continue;
       }
       if (stopping) break;

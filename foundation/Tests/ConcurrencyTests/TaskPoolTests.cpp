@@ -29,6 +29,7 @@
 #include "Concurrency/AsyncStream.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskGroup.h"
+#include "Concurrency/ReservedThreads.h"
 #include "Concurrency/Threads.h"
 #include "IssueReporting/IssueReporting.h"
 #include "TestSupport/HeldWorkers.h"
@@ -816,15 +817,65 @@ TEST(TaskPool, WorkQueuedOnTheMainThreadIsForegroundAndWorkQueuedByAJobBackgroun
 TEST(Threads, WorkForAThreadOfItsOwnRunsInPlaceWhenTheSystemRefusesOne) {
   const auto caller = std::this_thread::get_id();
   EXPECT_NE(runOnThreadOfItsOwn([] { return std::this_thread::get_id(); }), caller);
-  ExpectedIssues refusal("refused to start another thread");
-  RefusedThreadStarts refused(2);
-  EXPECT_EQ(runOnThreadOfItsOwn([] { return std::this_thread::get_id(); }), caller);
   EXPECT_THROW(runOnThreadOfItsOwn([]() -> int { throw std::runtime_error("unreadable"); }), std::runtime_error);
+  ExpectedIssues refusal("refused to start another thread");
+  RefusedThreadStarts refused(1);
+  // Work handed over from work handed over: each level holds a kept thread,
+  // the idle ones take the next level until none is left, and then, its
+  // thread refused, the work runs where it was asked for.
+  std::function<int(int)> handOver = [&](int depth) -> int {
+    const auto own = std::this_thread::get_id();
+    if (runOnThreadOfItsOwn([] { return std::this_thread::get_id(); }) == own) return depth;
+    if (depth == 64) return -1;
+    return runOnThreadOfItsOwn([&] { return handOver(depth + 1); });
+  };
+  EXPECT_GE(handOver(0), 0) << "never ran in place";
   std::thread thread;
   EXPECT_TRUE(startThread(thread, [] {}));
   thread.join();
-  EXPECT_EQ(refused.refused(), 2);
+  EXPECT_EQ(refused.refused(), 1);
   EXPECT_EQ(refusal.matched(), 1);
+}
+
+int threadNiceness();
+
+TEST(Threads, WorkForAThreadOfItsOwnRunsOnKeptThreads) {
+  // Work that repeats (a decode for each photo) starts no thread each time:
+  // a hundred pieces one after another, and a hundred from a few threads at
+  // once, start only a few threads; a piece at background priority runs
+  // there, and none of it leaves a kept thread lowered for the next piece.
+  const auto caller = std::this_thread::get_id();
+  runOnThreadOfItsOwn([] {});
+  runOnBackgroundThread([] {});
+  const std::uint64_t counted = threadsStartedSoFar();
+  std::thread([] {}).join();
+  ASSERT_EQ(threadsStartedSoFar(), counted + 1) << "a start the count does not see";
+  const std::uint64_t before = threadsStartedSoFar();
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_NE(runOnThreadOfItsOwn([] { return std::this_thread::get_id(); }), caller);
+    EXPECT_FALSE(runOnThreadOfItsOwn([] { return threadPriorityIsLowered(); }));
+  }
+  std::vector<std::thread> callers;
+  std::atomic<int> lowered{0};
+  for (int c = 0; c < 4; ++c) {
+    callers.emplace_back([&] {
+      for (int i = 0; i < 25; ++i) {
+        if (runOnBackgroundThread([] { return threadPriorityIsLowered(); })) ++lowered;
+      }
+    });
+  }
+  for (auto& thread : callers) thread.join();
+  // The four callers, and a few kept threads of either kind (a piece asked
+  // for while the last one's thread is still on its way back to idle takes
+  // another): far fewer than one for each of the 300 pieces.
+  EXPECT_LE(threadsStartedSoFar() - before, 4u + 20u);
+  if (threadNiceness() < kBackgroundThreadNiceness) {
+    EXPECT_EQ(lowered, 100);
+    // A piece that lowers its own thread ends that thread: the next runs at
+    // the process's priority.
+    runOnThreadOfItsOwn([] { lowerThreadPriority(); });
+    EXPECT_FALSE(runOnThreadOfItsOwn([] { return threadPriorityIsLowered(); }));
+  }
 }
 
 // A test's refusals are reported even when the last start before them was
@@ -833,7 +884,8 @@ TEST(Threads, EachTestsRefusalsAreReportedWhateverTheLastStartWas) {
   ExpectedIssues refusal("refused to start another thread");
   for (int stretch = 0; stretch < 2; ++stretch) {
     RefusedThreadStarts refused(1);
-    EXPECT_EQ(runOnThreadOfItsOwn([] { return std::this_thread::get_id(); }), std::this_thread::get_id());
+    std::thread thread;
+    EXPECT_FALSE(startThread(thread, [] {}));
     EXPECT_EQ(refused.refused(), 1);
   }
   EXPECT_EQ(refusal.matched(), 2);
