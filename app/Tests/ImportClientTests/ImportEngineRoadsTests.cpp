@@ -57,6 +57,7 @@
 #include "ProjectModel/ImportBatch.h"
 #include "ScratchVolumes/ScratchVolume.h"
 #include "TestSupport/PidsLimit.h"
+#include "Concurrency/ReservedThreads.h"
 #include "TestSupport/TestSupport.h"
 #include "VolumeClient/VolumeClient.h"
 
@@ -383,6 +384,36 @@ TEST_F(ImportEngineRoadsTest, DamagedFilesAmongGoodOnes) {
   EXPECT_EQ(completed->finish.outcome.imported, static_cast<std::int64_t>(found.size()));
   EXPECT_EQ(completed->finish.outcome.unreadable, 6 - static_cast<std::int64_t>(found.size()));
   EXPECT_EQ(count("SELECT count(*) FROM projectEdits WHERE status = 'current'"), itemsWithStatus("processed"));
+}
+
+// Imports of few and of many photos start about as many threads: the work
+// that repeats for each photo (its decode off the task pool, its proxies at
+// background priority, their encoders, its lens data) runs on threads kept
+// between photos, not on threads started and ended for each. The count is
+// the system's, whichever library started them.
+TEST_F(ImportEngineRoadsTest, AnImportStartsThreadsThatDoNotGrowWithItsPhotos) {
+  totals->open(2);
+  start();
+  std::int64_t imported = 0;
+  const auto threadsFor = [&](const char* name, int photos) -> std::uint64_t {
+    const fs::path folder = scratch.path / name;
+    testing::writeImportFolder(folder, {.jpegs = photos});
+    const std::uint64_t before = threadsStartedSoFar();
+    const auto batch = folderBatch(folder);
+    EXPECT_TRUE(batchReaches(batch, "completed")) << name << ": " << batchStatus(batch);
+    imported += photos;
+    EXPECT_TRUE(itemsReach("status = 'processed'", imported)) << name << ": " << itemsWhere("status = 'processed'");
+    return threadsStartedSoFar() - before;
+  };
+  // The first import starts what any import needs once (the pool's
+  // threads, the kept ones, the encoders').
+  threadsFor("Warm", 4);
+  const std::uint64_t few = threadsFor("Few", 4);
+  const std::uint64_t many = threadsFor("Many", 40);
+  EXPECT_EQ(itemsWhere("status = 'processed'"), 48) << "every photo of the three imports";
+  // 36 photos more: a thread started for each, or for each of their steps,
+  // would add dozens.
+  EXPECT_LE(many, few + 16) << few << " threads for 4 photos, " << many << " for 40";
 }
 
 // A folder of three photos that vanishes before they are processed (each

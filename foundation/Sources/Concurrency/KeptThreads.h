@@ -59,4 +59,11 @@ class KeptThreads {
   std::shared_ptr<State> state_;
 };
 
+// Ends the threads kept for `runOnThreadOfItsOwn` and `runOnBackgroundThread`
+// (Threads.h) once the pieces they run are done, as `endThreads` does: at
+// exit, before oneTBB's workers are joined, which a thread that ran parallel
+// work and is still alive would keep from happening. A later piece starts
+// threads again.
+void endThreadsOfTheirOwn();
+
 }  // namespace pelora

@@ -133,6 +133,15 @@ bool runOnBackgroundThread(const std::function<void()>& body) {
 
 }  // namespace detail
 
+void endThreadsOfTheirOwn() {
+  detail::keptThreads().endThreads();
+  detail::keptBackgroundThreads().endThreads();
+}
+
+namespace detail {
+
+}  // namespace detail
+
 ObservationToken observeThreadStartsAfterRefusal(std::function<void()> resumed) {
   Resumption& r = resumption();
   std::uint64_t id = 0;

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <thread>
 
+#include "Concurrency/KeptThreads.h"
 #include "Concurrency/ReservedThreads.h"
 #include "Concurrency/TaskPool.h"
 #include "Dependencies/Dependencies.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
   for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
        !quiet(pelora::TaskPool::shared().statistics()) && std::chrono::steady_clock::now() < deadline;)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  pelora::endThreadsOfTheirOwn();
   const bool joined = oneapi::tbb::finalize(workers, std::nothrow);
   const auto pool = pelora::TaskPool::shared().statistics();
   const bool poolQuiet = quiet(pool);
