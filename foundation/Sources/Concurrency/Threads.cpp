@@ -93,14 +93,16 @@ bool runAndWait(KeptThreads& threads, const std::function<void()>& body) {
     bool done = false;
   };
   const auto done = std::make_shared<Done>();
-  if (!threads.run([&body, done] {
-        body();
-        {
-          const std::lock_guard lock(done->mutex);
-          done->done = true;
-        }
-        done->changed.notify_all();
-      }))
+  // The caller goes on once the thread is ready for its next piece, so that
+  // a piece asked for right after finds it idle instead of starting another.
+  if (!threads.run([&body] { body(); },
+                   [done] {
+                     {
+                       const std::lock_guard lock(done->mutex);
+                       done->done = true;
+                     }
+                     done->changed.notify_all();
+                   }))
     return false;
   std::unique_lock lock(done->mutex);
   done->changed.wait(lock, [&] { return done->done; });

@@ -819,21 +819,24 @@ TEST(Threads, WorkForAThreadOfItsOwnRunsInPlaceWhenTheSystemRefusesOne) {
   EXPECT_NE(runOnThreadOfItsOwn([] { return std::this_thread::get_id(); }), caller);
   EXPECT_THROW(runOnThreadOfItsOwn([]() -> int { throw std::runtime_error("unreadable"); }), std::runtime_error);
   ExpectedIssues refusal("refused to start another thread");
-  RefusedThreadStarts refused(1);
-  // Work handed over from work handed over: each level holds a kept thread,
-  // the idle ones take the next level until none is left, and then, its
-  // thread refused, the work runs where it was asked for.
-  std::function<int(int)> handOver = [&](int depth) -> int {
-    const auto own = std::this_thread::get_id();
-    if (runOnThreadOfItsOwn([] { return std::this_thread::get_id(); }) == own) return depth;
-    if (depth == 64) return -1;
-    return runOnThreadOfItsOwn([&] { return handOver(depth + 1); });
-  };
-  EXPECT_GE(handOver(0), 0) << "never ran in place";
+  {
+    // Every start refused meanwhile (the pool's too): work handed over from
+    // work handed over holds a kept thread at each level, the idle ones
+    // take the next level until none is left, and then the work runs where
+    // it was asked for.
+    RefusedThreadStarts refused(1000);
+    std::function<int(int)> handOver = [&](int depth) -> int {
+      const auto own = std::this_thread::get_id();
+      if (runOnThreadOfItsOwn([] { return std::this_thread::get_id(); }) == own) return depth;
+      if (depth == 64) return -1;
+      return runOnThreadOfItsOwn([&] { return handOver(depth + 1); });
+    };
+    EXPECT_GE(handOver(0), 0) << "never ran in place";
+    EXPECT_GE(refused.refused(), 1);
+  }
   std::thread thread;
   EXPECT_TRUE(startThread(thread, [] {}));
   thread.join();
-  EXPECT_EQ(refused.refused(), 1);
   EXPECT_EQ(refusal.matched(), 1);
 }
 
