@@ -140,10 +140,6 @@ void endThreadsOfTheirOwn() {
   detail::keptBackgroundThreads().endThreads();
 }
 
-namespace detail {
-
-}  // namespace detail
-
 ObservationToken observeThreadStartsAfterRefusal(std::function<void()> resumed) {
   Resumption& r = resumption();
   std::uint64_t id = 0;
