@@ -145,6 +145,9 @@ TEST(TaskPool, ItsRunningThreadsFollowTheCoresTheProcessMayUse) {
   };
   for (const Case& c : {Case{2, 2}, Case{1, 2}}) {
     SCOPED_TRACE(c.cores);
+    // A process confined to fewer cores already (taskset) cannot give its
+    // copy more.
+    if (CPU_COUNT(&process) < c.cores) continue;
     cpu_set_t confined;
     CPU_ZERO(&confined);
     for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < c.cores; ++cpu)
