@@ -124,19 +124,13 @@ void exportThenDevelop(int cores) {
     // a look by its key, stored, and the stage draws the photo again.
     window->activateWindow();
     ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == window; }, 20s));
-    // A click on a photo of the selection keeps the selection (it may start a
-    // drag): one outside it first.
-    std::optional<std::int64_t> outside;
-    for (const auto& [name, id] : photos)
-      if (!chosen.contains(id) && grid->frame(id)) outside = id;
-    ASSERT_TRUE(outside) << ::testing::PrintToString(photos);
-    ASSERT_NO_FATAL_FAILURE(clickInGrid(grid, *outside, {}));
-    ASSERT_TRUE(eventually([&] { return selectedPhotos(project) == std::set<std::int64_t>{*outside}; }, 10s))
-        << ::testing::PrintToString(selectedPhotos(project));
+    // The two added by Ctrl+click taken out of the selection the same way.
     const std::int64_t raw = photos.at(shoot.moreRaws[0]);
-    ASSERT_NO_FATAL_FAILURE(clickInGrid(grid, raw, {}));
+    for (const auto& name : {shoot.moreRaws[1], shoot.gpsJpeg})
+      ASSERT_NO_FATAL_FAILURE(clickInGrid(grid, photos.at(name), Qt::ControlModifier));
     ASSERT_TRUE(eventually([&] { return selectedPhotos(project) == std::set<std::int64_t>{raw}; }, 10s))
         << ::testing::PrintToString(selectedPhotos(project));
+    ASSERT_TRUE(eventually([&] { return primaryPhoto(project) == std::optional<std::int64_t>(raw); }, 10s));
     press(window, Qt::Key_Return);
     InteractiveImageView* stage = nullptr;
     ASSERT_TRUE(eventually([&] { return showsAPictureOtherThan(stage = stageOf(window), nullptr); }, 60s))
