@@ -30,26 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using journey::AppRun;
+using journey::firstCores;
 
 constexpr std::int64_t kPhotos = 150;
-
-// The first `count` cores of those this process may use; none when it may
-// use fewer.
-std::optional<cpu_set_t> firstCores(int count) {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return std::nullopt;
-  cpu_set_t chosen;
-  CPU_ZERO(&chosen);
-  int taken = 0;
-  for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
-    if (!CPU_ISSET(cpu, &allowed)) continue;
-    CPU_SET(cpu, &chosen);
-    ++taken;
-  }
-  if (taken < count) return std::nullopt;
-  return chosen;
-}
 
 std::string fileText(const fs::path& path) {
   std::ifstream file(path);

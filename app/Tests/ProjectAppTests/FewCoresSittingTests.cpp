@@ -39,24 +39,6 @@ using namespace std::chrono_literals;
 using namespace endtoend;
 using namespace journey;
 
-// The first `count` cores of those the calling thread may use; none when it
-// may use fewer.
-std::optional<cpu_set_t> firstCores(int count) {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return std::nullopt;
-  cpu_set_t chosen;
-  CPU_ZERO(&chosen);
-  int taken = 0;
-  for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
-    if (!CPU_ISSET(cpu, &allowed)) continue;
-    CPU_SET(cpu, &chosen);
-    ++taken;
-  }
-  if (taken < count) return std::nullopt;
-  return chosen;
-}
-
 CustomCollectionView* gridOf(QWidget* window) {
   CustomCollectionView* grid = nullptr;
   for (auto* area : window->findChildren<QAbstractScrollArea*>())
