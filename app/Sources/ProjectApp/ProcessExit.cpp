@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "CatalogDatabase/Schema.h"
+#include "Concurrency/KeptThreads.h"
 #include "Concurrency/TaskPool.h"
 #include "Database/Connection.h"
 #include "Database/Database.h"
@@ -186,7 +187,13 @@ ExitSteps liveExitSteps(std::chrono::milliseconds bound, std::chrono::millisecon
             closeIdleHEVCEncoders();
           },
       .tasksEnded = [bound] { return TaskPool::shared().waitUntilQuiet(quitTimeLeft(bound)); },
-      .joinWorkers = std::move(joinWorkers),
+      .joinWorkers =
+          [joinWorkers = std::move(joinWorkers)] {
+            // A kept thread that ran parallel work holds oneTBB's workers
+            // while it lives.
+            endThreadsOfTheirOwn();
+            return joinWorkers();
+          },
       .armDeadline = [deadline](int status) { armExitDeadline(quitTimeLeft(deadline), status); },
       .checkpointDatabases = checkpointApplicationDatabases,
       .endNow =

@@ -64,6 +64,7 @@
 #include "ProjectStorageClient/Service.h"
 #include "ScratchVolumes/ScratchVolume.h"
 #include "TestSupport/PidsLimit.h"
+#include "Concurrency/ReservedThreads.h"
 #include "TestSupport/TestSupport.h"
 #include "VolumeClient/VolumeClient.h"
 
@@ -390,6 +391,36 @@ TEST_F(ImportEngineRoadsTest, DamagedFilesAmongGoodOnes) {
   EXPECT_EQ(completed->finish.outcome.imported, static_cast<std::int64_t>(found.size()));
   EXPECT_EQ(completed->finish.outcome.unreadable, 6 - static_cast<std::int64_t>(found.size()));
   EXPECT_EQ(count("SELECT count(*) FROM projectEdits WHERE status = 'current'"), itemsWithStatus("processed"));
+}
+
+// An import starts threads for the work that runs at once, not for each
+// photo: the work that repeats for every photo (its decode off the task
+// pool, its proxies at background priority, their encoders, its lens data)
+// runs on threads kept between photos, not on threads started and ended for
+// each. The count is the system's, whichever library started the threads.
+TEST_F(ImportEngineRoadsTest, AnImportStartsThreadsForItsConcurrencyNotForEachPhoto) {
+  totals->open(2);
+  start();
+  std::int64_t imported = 0;
+  const auto threadsFor = [&](const char* name, int photos) -> std::uint64_t {
+    const fs::path folder = scratch.path / name;
+    testing::writeImportFolder(folder, {.jpegs = photos});
+    const std::uint64_t before = threadsStartedSoFar();
+    const auto batch = folderBatch(folder);
+    EXPECT_TRUE(batchReaches(batch, "completed")) << name << ": " << batchStatus(batch);
+    imported += photos;
+    EXPECT_TRUE(itemsReach("status = 'processed'", imported)) << name << ": " << itemsWhere("status = 'processed'");
+    return threadsStartedSoFar() - before;
+  };
+  // The first import starts what any import needs once (the pool's
+  // threads, the kept ones, the encoders').
+  threadsFor("First", 4);
+  constexpr int photos = 200;
+  const std::uint64_t started = threadsFor("Many", photos);
+  // A thread for each photo, or for each of its steps, would be hundreds;
+  // those for the work at once (the pool's replacements of waiting workers
+  // among them) are a few dozen.
+  EXPECT_LT(started, static_cast<std::uint64_t>(photos / 2)) << started << " threads for " << photos << " photos";
 }
 
 // A folder of three photos that vanishes before they are processed (each

@@ -19,13 +19,12 @@
 
 #include "DevelopSitting.h"
 #include "EndToEndSupport.h"
-#include "InteractiveImageView/InteractiveImageView.h"
 #include "IssueReporting/IssueReporting.h"
 #include "JourneyFixtures/JourneyFixtures.h"
 #include "JourneySitting.h"
 #include "TestSupport/PidsLimit.h"
+#include "StageSupport.h"
 #include "TestSupport/TestSupport.h"
-#include "TiledDisplayView/DisplayImageView.h"
 
 namespace pelora {
 namespace {
@@ -74,28 +73,6 @@ class HeldThreads {
   std::unique_ptr<testing::PidsLimit> hold_;
   std::thread guard_;
 };
-
-// The stage: the widest display on screen.
-InteractiveImageView* stageOf(QWidget* window) {
-  InteractiveImageView* stage = nullptr;
-  for (QWidget* child : window->findChildren<QWidget*>())
-    if (auto* view = dynamic_cast<InteractiveImageView*>(child);
-        view && child->isVisible() && child->width() > 300 && (!stage || child->width() > stage->width()))
-      stage = view;
-  return stage;
-}
-
-// Whether the stage has painted the newest picture it was given, a picture
-// other than `before`'s (none: any), with nothing still on its way.
-bool showsAPictureOtherThan(InteractiveImageView* stage, const DisplayImageGeneratorPtr& before) {
-  if (!stage) return false;
-  const auto& drawer = stage->model()->drawer;
-  const DisplayImageGeneratorService& service = *drawer->service;
-  const DisplayImageGeneratorPtr shown = service.generator.get();
-  if (!shown || (before && shown->identity() == before->identity())) return false;
-  return stage->model()->didRenderToView() && !drawer->hasFramesInFlight() &&
-         stage->displayView()->paintedGeneration() == service.generatorGeneration();
-}
 
 TEST(PhotographerJourney, InDevelopWhileNoThreadCanStartEachPhotoShowsWithinASecond) {
   std::string whyNot;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <sched.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +91,25 @@ class RefusingServer {
   std::vector<std::string> requests_;
   std::thread thread_;
 };
+
+// The first `count` cores of those the calling thread may use; none when it
+// may use fewer. A process started from a thread confined to them (by
+// sched_setaffinity) is confined to them from its start.
+inline std::optional<cpu_set_t> firstCores(int count) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return std::nullopt;
+  cpu_set_t chosen;
+  CPU_ZERO(&chosen);
+  int taken = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    CPU_SET(cpu, &chosen);
+    ++taken;
+  }
+  if (taken < count) return std::nullopt;
+  return chosen;
+}
 
 // A command's standard output; empty when it cannot run.
 inline std::string commandOutput(const std::string& command) {

@@ -20,7 +20,11 @@ struct KeptThreads::State {
   mutable std::mutex mutex;
   std::condition_variable work;   // a piece queued, or the end asked for
   std::condition_variable ended;  // a thread ended
-  std::deque<std::function<void()>> queue;
+  struct Piece {
+    std::function<void()> body;
+    std::function<void()> ready;  // see `run`
+  };
+  std::deque<Piece> queue;
   int threads = 0;
   std::size_t idle = 0;  // waiting for a piece
   bool stopping = false;
@@ -41,22 +45,37 @@ struct KeptThreads::State {
   void loop() {
     if (options.background) lowerThreadPriority();
     std::unique_lock lock(mutex);
+    // Told, under the lock, once this thread is ready for the next piece
+    // (counted idle, or taking one already) or has ended.
+    std::function<void()> ready;
+    const auto tellReady = [&] {
+      if (ready) ready();
+      ready = nullptr;
+    };
     for (;;) {
       if (!queue.empty()) {
-        auto body = std::move(queue.front());
+        Piece piece = std::move(queue.front());
         queue.pop_front();
+        tellReady();
         lock.unlock();
         try {
-          body();
+          piece.body();
         } catch (...) {
           reportIssue("A piece of work on a kept thread ended with an exception");
         }
-        body = nullptr;  // its captures go before the lock is taken again
+        piece.body = nullptr;  // its captures go before the lock is taken again
+        // A piece lowered the priority of a thread kept at the process's:
+        // it cannot be raised again, and the next piece would run behind
+        // every other program. The thread ends with it.
+        const bool demoted = !options.background && threadPriorityIsLowered();
         lock.lock();
+        ready = std::move(piece.ready);
+        if (demoted) break;
         continue;
       }
       if (stopping) break;
       ++idle;
+      tellReady();
       const auto pieceOrEnd = [this] { return !queue.empty() || stopping; };
       bool woken = true;
       if (options.idleTimeout == std::chrono::milliseconds::max())
@@ -76,6 +95,7 @@ struct KeptThreads::State {
       }
     }
     --threads;
+    tellReady();
     ended.notify_all();
   }
 };
@@ -105,7 +125,9 @@ void KeptThreads::endThreads() {
   join(std::move(ended));
 }
 
-bool KeptThreads::run(std::function<void()> body) {
+bool KeptThreads::run(std::function<void()> body) { return run(std::move(body), nullptr); }
+
+bool KeptThreads::run(std::function<void()> body, std::function<void()> ready) {
   State& s = *state_;
   const TaskLocalContext context = TaskLocalContext::current();
   // What a kept thread does for the main thread (a display's frame) queues
@@ -119,11 +141,12 @@ bool KeptThreads::run(std::function<void()> body) {
   } joinAtReturn{ended};
   std::lock_guard lock(s.mutex);
   ended = s.takeLeft();
-  s.queue.push_back([context, priority, body = std::move(body)] {
-    const TaskLocalContext::Scope scope(context);
-    const TaskPool::PriorityScope queuedAt(priority);
-    body();
-  });
+  s.queue.push_back({[context, priority, body = std::move(body)] {
+                       const TaskLocalContext::Scope scope(context);
+                       const TaskPool::PriorityScope queuedAt(priority);
+                       body();
+                     },
+                     std::move(ready)});
   // An idle thread for every piece queued: one of them takes it.
   if (s.idle >= s.queue.size()) {
     s.work.notify_one();

@@ -44,6 +44,13 @@ class KeptThreads {
   // dropped unrun, when it found no thread to take it and the system
   // refused a new one. `body` must not throw.
   [[nodiscard]] bool run(std::function<void()> body);
+  // The same, and `ready` is called once the thread that ran `body` is
+  // ready for the next piece (a piece queued then goes to it, not to a
+  // thread started for it) or has ended: for a caller that waits for the
+  // piece and may queue the next one at once. It runs on that thread under
+  // the threads' lock: it must be short and must not use these threads. It
+  // is not called when `run` answers false.
+  [[nodiscard]] bool run(std::function<void()> body, std::function<void()> ready);
 
   // Waits for the pieces queued and the threads to end, as the destructor
   // does: once it returns nothing of them runs, their libraries' clean-up at
@@ -58,5 +65,12 @@ class KeptThreads {
   struct State;
   std::shared_ptr<State> state_;
 };
+
+// Ends the threads kept for `runOnThreadOfItsOwn` and `runOnBackgroundThread`
+// (Threads.h) once the pieces they run are done, as `endThreads` does: at
+// exit, before oneTBB's workers are joined, which a thread that ran parallel
+// work and is still alive would keep from happening. A later piece starts
+// threads again.
+void endThreadsOfTheirOwn();
 
 }  // namespace pelora

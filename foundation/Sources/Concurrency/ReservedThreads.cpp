@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -25,10 +26,22 @@ namespace {
 using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
 // The C library's thread start (or a sanitizer's, which stands before it).
-Create systemCreate() {
+Create libraryCreate() {
   static const Create create = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
   return create;
 }
+
+// The threads the system started for the process (see threadsStartedSoFar).
+std::atomic<std::uint64_t> systemStarts{0};
+
+int countedCreate(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*), void* argument) {
+  const int error = libraryCreate()(thread, attributes, routine, argument);
+  if (error == 0) systemStarts.fetch_add(1, std::memory_order_relaxed);
+  return error;
+}
+
+// The system's start, counted.
+Create systemCreate() { return libraryCreate() != nullptr ? &countedCreate : nullptr; }
 
 std::size_t defaultStackBytes() {
   static const std::size_t bytes = [] {
@@ -192,6 +205,8 @@ struct ReservedThreadStart {
     return create != nullptr ? create(thread, attributes, routine, argument) : EAGAIN;
   }
 };
+
+std::uint64_t threadsStartedSoFar() { return systemStarts.load(std::memory_order_relaxed); }
 
 std::shared_ptr<ThreadReserve> ThreadReserve::make(std::size_t stackBytes) {
   return std::make_shared<ThreadReserve>(stackBytes);

@@ -19,10 +19,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace pelora {
+
+// The threads the system has started for this process so far, whichever
+// library or thread asked for them (a start handed to a reserved thread is
+// that thread's own start, counted once). For tests and benchmarks that
+// bound how many threads some work makes.
+std::uint64_t threadsStartedSoFar();
 
 class ThreadReserve {
  public:

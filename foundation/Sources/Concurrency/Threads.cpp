@@ -10,10 +10,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
 
+#include "Concurrency/KeptThreads.h"
 #include "IssueReporting/IssueReporting.h"
 
 namespace pelora {
@@ -80,14 +82,63 @@ bool tryStartingThread(const std::function<void()>& start) {
   return true;
 }
 
-bool runOnJoinedThread(const std::function<void()>& body) {
-  std::thread thread;
-  if (!startThread(thread, [&body] { body(); })) return false;
-  thread.join();
+namespace {
+
+// Runs `body` on one of `threads` and waits until it has run; false when no
+// thread could take it.
+bool runAndWait(KeptThreads& threads, const std::function<void()>& body) {
+  struct Done {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+  };
+  const auto done = std::make_shared<Done>();
+  // The caller goes on once the thread is ready for its next piece, so that
+  // a piece asked for right after finds it idle instead of starting another.
+  if (!threads.run([&body] { body(); },
+                   [done] {
+                     {
+                       const std::lock_guard lock(done->mutex);
+                       done->done = true;
+                     }
+                     done->changed.notify_all();
+                   }))
+    return false;
+  std::unique_lock lock(done->mutex);
+  done->changed.wait(lock, [&] { return done->done; });
   return true;
 }
 
+// Never destroyed: work may be handed over while the process ends. Without
+// a bound: a piece may wait for another it hands over.
+KeptThreads& keptThreads() {
+  static auto* const threads = new KeptThreads(KeptThreads::Options{});
+  return *threads;
+}
+
+KeptThreads& keptBackgroundThreads() {
+  static auto* const threads = new KeptThreads(KeptThreads::Options{.background = true});
+  return *threads;
+}
+
+}  // namespace
+
+bool runOnJoinedThread(const std::function<void()>& body) {
+  // A thread started by the caller would have its priority: a lowered
+  // caller's work goes to the threads kept at background priority.
+  return runAndWait(threadPriorityIsLowered() ? keptBackgroundThreads() : keptThreads(), body);
+}
+
+bool runOnBackgroundThread(const std::function<void()>& body) {
+  return runAndWait(keptBackgroundThreads(), body);
+}
+
 }  // namespace detail
+
+void endThreadsOfTheirOwn() {
+  detail::keptThreads().endThreads();
+  detail::keptBackgroundThreads().endThreads();
+}
 
 ObservationToken observeThreadStartsAfterRefusal(std::function<void()> resumed) {
   Resumption& r = resumption();

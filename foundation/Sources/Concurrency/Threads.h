@@ -33,12 +33,24 @@ template <class F>
 [[nodiscard]] bool startDetachedThread(F&& body);
 
 // Runs `body` on a thread of its own, with the caller's task-locals (and so
-// its cancellation), and joins it: answers what `body` answers or rethrows
-// what it throws. When the system refuses the thread, `body` runs on the
-// calling thread instead. For work that must not run on a thread of the task
-// pool (oneTBB keeps a thread that once ran its work attached to it).
+// its cancellation), and waits for it: answers what `body` answers or
+// rethrows what it throws. When the system refuses the thread, `body` runs
+// on the calling thread instead. For work that must not run on a thread of
+// the task pool (oneTBB keeps a thread that once ran its work attached to
+// it). The thread is one of a few kept between such pieces (KeptThreads.h),
+// not one started and ended for each: work that repeats for every photo
+// starts no thread per photo. It runs at the caller's priority, as a thread
+// the caller started would (a caller of lowered priority hands it to a
+// thread kept at background priority); a piece that lowers its thread's
+// priority ends that thread with it.
 template <class F>
 std::invoke_result_t<F&> runOnThreadOfItsOwn(F&& body);
+
+// The same on a thread at the priority of work nobody waits for
+// (`lowerThreadPriority`), one of a few kept for such work. When the system
+// refuses the thread, `body` runs on the calling thread at its priority.
+template <class F>
+std::invoke_result_t<F&> runOnBackgroundThread(F&& body);
 
 // The cores the calling thread may run on (its affinity, which the threads
 // it starts inherit: taskset's or a CPU set's cores), at least 1.
@@ -90,8 +102,38 @@ namespace detail {
 // Calls `start`, which makes a std::thread; answers false when the system
 // (or a test) refuses it, after reporting the refusal.
 bool tryStartingThread(const std::function<void()>& start);
-// Runs `body` on a joined thread of its own; false when none could start.
+// Runs `body` on a kept thread and waits for it; false when none could
+// start. The second at background priority.
 bool runOnJoinedThread(const std::function<void()>& body);
+bool runOnBackgroundThread(const std::function<void()>& body);
+
+// Runs `body` through `handOver` (one of the two above) with the caller's
+// task-locals; in place when it found no thread.
+template <class F>
+std::invoke_result_t<F&> runHandedOver(bool (*handOver)(const std::function<void()>&), F&& body) {
+  using R = std::invoke_result_t<F&>;
+  const TaskLocalContext context = TaskLocalContext::current();
+  std::exception_ptr failure;
+  std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> result{};
+  const std::function<void()> run = [&] {
+    try {
+      if constexpr (std::is_void_v<R>) {
+        body();
+      } else {
+        result.emplace(body());
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  if (!handOver([&] {
+        const TaskLocalContext::Scope scope(context);
+        run();
+      }))
+    run();
+  if (failure) std::rethrow_exception(failure);
+  if constexpr (!std::is_void_v<R>) return std::move(*result);
+}
 }  // namespace detail
 
 template <class F>
@@ -109,28 +151,12 @@ bool startDetachedThread(F&& body) {
 
 template <class F>
 std::invoke_result_t<F&> runOnThreadOfItsOwn(F&& body) {
-  using R = std::invoke_result_t<F&>;
-  const TaskLocalContext context = TaskLocalContext::current();
-  std::exception_ptr failure;
-  std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> result{};
-  const std::function<void()> run = [&] {
-    try {
-      if constexpr (std::is_void_v<R>) {
-        body();
-      } else {
-        result.emplace(body());
-      }
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  };
-  if (!detail::runOnJoinedThread([&] {
-        const TaskLocalContext::Scope scope(context);
-        run();
-      }))
-    run();
-  if (failure) std::rethrow_exception(failure);
-  if constexpr (!std::is_void_v<R>) return std::move(*result);
+  return detail::runHandedOver(&detail::runOnJoinedThread, body);
+}
+
+template <class F>
+std::invoke_result_t<F&> runOnBackgroundThread(F&& body) {
+  return detail::runHandedOver(&detail::runOnBackgroundThread, body);
 }
 
 }  // namespace pelora

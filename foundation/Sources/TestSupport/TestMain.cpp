@@ -18,6 +18,7 @@
 #include <string_view>
 #include <thread>
 
+#include "Concurrency/KeptThreads.h"
 #include "Concurrency/ReservedThreads.h"
 #include "Concurrency/TaskPool.h"
 #include "Dependencies/Dependencies.h"
@@ -70,6 +71,11 @@ int main(int argc, char** argv) {
   // closes its files on teardown).
   pelora::testing::beginTestRunDirectory();
   std::atexit(pelora::testing::removeTestRunDirectory);
+  // The machine's removable volumes (a card in its reader, an image another
+  // program mounted under /media) are not the tests': they see only the
+  // volumes they make, and so do the executables they start (see
+  // MountedVolumes.h).
+  ::setenv("PELORA_MACHINE_MEDIA", "hidden", 1);
   // Held from the start so that oneTBB's worker threads can be joined before
   // exit: a worker still running while the runtime tears down races with
   // library destructors.
@@ -118,6 +124,7 @@ int main(int argc, char** argv) {
   for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
        !quiet(pelora::TaskPool::shared().statistics()) && std::chrono::steady_clock::now() < deadline;)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  pelora::endThreadsOfTheirOwn();
   const bool joined = oneapi::tbb::finalize(workers, std::nothrow);
   const auto pool = pelora::TaskPool::shared().statistics();
   const bool poolQuiet = quiet(pool);

@@ -29,6 +29,7 @@
 #include "Concurrency/AsyncStream.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskGroup.h"
+#include "Concurrency/ReservedThreads.h"
 #include "Concurrency/Threads.h"
 #include "IssueReporting/IssueReporting.h"
 #include "TestSupport/HeldWorkers.h"
@@ -144,6 +145,9 @@ TEST(TaskPool, ItsRunningThreadsFollowTheCoresTheProcessMayUse) {
   };
   for (const Case& c : {Case{2, 2}, Case{1, 2}}) {
     SCOPED_TRACE(c.cores);
+    // A process confined to fewer cores already (taskset) cannot give its
+    // copy more.
+    if (CPU_COUNT(&process) < c.cores) continue;
     cpu_set_t confined;
     CPU_ZERO(&confined);
     for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < c.cores; ++cpu)
@@ -525,7 +529,28 @@ TEST(TaskPool, WorkQueuedBehindWaitingWorkersRunsWhileTheKeptThreadIsHeldByAJob)
   // themselves then start it, and for waits that cannot (a wait the library
   // does not see) it starts at once, however long the delay; whether the
   // job is queued before the kept thread takes its own or while it runs it.
+  // The pool has just run a burst (beside whatever this process ran before)
+  // and work queued from a thread of lowered priority: once its idle workers
+  // have ended, it replaces waiting workers as a fresh one does.
   auto& pool = TaskPool::shared();
+  {
+    Gate gate;
+    Tally tally;
+    auto burst = burstAtGate(4 * pool.targetConcurrency(), gate, tally);
+    gate.open();
+    for (auto& task : burst) task.wait();
+    runOnThreadOfItsOwn([] {
+      lowerThreadPriority();
+      Task<void>([] {}).wait();
+    });
+  }
+  // The workers left idle end first: a waiter for each would hold the pool
+  // at its ceiling, where no thread can start for the job behind them.
+  {
+    ShortIdleTimeout shortTimeout(std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitUntilPoolShrinks(TaskPool::spareIdleThreads()))
+        << pool.statistics().threads << " threads, " << pool.statistics().blocked << " blocked";
+  }
   struct Case {
     const char* name;
     bool wakesItself;  // the workers wait at the library's gate, not in a wait it does not see
@@ -593,7 +618,8 @@ TEST(TaskPool, WorkQueuedBehindWaitingWorkersRunsWhileTheKeptThreadIsHeldByAJob)
     std::unique_lock lock(mutex);
     const bool ran = changed.wait_for(lock, std::chrono::seconds(30), [&] { return opened; });  // a guard
     lock.unlock();
-    EXPECT_TRUE(ran) << "the job queued behind the waiting workers never ran";
+    EXPECT_TRUE(ran) << "the job queued behind the waiting workers never ran: " << pool.statistics().threads
+                     << " threads, " << pool.statistics().blocked << " blocked, " << waiters.size() << " waiters";
     if (!ran) openGate();  // lets the pool go on for the tests after this one
     for (auto& waiter : waiters) waiter.wait();
     EXPECT_TRUE(pool.waitUntilQuiet(std::chrono::minutes(2)));
@@ -794,15 +820,68 @@ TEST(TaskPool, WorkQueuedOnTheMainThreadIsForegroundAndWorkQueuedByAJobBackgroun
 TEST(Threads, WorkForAThreadOfItsOwnRunsInPlaceWhenTheSystemRefusesOne) {
   const auto caller = std::this_thread::get_id();
   EXPECT_NE(runOnThreadOfItsOwn([] { return std::this_thread::get_id(); }), caller);
-  ExpectedIssues refusal("refused to start another thread");
-  RefusedThreadStarts refused(2);
-  EXPECT_EQ(runOnThreadOfItsOwn([] { return std::this_thread::get_id(); }), caller);
   EXPECT_THROW(runOnThreadOfItsOwn([]() -> int { throw std::runtime_error("unreadable"); }), std::runtime_error);
+  ExpectedIssues refusal("refused to start another thread");
+  {
+    // Every start refused meanwhile (the pool's too): work handed over from
+    // work handed over holds a kept thread at each level, the idle ones
+    // take the next level until none is left, and then the work runs where
+    // it was asked for.
+    RefusedThreadStarts refused(1000);
+    std::function<int(int)> handOver = [&](int depth) -> int {
+      const auto own = std::this_thread::get_id();
+      if (runOnThreadOfItsOwn([] { return std::this_thread::get_id(); }) == own) return depth;
+      if (depth == 64) return -1;
+      return runOnThreadOfItsOwn([&] { return handOver(depth + 1); });
+    };
+    EXPECT_GE(handOver(0), 0) << "never ran in place";
+    EXPECT_GE(refused.refused(), 1);
+  }
   std::thread thread;
   EXPECT_TRUE(startThread(thread, [] {}));
   thread.join();
-  EXPECT_EQ(refused.refused(), 2);
   EXPECT_EQ(refusal.matched(), 1);
+}
+
+int threadNiceness();
+
+TEST(Threads, WorkForAThreadOfItsOwnRunsOnKeptThreads) {
+  // Work that repeats (a decode for each photo) starts no thread each time:
+  // a hundred pieces one after another, and a hundred from a few threads at
+  // once, start only a few threads; a piece at background priority runs
+  // there, and none of it leaves a kept thread lowered for the next piece.
+  const auto caller = std::this_thread::get_id();
+  runOnThreadOfItsOwn([] {});
+  runOnBackgroundThread([] {});
+  const std::uint64_t counted = threadsStartedSoFar();
+  std::thread([] {}).join();
+  ASSERT_EQ(threadsStartedSoFar(), counted + 1) << "a start the count does not see";
+  const std::uint64_t before = threadsStartedSoFar();
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_NE(runOnThreadOfItsOwn([] { return std::this_thread::get_id(); }), caller);
+    EXPECT_FALSE(runOnThreadOfItsOwn([] { return threadPriorityIsLowered(); }));
+  }
+  std::vector<std::thread> callers;
+  std::atomic<int> lowered{0};
+  for (int c = 0; c < 4; ++c) {
+    callers.emplace_back([&] {
+      for (int i = 0; i < 25; ++i) {
+        if (runOnBackgroundThread([] { return threadPriorityIsLowered(); })) ++lowered;
+      }
+    });
+  }
+  for (auto& thread : callers) thread.join();
+  // The four callers, and a few kept threads of either kind (a piece asked
+  // for while the last one's thread is still on its way back to idle takes
+  // another): far fewer than one for each of the 300 pieces.
+  EXPECT_LE(threadsStartedSoFar() - before, 4u + 20u);
+  if (threadNiceness() < kBackgroundThreadNiceness) {
+    EXPECT_EQ(lowered, 100);
+    // A piece that lowers its own thread ends that thread: the next runs at
+    // the process's priority.
+    runOnThreadOfItsOwn([] { lowerThreadPriority(); });
+    EXPECT_FALSE(runOnThreadOfItsOwn([] { return threadPriorityIsLowered(); }));
+  }
 }
 
 // A test's refusals are reported even when the last start before them was
@@ -811,7 +890,8 @@ TEST(Threads, EachTestsRefusalsAreReportedWhateverTheLastStartWas) {
   ExpectedIssues refusal("refused to start another thread");
   for (int stretch = 0; stretch < 2; ++stretch) {
     RefusedThreadStarts refused(1);
-    EXPECT_EQ(runOnThreadOfItsOwn([] { return std::this_thread::get_id(); }), std::this_thread::get_id());
+    std::thread thread;
+    EXPECT_FALSE(startThread(thread, [] {}));
     EXPECT_EQ(refused.refused(), 1);
   }
   EXPECT_EQ(refusal.matched(), 2);

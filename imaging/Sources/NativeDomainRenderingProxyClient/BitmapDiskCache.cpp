@@ -219,17 +219,24 @@ void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, 
           const std::lock_guard lock(mutex);
           ++backgroundWrites;
         }
-        started = backgroundWriters().run([&, bitmap] {
-          try {
-            cache.write(*bitmap, request);
-          } catch (...) {
-            write.failure = std::current_exception();
-          }
-          // Under the lock: the waiter may go as soon as it sees the count.
-          const std::lock_guard lock(mutex);
-          --backgroundWrites;
-          written.notify_all();
-        });
+        // The write counts as ended once its thread is ready for the next
+        // piece, not when the body returns: the next photo's write, handed
+        // over as soon as the waiter goes on, then finds that thread idle
+        // instead of starting one of its own.
+        started = backgroundWriters().run(
+            [&, bitmap] {
+              try {
+                cache.write(*bitmap, request);
+              } catch (...) {
+                write.failure = std::current_exception();
+              }
+            },
+            [&] {
+              // Under the lock: the waiter may go as soon as it sees the count.
+              const std::lock_guard lock(mutex);
+              --backgroundWrites;
+              written.notify_all();
+            });
         if (!started) {
           const std::lock_guard lock(mutex);
           --backgroundWrites;

@@ -104,6 +104,13 @@ void DecodeCoalescer::run(const std::string& key, const std::function<bool()>& i
       if (scope && scope->declaredPriority == NativeDomainAccessPriority::foreground && entry.scope) {
         entry.scope->promote();
       }
+      // The job decodes under its starter's scope, which may still wait for
+      // a slot: a slot this caller held through the wait could be the very
+      // one that job needs (every slot held by callers that wait for jobs
+      // queued at the limiter, and none of them ever ends). The slot goes
+      // back while the caller waits; a decode of its own after the wait
+      // asks for one anew.
+      if (scope && scope != entry.scope) scope->releaseUntilNextDecode();
     }
     // Leaving happens at once, on the cancelling thread: a short step on the
     // registry, so the key is free for a new job as soon as cancel returns.

@@ -11,7 +11,10 @@
 // stops waiting in spirit but not in fact: it leaves the job's list of
 // awaiters at once and still receives the job's result; the job itself is
 // cancelled only when its last awaiter has left, and the key is then free
-// for a fresh job even before the cancelled one has ended.
+// for a fresh job even before the cancelled one has ended. A caller that
+// joins another scope's job gives its scope's decode slot back while it
+// waits (see NativeDomainAccessScope::releaseUntilNextDecode): a holder of a
+// slot never waits for a decode that needs another slot of the same limiter.
 #pragma once
 
 #include <functional>

@@ -11,6 +11,9 @@
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/Threads.h"
+#include "Dependencies/Dependencies.h"
+#include "NativeDomainClient/DecodeLimiter.h"
+#include "NativeDomainClient/DecodeLimiterClient.h"
 #include "Logging/Logger.h"
 #include "NativeDomainClient/NativeDomainAccess.h"
 #include "NativeDomainRenderingProxyClient/DecodeCoalescer.h"
@@ -238,6 +241,72 @@ TEST(DecodeCoalescer, AForegroundJoinerPromotesTheStartersScope) {
   first.value();
   second.value();
   EXPECT_EQ(starterScope->requestedPriority(), NativeDomainAccessPriority::foreground);
+}
+
+
+TEST(DecodeCoalescer, SlotHoldersThatJoinJobsWaitingForASlotLetThemDecode) {
+  // Every slot of the limiter is held by background work admitted before it
+  // started (a regeneration's generations), and each of them joins a job a
+  // display started for the same photo, whose decode still waits for a
+  // slot: the holders give their slots back while they wait, the display's
+  // decodes run, and every caller ends. With one slot and with two, as on a
+  // machine of one or two cores.
+  for (const std::int64_t total : {std::int64_t{1}, std::int64_t{2}}) {
+    SCOPED_TRACE(total);
+    const auto limiter = std::make_shared<DecodeLimiter>();
+    limiter->setTotal(total);
+    withDependencies(
+        [&](DependencyValues& values) { values.set<DecodeLimiterClient>(DecodeLimiterClient::forwardingTo(limiter)); },
+        [&] {
+          DecodeCoalescer coalescer;
+          std::vector<std::shared_ptr<NativeDomainAccessScope>> holders;
+          for (std::int64_t i = 0; i < total; ++i) {
+            holders.push_back(std::make_shared<NativeDomainAccessScope>(NativeDomainAccessPriority::background,
+                                                                        dependency<DecodeLimiterClient>()));
+            holders.back()->acquireBeforeUse();
+          }
+          ASSERT_EQ(limiter->usage().inFlight, total);
+          std::atomic<int> decodes{0};
+          std::atomic<int> displaysWaiting{0};
+          std::vector<Task<void>> displays;
+          for (std::int64_t i = 0; i < total; ++i) {
+            displays.emplace_back([&, key = std::to_string(i)] {
+              withExtendedNativeDomainAccess(NativeDomainAccessPriority::foreground, [&] {
+                coalescer.run(key, [] { return true; }, [&] {
+                  ++displaysWaiting;
+                  withNativeDomainAccess([&] { ++decodes; });
+                });
+              });
+            });
+          }
+          // Until both displays' decodes are queued at the limiter.
+          while (limiter->usage().waiting < total) std::this_thread::yield();
+          std::vector<Task<void>> generations;
+          for (std::int64_t i = 0; i < total; ++i) {
+            generations.emplace_back([&, i, key = std::to_string(i)] {
+              withNativeDomainAccessScope(holders[static_cast<std::size_t>(i)],
+                                          [&] { coalescer.run(key, [&] { return decodes > i; }, [] {}); });
+            });
+          }
+          // A guard, not a timing: a deadlock ends here, and the limiter is
+          // widened so that the test process can go on.
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+          bool finished = false;
+          while (!finished && std::chrono::steady_clock::now() < deadline) {
+            finished = std::all_of(displays.begin(), displays.end(), [](const Task<void>& t) { return t.isFinished(); }) &&
+                       std::all_of(generations.begin(), generations.end(),
+                                   [](const Task<void>& t) { return t.isFinished(); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          EXPECT_TRUE(finished) << "the holders and the displays wait for each other: " << limiter->usage().inFlight
+                                << " slots held, " << limiter->usage().waiting << " waiting";
+          if (!finished) limiter->setTotal(4 * total);
+          for (auto& display : displays) display.value();
+          for (auto& generation : generations) generation.value();
+          EXPECT_EQ(decodes, total);
+          EXPECT_EQ(limiter->usage(), (DecodeLimiterUsage{0, 0}));
+        });
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <sys/sysmacros.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -109,12 +110,25 @@ std::vector<MountedVolume> parseMountInfo(std::string_view text) {
   return volumes;
 }
 
+std::vector<MountedVolume> withoutMachineMedia(std::vector<MountedVolume> volumes) {
+  std::erase_if(volumes, [](const MountedVolume& volume) {
+    for (const std::string_view root : {std::string_view("/media"), std::string_view("/run/media")}) {
+      const std::string_view point = volume.mountPoint;
+      if (point.starts_with(root) && (point.size() == root.size() || point[root.size()] == '/')) return true;
+    }
+    return false;
+  });
+  return volumes;
+}
+
 std::vector<MountedVolume> mountedVolumes() {
   std::ifstream file("/proc/self/mountinfo");
   if (!file) return {};
   std::stringstream text;
   text << file.rdbuf();
   auto volumes = parseMountInfo(text.str());
+  if (const char* media = std::getenv(kMachineMediaVariable); media && std::string_view(media) == kMachineMediaHidden)
+    volumes = withoutMachineMedia(std::move(volumes));
   auto uuids = devicesByName("/dev/disk/by-uuid", false);
   auto labels = devicesByName("/dev/disk/by-label", true);
   for (auto& volume : volumes) {

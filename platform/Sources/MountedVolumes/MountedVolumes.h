@@ -29,8 +29,21 @@ struct MountedVolume {
 std::vector<MountedVolume> parseMountInfo(std::string_view text);
 
 // The volumes mounted now, with UUIDs and labels where udev gives them.
-// Empty when mountinfo cannot be read.
+// Empty when mountinfo cannot be read. In a process whose environment has
+// PELORA_MACHINE_MEDIA=hidden (every test process sets it, and the
+// executables the tests start inherit it) the machine's removable volumes,
+// those mounted at or below /media and /run/media, are left out: a test
+// sees only the volumes it makes, wherever it runs, whatever card is in the
+// machine's reader.
 std::vector<MountedVolume> mountedVolumes();
+
+// `volumes` without those mounted at or below /media or /run/media.
+std::vector<MountedVolume> withoutMachineMedia(std::vector<MountedVolume> volumes);
+
+// The environment variable, and its value, that hide the machine's
+// removable volumes from `mountedVolumes`.
+inline constexpr const char* kMachineMediaVariable = "PELORA_MACHINE_MEDIA";
+inline constexpr const char* kMachineMediaHidden = "hidden";
 
 // The volume holding `path`: among volumes whose device is the path's st_dev
 // (or, when none is, among all), the one with the longest mount point that

@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace pelora {
 namespace {
@@ -45,6 +53,50 @@ TEST(MountedVolumes, FindsTheVolumeOfAPath) {
   // entry for "/" has another device still answers by prefix.
   std::vector<MountedVolume> fake{{"/", "/", "x", "ext4", 0, "U", "L"}};
   EXPECT_EQ(volumeContaining("/proc", fake)->uuid, "U");
+}
+
+
+std::vector<std::string> mountPoints(const std::vector<MountedVolume>& volumes) {
+  std::vector<std::string> points;
+  for (const auto& volume : volumes) points.push_back(volume.mountPoint);
+  return points;
+}
+
+TEST(MountedVolumes, TheMachinesRemovableVolumesAreLeftOutByPath) {
+  std::vector<MountedVolume> volumes;
+  for (const char* point : {"/", "/media", "/media/CANON_BIG", "/media/jo/My Card", "/run/media/jo/EOS_DIGITAL",
+                            "/mediaserver", "/run/mediadata", "/mnt/media", "/home/jo/media/Card", "/run/user/0"})
+    volumes.push_back(MountedVolume{.mountPoint = point});
+  EXPECT_EQ(mountPoints(withoutMachineMedia(volumes)),
+            (std::vector<std::string>{"/", "/mediaserver", "/run/mediadata", "/mnt/media", "/home/jo/media/Card",
+                                      "/run/user/0"}));
+}
+
+TEST(MountedVolumes, ATestProcessSeesNoCardInTheMachinesReader) {
+  // In a copy of the test process with a mount table of its own, a card
+  // mounted under /media as the system mounts one: the test process does
+  // not see it, a process without the variable does.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const char* media = std::getenv(kMachineMediaVariable);
+        if (!media || std::string(media) != kMachineMediaHidden) std::_Exit(2);
+        if (::unshare(CLONE_NEWNS) != 0) std::_Exit(10);  // no mount namespace here
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) std::_Exit(10);
+        if (::mount("tmpfs", "/media", "tmpfs", 0, "size=64k") != 0) std::_Exit(10);
+        if (::mkdir("/media/CANON_BIG", 0755) != 0) std::_Exit(3);
+        if (::mount("tmpfs", "/media/CANON_BIG", "tmpfs", 0, "size=64k") != 0) std::_Exit(3);
+        const auto hasCard = [](const std::vector<MountedVolume>& volumes) {
+          return std::any_of(volumes.begin(), volumes.end(),
+                             [](const MountedVolume& v) { return v.mountPoint == "/media/CANON_BIG"; });
+        };
+        if (hasCard(mountedVolumes())) std::_Exit(4);
+        if (mountedVolumes().empty()) std::_Exit(5);
+        ::unsetenv(kMachineMediaVariable);
+        if (!hasCard(mountedVolumes())) std::_Exit(6);
+        std::_Exit(0);
+      },
+      [](int status) { return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 10); }, "");
 }
 
 }  // namespace

@@ -16,25 +16,19 @@
 namespace pelora {
 
 // Work nobody waits for, such as the proxies of a photo being imported or
-// of a project's photos that lack them: always on a thread of its own at
-// background priority (lowerThreadPriority), so that it and the threads it
-// starts (an encoder's) leave the cores to the threads that draw and answer
-// the photographer whenever both want one, on a machine other programs keep
-// busy too. The caller's thread keeps its priority.
+// of a project's photos that lack them: always on a thread at background
+// priority (lowerThreadPriority), one of a few kept for such work, so that
+// it and the threads it starts (an encoder's) leave the cores to the
+// threads that draw and answer the photographer whenever both want one, on
+// a machine other programs keep busy too, and so that an import starts no
+// thread per photo. The caller's thread keeps its priority. When the system
+// refuses the thread the work runs on the caller's, at its priority.
 // Called on a thread of lowered priority already (never one of the task
 // pool's), the work runs in place.
 template <class F>
 std::invoke_result_t<F&> runInTheBackground(F&& work) {
   if (threadPriorityIsLowered()) return work();
-  const auto run = [&] {
-    const auto caller = std::this_thread::get_id();
-    return runOnThreadOfItsOwn([&]() -> std::invoke_result_t<F&> {
-      // When the system refuses the thread the work runs on the caller's,
-      // which could never take its priority back.
-      if (std::this_thread::get_id() != caller) lowerThreadPriority();
-      return work();
-    });
-  };
+  const auto run = [&] { return runOnBackgroundThread(work); };
   if (!TaskPool::isWorkerThread()) return run();
   return blockingWait(run);
 }
