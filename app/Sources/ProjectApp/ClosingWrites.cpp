@@ -103,14 +103,15 @@ bool awaitClosingWrites(const ClosingWrites& closing, std::chrono::milliseconds 
   }
   logger().error("Quitting before %s of \u201c%s\u201d could be written (waited %lld s)", edits.c_str(),
                  closing.project.c_str(), seconds(bound));
+  std::string why;
+  if (const auto waiting = closing.waitingEdits ? closing.waitingEdits() : std::nullopt)
+    why = waiting->reason == WriteRefusal::noRoom ? " The disk holding it is full."
+                                                  : " Another program is using its database.";
   // Each further try would hold the writer for the database's busy wait,
-  // and the quit's own last writes behind it.
+  // and the quit's own last writes behind it; the edits left end now, so
+  // that nothing waiting on them outlives the quit.
   if (closing.stopTryingWaitingEdits) closing.stopTryingWaitingEdits();
   if (cause == QuitCause::command && tell) {
-    std::string why;
-    if (const auto waiting = closing.waitingEdits ? closing.waitingEdits() : std::nullopt)
-      why = waiting->reason == WriteRefusal::noRoom ? " The disk holding it is full."
-                                                    : " Another program is using its database.";
     tell("Couldn\u2019t Save All Changes",
          "Pelora could not finish writing " + edits + " to \u201c" + closing.project + "\u201d before quitting." +
              why + " " + (names.size() == 1 ? "It" : "They") + " may be missing when the project opens again.");

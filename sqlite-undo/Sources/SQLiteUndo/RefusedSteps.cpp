@@ -91,21 +91,35 @@ void RefusedSteps::retryNow() {
 }
 
 void RefusedSteps::stopTrying() {
+  std::deque<Step> left;
+  std::exception_ptr refusal;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (stopping_) return;
     stopping_ = true;
+    left.swap(held_);
+    refusal = lastRefusal_;
+    if (!trying_) reason_.reset();
+    notify(lock);
   }
-  wake_.notify_all();
+  for (auto& step : left)
+    if (step.abandon) step.abandon(refusal ? refusal : std::make_exception_ptr(StepHeldBack()));
 }
 
-void RefusedSteps::queue(const UUID& key, std::string name, Post post) {
+void RefusedSteps::queue(const UUID& key, std::string name, Post post, Abandon abandon) {
   std::unique_lock lock(mutex_);
+  if (stopping_) {
+    // Left by a quit: written now when the writer takes it, else it ends.
+    lock.unlock();
+    post();
+    return;
+  }
   if (!held_.empty() || trying_) {
-    held_.push_back({key, std::move(name), std::move(post)});
+    held_.push_back({key, std::move(name), std::move(post), std::move(abandon)});
     notify(lock);
     return;
   }
-  posted_.emplace(key, Step{key, std::move(name), post});
+  posted_.emplace(key, Step{key, std::move(name), post, std::move(abandon)});
   lock.unlock();
   post();
 }
@@ -122,7 +136,17 @@ bool RefusedSteps::finished(const UUID& key, const std::exception_ptr& error) {
     return why == WriteRefusal::noRoom ? pauses_.forRoom : pauses_.forLock;
   };
   if (trying_ && trying_->key == key) {
+    if (refusal && stopping_) {
+      // Left by a quit: no further try, it ends with this refusal.
+      trying_.reset();
+      if (held_.empty()) reason_.reset();
+      notify(lock);
+      return true;
+    }
     if (refusal) {
+      lastRefusal_ = error;
+      // This try answered a retry asked for while it ran.
+      retryAsked_ = false;
       held_.push_front(std::move(*trying_));
       trying_.reset();
       const auto longest = *refusal == WriteRefusal::noRoom ? pauses_.longestForRoom : pauses_.longestForLock;
@@ -142,6 +166,7 @@ bool RefusedSteps::finished(const UUID& key, const std::exception_ptr& error) {
   if (found == posted_.end()) return true;
   Step step = std::move(found->second);
   posted_.erase(found);
+  if (stopping_) return true;
   if (isStepHeldBack(error)) {
     // Behind the steps that wait, in the order queued: the writer ran the
     // steps posted at once in that order.
@@ -150,6 +175,8 @@ bool RefusedSteps::finished(const UUID& key, const std::exception_ptr& error) {
     return false;
   }
   if (!refusal) return true;
+  lastRefusal_ = error;
+  retryAsked_ = false;
   if (held_.empty() && !trying_) {
     reason_ = refusal;
     pause_ = first(*refusal);

@@ -74,6 +74,9 @@ class RefusedSteps {
   // A step: `post` queues its write on the database, with a completion that
   // hands its outcome to `finished`.
   using Post = std::function<void()>;
+  // A step's end when it is left unwritten (`stopTrying`), with the
+  // refusal that kept it: its completion runs with that error.
+  using Abandon = std::function<void(std::exception_ptr)>;
 
   // `databasePath`: whose disk must have room again; empty for one in memory.
   RefusedSteps(std::string databasePath, Pauses pauses);
@@ -82,7 +85,7 @@ class RefusedSteps {
   RefusedSteps& operator=(const RefusedSteps&) = delete;
 
   // A newly queued step: posted now, or kept behind the steps that wait.
-  void queue(const UUID& key, std::string name, Post post);
+  void queue(const UUID& key, std::string name, Post post, Abandon abandon = {});
   // Run on the writer just before the transaction of a step posted at once
   // (asyncWriteAdmitted): throws StepHeldBack while a step queued before it
   // waits after a refusal, for it must not be written ahead of that one. It
@@ -100,7 +103,10 @@ class RefusedSteps {
   // for room, even before the disk has room to go on).
   void retryNow();
   // No more tries: a quit that gave the steps their last try leaves them,
-  // and keeps the writer free for its own last writes.
+  // and keeps the writer free for its own last writes. The steps that wait
+  // end now (their `abandon` runs, on the caller's thread, with the refusal
+  // that kept them), so that nothing waiting on their completions outlives
+  // the quit; a step whose try is under way ends with that try's outcome.
   void stopTrying();
 
  private:
@@ -108,6 +114,7 @@ class RefusedSteps {
     UUID key;
     std::string name;
     Post post;
+    Abandon abandon;
   };
   void run();
   void notify(std::unique_lock<std::mutex>& lock);
@@ -124,6 +131,7 @@ class RefusedSteps {
   // Posted directly (before any wait), by key, while their writes run.
   std::map<UUID, Step> posted_;
   std::optional<WriteRefusal> reason_;
+  std::exception_ptr lastRefusal_;
   std::chrono::milliseconds pause_{0};
   bool retryAsked_ = false;
   bool stopping_ = false;

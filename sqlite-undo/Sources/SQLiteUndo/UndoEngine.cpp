@@ -56,8 +56,16 @@ void queueUndoStep(const std::shared_ptr<UndoCoordinator>& coordinator, UndoEven
         if (*affected) stack.emit(UndoEvent{kind, barrier.name, std::move(**affected)});
       });
   };
+  // Left unwritten by a quit: it is no longer among the queued steps.
+  auto abandon = [kind, barrier, stack, noted, key](std::exception_ptr error) {
+    if (auto coordinator = noted.lock()) coordinator->noteRun(key);
+    engineLog().error("%s of \"%s\" failed: %s", kind == UndoEvent::Kind::undo ? "Undo" : "Redo",
+                      barrier.name.c_str(), describeError(error).c_str());
+    stack.forgetBarrier(barrier);
+  };
   if (refused)
-    refused->queue(key, (kind == UndoEvent::Kind::undo ? "Undo " : "Redo ") + barrier.name, std::move(post));
+    refused->queue(key, (kind == UndoEvent::Kind::undo ? "Undo " : "Redo ") + barrier.name, std::move(post),
+                   std::move(abandon));
   else
     post();
 }
@@ -180,7 +188,7 @@ UndoEngine::UndoEngine(const Database& database, const std::vector<std::string>&
         done(error);
       }
     };
-    refused->queue(pending.id, name, std::move(post));
+    refused->queue(pending.id, name, std::move(post), done);
   };
 }
 

@@ -251,6 +251,76 @@ TEST(RefusedSteps, AStepQueuedBehindOneThatIsThenRefusedIsWrittenAfterIt) {
   EXPECT_TRUE(eventually([&] { return project.rating() == 5; })) << "the steps undo in their order";
 }
 
+// A quit that leaves the steps that wait ends them at once, with the
+// refusal that kept them: nothing that waits on their completions outlives
+// it, no further try holds the writer, and none is written later. A step
+// queued after that is written, or fails, as a plain write.
+TEST(RefusedSteps, StoppedTriesEndTheStepsThatWaitWithTheirRefusal) {
+  testing::TemporaryDirectory folder;
+  Project project(folder.path());
+  auto other = Connection::open((folder.path() / "Project.sqlite").string());
+  other->execute("BEGIN IMMEDIATE");
+  project.rate(5);
+  project.rate(3);
+  ASSERT_TRUE(eventually([&] {
+    const auto waiting = project.engine.waitingSteps();
+    return waiting && waiting->names.size() == 2;
+  }));
+  project.engine.stopTryingWaitingSteps();
+  ASSERT_TRUE(eventually([&] { return project.completions().size() == 2; }))
+      << "a step whose try was under way ends with that try";
+  EXPECT_EQ(project.completions(), (std::vector<int>{-5, -3})) << "in their order, each with its refusal";
+  EXPECT_EQ(project.engine.waitingSteps(), std::nullopt);
+  EXPECT_EQ(project.lastSeen(), std::nullopt);
+  EXPECT_EQ(project.engine.queuedSteps(), std::vector<std::string>{});
+  EXPECT_EQ(project.manager->undoMenuItemTitle(), "Undo") << "the steps leave the stack";
+  other->execute("COMMIT");
+  project.engine.retryWaitingSteps();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(project.rating(), 0) << "no try after the quit left them";
+  project.rate(4);
+  ASSERT_TRUE(eventually([&] { return project.completions().size() == 3; }));
+  EXPECT_EQ(project.completions().back(), 4);
+  EXPECT_EQ(project.rating(), 4);
+}
+
+// A try asked for while a step's write is under way is answered by that
+// write: refused, the step waits its pause instead of going again at once
+// (which would hold the writer for another busy wait at a quit).
+TEST(RefusedSteps, ARetryAskedDuringATryIsAnsweredByIt) {
+  testing::TemporaryDirectory folder;
+  Project project(folder.path(), {.forRoom = 1h, .longestForRoom = 1h, .forLock = 1h, .longestForLock = 1h});
+  auto tries = std::make_shared<std::atomic<int>>(0);
+  std::promise<void> entered;
+  std::promise<void> goOn;
+  auto go = goOn.get_future().share();
+  withDependencies(
+      [&](DependencyValues& values) {
+        values.set<UndoEngine>(project.engine);
+        values.set<UndoStack>(project.stack);
+      },
+      [&] {
+        queueUndoableWrite("*****", [&, tries, go](Connection& c) {
+          c.execute("UPDATE projectItems SET rating = 5");
+          if (tries->fetch_add(1) == 0) {
+            entered.set_value();
+            go.wait();
+          }
+          throw DatabaseError(5, "database is locked");
+        });
+      });
+  entered.get_future().wait();
+  project.engine.retryWaitingSteps();
+  goOn.set_value();
+  ASSERT_TRUE(eventually([&] { return project.engine.waitingSteps().has_value(); }));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(tries->load(), 1);
+  project.engine.retryWaitingSteps();
+  EXPECT_TRUE(eventually([&] { return tries->load() == 2; })) << "a retry asked once it waits goes at once";
+  project.engine.stopTryingWaitingSteps();
+  EXPECT_TRUE(eventually([&] { return project.engine.queuedSteps().empty(); }));
+}
+
 // A failure that waiting does not mend ends the step as before.
 TEST(RefusedSteps, OnlyRoomAndLocksAreWaitedFor) {
   struct Case {
