@@ -124,6 +124,9 @@ TEST(LensfunMetadataReader, AFileKnownToHoldNoApertureIsOneExifToolGivesNone) {
   apertureOnly.fNumber = 4;
   testing::DNGDescription focalLengthOnly = camera;
   focalLengthOnly.focalLength = 35;
+  // The same files in Motorola byte order, as some cameras and converters write.
+  testing::DNGDescription motorolaCamera = camera, motorolaLens = withLens;
+  motorolaCamera.bigEndian = motorolaLens.bigEndian = true;
   struct Case {
     std::string name;
     fs::path file;
@@ -136,7 +139,9 @@ TEST(LensfunMetadataReader, AFileKnownToHoldNoApertureIsOneExifToolGivesNone) {
         std::tuple{"camera", camera, true, std::optional<double>()},
         std::tuple{"lens", withLens, false, std::optional<double>(2.8)},
         std::tuple{"aperture", apertureOnly, false, std::optional<double>(4)},
-        std::tuple{"focal length", focalLengthOnly, false, std::optional<double>()}}) {
+        std::tuple{"focal length", focalLengthOnly, false, std::optional<double>()},
+        std::tuple{"Motorola camera", motorolaCamera, true, std::optional<double>()},
+        std::tuple{"Motorola lens", motorolaLens, false, std::optional<double>(2.8)}}) {
     const fs::path file = folder.path() / (std::string(name) + ".dng");
     testing::writeDNG(file, description);
     cases.push_back({name, file, none, aperture});
