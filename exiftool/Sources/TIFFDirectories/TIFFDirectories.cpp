@@ -14,7 +14,16 @@ namespace pelora {
 
 namespace {
 
-constexpr std::uint16_t kSubIFDs = 0x014A, kExifIFD = 0x8769, kGPSIFD = 0x8825, kInteroperabilityIFD = 0xA005;
+constexpr std::uint16_t kSubIFDs = 0x014A, kExifIFD = 0x8769, kGPSIFD = 0x8825, kInteroperabilityIFD = 0xA005,
+                        kGlobalParametersIFD = 0x0190, kExtraCameraProfiles = 0xC6F5;
+
+// The tags ExifTool reads as directories of the same tags as the image and
+// EXIF directories, wherever one of those holds them (the GPS directory's
+// tags are its own). Where this walk does not follow one, ExifTool decides.
+bool isDirectoryLink(std::uint16_t tag) {
+  return tag == kSubIFDs || tag == kExifIFD || tag == kGPSIFD || tag == kInteroperabilityIFD ||
+         tag == kGlobalParametersIFD || tag == kExtraCameraProfiles;
+}
 constexpr std::size_t kMostDirectories = 64, kMostEntries = 4096;
 
 // The plain tags of image and EXIF directories: image structure, colour,
@@ -127,7 +136,10 @@ std::optional<TIFFDirectories> TIFFDirectories::read(const std::filesystem::path
   while (!pending.empty()) {
     const Pending directory = pending.front();
     pending.pop_front();
-    if (!seen.insert(directory.at).second || seen.size() > kMostDirectories) return std::nullopt;
+    // Every directory still to walk counts, so that links that fan out (a
+    // directory of thousands of SubIFD entries) are refused before they are
+    // gathered.
+    if (!seen.insert(directory.at).second || seen.size() + pending.size() > kMostDirectories) return std::nullopt;
     unsigned char countBytes[2];
     if (!file.read(directory.at, countBytes, 2)) return std::nullopt;
     const std::uint16_t count = order.u16(countBytes);
@@ -150,13 +162,14 @@ std::optional<TIFFDirectories> TIFFDirectories::read(const std::filesystem::path
         for (std::uint32_t k = 0; k < entry.count; ++k) pending.push_back({order.u32(offsets.data() + 4 * k), kind, false});
         return true;
       };
-      if (directory.kind == Kind::image && entry.tag == kSubIFDs && !follow(Kind::image)) return std::nullopt;
-      if (directory.kind != Kind::gps && directory.kind != Kind::interoperability) {
-        if (entry.tag == kExifIFD && !follow(Kind::exif)) return std::nullopt;
-        if (entry.tag == kGPSIFD && !follow(Kind::gps)) return std::nullopt;
+      if (directory.kind != Kind::gps && isDirectoryLink(entry.tag)) {
+        const bool walked =
+            (directory.kind == Kind::image && entry.tag == kSubIFDs && follow(Kind::image)) ||
+            (directory.kind != Kind::interoperability && entry.tag == kExifIFD && follow(Kind::exif)) ||
+            (directory.kind != Kind::interoperability && entry.tag == kGPSIFD && follow(Kind::gps)) ||
+            (directory.kind == Kind::exif && entry.tag == kInteroperabilityIFD && follow(Kind::interoperability));
+        if (!walked || seen.size() + pending.size() > kMostDirectories) return std::nullopt;
       }
-      if (directory.kind == Kind::exif && entry.tag == kInteroperabilityIFD && !follow(Kind::interoperability))
-        return std::nullopt;
       result.entries_.push_back(entry);
     }
     const std::uint32_t next = order.u32(entries.data() + std::size_t{count} * 12);

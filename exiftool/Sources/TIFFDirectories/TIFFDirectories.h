@@ -29,7 +29,11 @@ class TIFFDirectories {
   // 42) whose every directory and value lies inside the file, of known value
   // types, without loops, at most 64 directories, and with no chain after a
   // SubIFD or an EXIF, GPS or interoperability directory (whose walk by
-  // ExifTool is not followed here). Nothing too when it cannot be read.
+  // ExifTool is not followed here), nor a link to a directory that ExifTool
+  // walks and this walk does not (an interoperability directory linked from
+  // an image directory, a SubIFD from an EXIF one, the global parameters'
+  // directory, a DNG's extra camera profiles). Nothing too when it cannot be
+  // read.
   static std::optional<TIFFDirectories> read(const std::filesystem::path& file);
 
   const std::vector<Entry>& entries() const { return entries_; }

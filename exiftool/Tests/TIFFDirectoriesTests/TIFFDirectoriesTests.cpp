@@ -145,6 +145,76 @@ TEST(TIFFDirectories, WalksTheDirectoriesExifToolWalksAndTellsPlainFiles) {
   }
 }
 
+// Bytes no reader should trust, and links to directories ExifTool walks
+// that this walk does not follow (where an aperture or an opcode list may
+// lie that ExifTool reports): each reads as nothing, so that ExifTool
+// decides; at most 64 directories are walked.
+TEST(TIFFDirectories, HostileBytesAndDirectoriesItDoesNotWalkLeaveTheAnswerToExifTool) {
+  constexpr std::uint16_t kInteroperability = 0xA005, kGlobalParameters = 0x0190, kExtraCameraProfiles = 0xC6F5;
+  const Entry aperture{kFNumber, 5, 1, {8, 0, 0, 0, 1, 0, 0, 0}};
+  const auto twoDirectories = [&](Entry first, Entry second, bool little = true) {
+    return Layout{.little = little, .directories = {{{shortTag(kWidth), first}}, {{second}}}};
+  };
+  const auto fanOut = [](std::size_t n) {
+    Layout l;
+    l.directories.push_back({});
+    for (std::size_t i = 1; i < n; ++i) {
+      l.directories[0].entries.push_back(link(kSubIFDs, static_cast<int>(i)));
+      l.directories.push_back({{shortTag(kWidth)}});
+    }
+    return l;
+  };
+  const auto edited = [](const Layout& layout, std::size_t at, std::vector<std::uint8_t> with) {
+    auto bytes = layout.bytes();
+    std::copy(with.begin(), with.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    return bytes;
+  };
+  const Layout one{.directories = {{{shortTag(kWidth), shortTag(kMake)}}}};
+  auto cut = one.bytes();
+  cut.resize(8 + 2 + 12);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool reads;
+  };
+  const std::vector<Case> cases = {
+      {"an interoperability directory linked from IFD 0", twoDirectories(link(kInteroperability, 1), aperture).bytes(),
+       false},
+      {"the same in Motorola byte order", twoDirectories(link(kInteroperability, 1), aperture, false).bytes(), false},
+      {"a SubIFD linked from the EXIF directory",
+       Layout{.directories = {{{link(kExif, 1)}}, {{link(kSubIFDs, 2)}}, {{aperture}}}}.bytes(), false},
+      {"an EXIF directory linked from the interoperability directory",
+       Layout{.directories = {{{link(kExif, 1)}}, {{link(kInteroperability, 2)}}, {{link(kExif, 3)}}, {{aperture}}}}
+           .bytes(),
+       false},
+      {"the global parameters' directory", twoDirectories(link(kGlobalParameters, 1), aperture).bytes(), false},
+      {"a DNG's extra camera profiles", twoDirectories(link(kExtraCameraProfiles, 1), aperture).bytes(), false},
+      {"an EXIF link of another type than a long", twoDirectories({kExif, 3, 1, {8, 0}}, aperture).bytes(), false},
+      {"64 directories", fanOut(64).bytes(), true},
+      {"65 directories", fanOut(65).bytes(), false},
+      {"a count of doubles past 4 GB", Layout{.directories = {{{shortTag(kWidth), {0xC612, 12, 0x20000000, {}}}}}}.bytes(),
+       false},
+      {"a count of longs that wraps 32 bits", Layout{.directories = {{{shortTag(kWidth), {0xC612, 4, 0x40000001, {}}}}}}.bytes(),
+       false},
+      {"a SubIFD count past what is walked", twoDirectories({kSubIFDs, 4, 0xFFFFFFFF, {}}, shortTag(kWidth)).bytes(),
+       false},
+      {"the first directory past the end", edited(one, 4, {0xFF, 0xFF, 0xFF, 0xFF}), false},
+      {"the first directory's entries past the end", cut, false},
+      {"65,535 entries", edited(one, 8, {0xFF, 0xFF}), false},
+      {"a directory linked to itself as the next", edited(one, 8 + 2 + 24, {8, 0, 0, 0}), false},
+  };
+  testing::TemporaryDirectory folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = folder.path() / "a.dng";
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+    const auto directories = TIFFDirectories::read(file);
+    EXPECT_EQ(directories.has_value(), c.reads);
+    if (directories) EXPECT_TRUE(directories->plain());
+  }
+}
+
 TEST(TIFFDirectories, WhatIsNoTIFFReadsAsNothing) {
   testing::TemporaryDirectory folder;
   const std::vector<std::string> contents = {"", "II*", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(64, '\0'),

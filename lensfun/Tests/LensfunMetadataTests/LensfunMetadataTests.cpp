@@ -124,6 +124,9 @@ TEST(LensfunMetadataReader, AFileKnownToHoldNoApertureIsOneExifToolGivesNone) {
   apertureOnly.fNumber = 4;
   testing::DNGDescription focalLengthOnly = camera;
   focalLengthOnly.focalLength = 35;
+  // The same files in Motorola byte order, as some cameras and converters write.
+  testing::DNGDescription motorolaCamera = camera, motorolaLens = withLens;
+  motorolaCamera.bigEndian = motorolaLens.bigEndian = true;
   struct Case {
     std::string name;
     fs::path file;
@@ -136,15 +139,25 @@ TEST(LensfunMetadataReader, AFileKnownToHoldNoApertureIsOneExifToolGivesNone) {
         std::tuple{"camera", camera, true, std::optional<double>()},
         std::tuple{"lens", withLens, false, std::optional<double>(2.8)},
         std::tuple{"aperture", apertureOnly, false, std::optional<double>(4)},
-        std::tuple{"focal length", focalLengthOnly, false, std::optional<double>()}}) {
+        std::tuple{"focal length", focalLengthOnly, false, std::optional<double>()},
+        std::tuple{"Motorola camera", motorolaCamera, true, std::optional<double>()},
+        std::tuple{"Motorola lens", motorolaLens, false, std::optional<double>(2.8)}}) {
     const fs::path file = folder.path() / (std::string(name) + ".dng");
     testing::writeDNG(file, description);
     cases.push_back({name, file, none, aperture});
   }
-  if (const auto fixtures = testing::sharedFixturesDirectory())
+  if (const auto fixtures = testing::sharedFixturesDirectory()) {
     for (const char* name : {"exiftool/DNG.dng", "exiv2/IMG_1361.dng", "exiftool/CanonRaw.cr2", "exiftool/Nikon.nef",
                              "exiftool/Panasonic.rw2", "exiftool/FujiFilm.raf", "exiftool/GPS.jpg"})
       cases.push_back({name, *fixtures / name, std::nullopt, std::nullopt});
+    // Other makers' TIFF layouts (maker notes, vendors' directories, EXIF
+    // blocks alone) named as DNGs, so that their directories are walked.
+    for (const char* name : {"exiftool/CanonRaw.cr2", "exiftool/Nikon.nef", "exifr/IMG_5910.exif"}) {
+      const fs::path copy = folder.path() / (fs::path(name).stem().string() + ".dng");
+      fs::copy_file(*fixtures / name, copy);
+      cases.push_back({std::string(name) + " as a DNG", copy, std::nullopt, std::nullopt});
+    }
+  }
 
   const auto exiftool = std::static_pointer_cast<ExifToolBackend>(ExifToolStayOpen::shared());
   const CaptureMetadataReader captures(exiftool);
