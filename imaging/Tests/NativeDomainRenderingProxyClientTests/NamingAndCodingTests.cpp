@@ -907,6 +907,31 @@ TEST(ProxyDiskCache, TheSizesOfAPhotoAreWrittenAtOnce) {
   }
 }
 
+// A grid proxy is written in pieces (its boxes, then each tile's data): a
+// disk that fills up among them fails the write as a full disk, and the
+// cache keeps no part of the file, under its name or any other.
+TEST(ProxyDiskCache, AGridProxyCutShortByAFullDiskLeavesNoPartOfItInTheCache) {
+  if (const auto why = testing::ScratchVolume::unavailable()) GTEST_SKIP() << *why;
+  testing::ScratchVolume disk(256 << 10);
+  const BitmapDiskCache cache(URL::fileURL((disk.path() / "Proxies").string(), true),
+                              std::make_shared<Heif8BitReaderWriter>(), std::make_shared<Heif10BitWriter>());
+  const auto request = requestWithKeyText("grid", ImageSize::native());
+  const Bitmap bitmap = detailedBitmap(2048, 2048);
+  ASSERT_TRUE(proxyIsCodedInTiles(bitmap.width(), bitmap.height()));
+  try {
+    cache.write(bitmap, request);
+    FAIL() << "a grid larger than the disk was written";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.code, FileError::Code::fileWriteOutOfSpace);
+  }
+  const auto path = fs::path(cache.url(request).fileSystemPath());
+  EXPECT_FALSE(fs::exists(path));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(disk.path()))
+    if (entry.is_regular_file()) left.push_back(entry.path().string());
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
 // A writer that notes of each write its width, whether the image handed to
 // writeProxies is still held, and the most writes that ran at once; the
 // smaller size's write takes a while.
