@@ -513,8 +513,9 @@ std::optional<EncodeFailure> codeGrid(const Bitmap& bitmap, int depth, const Gri
     }
   }
   // Items: 1 the grid, 2... the tiles in rows from the top, each from the
-  // left. Properties (from 1): the tile's size, the grid's, the colour, then
-  // the decoder configurations.
+  // left. Properties (from 1): the tile's size, the grid's, the colour, the
+  // depth of the three channels (every image item has one; readers size the
+  // grid's output by it), then the decoder configurations.
   const bool wide = bitmap.width() > 0xFFFF || bitmap.height() > 0xFFFF;
   BoxWriter out;
   const std::size_t ftyp = out.begin("ftyp");
@@ -567,21 +568,27 @@ std::optional<EncodeFailure> codeGrid(const Bitmap& bitmap, int depth, const Gri
   ispe(kProxyTileWidth, kProxyTileHeight);
   ispe(bitmap.width(), bitmap.height());
   out.putBytes(colour);
+  const std::size_t pixi = out.beginFull("pixi", 0, 0);
+  out.put8(3);
+  for (int channel = 0; channel < 3; ++channel) out.put8(static_cast<std::uint32_t>(depth));
+  out.end(pixi);
   for (const auto& configuration : configurations) out.putBytes(configuration);
   out.end(ipco);
   // Indices of 15 bits, the top bit marking a property a reader must know.
   const std::size_t ipma = out.beginFull("ipma", 0, 1);
   out.put32(static_cast<std::uint32_t>(count + 1));
   out.put16(1);
-  out.put8(2);
+  out.put8(3);
   out.put16(2);
   out.put16(3);
+  out.put16(4);
   for (int tile = 0; tile < count; ++tile) {
     out.put16(static_cast<std::uint32_t>(tile + 2));
-    out.put8(3);
-    out.put16(0x8000u | static_cast<std::uint32_t>(4 + configurationOf[static_cast<std::size_t>(tile)]));
+    out.put8(4);
+    out.put16(0x8000u | static_cast<std::uint32_t>(5 + configurationOf[static_cast<std::size_t>(tile)]));
     out.put16(1);
     out.put16(3);
+    out.put16(4);
   }
   out.end(ipma);
   out.end(iprp);

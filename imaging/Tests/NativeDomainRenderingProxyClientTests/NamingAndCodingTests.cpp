@@ -407,6 +407,102 @@ TEST(ProxyCoding, LargeProxiesAreWrittenAsGridsOfTilesThatReadBackAsThePicture) 
   }
 }
 
+// The boxes of a grid proxy, as a reader that knows nothing of libheif
+// sees them: the grid item is primary, sized, coloured and of its depth; it
+// names its tiles in rows from the top, each tile a coded picture of the
+// tile's size, colour and depth; its descriptor counts its rows and columns
+// less one and gives the picture's size, in 32-bit fields only where a side
+// is past 65,535 (a grid that wide is past libheif's own limit of reading,
+// hence read here alone).
+TEST(ProxyCoding, AGridProxysItemsDescribeThePictureAndItsTilesInTheirPlaces) {
+  testing::TemporaryDirectory temporary;
+  struct Case {
+    int width, height, bits;
+  };
+  const Case cases[] = {{2601, 1703, 10}, {9000, 470, 8}, {70000, 64, 8}};
+  const auto bigEndian = [](const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = v << 8 | b[at + static_cast<std::size_t>(i)];
+    return v;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const auto path = temporary.path() / "grid.heic";
+    const Bitmap written = detailedBitmap(c.width, c.height);
+    if (c.bits == 10) {
+      Heif10BitWriter().write(written, URL::fileURL(path.string(), false));
+    } else {
+      Heif8BitReaderWriter().write(written, URL::fileURL(path.string(), false));
+    }
+    auto items = HEIFItems::read(path);
+    ASSERT_TRUE(items && items->describesItems() && items->primaryItem());
+    const std::uint32_t grid = *items->primaryItem();
+    ASSERT_EQ(items->itemType(grid), fourCC("grid"));
+    // The properties of an item by type: ispe's size, colr's kind, pixi's
+    // depths; and whether it has a decoder configuration.
+    struct Described {
+      std::uint32_t width = 0, height = 0;
+      bool nclx = false, configured = false;
+      std::vector<int> depths;
+    };
+    const auto describe = [&](std::uint32_t item) {
+      Described d;
+      const auto properties = items->properties(item);
+      EXPECT_TRUE(properties);
+      if (!properties) return d;
+      for (const auto& p : *properties) {
+        const std::vector<std::uint8_t> b(p.payload.begin(), p.payload.end());
+        if (p.type == fourCC("ispe") && b.size() >= 12) d.width = bigEndian(b, 4, 4), d.height = bigEndian(b, 8, 4);
+        if (p.type == fourCC("colr") && b.size() >= 4) d.nclx = bigEndian(b, 0, 4) == fourCC("nclx");
+        if (p.type == fourCC("hvcC")) d.configured = true;
+        if (p.type == fourCC("pixi") && b.size() >= 5)
+          for (std::size_t ch = 0; ch < b[4] && 5 + ch < b.size(); ++ch) d.depths.push_back(b[5 + ch]);
+      }
+      return d;
+    };
+    const std::vector<int> depths(3, c.bits);
+    const auto whole = describe(grid);
+    EXPECT_EQ(whole.width, static_cast<std::uint32_t>(c.width));
+    EXPECT_EQ(whole.height, static_cast<std::uint32_t>(c.height));
+    EXPECT_TRUE(whole.nclx);
+    EXPECT_EQ(whole.depths, depths);
+    const int columns = (c.width + kProxyTileWidth - 1) / kProxyTileWidth;
+    const int rows = (c.height + kProxyTileHeight - 1) / kProxyTileHeight;
+    const auto tiles = items->referencedBy(grid, fourCC("dimg"));
+    ASSERT_EQ(tiles.size(), static_cast<std::size_t>(columns * rows));
+    std::uint64_t tileBytes = 0;
+    for (std::size_t t = 0; t < tiles.size(); ++t) {
+      SCOPED_TRACE("tile " + std::to_string(t));
+      // In their order: the tiles were coded in rows, and numbered so.
+      if (t > 0) EXPECT_GT(tiles[t], tiles[t - 1]);
+      EXPECT_EQ(items->itemType(tiles[t]), fourCC("hvc1"));
+      const auto tile = describe(tiles[t]);
+      EXPECT_EQ(tile.width, static_cast<std::uint32_t>(kProxyTileWidth));
+      EXPECT_EQ(tile.height, static_cast<std::uint32_t>(kProxyTileHeight));
+      EXPECT_TRUE(tile.nclx && tile.configured);
+      EXPECT_EQ(tile.depths, depths);
+      auto data = items->data(tiles[t]);
+      ASSERT_TRUE(data);
+      EXPECT_GT(data->size(), 0u);
+      tileBytes += data->size();
+    }
+    EXPECT_LT(tileBytes, static_cast<std::uint64_t>(fs::file_size(path)));
+    auto descriptor = items->data(grid);
+    ASSERT_TRUE(descriptor);
+    const bool wide = c.width > 0xFFFF || c.height > 0xFFFF;
+    ASSERT_EQ(descriptor->size(), wide ? 12u : 8u);
+    const auto b = descriptor->read(0, 12);
+    ASSERT_TRUE(b && b->size() == descriptor->size());
+    EXPECT_EQ((*b)[0], 0);
+    EXPECT_EQ((*b)[1], wide ? 1 : 0);
+    EXPECT_EQ((*b)[2], rows - 1);
+    EXPECT_EQ((*b)[3], columns - 1);
+    const int field = wide ? 4 : 2;
+    EXPECT_EQ(bigEndian(*b, 4, field), static_cast<std::uint32_t>(c.width));
+    EXPECT_EQ(bigEndian(*b, 4 + static_cast<std::size_t>(field), field), static_cast<std::uint32_t>(c.height));
+  }
+}
+
 // The bytes malloc has handed out and not had back.
 std::int64_t heapBytesInUse() {
   const struct mallinfo2 info = ::mallinfo2();
@@ -809,6 +905,31 @@ TEST(ProxyDiskCache, TheSizesOfAPhotoAreWrittenAtOnce) {
     for (const int niceness : writer->niceness) EXPECT_EQ(niceness, expected);
     EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), callerNiceness);
   }
+}
+
+// A grid proxy is written in pieces (its boxes, then each tile's data): a
+// disk that fills up among them fails the write as a full disk, and the
+// cache keeps no part of the file, under its name or any other.
+TEST(ProxyDiskCache, AGridProxyCutShortByAFullDiskLeavesNoPartOfItInTheCache) {
+  if (const auto why = testing::ScratchVolume::unavailable()) GTEST_SKIP() << *why;
+  testing::ScratchVolume disk(256 << 10);
+  const BitmapDiskCache cache(URL::fileURL((disk.path() / "Proxies").string(), true),
+                              std::make_shared<Heif8BitReaderWriter>(), std::make_shared<Heif10BitWriter>());
+  const auto request = requestWithKeyText("grid", ImageSize::native());
+  const Bitmap bitmap = detailedBitmap(2048, 2048);
+  ASSERT_TRUE(proxyIsCodedInTiles(bitmap.width(), bitmap.height()));
+  try {
+    cache.write(bitmap, request);
+    FAIL() << "a grid larger than the disk was written";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.code, FileError::Code::fileWriteOutOfSpace);
+  }
+  const auto path = fs::path(cache.url(request).fileSystemPath());
+  EXPECT_FALSE(fs::exists(path));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(disk.path()))
+    if (entry.is_regular_file()) left.push_back(entry.path().string());
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 // A writer that notes of each write its width, whether the image handed to
