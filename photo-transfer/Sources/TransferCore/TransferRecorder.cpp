@@ -1,9 +1,15 @@
 #include "TransferCore/TransferRecorder.h"
 
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <unordered_map>
+
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "Logging/Logger.h"
+#include "TransferCore/DestinationFileWriter.h"
 #include "TransferCore/EventRelay.h"
 
 namespace pelora {
@@ -18,24 +24,69 @@ const Logger& recorderLog() {
 using Yield = std::function<void(TransferEvent)>;
 using Finish = std::function<void()>;
 
+// The folder syncs of one run. The copy task counts each `finished` as it
+// sends it, after the file's copies took their names; the recording task
+// counts them as it takes them, in the same order. A sync of a folder that
+// began when the copy task had counted n files keeps the names of the
+// first n files in it.
+class FolderSyncs {
+ public:
+  explicit FolderSyncs(std::function<void(const std::string&)> sync) : sync_(std::move(sync)) {
+    if (!sync_) sync_ = DestinationFileWriter::syncFolder;
+  }
+
+  // On the copy task, before the event is sent on.
+  void sent(const TransferEvent& event) {
+    if (event.as<TransferEvent::Finished>()) sent_.fetch_add(1, std::memory_order_acq_rel);
+  }
+
+  // On the recording task, before the event is recorded: the folders of
+  // the file's created copies are synced unless a sync that began after
+  // their promotion kept them already.
+  void taken(const TransferEvent& event) {
+    const auto* finished = event.as<TransferEvent::Finished>();
+    if (!finished) return;
+    const std::uint64_t number = ++taken_;
+    for (const auto& destination : finished->delivery.destinations) {
+      if (!destination.outcome.isCreated()) continue;
+      const std::string folder =
+          std::filesystem::path(destination.fileURL().fileSystemPath()).parent_path().string();
+      std::uint64_t& kept = keptThrough_[folder];
+      if (kept >= number) continue;
+      const std::uint64_t through = sent_.load(std::memory_order_acquire);
+      sync_(folder);
+      kept = through;
+    }
+  }
+
+ private:
+  std::function<void(const std::string&)> sync_;
+  std::atomic<std::uint64_t> sent_{0};
+  std::uint64_t taken_ = 0;
+  std::unordered_map<std::string, std::uint64_t> keptThrough_;
+};
+
 // Starts the copy task and the recording task of one run; answers the copy
 // task.
 Task<TransferDelivery> startRecordedRun(const TransferRecorder& recorder, SourceSurvey survey,
                                         std::vector<RootURL> destinations, TransferRunID runID, Yield yield,
                                         Finish finish) {
   auto [inner, innerContinuation] = AsyncStream<TransferEvent>::makeStream();
+  auto syncs = std::make_shared<FolderSyncs>(recorder.syncFolder);
   Task<TransferDelivery> copy = Task<TransferDelivery>::detached(
-      [runner = recorder.runner.consulting(recorder.ledger), survey = std::move(survey), destinations = std::move(destinations), runID,
-       innerContinuation] {
+      [runner = recorder.runner.consulting(recorder.ledger).leavingFolderSyncs(), survey = std::move(survey),
+       destinations = std::move(destinations), runID, innerContinuation, syncs] {
         TransferDelivery delivery = runner.run(survey, destinations, runID, [&](const TransferEvent& event) {
+          syncs->sent(event);
           innerContinuation.yield(event);
         });
         innerContinuation.finish();
         return delivery;
       });
   Task<void>([inner = std::move(inner), ledger = recorder.ledger, runID, yield = std::move(yield),
-              finish = std::move(finish)]() mutable {
+              finish = std::move(finish), syncs]() mutable {
     while (auto event = inner.next()) {
+      syncs->taken(*event);
       try {
         ledger->recordEvent(*event);
       } catch (...) {

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -696,6 +697,65 @@ TEST_F(TransferRecorderTest, AConsumerThatStopsCancelsTheCopyWhoseEndIsStillReco
   tracker->waitUntilIdle();
   EXPECT_EQ(ledger->writes(), (std::vector<std::string>{"open", "record A.JPG", "close cancelled"}));
   EXPECT_EQ(filesUnder("X"), (std::vector<std::string>{"A.JPG"}));
+}
+
+// What a crash leaves: a file the ledger records is at its destinations
+// under its own name for good. A sync of a folder keeps the names given in
+// it before the sync; so every created copy of a recorded file must have
+// been in its folder when a sync of that folder began, before the record.
+// A copy made beside another file, and one whose name was taken already,
+// are held to the same.
+TEST_F(TransferRecorderTest, AFileIsRecordedOnlyOnceItsCopiesNamesWereSyncedInTheirFolders) {
+  class KeptNames final : public testing::UnusedLedger {
+   public:
+    void open(const TransferOpened&) const override {}
+    void close(const TransferDelivery&) const override {}
+    std::vector<PlacedCopy> placedCopies(const RootURL&) const override { return {}; }
+    void record(const FileDelivery& delivery) const override {
+      std::lock_guard lock(mutex);
+      for (const auto& destination : delivery.destinations) {
+        if (!destination.outcome.isCreated()) continue;
+        ++created;
+        if (!kept.contains(destination.fileURL().fileSystemPath()))
+          unkept.push_back(destination.fileURL().fileSystemPath());
+      }
+    }
+    // The names in `folder` as a sync of it begins.
+    void synced(const std::string& folder) const {
+      std::lock_guard lock(mutex);
+      ++syncs;
+      for (const auto& entry : fs::directory_iterator(folder)) kept.insert(entry.path().string());
+    }
+    mutable std::mutex mutex;
+    mutable std::set<std::string> kept;
+    mutable std::vector<std::string> unkept;
+    mutable int created = 0;
+    mutable int syncs = 0;
+  };
+  // Another file already where one photo would go: its copy goes beside.
+  fs::create_directories(fs::path(destination("Y").path()) / "D1");
+  std::ofstream(fs::path(destination("Y").path()) / "D1" / "P07.JPG") << "another photo";
+  std::vector<SourceFile> files;
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = "P" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".JPG";
+    files.push_back(onCard(name, 3000 + static_cast<std::size_t>(i)));
+    placement.paths[name] = "D" + std::to_string(i % 3) + "/" + name;
+  }
+  auto ledger = std::make_shared<KeptNames>();
+  TransferRecorder recorder{runner(), ledger, [ledger](const std::string& folder) { ledger->synced(folder); }};
+  std::optional<TransferDelivery> delivered;
+  recorder.run(survey(files), {destination("X"), destination("Y")}, TransferRunID::random(),
+               [&](const TransferEvent& event) {
+                 if (const auto* end = event.as<TransferEvent::Delivered>()) delivered = end->delivery;
+               });
+  ASSERT_TRUE(delivered);
+  EXPECT_EQ(delivered->status, TransferRunStatus::completed);
+  EXPECT_EQ(ledger->created, 48);
+  EXPECT_EQ(ledger->unkept, std::vector<std::string>{});
+  EXPECT_TRUE(fs::exists(fs::path(destination("Y").path()) / "D1" / "P07 2.JPG"));
+  // Never more than a sync per created copy.
+  EXPECT_GE(ledger->syncs, 1);
+  EXPECT_LE(ledger->syncs, 48);
 }
 
 }  // namespace
