@@ -22,6 +22,9 @@ const Logger& recorderLog() {
 }
 
 using Yield = std::function<void(TransferEvent)>;
+
+// At most this many events are taken and recorded together.
+constexpr std::size_t kRecordedTogether = 256;
 using Finish = std::function<void()>;
 
 // The folder syncs of one run. The copy task counts each `finished` as it
@@ -71,31 +74,65 @@ class FolderSyncs {
 Task<TransferDelivery> startRecordedRun(const TransferRecorder& recorder, SourceSurvey survey,
                                         std::vector<RootURL> destinations, TransferRunID runID, Yield yield,
                                         Finish finish) {
-  auto [inner, innerContinuation] = AsyncStream<TransferEvent>::makeStream();
+  auto inner = std::make_shared<EventRelay<TransferEvent>>();
   auto syncs = std::make_shared<FolderSyncs>(recorder.syncFolder);
   Task<TransferDelivery> copy = Task<TransferDelivery>::detached(
       [runner = recorder.runner.consulting(recorder.ledger).leavingFolderSyncs(), survey = std::move(survey),
-       destinations = std::move(destinations), runID, innerContinuation, syncs] {
+       destinations = std::move(destinations), runID, inner, syncs] {
         TransferDelivery delivery = runner.run(survey, destinations, runID, [&](const TransferEvent& event) {
           syncs->sent(event);
-          innerContinuation.yield(event);
+          inner->send(event);
         });
-        innerContinuation.finish();
+        inner->finish();
         return delivery;
       });
   Task<void>([inner = std::move(inner), ledger = recorder.ledger, runID, yield = std::move(yield),
               finish = std::move(finish), syncs]() mutable {
-    while (auto event = inner.next()) {
-      syncs->taken(*event);
+    auto recordOne = [&](const TransferEvent& event) {
       try {
-        ledger->recordEvent(*event);
+        ledger->recordEvent(event);
       } catch (...) {
         std::string message = describeError(std::current_exception());
         recorderLog().error("Could not record %s: %s", runID.uuid.uuidString().c_str(), message.c_str());
-        if (auto step = TransferRecordingFailure::Step::of(*event))
+        if (auto step = TransferRecordingFailure::Step::of(event))
           yield(TransferEvent::unrecorded({runID, std::move(*step), message}));
       }
-      yield(std::move(*event));
+    };
+    while (auto first = inner->next()) {
+      // What the copy sent meanwhile is taken together: its folders synced
+      // once, its files written in one go where the ledger can.
+      std::vector<TransferEvent> batch;
+      batch.push_back(std::move(*first));
+      while (batch.size() < kRecordedTogether)
+        if (auto more = inner->tryNext())
+          batch.push_back(std::move(*more));
+        else
+          break;
+      for (const auto& event : batch) syncs->taken(event);
+      for (std::size_t begin = 0; begin < batch.size();) {
+        // The files between the run's opening and its end, in order.
+        std::size_t end = begin;
+        std::vector<FileDelivery> files;
+        while (end < batch.size() && !batch[end].as<TransferEvent::Opened>() &&
+               !batch[end].as<TransferEvent::Delivered>()) {
+          if (const auto* finished = batch[end].as<TransferEvent::Finished>()) files.push_back(finished->delivery);
+          ++end;
+        }
+        if (end == begin) end = begin + 1;
+        bool together = false;
+        if (files.size() >= 2) {
+          try {
+            together = ledger->recordTogether(files);
+          } catch (...) {
+            // Written one at a time, each failure is told with its file.
+          }
+        }
+        for (std::size_t i = begin; i < end; ++i) {
+          if (!(together && batch[i].as<TransferEvent::Finished>())) recordOne(batch[i]);
+          yield(std::move(batch[i]));
+        }
+        begin = end;
+      }
     }
     finish();
   });

@@ -1,7 +1,8 @@
 // A copy run whose every event is written to the ledger before it reaches
 // the caller. The copy never waits for the ledger: the run's events travel
-// through an unbounded buffer to a recording task that writes them one at a
-// time, in order. A failed write stops nothing and loses nothing: the
+// through an unbounded buffer to a recording task that writes them in
+// order; the files it finds waiting together are written in one go where
+// the ledger can (`TransferLedger::recordTogether`), else one at a time. A failed write stops nothing and loses nothing: the
 // caller gets an `unrecorded` event just before the event that failed. The
 // run consults the same ledger on what it recorded at a destination path.
 //

@@ -12,6 +12,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
@@ -21,9 +22,11 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Concurrency/Blocking.h"
@@ -756,6 +759,98 @@ TEST_F(TransferRecorderTest, AFileIsRecordedOnlyOnceItsCopiesNamesWereSyncedInTh
   // Never more than a sync per created copy.
   EXPECT_GE(ledger->syncs, 1);
   EXPECT_LE(ledger->syncs, 48);
+}
+
+// The files the copy finished while the recording was busy are written
+// together where the ledger can, in order between the run's opening and
+// its end; where that write fails they are written one at a time, each
+// failure told just before its own file.
+TEST_F(TransferRecorderTest, FilesFinishedMeanwhileAreWrittenTogetherOrOneAtATimeWhenThatFails) {
+  class TogetherLedger final : public testing::UnusedLedger {
+   public:
+    explicit TogetherLedger(bool fails) : fails_(fails) {}
+    void open(const TransferOpened&) const override { write("open"); }
+    void record(const FileDelivery& delivery) const override {
+      write("record " + delivery.file.fileName());
+      if (delivery.file.fileName() == "C.JPG") throw std::runtime_error("disk I/O error");
+    }
+    bool recordTogether(const std::vector<FileDelivery>& deliveries) const override {
+      if (fails_) throw std::runtime_error("database is locked");
+      std::string text = "together";
+      for (const auto& delivery : deliveries) text += " " + delivery.file.fileName();
+      write(text);
+      return true;
+    }
+    void close(const TransferDelivery& delivery) const override {
+      write("close " + std::string(enumText(delivery.status)));
+    }
+    std::vector<PlacedCopy> placedCopies(const RootURL&) const override { return {}; }
+    std::vector<std::string> writes() const {
+      std::lock_guard lock(mutex_);
+      return writes_;
+    }
+
+   private:
+    void write(std::string text) const {
+      std::lock_guard lock(mutex_);
+      writes_.push_back(std::move(text));
+    }
+    bool fails_;
+    mutable std::mutex mutex_;
+    mutable std::vector<std::string> writes_;
+  };
+  const std::vector<std::string> finishedInOrder{"opened",         "started A.JPG", "finished A.JPG",
+                                                 "started B.JPG",  "finished B.JPG", "started C.JPG",
+                                                 "finished C.JPG", "started D.JPG", "finished D.JPG",
+                                                 "delivered completed"};
+  std::vector<std::string> withFailure = finishedInOrder;
+  withFailure.insert(withFailure.begin() + 6, "unrecorded record C.JPG");
+  int number = 0;
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the write together fails" : "the write together succeeds");
+    const std::string out = "T" + std::to_string(number++);
+    std::vector<SourceFile> files;
+    for (const char* name : {"A.JPG", "B.JPG", "C.JPG", "D.JPG"}) files.push_back(onCard(name));
+    auto ledger = std::make_shared<TogetherLedger>(fails);
+    // The recording waits at the first file's folder until the copy has
+    // finished every file: the others are then waiting together.
+    bool waited = false;
+    auto sync = [&](const std::string&) {
+      if (std::exchange(waited, true)) return;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (filesUnder(out).size() < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      // And until the copy has sent the last file's `finished`.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    std::vector<std::string> seen;
+    TransferRecorder{runner(), ledger, sync}.run(survey(files), {destination(out)}, TransferRunID::random(),
+                                                 [&](const TransferEvent& event) { seen.push_back(describe(event)); });
+    const std::vector<std::string> writes = ledger->writes();
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes.front(), "open");
+    EXPECT_EQ(writes.back(), "close completed");
+    if (fails) {
+      EXPECT_EQ(writes, (std::vector<std::string>{"open", "record A.JPG", "record B.JPG", "record C.JPG",
+                                                  "record D.JPG", "close completed"}));
+      EXPECT_EQ(seen, withFailure);
+    } else {
+      // Every file written once, in the run's order, the last ones together.
+      std::vector<std::string> written;
+      int together = 0;
+      for (std::size_t i = 1; i + 1 < writes.size(); ++i) {
+        std::istringstream words(writes[i]);
+        std::string word;
+        words >> word;
+        if (word == "together") ++together;
+        while (words >> word) written.push_back(word);
+      }
+      EXPECT_EQ(written, (std::vector<std::string>{"A.JPG", "B.JPG", "C.JPG", "D.JPG"}));
+      EXPECT_GE(together, 1);
+      EXPECT_EQ(seen, finishedInOrder);
+    }
+    EXPECT_EQ(filesUnder(out), (std::vector<std::string>{"A.JPG", "B.JPG", "C.JPG", "D.JPG"}));
+  }
 }
 
 }  // namespace
