@@ -79,12 +79,15 @@ Task<TransferDelivery> startRecordedRun(const TransferRecorder& recorder, Source
   Task<TransferDelivery> copy = Task<TransferDelivery>::detached(
       [runner = recorder.runner.consulting(recorder.ledger).leavingFolderSyncs(), survey = std::move(survey),
        destinations = std::move(destinations), runID, inner, syncs] {
-        TransferDelivery delivery = runner.run(survey, destinations, runID, [&](const TransferEvent& event) {
+        // The recording ends however the copy does.
+        struct Finishing {
+          EventRelay<TransferEvent>& relay;
+          ~Finishing() { relay.finish(); }
+        } finishing{*inner};
+        return runner.run(survey, destinations, runID, [&](const TransferEvent& event) {
           syncs->sent(event);
           inner->send(event);
         });
-        inner->finish();
-        return delivery;
       });
   Task<void>([inner = std::move(inner), ledger = recorder.ledger, runID, yield = std::move(yield),
               finish = std::move(finish), syncs]() mutable {

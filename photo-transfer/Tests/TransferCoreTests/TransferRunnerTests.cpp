@@ -727,7 +727,10 @@ TEST_F(TransferRecorderTest, AFileIsRecordedOnlyOnceItsCopiesNamesWereSyncedInTh
     void synced(const std::string& folder) const {
       std::lock_guard lock(mutex);
       ++syncs;
-      for (const auto& entry : fs::directory_iterator(folder)) kept.insert(entry.path().string());
+      std::error_code listing;
+      for (auto it = fs::directory_iterator(folder, listing); !listing && it != fs::directory_iterator();
+           it.increment(listing))
+        kept.insert(it->path().string());
     }
     mutable std::mutex mutex;
     mutable std::set<std::string> kept;
@@ -815,10 +818,12 @@ TEST_F(TransferRecorderTest, FilesFinishedMeanwhileAreWrittenTogetherOrOneAtATim
     // The recording waits at the first file's folder until the copy has
     // finished every file: the others are then waiting together.
     bool waited = false;
+    const fs::path last = fs::path(destination(out).path()) / "D.JPG";
     auto sync = [&](const std::string&) {
       if (std::exchange(waited, true)) return;
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (filesUnder(out).size() < 4 && std::chrono::steady_clock::now() < deadline)
+      std::error_code ignored;
+      while (!fs::exists(last, ignored) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       // And until the copy has sent the last file's `finished`.
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
