@@ -35,6 +35,7 @@
 #include "TestSupport/TestSupport.h"
 #include "TransferCore/SourceRoot.h"
 #include "TransferDatabase/TransferDatabase.h"
+#include "TransferWatching/StagingNames.h"
 #include "TransferFeature/TransferFeature.h"
 #include "TransferModel/SourceVolumeClient.h"
 #include "TransferWindowFeature/TransferWindowController.h"
@@ -507,12 +508,26 @@ TEST(CardJourney, ACardMountedWhileTheTransferWindowIsOpenIsChosenAndCopied) {
            ledger.read([](Connection& c) { return c.fetchAll<std::string>("SELECT status FROM transferRuns"); }))
         statuses += text + " ";
     }
+    // The copy cut off by the cancel leaves no staging file behind, and
+    // every photo at the destination is whole.
+    int staged = 0, partial = 0, whole = 0;
+    std::error_code walk;
+    for (auto it = fs::recursive_directory_iterator(archive, walk); !walk && it != fs::recursive_directory_iterator();
+         it.increment(walk)) {
+      if (!it->is_regular_file()) continue;
+      if (it->path().filename().string().find(stagingMarker) != std::string::npos)
+        ++staged;
+      else if (it->file_size() == bytes.size())
+        ++whole;
+      else
+        ++partial;
+    }
     const bool signalCame = signalled != std::chrono::steady_clock::time_point{};
-    std::fprintf(stderr, "runs: %sended %d, %.2f s after the signal\n", statuses.c_str(), ended,
-                 std::chrono::duration<double>(took).count());
+    std::fprintf(stderr, "runs: %sended %d, %.2f s after the signal; %d whole, %d partial, %d staged\n",
+                 statuses.c_str(), ended, std::chrono::duration<double>(took).count(), whole, partial, staged);
     std::error_code ignored;
     fs::remove_all(home, ignored);
-    std::_Exit(signalCame && statuses == "cancelled " && took < kExitWorkBound ? 0 : 2);
+    std::_Exit(signalCame && statuses == "cancelled " && took < kExitWorkBound && staged == 0 && partial == 0 ? 0 : 2);
   };
   leaveApplication(status, steps);
   steps.endNow(status);

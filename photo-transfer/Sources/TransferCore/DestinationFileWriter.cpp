@@ -39,16 +39,15 @@ int result(int returned) { return returned == 0 ? 0 : errno; }
 bool refusesRename(int code) { return code == EINVAL || code == ENOSYS || code == EOPNOTSUPP; }
 bool refusesLink(int code) { return code == EPERM || code == EOPNOTSUPP || code == ENOSYS || code == EINVAL; }
 
-// Makes a new name in `folder` survive a power loss. File systems that
-// cannot sync folders keep their names by other means; a failure is ignored.
-void syncFolder(const std::string& folder) {
+}  // namespace
+
+void DestinationFileWriter::syncFolder(const std::string& folder) {
   int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return;
-  ::fsync(descriptor);
+  while (::fsync(descriptor) != 0 && errno == EINTR) {
+  }
   ::close(descriptor);
 }
-
-}  // namespace
 
 const PromotionCalls& PromotionCalls::system() {
   static const PromotionCalls calls{
@@ -174,7 +173,7 @@ bool DestinationFileWriter::promote(const URL& url, std::optional<Date> modifica
     promoted_ = true;
     url_ = url;
     claim_.release();
-    syncFolder(std::filesystem::path(final).parent_path().string());
+    if (syncsFolder_) syncFolder(std::filesystem::path(final).parent_path().string());
     return true;
   };
   auto failed = [&](DestinationFileWriterError error) {

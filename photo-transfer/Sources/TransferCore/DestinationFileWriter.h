@@ -78,7 +78,8 @@ class DestinationFileWriter {
               const std::function<void(std::size_t)>& progress);
   // Stamps `modificationDate` on the staging file (a failure is ignored),
   // gives it the final name without replacing anything there, and syncs
-  // the folder so that the name survives a power loss. A file at the final
+  // the folder so that the name survives a power loss (unless that is left
+  // to the caller). A file at the final
   // name is `unexpectedFileAppeared` and is left as it is; another failure
   // is `promoteFailed` with the error number. Where the file system refuses
   // the exclusive rename, the copy is linked to the final name (which fails
@@ -97,6 +98,15 @@ class DestinationFileWriter {
   void fail(DestinationFileWriterError error);
   // `fail(abandoned)`.
   void abandon();
+  // Leaves the folder's sync after a promotion to the caller, who syncs it
+  // (`syncFolder`) before it takes the copy as kept: many copies into one
+  // folder then cost one sync.
+  void leaveFolderSyncToCaller() { syncsFolder_ = false; }
+
+  // Makes the names in `folder` survive a power loss. File systems that
+  // cannot sync folders keep their names by other means; a failure is
+  // ignored.
+  static void syncFolder(const std::string& folder);
 
   const URL& url() const { return url_; }
   const URL& stagingURL() const { return stagingURL_; }
@@ -111,6 +121,7 @@ class DestinationFileWriter {
   StagingClaim claim_;
   std::optional<DestinationFileWriterError> error_;
   bool promoted_ = false;
+  bool syncsFolder_ = true;
 };
 
 }  // namespace pelora

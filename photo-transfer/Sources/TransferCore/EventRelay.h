@@ -44,6 +44,15 @@ class EventRelay {
     if (waiter) waiter->resume(std::optional<Event>());
   }
 
+  // The next event if one is kept; never waits.
+  std::optional<Event> tryNext() {
+    std::lock_guard lock(mutex_);
+    if (buffer_.empty()) return std::nullopt;
+    std::optional<Event> event(std::move(buffer_.front()));
+    buffer_.pop_front();
+    return event;
+  }
+
   // The next event, waiting for one; nothing once finished and drained.
   std::optional<Event> next() {
     return withContinuation<std::optional<Event>>([this](Continuation<std::optional<Event>> continuation) {

@@ -206,6 +206,7 @@ class Copy {
       }
       if (!slot.writer) {
         slot.writer = std::make_unique<DestinationFileWriter>(slot.candidate);
+        if (!copier_.syncsFolders) slot.writer->leaveFolderSyncToCaller();
         return;
       }
       if (!slot.copied) return;

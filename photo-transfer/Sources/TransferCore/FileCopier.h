@@ -55,6 +55,11 @@ struct FileCopier {
   std::int64_t chunkSize = 1 << 20;
   // One fresh hasher per pass over some bytes.
   MakeHasher makeHasher = makeSHA256Hasher();
+  // Whether each created copy's folder is synced as it is promoted. Off,
+  // the caller syncs the folders of the created copies
+  // (`DestinationFileWriter::syncFolder`) before it takes them as kept.
+  // The copy itself is on its device before it takes its name either way.
+  bool syncsFolders = true;
 
   // Copies `content` to each of `destinations` (file URLs; the same URL
   // after normalisation is taken once). A destination where nothing lies

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -78,10 +79,16 @@ FileReader::~FileReader() {
 
 std::optional<std::vector<std::uint8_t>> FileReader::read(std::size_t count) {
   if (closed_) throw FileReaderError::readFailed(url_, readerErrorText(EBADF));
-  std::vector<std::uint8_t> chunk(count);
+  // Sized for what the file held when opened, and one byte more to find
+  // its end in the same call: a chunk as large as asked for, made and
+  // cleared for each call, would cost a small file far more than its
+  // reading. A file that grew meanwhile still fills the whole count.
+  const std::size_t left = bytesRead_ < byteCount_ ? static_cast<std::size_t>(byteCount_ - bytesRead_) : 0;
+  std::vector<std::uint8_t> chunk(std::min(count, left + 1));
   std::size_t filled = 0;
   while (filled < count) {
-    ssize_t n = ::read(descriptor_, chunk.data() + filled, count - filled);
+    if (filled == chunk.size()) chunk.resize(std::min(count, std::max<std::size_t>(2 * chunk.size(), 64 << 10)));
+    ssize_t n = ::read(descriptor_, chunk.data() + filled, chunk.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw FileReaderError::readFailed(url_, readerErrorText(errno));

@@ -44,6 +44,13 @@ class TransferLedger {
   virtual void open(const TransferOpened& opening) const = 0;
   // One source file's outcome in an opened run.
   virtual void record(const FileDelivery& delivery) const = 0;
+  // Records every one of `deliveries` in one write, all or none: true once
+  // all are written; false, with nothing written, where this ledger writes
+  // one at a time. A failure throws with none of them written.
+  virtual bool recordTogether(const std::vector<FileDelivery>& deliveries) const {
+    (void)deliveries;
+    return false;
+  }
   // How the run ended; of `delivery` only the run and status count (its
   // files were recorded one by one).
   virtual void close(const TransferDelivery& delivery) const = 0;

@@ -1,13 +1,22 @@
 // A copy run whose every event is written to the ledger before it reaches
 // the caller. The copy never waits for the ledger: the run's events travel
-// through an unbounded buffer to a recording task that writes them one at a
-// time, in order. A failed write stops nothing and loses nothing: the
+// through an unbounded buffer to a recording task that writes them in
+// order; the files it finds waiting together are written in one go where
+// the ledger can (`TransferLedger::recordTogether`), else one at a time. A failed write stops nothing and loses nothing: the
 // caller gets an `unrecorded` event just before the event that failed. The
 // run consults the same ledger on what it recorded at a destination path.
+//
+// A file is recorded only once its copies' names are on their devices: the
+// recording task syncs the folder of each created copy before it records
+// the file, so the copy task goes on to the next file meanwhile. One sync
+// of a folder keeps every name given in it before the sync began, so a
+// recording task that lags behind the copy syncs each folder once for all
+// the files promoted into it by then.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Concurrency/AsyncStream.h"
@@ -23,6 +32,9 @@ namespace pelora {
 struct TransferRecorder {
   TransferRunner runner;
   std::shared_ptr<const TransferLedger> ledger;
+  // Syncs a destination folder's names to its device; none:
+  // `DestinationFileWriter::syncFolder`.
+  std::function<void(const std::string& folder)> syncFolder;
 
   // The runner's events as they are recorded, with `unrecorded` inserted
   // before each one whose write failed; ends after `delivered` has been

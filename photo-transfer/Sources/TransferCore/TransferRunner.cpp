@@ -110,6 +110,12 @@ TransferRunner TransferRunner::consulting(std::shared_ptr<const TransferLedger> 
   return runner;
 }
 
+TransferRunner TransferRunner::leavingFolderSyncs() const {
+  TransferRunner runner = *this;
+  runner.copier_.syncsFolders = false;
+  return runner;
+}
+
 AsyncStream<TransferEvent> TransferRunner::events(SourceSurvey survey, std::vector<RootURL> destinations,
                                                   TransferRunID runID) const {
   auto [stream, continuation] = AsyncStream<TransferEvent>::makeStream();

@@ -83,6 +83,9 @@ class TransferRunner {
   // before it trusts a file there that matches by size and date. A failed
   // lookup is a doubt; without a ledger every such file is doubted.
   TransferRunner consulting(std::shared_ptr<const TransferLedger> ledger) const;
+  // The same runner, leaving the sync of each created copy's folder to
+  // whoever takes its `finished` (`FileCopier::syncsFolders`).
+  TransferRunner leavingFolderSyncs() const;
 
   const FileCopier& copier() const { return copier_; }
   std::int64_t progressInterval() const { return progressInterval_; }

@@ -91,6 +91,8 @@ class TransferDatabaseLedger final : public TransferLedger {
   // with `destinationNotInRun`; a run never opened, with the foreign key's
   // error. Nothing is written then.
   void record(const FileDelivery& delivery) const override;
+  // In one transaction.
+  bool recordTogether(const std::vector<FileDelivery>& deliveries) const override;
   // The run's status and end, once: a closed or unknown run is left as it is.
   void close(const TransferDelivery& delivery) const override;
   // The run with its destinations by path, its files by source path, and

@@ -15,6 +15,13 @@ void TransferDatabaseLedger::record(const FileDelivery& delivery) const {
   database.write([&](Connection& connection) { insertFileDelivery(connection, delivery); });
 }
 
+bool TransferDatabaseLedger::recordTogether(const std::vector<FileDelivery>& deliveries) const {
+  database.write([&](Connection& connection) {
+    for (const FileDelivery& delivery : deliveries) insertFileDelivery(connection, delivery);
+  });
+  return true;
+}
+
 void TransferDatabaseLedger::close(const TransferDelivery& delivery) const {
   database.write(
       [&](Connection& connection) { closeRun(connection, TransferRun::ID(delivery.runID.uuid), delivery.status); });

@@ -12,6 +12,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
@@ -20,9 +21,12 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Concurrency/Blocking.h"
@@ -696,6 +700,162 @@ TEST_F(TransferRecorderTest, AConsumerThatStopsCancelsTheCopyWhoseEndIsStillReco
   tracker->waitUntilIdle();
   EXPECT_EQ(ledger->writes(), (std::vector<std::string>{"open", "record A.JPG", "close cancelled"}));
   EXPECT_EQ(filesUnder("X"), (std::vector<std::string>{"A.JPG"}));
+}
+
+// What a crash leaves: a file the ledger records is at its destinations
+// under its own name for good. A sync of a folder keeps the names given in
+// it before the sync; so every created copy of a recorded file must have
+// been in its folder when a sync of that folder began, before the record.
+// A copy made beside another file, and one whose name was taken already,
+// are held to the same.
+TEST_F(TransferRecorderTest, AFileIsRecordedOnlyOnceItsCopiesNamesWereSyncedInTheirFolders) {
+  class KeptNames final : public testing::UnusedLedger {
+   public:
+    void open(const TransferOpened&) const override {}
+    void close(const TransferDelivery&) const override {}
+    std::vector<PlacedCopy> placedCopies(const RootURL&) const override { return {}; }
+    void record(const FileDelivery& delivery) const override {
+      std::lock_guard lock(mutex);
+      for (const auto& destination : delivery.destinations) {
+        if (!destination.outcome.isCreated()) continue;
+        ++created;
+        if (!kept.contains(destination.fileURL().fileSystemPath()))
+          unkept.push_back(destination.fileURL().fileSystemPath());
+      }
+    }
+    // The names in `folder` as a sync of it begins.
+    void synced(const std::string& folder) const {
+      std::lock_guard lock(mutex);
+      ++syncs;
+      std::error_code listing;
+      for (auto it = fs::directory_iterator(folder, listing); !listing && it != fs::directory_iterator();
+           it.increment(listing))
+        kept.insert(it->path().string());
+    }
+    mutable std::mutex mutex;
+    mutable std::set<std::string> kept;
+    mutable std::vector<std::string> unkept;
+    mutable int created = 0;
+    mutable int syncs = 0;
+  };
+  // Another file already where one photo would go: its copy goes beside.
+  fs::create_directories(fs::path(destination("Y").path()) / "D1");
+  std::ofstream(fs::path(destination("Y").path()) / "D1" / "P07.JPG") << "another photo";
+  std::vector<SourceFile> files;
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = "P" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".JPG";
+    files.push_back(onCard(name, 3000 + static_cast<std::size_t>(i)));
+    placement.paths[name] = "D" + std::to_string(i % 3) + "/" + name;
+  }
+  auto ledger = std::make_shared<KeptNames>();
+  TransferRecorder recorder{runner(), ledger, [ledger](const std::string& folder) { ledger->synced(folder); }};
+  std::optional<TransferDelivery> delivered;
+  recorder.run(survey(files), {destination("X"), destination("Y")}, TransferRunID::random(),
+               [&](const TransferEvent& event) {
+                 if (const auto* end = event.as<TransferEvent::Delivered>()) delivered = end->delivery;
+               });
+  ASSERT_TRUE(delivered);
+  EXPECT_EQ(delivered->status, TransferRunStatus::completed);
+  EXPECT_EQ(ledger->created, 48);
+  EXPECT_EQ(ledger->unkept, std::vector<std::string>{});
+  EXPECT_TRUE(fs::exists(fs::path(destination("Y").path()) / "D1" / "P07 2.JPG"));
+  // Never more than a sync per created copy.
+  EXPECT_GE(ledger->syncs, 1);
+  EXPECT_LE(ledger->syncs, 48);
+}
+
+// The files the copy finished while the recording was busy are written
+// together where the ledger can, in order between the run's opening and
+// its end; where that write fails they are written one at a time, each
+// failure told just before its own file.
+TEST_F(TransferRecorderTest, FilesFinishedMeanwhileAreWrittenTogetherOrOneAtATimeWhenThatFails) {
+  class TogetherLedger final : public testing::UnusedLedger {
+   public:
+    explicit TogetherLedger(bool fails) : fails_(fails) {}
+    void open(const TransferOpened&) const override { write("open"); }
+    void record(const FileDelivery& delivery) const override {
+      write("record " + delivery.file.fileName());
+      if (delivery.file.fileName() == "C.JPG") throw std::runtime_error("disk I/O error");
+    }
+    bool recordTogether(const std::vector<FileDelivery>& deliveries) const override {
+      if (fails_) throw std::runtime_error("database is locked");
+      std::string text = "together";
+      for (const auto& delivery : deliveries) text += " " + delivery.file.fileName();
+      write(text);
+      return true;
+    }
+    void close(const TransferDelivery& delivery) const override {
+      write("close " + std::string(enumText(delivery.status)));
+    }
+    std::vector<PlacedCopy> placedCopies(const RootURL&) const override { return {}; }
+    std::vector<std::string> writes() const {
+      std::lock_guard lock(mutex_);
+      return writes_;
+    }
+
+   private:
+    void write(std::string text) const {
+      std::lock_guard lock(mutex_);
+      writes_.push_back(std::move(text));
+    }
+    bool fails_;
+    mutable std::mutex mutex_;
+    mutable std::vector<std::string> writes_;
+  };
+  const std::vector<std::string> finishedInOrder{"opened",         "started A.JPG", "finished A.JPG",
+                                                 "started B.JPG",  "finished B.JPG", "started C.JPG",
+                                                 "finished C.JPG", "started D.JPG", "finished D.JPG",
+                                                 "delivered completed"};
+  std::vector<std::string> withFailure = finishedInOrder;
+  withFailure.insert(withFailure.begin() + 6, "unrecorded record C.JPG");
+  int number = 0;
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the write together fails" : "the write together succeeds");
+    const std::string out = "T" + std::to_string(number++);
+    std::vector<SourceFile> files;
+    for (const char* name : {"A.JPG", "B.JPG", "C.JPG", "D.JPG"}) files.push_back(onCard(name));
+    auto ledger = std::make_shared<TogetherLedger>(fails);
+    // The recording waits at the first file's folder until the copy has
+    // finished every file: the others are then waiting together.
+    bool waited = false;
+    const fs::path last = fs::path(destination(out).path()) / "D.JPG";
+    auto sync = [&](const std::string&) {
+      if (std::exchange(waited, true)) return;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      std::error_code ignored;
+      while (!fs::exists(last, ignored) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      // And until the copy has sent the last file's `finished`.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    std::vector<std::string> seen;
+    TransferRecorder{runner(), ledger, sync}.run(survey(files), {destination(out)}, TransferRunID::random(),
+                                                 [&](const TransferEvent& event) { seen.push_back(describe(event)); });
+    const std::vector<std::string> writes = ledger->writes();
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes.front(), "open");
+    EXPECT_EQ(writes.back(), "close completed");
+    if (fails) {
+      EXPECT_EQ(writes, (std::vector<std::string>{"open", "record A.JPG", "record B.JPG", "record C.JPG",
+                                                  "record D.JPG", "close completed"}));
+      EXPECT_EQ(seen, withFailure);
+    } else {
+      // Every file written once, in the run's order, the last ones together.
+      std::vector<std::string> written;
+      int together = 0;
+      for (std::size_t i = 1; i + 1 < writes.size(); ++i) {
+        std::istringstream words(writes[i]);
+        std::string word;
+        words >> word;
+        if (word == "together") ++together;
+        while (words >> word) written.push_back(word);
+      }
+      EXPECT_EQ(written, (std::vector<std::string>{"A.JPG", "B.JPG", "C.JPG", "D.JPG"}));
+      EXPECT_GE(together, 1);
+      EXPECT_EQ(seen, finishedInOrder);
+    }
+    EXPECT_EQ(filesUnder(out), (std::vector<std::string>{"A.JPG", "B.JPG", "C.JPG", "D.JPG"}));
+  }
 }
 
 }  // namespace

@@ -3,10 +3,15 @@
 // and a whole recorded run read back as it was delivered.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Concurrency/Blocking.h"
@@ -391,6 +396,88 @@ TEST_F(LedgerReads, AfterACardPulledMidCopyNothingIsStagedAndEveryDeliveredCopyV
     ASSERT_EQ(expected->size(), 2u);
     auto summary = TransferVerifier{}.verify(*expected, {root}, [](const VerifyEvent&) {});
     EXPECT_EQ(summary, (VerifySummary{2, 0, 0, 0, 2 * 3 * 1024, VerifyEnding::completed}));
+  }
+}
+
+// A ledger written before files kept where they were read from: opened now,
+// its rows say nothing of their card, so none of its copies is believed by
+// name, size and date. The survey finds no earlier delivery, and a run
+// compares what lies at the destination by content: the card's own photo
+// is found there, a twin card's photo of the same size and date is not.
+TEST_F(LedgerReads, ACopyRecordedBeforeOriginsWereKeptIsComparedByContentNeverBelieved) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    bool sameBytes;
+    std::vector<std::pair<std::string, Outcome>> outcomes;
+  };
+  const Case cases[] = {
+      {"the card's own photo", true, {{"A.JPG", Outcome::alreadyPresent()}}},
+      {"a twin card's photo", false, {{"A.JPG", Outcome::differentFile()}, {"A 2.JPG", Outcome::created()}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pelora::testing::TemporaryDirectory folder;
+    Database old = openTransferDatabase(std::nullopt);
+    auto oldLedger = std::make_shared<TransferDatabaseLedger>(old);
+    fs::create_directories(folder.path() / "card");
+    const std::string bytes = "the bytes of this card's A.JPG";
+    std::ofstream(folder.path() / "card/A.JPG") << bytes;
+    const struct timespec taken[2] = {{1700000000, 0}, {1700000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder.path() / "card/A.JPG").c_str(), taken, 0), 0);
+    const RootURL card = rootAt((folder.path() / "card").string());
+    const SourceSurvey survey(SourceRoot::folder(card),
+                              {{SourceRoot::folder(card), *RelativeURL::fromPath("A.JPG"),
+                                static_cast<std::int64_t>(bytes.size()), Date::fromSecondsSince1970(1700000000)}},
+                              {}, {}, {});
+    const std::vector<RootURL> roots{rootAt((folder.path() / "out").string())};
+    const TransferRecorder recorder{TransferRunner(FileCopier{}, 8 << 20), oldLedger};
+    auto run = [&] {
+      std::optional<TransferDelivery> delivered;
+      now([&] {
+        recorder.run(survey, roots, TransferRunID::random(), [&](const TransferEvent& event) {
+          EXPECT_FALSE(event.as<TransferEvent::Unrecorded>()) << "a ledger write failed";
+          if (const auto* end = event.as<TransferEvent::Delivered>()) delivered = end->delivery;
+        });
+      });
+      return delivered;
+    };
+    const auto first = run();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->deliveries.size(), 1u);
+    ASSERT_TRUE(first->deliveries[0].origin);
+    ASSERT_EQ(oldLedger->priorDeliveries(survey).deliveries.size(), 1u);
+
+    // The ledger as it was before: no column for the origin, no migration
+    // that made it. Opened again, the migration adds the column empty.
+    old.write([](Connection& connection) {
+      connection.execute(R"(ALTER TABLE "transferSourceFiles" DROP COLUMN "origin")");
+      connection.execute(R"(DELETE FROM "appliedMigrations" WHERE "identifier" = 'Add origin to source files')");
+    });
+    transferDatabaseMigrator().migrate(old);
+    EXPECT_EQ(transferDatabaseMigrator().appliedIdentifiers(old).size(), 5u);
+    const auto recorded = oldLedger->delivery(first->runID);
+    ASSERT_TRUE(recorded);
+    ASSERT_EQ(recorded->deliveries.size(), 1u);
+    EXPECT_FALSE(recorded->deliveries[0].origin);
+    EXPECT_TRUE(oldLedger->priorDeliveries(survey).deliveries.empty());
+
+    if (!c.sameBytes) {
+      // What lies there now is another card's photo of the same size and
+      // date.
+      const auto date = fs::last_write_time(folder.path() / "out/A.JPG");
+      std::ofstream(folder.path() / "out/A.JPG", std::ios::trunc) << std::string(bytes.size(), 'x');
+      fs::last_write_time(folder.path() / "out/A.JPG", date);
+    }
+    const auto second = run();
+    ASSERT_TRUE(second);
+    ASSERT_EQ(second->deliveries.size(), 1u);
+    std::vector<std::pair<std::string, Outcome>> outcomes;
+    for (const auto& destination : second->deliveries[0].destinations)
+      outcomes.emplace_back(destination.url.path(), destination.outcome);
+    EXPECT_EQ(outcomes, c.outcomes);
+    std::ifstream copy(folder.path() / "out" / c.outcomes.back().first);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), bytes);
   }
 }
 
