@@ -285,14 +285,16 @@ TEST(DamagedDatabasesJourney, DatabasesTheUserMayNotUseAreSetAsideAndTheLaunchGo
     std::string name;
     std::map<std::string, fs::perms> refused;  // by file name
     std::string reason;
+    std::string keptAs;  // the suffix of the name it is kept under, for its cause
   };
   const std::vector<Case> cases{
-      {"the settings another user's", {{"Settings.sqlite", byThemAlone}}, "Pelora may not read it"},
-      {"the catalog left by a run under sudo", {{"Catalog.sqlite", byAll}}, "Pelora may not write to it"},
-      {"the ledger another user's", {{"Transfer.sqlite", byThemAlone}}, "Pelora may not read it"},
+      {"the settings another user's", {{"Settings.sqlite", byThemAlone}}, "Pelora may not read it", ".unreadable-"},
+      {"the catalog left by a run under sudo", {{"Catalog.sqlite", byAll}}, "Pelora may not write to it",
+       ".unwritable-"},
+      {"the ledger another user's", {{"Transfer.sqlite", byThemAlone}}, "Pelora may not read it", ".unreadable-"},
       {"all three left by a run under sudo",
        {{"Settings.sqlite", byAll}, {"Catalog.sqlite", byAll}, {"Transfer.sqlite", byAll}},
-       "Pelora may not write to it"},
+       "Pelora may not write to it", ".unwritable-"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,7 +305,7 @@ TEST(DamagedDatabasesJourney, DatabasesTheUserMayNotUseAreSetAsideAndTheLaunchGo
     std::string alert;
     for (const auto& [name, mode] : c.refused) {
       testing::giveToAnotherUser(support / name, mode);
-      alert += (alert.empty() ? "" : " | ") + (support / name).string() + ".damaged-";
+      alert += (alert.empty() ? "" : " | ") + (support / name).string() + c.keptAs;
     }
     alert += " | " + c.reason;
     const AppRun refused = runApplication(home, {"show Projects", "alert " + alert, "quit"});
