@@ -12,6 +12,7 @@
 #include "Dependencies/Dependencies.h"
 #include "PhotoRenderingClientLive/Internal/NativeDomainService.h"
 #include "PhotoRenderingClientLive/Internal/OwnedThread.h"
+#include "Concurrency/KeptThreads.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/Threads.h"
 #include "IssueReporting/IssueReporting.h"
@@ -169,10 +170,13 @@ TEST(BackgroundWork, RunsOnAThreadOfItsOwnAtBackgroundPriorityThatItsThreadsInhe
 }
 
 // When the system refuses the thread, the work runs on the caller's thread,
-// which keeps its priority: it could never raise it again.
+// which keeps its priority: it could never raise it again. The background
+// threads an earlier test kept are ended first, so that the work needs a
+// thread started for it.
 TEST(BackgroundWork, RefusedAThreadItRunsOnTheCallersThreadAtItsPriority) {
   const int before = niceness();
   if (before >= kBackgroundThreadNiceness) GTEST_SKIP() << "the tests already run at niceness " << before;
+  endThreadsOfTheirOwn();
   ExpectedIssues refusal("refused");
   RefusedThreadStarts refused(1 << 30);
   const auto caller = std::this_thread::get_id();
