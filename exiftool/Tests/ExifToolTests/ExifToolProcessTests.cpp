@@ -2,7 +2,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "Clocks/Clock.h"
 #include "Concurrency/Cancellation.h"
@@ -71,18 +74,36 @@ TEST(ExifToolProcess, FailuresCarryTheirStatusAndStandardError) {
   }
 }
 
-// A one-shot run the system refuses to start is tried again after a pause,
-// and is no try of the command.
+// Waits until a thread sleeps on `clock` (true), or until `command` has ended
+// or a minute has passed (false), so that a missing pause fails the test
+// instead of hanging it.
+bool awaitSleeper(const TestClock& clock, const Task<std::string>& command) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (clock.sleeperCount() == 0) {
+    if (command.isFinished() || std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// A one-shot run the system refuses to start is tried again after growing
+// pauses, and is no try of the command.
 TEST(ExifToolProcess, AStartTheSystemRefusesIsTriedAgain) {
   FakeExifTool fake(R"(print "ran\n";)");
-  auto clock = std::dynamic_pointer_cast<TestClock>(dependency<ContinuousClockKey>());
-  ASSERT_TRUE(clock);
-  ExifToolProcess runner(fake.script());
+  // A clock of the test's own: only this command's pauses sleep on it.
+  const auto clock = TestClock::make();
+  std::optional<ExifToolProcess> runner;
+  withDependencies([&](DependencyValues& values) { values.set<ContinuousClockKey>(clock); },
+                   [&] { runner.emplace(fake.script()); });
   RefusedProcessStarts refused(4);
-  Task<std::string> command([&] { return runner.execute({"a.jpg"}); });
-  for (int pause = 0; pause < 4; ++pause) {
-    clock->waitForSleepers(1);
-    clock->advance(std::chrono::seconds(2));
+  Task<std::string> command([&] { return runner->execute({"a.jpg"}); });
+  // Each step ends the pause at hand and no more: a start refused again at
+  // once begins its longer pause at the new time, so it is still asleep.
+  // (A longer step would end several pauses in one go.)
+  using std::chrono::milliseconds;
+  for (const auto pause : {milliseconds(50), milliseconds(100), milliseconds(200), milliseconds(400)}) {
+    ASSERT_TRUE(awaitSleeper(*clock, command)) << "no pause of " << pause.count() << " ms";
+    clock->advance(pause);
   }
   EXPECT_EQ(command.value(), "ran\n");
   EXPECT_EQ(refused.refused(), 4);
