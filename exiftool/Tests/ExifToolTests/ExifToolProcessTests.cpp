@@ -22,6 +22,7 @@
 namespace pelora {
 namespace {
 
+using testing::awaitSleeper;
 using testing::FakeExifTool;
 
 ExifToolError processErrorOf(ExifToolProcess& runner, const std::vector<std::string>& arguments) {
@@ -72,18 +73,6 @@ TEST(ExifToolProcess, FailuresCarryTheirStatusAndStandardError) {
     ExifToolProcess runner(fake.script());
     EXPECT_EQ(processErrorOf(runner, {}), c.expected) << c.script;
   }
-}
-
-// Waits until a thread sleeps on `clock` (true), or until `command` has ended
-// or a minute has passed (false), so that a missing pause fails the test
-// instead of hanging it.
-bool awaitSleeper(const TestClock& clock, const Task<std::string>& command) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (clock.sleeperCount() == 0) {
-    if (command.isFinished() || std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 // A one-shot run the system refuses to start is tried again after growing
