@@ -2,7 +2,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "Clocks/Clock.h"
 #include "Concurrency/Cancellation.h"
@@ -19,6 +22,7 @@
 namespace pelora {
 namespace {
 
+using testing::awaitSleeper;
 using testing::FakeExifTool;
 
 ExifToolError processErrorOf(ExifToolProcess& runner, const std::vector<std::string>& arguments) {
@@ -71,18 +75,24 @@ TEST(ExifToolProcess, FailuresCarryTheirStatusAndStandardError) {
   }
 }
 
-// A one-shot run the system refuses to start is tried again after a pause,
-// and is no try of the command.
+// A one-shot run the system refuses to start is tried again after growing
+// pauses, and is no try of the command.
 TEST(ExifToolProcess, AStartTheSystemRefusesIsTriedAgain) {
   FakeExifTool fake(R"(print "ran\n";)");
-  auto clock = std::dynamic_pointer_cast<TestClock>(dependency<ContinuousClockKey>());
-  ASSERT_TRUE(clock);
-  ExifToolProcess runner(fake.script());
+  // A clock of the test's own: only this command's pauses sleep on it.
+  const auto clock = TestClock::make();
+  std::optional<ExifToolProcess> runner;
+  withDependencies([&](DependencyValues& values) { values.set<ContinuousClockKey>(clock); },
+                   [&] { runner.emplace(fake.script()); });
   RefusedProcessStarts refused(4);
-  Task<std::string> command([&] { return runner.execute({"a.jpg"}); });
-  for (int pause = 0; pause < 4; ++pause) {
-    clock->waitForSleepers(1);
-    clock->advance(std::chrono::seconds(2));
+  Task<std::string> command([&] { return runner->execute({"a.jpg"}); });
+  // Each step ends the pause at hand and no more: a start refused again at
+  // once begins its longer pause at the new time, so it is still asleep.
+  // (A longer step would end several pauses in one go.)
+  using std::chrono::milliseconds;
+  for (const auto pause : {milliseconds(50), milliseconds(100), milliseconds(200), milliseconds(400)}) {
+    ASSERT_TRUE(awaitSleeper(*clock, command)) << "no pause of " << pause.count() << " ms";
+    clock->advance(pause);
   }
   EXPECT_EQ(command.value(), "ran\n");
   EXPECT_EQ(refused.refused(), 4);

@@ -6,10 +6,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "Clocks/Clock.h"
+#include "Concurrency/Task.h"
 #include "ExifTool/ExifToolBackend.h"
 #include "ExifToolScript/ExifToolScript.h"
 #include "TestSupport/TestSupport.h"
@@ -62,5 +66,17 @@ struct ScriptedBackend : ExifToolBackend {
     return outputs.at(commands.size() - 1);
   }
 };
+
+// Waits until a thread sleeps on `clock` (true), or until `command` has ended
+// or a minute has passed (false), so that a missing pause fails a test
+// instead of hanging it.
+inline bool awaitSleeper(const TestClock& clock, const Task<std::string>& command) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (clock.sleeperCount() == 0) {
+    if (command.isFinished() || std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 }  // namespace pelora::testing
