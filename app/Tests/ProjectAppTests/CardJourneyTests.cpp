@@ -245,8 +245,11 @@ TEST(CardJourney, AFinishedTransferIsHandedToANewProjectHoldingEachPhotoOnce) {
       ASSERT_TRUE(closeWindow(*document));
       EXPECT_TRUE(eventually([&] { return controller->documents().empty(); }));
       document.reset();
-      EXPECT_TRUE(eventually(scratchIsEmpty));
-      EXPECT_EQ(leftoverFiles({home}), std::vector<std::string>{});
+      EXPECT_TRUE(eventually(scratchIsEmpty)) << scratchListing();
+      // The closing's recent copy of the project is written on a thread of its
+      // own: its partial file is there until the copy is kept.
+      EXPECT_TRUE(eventually([&] { return leftoverFiles({home}).empty(); }))
+          << ::testing::PrintToString(leftoverFiles({home}));
       EXPECT_TRUE(modals.unexpected.empty()) << ::testing::PrintToString(modals.unexpected);
       driven = true;
     });
@@ -410,8 +413,11 @@ TEST(CardJourney, ACardMountedWhileTheTransferWindowIsOpenIsChosenAndCopied) {
           ASSERT_TRUE(closeWindow(*document));
           EXPECT_TRUE(eventually([&] { return controller->documents().empty(); }));
           document.reset();
-          EXPECT_TRUE(eventually(scratchIsEmpty));
-          EXPECT_EQ(leftoverFiles({home}), std::vector<std::string>{});
+          EXPECT_TRUE(eventually(scratchIsEmpty)) << scratchListing();
+          // The closing's recent copy of the project is written on a thread of its
+          // own: its partial file is there until the copy is kept.
+          EXPECT_TRUE(eventually([&] { return leftoverFiles({home}).empty(); }))
+              << ::testing::PrintToString(leftoverFiles({home}));
           EXPECT_TRUE(modals.unexpected.empty()) << ::testing::PrintToString(modals.unexpected);
           driven = true;
         });

@@ -62,6 +62,21 @@ inline bool scratchIsEmpty() {
   return !fs::exists(scratch, error) || fs::is_empty(scratch, error);
 }
 
+// What the scratch folder holds, each file with its size, for the message
+// of a test that found it not empty: which session's host stayed behind.
+inline std::string scratchListing() {
+  const fs::path scratch = HostScratch::directoryURL().fileSystemPath();
+  std::string listing = scratch.string() + ":";
+  std::error_code error;
+  for (fs::directory_iterator it(scratch, error), end; !error && it != end; it.increment(error)) {
+    std::error_code sizeError;
+    const auto size = fs::file_size(it->path(), sizeError);
+    listing += " " + it->path().filename().string() + " (" + (sizeError ? std::string("?") : std::to_string(size)) + ")";
+  }
+  if (error) listing += " (" + error.message() + ")";
+  return listing;
+}
+
 inline std::shared_ptr<ProjectDocument> onlyDocument(DocumentController& controller) {
   if (controller.documents().size() != 1) return nullptr;
   return std::dynamic_pointer_cast<ProjectDocument>(controller.documents().front());

@@ -137,7 +137,7 @@ TEST(PeloraEndToEnd, ANewProjectIsCreatedClosedListedReopenedAndOpenedFromTheCom
       ASSERT_TRUE(closeWindow(*document));
       ASSERT_TRUE(eventually([&] { return controller->documents().empty(); }));
       document.reset();
-      EXPECT_TRUE(eventually(scratchIsEmpty));
+      EXPECT_TRUE(eventually(scratchIsEmpty)) << scratchListing();
 
       // "Open Recent" and the projects window list it.
       auto recent = controller->recentDocuments().urls();
@@ -210,7 +210,7 @@ TEST(PeloraEndToEnd, ANewProjectIsCreatedClosedListedReopenedAndOpenedFromTheCom
       ASSERT_TRUE(sendApplicationAction("terminate:"));
       EXPECT_TRUE(eventually([&] { return controller->documents().empty(); }));
       reopened.reset();
-      EXPECT_TRUE(eventually(scratchIsEmpty));
+      EXPECT_TRUE(eventually(scratchIsEmpty)) << scratchListing();
       EXPECT_TRUE(modals.unexpected.empty()) << ::testing::PrintToString(modals.unexpected);
       driven = true;
     });

@@ -118,7 +118,7 @@ void reopenAndCompare(const fs::path& home, const fs::path& projectFolder) {
       ASSERT_TRUE(closeWindow(*document));
       EXPECT_TRUE(eventually([&] { return controller->documents().empty(); }));
       document.reset();
-      EXPECT_TRUE(eventually(scratchIsEmpty));
+      EXPECT_TRUE(eventually(scratchIsEmpty)) << scratchListing();
       EXPECT_TRUE(modals.unexpected.empty()) << ::testing::PrintToString(modals.unexpected);
       driven = true;
     });
@@ -423,8 +423,11 @@ TEST(PhotographerJourney, FirstRunImportCullExportQuitAndReopen) {
       EXPECT_TRUE(eventually([&] { return controller->documents().empty(); }));
       document.reset();
       // The closed window releases its project, imports and all.
-      EXPECT_TRUE(eventually(scratchIsEmpty)) << "the closed window still holds its project";
-      EXPECT_EQ(leftoverFiles({home}), std::vector<std::string>{});
+      EXPECT_TRUE(eventually(scratchIsEmpty)) << "the closed window still holds its project: " << scratchListing();
+      // The closing's recent copy of the project is written on a thread of its
+      // own: its partial file is there until the copy is kept.
+      EXPECT_TRUE(eventually([&] { return leftoverFiles({home}).empty(); }))
+          << ::testing::PrintToString(leftoverFiles({home}));
 
       EXPECT_TRUE(modals.unexpected.empty()) << ::testing::PrintToString(modals.unexpected);
       driven = true;

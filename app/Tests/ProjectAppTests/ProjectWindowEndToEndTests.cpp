@@ -155,7 +155,7 @@ TEST(ProjectWindowEndToEnd, OpenedDrivenByKeysAndItsMenuRenamedAndClosed) {
         ASSERT_TRUE(closeWindow(*document));
         ASSERT_TRUE(eventually([&] { return controller->documents().empty(); }));
       }
-      ASSERT_TRUE(eventually(scratchIsEmpty));
+      ASSERT_TRUE(eventually(scratchIsEmpty)) << scratchListing();
       addThreePhotos(packageOf(folders[2]));
 
       // 1. "Open Project…" opens the last one.
@@ -316,7 +316,7 @@ TEST(ProjectWindowEndToEnd, OpenedDrivenByKeysAndItsMenuRenamedAndClosed) {
       press(window, Qt::Key_W, Qt::ControlModifier);
       EXPECT_TRUE(eventually([&] { return controller->documents().empty(); }));
       document.reset();
-      EXPECT_TRUE(eventually(scratchIsEmpty));
+      EXPECT_TRUE(eventually(scratchIsEmpty)) << scratchListing();
       EXPECT_TRUE(eventually([&] {
         for (const auto& row : appStore().state().projects.rows)
           if (row.metadata.displayName == "Trip B") return true;
