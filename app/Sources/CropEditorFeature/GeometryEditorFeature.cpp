@@ -51,14 +51,7 @@ void commitModel(GeometryEditorFeature::State& state, const std::string& name) {
   assignments.push_back(ProjectEdit::stampNewEditVersion());
   const auto failed = [slot = state.failedCommit, name, component, previous = std::move(previous)](
                           std::exception_ptr error) {
-    if (!error) return;
-    try {
-      std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-      return;
-    } catch (...) {
-      reportIssue("The geometry could not be saved (" + name + "): " + describeError(std::current_exception()));
-    }
+    if (!reportedStepFailure(error, "The geometry could not be saved (" + name + ")")) return;
     slot.setValue(GeometryEditorFeature::State::FailedCommit{component, previous});
   };
   try {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <set>
 
+#include "Concurrency/Cancellation.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "IssueReporting/IssueReporting.h"
 #include "Logging/Logger.h"
@@ -10,6 +11,7 @@
 #include "SQLiteUndo/UndoHistory.h"
 #include "SQLiteUndo/UndoLog.h"
 #include "SQLiteUndo/UndoStack.h"
+#include "SQLiteUndo/Undoable.h"
 
 namespace pelora {
 
@@ -221,6 +223,18 @@ UndoEngine UndoEngine::liveValue() {
       "  values.set<DefaultDatabaseKey>(database);\n"
       "  values.set<UndoEngine>(UndoEngine(database, UndoEngine::tableNames<Project, ProjectItem>()));");
   return unimplemented();
+}
+
+bool reportedStepFailure(const std::exception_ptr& error, const std::string& what) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const CancellationError&) {
+    return false;
+  } catch (...) {
+    reportIssue(what + ": " + describeError(std::current_exception()));
+  }
+  return true;
 }
 
 }  // namespace pelora

@@ -112,6 +112,11 @@ inline void queueUndoableWrite(const std::string& name, std::function<void(Conne
   engine->queue(name, std::move(body), std::move(completion));
 }
 
+// For a queued step's completion: whether `error` is a failure, i.e. an
+// error other than a cancellation (a cancelled step is no failure), which is
+// then reported as "<what>: <the error in words>".
+bool reportedStepFailure(const std::exception_ptr& error, const std::string& what);
+
 // Runs the operation with capture switched off.
 template <class Operation>
 decltype(auto) withoutUndo(Operation&& operation) {

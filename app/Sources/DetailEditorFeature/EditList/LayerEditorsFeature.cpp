@@ -187,14 +187,7 @@ void commit(LayerEditors::State& state, const LayerEditors::commitIfNeeded& requ
   assignments.push_back(ProjectEdit::stampNewEditVersion());
   const auto failed = [slot = state.failedCommit, name, edits, previous = std::move(previous)](
                           std::exception_ptr error) {
-    if (!error) return;
-    try {
-      std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-      return;
-    } catch (...) {
-      reportIssue("The edits could not be saved (" + name + "): " + describeError(std::current_exception()));
-    }
+    if (!reportedStepFailure(error, "The edits could not be saved (" + name + ")")) return;
     slot.setValue(LayerEditors::State::FailedCommit{edits, previous});
   };
   try {
