@@ -173,6 +173,9 @@ TEST(CacheBudgetsObserver, PeakFootprintFollowsOneSamplePerSecond) {
 TEST(CacheBudgetsObserver, ARunningObserverHoldsOnlyItsCallersThread) {
   BudgetServices services;
   services.volumeCapacity->setValue(64 * GiB);
+  // The pool is shared with the tests before this one: work of theirs that
+  // is still ending would change its blocked count between the looks.
+  ASSERT_TRUE(TaskPool::shared().waitUntilQuiet(std::chrono::seconds(30))) << "the work of earlier tests does not end";
   const std::size_t blockedBefore = TaskPool::shared().statistics().blocked;
   RunningBudgets running(CacheBudgetClient::over(services.observer(16 * GiB)));
   EXPECT_EQ(TaskPool::shared().statistics().blocked, blockedBefore + 1);

@@ -2,9 +2,13 @@
 
 #include "Database/DatabaseError.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -510,32 +514,47 @@ TEST_F(ImportBatchQueueTest, APlanThatEndsABatchBeingAddedCancelsItFirst) {
 }
 
 // The retry waits for a refusal without a thread, wakes its queue a pause
-// after each one, and ends with its cancellation.
-TEST(WriteRetry, AFollowerWaitsForRefusalsWithoutAThreadAndWakesAPauseAfterEach) {
-  auto clock = TestClock::make();
-  DependencyValues values;
-  values.set<ContinuousClockKey>(std::static_pointer_cast<Clock>(clock));
-  withDependencies(std::move(values), [&] {
-    const WriteRetry retry;
-    auto tracker = ActivityTracker::make();
-    std::atomic<int> wakes = 0;
-    const std::size_t blockedBefore = TaskPool::shared().statistics().blocked;
-    const Task<void> following = tracker->run([&] { return retry.follow([&] { ++wakes; }); });
-    tracker->waitUntilIdle();
-    EXPECT_EQ(TaskPool::shared().statistics().blocked, blockedBefore);
-    retry.refused();
-    clock->waitForSleepers(1);
-    clock->advance(WriteRetry::pause - std::chrono::milliseconds(1));
-    tracker->waitUntilIdle();
-    EXPECT_EQ(wakes, 0);
-    clock->advance(std::chrono::milliseconds(1));
-    tracker->waitUntilIdle();
-    EXPECT_EQ(wakes, 1);
-    EXPECT_EQ(TaskPool::shared().statistics().blocked, blockedBefore);
-    following.cancel();
-    following.wait();
-    EXPECT_EQ(following.error(), nullptr);
-  });
+// after each one, and ends with its cancellation. It runs in a copy of the
+// test process: the pool's count of blocked threads is shared, and work
+// earlier tests left (ExifTool's idle timer sleeps for a minute) would
+// change it between the looks.
+TEST(WriteRetryDeathTest, AFollowerWaitsForRefusalsWithoutAThreadAndWakesAPauseAfterEach) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::alarm(120);  // a hang fails the test
+        const auto fail = [](const char* what) {
+          std::fprintf(stderr, "%s\n", what);
+          std::_Exit(1);
+        };
+        auto clock = TestClock::make();
+        DependencyValues values;
+        values.set<ContinuousClockKey>(std::static_pointer_cast<Clock>(clock));
+        withDependencies(std::move(values), [&] {
+          const WriteRetry retry;
+          auto tracker = ActivityTracker::make();
+          std::atomic<int> wakes = 0;
+          if (!TaskPool::shared().waitUntilQuiet(30s)) fail("the pool does not go quiet");
+          const std::size_t blockedBefore = TaskPool::shared().statistics().blocked;
+          const Task<void> following = tracker->run([&] { return retry.follow([&] { ++wakes; }); });
+          tracker->waitUntilIdle();
+          if (TaskPool::shared().statistics().blocked != blockedBefore) fail("the follower holds a thread");
+          retry.refused();
+          clock->waitForSleepers(1);
+          clock->advance(WriteRetry::pause - std::chrono::milliseconds(1));
+          tracker->waitUntilIdle();
+          if (wakes != 0) fail("woken before the pause ended");
+          clock->advance(std::chrono::milliseconds(1));
+          tracker->waitUntilIdle();
+          if (wakes != 1) fail("not woken once at the pause's end");
+          if (TaskPool::shared().statistics().blocked != blockedBefore) fail("the follower holds a thread after a wake");
+          following.cancel();
+          following.wait();
+          if (following.error() != nullptr) fail("the follower's cancellation is an error");
+        });
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -169,9 +169,12 @@ TEST(ClosingWrites, TheAlertOfAQuitGoesByItselfAtTheQuitsBound) {
       if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
         shown = box->text() == "Couldn\u2019t Save All Changes" && box->informativeText() == "It may be missing.";
   };
-  QTimer::singleShot(50ms, qApp, look);
+  // The timers go with the test: one left from an earlier round would fire
+  // into this one, closing its alert before it is looked at.
+  QObject timers;
+  QTimer::singleShot(50ms, &timers, look);
   // Should it stay, the test closes it rather than hang.
-  QTimer::singleShot(20s, qApp, [&] {
+  QTimer::singleShot(20s, &timers, [&] {
     for (QWidget* top : QApplication::topLevelWidgets())
       if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
         closedByTheTest = true;
