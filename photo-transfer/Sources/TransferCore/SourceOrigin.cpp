@@ -3,13 +3,22 @@
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "MountedVolumes/MountedVolumes.h"
+#include "TransferCore/ContentHash.h"
 
 namespace pelora {
 
@@ -28,6 +37,67 @@ std::optional<std::string> fatSerial(const std::string& folder) {
   std::snprintf(text, sizeof text, "%04X-%04X", static_cast<unsigned>(serial >> 16),
                 static_cast<unsigned>(serial & 0xFFFF));
   return std::string(text);
+}
+
+// What a volume without an identity of its own holds below `folder`, in a
+// few bytes: the first file met walking its folders in name order (names
+// beginning with "." left out, links not followed), by its path below the
+// folder, its size and its first 64 KiB, hashed with SHA-256; the first 16
+// hexadecimal digits. Two cards of the same names, sizes and dates differ
+// in their photos' first bytes (the picture, the capture time in its EXIF
+// block); one card gives the same value at each insertion while its first
+// photo stays, whatever is added after it. None when no file is found.
+std::optional<std::string> contentsFingerprint(const std::string& folder) {
+  namespace fs = std::filesystem;
+  constexpr std::size_t kBytes = 64 * 1024;
+  constexpr int kDepth = 8;
+  // Depth first, in name order: the walk stops at the first file.
+  std::function<std::optional<std::pair<std::string, fs::path>>(const fs::path&, const std::string&, int)> first =
+      [&](const fs::path& directory, const std::string& below,
+          int depth) -> std::optional<std::pair<std::string, fs::path>> {
+    std::error_code error;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
+      if (!it->path().filename().string().starts_with('.')) entries.push_back(*it);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    for (const auto& entry : entries) {
+      const std::string name = below + "/" + entry.path().filename().string();
+      if (entry.is_symlink(error)) continue;
+      if (entry.is_regular_file(error) && entry.file_size(error) > 0 && !error) return std::pair{name, entry.path()};
+      if (depth < kDepth && entry.is_directory(error))
+        if (auto found = first(entry.path(), name, depth + 1)) return found;
+    }
+    return std::nullopt;
+  };
+  const auto found = first(fs::path(folder), "", 0);
+  if (!found) return std::nullopt;
+  const int descriptor = ::open(found->second.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes(kBytes);
+  std::size_t read = 0;
+  while (read < kBytes) {
+    const ssize_t got = ::read(descriptor, bytes.data() + read, kBytes - read);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    read += static_cast<std::size_t>(got);
+  }
+  struct stat status {};
+  const bool sized = ::fstat(descriptor, &status) == 0;
+  ::close(descriptor);
+  if (!sized || read == 0) return std::nullopt;
+  SHA256Hasher hasher;
+  const std::string described = found->first + " " + std::to_string(status.st_size) + " ";
+  hasher.update({reinterpret_cast<const std::uint8_t*>(described.data()), described.size()});
+  hasher.update({bytes.data(), read});
+  const ContentHash hash = hasher.finalize();
+  std::string text;
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < 8 && i < hash.bytes.size(); ++i) {
+    text += kDigits[hash.bytes[i] >> 4];
+    text += kDigits[hash.bytes[i] & 0xF];
+  }
+  return text;
 }
 
 std::string withTrailingSlash(std::string path) {
@@ -49,10 +119,16 @@ std::optional<SourceOrigin> SourceOrigin::of(const SourceRoot& root) {
     identity = "uuid:" + *serial;
   else if (volume->uuid)
     identity = "uuid:" + *volume->uuid;
-  else
+  else {
+    // No identity of its own (a FAT volume read through FUSE, a system
+    // without udev): the device numbers are those of the reader, or ones
+    // the kernel hands out again to the next mount, so the next card would
+    // pass for this one. What the card holds tells them apart.
     identity = "device:" + volume->source + " " + volume->fileSystemType + " " +
                std::to_string(major(static_cast<dev_t>(volume->deviceId))) + ":" +
                std::to_string(minor(static_cast<dev_t>(volume->deviceId)));
+    if (auto fingerprint = contentsFingerprint(path)) identity += " contents:" + *fingerprint;
+  }
 
   // The folder below the mount point, within the file system mounted there
   // (a bind mount shows a folder of it as its top).

@@ -18,8 +18,10 @@ namespace pelora {
 struct SourceOrigin {
   // The volume: "uuid:<UUID>" for a file system that carries one (a FAT
   // volume's serial number, read from the volume itself where udev does not
-  // publish it), else "device:<source> <type> <major>:<minor>", which a
-  // remount may change; "camera:<identifier>/<slot>" for a camera.
+  // publish it), else "device:<source> <type> <major>:<minor>
+  // contents:<fingerprint>", which a remount may change: the device numbers
+  // can be the next card's, so a fingerprint of the first file the folder
+  // holds is part of it; "camera:<identifier>/<slot>" for a camera.
   std::string volume;
   // The source root's folder within the volume's file system, ending with
   // "/"; empty for a camera.

@@ -276,6 +276,45 @@ TEST_F(TwinCards, OneAfterTheOtherInOneReaderKeepBothCardsPhotos) {
   });
 }
 
+// A reader whose file system carries no identity of its own (a FAT card
+// read through FUSE, a system without udev) gives each card it holds the
+// same device numbers, as the kernel hands a freed number to the next
+// mount. Twin cards of one date in it in turn: the second is not taken for
+// the first, and the first, back again, is known.
+TEST_F(TwinCards, OfOneDateInAReaderThatGivesEveryCardOneDeviceKeepBothCardsPhotos) {
+  if (const auto why = testing::ScratchVolume::unavailable()) GTEST_SKIP() << *why;
+  atFixedDate([&] {
+    const testing::ScratchVolume volume(std::size_t(8) << 20);
+    const fs::path reader = volume.path() / "EOS_DIGITAL";
+    const fs::path keptA = writeTwinCard(temporary.path() / "A", 6, 5, 1780000000, 250000000);
+    const fs::path keptB = writeTwinCard(temporary.path() / "B", 6, 6, 1780000000, 250000000);
+    auto insert = [&](const fs::path& card) {
+      fs::remove_all(reader);
+      fs::copy(card, reader, fs::copy_options::recursive);
+      for (const auto& entry : fs::recursive_directory_iterator(card))
+        if (entry.is_regular_file())
+          fs::last_write_time(reader / fs::relative(entry.path(), card), entry.last_write_time());
+    };
+    insert(keptA);
+    expectOwnFiles(copy(survey(reader)));
+
+    insert(keptB);
+    const SourceSurvey second = survey(reader);
+    EXPECT_EQ(second.included.size(), 6u) << "card B taken for card A";
+    EXPECT_TRUE(second.priorDeliveries.empty());
+    const auto b = copy(second);
+    EXPECT_EQ(b.status, TransferRunStatus::completed);
+    expectOwnFiles(b);
+    auto expected = digestsOf(keptA);
+    expected.merge(digestsOf(keptB));
+    EXPECT_EQ(digestsOf(fs::path(destination.path())), expected);
+
+    insert(keptA);
+    EXPECT_TRUE(survey(reader).included.empty()) << "card A not known again";
+    EXPECT_EQ(digestsOf(fs::path(destination.path())).size(), 12u);
+  });
+}
+
 TEST_F(TwinCards, AtOnceInTwoReadersKeepBothCardsPhotos) {
   atFixedDate([&] {
     const fs::path a = writeTwinCard(temporary.path() / "CARD_A", 40, 3, 1780000000);
