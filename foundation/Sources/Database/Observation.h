@@ -151,6 +151,10 @@ class ObservationCore : public std::enable_shared_from_this<ObservationCore> {
 // Delivery of the newest value (or error) through a queue. Older arrivals
 // (by sequence) are dropped; at most one delivery is queued at a time. The
 // value delivered is handed over: the consumer may keep it without a copy.
+// Deliveries are handled one at a time, in sequence order, whatever the
+// queue: one that runs its closures at once on the thread that hands them
+// over (the fetch's) would otherwise let a newer value reach the consumer
+// before an older one still being handled, leaving the older one last.
 template <class Value>
 class Mailbox : public std::enable_shared_from_this<Mailbox<Value>> {
  public:
@@ -163,23 +167,9 @@ class Mailbox : public std::enable_shared_from_this<Mailbox<Value>> {
     store(sequence, Item(std::move(error)));
   }
   // Delivers on the calling thread, now.
-  void deliverNow(std::uint64_t sequence, Value value) {
-    {
-      std::lock_guard lock(mutex_);
-      if (sequence < newest_) return;
-      newest_ = sequence;
-      pending_.reset();
-    }
-    handle(Item(std::move(value)));
-  }
+  void deliverNow(std::uint64_t sequence, Value value) { handleNow(sequence, Item(std::move(value))); }
   void deliverErrorNow(std::uint64_t sequence, std::exception_ptr error) {
-    {
-      std::lock_guard lock(mutex_);
-      if (sequence < newest_) return;
-      newest_ = sequence;
-      pending_.reset();
-    }
-    handle(Item(std::move(error)));
+    handleNow(sequence, Item(std::move(error)));
   }
   void cancel() noexcept { cancelled_ = true; }
 
@@ -193,6 +183,7 @@ class Mailbox : public std::enable_shared_from_this<Mailbox<Value>> {
       if (sequence < newest_ || cancelled_) return;
       newest_ = sequence;
       pending_.emplace(std::move(item));
+      pendingSequence_ = sequence;
       post = !posted_;
       posted_ = true;
     }
@@ -200,13 +191,31 @@ class Mailbox : public std::enable_shared_from_this<Mailbox<Value>> {
   }
 
   void deliver() {
+    std::lock_guard delivering(deliveryMutex_);
     std::optional<Item> item;
+    std::uint64_t sequence = 0;
     {
       std::lock_guard lock(mutex_);
       posted_ = false;
       item.swap(pending_);
+      sequence = pendingSequence_;
     }
-    if (item) handle(std::move(*item));
+    if (!item || sequence < delivered_) return;
+    delivered_ = sequence;
+    handle(std::move(*item));
+  }
+
+  void handleNow(std::uint64_t sequence, Item item) {
+    std::lock_guard delivering(deliveryMutex_);
+    {
+      std::lock_guard lock(mutex_);
+      if (sequence < newest_) return;
+      newest_ = sequence;
+      pending_.reset();
+    }
+    if (sequence < delivered_) return;
+    delivered_ = sequence;
+    handle(std::move(item));
   }
 
   void handle(Item item) {
@@ -225,9 +234,15 @@ class Mailbox : public std::enable_shared_from_this<Mailbox<Value>> {
   std::function<void(std::exception_ptr)> onError_;
   std::mutex mutex_;
   std::optional<Item> pending_;
+  std::uint64_t pendingSequence_ = 0;
   std::uint64_t newest_ = 0;
   bool posted_ = false;
   std::atomic<bool> cancelled_{false};
+  // Held while a value is handled. Recursive: a consumer whose handling
+  // brings on a delivery on its own thread gets it, rather than waiting for
+  // itself.
+  std::recursive_mutex deliveryMutex_;
+  std::uint64_t delivered_ = 0;  // guarded by deliveryMutex_
 };
 
 template <class Value>

@@ -660,6 +660,39 @@ TEST(ObservationThreads, ManyObservationsFollowConcurrentWritesToTheLastValue) {
   for (const auto& each : values) EXPECT_TRUE(std::is_sorted(each.begin(), each.end()));
 }
 
+// Values handed over on two threads to a queue that runs each closure at
+// once, on the thread that hands it over (as shared observations and the
+// settings' observers deliver): the newer one waits while the older one is
+// still being handled, so the consumer sees them in order and the newer
+// last.
+TEST(ObservationMailbox, AValueHandedOverWhileAnOlderOneIsHandledComesAfterIt) {
+  std::mutex mutex;
+  std::vector<int> seen;
+  std::atomic<bool> handlingFirst = false, secondHandedOver = false;
+  auto mailbox = std::make_shared<detail::Mailbox<int>>(
+      [](std::function<void()> deliver) { deliver(); },
+      [&](int&& value) {
+        if (value == 1) {
+          handlingFirst = true;
+          while (!secondHandedOver) std::this_thread::yield();
+          // Time for the other thread to deliver, were it let through.
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::lock_guard lock(mutex);
+        seen.push_back(value);
+      },
+      nullptr);
+  std::thread first([&] { mailbox->put(1, 1); });
+  while (!handlingFirst) std::this_thread::yield();
+  std::thread second([&] {
+    secondHandedOver = true;
+    mailbox->put(2, 2);
+  });
+  first.join();
+  second.join();
+  EXPECT_THAT(seen, ElementsAre(1, 2));
+}
+
 // A database that outlives its test's queue (held by work finishing on
 // another thread) may still post to it: the job is dropped, with its
 // captures, and nothing touches the queue that is gone.
