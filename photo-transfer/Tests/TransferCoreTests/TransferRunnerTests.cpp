@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -144,8 +145,21 @@ class TransferRunnerTest : public ::testing::Test {
   // The run's events, as texts.
   std::vector<std::string> events;
   TransferDelivery run(const TransferRunner& r, const SourceSurvey& s, const std::vector<RootURL>& roots) {
-    return r.run(s, roots, TransferRunID::random(),
-                 [&](const TransferEvent& event) { events.push_back(describe(event)); });
+    return r.run(s, roots, TransferRunID::random(), [&](const TransferEvent& event) {
+      {
+        std::lock_guard lock(eventsMutex_);
+        events.push_back(describe(event));
+      }
+      told_.notify_all();
+    });
+  }
+  // Waits until the run has told `event`: files overlap, so a hook of a
+  // later file that needs an earlier one ended waits for it.
+  void awaitEvent(const std::string& event) {
+    blockingWait([&] {
+      std::unique_lock lock(eventsMutex_);
+      told_.wait(lock, [&] { return std::find(events.begin(), events.end(), event) != events.end(); });
+    });
   }
   std::vector<std::string> filesUnder(const std::string& name) const {
     std::vector<std::string> names;
@@ -161,6 +175,8 @@ class TransferRunnerTest : public ::testing::Test {
   std::shared_ptr<FakeCard> card = std::make_shared<FakeCard>();
 
  private:
+  std::mutex eventsMutex_;
+  std::condition_variable told_;
   testing::TemporaryDirectory temporary_;
 };
 
@@ -203,7 +219,10 @@ TEST_F(TransferRunnerTest, ACopyCancelledWhileReadingGetsNoFinishedAndLeavesNoth
   auto second = file("B.JPG", 4 * 64 * 1024);
   std::stop_source stop;
   auto content = card->add("B.JPG", patternBytes(4 * 64 * 1024));
-  content->beforeOpen = [&](int) { stop.request_stop(); };
+  content->beforeOpen = [&](int) {
+    awaitEvent("finished A.JPG");
+    stop.request_stop();
+  };
   TransferDelivery delivery;
   withStopToken(stop.get_token(), [&] { delivery = run(runner(), survey({first, second}), {destination("X")}); });
   EXPECT_EQ(events, (std::vector<std::string>{"opened", "started A.JPG", "finished A.JPG", "started B.JPG",
@@ -337,7 +356,9 @@ TEST_F(TransferRunnerTest, ACardUnmountedFromAMountPointThatStaysEndsTheRunAsSou
   if (auto reason = mounted.unusable()) GTEST_SKIP() << *reason;
   for (const char* name : {"A.JPG", "B.JPG", "C.JPG"}) mounted.write(name, 1000);
   placement.reached = [&](const SourceFile& file) {
-    if (file.fileName() == "B.JPG") mounted.unmount();
+    if (file.fileName() != "B.JPG") return;
+    awaitEvent("finished A.JPG");
+    mounted.unmount();
   };
   const auto provider = std::make_shared<FolderContentProvider>();
   const TransferRunner folderRunner(
@@ -367,7 +388,9 @@ TEST_F(TransferRunnerTest, ACardWhoseFileSystemIsUnmountedMidRunEndsAsSourceRemo
     return SourceFile{SourceRoot::folder(root), *RelativeURL::fromPath(name), 1000, std::nullopt};
   };
   placement.reached = [&](const SourceFile& file) {
-    if (file.fileName() == "B.JPG") ASSERT_EQ(::umount2(card.path().c_str(), MNT_DETACH), 0);
+    if (file.fileName() != "B.JPG") return;
+    awaitEvent("finished A.JPG");
+    ASSERT_EQ(::umount2(card.path().c_str(), MNT_DETACH), 0);
   };
   const TransferRunner folderRunner(
       FileCopier{CopiedFilePolicy::verifyDestination, ExistingFilePolicy::verifyBySize, 64 * 1024, makeSHA256Hasher()},
@@ -417,7 +440,11 @@ TEST_F(TransferRunnerTest, ACardWhoseDeviceGoesWhileItsFileSystemStaysMountedEnd
       return SourceFile{SourceRoot::folder(root), *RelativeURL::fromPath(name), 1000, std::nullopt};
     };
     placement.reached = [&](const SourceFile& file) {
+      // The card changes once the first file is in, before the next two
+      // are opened.
+      if (file.fileName() == "C.JPG") awaitEvent("finished B.JPG");
       if (file.fileName() != "B.JPG") return;
+      awaitEvent("finished A.JPG");
       fs::remove(mountPoint / "B.JPG");
       fs::remove(mountPoint / "C.JPG");
       if (c.deviceGoes) fs::remove(device);
