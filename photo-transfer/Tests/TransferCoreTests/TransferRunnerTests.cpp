@@ -641,6 +641,52 @@ TEST_F(TransferRunnerTest, TheEventStreamEndsWithDeliveredAndStoppingItCancelsTh
   EXPECT_EQ(seen.size(), 6u);
 }
 
+// Files overlap on their way to their names. Whatever the timing, no two
+// copies take one name and every copy holds its own file's bytes: here
+// older photos hold the names of half the files, whose copies go beside
+// them, while the other half's template paths are those very names
+// beside; and a dozen files sent to one path.
+TEST_F(TransferRunnerTest, FilesInFlightNeverTakeOneNameAndEachCopyHoldsItsOwnBytes) {
+  std::vector<SourceFile> files;
+  std::map<std::string, std::vector<std::uint8_t>> bytesOf;
+  for (int i = 0; i < 12; ++i) {
+    const std::string n = std::to_string(i);
+    for (const std::string& name : {"P" + n + ".JPG", "Q" + n + ".JPG", "R" + n + ".JPG"}) {
+      files.push_back(onCard(name, 700 + static_cast<std::size_t>(i)));
+      bytesOf[name] = card->content(files.back())->open()->read(1 << 20).value();
+    }
+    placement.paths["Q" + n + ".JPG"] = "P" + n + " 2.JPG";
+    placement.paths["R" + n + ".JPG"] = "SAME.JPG";
+  }
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const std::string name = "X" + std::to_string(round);
+    const fs::path root = destination(name).path();
+    fs::create_directories(root);
+    for (int i = 0; i < 12; ++i)
+      std::ofstream(root / ("P" + std::to_string(i) + ".JPG"), std::ios::binary) << "an older photo " << i;
+    const TransferDelivery delivery = run(runner(), survey(files), {destination(name)});
+    EXPECT_EQ(delivery.status, TransferRunStatus::completed);
+    std::set<std::string> names;
+    for (const FileDelivery& file : delivery.deliveries) {
+      std::size_t created = 0;
+      for (const auto& copy : file.destinations) {
+        if (!copy.outcome.isCreated()) continue;
+        ++created;
+        EXPECT_TRUE(names.insert(copy.url.rawValue()).second) << copy.url.rawValue() << " taken twice";
+        std::ifstream in(copy.fileURL().fileSystemPath(), std::ios::binary);
+        const std::vector<std::uint8_t> held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(held, bytesOf[file.file.fileName()]) << copy.url.rawValue();
+      }
+      EXPECT_EQ(created, 1u) << file.file.fileName();
+    }
+    // The older photos, and one copy of every file beside them.
+    const auto under = filesUnder(name);
+    EXPECT_EQ(under.size(), 12u + files.size());
+    for (const auto& file : under) EXPECT_EQ(file.find(".partial-"), std::string::npos) << file;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Recording
 
@@ -696,6 +742,86 @@ TEST_F(TransferRecorderTest, TheFailureCarriesTheRunTheStepAndTheMessage) {
   EXPECT_EQ(seen[2], TransferEvent::unrecorded({id, TransferRecordingFailure::Step::record(a), "disk I/O error"}));
   EXPECT_EQ(delivery.status, TransferRunStatus::completed);
   EXPECT_EQ(seen.back(), TransferEvent::delivered(delivery));
+}
+
+// A file that fails among others in flight fails alone: the files around it
+// are copied whole and recorded, in the card's order, and the failed one is
+// recorded as failed.
+TEST_F(TransferRecorderTest, AFileFailingAmongOthersInFlightLeavesThemWholeAndRecorded) {
+  std::vector<SourceFile> files;
+  std::vector<std::string> expected{"open"};
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "F" + std::to_string(10 + i) + ".JPG";
+    if (i == 5) {
+      files.push_back(file(name, 3 * 64 * 1024));
+      card->add(name, patternBytes(3 * 64 * 1024))->failingRead = 2;
+    } else {
+      files.push_back(onCard(name, 5000));
+    }
+    expected.push_back("record " + name);
+  }
+  expected.push_back("close completed");
+  auto ledger = std::make_shared<testing::RecordingLedger>();
+  TransferRecorder recorder{runner(), ledger};
+  std::vector<FileDelivery> finished;
+  for (const auto& event : recorder.events(survey(files), {destination("X")}, TransferRunID::random()))
+    if (const auto* done = event.as<TransferEvent::Finished>()) finished.push_back(done->delivery);
+  EXPECT_EQ(ledger->writes(), expected);
+  ASSERT_EQ(finished.size(), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].fileName());
+    if (i == 5) {
+      EXPECT_EQ(finished[i].verdict, FileDelivery::Verdict::failed(
+                                         FileCopyError::sourceUnreadable(files[i].url(), "The card went away.")));
+      continue;
+    }
+    EXPECT_EQ(finished[i].verdict, FileDelivery::Verdict::copied());
+    std::ifstream in(finished[i].destinations.at(0).fileURL().fileSystemPath(), std::ios::binary);
+    const std::vector<std::uint8_t> held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(held, card->content(files[i])->open()->read(1 << 20).value());
+  }
+  auto under = filesUnder("X");
+  EXPECT_EQ(under.size(), files.size() - 1);
+  EXPECT_EQ(std::count(under.begin(), under.end(), files[5].fileName()), 0);
+}
+
+// A run cancelled while several files are in flight: what the ledger
+// records is exactly what lies whole under its names, and nothing staged is
+// left, however far each file had got.
+TEST_F(TransferRecorderTest, ACancelWhileFilesAreInFlightLeavesNoStagedFileAndRecordsOnlyWholeCopies) {
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const std::string name = "X" + std::to_string(round);
+    std::vector<SourceFile> files;
+    std::map<std::string, std::vector<std::uint8_t>> bytesOf;
+    std::stop_source stop;
+    for (int i = 0; i < 16; ++i) {
+      const std::string fileName = "C" + std::to_string(round) + "_" + std::to_string(10 + i) + ".JPG";
+      files.push_back(onCard(fileName, 3 * 64 * 1024 + static_cast<std::size_t>(i)));
+      auto content = std::static_pointer_cast<const MemoryContent>(card->content(files.back()));
+      bytesOf[fileName] = content->open()->read(1 << 20).value();
+      // Cancelled as a file a little further on (earlier each round) is
+      // opened, while those before it are at their various steps.
+      if (i == 8 - round) const_cast<MemoryContent&>(*content).beforeOpen = [&](int) { stop.request_stop(); };
+    }
+    auto ledger = std::make_shared<testing::RecordingLedger>();
+    TransferRecorder recorder{runner(), ledger};
+    withStopToken(stop.get_token(), [&] { recorder.run(survey(files), {destination(name)}, TransferRunID::random(),
+                                                       [](const TransferEvent&) {}); });
+    std::set<std::string> recorded;
+    for (const auto& write : ledger->writes())
+      if (write.starts_with("record ")) recorded.insert(write.substr(7));
+    EXPECT_EQ(ledger->writes().back(), "close cancelled");
+    std::set<std::string> whole;
+    for (const auto& file : filesUnder(name)) {
+      EXPECT_EQ(file.find(".partial-"), std::string::npos) << file;
+      std::ifstream in(fs::path(destination(name).path()) / file, std::ios::binary);
+      const std::vector<std::uint8_t> held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(held, bytesOf[file]) << file;
+      whole.insert(file);
+    }
+    EXPECT_EQ(recorded, whole);
+  }
 }
 
 TEST_F(TransferRecorderTest, AConsumerThatStopsCancelsTheCopyWhoseEndIsStillRecorded) {
