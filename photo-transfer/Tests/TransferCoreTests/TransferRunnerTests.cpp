@@ -220,7 +220,7 @@ TEST_F(TransferRunnerTest, ACopyCancelledWhileReadingGetsNoFinishedAndLeavesNoth
   std::stop_source stop;
   auto content = card->add("B.JPG", patternBytes(4 * 64 * 1024));
   content->beforeOpen = [&](int) {
-    awaitEvent("finished A.JPG");
+    awaitEvent("started B.JPG");
     stop.request_stop();
   };
   TransferDelivery delivery;
