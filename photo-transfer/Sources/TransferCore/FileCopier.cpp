@@ -53,6 +53,8 @@ struct Slot {
   bool copied = false;
   // The slot waits for the source's hash to judge what lies at `candidate`.
   bool waiting = false;
+  // Nothing stood at `candidate` when its staged copy was last placed.
+  bool lookedFree = false;
   bool done = false;
   // What became of `candidate`; none when no name was left.
   std::optional<Outcome> outcome;
@@ -208,7 +210,13 @@ class Copy final : public StagedFileCopy::Work {
         if (!advance(slot)) return;
         continue;
       }
-      if (auto found = lookAt(slot.candidate)) {
+      // What stood free when the copy was staged is not looked at again
+      // before the promotion: the exclusive rename finds what took the
+      // name since, and only then is it judged.
+      const bool lookedFree = std::exchange(slot.lookedFree, false);
+      std::optional<Found> found;
+      if (!(lookedFree && promoting_ && slot.copied)) found = lookAt(slot.candidate);
+      if (found) {
         switch (judge(slot, *found)) {
           case Judgement::same:
             return finish(slot, Outcome::alreadyPresent());
@@ -232,9 +240,13 @@ class Copy final : public StagedFileCopy::Work {
         if (!copier_.syncsFolders) slot.writer->leaveFolderSyncToCaller();
         return;
       }
-      if (!slot.copied || !promoting_) return;
-      // A file that took the name meanwhile is judged next time round.
-      if (slot.writer->promote(slot.candidate, sourceModified_)) {
+      if (!slot.copied || !promoting_) {
+        slot.lookedFree = true;
+        return;
+      }
+      // A file that took the name meanwhile is judged next time round. The
+      // copy bears the source's date since it was staged.
+      if (slot.writer->promote(slot.candidate, std::nullopt)) {
         const auto& error = slot.writer->error();
         return finish(slot, error ? Outcome::failed(*error) : Outcome::created());
       }
@@ -306,7 +318,12 @@ class Copy final : public StagedFileCopy::Work {
       }
       again.stream().close();
     }
-    for (Slot* slot : writing) slot->copied = true;
+    // The copies take the source's date before their names, so that the
+    // promotion is one rename.
+    for (Slot* slot : writing) {
+      slot->copied = true;
+      slot->writer->stampModificationDate(sourceModified_);
+    }
   }
 
   FileCopyResult results(const std::optional<TransferOpened>& opened) const {
