@@ -1,5 +1,7 @@
 #include "TransferCore/TransferRunner.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <condition_variable>
@@ -115,10 +117,10 @@ struct FileFlight {
   std::size_t index;
   SourceFile file;
   std::optional<std::string> origin;
-  // Set once, when its staging is over (under the flights' mutex): the
-  // staged copy or the failure.
+  // Set once, when its copy is over (under the flights' mutex): the
+  // copy's result or the file's failure.
   bool staged = false;
-  std::optional<StagedFileCopy> copy;
+  std::optional<FileCopyResult> copied;
   std::optional<FileCopyError> failure;
   // What its staging threw beyond the file's failures, for the run's
   // thread to rethrow.
@@ -188,8 +190,8 @@ class FileFlights {
     return !ending_;
   }
 
-  // Waits until `flight` (the head) is staged, telling its progress as it
-  // comes; stages it here when no worker can.
+  // Waits until `flight` (the head) is copied, telling its progress as it
+  // comes; copies it here when no worker can.
   void land(FileFlight& flight, const Stage& stage, const std::function<void(const CopyProgress&)>& tell) {
     for (;;) {
       std::vector<CopyProgress> increments;
@@ -238,11 +240,11 @@ class FileFlights {
     }
     changed_.notify_all();
   }
-  void staged(FileFlight& flight, std::optional<StagedFileCopy> copy, std::optional<FileCopyError> failure,
+  void staged(FileFlight& flight, std::optional<FileCopyResult> copied, std::optional<FileCopyError> failure,
               std::exception_ptr thrown) {
     {
       std::lock_guard lock(mutex_);
-      flight.copy = std::move(copy);
+      flight.copied = std::move(copied);
       flight.failure = std::move(failure);
       flight.thrown = std::move(thrown);
       flight.staged = true;
@@ -253,8 +255,9 @@ class FileFlights {
   // Stops the copies in flight (the run was cancelled).
   void cancel() { stopping_.request_stop(); }
 
-  // Stops the files in flight, waits for the workers and drops every copy
-  // still staged. Idempotent.
+  // Stops the files in flight, waits for the workers and removes the
+  // copies of every file not told: this run made them moments ago, under
+  // names nobody else took, and no ledger records them. Idempotent.
   void end() {
     {
       std::lock_guard lock(mutex_);
@@ -266,7 +269,10 @@ class FileFlights {
     for (auto& worker : workers_)
       if (worker.joinable()) blockingWait([&] { worker.join(); });
     workers_.clear();
-    for (auto& flight : window_) flight->copy.reset();
+    for (auto& flight : window_)
+      if (flight->copied)
+        for (const auto& destination : flight->copied->destinations)
+          if (destination.outcome.isCreated()) ::unlink(destination.url.fileSystemPath().c_str());
     window_.clear();
   }
 
@@ -359,7 +365,7 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
   const std::optional<SourceOrigin> origin = SourceOrigin::of(survey.root);
 
   // The files in flight (below); ended before the run's end is told, so
-  // that no copy of theirs is staged or takes a name after it.
+  // that no copy of an untold file is left staged or under a name.
   FileFlights flights;
   auto finish = [&](TransferRunStatus status) {
     flights.end();
@@ -379,12 +385,12 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
     emit(TransferEvent::finished(std::move(delivery)));
   }
 
-  // Files overlap from their placement to their staged copies, so that
-  // one file's waits on the devices (its flush, its read-back) pass while
-  // others are read; they take their names, are told and end one after
-  // another in the survey's order, so the events are those of a run that
-  // copied them one at a time. A run that ends early drops the staged
-  // copies of the files after the last one it told.
+  // Files overlap from their placement to their copies under their names,
+  // so that one file's waits on the devices (its flush, its read-back, its
+  // rename) pass while others are read. They claim their paths, and are
+  // told and end, one after another in the survey's order, so the events
+  // are those of a run that copied them one at a time. A run that ends
+  // early removes the copies of the files after the last one it told.
   std::mutex namingMutex;
   const std::thread::id runThread = std::this_thread::get_id();
 
@@ -397,8 +403,8 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
     emit(TransferEvent::progress(file, CopyProgress{increment.kind, totals.total[kind]}));
   };
 
-  // A file's placement, claim and staged copy, on a worker (or on the run's
-  // thread when no worker could start).
+  // A file's placement, claim and copy, on a worker (or on the run's thread
+  // when no worker could start).
   auto stageFile = [&](const std::shared_ptr<FileFlight>& flight) {
     const SourceFile& file = flight->file;
     std::optional<std::string> relativePath;
@@ -451,7 +457,7 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
       claim.reset();
       failure = FileCopyError::cancelled();
     }
-    std::optional<StagedFileCopy> staged;
+    std::optional<FileCopyResult> copied;
     if (claim) {
       auto collisions = std::make_shared<const std::set<AbsoluteURL>>(std::move(claim->collisions));
       FileCopier::Naming naming{
@@ -471,7 +477,7 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
                 return paths.take(url);
               },
       };
-      // The staged copy lives in its flight, so the flight outlives it.
+      // The copy ends within this call, which holds the flight.
       FileFlight* const raw = flight.get();
       auto progress = [&, raw](const CopyProgress& increment) {
         if (std::this_thread::get_id() == runThread) return tell(raw->file, increment);
@@ -479,7 +485,13 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
       };
       try {
         auto content = contentProvider_->requireContent(file);
-        staged = copier_.stage(std::move(content), claim->urls, std::move(progress), std::move(naming));
+        StagedFileCopy staged =
+            copier_.stage(std::move(content), claim->urls, std::move(progress), std::move(naming));
+        // Names are taken here, beside the other files in flight, for a
+        // name is each file's alone: its path was claimed for it, and a
+        // name beside another file is taken through the run.
+        checkCancellation();
+        copied = staged.promote(opening);
       } catch (const SourceFileReaderError& error) {
         failure = FileCopyError(error, file.url());
       } catch (const CancellationError&) {
@@ -489,7 +501,7 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
       }
     }
     turn.pass();
-    flights.staged(*flight, std::move(staged), std::move(failure), thrown);
+    flights.staged(*flight, std::move(copied), std::move(failure), thrown);
   };
 
   // The workers use what is declared above; they end before it does,
@@ -516,16 +528,8 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
     flights.land(*head, stageFile, [&](const CopyProgress& increment) { tell(head->file, increment); });
     if (head->thrown) std::rethrow_exception(head->thrown);
 
-    std::optional<FileCopyResult> copied;
+    std::optional<FileCopyResult> copied = std::move(head->copied);
     std::optional<FileCopyError> failure = std::move(head->failure);
-    if (head->copy) {
-      try {
-        copied = head->copy->promote(opening);
-      } catch (const SourceFileReaderError& error) {
-        failure = FileCopyError(error, head->file.url());
-      }
-      head->copy.reset();
-    }
     flights.pop();
 
     if (failure && std::holds_alternative<FileCopyError::Cancelled>(failure->value()))
