@@ -802,7 +802,15 @@ TEST_F(TransferRecorderTest, ACancelWhileFilesAreInFlightLeavesNoStagedFileAndRe
       bytesOf[fileName] = content->open()->read(1 << 20).value();
       // Cancelled as a file a little further on (earlier each round) is
       // opened, while those before it are at their various steps.
-      if (i == 8 - round) const_cast<MemoryContent&>(*content).beforeOpen = [&](int) { stop.request_stop(); };
+      // The file goes on once the cancel has reached the copy, which the
+      // recorder passes on only once it is waiting for the run.
+      if (i == 8 - round)
+        const_cast<MemoryContent&>(*content).beforeOpen = [&](int) {
+          stop.request_stop();
+          blockingWait([] {
+            while (!isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          });
+        };
     }
     auto ledger = std::make_shared<testing::RecordingLedger>();
     TransferRecorder recorder{runner(), ledger};
