@@ -142,10 +142,13 @@ class FileFlights {
   FileFlights& operator=(const FileFlights&) = delete;
   ~FileFlights() { end(); }
 
-  // Starts up to `count` workers with the caller's task-locals, each
-  // cancelled with the run; as many as the system gives (none: the run's
-  // thread stages every file itself).
-  void start(std::size_t count, const Stage& stage) {
+  // Lets up to `files` files be in flight, and starts as many workers (up
+  // to `workers`) with the caller's task-locals, each cancelled with the
+  // run; as many as the system gives (none: the run's thread copies every
+  // file itself, as it does for a run of one file at a time).
+  void start(std::size_t files, std::size_t workers, const Stage& stage) {
+    limit_ = std::max<std::size_t>(files, 1);
+    const std::size_t count = limit_ > 1 ? std::min(limit_, workers) : 0;
     const TaskLocalContext context = TaskLocalContext::current();
     for (std::size_t i = 0; i < count; ++i) {
       std::thread worker;
@@ -160,7 +163,7 @@ class FileFlights {
   // Whether a file of `byteCount` bytes may join those in flight.
   bool admits(std::int64_t byteCount) const {
     if (window_.empty()) return true;
-    return window_.size() < kFilesInFlight && bytes_ + std::max<std::int64_t>(byteCount, 0) <= kBytesInFlight;
+    return window_.size() < limit_ && bytes_ + std::max<std::int64_t>(byteCount, 0) <= kBytesInFlight;
   }
   void queue(std::shared_ptr<FileFlight> flight) {
     bytes_ += std::max<std::int64_t>(flight->file.byteCount, 0);
@@ -303,6 +306,7 @@ class FileFlights {
   // The run's thread's own.
   std::deque<std::shared_ptr<FileFlight>> window_;
   std::int64_t bytes_ = 0;
+  std::size_t limit_ = 1;
 };
 
 }  // namespace
@@ -511,7 +515,9 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
     ~Landing() { flights.end(); }
   } landing{flights};
   std::stop_callback forwardCancellation(currentStopToken(), [&] { flights.cancel(); });
-  flights.start(std::min(kFilesInFlight, survey.included.size()), stageFile);
+  // A camera answers one request of its connection at a time: its files
+  // are read one after another, on the run's thread.
+  flights.start(survey.root.cameraSource() ? 1 : kFilesInFlight, survey.included.size(), stageFile);
 
   std::size_t next = 0;
   for (;;) {

@@ -50,8 +50,9 @@ class TransferRunner {
 
   // Runs on the calling task, blocking it, and gives every event to `emit`
   // in order, `delivered` last, whose delivery it answers. Never throws.
-  // Up to eight small files (a large one alone) are copied at once on
-  // threads of the run's own, with the task's locals and cancellation; the
+  // Up to eight small files of a folder (a large one alone; a camera's one
+  // at a time) are copied at once on threads of the run's own, with the
+  // task's locals and cancellation; the
   // events are still those of the files one after another, each `started`
   // once the one before has `finished`, and `emit` is called on the
   // calling task only.
