@@ -1,5 +1,6 @@
 #include "TransferCore/TransferRunner.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "Concurrency/Blocking.h"
 #include "Concurrency/Cancellation.h"
@@ -137,7 +139,8 @@ class FileFlights {
  public:
   using Stage = std::function<void(const std::shared_ptr<FileFlight>&)>;
 
-  FileFlights() = default;
+  // `told`: the files the run has told, which `end` leaves their copies.
+  explicit FileFlights(const std::vector<FileDelivery>& told) : told_(told) {}
   FileFlights(const FileFlights&) = delete;
   FileFlights& operator=(const FileFlights&) = delete;
   ~FileFlights() { end(); }
@@ -272,10 +275,7 @@ class FileFlights {
     for (auto& worker : workers_)
       if (worker.joinable()) blockingWait([&] { worker.join(); });
     workers_.clear();
-    for (auto& flight : window_)
-      if (flight->copied)
-        for (const auto& destination : flight->copied->destinations)
-          if (destination.outcome.isCreated()) ::unlink(destination.url.fileSystemPath().c_str());
+    removeUntoldCopies();
     window_.clear();
   }
 
@@ -295,6 +295,39 @@ class FileFlights {
     }
   }
 
+  // The copies the files in flight made, but for one that a told file
+  // found its own bytes in: a destination the run's paths cannot see
+  // through (a folder that is a link to another, a share that ignores
+  // case) can show an earlier file the copy a later one made meanwhile,
+  // and the told file's copy is that one. Told files are looked at only
+  // when there is a copy to remove.
+  void removeUntoldCopies() {
+    using Identity = std::pair<dev_t, ino_t>;
+    auto identity = [](const std::string& path) -> std::optional<Identity> {
+      struct stat status {};
+      if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+      return Identity{status.st_dev, status.st_ino};
+    };
+    std::vector<std::pair<std::string, std::optional<Identity>>> untold;
+    for (auto& flight : window_)
+      if (flight->copied)
+        for (const auto& destination : flight->copied->destinations)
+          if (destination.outcome.isCreated()) {
+            std::string path = destination.url.fileSystemPath();
+            auto found = identity(path);
+            untold.emplace_back(std::move(path), found);
+          }
+    if (untold.empty()) return;
+    std::set<Identity> found;
+    for (const FileDelivery& file : told_)
+      for (const auto& destination : file.destinations)
+        if (std::holds_alternative<DestinationCopyResult::Outcome::AlreadyPresent>(destination.outcome.value))
+          if (auto there = identity(destination.fileURL().fileSystemPath())) found.insert(*there);
+    for (const auto& [path, id] : untold)
+      if (!(id && found.contains(*id))) ::unlink(path.c_str());
+  }
+
+  const std::vector<FileDelivery>& told_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::shared_ptr<FileFlight>> queued_;
@@ -370,7 +403,7 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
 
   // The files in flight (below); ended before the run's end is told, so
   // that no copy of an untold file is left staged or under a name.
-  FileFlights flights;
+  FileFlights flights(result.deliveries);
   auto finish = [&](TransferRunStatus status) {
     flights.end();
     result.status = status;

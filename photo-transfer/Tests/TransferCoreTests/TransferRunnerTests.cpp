@@ -687,6 +687,43 @@ TEST_F(TransferRunnerTest, FilesInFlightNeverTakeOneNameAndEachCopyHoldsItsOwnBy
   }
 }
 
+// A later file's copy can reach a name of an earlier one's where the run's
+// paths tell them apart but the destination does not (here a folder that
+// is a link to another; a share that ignores case is another such). The
+// earlier file, told as finding its bytes there, keeps them there when the
+// run is cancelled before the later one is told.
+TEST_F(TransferRunnerTest, ACopyAnEarlierToldFileWasFoundInStaysWhenTheRunEndsBeforeItsOwnFileIsTold) {
+  const std::vector<std::uint8_t> bytes = patternBytes(3000, 7);
+  card->add("A.JPG", bytes)->beforeOpen = [&](int) {
+    // The later file's copy is under its name before this one looks.
+    const fs::path there = fs::path(destination("X").path()) / "2024" / "IMG.JPG";
+    blockingWait([&] {
+      while (!fs::exists(there)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+  };
+  card->add("B.JPG", bytes);
+  placement.paths = {{"A.JPG", "2024/IMG.JPG"}, {"B.JPG", "archive/IMG.JPG"}};
+  fs::create_directories(fs::path(destination("X").path()) / "archive");
+  fs::create_directory_symlink("archive", fs::path(destination("X").path()) / "2024");
+  std::stop_source stop;
+  TransferDelivery delivery;
+  withStopToken(stop.get_token(), [&] {
+    delivery = runner().run(survey({file("A.JPG", 3000), file("B.JPG", 3000)}), {destination("X")},
+                            TransferRunID::random(), [&](const TransferEvent& event) {
+                              if (event.as<TransferEvent::Finished>()) stop.request_stop();
+                            });
+  });
+  EXPECT_EQ(delivery.status, TransferRunStatus::cancelled);
+  ASSERT_EQ(delivery.deliveries.size(), 1u);
+  for (const auto& copy : delivery.deliveries[0].destinations) {
+    SCOPED_TRACE(copy.url.rawValue());
+    ASSERT_TRUE(copy.outcome.isCreated() || std::holds_alternative<Outcome::AlreadyPresent>(copy.outcome.value));
+    std::ifstream in(copy.fileURL().fileSystemPath(), std::ios::binary);
+    const std::vector<std::uint8_t> held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(held, bytes);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Recording
 
