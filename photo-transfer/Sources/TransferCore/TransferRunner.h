@@ -1,7 +1,8 @@
 // One copy run: the included files of a survey, in order, to every
 // destination root, reported as an ordered sequence of events that ends with
 // the run's delivery. The runner itself reads and writes nothing (it only
-// removes the copies of files a run that ended early never told): its
+// removes the copies of files a run that ended early never told, but for
+// one a told file found its own bytes in): its
 // placement names each file's path below the roots, the destination paths
 // hand that path out once per run, the content provider gives the file's
 // bytes and says whether the source is still there, and the file copier
