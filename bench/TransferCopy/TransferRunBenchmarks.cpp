@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -154,6 +155,8 @@ std::vector<ObservationToken> observeAsTheWindowDoes(const Store<TransferFeature
 
 struct RunSeconds {
   double total = 0;
+  // Of which the survey of the card.
+  double survey = 0;
   std::size_t copied = 0;
 };
 
@@ -175,8 +178,11 @@ RunSeconds secondsOfWindowRun(const Card& c) {
   RunSeconds result;
   result.total = secondsOf([&] {
     withDependencies(prepare, [&] {
-      const SourceSurvey survey =
-          TransferClient::liveValue().survey({source, FileKindFilter::defaultFilter(), {root}, true}, ledger);
+      std::optional<SourceSurvey> scanned;
+      result.survey = secondsOf([&] {
+        scanned = TransferClient::liveValue().survey({source, FileKindFilter::defaultFilter(), {root}, true}, ledger);
+      });
+      const SourceSurvey& survey = *scanned;
       Shared<std::vector<SettingsOption>> presets{std::vector<SettingsOption>{}};
       TransferFeature::State state(FileKindFilter::defaultFilter(), presets.reader());
       state.settings.destinations = {root};
@@ -212,7 +218,7 @@ void BM_TransferSmallPhotosAsTheWindowDoes(benchmark::State& state) {
     state.SkipWithError(c.problem.c_str());
     return;
   }
-  double anchor = 0, window = 0;
+  double anchor = 0, window = 0, survey = 0;
   for (auto _ : state) {
     state.PauseTiming();
     anchor += secondsOfAnchor(c);
@@ -224,10 +230,12 @@ void BM_TransferSmallPhotosAsTheWindowDoes(benchmark::State& state) {
     }
     state.SetIterationTime(measured.total);
     window += measured.total;
+    survey += measured.survey;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["anchorSeconds"] = anchor / n;
   state.counters["windowSeconds"] = window / n;
+  state.counters["surveySeconds"] = survey / n;
   state.counters["ratio"] = window / anchor;
   state.counters["secondsPerThousandFiles"] = window / n / (count / 1000.0);
 }

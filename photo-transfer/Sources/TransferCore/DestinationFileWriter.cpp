@@ -157,18 +157,21 @@ void DestinationFileWriter::promote(std::optional<Date> modificationDate, const 
   if (!promote(url_, modificationDate, calls)) fail(DestinationFileWriterError::unexpectedFileAppeared());
 }
 
+void DestinationFileWriter::stampModificationDate(std::optional<Date> modificationDate) {
+  if (!modificationDate || error_ || !writer_ || promoted_) return;
+  double seconds = modificationDate->secondsSince1970();
+  double whole = std::floor(seconds);
+  struct timespec times[2] = {{0, UTIME_OMIT},
+                              {static_cast<time_t>(whole), static_cast<long>((seconds - whole) * 1e9)}};
+  ::utimensat(AT_FDCWD, stagingURL_.fileSystemPath().c_str(), times, 0);
+}
+
 bool DestinationFileWriter::promote(const URL& url, std::optional<Date> modificationDate,
                                     const PromotionCalls& calls) {
   if (error_ || !writer_ || promoted_) return true;
   const std::string staging = stagingURL_.fileSystemPath();
   const std::string final = url.fileSystemPath();
-  if (modificationDate) {
-    double seconds = modificationDate->secondsSince1970();
-    double whole = std::floor(seconds);
-    struct timespec times[2] = {{0, UTIME_OMIT},
-                                {static_cast<time_t>(whole), static_cast<long>((seconds - whole) * 1e9)}};
-    ::utimensat(AT_FDCWD, staging.c_str(), times, 0);
-  }
+  stampModificationDate(modificationDate);
   auto promoted = [&] {
     promoted_ = true;
     url_ = url;

@@ -76,6 +76,9 @@ class DestinationFileWriter {
   // between chunks; nothing is recorded then.
   void verify(const ContentHash& expected, std::size_t chunkSize, const MakeHasher& makeHasher,
               const std::function<void(std::size_t)>& progress);
+  // Stamps `modificationDate` on the staging file; a failure is ignored
+  // (the copy keeps the date of its writing), as is a writer with an error.
+  void stampModificationDate(std::optional<Date> modificationDate);
   // Stamps `modificationDate` on the staging file (a failure is ignored),
   // gives it the final name without replacing anything there, and syncs
   // the folder so that the name survives a power loss (unless that is left

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -52,6 +53,8 @@ struct Slot {
   bool copied = false;
   // The slot waits for the source's hash to judge what lies at `candidate`.
   bool waiting = false;
+  // Nothing stood at `candidate` when its staged copy was last placed.
+  bool lookedFree = false;
   bool done = false;
   // What became of `candidate`; none when no name was left.
   std::optional<Outcome> outcome;
@@ -113,19 +116,20 @@ ContentHash readToEnd(SourceFileReader& reader, const CopyProgressHandler& progr
   return reader.contentHash();
 }
 
-// One call of `FileCopier::copy`.
-class Copy {
+// One copy of one file: staged at every destination, then promoted.
+class Copy final : public StagedFileCopy::Work {
  public:
-  Copy(const FileCopier& copier, std::shared_ptr<const SourceFileContent> content, const FileCopier::Naming& naming,
-       const CopyProgressHandler& progress)
+  Copy(const FileCopier& copier, std::shared_ptr<const SourceFileContent> content, FileCopier::Naming naming,
+       CopyProgressHandler progress)
       : copier_(copier),
         content_(content),
-        naming_(naming),
-        progress_(progress),
+        naming_(std::move(naming)),
+        progress_(std::move(progress)),
         reader_(std::move(content), copier.chunkSize, copier.makeHasher),
         sourceModified_(reader_.stream().modified()) {}
 
-  FileCopyResult run(const std::vector<URL>& destinations, const std::optional<TransferOpened>& opened) {
+  // Everything short of the final names; the source is closed after it.
+  void stage(const std::vector<URL>& destinations) {
     try {
       std::set<std::string> seen;
       for (const URL& destination : destinations) {
@@ -161,9 +165,7 @@ class Copy {
       // compare it with.
       if (!hash_ && copier_.existingFilePolicy == ExistingFilePolicy::verifyByContent)
         hash_ = readToEnd(reader_, progress_);
-      FileCopyResult result = results(opened);
       reader_.stream().close();
-      return result;
     } catch (const CancellationError&) {
       abandon();
       throw SourceFileReaderError::cancelled();
@@ -171,6 +173,29 @@ class Copy {
       abandon();
       throw;
     }
+  }
+
+  // Gives the staged copies their names, in the order of the destinations.
+  FileCopyResult promote(const std::optional<TransferOpened>& opened) override {
+    try {
+      promoting_ = true;
+      for (auto& slot : slots_) place(slot);
+      return results(opened);
+    } catch (const CancellationError&) {
+      abandon();
+      throw SourceFileReaderError::cancelled();
+    } catch (...) {
+      abandon();
+      throw;
+    }
+  }
+
+  // Nothing staged outlives a copy that is not promoted; copies already
+  // promoted stay.
+  void abandon() override {
+    for (auto& slot : slots_)
+      if (slot.writer && !(slot.outcome && slot.outcome->isCreated())) slot.writer->abandon();
+    reader_.stream().close();
   }
 
  private:
@@ -185,7 +210,13 @@ class Copy {
         if (!advance(slot)) return;
         continue;
       }
-      if (auto found = lookAt(slot.candidate)) {
+      // What stood free when the copy was staged is not looked at again
+      // before the promotion: the exclusive rename finds what took the
+      // name since, and only then is it judged.
+      const bool lookedFree = std::exchange(slot.lookedFree, false);
+      std::optional<Found> found;
+      if (!(lookedFree && promoting_ && slot.copied)) found = lookAt(slot.candidate);
+      if (found) {
         switch (judge(slot, *found)) {
           case Judgement::same:
             return finish(slot, Outcome::alreadyPresent());
@@ -209,9 +240,13 @@ class Copy {
         if (!copier_.syncsFolders) slot.writer->leaveFolderSyncToCaller();
         return;
       }
-      if (!slot.copied) return;
-      // A file that took the name meanwhile is judged next time round.
-      if (slot.writer->promote(slot.candidate, sourceModified_)) {
+      if (!slot.copied || !promoting_) {
+        slot.lookedFree = true;
+        return;
+      }
+      // A file that took the name meanwhile is judged next time round. The
+      // copy bears the source's date since it was staged.
+      if (slot.writer->promote(slot.candidate, std::nullopt)) {
         const auto& error = slot.writer->error();
         return finish(slot, error ? Outcome::failed(*error) : Outcome::created());
       }
@@ -283,7 +318,12 @@ class Copy {
       }
       again.stream().close();
     }
-    for (Slot* slot : writing) slot->copied = true;
+    // The copies take the source's date before their names, so that the
+    // promotion is one rename.
+    for (Slot* slot : writing) {
+      slot->copied = true;
+      slot->writer->stampModificationDate(sourceModified_);
+    }
   }
 
   FileCopyResult results(const std::optional<TransferOpened>& opened) const {
@@ -306,24 +346,44 @@ class Copy {
     return result;
   }
 
-  // Nothing staged outlives a thrown copy; copies already promoted stay.
-  void abandon() {
-    for (auto& slot : slots_)
-      if (slot.writer && !(slot.outcome && slot.outcome->isCreated())) slot.writer->abandon();
-    reader_.stream().close();
-  }
-
-  const FileCopier& copier_;
+  const FileCopier copier_;
   std::shared_ptr<const SourceFileContent> content_;
-  const FileCopier::Naming& naming_;
-  const CopyProgressHandler& progress_;
+  const FileCopier::Naming naming_;
+  const CopyProgressHandler progress_;
   SourceFileReader reader_;
   std::optional<Date> sourceModified_;
   std::optional<ContentHash> hash_;
   std::vector<Slot> slots_;
+  // Whether staged copies may take their names yet.
+  bool promoting_ = false;
 };
 
 }  // namespace
+
+StagedFileCopy::StagedFileCopy(std::unique_ptr<Work> work) : work_(std::move(work)) {}
+StagedFileCopy::StagedFileCopy(StagedFileCopy&& other) noexcept
+    : work_(std::move(other.work_)), ended_(std::exchange(other.ended_, true)) {}
+StagedFileCopy& StagedFileCopy::operator=(StagedFileCopy&& other) noexcept {
+  if (this != &other) {
+    abandon();
+    work_ = std::move(other.work_);
+    ended_ = std::exchange(other.ended_, true);
+  }
+  return *this;
+}
+StagedFileCopy::~StagedFileCopy() { abandon(); }
+
+FileCopyResult StagedFileCopy::promote(const std::optional<TransferOpened>& opened) {
+  if (!work_ || ended_) throw std::logic_error("A staged copy is promoted once.");
+  ended_ = true;
+  return work_->promote(opened);
+}
+
+void StagedFileCopy::abandon() {
+  if (!work_ || ended_) return;
+  ended_ = true;
+  work_->abandon();
+}
 
 URL numberedName(const URL& url, int number) {
   if (number <= 1) return url;
@@ -335,9 +395,16 @@ URL numberedName(const URL& url, int number) {
 FileCopyResult FileCopier::copy(std::shared_ptr<const SourceFileContent> content, const std::vector<URL>& destinations,
                                 const std::optional<TransferOpened>& opened, const CopyProgressHandler& progress,
                                 const Naming& naming) const {
+  return stage(std::move(content), destinations, progress, naming).promote(opened);
+}
+
+StagedFileCopy FileCopier::stage(std::shared_ptr<const SourceFileContent> content,
+                                 const std::vector<URL>& destinations, CopyProgressHandler progress,
+                                 Naming naming) const {
   // A source that cannot be opened touches no destination.
-  Copy copy(*this, std::move(content), naming, progress);
-  return copy.run(destinations, opened);
+  auto work = std::make_unique<Copy>(*this, std::move(content), std::move(naming), std::move(progress));
+  work->stage(destinations);
+  return StagedFileCopy(std::move(work));
 }
 
 FileCopyResult FileCopier::copy(const URL& source, const std::vector<URL>& destinations,

@@ -25,6 +25,8 @@
 
 namespace pelora {
 
+class StagedFileCopy;
+
 // A plain value; one serves a whole run. A copy runs wholly on the calling
 // task, which it blocks; cancellation is checked once per chunk in every
 // loop, never within one.
@@ -99,10 +101,57 @@ struct FileCopier {
                       const std::optional<TransferOpened>& opened, const CopyProgressHandler& progress,
                       const Naming& naming = {}) const;
 
+  // The first part of `copy`, for work that overlaps the copies of several
+  // files: everything up to the final names, which stay free meanwhile
+  // (names beside other files are taken through `naming` already). The
+  // source is closed when it returns. `naming` and `progress` are kept
+  // until the copy is promoted or abandoned; `progress` may be called from
+  // `promote` too (a file found at a name read back).
+  StagedFileCopy stage(std::shared_ptr<const SourceFileContent> content, const std::vector<URL>& destinations,
+                       CopyProgressHandler progress, Naming naming = {}) const;
+
   // The same for the plain file at `source`; throws `FileCopyError` for
   // that URL.
   FileCopyResult copy(const URL& source, const std::vector<URL>& destinations,
                       const std::optional<TransferOpened>& opened, const CopyProgressHandler& progress) const;
+};
+
+// A copy of one file made as far as its names: every destination's copy is
+// staged, on its device and checked, none yet under its final name. Its
+// maker gives the names (`promote`) or drops them (`abandon`, also what
+// dropping an unpromoted one does), so that copies of several files can be
+// made at once and still take their names one file after another. Used by
+// one thread at a time.
+class StagedFileCopy {
+ public:
+  StagedFileCopy(StagedFileCopy&&) noexcept;
+  StagedFileCopy& operator=(StagedFileCopy&&) noexcept;
+  StagedFileCopy(const StagedFileCopy&) = delete;
+  StagedFileCopy& operator=(const StagedFileCopy&) = delete;
+  // Abandons whatever is still staged.
+  ~StagedFileCopy();
+
+  // Gives every staged copy its name as `FileCopier::copy` does, judging
+  // afresh a file that took a name since the copy was staged (a copy of
+  // the run's that promoted first), and answers the copy's result. Throws
+  // as `FileCopier::copy` does (`cancelled` while a file found at a name is
+  // read), abandoning what is still staged. Once only.
+  FileCopyResult promote(const std::optional<TransferOpened>& opened);
+  // Removes every staged copy; promoted ones stay. Idempotent.
+  void abandon();
+
+  // The copy's state, made by `FileCopier::stage`.
+  struct Work {
+    virtual ~Work() = default;
+    virtual FileCopyResult promote(const std::optional<TransferOpened>& opened) = 0;
+    virtual void abandon() = 0;
+  };
+
+ private:
+  friend struct FileCopier;
+  explicit StagedFileCopy(std::unique_ptr<Work> work);
+  std::unique_ptr<Work> work_;
+  bool ended_ = false;
 };
 
 // The `number`th name of a copy at `url` (from 2): its last component

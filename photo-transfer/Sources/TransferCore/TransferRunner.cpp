@@ -1,12 +1,26 @@
 #include "TransferCore/TransferRunner.h"
 
-#include <array>
-#include <filesystem>
-#include <system_error>
-#include <unordered_map>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <stop_token>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+#include "Concurrency/Blocking.h"
 #include "Concurrency/Cancellation.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/TaskLocal.h"
+#include "Concurrency/Threads.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "Logging/Logger.h"
 #include "TransferCore/DestinationPaths.h"
@@ -91,6 +105,243 @@ class RecordedCopies {
   std::unordered_map<std::string, Copies> byRoot_;
 };
 
+// At most this many files are in flight at once, holding at most this many
+// bytes together (a larger file goes alone): the waits of small files on
+// their devices overlap, while large files, which the devices' throughput
+// paces anyway, are not read from a card side by side.
+constexpr std::size_t kFilesInFlight = 8;
+constexpr std::int64_t kBytesInFlight = std::int64_t(64) << 20;
+
+// One file of a run from its admission to its `finished`.
+struct FileFlight {
+  FileFlight(std::size_t index, SourceFile file) : index(index), file(std::move(file)) {}
+  // Its place in the survey's included files.
+  std::size_t index;
+  SourceFile file;
+  std::optional<std::string> origin;
+  // Set once, when its copy is over (under the flights' mutex): the
+  // copy's result or the file's failure.
+  bool staged = false;
+  std::optional<FileCopyResult> copied;
+  std::optional<FileCopyError> failure;
+  // What its staging threw beyond the file's failures, for the run's
+  // thread to rethrow.
+  std::exception_ptr thrown;
+  // Progress not told yet.
+  std::vector<CopyProgress> increments;
+  // A worker (or the run's thread) took it.
+  bool taken = false;
+};
+
+// The files a run has in flight, in the survey's order, and the workers
+// that stage them. Only the run's thread admits, lands and pops files.
+class FileFlights {
+ public:
+  using Stage = std::function<void(const std::shared_ptr<FileFlight>&)>;
+
+  // `told`: the files the run has told, which `end` leaves their copies.
+  explicit FileFlights(const std::vector<FileDelivery>& told) : told_(told) {}
+  FileFlights(const FileFlights&) = delete;
+  FileFlights& operator=(const FileFlights&) = delete;
+  ~FileFlights() { end(); }
+
+  // Lets up to `files` files be in flight, and starts as many workers (up
+  // to `workers`) with the caller's task-locals, each cancelled with the
+  // run; as many as the system gives (none: the run's thread copies every
+  // file itself, as it does for a run of one file at a time).
+  void start(std::size_t files, std::size_t workers, const Stage& stage) {
+    limit_ = std::max<std::size_t>(files, 1);
+    const std::size_t count = limit_ > 1 ? std::min(limit_, workers) : 0;
+    const TaskLocalContext context = TaskLocalContext::current();
+    for (std::size_t i = 0; i < count; ++i) {
+      std::thread worker;
+      if (!startThread(worker, [this, context, stage] {
+            context.run([&] { withStopToken(stopping_.get_token(), [&] { work(stage); }); });
+          }))
+        break;
+      workers_.push_back(std::move(worker));
+    }
+  }
+
+  // Whether a file of `byteCount` bytes may join those in flight.
+  bool admits(std::int64_t byteCount) const {
+    if (window_.empty()) return true;
+    return window_.size() < limit_ && bytes_ + std::max<std::int64_t>(byteCount, 0) <= kBytesInFlight;
+  }
+  void queue(std::shared_ptr<FileFlight> flight) {
+    bytes_ += std::max<std::int64_t>(flight->file.byteCount, 0);
+    window_.push_back(flight);
+    {
+      std::lock_guard lock(mutex_);
+      queued_.push_back(std::move(flight));
+    }
+    changed_.notify_all();
+  }
+  std::shared_ptr<FileFlight> head() const { return window_.empty() ? nullptr : window_.front(); }
+  void pop() {
+    bytes_ -= std::max<std::int64_t>(window_.front()->file.byteCount, 0);
+    window_.pop_front();
+    {
+      std::lock_guard lock(mutex_);
+      ++landed_;
+    }
+    changed_.notify_all();
+  }
+
+  // Waits until every file before `index` has taken its names and ended;
+  // false when the run ended meanwhile.
+  bool awaitLanded(std::size_t index) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return landed_ == index || ending_; });
+    return !ending_;
+  }
+
+  // Waits until `flight` (the head) is copied, telling its progress as it
+  // comes; copies it here when no worker can.
+  void land(FileFlight& flight, const Stage& stage, const std::function<void(const CopyProgress&)>& tell) {
+    for (;;) {
+      std::vector<CopyProgress> increments;
+      bool staged = false;
+      std::shared_ptr<FileFlight> here;
+      {
+        std::unique_lock lock(mutex_);
+        if (!flight.taken && workers_.empty()) {
+          flight.taken = true;
+          std::erase_if(queued_, [&](const auto& queued) { return queued.get() == &flight; });
+          here = window_.front();
+        } else {
+          blockingWait([&] { changed_.wait(lock, [&] { return flight.staged || !flight.increments.empty(); }); });
+          increments.swap(flight.increments);
+          staged = flight.staged;
+        }
+      }
+      if (here) {
+        stage(here);
+        continue;
+      }
+      for (const auto& increment : increments) tell(increment);
+      if (staged) return;
+    }
+  }
+
+  // Waits until every file before `index` has claimed its paths; false when
+  // the run ended meanwhile.
+  bool awaitClaimTurn(std::size_t index) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return nextClaim_ == index || ending_; });
+    return !ending_;
+  }
+  void claimed() {
+    {
+      std::lock_guard lock(mutex_);
+      ++nextClaim_;
+    }
+    changed_.notify_all();
+  }
+  // On a worker.
+  void report(FileFlight& flight, const CopyProgress& increment) {
+    {
+      std::lock_guard lock(mutex_);
+      flight.increments.push_back(increment);
+    }
+    changed_.notify_all();
+  }
+  void staged(FileFlight& flight, std::optional<FileCopyResult> copied, std::optional<FileCopyError> failure,
+              std::exception_ptr thrown) {
+    {
+      std::lock_guard lock(mutex_);
+      flight.copied = std::move(copied);
+      flight.failure = std::move(failure);
+      flight.thrown = std::move(thrown);
+      flight.staged = true;
+    }
+    changed_.notify_all();
+  }
+
+  // Stops the copies in flight (the run was cancelled).
+  void cancel() { stopping_.request_stop(); }
+
+  // Stops the files in flight, waits for the workers and removes the
+  // copies of every file not told: this run made them moments ago, under
+  // names nobody else took, and no ledger records them. Idempotent.
+  void end() {
+    {
+      std::lock_guard lock(mutex_);
+      ending_ = true;
+      queued_.clear();
+    }
+    stopping_.request_stop();
+    changed_.notify_all();
+    for (auto& worker : workers_)
+      if (worker.joinable()) blockingWait([&] { worker.join(); });
+    workers_.clear();
+    removeUntoldCopies();
+    window_.clear();
+  }
+
+ private:
+  void work(const Stage& stage) {
+    for (;;) {
+      std::shared_ptr<FileFlight> flight;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return ending_ || !queued_.empty(); });
+        if (ending_) return;
+        flight = std::move(queued_.front());
+        queued_.pop_front();
+        flight->taken = true;
+      }
+      stage(flight);
+    }
+  }
+
+  // The copies the files in flight made, but for one that a told file
+  // found its own bytes in: a destination the run's paths cannot see
+  // through (a folder that is a link to another, a share that ignores
+  // case) can show an earlier file the copy a later one made meanwhile,
+  // and the told file's copy is that one. Told files are looked at only
+  // when there is a copy to remove.
+  void removeUntoldCopies() {
+    using Identity = std::pair<dev_t, ino_t>;
+    auto identity = [](const std::string& path) -> std::optional<Identity> {
+      struct stat status {};
+      if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+      return Identity{status.st_dev, status.st_ino};
+    };
+    std::vector<std::pair<std::string, std::optional<Identity>>> untold;
+    for (auto& flight : window_)
+      if (flight->copied)
+        for (const auto& destination : flight->copied->destinations)
+          if (destination.outcome.isCreated()) {
+            std::string path = destination.url.fileSystemPath();
+            auto found = identity(path);
+            untold.emplace_back(std::move(path), found);
+          }
+    if (untold.empty()) return;
+    std::set<Identity> found;
+    for (const FileDelivery& file : told_)
+      for (const auto& destination : file.destinations)
+        if (std::holds_alternative<DestinationCopyResult::Outcome::AlreadyPresent>(destination.outcome.value))
+          if (auto there = identity(destination.fileURL().fileSystemPath())) found.insert(*there);
+    for (const auto& [path, id] : untold)
+      if (!(id && found.contains(*id))) ::unlink(path.c_str());
+  }
+
+  const std::vector<FileDelivery>& told_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::shared_ptr<FileFlight>> queued_;
+  std::size_t nextClaim_ = 0;
+  std::size_t landed_ = 0;
+  bool ending_ = false;
+  std::stop_source stopping_;
+  std::vector<std::thread> workers_;
+  // The run's thread's own.
+  std::deque<std::shared_ptr<FileFlight>> window_;
+  std::int64_t bytes_ = 0;
+  std::size_t limit_ = 1;
+};
+
 }  // namespace
 
 TransferRunner::TransferRunner(FileCopier copier, std::int64_t progressInterval, PlaceFile place,
@@ -150,7 +401,11 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
   RecordedCopies recorded(ledger_);
   const std::optional<SourceOrigin> origin = SourceOrigin::of(survey.root);
 
+  // The files in flight (below); ended before the run's end is told, so
+  // that no copy of an untold file is left staged or under a name.
+  FileFlights flights(result.deliveries);
   auto finish = [&](TransferRunStatus status) {
+    flights.end();
     result.status = status;
     emit(TransferEvent::delivered(result));
     return result;
@@ -167,59 +422,160 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
     emit(TransferEvent::finished(std::move(delivery)));
   }
 
-  for (const SourceFile& file : survey.included) {
-    if (isCancelled()) return finish(TransferRunStatus::cancelled);
-    emit(TransferEvent::started(file));
+  // Files overlap from their placement to their copies under their names,
+  // so that one file's waits on the devices (its flush, its read-back, its
+  // rename) pass while others are read. They claim their paths, and are
+  // told and end, one after another in the survey's order, so the events
+  // are those of a run that copied them one at a time. A run that ends
+  // early removes the copies of the files after the last one it told.
+  std::mutex namingMutex;
+  const std::thread::id runThread = std::this_thread::get_id();
 
-    auto progress = [&](const CopyProgress& increment) {
-      auto kind = static_cast<std::size_t>(increment.kind);
-      totals.total[kind] += increment.byteCount;
-      if (totals.total[kind] - totals.reported[kind] < progressInterval_) return;
-      totals.reported[kind] = totals.total[kind];
-      emit(TransferEvent::progress(file, CopyProgress{increment.kind, totals.total[kind]}));
-    };
+  // Tells a file's progress; on the run's thread only, in file order.
+  auto tell = [&](const SourceFile& file, const CopyProgress& increment) {
+    auto kind = static_cast<std::size_t>(increment.kind);
+    totals.total[kind] += increment.byteCount;
+    if (totals.total[kind] - totals.reported[kind] < progressInterval_) return;
+    totals.reported[kind] = totals.total[kind];
+    emit(TransferEvent::progress(file, CopyProgress{increment.kind, totals.total[kind]}));
+  };
 
-    std::optional<FileCopyResult> copied;
+  // A file's placement, claim and copy, on a worker (or on the run's thread
+  // when no worker could start).
+  auto stageFile = [&](const std::shared_ptr<FileFlight>& flight) {
+    const SourceFile& file = flight->file;
+    std::optional<std::string> relativePath;
     std::optional<FileCopyError> failure;
-    std::optional<std::string> fileOrigin;
-    if (origin) fileOrigin = origin->fileOrigin(file);
+    std::exception_ptr thrown;
     try {
-      std::string relativePath = place_(file, survey);
-      if (!isUsablePath(relativePath))
+      relativePath = place_(file, survey);
+      if (!isUsablePath(*relativePath))
         throw PlacementError::templateRefused(file.url(),
-                                              "The path template gives an unusable path: '" + relativePath + "'");
-      DestinationPaths::Claim claim = paths.claim(relativePath);
-      FileCopier::Naming naming{
-          .doubtsMatch =
-              [&](const URL& url) {
-                const AbsoluteURL absolute = AbsoluteURL::fromUnsafeURL(url);
-                if (claim.collisions.contains(absolute)) return true;
-                for (const RootURL& root : destinations)
-                  if (absolute.rawValue().starts_with(root.rawValue()))
-                    return !recorded.holdCopyOf(url, root, file, fileOrigin);
-                return true;
-              },
-          .takeName = [&](const URL& url) { return paths.take(url); },
-      };
-      try {
-        auto content = contentProvider_->requireContent(file);
-        copied = copier_.copy(std::move(content), claim.urls, opening, progress, naming);
-      } catch (const SourceFileReaderError& error) {
-        failure = FileCopyError(error, file.url());
-      }
+                                              "The path template gives an unusable path: '" + *relativePath + "'");
     } catch (const PlacementError& error) {
       failure = error.isTemplateRefusal() ? FileCopyError::templateRefused(error.url(), error.message())
                                           : FileCopyError::templateInputsFailed(error.url(), error.message());
     } catch (const CancellationError&) {
       // Cancelled while the placement read the file's metadata.
       failure = FileCopyError::cancelled();
+    } catch (...) {
+      thrown = std::current_exception();
     }
+    // Paths are claimed in the survey's order, so that the file a path
+    // goes to first is the one that comes first, as in a run of one file
+    // at a time. Every file takes its turn, so that none after it waits
+    // for good.
+    std::optional<DestinationPaths::Claim> claim;
+    if (!flights.awaitClaimTurn(flight->index)) failure = FileCopyError::cancelled();
+    if (!failure && !thrown) {
+      try {
+        std::lock_guard naming(namingMutex);
+        claim = paths.claim(*relativePath);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+    }
+    // A file sent to a path an earlier file of the run claimed too is
+    // judged against that file's copy, and the names it then takes beside
+    // it come before the claims of the files after it: it is staged only
+    // once every earlier file has taken its names, and holds the next
+    // claim until it has staged.
+    struct Turn {
+      FileFlights& flights;
+      bool held = true;
+      void pass() {
+        if (held) flights.claimed();
+        held = false;
+      }
+      ~Turn() { pass(); }
+    } turn{flights};
+    if (!claim || claim->collisions.empty()) turn.pass();
+    else if (!flights.awaitLanded(flight->index)) {
+      claim.reset();
+      failure = FileCopyError::cancelled();
+    }
+    std::optional<FileCopyResult> copied;
+    if (claim) {
+      auto collisions = std::make_shared<const std::set<AbsoluteURL>>(std::move(claim->collisions));
+      FileCopier::Naming naming{
+          .doubtsMatch =
+              [&, collisions, file, fileOrigin = flight->origin](const URL& url) {
+                const AbsoluteURL absolute = AbsoluteURL::fromUnsafeURL(url);
+                if (collisions->contains(absolute)) return true;
+                std::lock_guard lock(namingMutex);
+                for (const RootURL& root : destinations)
+                  if (absolute.rawValue().starts_with(root.rawValue()))
+                    return !recorded.holdCopyOf(url, root, file, fileOrigin);
+                return true;
+              },
+          .takeName =
+              [&](const URL& url) {
+                std::lock_guard lock(namingMutex);
+                return paths.take(url);
+              },
+      };
+      // The copy ends within this call, which holds the flight.
+      FileFlight* const raw = flight.get();
+      auto progress = [&, raw](const CopyProgress& increment) {
+        if (std::this_thread::get_id() == runThread) return tell(raw->file, increment);
+        flights.report(*raw, increment);
+      };
+      try {
+        auto content = contentProvider_->requireContent(file);
+        StagedFileCopy staged =
+            copier_.stage(std::move(content), claim->urls, std::move(progress), std::move(naming));
+        // Names are taken here, beside the other files in flight, for a
+        // name is each file's alone: its path was claimed for it, and a
+        // name beside another file is taken through the run.
+        checkCancellation();
+        copied = staged.promote(opening);
+      } catch (const SourceFileReaderError& error) {
+        failure = FileCopyError(error, file.url());
+      } catch (const CancellationError&) {
+        failure = FileCopyError::cancelled();
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+    }
+    turn.pass();
+    flights.staged(*flight, std::move(copied), std::move(failure), thrown);
+  };
+
+  // The workers use what is declared above; they end before it does,
+  // however the run ends.
+  struct Landing {
+    FileFlights& flights;
+    ~Landing() { flights.end(); }
+  } landing{flights};
+  std::stop_callback forwardCancellation(currentStopToken(), [&] { flights.cancel(); });
+  // A camera answers one request of its connection at a time: its files
+  // are read one after another, on the run's thread.
+  flights.start(survey.root.cameraSource() ? 1 : kFilesInFlight, survey.included.size(), stageFile);
+
+  std::size_t next = 0;
+  for (;;) {
+    if (isCancelled()) return finish(TransferRunStatus::cancelled);
+    while (next < survey.included.size() && flights.admits(survey.included[next].byteCount)) {
+      const SourceFile& file = survey.included[next];
+      auto flight = std::make_shared<FileFlight>(next++, file);
+      if (origin) flight->origin = origin->fileOrigin(file);
+      flights.queue(std::move(flight));
+    }
+    std::shared_ptr<FileFlight> head = flights.head();
+    if (!head) break;
+    emit(TransferEvent::started(head->file));
+    flights.land(*head, stageFile, [&](const CopyProgress& increment) { tell(head->file, increment); });
+    if (head->thrown) std::rethrow_exception(head->thrown);
+
+    std::optional<FileCopyResult> copied = std::move(head->copied);
+    std::optional<FileCopyError> failure = std::move(head->failure);
+    flights.pop();
 
     if (failure && std::holds_alternative<FileCopyError::Cancelled>(failure->value()))
       return finish(TransferRunStatus::cancelled);
-    FileDelivery delivery = copied ? FileDelivery::of(file, *copied, opening)
-                                   : FileDelivery::of(file, std::move(*failure), opening);
-    delivery.origin = std::move(fileOrigin);
+    FileDelivery delivery = copied ? FileDelivery::of(head->file, *copied, opening)
+                                   : FileDelivery::of(head->file, std::move(*failure), opening);
+    delivery.origin = head->origin;
     result.deliveries.push_back(delivery);
     emit(TransferEvent::finished(std::move(delivery)));
     if (failure && !contentProvider_->isAvailable(survey.root)) return finish(TransferRunStatus::sourceRemoved);

@@ -1,6 +1,8 @@
-// One copy run: the included files of a survey, one after another, to every
+// One copy run: the included files of a survey, in order, to every
 // destination root, reported as an ordered sequence of events that ends with
-// the run's delivery. The runner itself reads and writes nothing: its
+// the run's delivery. The runner itself reads and writes nothing (it only
+// removes the copies of files a run that ended early never told, but for
+// one a told file found its own bytes in): its
 // placement names each file's path below the roots, the destination paths
 // hand that path out once per run, the content provider gives the file's
 // bytes and says whether the source is still there, and the file copier
@@ -49,6 +51,12 @@ class TransferRunner {
 
   // Runs on the calling task, blocking it, and gives every event to `emit`
   // in order, `delivered` last, whose delivery it answers. Never throws.
+  // Up to eight small files of a folder (a large one alone; a camera's one
+  // at a time) are copied at once on threads of the run's own, with the
+  // task's locals and cancellation; the
+  // events are still those of the files one after another, each `started`
+  // once the one before has `finished`, and `emit` is called on the
+  // calling task only.
   //   - Each root is created (failures ignored), its volume's clock probed
   //     and `opened` sent; then the staging leftovers of copies cut off by
   //     an earlier process are removed from under the roots (only files

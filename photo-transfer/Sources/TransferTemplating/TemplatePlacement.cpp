@@ -141,7 +141,10 @@ TransferItemContext TemplatePlacement::itemContext(const SourceFile& file, const
   item.ext = url.pathExtension();
   item.kind = file.kind();
   const RootURL* folder = survey.root.folderRoot();
-  std::string relative = folder ? mirroredRelativePath(url, *folder) : file.path.path();
+  // A file the survey's own scan found carries its path below the root,
+  // its links resolved already; only a file of another root is resolved.
+  std::string relative =
+      folder && file.root != survey.root ? mirroredRelativePath(url, *folder) : file.path.path();
   std::vector<std::string> pieces;
   std::size_t start = 0;
   while (start <= relative.size()) {

@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -144,8 +145,21 @@ class TransferRunnerTest : public ::testing::Test {
   // The run's events, as texts.
   std::vector<std::string> events;
   TransferDelivery run(const TransferRunner& r, const SourceSurvey& s, const std::vector<RootURL>& roots) {
-    return r.run(s, roots, TransferRunID::random(),
-                 [&](const TransferEvent& event) { events.push_back(describe(event)); });
+    return r.run(s, roots, TransferRunID::random(), [&](const TransferEvent& event) {
+      {
+        std::lock_guard lock(eventsMutex_);
+        events.push_back(describe(event));
+      }
+      told_.notify_all();
+    });
+  }
+  // Waits until the run has told `event`: files overlap, so a hook of a
+  // later file that needs an earlier one ended waits for it.
+  void awaitEvent(const std::string& event) {
+    blockingWait([&] {
+      std::unique_lock lock(eventsMutex_);
+      told_.wait(lock, [&] { return std::find(events.begin(), events.end(), event) != events.end(); });
+    });
   }
   std::vector<std::string> filesUnder(const std::string& name) const {
     std::vector<std::string> names;
@@ -161,6 +175,8 @@ class TransferRunnerTest : public ::testing::Test {
   std::shared_ptr<FakeCard> card = std::make_shared<FakeCard>();
 
  private:
+  std::mutex eventsMutex_;
+  std::condition_variable told_;
   testing::TemporaryDirectory temporary_;
 };
 
@@ -203,7 +219,10 @@ TEST_F(TransferRunnerTest, ACopyCancelledWhileReadingGetsNoFinishedAndLeavesNoth
   auto second = file("B.JPG", 4 * 64 * 1024);
   std::stop_source stop;
   auto content = card->add("B.JPG", patternBytes(4 * 64 * 1024));
-  content->beforeOpen = [&](int) { stop.request_stop(); };
+  content->beforeOpen = [&](int) {
+    awaitEvent("started B.JPG");
+    stop.request_stop();
+  };
   TransferDelivery delivery;
   withStopToken(stop.get_token(), [&] { delivery = run(runner(), survey({first, second}), {destination("X")}); });
   EXPECT_EQ(events, (std::vector<std::string>{"opened", "started A.JPG", "finished A.JPG", "started B.JPG",
@@ -337,7 +356,9 @@ TEST_F(TransferRunnerTest, ACardUnmountedFromAMountPointThatStaysEndsTheRunAsSou
   if (auto reason = mounted.unusable()) GTEST_SKIP() << *reason;
   for (const char* name : {"A.JPG", "B.JPG", "C.JPG"}) mounted.write(name, 1000);
   placement.reached = [&](const SourceFile& file) {
-    if (file.fileName() == "B.JPG") mounted.unmount();
+    if (file.fileName() != "B.JPG") return;
+    awaitEvent("finished A.JPG");
+    mounted.unmount();
   };
   const auto provider = std::make_shared<FolderContentProvider>();
   const TransferRunner folderRunner(
@@ -367,7 +388,9 @@ TEST_F(TransferRunnerTest, ACardWhoseFileSystemIsUnmountedMidRunEndsAsSourceRemo
     return SourceFile{SourceRoot::folder(root), *RelativeURL::fromPath(name), 1000, std::nullopt};
   };
   placement.reached = [&](const SourceFile& file) {
-    if (file.fileName() == "B.JPG") ASSERT_EQ(::umount2(card.path().c_str(), MNT_DETACH), 0);
+    if (file.fileName() != "B.JPG") return;
+    awaitEvent("finished A.JPG");
+    ASSERT_EQ(::umount2(card.path().c_str(), MNT_DETACH), 0);
   };
   const TransferRunner folderRunner(
       FileCopier{CopiedFilePolicy::verifyDestination, ExistingFilePolicy::verifyBySize, 64 * 1024, makeSHA256Hasher()},
@@ -417,7 +440,11 @@ TEST_F(TransferRunnerTest, ACardWhoseDeviceGoesWhileItsFileSystemStaysMountedEnd
       return SourceFile{SourceRoot::folder(root), *RelativeURL::fromPath(name), 1000, std::nullopt};
     };
     placement.reached = [&](const SourceFile& file) {
+      // The card changes once the first file is in, before the next two
+      // are opened.
+      if (file.fileName() == "C.JPG") awaitEvent("finished B.JPG");
       if (file.fileName() != "B.JPG") return;
+      awaitEvent("finished A.JPG");
       fs::remove(mountPoint / "B.JPG");
       fs::remove(mountPoint / "C.JPG");
       if (c.deviceGoes) fs::remove(device);
@@ -614,6 +641,89 @@ TEST_F(TransferRunnerTest, TheEventStreamEndsWithDeliveredAndStoppingItCancelsTh
   EXPECT_EQ(seen.size(), 6u);
 }
 
+// Files overlap on their way to their names. Whatever the timing, no two
+// copies take one name and every copy holds its own file's bytes: here
+// older photos hold the names of half the files, whose copies go beside
+// them, while the other half's template paths are those very names
+// beside; and a dozen files sent to one path.
+TEST_F(TransferRunnerTest, FilesInFlightNeverTakeOneNameAndEachCopyHoldsItsOwnBytes) {
+  std::vector<SourceFile> files;
+  std::map<std::string, std::vector<std::uint8_t>> bytesOf;
+  for (int i = 0; i < 12; ++i) {
+    const std::string n = std::to_string(i);
+    for (const std::string& name : {"P" + n + ".JPG", "Q" + n + ".JPG", "R" + n + ".JPG"}) {
+      files.push_back(onCard(name, 700 + static_cast<std::size_t>(i)));
+      bytesOf[name] = card->content(files.back())->open()->read(1 << 20).value();
+    }
+    placement.paths["Q" + n + ".JPG"] = "P" + n + " 2.JPG";
+    placement.paths["R" + n + ".JPG"] = "SAME.JPG";
+  }
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const std::string name = "X" + std::to_string(round);
+    const fs::path root = destination(name).path();
+    fs::create_directories(root);
+    for (int i = 0; i < 12; ++i)
+      std::ofstream(root / ("P" + std::to_string(i) + ".JPG"), std::ios::binary) << "an older photo " << i;
+    const TransferDelivery delivery = run(runner(), survey(files), {destination(name)});
+    EXPECT_EQ(delivery.status, TransferRunStatus::completed);
+    std::set<std::string> names;
+    for (const FileDelivery& file : delivery.deliveries) {
+      std::size_t created = 0;
+      for (const auto& copy : file.destinations) {
+        if (!copy.outcome.isCreated()) continue;
+        ++created;
+        EXPECT_TRUE(names.insert(copy.url.rawValue()).second) << copy.url.rawValue() << " taken twice";
+        std::ifstream in(copy.fileURL().fileSystemPath(), std::ios::binary);
+        const std::vector<std::uint8_t> held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(held, bytesOf[file.file.fileName()]) << copy.url.rawValue();
+      }
+      EXPECT_EQ(created, 1u) << file.file.fileName();
+    }
+    // The older photos, and one copy of every file beside them.
+    const auto under = filesUnder(name);
+    EXPECT_EQ(under.size(), 12u + files.size());
+    for (const auto& file : under) EXPECT_EQ(file.find(".partial-"), std::string::npos) << file;
+  }
+}
+
+// A later file's copy can reach a name of an earlier one's where the run's
+// paths tell them apart but the destination does not (here a folder that
+// is a link to another; a share that ignores case is another such). The
+// earlier file, told as finding its bytes there, keeps them there when the
+// run is cancelled before the later one is told.
+TEST_F(TransferRunnerTest, ACopyAnEarlierToldFileWasFoundInStaysWhenTheRunEndsBeforeItsOwnFileIsTold) {
+  const std::vector<std::uint8_t> bytes = patternBytes(3000, 7);
+  card->add("A.JPG", bytes)->beforeOpen = [&](int) {
+    // The later file's copy is under its name before this one looks.
+    const fs::path there = fs::path(destination("X").path()) / "2024" / "IMG.JPG";
+    blockingWait([&] {
+      while (!fs::exists(there)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+  };
+  card->add("B.JPG", bytes);
+  placement.paths = {{"A.JPG", "2024/IMG.JPG"}, {"B.JPG", "archive/IMG.JPG"}};
+  fs::create_directories(fs::path(destination("X").path()) / "archive");
+  fs::create_directory_symlink("archive", fs::path(destination("X").path()) / "2024");
+  std::stop_source stop;
+  TransferDelivery delivery;
+  withStopToken(stop.get_token(), [&] {
+    delivery = runner().run(survey({file("A.JPG", 3000), file("B.JPG", 3000)}), {destination("X")},
+                            TransferRunID::random(), [&](const TransferEvent& event) {
+                              if (event.as<TransferEvent::Finished>()) stop.request_stop();
+                            });
+  });
+  EXPECT_EQ(delivery.status, TransferRunStatus::cancelled);
+  ASSERT_EQ(delivery.deliveries.size(), 1u);
+  for (const auto& copy : delivery.deliveries[0].destinations) {
+    SCOPED_TRACE(copy.url.rawValue());
+    ASSERT_TRUE(copy.outcome.isCreated() || std::holds_alternative<Outcome::AlreadyPresent>(copy.outcome.value));
+    std::ifstream in(copy.fileURL().fileSystemPath(), std::ios::binary);
+    const std::vector<std::uint8_t> held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(held, bytes);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Recording
 
@@ -669,6 +779,94 @@ TEST_F(TransferRecorderTest, TheFailureCarriesTheRunTheStepAndTheMessage) {
   EXPECT_EQ(seen[2], TransferEvent::unrecorded({id, TransferRecordingFailure::Step::record(a), "disk I/O error"}));
   EXPECT_EQ(delivery.status, TransferRunStatus::completed);
   EXPECT_EQ(seen.back(), TransferEvent::delivered(delivery));
+}
+
+// A file that fails among others in flight fails alone: the files around it
+// are copied whole and recorded, in the card's order, and the failed one is
+// recorded as failed.
+TEST_F(TransferRecorderTest, AFileFailingAmongOthersInFlightLeavesThemWholeAndRecorded) {
+  std::vector<SourceFile> files;
+  std::vector<std::string> expected{"open"};
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "F" + std::to_string(10 + i) + ".JPG";
+    if (i == 5) {
+      files.push_back(file(name, 3 * 64 * 1024));
+      card->add(name, patternBytes(3 * 64 * 1024))->failingRead = 2;
+    } else {
+      files.push_back(onCard(name, 5000));
+    }
+    expected.push_back("record " + name);
+  }
+  expected.push_back("close completed");
+  auto ledger = std::make_shared<testing::RecordingLedger>();
+  TransferRecorder recorder{runner(), ledger};
+  std::vector<FileDelivery> finished;
+  for (const auto& event : recorder.events(survey(files), {destination("X")}, TransferRunID::random()))
+    if (const auto* done = event.as<TransferEvent::Finished>()) finished.push_back(done->delivery);
+  EXPECT_EQ(ledger->writes(), expected);
+  ASSERT_EQ(finished.size(), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].fileName());
+    if (i == 5) {
+      EXPECT_EQ(finished[i].verdict, FileDelivery::Verdict::failed(
+                                         FileCopyError::sourceUnreadable(files[i].url(), "The card went away.")));
+      continue;
+    }
+    EXPECT_EQ(finished[i].verdict, FileDelivery::Verdict::copied());
+    std::ifstream in(finished[i].destinations.at(0).fileURL().fileSystemPath(), std::ios::binary);
+    const std::vector<std::uint8_t> held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(held, card->content(files[i])->open()->read(1 << 20).value());
+  }
+  auto under = filesUnder("X");
+  EXPECT_EQ(under.size(), files.size() - 1);
+  EXPECT_EQ(std::count(under.begin(), under.end(), files[5].fileName()), 0);
+}
+
+// A run cancelled while several files are in flight: what the ledger
+// records is exactly what lies whole under its names, and nothing staged is
+// left, however far each file had got.
+TEST_F(TransferRecorderTest, ACancelWhileFilesAreInFlightLeavesNoStagedFileAndRecordsOnlyWholeCopies) {
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const std::string name = "X" + std::to_string(round);
+    std::vector<SourceFile> files;
+    std::map<std::string, std::vector<std::uint8_t>> bytesOf;
+    std::stop_source stop;
+    for (int i = 0; i < 16; ++i) {
+      const std::string fileName = "C" + std::to_string(round) + "_" + std::to_string(10 + i) + ".JPG";
+      files.push_back(onCard(fileName, 3 * 64 * 1024 + static_cast<std::size_t>(i)));
+      auto content = std::static_pointer_cast<const MemoryContent>(card->content(files.back()));
+      bytesOf[fileName] = content->open()->read(1 << 20).value();
+      // Cancelled as a file a little further on (earlier each round) is
+      // opened, while those before it are at their various steps.
+      // The file goes on once the cancel has reached the copy, which the
+      // recorder passes on only once it is waiting for the run.
+      if (i == 8 - round)
+        const_cast<MemoryContent&>(*content).beforeOpen = [&](int) {
+          stop.request_stop();
+          blockingWait([] {
+            while (!isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          });
+        };
+    }
+    auto ledger = std::make_shared<testing::RecordingLedger>();
+    TransferRecorder recorder{runner(), ledger};
+    withStopToken(stop.get_token(), [&] { recorder.run(survey(files), {destination(name)}, TransferRunID::random(),
+                                                       [](const TransferEvent&) {}); });
+    std::set<std::string> recorded;
+    for (const auto& write : ledger->writes())
+      if (write.starts_with("record ")) recorded.insert(write.substr(7));
+    EXPECT_EQ(ledger->writes().back(), "close cancelled");
+    std::set<std::string> whole;
+    for (const auto& file : filesUnder(name)) {
+      EXPECT_EQ(file.find(".partial-"), std::string::npos) << file;
+      std::ifstream in(fs::path(destination(name).path()) / file, std::ios::binary);
+      const std::vector<std::uint8_t> held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(held, bytesOf[file]) << file;
+      whole.insert(file);
+    }
+    EXPECT_EQ(recorded, whole);
+  }
 }
 
 TEST_F(TransferRecorderTest, AConsumerThatStopsCancelsTheCopyWhoseEndIsStillRecorded) {
