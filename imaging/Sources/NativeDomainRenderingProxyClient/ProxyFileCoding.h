@@ -80,9 +80,11 @@ inline constexpr const char* kProxyEncoderLimitSAO = "1";
 // to a multiple of 32 further than it fills with copies of the edge
 // (ImageEngine/KeptHEVCEncoders.h, hevcPadsSideWholly): the last blocks
 // along that side would be coded from stale memory, their visible pixels
-// with them. Such a proxy is coded in blocks of
-// kProxyEncoderEdgeMinimumBlock at the least, which x265 always pads with
-// copies of the edge.
+// with them. Such a proxy (a side of 2-14 past a multiple of 32: 684,
+// 1000, 750) is coded in blocks of kProxyEncoderEdgeMinimumBlock at the
+// least, which x265 always pads with copies of the edge, for some three
+// quarters more of the encoder's work (1024 × 684: 3.6 billion instructions
+// instead of 2.0).
 inline constexpr int kProxyEncoderMinimumBlock = 32;
 inline constexpr int kProxyEncoderEdgeMinimumBlock = 16;
 // The least block of a proxy of `width` × `height` pixels, as above; none
