@@ -63,8 +63,16 @@ constexpr auto watchLongestInterval = std::chrono::seconds(2);
 constexpr auto defaultReplacementDelay = std::chrono::milliseconds(25);
 // A worker that runs out of work first watches the queue for a few
 // microseconds before it sleeps: a job submitted meanwhile starts without a
-// futex wake-up on either side. One worker spins at a time.
-constexpr int idleSpinIterations = 1000;
+// futex wake-up on either side. The watch is bounded by time, not by a count
+// of pauses: a pause lasts from a few nanoseconds to some 25 (AMD's recent
+// cores), and a thousand of them there kept each worker that ran dry
+// spinning for 25 µs, several times what the wake-up it spares costs, which
+// in an import of small photos (thousands of short jobs a second) took a few
+// per cent of the process's processor time from the work itself. At most
+// `maximumSpinners` workers watch at once.
+constexpr auto idleSpinTime = std::chrono::microseconds(4);
+// The clock is read once every this many pauses.
+constexpr int idleSpinPausesPerClockRead = 16;
 constexpr std::size_t maximumSpinners = 2;
 
 inline void relaxWhileIdle() {
@@ -73,6 +81,18 @@ inline void relaxWhileIdle() {
 #else
   std::this_thread::yield();
 #endif
+}
+
+// Watches `queued` until it is non-zero or idleSpinTime has passed.
+void watchQueue(const std::atomic<std::size_t>& queued) {
+  const auto until = std::chrono::steady_clock::now() + idleSpinTime;
+  for (;;) {
+    for (int i = 0; i < idleSpinPausesPerClockRead; ++i) {
+      if (queued.load(std::memory_order_relaxed) != 0) return;
+      relaxWhileIdle();
+    }
+    if (std::chrono::steady_clock::now() >= until) return;
+  }
 }
 
 }  // namespace
@@ -355,7 +375,7 @@ struct TaskPool::State {
       if (spinning < maximumSpinners) {
         ++spinning;
         lock.unlock();
-        for (int i = 0; i < idleSpinIterations && queued.load(std::memory_order_relaxed) == 0; ++i) relaxWhileIdle();
+        watchQueue(queued);
         lock.lock();
         --spinning;
         if (spinClaims > 0) --spinClaims;

@@ -281,10 +281,8 @@ std::optional<EncodeFailure> codeHEIF(const heif_image* image, int width, int he
                                     poolThreads > 0 ? std::to_string(poolThreads).c_str() : "none");
   heif_encoder_set_parameter_string(encoder.get(), "x265:sao", kProxyEncoderSAO);
   heif_encoder_set_parameter_string(encoder.get(), "x265:limit-sao", kProxyEncoderLimitSAO);
-  if (width >= kProxyEncoderMinimumBlock && height >= kProxyEncoderMinimumBlock) {
-    heif_encoder_set_parameter_string(encoder.get(), "x265:min-cu-size",
-                                      std::to_string(kProxyEncoderMinimumBlock).c_str());
-  }
+  if (const auto block = proxyEncoderMinimumBlock(width, height))
+    heif_encoder_set_parameter_string(encoder.get(), "x265:min-cu-size", std::to_string(*block).c_str());
   heif_encoder_set_parameter_string(encoder.get(), "x265:rd", kProxyEncoderRateDistortion);
   HeifOptionsPtr options(heif_encoding_options_alloc());
   options->save_alpha_channel = 0;
@@ -673,6 +671,13 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
 
 bool proxyIsCodedInTiles(int width, int height) {
   return static_cast<std::int64_t>(std::max(width, 0)) * std::max(height, 0) >= kProxyTiledMinimumPixels;
+}
+
+std::optional<int> proxyEncoderMinimumBlock(int width, int height) {
+  if (width < kProxyEncoderMinimumBlock || height < kProxyEncoderMinimumBlock) return std::nullopt;
+  if (hevcPadsSideWholly(width, kProxyEncoderMinimumBlock) && hevcPadsSideWholly(height, kProxyEncoderMinimumBlock))
+    return kProxyEncoderMinimumBlock;
+  return kProxyEncoderEdgeMinimumBlock;
 }
 
 int proxyEncoderPoolThreads(int width, int height) {

@@ -76,8 +76,20 @@ inline constexpr const char* kProxyEncoderLimitSAO = "1";
 // camera JPEG, 47.5 dB for a noisy 12 MP photo, 10-bit), its file 0-3 %
 // larger for smooth or camera pictures, up to a fifth for fine noise. x265
 // refuses a picture narrower or lower than its smallest block: such a proxy
-// keeps the preset's blocks.
+// keeps the preset's blocks. Nor are they used where x265 would pad a side
+// to a multiple of 32 further than it fills with copies of the edge
+// (ImageEngine/KeptHEVCEncoders.h, hevcPadsSideWholly): the last blocks
+// along that side would be coded from stale memory, their visible pixels
+// with them. Such a proxy (a side of 2-14 past a multiple of 32: 684,
+// 1000, 750) is coded in blocks of kProxyEncoderEdgeMinimumBlock at the
+// least, which x265 always pads with copies of the edge, for some three
+// quarters more of the encoder's work (1024 × 684: 3.6 billion instructions
+// instead of 2.0).
 inline constexpr int kProxyEncoderMinimumBlock = 32;
+inline constexpr int kProxyEncoderEdgeMinimumBlock = 16;
+// The least block of a proxy of `width` × `height` pixels, as above; none
+// (the preset's) for a proxy narrower or lower than kProxyEncoderMinimumBlock.
+std::optional<int> proxyEncoderMinimumBlock(int width, int height);
 inline constexpr const char* kProxyEncoderRateDistortion = "1";
 // Lossy quality of proxy files, 0...100 (0.8 of the range).
 inline constexpr int kProxyEncoderQuality = 80;

@@ -300,6 +300,97 @@ TEST(ProxyCoding, ColoursSurviveTheRoundTrip) {
   }
 }
 
+// A photo-like picture: smooth ramps of colour, hard edges of a checker of
+// 23 × 17 pixels lighter and darker by 150 of 1023, and grain (a fixed
+// pseudo-random ±24 of `seed`), the edges and the grain the same in the
+// three channels, as a photo's detail is mostly in its brightness (colour
+// that changes from one pixel to the next is lost to the proxy's halved
+// chroma).
+Bitmap texturedBitmap(int width, int height, std::uint32_t seed = 12345) {
+  Bitmap bitmap(PixelFormat::rgb10, width, height);
+  const auto grain = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>(seed >> 26) - 32;  // -32...31
+  };
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(bitmap.mutableView().row(y));
+    for (int x = 0; x < width; ++x) {
+      const int edge = ((x / 23 + y / 17) % 2) != 0 ? -150 : 150;
+      const int base[3] = {350 + 400 * x / (width - 1) + edge, 300 + 400 * y / (height - 1) + edge, 500 + edge};
+      const int noise = grain() * 3 / 4;
+      std::uint32_t packed = 3u << 30;
+      for (int c = 0; c < 3; ++c)
+        packed |= static_cast<std::uint32_t>(std::clamp(base[c] + noise, 0, 1023)) << (10 * c);
+      row[x] = packed;
+    }
+  }
+  return bitmap;
+}
+
+// The PSNR of `read` (sRGB, float RGBA) against `source` (rgb10) within
+// `area`, over the three channels, in dB of the full range.
+double peakSignalToNoise(const Bitmap& source, const Bitmap& read, const PixelRect& area) {
+  double squares = 0;
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    const auto* in = reinterpret_cast<const std::uint32_t*>(source.view().row(y));
+    const auto* out = reinterpret_cast<const float*>(read.view().row(y));
+    for (int x = area.x; x < area.x + area.width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const double difference = ((in[x] >> (10 * c)) & 0x3FF) / 1023.0 - out[4 * x + c];
+        squares += difference * difference;
+      }
+  }
+  return 10 * std::log10(3.0 * area.width * area.height / squares);
+}
+
+// A proxy stands in for its photo: a small photo's native proxy and larger
+// ones, at either depth, read back at their size and, grain and edges
+// included, close to what was written, along their right and bottom edges
+// as much as anywhere, each time they are coded. Sides that x265 pads to its
+// blocks past what it fills with copies of the edge (684 = 21 × 32 + 12)
+// were coded there from whatever an earlier picture left in its memory:
+// 32-38 dB along the last rows of a 1024 × 683 proxy, and not the same from
+// one encode to the next. Coded whole: 51-54 dB at 10 bits everywhere,
+// 49.7 dB at 8 (the 8-bit file's rounding included); a picture a row or a
+// column out of place, or with its grain smoothed away, is below 40 dB.
+TEST(ProxyCoding, ADetailedProxyReadsBackAtItsSizeCloseToThePictureUpToItsEdges) {
+  testing::TemporaryDirectory temporary;
+  struct Case {
+    int width, height;
+    std::shared_ptr<FileWriter> writer;
+    double leastPSNR;
+  };
+  const Case cases[] = {{320, 240, std::make_shared<Heif10BitWriter>(), 48},
+                        {300, 202, std::make_shared<Heif10BitWriter>(), 48},
+                        {1024, 683, std::make_shared<Heif10BitWriter>(), 48},
+                        {683, 1024, std::make_shared<Heif10BitWriter>(), 48},
+                        {320, 240, std::make_shared<Heif8BitReaderWriter>(), 46}};
+  constexpr int kBand = 16;
+  for (const auto& c : cases) {
+    const Bitmap source = texturedBitmap(c.width, c.height);
+    const auto url = URL::fileURL((temporary.path() / "detailed.heic").string(), false);
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(c.writer->typeName() + " " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                   " round " + std::to_string(round));
+      // Another picture of the size first: what it leaves in the coder's
+      // memory is not this one's.
+      c.writer->write(texturedBitmap(c.width, c.height, 777u + static_cast<std::uint32_t>(round)), url);
+      c.writer->write(source, url);
+      const ImagePtr image = Heif8BitReaderWriter().read(url);
+      ASSERT_TRUE(image);
+      ASSERT_EQ(image->extent(), (Rect{0, 0, static_cast<double>(c.width), static_cast<double>(c.height)}));
+      ImageContext context;
+      const Bitmap read = context.createBitmap(image, image->extent(), PixelFormat::rgbaf,
+                                               ColorProfile::named(NamedColorSpace::sRGB));
+      EXPECT_GE(peakSignalToNoise(source, read, {0, 0, c.width, c.height}), c.leastPSNR) << "the whole picture";
+      EXPECT_GE(peakSignalToNoise(source, read, {0, c.height - kBand, c.width, kBand}), c.leastPSNR - 3)
+          << "its last rows";
+      EXPECT_GE(peakSignalToNoise(source, read, {c.width - kBand, 0, kBand, c.height}), c.leastPSNR - 3)
+          << "its last columns";
+    }
+  }
+}
+
 // The encoder's blocks are 32 pixels at the least where the picture allows;
 // a proxy narrower or lower than that (a thin panorama's, a tiny photo's)
 // is written with the preset's smaller ones. Each reads back at its size.

@@ -769,6 +769,8 @@ heif_error getKeptHEVCEncoder(heif_context* context, heif_encoder** encoder) {
   return heif_context_get_encoder(context, descriptor, encoder);
 }
 
+bool hevcPadsSideWholly(int side, int leastBlock) { return paddedWholly(roundedSize(side), leastBlock); }
+
 bool isHEVCEncoderThreadRefusal(const heif_error& error) {
   // libheif hands the encoder's message on after words of its own.
   return error.code == heif_error_Encoder_plugin_error && error.message != nullptr &&

@@ -54,6 +54,17 @@ inline constexpr std::chrono::milliseconds kIdleEncoderLifetime{2000};
 // `isHEVCEncoderThreadRefusal` tells.
 heif_error getKeptHEVCEncoder(heif_context* context, heif_encoder** encoder);
 
+// Whether x265 fills the whole of a picture's side of `side` pixels, padded
+// to its least coding block of `leastBlock`, with copies of the side's last
+// column or row. It copies them only as far as the next multiple of 16 and
+// one more, and codes the padding beyond as its memory held it: the blocks
+// along such an edge are coded from whatever an earlier picture left there,
+// their visible part with them (a 1024 × 683 proxy coded in blocks of 32 at
+// the least came out at 32-38 dB of PSNR along its last rows, differently
+// from one encode to the next, where the rest had 51 dB). The side is taken
+// as libheif hands it to x265: rounded up to even, and 64 at the least.
+bool hevcPadsSideWholly(int side, int leastBlock);
+
 // Whether an encode failed with `error` because the system refused, for
 // now, a thread of the x265 encoder it had to open.
 bool isHEVCEncoderThreadRefusal(const heif_error& error);
