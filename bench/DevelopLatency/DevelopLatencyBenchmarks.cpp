@@ -57,7 +57,6 @@
 
 #include "TestSupport/TestSupport.h"
 #include "BenchSupport/Sitting.h"
-#include "Concurrency/Threads.h"
 #include "DetailEditorFeature/EditList/RowLayerViewTypes.h"
 #include "DevelopLatencyPaths.h"
 #include "DetailEditorFeature/ExpandableRows.h"
@@ -750,9 +749,7 @@ constexpr const char* kUsage =
     "  --loaded   also measure each sitting while the same process imports 3,000 photos\n"
     "  --cores    confine the run (the sittings and their imports) to the first N of its cores, as a\n"
     "             laptop's four\n"
-    "  --help     this text; nothing is run\n"
-    "  PELORA_DEVELOP_LATENCY_NICE_ONLY=1 lowers background threads by niceness alone, without the idle\n"
-    "  scheduling class\n";
+    "  --help     this text; nothing is run\n";
 
 // Confines the process, and the children it starts, to the first `count`
 // of the cores it may run on; answers false when it has fewer.
@@ -799,9 +796,6 @@ int main(int argc, char** argv) {
     // The figures go to the standard output as it was; the application's
     // log (on both streams) is kept out of them unless asked for.
     pelora::figuresOut = pelora::bench::figuresApartFromTheLog("PELORA_DEVELOP_LATENCY_LOG");
-    // The figures with background threads lowered by niceness alone,
-    // beside those with the idle class too.
-    if (std::getenv("PELORA_DEVELOP_LATENCY_NICE_ONLY")) pelora::detail::setBackgroundThreadsIdle(false);
     const bool ok = pelora::sitting(photo, std::getenv(pelora::kSittingLoaded) != nullptr);
     std::fflush(pelora::figuresOut);
     return ok ? 0 : 1;

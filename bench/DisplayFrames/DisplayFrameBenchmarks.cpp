@@ -20,14 +20,13 @@
 //                              frame, as a photographer tries looks.
 //   BM_GrainLooksInTurn        two looks with grain textures of their own
 //                              (Chronostasis, Solaris) pressed in turn.
-//   BM_DragFrameBesideBackgroundWork/idle:<0 or 1>
+//   BM_DragFrameBesideBackgroundWork
 //                              the drag's frames while twice as many threads
-//                              of background work as there are cores spin
-//                              (lowered as an import's coders are: niceness
-//                              10 alone, or with the idle scheduling class);
-//                              prints xQuiet, its time over the drag's frames
-//                              of the same run. Run it confined to a few
-//                              cores (taskset -c 0-3), as a laptop's.
+//                              of background work as there are cores spin,
+//                              lowered as an import's coders are; prints
+//                              xQuiet, its time over the drag's frames of
+//                              the same run. Run it confined to a few cores
+//                              (taskset -c 0-3), as a laptop's.
 //   BM_ProxyCopyAnchor         the anchor: a copy, spread over every core, of
 //                              the bytes of the proxy a frame renders from.
 // Each frame line prints xAnchor, its time over the anchor's (the copy is
@@ -297,9 +296,7 @@ BENCHMARK(BM_DragFrame)->Apply(placements)->Unit(benchmark::kMillisecond)->UseRe
 void BM_DragFrameBesideBackgroundWork(benchmark::State& state) {
   const Sitting sitting(state);
   Display& d = sitting.display();
-  const bool idle = state.range(2) == 1;
   d.frame(d.edits(0));
-  const bool before = detail::setBackgroundThreadsIdle(idle);
   std::atomic<bool> stop{false};
   std::atomic<int> lowered{0};
   std::vector<std::thread> background;
@@ -320,17 +317,9 @@ void BM_DragFrameBesideBackgroundWork(benchmark::State& state) {
   });
   stop = true;
   for (auto& thread : background) thread.join();
-  detail::setBackgroundThreadsIdle(before);
   bench::reportRatio(state, seconds, dragSeconds[sitting.index], "xQuiet");
 }
-BENCHMARK(BM_DragFrameBesideBackgroundWork)
-    ->ArgNames({"ratio", "fill", "idle"})
-    ->Args({1, 0, 0})
-    ->Args({1, 0, 1})
-    ->Args({2, 0, 0})
-    ->Args({2, 0, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_DragFrameBesideBackgroundWork)->Apply(placements)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BaseFrame(benchmark::State& state) {
   const Sitting sitting(state);

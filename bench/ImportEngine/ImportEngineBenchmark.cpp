@@ -22,8 +22,7 @@
 // for a quicker run. PELORA_IMPORT_BENCH_COPY_AGE (seconds, default 0) lets
 // the copy each import reads lie that long back before the import starts,
 // which tells what the import's wait for files that changed a moment ago
-// costs. PELORA_IMPORT_BENCH_NICE_ONLY=1 lowers background threads by
-// niceness alone, without the idle scheduling class. The log keeps errors alone unless PELORA_LOG_LEVEL names a level.
+// costs. The log keeps errors alone unless PELORA_LOG_LEVEL names a level.
 // Each layout runs three times; the medians are the figures to read.
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/global_control.h>
@@ -49,7 +48,6 @@
 #include "BenchSupport/Shell.h"
 #include "BenchSupport/Timing.h"
 #include "Concurrency/Executor.h"
-#include "Concurrency/Threads.h"
 #include "Database/Database.h"
 #include "Database/Observation.h"
 #include "ImageEngine/KeptHEVCEncoders.h"
@@ -184,9 +182,6 @@ void ImportEngine(benchmark::State& state) {
   }();
   (void)scheduler;
   if (!std::getenv("PELORA_LOG_LEVEL")) setMinimumLogLevel(LogLevel::error);
-  // PELORA_IMPORT_BENCH_NICE_ONLY=1: background threads lowered by niceness
-  // alone, without the idle scheduling class, for figures beside it.
-  if (std::getenv("PELORA_IMPORT_BENCH_NICE_ONLY")) detail::setBackgroundThreadsIdle(false);
   registerNativeDomainLiveValues();
   const auto shape = layout(static_cast<Layout>(state.range(0)));
   const fs::path generated = corpus(shape);

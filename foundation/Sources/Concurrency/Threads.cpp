@@ -162,27 +162,13 @@ int usableCores() {
   return std::max(1, CPU_COUNT(&cores));
 }
 
-namespace {
-std::atomic<bool> backgroundThreadsIdle{true};
-}  // namespace
-
-bool detail::setBackgroundThreadsIdle(bool idle) { return backgroundThreadsIdle.exchange(idle); }
-
 bool lowerThreadPriority() {
   const auto thread = static_cast<id_t>(::gettid());
   errno = 0;
   const int current = ::getpriority(PRIO_PROCESS, thread);
   if (errno != 0) return false;
-  if (current < kBackgroundThreadNiceness && ::setpriority(PRIO_PROCESS, thread, kBackgroundThreadNiceness) != 0)
-    return false;
-  // Only from the normal classes: a real-time thread keeps its class, and
-  // a refusal leaves the niceness to hold alone.
-  const int policy = ::sched_getscheduler(static_cast<pid_t>(thread));
-  if (backgroundThreadsIdle.load(std::memory_order_relaxed) && (policy == SCHED_OTHER || policy == SCHED_BATCH)) {
-    const sched_param none{};
-    ::sched_setscheduler(static_cast<pid_t>(thread), SCHED_IDLE, &none);
-  }
-  return true;
+  if (current >= kBackgroundThreadNiceness) return true;
+  return ::setpriority(PRIO_PROCESS, thread, kBackgroundThreadNiceness) == 0;
 }
 
 bool threadPriorityIsLowered() {
@@ -192,9 +178,7 @@ bool threadPriorityIsLowered() {
   // The process's id names its main thread.
   const int main = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
   if (errno != 0) return false;
-  if (own > main) return true;
-  return ::sched_getscheduler(static_cast<pid_t>(::gettid())) == SCHED_IDLE &&
-         ::sched_getscheduler(::getpid()) != SCHED_IDLE;
+  return own > main;
 }
 
 RefusedThreadStarts::RefusedThreadStarts(int count) {

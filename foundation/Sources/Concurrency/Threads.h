@@ -60,28 +60,26 @@ int usableCores();
 inline constexpr int kBackgroundThreadNiceness = 10;
 
 // Lowers the scheduling priority of the calling thread to that of work
-// nobody waits for, and so of the threads it starts from then on, which
-// inherit it: the threads that draw and answer the photographer then run
-// first whenever both want a core. Two steps: niceness
-// `kBackgroundThreadNiceness` (or its own when that is lower already), and,
-// on Linux, the idle scheduling class (SCHED_IDLE). Niceness alone leaves
-// background threads a weight of 110 against a frame's 1024 (nice 19 still
-// 15): on four cores a dozen runnable encoder threads take a fifth of every
-// core from a frame's render. An idle-class thread weighs 3, gives way at
-// once to a waking thread of the normal class, and a core running only such
-// threads counts as free where a woken thread is placed; it still gets every
-// core nobody else in the process wants, and its process's share against
-// other programs (the scheduler's groups weigh a process's threads among
-// themselves). Where the class is refused the niceness holds alone. An
-// unprivileged thread cannot raise its priority again, so this is only for
-// a thread of one's own that ends with the work, never for a thread of the
-// task pool. Answers whether the priority is now that low.
+// nobody waits for (niceness `kBackgroundThreadNiceness`, or its own when
+// that is lower already), and so of the threads it starts from then on,
+// which inherit it: the threads that draw and answer the photographer then
+// run first whenever both want a core. An unprivileged thread cannot raise
+// its priority again, so this is only for a thread of one's own that ends
+// with the work, never for a thread of the task pool. Answers whether the
+// priority is now that low.
+// Why no lower: the scheduler weighs a process's threads among themselves
+// and gives the process's share of each core by the weight of its threads
+// there. Where a thread that draws is busy on one core, background threads
+// of a far smaller weight (niceness 19: 15, the idle class: 3, against
+// niceness 10's 110 and the drawing thread's 1024) get next to nothing of
+// the cores they share with other programs: an import would stop whenever
+// the photographer works while anything else runs, and the idle class
+// draws other programs onto the cores such threads hold.
 bool lowerThreadPriority();
 
 // Whether the calling thread runs at a lower priority than the process's
-// main thread (a higher niceness, or the idle class where the main thread
-// has the normal one): it lowered itself, or was started by a thread that
-// had. A thread it starts would inherit that priority for good.
+// main thread: it lowered itself, or was started by a thread that had. A
+// thread it starts would inherit that priority for good.
 bool threadPriorityIsLowered();
 
 // Calls `resumed` each time a thread starts through these functions after
@@ -109,10 +107,6 @@ class RefusedThreadStarts {
 };
 
 namespace detail {
-// For figures side by side: whether `lowerThreadPriority` also moves a
-// thread to the idle class (by default it does). Answers the setting before.
-bool setBackgroundThreadsIdle(bool idle);
-
 // Calls `start`, which makes a std::thread; answers false when the system
 // (or a test) refuses it, after reporting the refusal.
 bool tryStartingThread(const std::function<void()>& start);

@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -900,126 +899,21 @@ TEST(Threads, EachTestsRefusalsAreReportedWhateverTheLastStartWas) {
 
 int threadNiceness() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); }
 
-int schedulingClass() { return ::sched_getscheduler(0); }
-
 // A lowered thread and the threads it starts run at the background
-// niceness, in the idle scheduling class; the thread that started it keeps
-// its own.
+// niceness; the thread that started it keeps its own.
 TEST(Threads, ALoweredThreadAndTheThreadsItStartsRunAtBackgroundPriority) {
   const int callerBefore = threadNiceness();
   if (callerBefore >= kBackgroundThreadNiceness) GTEST_SKIP() << "the tests already run at niceness " << callerBefore;
-  const int classBefore = schedulingClass();
-  if (classBefore != SCHED_OTHER) GTEST_SKIP() << "the tests run in scheduling class " << classBefore;
-  int lowered = 0, inherited = 0, loweredClass = -1, inheritedClass = -1;
-  bool inheritedIsLowered = false;
+  int lowered = 0, inherited = 0;
   runOnThreadOfItsOwn([&] {
     EXPECT_TRUE(lowerThreadPriority());
     lowered = threadNiceness();
-    loweredClass = schedulingClass();
     EXPECT_TRUE(lowerThreadPriority());  // once more: stays, no error
-    runOnThreadOfItsOwn([&] {
-      inherited = threadNiceness();
-      inheritedClass = schedulingClass();
-      inheritedIsLowered = threadPriorityIsLowered();
-    });
+    runOnThreadOfItsOwn([&] { inherited = threadNiceness(); });
   });
   EXPECT_EQ(lowered, kBackgroundThreadNiceness);
   EXPECT_EQ(inherited, kBackgroundThreadNiceness);
-  EXPECT_EQ(loweredClass, SCHED_IDLE);
-  EXPECT_EQ(inheritedClass, SCHED_IDLE);
-  EXPECT_TRUE(inheritedIsLowered);
   EXPECT_EQ(threadNiceness(), callerBefore);
-  EXPECT_EQ(schedulingClass(), classBefore);
-  EXPECT_FALSE(threadPriorityIsLowered());
-}
-
-// A thread in the idle class alone (its niceness the process's) counts as
-// lowered: what it starts would inherit the class for good.
-TEST(Threads, AThreadOfTheIdleClassAtTheProcesssNicenessIsLowered) {
-  if (schedulingClass() != SCHED_OTHER) GTEST_SKIP() << "the tests run in scheduling class " << schedulingClass();
-  bool lowered = false;
-  std::thread([&] {
-    const sched_param none{};
-    ASSERT_EQ(::sched_setscheduler(0, SCHED_IDLE, &none), 0);
-    lowered = threadPriorityIsLowered();
-  }).join();
-  EXPECT_TRUE(lowered);
-}
-
-// Threads of background work leave a core to a thread of the process's
-// priority that wants it (a frame's render while an import's encoders run):
-// on one core, three lowered threads that never pause take a few per cent
-// of what the one thread gets, where at niceness 10 alone they would take a
-// third of it (weights 3 × 110 against 1024). Other programs on the core
-// change the time each gets, not the split between them. Once the thread
-// of normal priority is done, the background threads get the core and
-// finish their work.
-TEST(Threads, LoweredThreadsGiveTheirCoreToAThreadOfTheProcesssPriorityAndFinishAfterIt) {
-  using namespace std::chrono_literals;
-  if (threadNiceness() >= kBackgroundThreadNiceness) GTEST_SKIP() << "the tests already run at niceness " << threadNiceness();
-  if (schedulingClass() != SCHED_OTHER) GTEST_SKIP() << "the tests run in scheduling class " << schedulingClass();
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &allowed)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
-  const auto cpuTime = [](clockid_t clock) {
-    timespec t{};
-    ::clock_gettime(clock, &t);
-    return std::chrono::nanoseconds(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
-  };
-  const auto ownCPUTime = [&] { return cpuTime(CLOCK_THREAD_CPUTIME_ID); };
-  constexpr int kLowered = 3;
-  constexpr auto kForegroundWork = 150ms, kBackgroundWorkAfter = 20ms;
-  const auto deadline = std::chrono::steady_clock::now() + 120s;
-  std::atomic<int> ready{0};
-  std::atomic<bool> foregroundDone{false}, pinned{true}, allLowered{true};
-  std::vector<std::thread> background;
-  std::vector<clockid_t> clocks(kLowered);
-  for (int i = 0; i < kLowered; ++i)
-    background.emplace_back([&] {
-      if (::sched_setaffinity(0, sizeof one, &one) != 0) pinned = false;
-      if (!lowerThreadPriority() || schedulingClass() != SCHED_IDLE) allLowered = false;
-      ++ready;
-      while (!foregroundDone.load() && std::chrono::steady_clock::now() < deadline) {
-      }
-      // Work that needs the core after the foreground thread is done.
-      for (const auto until = ownCPUTime() + kBackgroundWorkAfter;
-           ownCPUTime() < until && std::chrono::steady_clock::now() < deadline;) {
-      }
-    });
-  for (int i = 0; i < kLowered; ++i)
-    ASSERT_EQ(::pthread_getcpuclockid(background[static_cast<std::size_t>(i)].native_handle(), &clocks[static_cast<std::size_t>(i)]), 0);
-  while (ready.load() < kLowered) std::this_thread::sleep_for(1ms);
-  const auto backgroundTime = [&] {
-    std::chrono::nanoseconds total{0};
-    for (const clockid_t clock : clocks) total += cpuTime(clock);
-    return total;
-  };
-  std::chrono::nanoseconds foreground{0}, backgroundMeanwhile{0};
-  std::thread([&] {
-    if (::sched_setaffinity(0, sizeof one, &one) != 0) pinned = false;
-    const auto backgroundBefore = backgroundTime();
-    const auto start = ownCPUTime();
-    while (ownCPUTime() - start < kForegroundWork && std::chrono::steady_clock::now() < deadline) {
-    }
-    foreground = ownCPUTime() - start;
-    backgroundMeanwhile = backgroundTime() - backgroundBefore;
-    foregroundDone = true;
-  }).join();
-  for (auto& thread : background) thread.join();
-  ASSERT_TRUE(pinned);
-  ASSERT_TRUE(allLowered);
-  EXPECT_GE(foreground, kForegroundWork) << "the foreground thread ran out of time";
-  EXPECT_LT(backgroundMeanwhile.count(), foreground.count() / 10)
-      << "background " << backgroundMeanwhile.count() / 1000000 << " ms against the foreground's "
-      << foreground.count() / 1000000 << " ms";
-  EXPECT_LT(std::chrono::steady_clock::now(), deadline) << "the background threads did not finish";
 }
 
 

@@ -2,7 +2,6 @@
 
 #include <libheif/heif.h>
 #include <libheif/heif_plugin.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <x265.h>
@@ -455,8 +454,8 @@ heif_error makeParameters(const x265_api* api, const Settings& settings, const h
 
 // What an encoder is opened for: the picture's depth and size (of which
 // come its coded size and its coding tree unit), the settings, the colour
-// the picture names, and the opening thread's niceness and scheduling
-// class, which its threads keep.
+// the picture names, and the opening thread's niceness, which its threads
+// keep.
 std::string keyOf(const x265_param& param, const Settings& settings, const heif_image* image,
                   heif_image_input_class inputClass) {
   std::string key = std::to_string(param.internalBitDepth) + " " +
@@ -470,8 +469,7 @@ std::string keyOf(const x265_param& param, const Settings& settings, const heif_
   }
   heif_nclx_color_profile_free(nclx);
   for (const auto& s : settings.ordered) key += "\n" + s.name + "=" + (s.isText ? s.text : std::to_string(s.number));
-  key += "\nnice " + std::to_string(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()))) + " class " +
-         std::to_string(::sched_getscheduler(0));
+  key += "\nnice " + std::to_string(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())));
   return key;
 }
 

@@ -24,9 +24,8 @@
 // after them, as libheif's encoder does, and so do pictures x265 codes in
 // part from what its memory held (a side it pads past the next multiple of
 // 16), which no two encoders code alike. An encoder is kept for pictures
-// coded at the niceness and scheduling class of the thread that opened it
-// (its threads inherit them), so that background work never codes at
-// another's priority.
+// coded at the niceness of the thread that opened it (its threads inherit
+// that), so that background work never codes at another's priority.
 #pragma once
 
 #include <chrono>

@@ -2,7 +2,6 @@
 // libheif's own x265 encoder, which opens a fresh one for every picture.
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <sys/resource.h>
 #include <libheif/heif.h>
 
@@ -302,7 +301,6 @@ TEST(KeptHEVCEncoders, APictureOfOtherSizeOrSettingsNeverTakesAnotherPicturesEnc
     int quality = 80;
     bool lowered = false;
     bool reused = false;
-    bool idleClass = false;  // the coder's class set alone, its niceness kept
   };
   const Case cases[] = {
       {"none, another texture", {.width = 64, .height = 64, .seed = 2}, kProxySettings, 80, false, true},
@@ -318,14 +316,12 @@ TEST(KeptHEVCEncoders, APictureOfOtherSizeOrSettingsNeverTakesAnotherPicturesEnc
       {"preset", {.width = 64, .height = 64, .seed = 2}, withSetting(kProxySettings, "preset", "superfast")},
       {"an x265 setting", {.width = 64, .height = 64, .seed = 2}, withSetting(kProxySettings, "x265:rd", "2")},
       {"a lowered niceness", {.width = 64, .height = 64, .seed = 2}, kProxySettings, 80, true},
-      {"the idle scheduling class", {.width = 64, .height = 64, .seed = 2}, kProxySettings, 80, false, false, true},
   };
   // Tests run at the background niceness already lower no thread further.
   const bool canLower = ::getpriority(PRIO_PROCESS, 0) < kBackgroundThreadNiceness;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("changed: ") + c.change);
     if (c.lowered && !canLower) continue;
-    if (c.idleClass && ::sched_getscheduler(0) == SCHED_IDLE) continue;
     closeIdleHEVCEncoders();
     ASSERT_EQ(encodeWith(true, first, kProxySettings).code, heif_error_Ok);
     ASSERT_EQ(keptHEVCEncoderCounts().idle, 1);
@@ -334,8 +330,6 @@ TEST(KeptHEVCEncoders, APictureOfOtherSizeOrSettingsNeverTakesAnotherPicturesEnc
     Encoded kept;
     std::thread coder([&] {
       if (c.lowered) ASSERT_TRUE(lowerThreadPriority());
-      const sched_param none{};
-      if (c.idleClass) ASSERT_EQ(::sched_setscheduler(0, SCHED_IDLE, &none), 0);
       kept = encodeWith(true, c.picture, c.settings, c.quality);
     });
     coder.join();
