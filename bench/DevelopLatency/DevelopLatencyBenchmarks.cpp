@@ -69,6 +69,7 @@
 #include "ImportEngineFixtures/ImportEngineFixtures.h"
 #include "JourneyFixtures/JourneyFixtures.h"
 #include "JourneySitting.h"
+#include "JourneySupport.h"
 #include "PhotoEditorFeatureViews/PhotoEditorViewTypes.h"
 #include "PhotoGridFeatureViews/Internal/CustomCollectionView.h"
 #include "PreviewFixtureGenerator/DNGWriter.h"
@@ -754,21 +755,11 @@ constexpr const char* kUsage =
 // Confines the process, and the children it starts, to the first `count`
 // of the cores it may run on; answers false when it has fewer.
 bool confineToCores(int count) {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
-  cpu_set_t kept;
-  CPU_ZERO(&kept);
-  int taken = 0;
-  for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
-    if (CPU_ISSET(cpu, &allowed)) {
-      CPU_SET(cpu, &kept);
-      ++taken;
-    }
-  if (taken < count || sched_setaffinity(0, sizeof kept, &kept) != 0) return false;
+  const auto kept = journey::firstCores(count);
+  if (!kept || sched_setaffinity(0, sizeof *kept, &*kept) != 0) return false;
   std::printf("confined to %d cores:", count);
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &kept)) std::printf(" %d", cpu);
+    if (CPU_ISSET(cpu, &*kept)) std::printf(" %d", cpu);
   std::printf("\n");
   return true;
 }
