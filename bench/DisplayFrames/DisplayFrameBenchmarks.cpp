@@ -298,18 +298,19 @@ void BM_DragFrameBesideBackgroundWork(benchmark::State& state) {
   Display& d = sitting.display();
   d.frame(d.edits(0));
   std::atomic<bool> stop{false};
-  std::atomic<int> lowered{0};
+  std::atomic<int> started{0};
   std::vector<std::thread> background;
   const int count = 2 * usableCores();
   for (int i = 0; i < count; ++i)
     background.emplace_back([&, i] {
-      if (lowerThreadPriority()) ++lowered;
+      lowerThreadPriority();
+      ++started;
       std::uint64_t x = static_cast<std::uint64_t>(i) + 1;
       while (!stop.load(std::memory_order_relaxed))
         for (int k = 0; k < 4096; ++k) x = x * 6364136223846793005ULL + 1442695040888963407ULL;
       benchmark::DoNotOptimize(x);
     });
-  while (lowered.load() < count) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (started.load() < count) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   int step = 0;
   const double seconds = bench::secondsPerIteration(state, [&] {
     const int at = step++ % 60;
