@@ -33,6 +33,7 @@
 // made on every core). Each sitting (photo × ratio) runs in a child process
 // of its own, since a process holds one application. --help tells the
 // arguments.
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +69,7 @@
 #include "ImportEngineFixtures/ImportEngineFixtures.h"
 #include "JourneyFixtures/JourneyFixtures.h"
 #include "JourneySitting.h"
+#include "JourneySupport.h"
 #include "PhotoEditorFeatureViews/PhotoEditorViewTypes.h"
 #include "PhotoGridFeatureViews/Internal/CustomCollectionView.h"
 #include "PreviewFixtureGenerator/DNGWriter.h"
@@ -739,14 +741,28 @@ int runChild(const char* self, const std::string& photo, int ratio, bool loaded)
 }
 
 constexpr const char* kUsage =
-    "Usage: DevelopLatencyBenchmarks [--photos=24MP,12MP,JPEG] [--ratios=1,2] [--loaded] [--help]\n"
+    "Usage: DevelopLatencyBenchmarks [--photos=24MP,12MP,JPEG] [--ratios=1,2] [--loaded] [--cores=N] [--help]\n"
     "  Times keys, a slider drag, looks and the next photo in develop, from the input to the painted\n"
     "  frame, beside the engine's own re-render.\n"
     "  --photos   the sittings' photos: 24MP and 12MP (Bayer DNGs of the project's writer), JPEG (a\n"
     "             camera JPEG of the shared fixtures); all three by default\n"
     "  --ratios   the device pixel ratios; 1 and 2 by default\n"
     "  --loaded   also measure each sitting while the same process imports 3,000 photos\n"
+    "  --cores    confine the run (the sittings and their imports) to the first N of its cores, as a\n"
+    "             laptop's four\n"
     "  --help     this text; nothing is run\n";
+
+// Confines the process, and the children it starts, to the first `count`
+// of the cores it may run on; answers false when it has fewer.
+bool confineToCores(int count) {
+  const auto kept = journey::firstCores(count);
+  if (!kept || sched_setaffinity(0, sizeof *kept, &*kept) != 0) return false;
+  std::printf("confined to %d cores:", count);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &*kept)) std::printf(" %d", cpu);
+  std::printf("\n");
+  return true;
+}
 
 // The values of a "--name=a,b" argument.
 std::vector<std::string> listOf(const std::string& text) {
@@ -778,6 +794,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> photos{"24MP", "12MP", "JPEG"};
   std::vector<int> ratios{1, 2};
   bool loaded = false;
+  int cores = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     const auto value = [&](const std::string& prefix) { return argument.substr(prefix.size()); };
@@ -787,6 +804,12 @@ int main(int argc, char** argv) {
     }
     if (argument == "--loaded") {
       loaded = true;
+    } else if (argument.rfind("--cores=", 0) == 0) {
+      cores = std::atoi(value("--cores=").c_str());
+      if (cores < 1) {
+        std::fprintf(stderr, "No such number of cores: %s\n%s", value("--cores=").c_str(), pelora::kUsage);
+        return 2;
+      }
     } else if (argument.rfind("--photos=", 0) == 0) {
       photos = pelora::listOf(value("--photos="));
       for (const auto& photo : photos)
@@ -810,6 +833,10 @@ int main(int argc, char** argv) {
   }
   if (photos.empty() || ratios.empty()) {
     std::fprintf(stderr, "Nothing to run.\n%s", pelora::kUsage);
+    return 2;
+  }
+  if (cores > 0 && !pelora::confineToCores(cores)) {
+    std::fprintf(stderr, "The process cannot be confined to %d cores.\n", cores);
     return 2;
   }
   int failures = 0;

@@ -20,6 +20,13 @@
 //                              frame, as a photographer tries looks.
 //   BM_GrainLooksInTurn        two looks with grain textures of their own
 //                              (Chronostasis, Solaris) pressed in turn.
+//   BM_DragFrameBesideBackgroundWork
+//                              the drag's frames while twice as many threads
+//                              of background work as there are cores spin,
+//                              lowered as an import's coders are; prints
+//                              xQuiet, its time over the drag's frames of
+//                              the same run. Run it confined to a few cores
+//                              (taskset -c 0-3), as a laptop's.
 //   BM_ProxyCopyAnchor         the anchor: a copy, spread over every core, of
 //                              the bytes of the proxy a frame renders from.
 // Each frame line prints xAnchor, its time over the anchor's (the copy is
@@ -51,6 +58,7 @@
 #pragma pop_macro("emit")
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -60,11 +68,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchSupport/Iterations.h"
 #include "CameraSupportClient/CameraSupportClient.h"
 #include "ColorCubeClient/ColorCubeClient.h"
+#include "Concurrency/Threads.h"
 #include "Dependencies/Dependencies.h"
 #include "DisplayImage/DisplayImage.h"
 #include "LensCorrectionsClient/LensCorrectionsClient.h"
@@ -228,6 +238,7 @@ Display& display(int ratio, bool fill = false) {
 // Anchors and base frames of this run, by ratio and placement.
 double anchorSeconds[6] = {};
 double baseSeconds[6] = {};
+double dragSeconds[6] = {};
 int slot(int ratio, bool fill) { return ratio + (fill ? 3 : 0); }
 
 // The display of a benchmark's arguments: ratio, then 1 to fill the display.
@@ -273,9 +284,43 @@ void BM_DragFrame(benchmark::State& state) {
     const int at = step++ % 60;
     d.frame(d.edits((at < 30 ? at : 60 - at) / 30.0));
   });
+  dragSeconds[sitting.index] = seconds;
   bench::reportRatio(state, seconds, anchorSeconds[sitting.index]);
 }
 BENCHMARK(BM_DragFrame)->Apply(placements)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The drag's frames beside background work that never pauses: twice as
+// many lowered threads as there are cores, each spinning on arithmetic
+// alone (no memory traffic), so that what the frames lose is the cores the
+// scheduler gives the background threads.
+void BM_DragFrameBesideBackgroundWork(benchmark::State& state) {
+  const Sitting sitting(state);
+  Display& d = sitting.display();
+  d.frame(d.edits(0));
+  std::atomic<bool> stop{false};
+  std::atomic<int> started{0};
+  std::vector<std::thread> background;
+  const int count = 2 * usableCores();
+  for (int i = 0; i < count; ++i)
+    background.emplace_back([&, i] {
+      lowerThreadPriority();
+      ++started;
+      std::uint64_t x = static_cast<std::uint64_t>(i) + 1;
+      while (!stop.load(std::memory_order_relaxed))
+        for (int k = 0; k < 4096; ++k) x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+      benchmark::DoNotOptimize(x);
+    });
+  while (started.load() < count) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  int step = 0;
+  const double seconds = bench::secondsPerIteration(state, [&] {
+    const int at = step++ % 60;
+    d.frame(d.edits((at < 30 ? at : 60 - at) / 30.0));
+  });
+  stop = true;
+  for (auto& thread : background) thread.join();
+  bench::reportRatio(state, seconds, dragSeconds[sitting.index], "xQuiet");
+}
+BENCHMARK(BM_DragFrameBesideBackgroundWork)->Apply(placements)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BaseFrame(benchmark::State& state) {
   const Sitting sitting(state);

@@ -67,6 +67,14 @@ inline constexpr int kBackgroundThreadNiceness = 10;
 // its priority again, so this is only for a thread of one's own that ends
 // with the work, never for a thread of the task pool. Answers whether the
 // priority is now that low.
+// Why no lower: the scheduler weighs a process's threads among themselves
+// and gives the process's share of each core by the weight of its threads
+// there. Where a thread that draws is busy on one core, background threads
+// of a far smaller weight (niceness 19: 15, the idle class: 3, against
+// niceness 10's 110 and the drawing thread's 1024) get next to nothing of
+// the cores they share with other programs: an import would stop whenever
+// the photographer works while anything else runs, and the idle class
+// draws other programs onto the cores such threads hold.
 bool lowerThreadPriority();
 
 // Whether the calling thread runs at a lower priority than the process's
