@@ -1,5 +1,6 @@
 #include "Concurrency/KeptThreads.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -34,6 +35,28 @@ struct KeptThreads::State {
   // clean-up at a thread's exit among it).
   std::list<std::thread> running;
   std::vector<std::thread> left;
+  // The threads that ended the threads from within one of their pieces (the
+  // piece let go of their last owner): each is let go of, not joined, and
+  // leaves its loop once no piece waits.
+  std::vector<std::thread::id> leaving;
+
+  // When the calling thread is one of these, lets go of it (see `leaving`)
+  // and answers true.
+  bool leaveCallingThread() {
+    const auto self = std::this_thread::get_id();
+    for (auto it = running.begin(); it != running.end(); ++it) {
+      if (it->get_id() == self) {
+        it->detach();
+        running.erase(it);
+        leaving.push_back(self);
+        return true;
+      }
+    }
+    return false;
+  }
+  bool isLeaving(std::thread::id thread) const {
+    return std::find(leaving.begin(), leaving.end(), thread) != leaving.end();
+  }
 
   // The threads whose loop has returned, taken for joining outside the lock.
   std::vector<std::thread> takeLeft() {
@@ -73,7 +96,7 @@ struct KeptThreads::State {
         if (demoted) break;
         continue;
       }
-      if (stopping) break;
+      if (stopping || isLeaving(std::this_thread::get_id())) break;
       ++idle;
       tellReady();
       const auto pieceOrEnd = [this] { return !queue.empty() || stopping; };
@@ -85,7 +108,8 @@ struct KeptThreads::State {
       --idle;
       if (!woken) break;
     }
-    // Its handle was stored before the start let go of the lock.
+    // Its handle was stored before the start let go of the lock (or was let
+    // go of, for a thread leaving on its own).
     const auto self = std::this_thread::get_id();
     for (auto it = running.begin(); it != running.end(); ++it) {
       if (it->get_id() == self) {
@@ -94,6 +118,7 @@ struct KeptThreads::State {
         break;
       }
     }
+    std::erase(leaving, self);
     --threads;
     tellReady();
     ended.notify_all();
@@ -116,9 +141,13 @@ void KeptThreads::endThreads() {
   std::vector<std::thread> ended;
   {
     std::unique_lock lock(state_->mutex);
+    // On one of these threads (a piece's captures held the last owner of the
+    // threads): that one cannot be waited for here. It runs the pieces still
+    // queued, if no other thread takes them, and ends on its own.
+    const int own = state_->leaveCallingThread() ? 1 : 0;
     state_->stopping = true;
     state_->work.notify_all();
-    state_->ended.wait(lock, [this] { return state_->threads == 0; });
+    state_->ended.wait(lock, [this, own] { return state_->threads == own; });
     state_->stopping = false;
     ended = state_->takeLeft();
   }

@@ -54,7 +54,10 @@ class KeptThreads {
 
   // Waits for the pieces queued and the threads to end, as the destructor
   // does: once it returns nothing of them runs, their libraries' clean-up at
-  // the threads' exit included. A later `run` starts threads again.
+  // the threads' exit included. A later `run` starts threads again. Called
+  // on one of these threads (a piece's captures held the threads' last
+  // owner, and let go of it), it waits for the others alone: that thread
+  // runs what is still queued and ends once out of its piece, unjoined.
   void endThreads();
 
   // Threads alive, idle or not, and those of them waiting for a piece.
