@@ -87,13 +87,17 @@ struct KeptThreads::State {
           reportIssue("A piece of work on a kept thread ended with an exception");
         }
         piece.body = nullptr;  // its captures go before the lock is taken again
-        // A piece lowered the priority of a thread kept at the process's:
-        // it cannot be raised again, and the next piece would run behind
-        // every other program. The thread ends with it.
+        // A piece lowered the priority of a thread kept at the process's
+        // (or the thread was started by a caller of lowered priority): it
+        // cannot be raised again, and the next piece would run behind every
+        // other program. The thread ends with it, once no piece queued
+        // meanwhile waits for it: in a bounded set the pieces queued while
+        // every thread was busy wait for one of those, and left in the
+        // queue they would wait until some later piece started a thread.
         const bool demoted = !options.background && threadPriorityIsLowered();
         lock.lock();
         ready = std::move(piece.ready);
-        if (demoted) break;
+        if (demoted && queue.size() <= idle) break;
         continue;
       }
       if (stopping || isLeaving(std::this_thread::get_id())) break;

@@ -26,7 +26,9 @@ class KeptThreads {
     // The most threads kept at once; 0: no bound. A piece that finds them
     // all busy waits for one of them, and so does a piece whose new thread
     // the system refuses while another is alive: `run` then answers false
-    // only when the system refuses the first thread.
+    // only when the system refuses the first thread. A thread whose
+    // priority is lowered (by a piece, or by the caller that started it)
+    // ends once no queued piece waits for it.
     int maximumThreads = 0;
   };
 

@@ -131,6 +131,38 @@ TEST(KeptThreads, ARefusedStartLeavesThePieceToTheCaller) {
   EXPECT_TRUE(seen.waitFor(1));
 }
 
+// A thread of a bounded set started by a caller of lowered priority has
+// that priority for good, and ends after its piece; a piece queued behind
+// it meanwhile, while the bound held, is run before it ends, not left in
+// the queue with no thread to take it.
+TEST(KeptThreads, APieceQueuedBehindAThreadOfLoweredPriorityIsRunBeforeItEnds) {
+  if (const int niceness = ::getpriority(PRIO_PROCESS, 0); niceness >= kBackgroundThreadNiceness)
+    GTEST_SKIP() << "the tests already run at niceness " << niceness;
+  KeptThreads threads({.idleTimeout = 10s, .maximumThreads = 1});
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  Seen first, second;
+  std::thread lowered([&] {
+    ASSERT_TRUE(lowerThreadPriority());
+    ASSERT_TRUE(threads.run([&] {
+      first.note();
+      std::unique_lock lock(mutex);
+      changed.wait_for(lock, 10s, [&] { return release; });
+    }));
+  });
+  lowered.join();
+  ASSERT_TRUE(first.waitFor(1));
+  ASSERT_TRUE(threads.run([&] { second.note(); }));
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  EXPECT_TRUE(second.waitFor(1)) << "the queued piece was left with no thread";
+  EXPECT_TRUE(waitUntil([&] { return threads.threads() == 0; })) << "the lowered thread stays";
+}
+
 // A piece's captures can hold the last owner of the threads it runs on (the
 // task-locals of a caller that has gone on, whose dependencies own them):
 // they go once the piece has run, on that very thread, which ends the
