@@ -10,6 +10,7 @@
 #include "FeatureStore/EachValue.h"
 #include "FeatureStore/Reducer.h"
 #include "FeatureStore/SharedChanges.h"
+#include "SQLiteUndo/UndoEngine.h"
 
 namespace pelora {
 
@@ -168,6 +169,10 @@ Effect<PhotoEditorFeature::Action> readRecordAfterEditorsStored(PhotoEditorFeatu
     return Effect<PhotoEditorFeature::Action>::none();
   state.editableItem.load(FetchRequest<std::optional<ResolvedPhoto>>(ResolvedPhotoRequest{state.projectItemId}),
                           dependency<DefaultDatabaseKey>());
+  // Not while steps wait after a refusal (another program's lock): the
+  // change waits among them, the read's turn would wait for the lock, and
+  // the record is followed once they are written.
+  if (Dependency<UndoEngine>()->waitingSteps()) return Effect<PhotoEditorFeature::Action>::none();
   return readRecordOnceWritten(state.projectItemId, now, ++state.storesByEditors);
 }
 
