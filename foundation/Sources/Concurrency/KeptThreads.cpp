@@ -28,6 +28,9 @@ struct KeptThreads::State {
   std::deque<Piece> queue;
   int threads = 0;
   std::size_t idle = 0;  // waiting for a piece
+  // Started by `run` for a piece queued, and not yet in their loop: each
+  // takes one of the queued pieces.
+  std::size_t starting = 0;
   bool stopping = false;
   // The threads whose loop runs, and those whose loop has returned, still to
   // be joined: a thread is joined, not left to end on its own, so that once
@@ -68,6 +71,7 @@ struct KeptThreads::State {
   void loop() {
     if (options.background) lowerThreadPriority();
     std::unique_lock lock(mutex);
+    --starting;
     // Told, under the lock, once this thread is ready for the next piece
     // (counted idle, or taking one already) or has ended.
     std::function<void()> ready;
@@ -94,10 +98,12 @@ struct KeptThreads::State {
         // meanwhile waits for it: in a bounded set the pieces queued while
         // every thread was busy wait for one of those, and left in the
         // queue they would wait until some later piece started a thread.
+        // A piece that an idle thread or one started for it takes is left
+        // to that thread.
         const bool demoted = !options.background && threadPriorityIsLowered();
         lock.lock();
         ready = std::move(piece.ready);
-        if (demoted && queue.size() <= idle) break;
+        if (demoted && queue.size() <= idle + starting) break;
         continue;
       }
       if (stopping || isLeaving(std::this_thread::get_id())) break;
@@ -197,6 +203,7 @@ bool KeptThreads::run(std::function<void()> body, std::function<void()> ready) {
     return false;
   }
   ++s.threads;
+  ++s.starting;
   return true;
 }
 

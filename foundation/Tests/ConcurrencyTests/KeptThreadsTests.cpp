@@ -163,6 +163,36 @@ TEST(KeptThreads, APieceQueuedBehindAThreadOfLoweredPriorityIsRunBeforeItEnds) {
   EXPECT_TRUE(waitUntil([&] { return threads.threads() == 0; })) << "the lowered thread stays";
 }
 
+// Without a bound, a piece queued while every thread is busy gets a thread
+// started for it. A busy thread whose piece lowered its priority ends once
+// out of the piece, as before: it does not take the piece the new thread
+// was started for, which would then run behind every other program.
+TEST(KeptThreads, APieceGivenAThreadOfItsOwnNeverRunsOnAThreadWhosePriorityWasLowered) {
+  if (const int niceness = ::getpriority(PRIO_PROCESS, 0); niceness >= kBackgroundThreadNiceness)
+    GTEST_SKIP() << "the tests already run at niceness " << niceness;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    KeptThreads threads({.idleTimeout = 10s});
+    std::atomic<bool> lowered{false}, queued{false};
+    Seen first, second;
+    ASSERT_TRUE(threads.run([&] {
+      first.note();
+      lowered.store(lowerThreadPriority());
+      // Out of the piece right as the next is queued, before the thread
+      // started for it is under way.
+      while (!queued.load()) std::this_thread::yield();
+    }));
+    ASSERT_TRUE(first.waitFor(1));
+    ASSERT_TRUE(waitUntil([&] { return lowered.load(); }));
+    ASSERT_TRUE(threads.run([&] { second.note(); }));
+    queued.store(true);
+    ASSERT_TRUE(second.waitFor(1));
+    EXPECT_NE(second.thread, first.thread);
+    EXPECT_LT(second.niceness, kBackgroundThreadNiceness) << "the piece ran at the lowered priority";
+    if (HasFailure()) break;
+  }
+}
+
 // A piece's captures can hold the last owner of the threads it runs on (the
 // task-locals of a caller that has gone on, whose dependencies own them):
 // they go once the piece has run, on that very thread, which ends the
