@@ -108,7 +108,11 @@ void followPhoto(GeometryEditorFeature::State& state, const ResolvedPhoto& photo
 // value stays as it is.
 Effect<GeometryEditorFeature::Action> streams(const GeometryEditorFeature::State& state) {
   using Action = GeometryEditorFeature::Action;
-  auto photos = eachValueEffect<Action>([item = state.editableItem] { return item.changes().removeDuplicates(); },
+  // Every value the stream passes on, even one equal to the value followed
+  // before: the stream keeps only the newest value for a busy consumer, so a
+  // step stored and undone meanwhile comes back as the record followed
+  // before, while the editor shows the step.
+  auto photos = eachValueEffect<Action>([item = state.editableItem] { return item.changes(); },
                                         [](ResolvedPhoto photo, const Send<Action>& send) {
                                           send(GeometryEditorFeature::editableItemChanged{std::move(photo)});
                                         });

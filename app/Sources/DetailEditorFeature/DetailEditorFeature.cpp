@@ -60,11 +60,14 @@ std::optional<RenderConfig> DetailEditor::State::interactiveRenderConfig() const
 
 namespace {
 
-// Each distinct value of the photo, the current one first, until cancelled;
-// no thread is held while it stays as it is.
+// Each value of the photo the stream passes on, the current one first, until
+// cancelled; no thread is held while it stays as it is. One equal to the
+// value followed before is passed on too: the stream keeps only the newest
+// value for a busy consumer, so a step stored and undone meanwhile comes back
+// as the record followed before, while the panel shows the step.
 Effect<DetailEditor::Action> observeEditableItem(SharedReader<std::optional<ResolvedPhoto>> item) {
   return eachValueEffect<DetailEditor::Action>(
-      [item = std::move(item)] { return item.changes().removeDuplicates(); },
+      [item = std::move(item)] { return item.changes(); },
       [](std::optional<ResolvedPhoto> value, const Send<DetailEditor::Action>& send) {
         send(DetailEditor::editableItemChanged{std::move(value)});
       });

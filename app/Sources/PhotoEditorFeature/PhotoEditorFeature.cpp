@@ -2,12 +2,15 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "Database/DefaultDatabase.h"
 #include "DetailEditorFeature/EditList/CommittedEdits.h"
+#include "DetailEditorFeature/EditListFeature.h"
 #include "FeatureStore/EachValue.h"
 #include "FeatureStore/Reducer.h"
 #include "FeatureStore/SharedChanges.h"
+#include "SQLiteUndo/UndoEngine.h"
 
 namespace pelora {
 
@@ -118,25 +121,83 @@ StoredByEditors storedByEditors(const PhotoEditorFeature::State& state) {
   return stored;
 }
 
+bool recordHolds(const std::optional<ResolvedPhoto>& record, const StoredByEditors& stored) {
+  if (!record) return true;
+  return (!stored.geometry || *stored.geometry == record->geometryComponent) &&
+         (!stored.edits || *stored.edits == CommittedEdits::of(record));
+}
+
+// Once the writes queued so far have run, whether the record holds what the
+// editors stored: read by the writer in a turn of its own, behind those
+// writes and before any queued after them (an undo), so that nothing falls
+// between the editors' write and the read.
+Effect<PhotoEditorFeature::Action> readRecordOnceWritten(std::int64_t projectItemId, StoredByEditors stored,
+                                                         std::uint64_t store) {
+  return eachValueEffect<PhotoEditorFeature::Action>(
+      [database = dependency<DefaultDatabaseKey>(), projectItemId, stored = std::move(stored)] {
+        auto [read, written] = AsyncStream<bool>::makeStream();
+        auto holds = std::make_shared<bool>(false);
+        database.asyncWrite(
+            [projectItemId, stored, holds](Connection& c) {
+              *holds = recordHolds(ResolvedPhotoRequest{projectItemId}.fetch(c), stored);
+            },
+            [written, holds](std::exception_ptr error) {
+              written.yield(!error && *holds);
+              written.finish();
+            });
+        return read;
+      },
+      [store](bool held, const Send<PhotoEditorFeature::Action>& send) {
+        if (held) send(PhotoEditorFeature::recordStored{store});
+      });
+}
+
 // Each editor shows a change before it is stored and follows the stored
 // record after it. Once one has stored something the record does not hold
-// yet, the record is read again at once: holding what was stored, the field
-// takes a later write that puts the earlier record back (an undo pressed
-// before the observation's next read) for the change it is. Without that
-// read such an undo would leave the field as it was, nothing would tell the
-// editor, and it would go on showing the undone change (and store it again
-// with its next one).
-void readRecordAfterEditorsStored(PhotoEditorFeature::State& state, const StoredByEditors& before) {
+// yet, the record is read again: holding what was stored, the field takes a
+// later write that puts the earlier record back (an undo pressed before the
+// observation's next read) for the change it is. Without that read such an
+// undo would leave the field as it was, nothing would tell the editor, and
+// it would go on showing the undone change (and store it again with its
+// next one). The editors' writes are queued, so it is read at once (for a
+// write that has run already) and again once the write has run.
+Effect<PhotoEditorFeature::Action> readRecordAfterEditorsStored(PhotoEditorFeature::State& state,
+                                                                const StoredByEditors& before) {
   const StoredByEditors now = storedByEditors(state);
-  if (now == before) return;
-  const bool recordHoldsIt = state.editableItem.read([&](const std::optional<ResolvedPhoto>& record) {
-    if (!record) return true;
-    return (!now.geometry || *now.geometry == record->geometryComponent) &&
-           (!now.edits || *now.edits == CommittedEdits::of(record));
-  });
-  if (recordHoldsIt) return;
+  if (now == before) return Effect<PhotoEditorFeature::Action>::none();
+  if (state.editableItem.read([&](const std::optional<ResolvedPhoto>& record) { return recordHolds(record, now); }))
+    return Effect<PhotoEditorFeature::Action>::none();
   state.editableItem.load(FetchRequest<std::optional<ResolvedPhoto>>(ResolvedPhotoRequest{state.projectItemId}),
                           dependency<DefaultDatabaseKey>());
+  // Not while steps wait after a refusal (another program's lock): the
+  // change waits among them, the read's turn would wait for the lock, and
+  // the record is followed once they are written.
+  if (Dependency<UndoEngine>()->waitingSteps()) return Effect<PhotoEditorFeature::Action>::none();
+  return readRecordOnceWritten(state.projectItemId, now, ++state.storesByEditors);
+}
+
+// The write of the latest change an editor stored has run. The record read
+// now holds it, or holds what a later write (an undo) made of it: a record
+// the field may hold already from before the change, which then tells
+// nobody. The editors are given that record themselves.
+Effect<PhotoEditorFeature::Action> followStoredRecord(PhotoEditorFeature::State& state,
+                                                      const PhotoEditorFeature::recordStored& stored) {
+  using Action = PhotoEditorFeature::Action;
+  if (stored.store != state.storesByEditors) return Effect<Action>::none();
+  const std::optional<ResolvedPhoto> before = state.editableItem.get();
+  state.editableItem.load(FetchRequest<std::optional<ResolvedPhoto>>(ResolvedPhotoRequest{state.projectItemId}),
+                          dependency<DefaultDatabaseKey>());
+  const std::optional<ResolvedPhoto> record = state.editableItem.get();
+  // A changed field tells the editors through their streams.
+  if (!(record == before) || !record || recordHolds(record, storedByEditors(state))) return Effect<Action>::none();
+  std::vector<Effect<Action>> told;
+  if (state.geometryEditor)
+    told.push_back(Effect<Action>::send(PhotoEditorFeature::geometryEditor{
+        PresentationAction<GeometryEditorFeature::Action>::presented(GeometryEditorFeature::editableItemChanged{*record})}));
+  if (state.detailEditor)
+    told.push_back(Effect<Action>::send(PhotoEditorFeature::detailEditor{
+        PresentationAction<DetailEditorFeature::Action>::presented(DetailEditorFeature::editableItemChanged{record})}));
+  return Effect<Action>::merge(std::move(told));
 }
 
 }  // namespace
@@ -174,12 +235,12 @@ Effect<PhotoEditorFeature::Action> PhotoEditorFeature::reduce(State& state, cons
                                    reducer<PhotoEditorFeature>(reduceCore)
                                        .ifLet(&State::geometryEditor, &geometryEditor::action, GeometryEditorFeature{})
                                        .ifLet(&State::detailEditor, &detailEditor::action, DetailEditorFeature{}));
+  if (const auto* stored = std::get_if<recordStored>(&action)) return followStoredRecord(state, *stored);
   if (!std::holds_alternative<geometryEditor>(action) && !std::holds_alternative<detailEditor>(action))
     return body.reduce(state, action);
   const StoredByEditors before = storedByEditors(state);
   Effect<Action> effect = body.reduce(state, action);
-  readRecordAfterEditorsStored(state, before);
-  return effect;
+  return Effect<Action>::merge(std::move(effect), readRecordAfterEditorsStored(state, before));
 }
 
 PhotoEditorFeature::State::State() = default;

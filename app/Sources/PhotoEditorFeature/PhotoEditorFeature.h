@@ -62,6 +62,10 @@ struct PhotoEditorFeature::State {
   // compared: it says how the state began, not what it holds. Declared
   // before `editableItem`, which takes the record over.
   bool madeWithRecord = false;
+  // How many times an editor has stored something its record did not hold
+  // yet; the record's read once the write has run answers the latest one
+  // alone. Not compared: it counts steps, it shows nothing.
+  std::uint64_t storesByEditors = 0;
   // The photo as the database resolves it now; none when it does not.
   SharedFetch<std::optional<ResolvedPhoto>> editableItem{std::optional<ResolvedPhoto>()};
   Shared<DetailEditorPreferences> detailEditorPreferences{DetailEditorPreferences()};
@@ -136,8 +140,15 @@ struct PhotoEditorFeature::cropButtonTapped {
 struct PhotoEditorFeature::task {
   PELORA_EMPTY_CASE(task, "task")
 };
+// The write of an editor's change (the `store`th) has run, and the record
+// held the change then: the record is read again.
+struct PhotoEditorFeature::recordStored {
+  std::uint64_t store = 0;
+  PELORA_UNLABELLED_CASE(recordStored, "recordStored", store)
+};
 struct PhotoEditorFeature::Action
-    : std::variant<info, geometryEditor, detailEditor, editableItemChanged, modeChanged, cropButtonTapped, task> {
+    : std::variant<info, geometryEditor, detailEditor, editableItemChanged, modeChanged, cropButtonTapped, task,
+                   recordStored> {
   PELORA_ACTION(Action)
 };
 

@@ -22,6 +22,7 @@ struct PhotoEditorFeature {
   struct modeChanged;
   struct cropButtonTapped;
   struct task;
+  struct recordStored;
   struct Action;
 
   Effect<Action> reduce(State& state, const Action& action) const;

@@ -191,6 +191,32 @@ TEST_F(GeometryEditorTest, AnUndoneFirstEditResetsTheGuidesAndAResizeScalesThem)
   EXPECT_FALSE(s->state().model.get().perspectiveModel().hasMovedQuadPoints());
 }
 
+// A step stored and undone before the editor's stream passed on the stored
+// step (an undo pressed at once on a busy machine) brings the record back to
+// the value the editor last followed, while the editor itself shows the
+// step: it follows that record all the same, and shows the step undone.
+TEST_F(GeometryEditorTest, AStepUndoneBeforeItsRecordCameIsShownUndone) {
+  Shared<ResolvedPhoto> stored(photo);
+  auto s = withDependencies(values, [&] {
+    auto made = std::make_unique<TestStore<GeometryF>>(GeometryF::State(stored.reader()));
+    made->setExhaustivity(Exhaustivity::off);
+    return made;
+  });
+  s->send(GeometryF::task{});
+  s->receive<GeometryF::editableItemChanged>();
+  s->send(GeometryF::cropMode{CropModeFeature::orientationButtonTapped{true}});
+  ASSERT_EQ(s->state().model.get().orientation(), CropOrientation::right);
+  ResolvedPhoto turned = photo;
+  turned.geometryComponent = s->state().model.get().component();
+  // The stored step and its undo, one right after the other: the stream
+  // keeps only the newest value for a consumer still busy with the last.
+  stored.set(turned);
+  stored.set(photo);
+  s->skipReceivedActions();
+  EXPECT_EQ(s->state().model.get().orientation(), CropOrientation::up) << "the editor still shows the undone step";
+  s->skipInFlightEffects();
+}
+
 TEST_F(GeometryEditorTest, AFailedWriteIsTriedAgainAtTheNextCommit) {
   auto s = store();
   database.write([](Connection& c) {

@@ -86,6 +86,27 @@ TEST_F(DetailEditorTest, TheTaskDeliversThePhotoAtOnceAndThenOnlyDistinctValues)
   s->skipInFlightEffects();
 }
 
+// A step stored and undone before the panel's stream passed on the stored
+// step (an undo pressed at once on a busy machine) brings the record back to
+// the value the panel followed last: the panel, which showed the step, is
+// refreshed from it all the same.
+TEST_F(DetailEditorTest, AStepUndoneBeforeItsRecordCameRefreshesThePanel) {
+  auto s = store(Exhaustivity::off);
+  s->send(F::task{});
+  s->receive(F::editableItemChanged{photo});
+  const auto before = reloads(s->state());
+  // The stored step and its undo, one right after the other: the stream
+  // keeps only the newest value for a consumer still busy with the last.
+  ResolvedPhoto stepped = photo;
+  stepped.balanceComponent.values = testing::withExposure(photo, 0.5);
+  item.set(stepped);
+  item.set(photo);
+  s->receive(F::editableItemChanged{photo});
+  EXPECT_GT(reloads(s->state()), before);
+  s->skipReceivedActions();
+  s->skipInFlightEffects();
+}
+
 TEST_F(DetailEditorTest, TheRefreshReadsThePhotoFromTheReaderNotThePayload) {
   auto s = store(Exhaustivity::off);
   ASSERT_TRUE(s->state().editList->inputLayer);  // a RAW photo: an input row

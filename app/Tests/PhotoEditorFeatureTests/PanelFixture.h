@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +21,14 @@ namespace pelora::testing {
 
 class PanelFixture : public ::testing::Test {
  protected:
-  PanelFixture() : project(background.poster()) {
+  PanelFixture() : project(background.poster()) { stampEditVersions(); }
+  // The same over a project file at `databasePath`, opened as a window opens
+  // it: a pool of connections, whose reads wait for no write.
+  explicit PanelFixture(const std::filesystem::path& databasePath)
+      : project(databasePath, std::chrono::seconds(5), RefusedSteps::Pauses{}, background.poster()) {
+    stampEditVersions();
+  }
+  void stampEditVersions() {
     auto counter = std::make_shared<std::atomic<std::uint64_t>>(100);
     project.values.set<EditVersionGenerator>(EditVersionGenerator{[counter] { return EditVersion{++*counter}; }});
   }

@@ -3,6 +3,13 @@
 // photo's record.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+
 #include "FeatureStoreTesting/TestStore.h"
 #include "IssueReporting/IssueReporting.h"
 #include "PanelFixture.h"
@@ -19,6 +26,9 @@ using F = PhotoEditorFeature;
 class PhotoEditor : public testing::PanelFixture {
  protected:
   PhotoEditor() { id = photos(1).front(); }
+  explicit PhotoEditor(const std::filesystem::path& databasePath) : PanelFixture(databasePath) {
+    id = photos(1).front();
+  }
 
   std::optional<ResolvedPhoto> record() {
     return project.database.read([&](Connection& c) { return ResolvedPhotoRequest{id}.fetch(c); });
@@ -245,6 +255,54 @@ TEST_F(PhotoEditor, AGeometryUndoneBeforeTheRecordIsReadAgainIsShownUndone) {
   // The next change stores itself alone, not the undone one with it.
   store->send(geometry(G::cropMode{CropModeFeature::orientationButtonTapped{true}}));
   EXPECT_EQ(column(id, "cropIsAutoCrop"), "1");
+  store->skipInFlightEffects();
+}
+
+// The crop editor's write is queued behind a busy writer (an import's
+// write), so the record read as the editor stores its change is still the
+// one before it; the write runs, and an undo follows before the
+// observation's next read. Every read finds the record as it was first,
+// yet the editor shows the undone geometry: the record is read again once
+// the write has run, and the editor is given it.
+// The editor over a project file in the test's temporary folder.
+class PhotoEditorOnAFile : public PhotoEditor {
+ protected:
+  PhotoEditorOnAFile() : PhotoEditor(freshDatabasePath()) {}
+  static std::filesystem::path freshDatabasePath() {
+    static std::atomic<int> made{0};
+    return std::filesystem::temp_directory_path() / ("photo-editor-" + std::to_string(made.fetch_add(1)) + ".sqlite");
+  }
+};
+
+TEST_F(PhotoEditorOnAFile, AGeometryWrittenLateAndUndoneBeforeTheRecordIsReadAgainIsShownUndone) {
+  using G = GeometryEditorFeature;
+  auto store = makeStore(makeState(ProjectMode::crop, true));
+  auto geometry = [](G::Action action) { return F::geometryEditor{PresentationAction<G::Action>::presented(std::move(action))}; };
+  auto shownAutoCrop = [&] {
+    return store->state().geometryEditor->model.read([](const GeometryEditorModel& m) { return m.component().isAutoCrop; });
+  };
+  store->send(F::task{});
+  ASSERT_TRUE(store->state().geometryEditor);
+  store->send(geometry(G::task{}));
+  deliver();
+  ASSERT_TRUE(shownAutoCrop());
+
+  std::promise<void> release;
+  project.database.asyncWrite([released = release.get_future().share()](Connection&) { released.wait(); });
+  store->send(geometry(G::autoCropChanged{false}));
+  EXPECT_EQ(column(id, "cropIsAutoCrop"), "NULL") << "the write waits behind the busy writer";
+  release.set_value();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (column(id, "cropIsAutoCrop") != "0" && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(column(id, "cropIsAutoCrop"), "0");
+  project.run([&] { project.manager->undo(); });
+  ASSERT_EQ(column(id, "cropIsAutoCrop"), "NULL");
+  deliver();
+  store->skipReceivedActions();
+  deliver();
+  store->skipReceivedActions();
+  EXPECT_TRUE(shownAutoCrop()) << "the editor still shows the undone change";
   store->skipInFlightEffects();
 }
 

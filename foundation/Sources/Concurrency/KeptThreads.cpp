@@ -1,5 +1,6 @@
 #include "Concurrency/KeptThreads.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -27,6 +28,9 @@ struct KeptThreads::State {
   std::deque<Piece> queue;
   int threads = 0;
   std::size_t idle = 0;  // waiting for a piece
+  // Started by `run` for a piece queued, and not yet in their loop: each
+  // takes one of the queued pieces.
+  std::size_t starting = 0;
   bool stopping = false;
   // The threads whose loop runs, and those whose loop has returned, still to
   // be joined: a thread is joined, not left to end on its own, so that once
@@ -34,6 +38,28 @@ struct KeptThreads::State {
   // clean-up at a thread's exit among it).
   std::list<std::thread> running;
   std::vector<std::thread> left;
+  // The threads that ended the threads from within one of their pieces (the
+  // piece let go of their last owner): each is let go of, not joined, and
+  // leaves its loop once no piece waits.
+  std::vector<std::thread::id> leaving;
+
+  // When the calling thread is one of these, lets go of it (see `leaving`)
+  // and answers true.
+  bool leaveCallingThread() {
+    const auto self = std::this_thread::get_id();
+    for (auto it = running.begin(); it != running.end(); ++it) {
+      if (it->get_id() == self) {
+        it->detach();
+        running.erase(it);
+        leaving.push_back(self);
+        return true;
+      }
+    }
+    return false;
+  }
+  bool isLeaving(std::thread::id thread) const {
+    return std::find(leaving.begin(), leaving.end(), thread) != leaving.end();
+  }
 
   // The threads whose loop has returned, taken for joining outside the lock.
   std::vector<std::thread> takeLeft() {
@@ -45,6 +71,7 @@ struct KeptThreads::State {
   void loop() {
     if (options.background) lowerThreadPriority();
     std::unique_lock lock(mutex);
+    --starting;
     // Told, under the lock, once this thread is ready for the next piece
     // (counted idle, or taking one already) or has ended.
     std::function<void()> ready;
@@ -64,16 +91,22 @@ struct KeptThreads::State {
           reportIssue("A piece of work on a kept thread ended with an exception");
         }
         piece.body = nullptr;  // its captures go before the lock is taken again
-        // A piece lowered the priority of a thread kept at the process's:
-        // it cannot be raised again, and the next piece would run behind
-        // every other program. The thread ends with it.
+        // A piece lowered the priority of a thread kept at the process's
+        // (or the thread was started by a caller of lowered priority): it
+        // cannot be raised again, and the next piece would run behind every
+        // other program. The thread ends with it, once no piece queued
+        // meanwhile waits for it: in a bounded set the pieces queued while
+        // every thread was busy wait for one of those, and left in the
+        // queue they would wait until some later piece started a thread.
+        // A piece that an idle thread or one started for it takes is left
+        // to that thread.
         const bool demoted = !options.background && threadPriorityIsLowered();
         lock.lock();
         ready = std::move(piece.ready);
-        if (demoted) break;
+        if (demoted && queue.size() <= idle + starting) break;
         continue;
       }
-      if (stopping) break;
+      if (stopping || isLeaving(std::this_thread::get_id())) break;
       ++idle;
       tellReady();
       const auto pieceOrEnd = [this] { return !queue.empty() || stopping; };
@@ -85,7 +118,8 @@ struct KeptThreads::State {
       --idle;
       if (!woken) break;
     }
-    // Its handle was stored before the start let go of the lock.
+    // Its handle was stored before the start let go of the lock (or was let
+    // go of, for a thread leaving on its own).
     const auto self = std::this_thread::get_id();
     for (auto it = running.begin(); it != running.end(); ++it) {
       if (it->get_id() == self) {
@@ -94,6 +128,7 @@ struct KeptThreads::State {
         break;
       }
     }
+    std::erase(leaving, self);
     --threads;
     tellReady();
     ended.notify_all();
@@ -116,9 +151,13 @@ void KeptThreads::endThreads() {
   std::vector<std::thread> ended;
   {
     std::unique_lock lock(state_->mutex);
+    // On one of these threads (a piece's captures held the last owner of the
+    // threads): that one cannot be waited for here. It runs the pieces still
+    // queued, if no other thread takes them, and ends on its own.
+    const int own = state_->leaveCallingThread() ? 1 : 0;
     state_->stopping = true;
     state_->work.notify_all();
-    state_->ended.wait(lock, [this] { return state_->threads == 0; });
+    state_->ended.wait(lock, [this, own] { return state_->threads == own; });
     state_->stopping = false;
     ended = state_->takeLeft();
   }
@@ -164,6 +203,7 @@ bool KeptThreads::run(std::function<void()> body, std::function<void()> ready) {
     return false;
   }
   ++s.threads;
+  ++s.starting;
   return true;
 }
 

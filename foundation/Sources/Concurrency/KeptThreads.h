@@ -26,7 +26,9 @@ class KeptThreads {
     // The most threads kept at once; 0: no bound. A piece that finds them
     // all busy waits for one of them, and so does a piece whose new thread
     // the system refuses while another is alive: `run` then answers false
-    // only when the system refuses the first thread.
+    // only when the system refuses the first thread. A thread whose
+    // priority is lowered (by a piece, or by the caller that started it)
+    // ends once no queued piece waits for it.
     int maximumThreads = 0;
   };
 
@@ -54,7 +56,10 @@ class KeptThreads {
 
   // Waits for the pieces queued and the threads to end, as the destructor
   // does: once it returns nothing of them runs, their libraries' clean-up at
-  // the threads' exit included. A later `run` starts threads again.
+  // the threads' exit included. A later `run` starts threads again. Called
+  // on one of these threads (a piece's captures held the threads' last
+  // owner, and let go of it), it waits for the others alone: that thread
+  // runs what is still queued and ends once out of its piece, unjoined.
   void endThreads();
 
   // Threads alive, idle or not, and those of them waiting for a piece.

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include <QObject>
-#include <QPointer>
 
 #include "Clocks/Clock.h"
 #include "Clocks/Scheduler.h"
@@ -15,7 +14,9 @@ namespace pelora {
 class QtMainQueue final : public Scheduler {
  public:
   // Jobs run on the thread of `context` (the application object unless
-  // given); once it is gone they are dropped.
+  // given); once it is going away they are dropped: the application from
+  // the moment its destruction begins, before its event loop's dispatcher
+  // goes, which a job queued from another thread meanwhile would reach.
   explicit QtMainQueue(QObject* context);
   static std::shared_ptr<QtMainQueue> make(QObject* context = nullptr);
 
@@ -26,7 +27,13 @@ class QtMainQueue final : public Scheduler {
   void executeAfter(Clock::Duration delay, Job job) override;
 
  private:
-  QPointer<QObject> context_;
+  // Where jobs go, none once it is going away; its lock is held while a
+  // job is handed to Qt, so that once it is let go of none is on its way.
+  struct Target;
+  // Lets go of the targets of the application's queues (a post routine of
+  // the application, run as its destruction begins).
+  static void applicationGoesAway();
+  std::shared_ptr<Target> target_;
   ContinuousClock clock_;
 };
 

@@ -10,8 +10,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -127,6 +129,126 @@ TEST(KeptThreads, ARefusedStartLeavesThePieceToTheCaller) {
   Seen seen;
   ASSERT_TRUE(threads.run([&] { seen.note(); }));
   EXPECT_TRUE(seen.waitFor(1));
+}
+
+// A thread of a bounded set started by a caller of lowered priority has
+// that priority for good, and ends after its piece; a piece queued behind
+// it meanwhile, while the bound held, is run before it ends, not left in
+// the queue with no thread to take it.
+TEST(KeptThreads, APieceQueuedBehindAThreadOfLoweredPriorityIsRunBeforeItEnds) {
+  if (const int niceness = ::getpriority(PRIO_PROCESS, 0); niceness >= kBackgroundThreadNiceness)
+    GTEST_SKIP() << "the tests already run at niceness " << niceness;
+  KeptThreads threads({.idleTimeout = 10s, .maximumThreads = 1});
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  Seen first, second;
+  std::thread lowered([&] {
+    ASSERT_TRUE(lowerThreadPriority());
+    ASSERT_TRUE(threads.run([&] {
+      first.note();
+      std::unique_lock lock(mutex);
+      changed.wait_for(lock, 10s, [&] { return release; });
+    }));
+  });
+  lowered.join();
+  ASSERT_TRUE(first.waitFor(1));
+  ASSERT_TRUE(threads.run([&] { second.note(); }));
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  EXPECT_TRUE(second.waitFor(1)) << "the queued piece was left with no thread";
+  EXPECT_TRUE(waitUntil([&] { return threads.threads() == 0; })) << "the lowered thread stays";
+}
+
+// Without a bound, a piece queued while every thread is busy gets a thread
+// started for it. A busy thread whose piece lowered its priority ends once
+// out of the piece, as before: it does not take the piece the new thread
+// was started for, which would then run behind every other program.
+TEST(KeptThreads, APieceGivenAThreadOfItsOwnNeverRunsOnAThreadWhosePriorityWasLowered) {
+  if (const int niceness = ::getpriority(PRIO_PROCESS, 0); niceness >= kBackgroundThreadNiceness)
+    GTEST_SKIP() << "the tests already run at niceness " << niceness;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    KeptThreads threads({.idleTimeout = 10s});
+    std::atomic<bool> lowered{false}, queued{false};
+    Seen first, second;
+    ASSERT_TRUE(threads.run([&] {
+      first.note();
+      lowered.store(lowerThreadPriority());
+      // Out of the piece right as the next is queued, before the thread
+      // started for it is under way.
+      while (!queued.load()) std::this_thread::yield();
+    }));
+    ASSERT_TRUE(first.waitFor(1));
+    ASSERT_TRUE(waitUntil([&] { return lowered.load(); }));
+    ASSERT_TRUE(threads.run([&] { second.note(); }));
+    queued.store(true);
+    ASSERT_TRUE(second.waitFor(1));
+    EXPECT_NE(second.thread, first.thread);
+    EXPECT_LT(second.niceness, kBackgroundThreadNiceness) << "the piece ran at the lowered priority";
+    if (HasFailure()) break;
+  }
+}
+
+// A piece's captures can hold the last owner of the threads it runs on (the
+// task-locals of a caller that has gone on, whose dependencies own them):
+// they go once the piece has run, on that very thread, which ends the
+// threads there. The end waits for the other threads, never for the one it
+// runs on, which ends once it is out of the piece; the owner's other
+// captures go with it.
+TEST(KeptThreads, ThreadsWhoseLastOwnerAPieceLetsGoEndOnTheirOwnThread) {
+  for (const int others : {0, 1}) {
+    SCOPED_TRACE(others);
+    // Told once the threads are gone: made before them, it goes after them.
+    struct Gone {
+      std::shared_ptr<std::atomic<bool>> flag = std::make_shared<std::atomic<bool>>(false);
+      ~Gone() { flag->store(true); }
+    };
+    struct Owner {
+      Gone gone;
+      KeptThreads threads{KeptThreads::Options{.idleTimeout = 10s}};
+    };
+    auto owner = std::make_shared<Owner>();
+    const auto gone = owner->gone.flag;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    Seen running;
+    // Another thread of the same set, busy meanwhile.
+    if (others == 1) {
+      ASSERT_TRUE(owner->threads.run([&] {
+        running.note();
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, 10s, [&] { return release; });
+      }));
+      ASSERT_TRUE(running.waitFor(1));
+    }
+    // The piece holds the owner until the caller has let go of it.
+    bool letGo = false;
+    Seen last;
+    ASSERT_TRUE(owner->threads.run([&, keep = owner] {
+      std::unique_lock lock(mutex);
+      changed.wait_for(lock, 10s, [&] { return letGo; });
+      lock.unlock();
+      last.note();
+    }));
+    owner.reset();
+    {
+      std::lock_guard lock(mutex);
+      letGo = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(last.waitFor(1));
+    {
+      std::lock_guard lock(mutex);
+      release = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(waitUntil([&] { return gone->load(); })) << "the threads' end waits for the thread it runs on";
+  }
 }
 
 // With a bound, a piece that finds the threads busy waits for one of them:

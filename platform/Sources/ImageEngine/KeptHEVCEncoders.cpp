@@ -22,6 +22,7 @@
 #include "Concurrency/KeptThreads.h"
 #include "Concurrency/ReservedThreads.h"
 #include "Concurrency/SystemRefusal.h"
+#include "Concurrency/TaskLocal.h"
 #include "ImageEngine/HEVCEncoderStart.h"
 
 namespace pelora {
@@ -186,6 +187,12 @@ class Pool {
   }
 
   void startCloser() {
+    // The closing serves every encoder of the process, whoever gives one
+    // back, for as long as encoders come and go: it runs without the
+    // task-locals of the work that gave back the first (a project's
+    // dependencies, its database among them), which it would keep alive
+    // long after that work and its project are gone.
+    const TaskLocalContext::Scope nobodys{TaskLocalContext()};
     if (closer().run([this] { closeAsTheyExpire(); })) return;
     // Without a thread to close them later, none is kept.
     {

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "Concurrency/TaskLocal.h"
 #include "Concurrency/Threads.h"
 #include "ImageEngine/KeptHEVCEncoders.h"
 #include "IssueReporting/IssueReporting.h"
@@ -39,6 +40,9 @@ struct KeptEncoderPicture {
   bool named = true;
   bool fullRange = true;
 };
+
+// What the work that encodes a picture holds, as a task-local.
+TaskLocal<std::shared_ptr<int>> workOfTheEncode;
 
 std::shared_ptr<heif_image> makePicture(const KeptEncoderPicture& p) {
   heif_image* raw = nullptr;
@@ -455,6 +459,24 @@ TEST(KeptHEVCEncoders, AnIdleEncoderIsClosedAfterItsLifetimeAndLeavesNoThreadBeh
   EXPECT_EQ(keptHEVCEncoderCounts().idle, 0);
   // A joined thread leaves /proc a moment after its join returns.
   EXPECT_TRUE(eventually([&] { return threadsOfTheProcess() <= threadsBefore; }));
+}
+
+// The closing of idle encoders serves the whole process: it holds nothing
+// of the work whose encoder it waits to close (that work's task-locals, a
+// project's dependencies among them), which goes as soon as its encode is
+// over while the encoder stays idle.
+TEST(KeptHEVCEncoders, TheClosingOfAnIdleEncoderHoldsNothingOfTheWorkThatGaveItBack) {
+  closeIdleHEVCEncoders();
+  const KeptEncoderPicture picture{.width = 64, .height = 48};
+  auto work = std::make_shared<int>(1);
+  const std::weak_ptr<int> watched = work;
+  {
+    const TaskLocal<std::shared_ptr<int>>::Binding bound(workOfTheEncode, std::move(work));
+    ASSERT_EQ(encodeWith(true, picture, kProxySettings).code, heif_error_Ok);
+  }
+  ASSERT_EQ(keptHEVCEncoderCounts().idle, 1) << "the encoder is closed already";
+  EXPECT_TRUE(watched.expired()) << "the closing holds the task-locals of the work that gave its encoder back";
+  closeIdleHEVCEncoders();
 }
 
 // Opening an encoder whose thread the system refuses fails with an error

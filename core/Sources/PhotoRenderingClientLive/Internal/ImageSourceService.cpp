@@ -1,7 +1,10 @@
 #include "PhotoRenderingClientLive/Internal/ImageSourceService.h"
 
+#include <condition_variable>
 #include <exception>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <set>
 
 #include "Concurrency/Blocking.h"
@@ -42,14 +45,30 @@ ColorMatrix colorMatrix(const Float4x3& m) {
 // caller's task-locals, so its cancellation and dependencies) from the
 // moment this is made, or on the calling thread when no kept thread is idle
 // and the system refuses a new one. The read has ended before this is gone,
-// whatever happened; the caller's waits for it are announced as blocking,
-// so a pool thread waiting here is made up for.
+// whatever happened, and so has the piece that read it: the kept thread
+// holds nothing of the caller's (its dependencies, which may own these very
+// threads) once the caller has the answer and goes on. The caller's waits
+// for it are announced as blocking, so a pool thread waiting here is made
+// up for.
 class LensCorrectionsRead {
  public:
   LensCorrectionsRead(KeptThreads& threads, const LensCorrectionsClient& client, const ImageSourceFileRef& file) {
     auto promise = std::make_shared<std::promise<LensCorrectionsMetadata>>();
     answer_ = promise->get_future().share();
-    if (!threads.run([promise, &client, file] { read(*promise, client, *file); })) read(*promise, client, *file);
+    auto end = std::make_shared<End>();
+    end_ = end;
+    const bool handedOver = threads.run([promise, &client, file] { read(*promise, client, *file); },
+                                        [end] {
+                                          {
+                                            const std::lock_guard lock(end->mutex);
+                                            end->ended = true;
+                                          }
+                                          end->changed.notify_all();
+                                        });
+    if (!handedOver) {
+      read(*promise, client, *file);
+      end->ended = true;
+    }
   }
   ~LensCorrectionsRead() { waitForTheEnd(); }
   LensCorrectionsRead(const LensCorrectionsRead&) = delete;
@@ -77,6 +96,13 @@ class LensCorrectionsRead {
   }
 
  private:
+  // Told once the kept thread is done with the piece, its captures gone.
+  struct End {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ended = false;
+  };
+
   static void read(std::promise<LensCorrectionsMetadata>& promise, const LensCorrectionsClient& client,
                    const ImageSourceFile& file) {
     try {
@@ -86,10 +112,13 @@ class LensCorrectionsRead {
     }
   }
   void waitForTheEnd() const {
-    if (answer_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) blockingWait([&] { answer_.wait(); });
+    std::unique_lock lock(end_->mutex);
+    if (end_->ended) return;
+    blockingWait([&] { end_->changed.wait(lock, [&] { return end_->ended; }); });
   }
 
   std::shared_future<LensCorrectionsMetadata> answer_;
+  std::shared_ptr<End> end_;
 };
 
 }  // namespace
