@@ -130,14 +130,20 @@ bool recordHolds(const std::optional<ResolvedPhoto>& record, const StoredByEdito
 // Once the writes queued so far have run, whether the record holds what the
 // editors stored: read by the writer in a turn of its own, behind those
 // writes and before any queued after them (an undo), so that nothing falls
-// between the editors' write and the read.
+// between the editors' write and the read. Dropped when steps wait at its
+// turn (one refused since it was queued, for another program's lock): begun,
+// it would wait there for that lock, and every write behind it with it.
 Effect<PhotoEditorFeature::Action> readRecordOnceWritten(std::int64_t projectItemId, StoredByEditors stored,
                                                          std::uint64_t store) {
   return eachValueEffect<PhotoEditorFeature::Action>(
-      [database = dependency<DefaultDatabaseKey>(), projectItemId, stored = std::move(stored)] {
+      [database = dependency<DefaultDatabaseKey>(), waitingSteps = dependency<UndoEngine>().waitingSteps,
+       projectItemId, stored = std::move(stored)] {
         auto [read, written] = AsyncStream<bool>::makeStream();
         auto holds = std::make_shared<bool>(false);
-        database.asyncWrite(
+        database.asyncWriteAdmitted(
+            [waitingSteps] {
+              if (waitingSteps && waitingSteps()) throw StepHeldBack();
+            },
             [projectItemId, stored, holds](Connection& c) {
               *holds = recordHolds(ResolvedPhotoRequest{projectItemId}.fetch(c), stored);
             },

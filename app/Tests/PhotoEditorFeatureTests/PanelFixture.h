@@ -23,9 +23,11 @@ class PanelFixture : public ::testing::Test {
  protected:
   PanelFixture() : project(background.poster()) { stampEditVersions(); }
   // The same over a project file at `databasePath`, opened as a window opens
-  // it: a pool of connections, whose reads wait for no write.
-  explicit PanelFixture(const std::filesystem::path& databasePath)
-      : project(databasePath, std::chrono::seconds(5), RefusedSteps::Pauses{}, background.poster()) {
+  // it: a pool of connections, whose reads wait for no write, and whose
+  // writes wait at most `busyTimeout` for another program's lock.
+  explicit PanelFixture(const std::filesystem::path& databasePath,
+                        std::chrono::milliseconds busyTimeout = std::chrono::seconds(5))
+      : project(databasePath, busyTimeout, RefusedSteps::Pauses{}, background.poster()) {
     stampEditVersions();
   }
   void stampEditVersions() {

@@ -6,7 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -16,6 +19,7 @@
 #include "DetailEditorFeature/EditList/CommittedEdits.h"
 #include "DetailEditorFeature/EditListFeature.h"
 #include "PhotoEditorFeature/PhotoEditorFeature.h"
+#include "SQLiteUndo/UndoEngine.h"
 #include "TestSupport/HeldWorkers.h"
 
 namespace pelora {
@@ -26,7 +30,9 @@ using F = PhotoEditorFeature;
 class PhotoEditor : public testing::PanelFixture {
  protected:
   PhotoEditor() { id = photos(1).front(); }
-  explicit PhotoEditor(const std::filesystem::path& databasePath) : PanelFixture(databasePath) {
+  explicit PhotoEditor(const std::filesystem::path& databasePath,
+                       std::chrono::milliseconds busyTimeout = std::chrono::seconds(5))
+      : PanelFixture(databasePath, busyTimeout) {
     id = photos(1).front();
   }
 
@@ -303,6 +309,72 @@ TEST_F(PhotoEditorOnAFile, AGeometryWrittenLateAndUndoneBeforeTheRecordIsReadAga
   deliver();
   store->skipReceivedActions();
   EXPECT_TRUE(shownAutoCrop()) << "the editor still shows the undone change";
+  store->skipInFlightEffects();
+}
+
+// The project's file, whose write lock another program can hold: made
+// before the editor's project, which opens it.
+struct LockableProjectFile {
+  testing::RefusedProjectWrites otherProgram{testing::RefusedProjectWrites::Kind::anotherConnectionsLock};
+};
+
+// The editor over such a file, whose writes wait far longer for that lock
+// than any test does, and whose undo engine says steps wait once told to.
+class PhotoEditorOnALockedFile : protected LockableProjectFile, public PhotoEditor {
+ protected:
+  PhotoEditorOnALockedFile() : PhotoEditor(otherProgram.databasePath(), std::chrono::minutes(30)) {
+    UndoEngine engine = project.run([] { return dependency<UndoEngine>(); });
+    // A step refused while the record's read waits behind it: the step is
+    // kept among the waiting ones, unwritten.
+    engine.queue = [held = heldSteps](const std::string&, std::function<void(Connection&)>,
+                                      std::function<void(std::exception_ptr)>) { ++*held; };
+    engine.waitingSteps = [waiting = stepsWait]() -> std::optional<WaitingSteps> {
+      if (!*waiting) return std::nullopt;
+      return WaitingSteps{{"Auto Crop"}, WriteRefusal::locked};
+    };
+    project.values.set<UndoEngine>(engine);
+  }
+  ~PhotoEditorOnALockedFile() override { otherProgram.end(); }
+
+  std::shared_ptr<std::atomic<int>> heldSteps = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<bool>> stepsWait = std::make_shared<std::atomic<bool>>(false);
+};
+
+// An editor's change is queued while the writer is busy, and the record's
+// read behind it; before the writer gets to them, the change is refused
+// (another program holds the lock) and waits. At its turn the read is
+// dropped, not begun: it would wait there for that program's lock, and so
+// would every write behind it, the waiting steps' next try among them.
+TEST_F(PhotoEditorOnALockedFile, TheRecordsReadBehindAChangeThatWaitsDoesNotWaitForTheLock) {
+  using G = GeometryEditorFeature;
+  auto store = makeStore(makeState(ProjectMode::crop, true));
+  auto geometry = [](G::Action action) { return F::geometryEditor{PresentationAction<G::Action>::presented(std::move(action))}; };
+  store->send(F::task{});
+  ASSERT_TRUE(store->state().geometryEditor);
+  store->send(geometry(G::task{}));
+  deliver();
+
+  std::promise<void> release;
+  std::promise<void> busy;
+  std::thread writer([&, released = release.get_future().share()] {
+    project.database.writeWithoutTransaction([&](Connection&) {
+      busy.set_value();
+      released.wait();
+    });
+  });
+  busy.get_future().wait();
+  store->send(geometry(G::autoCropChanged{false}));
+  ASSERT_EQ(heldSteps->load(), 1);
+  stepsWait->store(true);
+  otherProgram.begin(project.database);
+  release.set_value();
+  writer.join();
+  EXPECT_TRUE(project.database.queuedWrites().waitFor(std::chrono::seconds(60)))
+      << "the record's read waits for the other program's lock";
+  otherProgram.end();
+  project.waitForWrites();
+  deliver();
+  store->skipReceivedActions();
   store->skipInFlightEffects();
 }
 
