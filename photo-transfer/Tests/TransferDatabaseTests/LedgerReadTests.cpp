@@ -325,42 +325,42 @@ namespace pelora {
 namespace {
 
 // A card read through the folder provider until it is pulled while its
-// third file is read: that read fails and the card is no longer there.
+// third file, 3.NEF, is read: that read fails, and so does every read of any
+// file after it, as the card is no longer there. Which file the pull meets
+// does not hang on the order files are opened in: several are read at once.
 class PulledCard final : public SourceContentProviding {
  public:
   std::shared_ptr<const SourceFileContent> content(const SourceFile& file) const override {
-    if (++opened_ < 3) return folder_.content(file);
-    return std::make_shared<Pulled>(*this, *file.fileURL());
+    return std::make_shared<Pulled>(*this, *file.fileURL(), file.path.path().ends_with("/3.NEF"));
   }
   bool isAvailable(const SourceRoot&) const override { return !pulled_; }
 
  private:
   struct Pulled final : SourceFileContent {
-    Pulled(const PulledCard& card, URL url) : card(card), url(std::move(url)) {}
+    Pulled(const PulledCard& card, URL url, bool pullsTheCard) : card(card), url(std::move(url)), pullsTheCard(pullsTheCard) {}
     const PulledCard& card;
     URL url;
+    bool pullsTheCard;
     std::unique_ptr<SourceFileStream> open() const override {
       struct Stream final : SourceFileStream {
-        Stream(const PulledCard& card, std::unique_ptr<SourceFileStream> inner) : card(card), inner(std::move(inner)) {}
+        Stream(const PulledCard& card, std::unique_ptr<SourceFileStream> inner, bool pullsTheCard)
+            : card(card), inner(std::move(inner)), pullsTheCard(pullsTheCard) {}
         const PulledCard& card;
         std::unique_ptr<SourceFileStream> inner;
+        bool pullsTheCard;
         int reads = 0;
         std::int64_t byteCount() const override { return inner->byteCount(); }
         std::optional<Date> modified() const override { return inner->modified(); }
         std::optional<std::vector<std::uint8_t>> read(std::int64_t count) override {
-          if (++reads == 2) {
-            card.pulled_ = true;
-            throw SourceFileReaderError::unreadable("Input/output error");
-          }
+          if (pullsTheCard && ++reads == 2) card.pulled_ = true;
+          if (card.pulled_) throw SourceFileReaderError::unreadable("Input/output error");
           return inner->read(count);
         }
         void close() override { inner->close(); }
       };
-      return std::make_unique<Stream>(card, FileContent(url).open());
+      return std::make_unique<Stream>(card, FileContent(url).open(), pullsTheCard);
     }
   };
-  FolderContentProvider folder_;
-  mutable std::atomic<int> opened_{0};
   mutable std::atomic<bool> pulled_{false};
 };
 
@@ -383,8 +383,13 @@ TEST_F(LedgerReads, AfterACardPulledMidCopyNothingIsStagedAndEveryDeliveredCopyV
   TransferDelivery delivered =
       now([&] { return recorder.run(SourceSurvey(SourceRoot::folder(card), files, {}, {}, {}), roots, runID, [](auto&) {}); });
   EXPECT_EQ(delivered.status, TransferRunStatus::sourceRemoved);
-  ASSERT_EQ(delivered.deliveries.size(), 3u);
-  EXPECT_TRUE(delivered.deliveries[2].verdict.error());
+  // Files are read several at a time: those still being read when the card
+  // goes fail with 3.NEF, and the run ends at the first failure it tells.
+  ASSERT_FALSE(delivered.deliveries.empty());
+  ASSERT_LE(delivered.deliveries.size(), 3u) << "told past the file the pull met";
+  EXPECT_TRUE(delivered.deliveries.back().verdict.error());
+  const auto copied = static_cast<std::int64_t>(delivered.deliveries.size()) - 1;
+  for (std::int64_t i = 0; i < copied; ++i) EXPECT_FALSE(delivered.deliveries[i].verdict.error()) << i;
 
   auto recorded = ledger.delivery(runID);
   ASSERT_TRUE(recorded);
@@ -393,9 +398,9 @@ TEST_F(LedgerReads, AfterACardPulledMidCopyNothingIsStagedAndEveryDeliveredCopyV
     EXPECT_TRUE(StagedFileSweep{root}.find().empty());
     auto expected = expectedFiles(*recorded, root.rawValue());
     ASSERT_TRUE(expected);
-    ASSERT_EQ(expected->size(), 2u);
+    ASSERT_EQ(static_cast<std::int64_t>(expected->size()), copied);
     auto summary = TransferVerifier{}.verify(*expected, {root}, [](const VerifyEvent&) {});
-    EXPECT_EQ(summary, (VerifySummary{2, 0, 0, 0, 2 * 3 * 1024, VerifyEnding::completed}));
+    EXPECT_EQ(summary, (VerifySummary{copied, 0, 0, 0, copied * 3 * 1024, VerifyEnding::completed}));
   }
 }
 
