@@ -264,12 +264,6 @@ TEST_F(PhotoEditor, AGeometryUndoneBeforeTheRecordIsReadAgainIsShownUndone) {
   store->skipInFlightEffects();
 }
 
-// The crop editor's write is queued behind a busy writer (an import's
-// write), so the record read as the editor stores its change is still the
-// one before it; the write runs, and an undo follows before the
-// observation's next read. Every read finds the record as it was first,
-// yet the editor shows the undone geometry: the record is read again once
-// the write has run, and the editor is given it.
 // The editor over a project file in the test's temporary folder.
 class PhotoEditorOnAFile : public PhotoEditor {
  protected:
@@ -280,6 +274,12 @@ class PhotoEditorOnAFile : public PhotoEditor {
   }
 };
 
+// The crop editor's write is queued behind a busy writer (an import's
+// write), so the record read as the editor stores its change is still the
+// one before it; the write runs, and an undo follows before the
+// observation's next read. Every read finds the record as it was first,
+// yet the editor shows the undone geometry: the record is read again once
+// the write has run, and the editor is given it.
 TEST_F(PhotoEditorOnAFile, AGeometryWrittenLateAndUndoneBeforeTheRecordIsReadAgainIsShownUndone) {
   using G = GeometryEditorFeature;
   auto store = makeStore(makeState(ProjectMode::crop, true));

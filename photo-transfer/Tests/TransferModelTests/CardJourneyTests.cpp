@@ -181,6 +181,15 @@ std::multiset<std::string> digestsOf(const fs::path& folder) {
 
 class TwinCards : public ::testing::Test {
  protected:
+  // A card in the reader, at the one mount point, its files' dates kept.
+  static void insertInto(const fs::path& reader, const fs::path& card) {
+    fs::remove_all(reader);
+    fs::copy(card, reader, fs::copy_options::recursive);
+    for (const auto& entry : fs::recursive_directory_iterator(card))
+      if (entry.is_regular_file())
+        fs::last_write_time(reader / fs::relative(entry.path(), card), entry.last_write_time());
+  }
+
   // The ledger dates its rows by the registry's clock.
   template <class F>
   static void atFixedDate(F&& body) {
@@ -242,14 +251,7 @@ TEST_F(TwinCards, OneAfterTheOtherInOneReaderKeepBothCardsPhotos) {
     const fs::path reader = temporary.path() / "EOS_DIGITAL";
     const fs::path keptA = writeTwinCard(temporary.path() / "A", 12, 1, 1780000000);
     const fs::path keptB = writeTwinCard(temporary.path() / "B", 12, 2, 1780090000);
-    // A card in the reader, at the one mount point, its files' dates kept.
-    auto insert = [&](const fs::path& card) {
-      fs::remove_all(reader);
-      fs::copy(card, reader, fs::copy_options::recursive);
-      for (const auto& entry : fs::recursive_directory_iterator(card))
-        if (entry.is_regular_file())
-          fs::last_write_time(reader / fs::relative(entry.path(), card), entry.last_write_time());
-    };
+    auto insert = [&](const fs::path& card) { insertInto(reader, card); };
     insert(keptA);
     expectOwnFiles(copy(survey(reader)));
 
@@ -288,13 +290,7 @@ TEST_F(TwinCards, OfOneDateInAReaderThatGivesEveryCardOneDeviceKeepBothCardsPhot
     const fs::path reader = volume.path() / "EOS_DIGITAL";
     const fs::path keptA = writeTwinCard(temporary.path() / "A", 6, 5, 1780000000, 250000000);
     const fs::path keptB = writeTwinCard(temporary.path() / "B", 6, 6, 1780000000, 250000000);
-    auto insert = [&](const fs::path& card) {
-      fs::remove_all(reader);
-      fs::copy(card, reader, fs::copy_options::recursive);
-      for (const auto& entry : fs::recursive_directory_iterator(card))
-        if (entry.is_regular_file())
-          fs::last_write_time(reader / fs::relative(entry.path(), card), entry.last_write_time());
-    };
+    auto insert = [&](const fs::path& card) { insertInto(reader, card); };
     insert(keptA);
     expectOwnFiles(copy(survey(reader)));
 
