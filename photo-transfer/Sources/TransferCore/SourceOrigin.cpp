@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -12,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -39,6 +37,35 @@ std::optional<std::string> fatSerial(const std::string& folder) {
   return std::string(text);
 }
 
+struct FirstFile {
+  std::string name;  // its path below the folder walked
+  std::filesystem::path path;
+  std::uintmax_t size = 0;
+};
+
+// The first file of some bytes below `directory`, depth first in name order.
+std::optional<FirstFile> firstFileBelow(const std::filesystem::path& directory, const std::string& below, int depth) {
+  namespace fs = std::filesystem;
+  constexpr int kDepth = 8;
+  std::error_code error;
+  std::vector<fs::directory_entry> entries;
+  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
+    if (!it->path().filename().string().starts_with('.')) entries.push_back(*it);
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+  for (const auto& entry : entries) {
+    const std::string name = below + "/" + entry.path().filename().string();
+    if (entry.is_symlink(error)) continue;
+    if (entry.is_regular_file(error)) {
+      const std::uintmax_t size = entry.file_size(error);
+      if (!error && size > 0) return FirstFile{name, entry.path(), size};
+    } else if (depth < kDepth && entry.is_directory(error)) {
+      if (auto found = firstFileBelow(entry.path(), name, depth + 1)) return found;
+    }
+  }
+  return std::nullopt;
+}
+
 // What a volume without an identity of its own holds below `folder`, in a
 // few bytes: the first file met walking its folders in name order (names
 // beginning with "." left out, links not followed), by its path below the
@@ -48,31 +75,10 @@ std::optional<std::string> fatSerial(const std::string& folder) {
 // block); one card gives the same value at each insertion while its first
 // photo stays, whatever is added after it. None when no file is found.
 std::optional<std::string> contentsFingerprint(const std::string& folder) {
-  namespace fs = std::filesystem;
   constexpr std::size_t kBytes = 64 * 1024;
-  constexpr int kDepth = 8;
-  // Depth first, in name order: the walk stops at the first file.
-  std::function<std::optional<std::pair<std::string, fs::path>>(const fs::path&, const std::string&, int)> first =
-      [&](const fs::path& directory, const std::string& below,
-          int depth) -> std::optional<std::pair<std::string, fs::path>> {
-    std::error_code error;
-    std::vector<fs::directory_entry> entries;
-    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
-      if (!it->path().filename().string().starts_with('.')) entries.push_back(*it);
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
-    for (const auto& entry : entries) {
-      const std::string name = below + "/" + entry.path().filename().string();
-      if (entry.is_symlink(error)) continue;
-      if (entry.is_regular_file(error) && entry.file_size(error) > 0 && !error) return std::pair{name, entry.path()};
-      if (depth < kDepth && entry.is_directory(error))
-        if (auto found = first(entry.path(), name, depth + 1)) return found;
-    }
-    return std::nullopt;
-  };
-  const auto found = first(fs::path(folder), "", 0);
+  const auto found = firstFileBelow(folder, "", 0);
   if (!found) return std::nullopt;
-  const int descriptor = ::open(found->second.c_str(), O_RDONLY | O_CLOEXEC);
+  const int descriptor = ::open(found->path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return std::nullopt;
   std::vector<std::uint8_t> bytes(kBytes);
   std::size_t read = 0;
@@ -82,22 +88,13 @@ std::optional<std::string> contentsFingerprint(const std::string& folder) {
     if (got <= 0) break;
     read += static_cast<std::size_t>(got);
   }
-  struct stat status {};
-  const bool sized = ::fstat(descriptor, &status) == 0;
   ::close(descriptor);
-  if (!sized || read == 0) return std::nullopt;
+  if (read == 0) return std::nullopt;
   SHA256Hasher hasher;
-  const std::string described = found->first + " " + std::to_string(status.st_size) + " ";
+  const std::string described = found->name + " " + std::to_string(found->size) + " ";
   hasher.update({reinterpret_cast<const std::uint8_t*>(described.data()), described.size()});
   hasher.update({bytes.data(), read});
-  const ContentHash hash = hasher.finalize();
-  std::string text;
-  static constexpr char kDigits[] = "0123456789abcdef";
-  for (std::size_t i = 0; i < 8 && i < hash.bytes.size(); ++i) {
-    text += kDigits[hash.bytes[i] >> 4];
-    text += kDigits[hash.bytes[i] & 0xF];
-  }
-  return text;
+  return hasher.finalize().hex().substr(0, 16);
 }
 
 std::string withTrailingSlash(std::string path) {
