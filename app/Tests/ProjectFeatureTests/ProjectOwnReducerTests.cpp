@@ -381,6 +381,19 @@ namespace {
 TEST_F(ProjectReducer, AnEditTheDatabaseRefusesIsSaidToWaitUntilItIsWritten) {
   project.values.set<FirstResponderClient>(
       FirstResponderClient{[](std::stop_token) { dependency<ContinuousClockKey>()->sleep(Clock::Duration::max()); }});
+  // The engine tells its observer just after the waiting steps change, on
+  // the writer's thread: the test waits for the telling, not the state.
+  auto told = std::make_shared<std::atomic<int>>(-1);  // -1 untold, 0 nothing waits, 1 waits
+  UndoEngine engine = project.run([] { return dependency<UndoEngine>(); });
+  engine.observeWaitingSteps = [observe = engine.observeWaitingSteps,
+                                told](std::function<void(const std::optional<WaitingSteps>&)> changed) {
+    if (!changed) return observe({});
+    observe([changed, told](const std::optional<WaitingSteps>& waiting) {
+      changed(waiting);
+      told->store(waiting ? 1 : 0);
+    });
+  };
+  project.values.set<UndoEngine>(engine);
   auto root = project.folder("file:///media/Disk/");
   project.photo({project.file(root, "a.jpg")});
   auto store = makeStore();
@@ -396,9 +409,8 @@ TEST_F(ProjectReducer, AnEditTheDatabaseRefusesIsSaidToWaitUntilItIsWritten) {
         },
         {});
   });
-  const auto waits = [&] { return project.run([] { return dependency<UndoEngine>().waitingSteps().has_value(); }); };
-  for (int i = 0; i < 5000 && !waits(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(waits());
+  for (int i = 0; i < 5000 && *told != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(*told, 1);
   store->advance(std::chrono::milliseconds(0));
   store->receive(F::editsWaitingChanged{
       "\u201c\u2605\u2605\u2605\u2605\u2605\u201d waits to be saved: the disk holding this project is full. It is "
@@ -406,7 +418,8 @@ TEST_F(ProjectReducer, AnEditTheDatabaseRefusesIsSaidToWaitUntilItIsWritten) {
       true});
   EXPECT_EQ(project.count("SELECT count(*) FROM projectItems WHERE rating = 5"), 0);
   project.run([] { dependency<UndoEngine>().retryWaitingSteps(); });
-  for (int i = 0; i < 5000 && waits(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 5000 && *told != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(*told, 0);
   store->advance(std::chrono::milliseconds(0));
   store->receive(F::editsWaitingChanged{});
   EXPECT_EQ(project.count("SELECT count(*) FROM projectItems WHERE rating = 5"), 1);
