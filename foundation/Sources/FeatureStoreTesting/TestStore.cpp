@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "Dependencies/BuiltinDependencies.h"
 #include "IssueReporting/IssueReporting.h"
 #include "SharedState/Shared.h"
@@ -77,6 +80,24 @@ void TestStoreCore::settle(std::source_location location) {
                          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(timeout_).count()) +
                          " ms without waiting at a clock, stream or limiter:" + describeRunning(),
                      location);
+  }
+}
+
+void TestStoreCore::settleForReceive(std::source_location location) {
+  settle(location);
+  // Long enough for a loaded machine to schedule the sending thread, short
+  // enough that an action that never comes fails soon.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (received_.empty() && !runtime_->running().empty()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    // Jobs due later on the test clock stay pending: wait for a new one then.
+    if (mainQueue_->pendingCount() == 0) {
+      if (!mainQueue_->waitForPending(deadline - now)) break;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    settle(location);
   }
 }
 

@@ -77,6 +77,11 @@ class TestStoreCore {
   // Waits until effects are idle and the main queue is drained; a body
   // still busy after the timeout fails the step.
   void settle(std::source_location location);
+  // Settles, then, while nothing was received and effects still run, waits
+  // a while for one of them to send from a thread of its own (an observer
+  // an effect registered is told on the thread that made the change): a
+  // `receive` right after that change otherwise races the send.
+  void settleForReceive(std::source_location location);
   std::deque<Received>& received() { return received_; }
   std::string describeRunning() const;
   void cancelEffects();
@@ -241,7 +246,7 @@ class TestStore {
 
   void receiveMatching(const std::function<bool(const Action&)>& matches, const std::string& description,
                        const Action* expected, const Expect& expect, std::source_location location) {
-    core_.settle(location);
+    core_.settleForReceive(location);
     auto& received = core_.received();
     if (received.empty()) {
       core_.reportNothingReceived(description, location);

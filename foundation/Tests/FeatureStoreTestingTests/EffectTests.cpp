@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStore/EachValue.h"
@@ -183,6 +184,36 @@ TEST(EffectTests, SendingAfterTheBodyReturnedIsAnIssueAndDropped) {
   ExpectedIssues issues("after its body returned");
   (**kept)(Probe::record{"too late"});
   EXPECT_EQ(issues.matched(), 1);
+  store.finish();
+}
+
+// An effect whose observer is told on another thread (as a database's
+// writer tells of a change just after it made it): a receive right after the
+// change waits for that thread's send instead of finding nothing.
+TEST(EffectTests, AReceiveWaitsForAnActionARunningEffectSendsFromAThreadOfItsOwn) {
+  struct Teller {
+    using State = Probe::State;
+    using Action = Probe::Action;
+    Effect<Action> reduce(State& state, const Action& action) const {
+      if (const auto* r = std::get_if<Probe::record>(&action)) {
+        state.log.push_back(r->text);
+        return Effect<Action>::none();
+      }
+      return Effect<Action>::run([](Send<Action> send) {
+        std::jthread teller([send] {
+          std::this_thread::sleep_for(50ms);
+          send(Probe::record{"told"});
+        });
+        // Heard until cancelled, which ends the sleep (the teller is joined
+        // however the body ends).
+        dependency<ContinuousClockKey>()->sleep(Clock::Duration::max());
+      });
+    }
+  };
+  TestStore<Teller> store(Probe::State{});
+  auto task = store.send(Probe::stop{});
+  store.receive(Probe::record{"told"}, logs("told"));
+  task.cancel();
   store.finish();
 }
 
