@@ -52,10 +52,15 @@ void extractLensfunDatabase(const std::filesystem::path& archivePath, const std:
   const lensfunlibraries::Archive& api = *loaded;
   std::unique_ptr<archive, decltype(api.readFree)> reader(api.readNew(), api.readFree);
   if (!reader) refuse("libarchive failed to initialise");
+  // libarchive leaves its error text unset for some failures.
+  const auto failure = [&](const char* otherwise) -> std::string {
+    const char* text = api.errorString(reader.get());
+    return text ? text : otherwise;
+  };
   api.supportFilterGzip(reader.get());
   api.supportFormatTar(reader.get());
   if (api.openFilename(reader.get(), archivePath.c_str(), 1 << 16) != ARCHIVE_OK)
-    refuse(api.errorString(reader.get()) ? api.errorString(reader.get()) : "cannot open archive");
+    refuse(failure("cannot open archive"));
 
   std::int64_t entries = 0, written = 0;
   bool found = false;
@@ -63,7 +68,7 @@ void extractLensfunDatabase(const std::filesystem::path& archivePath, const std:
   for (;;) {
     const int status = api.nextHeader(reader.get(), &entry);
     if (status == ARCHIVE_EOF) break;
-    if (status < ARCHIVE_WARN) refuse(api.errorString(reader.get()));
+    if (status < ARCHIVE_WARN) refuse(failure("cannot read the archive's next entry"));
     if (++entries > limits.maximumEntries) refuse("Too many entries in archive");
     const char* rawName = api.entryPathname(entry);
     const std::string name = rawName ? rawName : "";
@@ -99,7 +104,7 @@ void extractLensfunDatabase(const std::filesystem::path& archivePath, const std:
     for (;;) {
       const int read = api.dataBlock(reader.get(), &block, &size, &offset);
       if (read == ARCHIVE_EOF) break;
-      if (read < ARCHIVE_WARN) refuse(name + ": " + api.errorString(reader.get()));
+      if (read < ARCHIVE_WARN) refuse(name + ": " + failure("cannot read the entry's data"));
       if (offset < 0 || static_cast<std::uint64_t>(offset) + size >
                             static_cast<std::uint64_t>(std::max<std::int64_t>(limits.maximumExtractedBytes - written, 0)))
         refuse(name + ": Archive expands beyond the size limit");
