@@ -38,7 +38,9 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libimage-exiftool-perl, liblensfun-data-v1, shared-mime-info")
+# libarchive and libcurl are opened when a Lensfun database update first
+# runs, not linked, so the libraries the programs link do not name them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libimage-exiftool-perl, liblensfun-data-v1, shared-mime-info, libarchive13, libcurl4")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 
 # The two files Debian asks of every package in its documentation folder:

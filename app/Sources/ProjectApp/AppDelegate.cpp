@@ -31,6 +31,7 @@
 #include "PaintingThreads/PaintingThreads.h"
 #include "PeloraStyles/ApplicationIcon.h"
 #include "PhotoRenderingClientLive/PhotoRenderingClientLive.h"
+#include "PhotosLibraryClient/PhotosLibraryClient.h"
 #include "ProjectApp/AppClient.h"
 #include "ProjectApp/AppDocumentController.h"
 #include "ProjectApp/ClosingWrites.h"
@@ -40,6 +41,7 @@
 #include "ProjectApp/SingleInstance.h"
 #include "ProjectApp/WindowHandOver.h"
 #include "ProjectStorageClient/Client.h"
+#include "RevealInFileManager/RevealInFileManager.h"
 #include "SQLiteUndo/UndoEngine.h"
 #include "SettingsModel/PreferenceKeys.h"
 #include "SettingsModel/SettingsDatabase.h"
@@ -682,6 +684,13 @@ int runPeloraApplication(int argc, char** argv, std::function<void(AppDelegate&)
   registerNativeDomainLiveValues();
   // One render service, with its caches, serves every window.
   registerPhotoRenderingClientLiveValue();
+  // The photo library's collections are shown selected in the file manager.
+  registerLiveValue<PhotosLibraryClient>([] {
+    return PhotosLibraryClient::liveValue([](const std::string& folder) {
+      const auto url = URL::fromString(folder);
+      return url && revealInFileManager({*url}, {}, {});
+    });
+  });
   QObject::connect(&application, &QCoreApplication::aboutToQuit,
                    [] { dependency<SharedReferencesKey>()->flush(); });
   // PELORA_QUIT_AFTER_MS lets scripts and tests start the application and

@@ -154,8 +154,14 @@ struct PhotosLibraryClient {
       assetFiles;
 
   static constexpr std::string_view dependencyName = "photosLibraryClient";
-  // The library folder of the preferences (read at each call).
+  // The library folder of the preferences (read at each call). A
+  // collection is shown by opening its folder.
   static PhotosLibraryClient liveValue();
+  // The same library, a collection shown by `reveal` (handed its folder's
+  // file URL text; it answers whether it showed it, else the folder is
+  // opened). The program registers it with a reveal in its file manager,
+  // which needs a D-Bus connection this module's users need not link.
+  static PhotosLibraryClient liveValue(std::function<bool(const std::string&)> reveal);
   static PhotosLibraryClient previewValue() { return liveValue(); }
   static PhotosLibraryClient testValue();
 

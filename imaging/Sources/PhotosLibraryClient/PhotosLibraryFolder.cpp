@@ -23,7 +23,6 @@
 #include "PhotosLibraryClient/PhotosLibraryClient.h"
 #include "PhotosLibraryClient/PhotosLibraryFolderAssets.h"
 #include "SharedState/UserPreferences.h"
-#include "RevealInFileManager/RevealInFileManager.h"
 #include "UniformTypes/UTType.h"
 #include "XDGDirectories/XDGDirectories.h"
 #include "Dependencies/Dependencies.h"
@@ -309,21 +308,12 @@ fs::path photosLibraryFolder() {
   return fs::path(xdg::picturesDirectory()) / "Photos Library";
 }
 
-namespace {
+PhotosLibraryClient PhotosLibraryClient::liveValue() { return folderLibrary(photosLibraryFolder, openWithDesktop); }
 
-// Shows a folder selected in the file manager; where none answers on the
-// session bus, opens the folder itself. Waits for the bus: never call it on
-// the main thread.
-void revealWithFileManager(const std::string& folder) {
-  auto url = URL::fromString(folder);
-  if (!url) return;
-  revealInFileManager({*url}, {}, [folder](const URL&) { openWithDesktop(folder); });
-}
-
-}  // namespace
-
-PhotosLibraryClient PhotosLibraryClient::liveValue() {
-  return folderLibrary(photosLibraryFolder, openWithDesktop, revealWithFileManager);
+PhotosLibraryClient PhotosLibraryClient::liveValue(std::function<bool(const std::string&)> reveal) {
+  return folderLibrary(photosLibraryFolder, openWithDesktop, [reveal = std::move(reveal)](const std::string& folder) {
+    if (!reveal || !reveal(folder)) openWithDesktop(folder);
+  });
 }
 
 PhotosLibraryClient PhotosLibraryClient::folderLibrary(std::function<fs::path()> folder,

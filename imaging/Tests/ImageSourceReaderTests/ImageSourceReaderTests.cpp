@@ -21,6 +21,7 @@
 #include "ImageSourceReader/ImageSourceReader.h"
 #include "IssueReporting/IssueReporting.h"
 #include "TestSupport/FileModes.h"
+#include "TestSupport/LoadedLibraries.h"
 #include "TestSupport/SpecialFiles.h"
 #include "TestSupport/TestSupport.h"
 #include "URL/FileError.h"
@@ -51,6 +52,12 @@ TEST(ImageSourceTests, EqualityFollowsVersionAndContentType) {
   EXPECT_NE(withType, ImageSource::file({url, "v1", std::nullopt}));
   EXPECT_EQ(ImageSource::file({url, "v1", std::nullopt}), ImageSource::file({url, "v1", std::nullopt}));
   EXPECT_EQ(ImageSourceReference::fromFileURL(url), ImageSourceReference::fromFileURL(url));
+}
+
+// Reading images needs no toolkit: a program that reads them (a one-shot
+// export, a tool) starts without loading Qt and the libraries it needs.
+TEST(ImageSourceReaderTests, AProgramReadingImagesLoadsNoQt) {
+  EXPECT_EQ(testing::loadedLibrariesNamed("libQt6"), std::vector<std::string>{});
 }
 
 TEST(ImageSourceReaderTests, FileVersionChangesWithTheFile) {

@@ -20,6 +20,7 @@
 #include "SharedState/Shared.h"
 #include "SharedState/SharedReferences.h"
 #include "SharedState/UserPreferences.h"
+#include "TestSupport/LoadedLibraries.h"
 #include "TestSupport/TestSupport.h"
 
 namespace pelora {
@@ -95,6 +96,20 @@ TEST(LensCorrectionsClient, AnUpdateInstallsThePinnedDataAndLoadsIt) {
     EXPECT_EQ(lens->model, "AF 75mm F1.8 FE");
     EXPECT_TRUE(fs::exists(root.path() / "Application Support" / "Lensfun" / "lenses.xml"));
   });
+}
+
+// The update above opens libcurl and libarchive; a process that corrects
+// lenses without updating starts without them (the child is a fresh
+// process, whatever ran before in this one).
+TEST(LensCorrectionsClientDeathTest, AProcessStartsWithoutTheUpdatesLibraries) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const bool loaded =
+            !testing::loadedLibrariesNamed("libcurl").empty() || !testing::loadedLibrariesNamed("libarchive").empty();
+        std::_Exit(loaded ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LensCorrectionsClient, MalformedDataIsParsedOnceAndAReloadThrows) {

@@ -145,6 +145,24 @@ TEST_F(FolderLibrary, ImagesMediaTypesAndShowing) {
                                                   .absoluteString()}));
 }
 
+TEST_F(FolderLibrary, TheLiveLibraryShowsACollectionThroughTheRevealItIsGiven) {
+  auto preferences = UserPreferences::inMemory();
+  preferences->setText("photosLibraryPath", "\"" + library.string() + "\"");
+  withDependencies([&](DependencyValues& values) { values.set<UserPreferencesKey>(preferences); },
+                   [&] {
+                     std::vector<std::string> revealed;
+                     const PhotosLibraryClient live = PhotosLibraryClient::liveValue([&](const std::string& folder) {
+                       revealed.push_back(folder);
+                       return true;  // shown: the folder is not opened as well
+                     });
+                     const auto trips = named(*live.collections().next(), "Trips");
+                     live.showCollectionInPhotosApp(trips.localIdentifier);
+                     live.showCollectionInPhotosApp({"nothing"});
+                     EXPECT_EQ(revealed, (std::vector<std::string>{
+                                             URL::fileURL((library / "Trips").string(), true).absoluteString()}));
+                   });
+}
+
 TEST_F(FolderLibrary, TheTreeFollowsTheFolder) {
   auto stream = client.collections();
   auto first = *stream.next();

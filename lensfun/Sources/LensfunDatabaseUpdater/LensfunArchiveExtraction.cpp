@@ -1,5 +1,3 @@
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "LensfunDatabaseUpdater/LensfunDatabaseUpdater.h"
+#include "LensfunDatabaseUpdater/LoadedLibraries.h"
 
 namespace pelora {
 
@@ -44,21 +43,34 @@ struct FileCloser {
 
 void extractLensfunDatabase(const std::filesystem::path& archivePath, const std::filesystem::path& staging,
                             const LensfunDatabaseUpdater::Limits& limits) {
-  std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(), archive_read_free);
-  archive_read_support_filter_gzip(reader.get());
-  archive_read_support_format_tar(reader.get());
-  if (archive_read_open_filename(reader.get(), archivePath.c_str(), 1 << 16) != ARCHIVE_OK)
-    refuse(archive_error_string(reader.get()) ? archive_error_string(reader.get()) : "cannot open archive");
+  const lensfunlibraries::Archive* loaded = nullptr;
+  try {
+    loaded = &lensfunlibraries::archive();
+  } catch (const std::runtime_error& error) {
+    refuse(error.what());
+  }
+  const lensfunlibraries::Archive& api = *loaded;
+  std::unique_ptr<archive, decltype(api.readFree)> reader(api.readNew(), api.readFree);
+  if (!reader) refuse("libarchive failed to initialise");
+  // libarchive leaves its error text unset for some failures.
+  const auto failure = [&](const char* otherwise) -> std::string {
+    const char* text = api.errorString(reader.get());
+    return text ? text : otherwise;
+  };
+  api.supportFilterGzip(reader.get());
+  api.supportFormatTar(reader.get());
+  if (api.openFilename(reader.get(), archivePath.c_str(), 1 << 16) != ARCHIVE_OK)
+    refuse(failure("cannot open archive"));
 
   std::int64_t entries = 0, written = 0;
   bool found = false;
   archive_entry* entry = nullptr;
   for (;;) {
-    const int status = archive_read_next_header(reader.get(), &entry);
+    const int status = api.nextHeader(reader.get(), &entry);
     if (status == ARCHIVE_EOF) break;
-    if (status < ARCHIVE_WARN) refuse(archive_error_string(reader.get()));
+    if (status < ARCHIVE_WARN) refuse(failure("cannot read the archive's next entry"));
     if (++entries > limits.maximumEntries) refuse("Too many entries in archive");
-    const char* rawName = archive_entry_pathname(entry);
+    const char* rawName = api.entryPathname(entry);
     const std::string name = rawName ? rawName : "";
     // Every member is checked, selected or not: an archive with such a name
     // is not one the repository produces.
@@ -69,8 +81,8 @@ void extractLensfunDatabase(const std::filesystem::path& archivePath, const std:
     if (!isSelected(parts)) continue;
     found = true;
 
-    const auto type = archive_entry_filetype(entry);
-    if (archive_entry_hardlink(entry) || type == AE_IFLNK) refuse(name + ": Links are not allowed");
+    const auto type = api.entryFiletype(entry);
+    if (api.entryHardlink(entry) || type == AE_IFLNK) refuse(name + ": Links are not allowed");
     if (type != AE_IFREG && type != AE_IFDIR) refuse(name + ": Only files and folders are allowed");
 
     std::filesystem::path target = staging;
@@ -90,9 +102,9 @@ void extractLensfunDatabase(const std::filesystem::path& archivePath, const std:
     // few stored bytes far into a file the loader would then read whole.
     std::int64_t end = 0;
     for (;;) {
-      const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
+      const int read = api.dataBlock(reader.get(), &block, &size, &offset);
       if (read == ARCHIVE_EOF) break;
-      if (read < ARCHIVE_WARN) refuse(name + ": " + archive_error_string(reader.get()));
+      if (read < ARCHIVE_WARN) refuse(name + ": " + failure("cannot read the entry's data"));
       if (offset < 0 || static_cast<std::uint64_t>(offset) + size >
                             static_cast<std::uint64_t>(std::max<std::int64_t>(limits.maximumExtractedBytes - written, 0)))
         refuse(name + ": Archive expands beyond the size limit");

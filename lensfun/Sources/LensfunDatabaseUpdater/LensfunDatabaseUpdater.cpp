@@ -1,7 +1,5 @@
 #include "LensfunDatabaseUpdater/LensfunDatabaseUpdater.h"
 
-#include <curl/curl.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +8,7 @@
 #include "Coding/UUID.h"
 #include "Concurrency/Cancellation.h"
 #include "LensfunDatabase/LensfunDatabase.h"
+#include "LensfunDatabaseUpdater/LoadedLibraries.h"
 #include "Logging/Logger.h"
 #include "SharedState/Shared.h"
 #include "XDGDirectories/XDGDirectories.h"
@@ -53,9 +52,16 @@ int progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return isC
 // Downloads `address` into `file`; throws for transport errors and for HTTP
 // statuses outside 200...299 (other schemes report no status and pass).
 void download(const std::string& address, const fs::path& file, const LensfunDatabaseUpdater::Limits& limits) {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  const lensfunlibraries::Curl* loaded = nullptr;
+  try {
+    loaded = &lensfunlibraries::curl();
+  } catch (const std::runtime_error& error) {
+    throw LensfunDownloadError(error.what());
+  }
+  const lensfunlibraries::Curl& api = *loaded;
+  static const bool initialised = api.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   if (!initialised) throw LensfunDownloadError("libcurl failed to initialise");
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+  std::unique_ptr<CURL, decltype(api.easyCleanup)> curl(api.easyInit(), api.easyCleanup);
   if (!curl) throw LensfunDownloadError("libcurl failed to initialise");
   std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::fopen(file.c_str(), "wbx"), std::fclose);
   if (!out) throw fs::filesystem_error("cannot create download file", file, std::error_code(errno, std::generic_category()));
@@ -63,33 +69,33 @@ void download(const std::string& address, const fs::path& file, const LensfunDat
   Download state{out.get(), 0, limits.maximumDownloadBytes};
   char errorText[CURL_ERROR_SIZE] = {};
   CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,file");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maximumDownloadBytes));
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &state);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progress);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-  const CURLcode code = curl_easy_perform(c);
+  api.easySetopt(c, CURLOPT_URL, address.c_str());
+  api.easySetopt(c, CURLOPT_PROTOCOLS_STR, "http,https,file");
+  api.easySetopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  api.easySetopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  api.easySetopt(c, CURLOPT_MAXREDIRS, 10L);
+  api.easySetopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  api.easySetopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  api.easySetopt(c, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
+  api.easySetopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  api.easySetopt(c, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
+  api.easySetopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maximumDownloadBytes));
+  api.easySetopt(c, CURLOPT_NOSIGNAL, 1L);
+  api.easySetopt(c, CURLOPT_WRITEFUNCTION, writeBody);
+  api.easySetopt(c, CURLOPT_WRITEDATA, &state);
+  api.easySetopt(c, CURLOPT_NOPROGRESS, 0L);
+  api.easySetopt(c, CURLOPT_XFERINFOFUNCTION, progress);
+  api.easySetopt(c, CURLOPT_ERRORBUFFER, errorText);
+  const CURLcode code = api.easyPerform(c);
   out.reset();
   if (code == CURLE_ABORTED_BY_CALLBACK) throw CancellationError();
   if (state.overCap || code == CURLE_FILESIZE_EXCEEDED)
     throw LensfunDownloadError("The Lensfun archive is larger than the download limit");
-  if (code != CURLE_OK) throw LensfunDownloadError(errorText[0] ? errorText : curl_easy_strerror(code));
+  if (code != CURLE_OK) throw LensfunDownloadError(errorText[0] ? errorText : api.easyStrerror(code));
   long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  api.easyGetinfo(c, CURLINFO_RESPONSE_CODE, &status);
   char* scheme = nullptr;
-  curl_easy_getinfo(c, CURLINFO_SCHEME, &scheme);
+  api.easyGetinfo(c, CURLINFO_SCHEME, &scheme);
   const std::string_view used = scheme ? scheme : "";
   const bool isHTTP = used == "http" || used == "https" || used == "HTTP" || used == "HTTPS";
   if (isHTTP && (status < 200 || status > 299))

@@ -7,6 +7,7 @@
 
 #include "LensfunDatabase/LensfunDatabase.h"
 #include "LensfunDatabaseUpdater/LensfunDatabaseUpdater.h"
+#include "LensfunDatabaseUpdater/LoadedLibraries.h"
 #include "SharedState/Shared.h"
 #include "TestSupport/LocalHTTPServer.h"
 #include "TestSupport/TestSupport.h"
@@ -310,6 +311,43 @@ TEST(LensfunDatabaseUpdater, TheRepositoryIsAPreferenceWithThePublicDefault) {
                       LensfunDatabaseUpdater::kDefaultRepository)
       .set("file:///srv/lensfun");
   EXPECT_EQ(LensfunDatabaseUpdater::preferredRepository(), "file:///srv/lensfun");
+}
+
+TEST(LensfunDatabaseUpdater, ItsLibrariesAreOpenedOnFirstUseAndWhatIsMissingIsNamed) {
+  const auto& curl = lensfunlibraries::curl();
+  const auto& archive = lensfunlibraries::archive();
+  EXPECT_EQ(&curl, &lensfunlibraries::curl());  // opened once
+  for (const void* function : {(void*)curl.globalInit, (void*)curl.easyInit, (void*)curl.easyCleanup,
+                               (void*)curl.easySetopt, (void*)curl.easyPerform, (void*)curl.easyGetinfo,
+                               (void*)curl.easyStrerror, (void*)archive.readNew, (void*)archive.readFree,
+                               (void*)archive.supportFilterGzip, (void*)archive.supportFormatTar,
+                               (void*)archive.openFilename, (void*)archive.nextHeader, (void*)archive.dataBlock,
+                               (void*)archive.errorString, (void*)archive.entryPathname,
+                               (void*)archive.entryFiletype, (void*)archive.entryHardlink})
+    EXPECT_NE(function, nullptr);
+  EXPECT_STREQ(curl.easyStrerror(CURLE_OK), "No error");
+
+  struct Case {
+    const char* library;
+    const char* symbol;
+    std::string message;  // the start of the error's text
+    const char* named;    // what the loader's reason names
+  };
+  for (const Case& c : {Case{"libpelora-absent.so.1", "curl_easy_init",
+                             "Updating needs libpelora-absent.so.1, which could not be loaded: ", "libpelora-absent.so.1"},
+                        Case{"libcurl.so.4", "curl_no_such_function",
+                             "Updating needs libcurl.so.4, which could not be loaded: ", "curl_no_such_function"}}) {
+    void* slot = nullptr;
+    try {
+      lensfunlibraries::loadFunctions(c.library, "Updating", {{c.symbol, &slot}});
+      ADD_FAILURE() << c.library << " " << c.symbol << " loaded";
+    } catch (const std::runtime_error& error) {
+      const std::string text = error.what();
+      EXPECT_TRUE(text.starts_with(c.message)) << text;
+      EXPECT_NE(text.find(c.named, c.message.size()), std::string::npos) << text;
+    }
+    EXPECT_EQ(slot, nullptr);
+  }
 }
 
 }  // namespace
