@@ -81,6 +81,7 @@ void bareEncode(const Bitmap& bitmap, const std::string& path) {
   heif_encoder_set_parameter_string(encoder, "x265:limit-sao", kProxyEncoderLimitSAO);
   heif_encoder_set_parameter_string(encoder, "x265:min-cu-size", std::to_string(kProxyEncoderMinimumBlock).c_str());
   heif_encoder_set_parameter_string(encoder, "x265:rd", kProxyEncoderRateDistortion);
+  heif_encoder_set_parameter_string(encoder, "x265:max-tu-size", kProxyEncoderMaximumTransform);
   heif_encoding_options* options = heif_encoding_options_alloc();
   options->macOS_compatibility_workaround_no_nclx_profile = 0;
   options->output_nclx_profile = nclx;

@@ -368,6 +368,36 @@ std::optional<std::string> nonEmptyField(const char* field, std::size_t size) {
 }
 }  // namespace
 
+namespace {
+// The least distance from its end at which a Raspberry Pi camera's JPEG
+// carries its sensor data ("BRCM" and the data, as LibRaw looks for them).
+constexpr std::int64_t kLeastAppendedSensorData = 6404096;
+}  // namespace
+
+bool libRAWFindsNothingInJPEG(const std::filesystem::path& path) {
+  // Opened without waiting on what stands at the path (a FIFO).
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  struct Closer {
+    int descriptor;
+    ~Closer() { ::close(descriptor); }
+  } closer{descriptor};
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (status.st_size >= kLeastAppendedSensorData) return false;
+  unsigned char head[32] = {};
+  if (::pread(descriptor, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) return false;
+  if (head[0] != 0xFF || head[1] != 0xD8 || head[2] != 0xFF) return false;
+  const std::string_view first(reinterpret_cast<const char*>(head), sizeof head);
+  if (first.find("IIII") != std::string_view::npos || first.find("MMMM") != std::string_view::npos) return false;
+  if (head[3] == 0xE1 && std::memcmp(head + 6, "Exif", 4) == 0) {
+    const off_t next = 4 + (static_cast<off_t>(head[4]) << 8 | head[5]);
+    unsigned char marker = 0;
+    if (::pread(descriptor, &marker, 1, next) != 1 || marker != 0xFF) return false;
+  }
+  return true;
+}
+
 // A file LibRaw does not support keeps its handle: what the identification
 // read before it failed (the names, the DNG version) is still told.
 LibRAWIdentifier::LibRAWIdentifier(const std::filesystem::path& file)

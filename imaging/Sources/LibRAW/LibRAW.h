@@ -233,6 +233,19 @@ class LibRAWIdentifier {
   std::unique_ptr<LibRAWHandle> handle_;
 };
 
+// Whether LibRaw identifies nothing in the file at `path` because it is a
+// plain JPEG, told by its first bytes without a LibRaw processor (whose
+// making and identification cost a small JPEG's import more than its
+// decode): the file begins as a JPEG does (FF D8 FF), and none of the ways
+// LibRaw finds RAW data in a file that begins so applies to it. Those are:
+// the Phase One marks ("IIII", "MMMM") in its first 32 bytes; an EXIF block
+// first that no further marker follows (LibRaw then takes the EXIF block for
+// a RAW file's directories); and the sensor data a Raspberry Pi camera
+// appends to its JPEG, which begins 6,404,096 bytes or more before the end,
+// so only a file smaller than that is taken. False for any other file, and
+// for one that cannot be read (LibRaw's own opening then says why).
+bool libRAWFindsNothingInJPEG(const std::filesystem::path& path);
+
 struct RawFileIdentification {
   std::string filename;  // last path component
   std::optional<std::string> normalizedMake, normalizedModel;

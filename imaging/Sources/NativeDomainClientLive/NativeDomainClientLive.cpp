@@ -206,6 +206,8 @@ NativeDomainClient liveNativeDomainClient() {
     // A file that ends before LibRaw has read what it needs (empty, cut, or
     // too short to be of its kinds) is no file LibRaw identifies: its kind
     // decides how it is read, and that reader tells what is wrong with it.
+    // Nor is a plain JPEG, which its first bytes tell.
+    if (libRAWFindsNothingInJPEG(file->url.fileSystemPath())) return std::nullopt;
     std::optional<LibRAWIdentifier> opened;
     try {
       opened.emplace(file->url.fileSystemPath());

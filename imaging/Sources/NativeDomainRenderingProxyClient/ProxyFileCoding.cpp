@@ -284,6 +284,7 @@ std::optional<EncodeFailure> codeHEIF(const heif_image* image, int width, int he
   if (const auto block = proxyEncoderMinimumBlock(width, height))
     heif_encoder_set_parameter_string(encoder.get(), "x265:min-cu-size", std::to_string(*block).c_str());
   heif_encoder_set_parameter_string(encoder.get(), "x265:rd", kProxyEncoderRateDistortion);
+  heif_encoder_set_parameter_string(encoder.get(), "x265:max-tu-size", kProxyEncoderMaximumTransform);
   HeifOptionsPtr options(heif_encoding_options_alloc());
   options->save_alpha_channel = 0;
   options->image_orientation = heif_orientation_normal;

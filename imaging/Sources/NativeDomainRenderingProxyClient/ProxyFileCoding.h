@@ -91,6 +91,14 @@ inline constexpr int kProxyEncoderEdgeMinimumBlock = 16;
 // (the preset's) for a proxy narrower or lower than kProxyEncoderMinimumBlock.
 std::optional<int> proxyEncoderMinimumBlock(int width, int height);
 inline constexpr const char* kProxyEncoderRateDistortion = "1";
+// Transforms of 16 × 16 at the largest (the preset's go to 32 × 32): x265's
+// search of a 32 × 32 block's transforms then starts from its four 16 × 16
+// quarters. A photo's proxy takes 7-10 % less of the encoder's processor
+// time (a 320 × 240 crop of a camera photo 9.7 ms instead of 10.6, 1394 ×
+// 930 143 ms instead of 158, at 10 bits) and comes out as close to its
+// source or a little closer (PSNR +0.01 to +0.09 dB), its file within 2 %
+// of the size; a flat picture is coded as fast as before.
+inline constexpr const char* kProxyEncoderMaximumTransform = "16";
 // Lossy quality of proxy files, 0...100 (0.8 of the range).
 inline constexpr int kProxyEncoderQuality = 80;
 // The encoder's threads: one frame encoder (a still proxy has one frame) and

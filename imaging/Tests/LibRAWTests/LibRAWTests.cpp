@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "LibRAW/LibRAW.h"
 #include "PreviewFixtureGenerator/DNGWriter.h"
 #include "LibRAW/LibRAWNativeDomainImage.h"
@@ -89,6 +90,80 @@ TEST(LibRAWIdentifier, AJPEGOpensWithNothingToReport) {
   EXPECT_EQ(identifier.normalizedMakeAndModel().normalizedMake, std::nullopt);
   EXPECT_EQ(identifier.normalizedMakeAndModel().normalizedModel, std::nullopt);
   EXPECT_EQ(identifier.cameraXYZMatrix(), std::nullopt);
+}
+
+// A JPEG told by its first bytes is one LibRaw identifies nothing in: the
+// cameras' and editors' kinds, and the shared fixtures' photos.
+TEST(LibRAWIdentifier, APlainJPEGIsToldWithoutLibRAWAsLibRAWWouldTellIt) {
+  testing::TemporaryDirectory directory;
+  std::vector<std::filesystem::path> jpegs;
+  const auto scene = [](int x, int y, std::uint8_t rgb[3]) {
+    rgb[0] = static_cast<std::uint8_t>(x * 7);
+    rgb[1] = static_cast<std::uint8_t>(y * 5);
+    rgb[2] = static_cast<std::uint8_t>((x ^ y) * 3);
+  };
+  const std::vector<testing::JPEGFixture> kinds{
+      {.width = 64, .height = 48, .dateTimeOriginal = "2026:03:01 10:00:00", .scene = scene},
+      {.width = 40, .height = 30, .orientation = 6, .thumbnailWidth = 16, .thumbnailHeight = 12},
+      {.width = 32, .height = 32, .gpsLatitude = 48.5, .gpsLongitude = -3.25},
+      {.width = 24, .height = 24, .cmyk = true},
+  };
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    jpegs.push_back(directory.path() / ("photo" + std::to_string(i) + ".jpg"));
+    testing::writeJPEG(jpegs.back(), kinds[i]);
+  }
+  jpegs.push_back(directory.path() / "no-exif.jpg");
+  QImage image(32, 32, QImage::Format_RGB32);
+  image.fill(Qt::gray);
+  ASSERT_TRUE(image.save(QString::fromStdString(jpegs.back().string()), "JPEG"));
+  if (const auto fixtures = testing::sharedFixturesDirectory()) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(*fixtures)) {
+      auto extension = entry.path().extension().string();
+      for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (entry.is_regular_file() && (extension == ".jpg" || extension == ".jpeg")) jpegs.push_back(entry.path());
+    }
+  }
+  for (const auto& jpeg : jpegs) {
+    EXPECT_TRUE(libRAWFindsNothingInJPEG(jpeg)) << jpeg;
+    const LibRAWIdentifier identifier(jpeg);
+    EXPECT_EQ(identifier.dngVersion(), std::nullopt) << jpeg;
+    EXPECT_EQ(identifier.normalizedMakeAndModel().normalizedMake, std::nullopt) << jpeg;
+    EXPECT_EQ(identifier.normalizedMakeAndModel().normalizedModel, std::nullopt) << jpeg;
+  }
+}
+
+// Where LibRaw looks for RAW data in a file that begins as a JPEG, or the
+// file is no JPEG, LibRaw is asked.
+TEST(LibRAWIdentifier, AFileWhereLibRAWLooksForRAWDataIsLeftToLibRAW) {
+  testing::TemporaryDirectory directory;
+  const auto write = [&](const std::string& name, const std::string& bytes) {
+    const auto path = directory.path() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  };
+  const std::string padding(64, '\0');
+  // An EXIF block of 16 bytes, then a marker or not.
+  const std::string exif("\xFF\xD8\xFF\xE1\x00\x10" "Exif\0\0MM\0*\0\0\0\x08", 20);
+  EXPECT_TRUE(libRAWFindsNothingInJPEG(write("marked.jpg", exif + std::string("\xFF\xD9", 2) + padding)));
+  EXPECT_FALSE(libRAWFindsNothingInJPEG(write("unmarked.jpg", exif + std::string("\x00\x01", 2) + padding)));
+  EXPECT_FALSE(libRAWFindsNothingInJPEG(write("phase-one.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10IIII", 10) + padding)));
+  EXPECT_FALSE(libRAWFindsNothingInJPEG(write("short.jpg", "\xFF\xD8\xFF")));
+  EXPECT_FALSE(libRAWFindsNothingInJPEG(write("notes.jpg", "Not an image" + padding)));
+  EXPECT_FALSE(libRAWFindsNothingInJPEG(directory.path() / "missing.jpg"));
+  // As large as a Raspberry Pi camera's JPEG with its sensor data, or larger.
+  for (const std::uintmax_t size : {std::uintmax_t{6404096 - 1}, std::uintmax_t{6404096}}) {
+    const auto path = directory.path() / ("large" + std::to_string(size) + ".jpg");
+    testing::writeJPEG(path, {.width = 16, .height = 16});
+    std::filesystem::resize_file(path, size);
+    EXPECT_EQ(libRAWFindsNothingInJPEG(path), size < 6404096) << size;
+  }
+  const auto dng = directory.path() / "a.dng";
+  testing::DNGDescription description;
+  description.width = 64;
+  description.height = 48;
+  description.scene = [](int, int, double rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0.5; };
+  testing::writeDNG(dng, description);
+  EXPECT_FALSE(libRAWFindsNothingInJPEG(dng));
 }
 
 TEST(LibRAWIdentifier, AMissingFileIsAFatalError) {
@@ -197,6 +272,7 @@ TEST(LibRAWIdentifier, WhatStandsInARAWFilesPlaceIsSaidAtOnce) {
                   path, [&] { LibRAWNativeDomainImage image(path, {false, LibRAWDemosaic::custom}); })),
               sentence);
     testing::readWithoutWaiting(path, [&] { EXPECT_FALSE(libRAWFaultsOpening(path)); });
+    testing::readWithoutWaiting(path, [&] { EXPECT_FALSE(libRAWFindsNothingInJPEG(path)); });
     testing::readWithoutWaiting(path, [&] { EXPECT_FALSE(readsToItsEnd(path)); });
   });
 }
