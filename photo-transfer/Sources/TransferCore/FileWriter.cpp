@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <string>
 #include <system_error>
 
 namespace pelora {
@@ -33,8 +35,51 @@ std::string describeWriterError(const FileWriterError::Case& value) {
 
 FileWriterError::FileWriterError(Case value) : value_(std::move(value)), description_(describeWriterError(value_)) {}
 
+namespace {
+
+// Creates the file at `path` without a name in its folder, then names it:
+// a creation by name holds the folder's lock while the file system finds
+// room for the new file, which some make slow (ext4 without a journal
+// passes over every recently freed entry), and copies into one folder then
+// wait on each other; unnamed files find their room side by side, and only
+// the naming takes the lock. The name is a link, which fails when anything
+// stands at the path, as an exclusive creation does. Answers the
+// descriptor; -1 with `errno` EEXIST when the path is taken; -2 when the
+// folder or the file system (FAT, many network shares) or the system (no
+// /proc) does not make such files, having created nothing.
+int createUnnamedThenName(const std::string& path) {
+#ifdef O_TMPFILE
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return -2;
+  const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+  int descriptor;
+  do {
+    descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return -2;
+  char self[40];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptor);
+  if (::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return descriptor;
+  const int code = errno;
+  // The unnamed file goes with its descriptor.
+  ::close(descriptor);
+  errno = code;
+  return code == EEXIST ? -1 : -2;
+#else
+  (void)path;
+  return -2;
+#endif
+}
+
+}  // namespace
+
 FileWriter::FileWriter(URL url) : url_(std::move(url)) {
   std::string path = url_.fileSystemPath();
+  descriptor_ = createUnnamedThenName(path);
+  if (descriptor_ >= 0) return;
+  if (descriptor_ == -1) throw FileWriterError::writeFailed(url_, writerErrorText(errno));
+  // Where no unnamed file can be made, the creation by name tells any
+  // failure of its own.
   do {
     descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   } while (descriptor_ < 0 && errno == EINTR);

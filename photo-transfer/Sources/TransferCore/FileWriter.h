@@ -56,8 +56,10 @@ class FileWriterError : public std::exception {
 class FileWriter {
  public:
   // Creates the file exclusively (write-only, close-on-exec), with the
-  // permission bits 0644 as reduced by the process's umask. Fails with
-  // `writeFailed` when anything exists at the path; nothing is created then.
+  // permission bits 0644 as reduced by the process's umask: unnamed first
+  // and then linked to its path where the file system can, by name
+  // elsewhere. Fails with `writeFailed` when anything exists at the path;
+  // nothing is created then.
   explicit FileWriter(URL url);
   // Closes the file if it is still open; a close failure is dropped.
   ~FileWriter();

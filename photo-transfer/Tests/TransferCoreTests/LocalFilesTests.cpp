@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport/TestSupport.h"
@@ -133,6 +135,43 @@ TEST_F(LocalFiles, AWriterNeverOpensWhatExistsAndLeavesItUntouched) {
   }
   EXPECT_EQ(readLocalFile(path("taken")), "keep");
   EXPECT_TRUE(fs::is_directory(path("folder")));
+}
+
+// Writers racing for the same names in one folder: each name goes to one
+// writer, every other one is told it exists, and the folder holds nothing
+// but the named files, each with its winner's bytes.
+TEST_F(LocalFiles, WritersRacingForANameLeaveOneFileAndNothingElse) {
+  constexpr int names = 20;
+  constexpr int racers = 4;
+  std::atomic<int> won{0};
+  std::atomic<int> refused{0};
+  std::vector<std::thread> threads;
+  for (int racer = 0; racer < racers; ++racer)
+    threads.emplace_back([&, racer] {
+      for (int n = 0; n < names; ++n) {
+        try {
+          FileWriter writer(url("IMG_" + std::to_string(n)));
+          writer.write(std::vector<std::uint8_t>(3, static_cast<std::uint8_t>('a' + racer)));
+          writer.close();
+          ++won;
+        } catch (const FileWriterError& error) {
+          EXPECT_EQ(error, FileWriterError::writeFailed(url("IMG_" + std::to_string(n)), "File exists"));
+          ++refused;
+        }
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(won.load(), names);
+  EXPECT_EQ(refused.load(), names * (racers - 1));
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(path(""))) {
+    found.push_back(entry.path().filename().string());
+    const std::string contents = readLocalFile(entry.path());
+    EXPECT_TRUE(contents.size() == 3 && contents[0] >= 'a' && contents[0] < 'a' + racers &&
+                contents == std::string(3, contents[0]))
+        << entry.path();
+  }
+  EXPECT_EQ(found.size(), static_cast<std::size_t>(names));
 }
 
 TEST_F(LocalFiles, ACreatedFileHas0644ReducedByTheUmask) {
