@@ -4,10 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <list>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace pelora {
 
@@ -47,15 +52,76 @@ namespace {
 // descriptor; -1 with `errno` EEXIST when the path is taken; -2 when the
 // folder or the file system (FAT, many network shares) or the system (no
 // /proc) does not make such files, having created nothing.
+#ifdef O_TMPFILE
+int openUnnamed(const std::string& folder) {
+  int descriptor;
+  do {
+    descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+// The unnamed files made ahead while a `FileCreationBatches` lives, by
+// folder, the folder written last at the back.
+struct Batches {
+  std::mutex mutex;
+  int holders = 0;
+  int held = 0;
+  std::list<std::pair<std::string, std::vector<int>>> folders;
+
+  static Batches& shared() {
+    static Batches* batches = new Batches;
+    return *batches;
+  }
+
+  // An unnamed file in `folder`, -1 when none can be made there.
+  int take(const std::string& folder) {
+    std::lock_guard lock(mutex);
+    if (holders == 0) return openUnnamed(folder);
+    auto found = std::find_if(folders.begin(), folders.end(), [&](const auto& entry) { return entry.first == folder; });
+    if (found == folders.end()) {
+      found = folders.emplace(folders.end(), folder, std::vector<int>{});
+    } else {
+      folders.splice(folders.end(), folders, found);
+    }
+    auto& ready = found->second;
+    if (ready.empty()) {
+      // Room for the batch, taken from the folders written longest ago.
+      while (held + FileCreationBatches::batchSize > FileCreationBatches::heldAtMost && folders.front().first != folder)
+        drop(folders.begin());
+      // Made in reverse, so that files are handed out in the order made.
+      for (int i = 0; i < FileCreationBatches::batchSize; ++i) {
+        const int descriptor = openUnnamed(folder);
+        if (descriptor < 0) break;
+        ready.push_back(descriptor);
+        ++held;
+      }
+      std::reverse(ready.begin(), ready.end());
+      if (ready.empty()) {
+        folders.erase(found);
+        return -1;
+      }
+    }
+    const int descriptor = ready.back();
+    ready.pop_back();
+    --held;
+    return descriptor;
+  }
+
+  void drop(std::list<std::pair<std::string, std::vector<int>>>::iterator entry) {
+    for (int descriptor : entry->second) ::close(descriptor);
+    held -= static_cast<int>(entry->second.size());
+    folders.erase(entry);
+  }
+};
+#endif
+
 int createUnnamedThenName(const std::string& path) {
 #ifdef O_TMPFILE
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return -2;
   const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
-  int descriptor;
-  do {
-    descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
-  } while (descriptor < 0 && errno == EINTR);
+  const int descriptor = Batches::shared().take(folder);
   if (descriptor < 0) return -2;
   char self[40];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptor);
@@ -72,6 +138,23 @@ int createUnnamedThenName(const std::string& path) {
 }
 
 }  // namespace
+
+FileCreationBatches::FileCreationBatches() {
+#ifdef O_TMPFILE
+  auto& batches = Batches::shared();
+  std::lock_guard lock(batches.mutex);
+  ++batches.holders;
+#endif
+}
+
+FileCreationBatches::~FileCreationBatches() {
+#ifdef O_TMPFILE
+  auto& batches = Batches::shared();
+  std::lock_guard lock(batches.mutex);
+  if (--batches.holders > 0) return;
+  while (!batches.folders.empty()) batches.drop(batches.folders.begin());
+#endif
+}
 
 FileWriter::FileWriter(URL url) : url_(std::move(url)) {
   std::string path = url_.fileSystemPath();

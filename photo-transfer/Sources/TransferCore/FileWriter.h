@@ -51,6 +51,30 @@ class FileWriterError : public std::exception {
   std::string description_;
 };
 
+// While one lives, the writers of the process draw their new files from
+// unnamed files made ahead for each folder, a batch at a time: on a file
+// system without a journal, finding room for a new file right after the
+// files before it were forced to the device passes over every recently
+// freed entry of the folder's group, and copies that each make their file
+// and then force it pay that search again and again; a batch made at once
+// pays it about once. Files made ahead take the permission bits and the
+// umask of their batch's making. At most a few batches are kept (those of
+// the folders written last), so that a run into many folders holds few
+// descriptors; the last one to end closes the unnamed files left, which
+// the file system frees (after a crash, the next mounting does where the
+// file system keeps a journal; they hold no bytes). A copy run holds one.
+class FileCreationBatches {
+ public:
+  FileCreationBatches();
+  ~FileCreationBatches();
+  FileCreationBatches(const FileCreationBatches&) = delete;
+  FileCreationBatches& operator=(const FileCreationBatches&) = delete;
+
+  // Files made at once for a folder, and how many may wait in all.
+  static constexpr int batchSize = 32;
+  static constexpr int heldAtMost = 64;
+};
+
 // Used by one thread at a time. Messages are the C library's texts for the
 // failed call's error number ("File exists", "No space left on device").
 class FileWriter {

@@ -25,6 +25,7 @@
 #include "Logging/Logger.h"
 #include "TransferCore/DestinationPaths.h"
 #include "TransferCore/FileCopyError.h"
+#include "TransferCore/FileWriter.h"
 #include "TransferCore/SourceOrigin.h"
 #include "TransferCore/StagedFileSweep.h"
 #include "TransferCore/VolumeCaseFolding.h"
@@ -428,6 +429,9 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
   RecordedCopies recorded(ledger_);
   const std::optional<SourceOrigin> origin = SourceOrigin::of(survey.root);
 
+  // The copies' files are made ahead a batch at a time while the run
+  // lasts (see FileCreationBatches); the last of them go with it.
+  FileCreationBatches fileBatches;
   // The files in flight (below); ended before the run's end is told, so
   // that no copy of an untold file is left staged or under a name.
   FileFlights flights(result.deliveries);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -36,6 +38,7 @@ class LocalFiles : public ::testing::Test {
  protected:
   fs::path path(const std::string& name) const { return temporary_.path() / name; }
   URL url(const std::string& name) const { return URL::fileURL(path(name).string()); }
+  void raceForNames(const fs::path& folder) const;
 
  private:
   testing::TemporaryDirectory temporary_;
@@ -137,10 +140,57 @@ TEST_F(LocalFiles, AWriterNeverOpensWhatExistsAndLeavesItUntouched) {
   EXPECT_TRUE(fs::is_directory(path("folder")));
 }
 
-// Writers racing for the same names in one folder: each name goes to one
-// writer, every other one is told it exists, and the folder holds nothing
-// but the named files, each with its winner's bytes.
+std::size_t openDescriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Writers racing for the same names in one folder, with files made one at a
+// time and from batches made ahead: each name goes to one writer, every
+// other one is told it exists, and the folder holds nothing but the named
+// files, each with its winner's bytes.
 TEST_F(LocalFiles, WritersRacingForANameLeaveOneFileAndNothingElse) {
+  for (bool batched : {false, true}) {
+    SCOPED_TRACE(batched);
+    std::optional<FileCreationBatches> batches;
+    if (batched) batches.emplace();
+    const fs::path folder = path(batched ? "batched" : "single");
+    fs::create_directory(folder);
+    raceForNames(folder);
+  }
+}
+
+// Files made ahead hold a bounded number of descriptors however many
+// folders are written, and none once the last holder ends; the files made
+// from them are whole and named, and nothing else is left in the folders.
+TEST_F(LocalFiles, BatchesMadeAheadHoldFewDescriptorsAndLeaveNothing) {
+  const std::size_t before = openDescriptors();
+  {
+    FileCreationBatches batches;
+    for (int n = 0; n < 6; ++n) {
+      const fs::path folder = path("F" + std::to_string(n));
+      fs::create_directory(folder);
+      for (int i = 0; i < 3; ++i) {
+        FileWriter writer(URL::fileURL((folder / ("IMG_" + std::to_string(i))).string()));
+        writer.write(std::vector<std::uint8_t>{1, 2, 3});
+        writer.close();
+      }
+      EXPECT_LE(openDescriptors(), before + FileCreationBatches::heldAtMost);
+    }
+  }
+  EXPECT_EQ(openDescriptors(), before);
+  for (int n = 0; n < 6; ++n) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path("F" + std::to_string(n)))) {
+      names.push_back(entry.path().filename().string());
+      EXPECT_EQ(readLocalFile(entry.path()), std::string("\x01\x02\x03", 3));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"IMG_0", "IMG_1", "IMG_2"}));
+  }
+}
+
+void LocalFiles::raceForNames(const fs::path& folder) const {
+  auto url = [&](const std::string& name) { return URL::fileURL((folder / name).string()); };
   constexpr int names = 20;
   constexpr int racers = 4;
   std::atomic<int> won{0};
@@ -164,7 +214,7 @@ TEST_F(LocalFiles, WritersRacingForANameLeaveOneFileAndNothingElse) {
   EXPECT_EQ(won.load(), names);
   EXPECT_EQ(refused.load(), names * (racers - 1));
   std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator(path(""))) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
     found.push_back(entry.path().filename().string());
     const std::string contents = readLocalFile(entry.path());
     EXPECT_TRUE(contents.size() == 3 && contents[0] >= 'a' && contents[0] < 'a' + racers &&
