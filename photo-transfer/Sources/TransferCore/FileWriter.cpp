@@ -42,16 +42,6 @@ FileWriterError::FileWriterError(Case value) : value_(std::move(value)), descrip
 
 namespace {
 
-// Creates the file at `path` without a name in its folder, then names it:
-// a creation by name holds the folder's lock while the file system finds
-// room for the new file, which some make slow (ext4 without a journal
-// passes over every recently freed entry), and copies into one folder then
-// wait on each other; unnamed files find their room side by side, and only
-// the naming takes the lock. The name is a link, which fails when anything
-// stands at the path, as an exclusive creation does. Answers the
-// descriptor; -1 with `errno` EEXIST when the path is taken; -2 when the
-// folder or the file system (FAT, many network shares) or the system (no
-// /proc) does not make such files, having created nothing.
 #ifdef O_TMPFILE
 int openUnnamed(const std::string& folder) {
   int descriptor;
@@ -89,13 +79,13 @@ struct Batches {
       // Room for the batch, taken from the folders written longest ago.
       while (held + FileCreationBatches::batchSize > FileCreationBatches::heldAtMost && folders.front().first != folder)
         drop(folders.begin());
-      // Made in reverse, so that files are handed out in the order made.
       for (int i = 0; i < FileCreationBatches::batchSize; ++i) {
         const int descriptor = openUnnamed(folder);
         if (descriptor < 0) break;
         ready.push_back(descriptor);
         ++held;
       }
+      // Handed out from the back, in the order they were made.
       std::reverse(ready.begin(), ready.end());
       if (ready.empty()) {
         folders.erase(found);
@@ -116,6 +106,16 @@ struct Batches {
 };
 #endif
 
+// Creates the file at `path` without a name in its folder, then names it:
+// a creation by name holds the folder's lock while the file system finds
+// room for the new file, which some make slow (ext4 without a journal
+// passes over every recently freed entry), and copies into one folder then
+// wait on each other; unnamed files find their room side by side, and only
+// the naming takes the lock. The name is a link, which fails when anything
+// stands at the path, as an exclusive creation does. Answers the
+// descriptor; -1 with `errno` EEXIST when the path is taken; -2 when the
+// folder or the file system (FAT, many network shares) or the system (no
+// /proc) does not make such files, having created nothing.
 int createUnnamedThenName(const std::string& path) {
 #ifdef O_TMPFILE
   const std::size_t slash = path.rfind('/');
