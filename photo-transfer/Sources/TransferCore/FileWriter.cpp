@@ -151,7 +151,11 @@ FileCreationBatches::~FileCreationBatches() {
 #ifdef O_TMPFILE
   auto& batches = Batches::shared();
   std::lock_guard lock(batches.mutex);
-  if (--batches.holders > 0) return;
+  --batches.holders;
+  // Every batch goes, not only at the last holder's end: the ones of the
+  // folders written by this holder would otherwise keep their volume busy
+  // (not to be ejected) while another holder writes elsewhere; the other
+  // holders' folders make theirs again.
   while (!batches.folders.empty()) batches.drop(batches.folders.begin());
 #endif
 }

@@ -60,9 +60,10 @@ class FileWriterError : public std::exception {
 // pays it about once. Files made ahead take the permission bits and the
 // umask of their batch's making. At most a few batches are kept (those of
 // the folders written last), so that a run into many folders holds few
-// descriptors; the last one to end closes the unnamed files left, which
-// the file system frees (after a crash, the next mounting does where the
-// file system keeps a journal; they hold no bytes). A copy run holds one.
+// descriptors; each one to end closes the unnamed files left, which the
+// file system frees (after a crash, the next mounting does where the file
+// system keeps a journal; they hold no bytes), so that no volume stays busy
+// after the run that wrote to it. A copy run holds one.
 class FileCreationBatches {
  public:
   FileCreationBatches();

@@ -189,6 +189,41 @@ TEST_F(LocalFiles, BatchesMadeAheadHoldFewDescriptorsAndLeaveNothing) {
   }
 }
 
+// The descriptors of the process open on something inside `folder`.
+std::size_t descriptorsInside(const fs::path& folder) {
+  const std::string prefix = folder.string() + "/";
+  std::size_t count = 0;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd"))
+    if (fs::read_symlink(entry.path(), ignored).string().starts_with(prefix)) ++count;
+  return count;
+}
+
+// A run that ends leaves no file open on its destination while another run
+// goes on elsewhere, so that its volume can be ejected: the files made ahead
+// for its folders go with it.
+TEST_F(LocalFiles, BatchesEndingCloseTheirFoldersFilesThoughOthersLive) {
+  const fs::path ended = path("ended");
+  const fs::path going = path("going");
+  fs::create_directory(ended);
+  fs::create_directory(going);
+  auto write = [](const fs::path& file) {
+    FileWriter writer(URL::fileURL(file.string()));
+    writer.write(std::vector<std::uint8_t>{1});
+    writer.close();
+  };
+  FileCreationBatches other;
+  {
+    FileCreationBatches run;
+    write(ended / "A");
+  }
+  EXPECT_EQ(descriptorsInside(ended), 0u);
+  write(going / "B");
+  EXPECT_EQ(descriptorsInside(ended), 0u);
+  EXPECT_EQ(readLocalFile(ended / "A"), "\x01");
+  EXPECT_EQ(readLocalFile(going / "B"), "\x01");
+}
+
 void LocalFiles::raceForNames(const fs::path& folder) const {
   auto url = [&](const std::string& name) { return URL::fileURL((folder / name).string()); };
   constexpr int names = 20;
