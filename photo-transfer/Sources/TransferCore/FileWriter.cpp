@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <list>
 #include <mutex>
@@ -54,10 +55,21 @@ int openUnnamed(const std::string& folder) {
 // The unnamed files made ahead while a `FileCreationBatches` lives, by
 // folder, the folder written last at the back.
 struct Batches {
+  struct Folder {
+    std::string path;
+    std::vector<int> ready;
+    // The next batch's size: a folder's batches grow as it is written, so
+    // that one of a few files (a day's folder) makes few of them ahead.
+    int next = 2;
+    // The number of the take that last drew from it.
+    std::int64_t lastTake = 0;
+  };
   std::mutex mutex;
   int holders = 0;
   int held = 0;
-  std::list<std::pair<std::string, std::vector<int>>> folders;
+  std::int64_t closedUnused = 0;
+  std::int64_t takes = 0;
+  std::list<Folder> folders;
 
   static Batches& shared() {
     static Batches* batches = new Batches;
@@ -68,18 +80,28 @@ struct Batches {
   int take(const std::string& folder) {
     std::lock_guard lock(mutex);
     if (holders == 0) return openUnnamed(folder);
-    auto found = std::find_if(folders.begin(), folders.end(), [&](const auto& entry) { return entry.first == folder; });
+    auto found = std::find_if(folders.begin(), folders.end(), [&](const Folder& entry) { return entry.path == folder; });
     if (found == folders.end()) {
-      found = folders.emplace(folders.end(), folder, std::vector<int>{});
+      found = folders.insert(folders.end(), Folder{folder, {}});
     } else {
       folders.splice(folders.end(), folders, found);
     }
-    auto& ready = found->second;
+    found->lastTake = ++takes;
+    auto& ready = found->ready;
     if (ready.empty()) {
-      // Room for the batch, taken from the folders written longest ago.
-      while (held + FileCreationBatches::batchSize > FileCreationBatches::heldAtMost && folders.front().first != folder)
-        drop(folders.begin());
-      for (int i = 0; i < FileCreationBatches::batchSize; ++i) {
+      // Folders written in turn (RAW and JPEG apart, two destinations)
+      // share the room, so that none throws away another's batch: the
+      // folders drawn from within the last takes as many as may wait.
+      int writing = 1;
+      for (const auto& entry : folders)
+        if (&entry != &*found && entry.lastTake > takes - FileCreationBatches::heldAtMost) ++writing;
+      const int size = std::max(1, std::min(found->next, FileCreationBatches::heldAtMost / writing));
+      found->next = std::min(FileCreationBatches::batchSize, found->next * 2);
+      // What room is still short is taken from the folders written longest
+      // ago.
+      for (auto entry = folders.begin(); held + size > FileCreationBatches::heldAtMost && entry != found; ++entry)
+        closeReady(*entry);
+      for (int i = 0; i < size; ++i) {
         const int descriptor = openUnnamed(folder);
         if (descriptor < 0) break;
         ready.push_back(descriptor);
@@ -95,13 +117,17 @@ struct Batches {
     const int descriptor = ready.back();
     ready.pop_back();
     --held;
+    // The folders remembered for their batches' sizes stay few.
+    while (folders.size() > static_cast<std::size_t>(FileCreationBatches::heldAtMost) && folders.front().ready.empty())
+      folders.pop_front();
     return descriptor;
   }
 
-  void drop(std::list<std::pair<std::string, std::vector<int>>>::iterator entry) {
-    for (int descriptor : entry->second) ::close(descriptor);
-    held -= static_cast<int>(entry->second.size());
-    folders.erase(entry);
+  void closeReady(Folder& entry) {
+    for (int descriptor : entry.ready) ::close(descriptor);
+    held -= static_cast<int>(entry.ready.size());
+    closedUnused += static_cast<std::int64_t>(entry.ready.size());
+    entry.ready.clear();
   }
 };
 #endif
@@ -156,7 +182,18 @@ FileCreationBatches::~FileCreationBatches() {
   // folders written by this holder would otherwise keep their volume busy
   // (not to be ejected) while another holder writes elsewhere; the other
   // holders' folders make theirs again.
-  while (!batches.folders.empty()) batches.drop(batches.folders.begin());
+  for (auto& folder : batches.folders) batches.closeReady(folder);
+  batches.folders.clear();
+#endif
+}
+
+std::int64_t FileCreationBatches::closedUnused() {
+#ifdef O_TMPFILE
+  auto& batches = Batches::shared();
+  std::lock_guard lock(batches.mutex);
+  return batches.closedUnused;
+#else
+  return 0;
 #endif
 }
 

@@ -71,9 +71,13 @@ class FileCreationBatches {
   FileCreationBatches(const FileCreationBatches&) = delete;
   FileCreationBatches& operator=(const FileCreationBatches&) = delete;
 
-  // Files made at once for a folder, and how many may wait in all.
+  // Files made at once for a folder at the most (its first batches are
+  // smaller), and how many may wait in all.
   static constexpr int batchSize = 32;
   static constexpr int heldAtMost = 64;
+  // The files made ahead and closed without being used, since the process
+  // began.
+  static std::int64_t closedUnused();
 };
 
 // Used by one thread at a time. Messages are the C library's texts for the

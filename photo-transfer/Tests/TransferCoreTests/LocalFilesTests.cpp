@@ -189,6 +189,49 @@ TEST_F(LocalFiles, BatchesMadeAheadHoldFewDescriptorsAndLeaveNothing) {
   }
 }
 
+// Files made ahead are few that go unused, whether folders are written in
+// turn (RAW and JPEG apart, two destinations) or one after another (a folder
+// for each day of a few photos): none is thrown away while folders take
+// turns, and a folder of a few files makes few ahead.
+TEST_F(LocalFiles, FoldersWrittenInTurnOrOneAfterAnotherMakeFewFilesAheadInVain) {
+  auto write = [](const fs::path& file) {
+    FileWriter writer(URL::fileURL(file.string()));
+    writer.write(std::vector<std::uint8_t>{7});
+    writer.close();
+  };
+  {
+    const std::int64_t before = FileCreationBatches::closedUnused();
+    std::optional<std::int64_t> beforeTheEnd;
+    {
+      FileCreationBatches batches;
+      std::vector<fs::path> folders;
+      for (const char* name : {"RAW", "JPEG", "Second"}) {
+        folders.push_back(path(name));
+        fs::create_directory(folders.back());
+      }
+      for (int i = 0; i < 40; ++i)
+        for (const auto& folder : folders) write(folder / ("IMG_" + std::to_string(i)));
+      beforeTheEnd = FileCreationBatches::closedUnused();
+    }
+    EXPECT_EQ(*beforeTheEnd, before) << "folders taking turns threw away each other's files";
+    EXPECT_LE(FileCreationBatches::closedUnused() - before, FileCreationBatches::heldAtMost);
+  }
+  {
+    const std::int64_t before = FileCreationBatches::closedUnused();
+    {
+      FileCreationBatches batches;
+      for (int day = 0; day < 10; ++day) {
+        const fs::path folder = path("day" + std::to_string(day));
+        fs::create_directory(folder);
+        for (int i = 0; i < 3; ++i) write(folder / ("IMG_" + std::to_string(i)));
+      }
+    }
+    EXPECT_LE(FileCreationBatches::closedUnused() - before, 10 * 3);
+    for (int day = 0; day < 10; ++day)
+      EXPECT_EQ(std::distance(fs::directory_iterator(path("day" + std::to_string(day))), fs::directory_iterator()), 3);
+  }
+}
+
 // The descriptors of the process open on something inside `folder`.
 std::size_t descriptorsInside(const fs::path& folder) {
   const std::string prefix = folder.string() + "/";
