@@ -51,13 +51,44 @@ class FileWriterError : public std::exception {
   std::string description_;
 };
 
+// While one lives, the writers of the process draw their new files from
+// unnamed files made ahead for each folder, a batch at a time: on a file
+// system without a journal, finding room for a new file right after the
+// files before it were forced to the device passes over every recently
+// freed entry of the folder's group, and copies that each make their file
+// and then force it pay that search again and again; a batch made at once
+// pays it about once. Files made ahead take the permission bits and the
+// umask of their batch's making. At most a few batches are kept (those of
+// the folders written last), so that a run into many folders holds few
+// descriptors; each one to end closes the unnamed files left, which the
+// file system frees (after a crash, the next mounting does where the file
+// system keeps a journal; they hold no bytes), so that no volume stays busy
+// after the run that wrote to it. A copy run holds one.
+class FileCreationBatches {
+ public:
+  FileCreationBatches();
+  ~FileCreationBatches();
+  FileCreationBatches(const FileCreationBatches&) = delete;
+  FileCreationBatches& operator=(const FileCreationBatches&) = delete;
+
+  // Files made at once for a folder at the most (its first batches are
+  // smaller), and how many may wait in all.
+  static constexpr int batchSize = 32;
+  static constexpr int heldAtMost = 64;
+  // The files made ahead and closed without being used, since the process
+  // began.
+  static std::int64_t closedUnused();
+};
+
 // Used by one thread at a time. Messages are the C library's texts for the
 // failed call's error number ("File exists", "No space left on device").
 class FileWriter {
  public:
   // Creates the file exclusively (write-only, close-on-exec), with the
-  // permission bits 0644 as reduced by the process's umask. Fails with
-  // `writeFailed` when anything exists at the path; nothing is created then.
+  // permission bits 0644 as reduced by the process's umask: unnamed first
+  // and then linked to its path where the file system can, by name
+  // elsewhere. Fails with `writeFailed` when anything exists at the path;
+  // nothing is created then.
   explicit FileWriter(URL url);
   // Closes the file if it is still open; a close failure is dropped.
   ~FileWriter();

@@ -25,6 +25,7 @@
 #include "Logging/Logger.h"
 #include "TransferCore/DestinationPaths.h"
 #include "TransferCore/FileCopyError.h"
+#include "TransferCore/FileWriter.h"
 #include "TransferCore/SourceOrigin.h"
 #include "TransferCore/StagedFileSweep.h"
 #include "TransferCore/VolumeCaseFolding.h"
@@ -105,11 +106,16 @@ class RecordedCopies {
   std::unordered_map<std::string, Copies> byRoot_;
 };
 
-// At most this many files are in flight at once, holding at most this many
-// bytes together (a larger file goes alone): the waits of small files on
-// their devices overlap, while large files, which the devices' throughput
-// paces anyway, are not read from a card side by side.
-constexpr std::size_t kFilesInFlight = 8;
+// At most this many files are copied at once, and at most this many are in
+// flight (copied, or waiting to be copied or told), holding at most this
+// many bytes together (a larger file goes alone): the waits of small files
+// on their devices overlap, while large files, which the devices'
+// throughput paces anyway, are not read from a card side by side. Files
+// copied ahead of one that waits long on its device keep the copies going
+// meanwhile, where a window no wider than the copies at once left them
+// idle until that one was told.
+constexpr std::size_t kCopiesAtOnce = 8;
+constexpr std::size_t kFilesInFlight = 64;
 constexpr std::int64_t kBytesInFlight = std::int64_t(64) << 20;
 
 // One file of a run from its admission to its `finished`.
@@ -145,10 +151,11 @@ class FileFlights {
   FileFlights& operator=(const FileFlights&) = delete;
   ~FileFlights() { end(); }
 
-  // Lets up to `files` files be in flight, and starts as many workers (up
-  // to `workers`) with the caller's task-locals, each cancelled with the
-  // run; as many as the system gives (none: the run's thread copies every
-  // file itself, as it does for a run of one file at a time).
+  // Lets up to `files` files be in flight, and starts up to `workers`
+  // workers (no more than `files`) with the caller's task-locals, each
+  // cancelled with the run; as many as the system gives (none: the run's
+  // thread copies every file itself, as it does for a run of one file at a
+  // time).
   void start(std::size_t files, std::size_t workers, const Stage& stage) {
     limit_ = std::max<std::size_t>(files, 1);
     const std::size_t count = limit_ > 1 ? std::min(limit_, workers) : 0;
@@ -175,7 +182,7 @@ class FileFlights {
       std::lock_guard lock(mutex_);
       queued_.push_back(std::move(flight));
     }
-    changed_.notify_all();
+    queuedOne_.notify_one();
   }
   std::shared_ptr<FileFlight> head() const { return window_.empty() ? nullptr : window_.front(); }
   void pop() {
@@ -185,14 +192,14 @@ class FileFlights {
       std::lock_guard lock(mutex_);
       ++landed_;
     }
-    changed_.notify_all();
+    turns_.notify_all();
   }
 
   // Waits until every file before `index` has taken its names and ended;
   // false when the run ended meanwhile.
   bool awaitLanded(std::size_t index) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return landed_ == index || ending_; });
+    turns_.wait(lock, [&] { return landed_ == index || ending_; });
     return !ending_;
   }
 
@@ -210,7 +217,13 @@ class FileFlights {
           std::erase_if(queued_, [&](const auto& queued) { return queued.get() == &flight; });
           here = window_.front();
         } else {
-          blockingWait([&] { changed_.wait(lock, [&] { return flight.staged || !flight.increments.empty(); }); });
+          auto moved = [&] { return flight.staged || !flight.increments.empty(); };
+          // Only the flight the run's thread waits on wakes it.
+          if (!moved()) {
+            landing_ = &flight;
+            blockingWait([&] { headMoved_.wait(lock, moved); });
+            landing_ = nullptr;
+          }
           increments.swap(flight.increments);
           staged = flight.staged;
         }
@@ -228,7 +241,7 @@ class FileFlights {
   // the run ended meanwhile.
   bool awaitClaimTurn(std::size_t index) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return nextClaim_ == index || ending_; });
+    turns_.wait(lock, [&] { return nextClaim_ == index || ending_; });
     return !ending_;
   }
   void claimed() {
@@ -236,26 +249,30 @@ class FileFlights {
       std::lock_guard lock(mutex_);
       ++nextClaim_;
     }
-    changed_.notify_all();
+    turns_.notify_all();
   }
   // On a worker.
   void report(FileFlight& flight, const CopyProgress& increment) {
+    bool awaited;
     {
       std::lock_guard lock(mutex_);
       flight.increments.push_back(increment);
+      awaited = landing_ == &flight;
     }
-    changed_.notify_all();
+    if (awaited) headMoved_.notify_one();
   }
   void staged(FileFlight& flight, std::optional<FileCopyResult> copied, std::optional<FileCopyError> failure,
               std::exception_ptr thrown) {
+    bool awaited;
     {
       std::lock_guard lock(mutex_);
       flight.copied = std::move(copied);
       flight.failure = std::move(failure);
       flight.thrown = std::move(thrown);
       flight.staged = true;
+      awaited = landing_ == &flight;
     }
-    changed_.notify_all();
+    if (awaited) headMoved_.notify_one();
   }
 
   // Stops the copies in flight (the run was cancelled).
@@ -271,7 +288,9 @@ class FileFlights {
       queued_.clear();
     }
     stopping_.request_stop();
-    changed_.notify_all();
+    queuedOne_.notify_all();
+    turns_.notify_all();
+    headMoved_.notify_all();
     for (auto& worker : workers_)
       if (worker.joinable()) blockingWait([&] { worker.join(); });
     workers_.clear();
@@ -285,7 +304,7 @@ class FileFlights {
       std::shared_ptr<FileFlight> flight;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return ending_ || !queued_.empty(); });
+        queuedOne_.wait(lock, [&] { return ending_ || !queued_.empty(); });
         if (ending_) return;
         flight = std::move(queued_.front());
         queued_.pop_front();
@@ -329,7 +348,16 @@ class FileFlights {
 
   const std::vector<FileDelivery>& told_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Each wait has its own condition, so that a file's progress wakes only
+  // the run's thread, and only while it waits on that file: a condition
+  // shared by every wait woke all the workers at every chunk.
+  // Workers: a file was queued.
+  std::condition_variable queuedOne_;
+  // Workers: a claim turn passed, a file landed.
+  std::condition_variable turns_;
+  // The run's thread: the flight it lands moved on.
+  std::condition_variable headMoved_;
+  FileFlight* landing_ = nullptr;
   std::deque<std::shared_ptr<FileFlight>> queued_;
   std::size_t nextClaim_ = 0;
   std::size_t landed_ = 0;
@@ -401,6 +429,9 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
   RecordedCopies recorded(ledger_);
   const std::optional<SourceOrigin> origin = SourceOrigin::of(survey.root);
 
+  // The copies' files are made ahead a batch at a time while the run
+  // lasts (see FileCreationBatches); the last of them go with it.
+  FileCreationBatches fileBatches;
   // The files in flight (below); ended before the run's end is told, so
   // that no copy of an untold file is left staged or under a name.
   FileFlights flights(result.deliveries);
@@ -550,7 +581,9 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
   std::stop_callback forwardCancellation(currentStopToken(), [&] { flights.cancel(); });
   // A camera answers one request of its connection at a time: its files
   // are read one after another, on the run's thread.
-  flights.start(survey.root.cameraSource() ? 1 : kFilesInFlight, survey.included.size(), stageFile);
+  const bool oneAtATime = survey.root.cameraSource() != nullptr;
+  flights.start(oneAtATime ? 1 : kFilesInFlight, oneAtATime ? 0 : std::min(kCopiesAtOnce, survey.included.size()),
+                stageFile);
 
   std::size_t next = 0;
   for (;;) {

@@ -53,7 +53,8 @@ class TransferRunner {
   // in order, `delivered` last, whose delivery it answers. Never throws.
   // Up to eight small files of a folder (a large one alone; a camera's one
   // at a time) are copied at once on threads of the run's own, with the
-  // task's locals and cancellation; the
+  // task's locals and cancellation, and the copies go on past a file that
+  // waits long (up to 64 files ahead of the one told next); the
   // events are still those of the files one after another, each `started`
   // once the one before has `finished`, and `emit` is called on the
   // calling task only.

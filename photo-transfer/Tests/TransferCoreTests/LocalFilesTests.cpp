@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport/TestSupport.h"
@@ -34,6 +38,7 @@ class LocalFiles : public ::testing::Test {
  protected:
   fs::path path(const std::string& name) const { return temporary_.path() / name; }
   URL url(const std::string& name) const { return URL::fileURL(path(name).string()); }
+  void raceForNames(const fs::path& folder) const;
 
  private:
   testing::TemporaryDirectory temporary_;
@@ -133,6 +138,168 @@ TEST_F(LocalFiles, AWriterNeverOpensWhatExistsAndLeavesItUntouched) {
   }
   EXPECT_EQ(readLocalFile(path("taken")), "keep");
   EXPECT_TRUE(fs::is_directory(path("folder")));
+}
+
+std::size_t openDescriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Writers racing for the same names in one folder, with files made one at a
+// time and from batches made ahead: each name goes to one writer, every
+// other one is told it exists, and the folder holds nothing but the named
+// files, each with its winner's bytes.
+TEST_F(LocalFiles, WritersRacingForANameLeaveOneFileAndNothingElse) {
+  for (bool batched : {false, true}) {
+    SCOPED_TRACE(batched);
+    std::optional<FileCreationBatches> batches;
+    if (batched) batches.emplace();
+    const fs::path folder = path(batched ? "batched" : "single");
+    fs::create_directory(folder);
+    raceForNames(folder);
+  }
+}
+
+// Files made ahead hold a bounded number of descriptors however many
+// folders are written, and none once the last holder ends; the files made
+// from them are whole and named, and nothing else is left in the folders.
+TEST_F(LocalFiles, BatchesMadeAheadHoldFewDescriptorsAndLeaveNothing) {
+  const std::size_t before = openDescriptors();
+  {
+    FileCreationBatches batches;
+    for (int n = 0; n < 6; ++n) {
+      const fs::path folder = path("F" + std::to_string(n));
+      fs::create_directory(folder);
+      for (int i = 0; i < 3; ++i) {
+        FileWriter writer(URL::fileURL((folder / ("IMG_" + std::to_string(i))).string()));
+        writer.write(std::vector<std::uint8_t>{1, 2, 3});
+        writer.close();
+      }
+      EXPECT_LE(openDescriptors(), before + FileCreationBatches::heldAtMost);
+    }
+  }
+  EXPECT_EQ(openDescriptors(), before);
+  for (int n = 0; n < 6; ++n) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path("F" + std::to_string(n)))) {
+      names.push_back(entry.path().filename().string());
+      EXPECT_EQ(readLocalFile(entry.path()), std::string("\x01\x02\x03", 3));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"IMG_0", "IMG_1", "IMG_2"}));
+  }
+}
+
+// Files made ahead are few that go unused, whether folders are written in
+// turn (RAW and JPEG apart, two destinations) or one after another (a folder
+// for each day of a few photos): none is thrown away while folders take
+// turns, and a folder of a few files makes few ahead.
+TEST_F(LocalFiles, FoldersWrittenInTurnOrOneAfterAnotherMakeFewFilesAheadInVain) {
+  auto write = [](const fs::path& file) {
+    FileWriter writer(URL::fileURL(file.string()));
+    writer.write(std::vector<std::uint8_t>{7});
+    writer.close();
+  };
+  {
+    const std::int64_t before = FileCreationBatches::closedUnused();
+    std::optional<std::int64_t> beforeTheEnd;
+    {
+      FileCreationBatches batches;
+      std::vector<fs::path> folders;
+      for (const char* name : {"RAW", "JPEG", "Second"}) {
+        folders.push_back(path(name));
+        fs::create_directory(folders.back());
+      }
+      for (int i = 0; i < 40; ++i)
+        for (const auto& folder : folders) write(folder / ("IMG_" + std::to_string(i)));
+      beforeTheEnd = FileCreationBatches::closedUnused();
+    }
+    EXPECT_EQ(*beforeTheEnd, before) << "folders taking turns threw away each other's files";
+    EXPECT_LE(FileCreationBatches::closedUnused() - before, FileCreationBatches::heldAtMost);
+  }
+  {
+    const std::int64_t before = FileCreationBatches::closedUnused();
+    {
+      FileCreationBatches batches;
+      for (int day = 0; day < 10; ++day) {
+        const fs::path folder = path("day" + std::to_string(day));
+        fs::create_directory(folder);
+        for (int i = 0; i < 3; ++i) write(folder / ("IMG_" + std::to_string(i)));
+      }
+    }
+    EXPECT_LE(FileCreationBatches::closedUnused() - before, 10 * 3);
+    for (int day = 0; day < 10; ++day)
+      EXPECT_EQ(std::distance(fs::directory_iterator(path("day" + std::to_string(day))), fs::directory_iterator()), 3);
+  }
+}
+
+// The descriptors of the process open on something inside `folder`.
+std::size_t descriptorsInside(const fs::path& folder) {
+  const std::string prefix = folder.string() + "/";
+  std::size_t count = 0;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd"))
+    if (fs::read_symlink(entry.path(), ignored).string().starts_with(prefix)) ++count;
+  return count;
+}
+
+// A run that ends leaves no file open on its destination while another run
+// goes on elsewhere, so that its volume can be ejected: the files made ahead
+// for its folders go with it.
+TEST_F(LocalFiles, BatchesEndingCloseTheirFoldersFilesThoughOthersLive) {
+  const fs::path ended = path("ended");
+  const fs::path going = path("going");
+  fs::create_directory(ended);
+  fs::create_directory(going);
+  auto write = [](const fs::path& file) {
+    FileWriter writer(URL::fileURL(file.string()));
+    writer.write(std::vector<std::uint8_t>{1});
+    writer.close();
+  };
+  FileCreationBatches other;
+  {
+    FileCreationBatches run;
+    write(ended / "A");
+  }
+  EXPECT_EQ(descriptorsInside(ended), 0u);
+  write(going / "B");
+  EXPECT_EQ(descriptorsInside(ended), 0u);
+  EXPECT_EQ(readLocalFile(ended / "A"), "\x01");
+  EXPECT_EQ(readLocalFile(going / "B"), "\x01");
+}
+
+void LocalFiles::raceForNames(const fs::path& folder) const {
+  auto url = [&](const std::string& name) { return URL::fileURL((folder / name).string()); };
+  constexpr int names = 20;
+  constexpr int racers = 4;
+  std::atomic<int> won{0};
+  std::atomic<int> refused{0};
+  std::vector<std::thread> threads;
+  for (int racer = 0; racer < racers; ++racer)
+    threads.emplace_back([&, racer] {
+      for (int n = 0; n < names; ++n) {
+        try {
+          FileWriter writer(url("IMG_" + std::to_string(n)));
+          writer.write(std::vector<std::uint8_t>(3, static_cast<std::uint8_t>('a' + racer)));
+          writer.close();
+          ++won;
+        } catch (const FileWriterError& error) {
+          EXPECT_EQ(error, FileWriterError::writeFailed(url("IMG_" + std::to_string(n)), "File exists"));
+          ++refused;
+        }
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(won.load(), names);
+  EXPECT_EQ(refused.load(), names * (racers - 1));
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    found.push_back(entry.path().filename().string());
+    const std::string contents = readLocalFile(entry.path());
+    EXPECT_TRUE(contents.size() == 3 && contents[0] >= 'a' && contents[0] < 'a' + racers &&
+                contents == std::string(3, contents[0]))
+        << entry.path();
+  }
+  EXPECT_EQ(found.size(), static_cast<std::size_t>(names));
 }
 
 TEST_F(LocalFiles, ACreatedFileHas0644ReducedByTheUmask) {

@@ -206,6 +206,51 @@ TEST_F(TransferRunnerTest, CopiesEachIncludedFileToEveryRootInOrder) {
   EXPECT_EQ(filesUnder("Y"), (std::vector<std::string>{"A.JPG", "B.JPG"}));
 }
 
+// The copies go on past a file that waits long on its source or its device
+// while it is the next to be told: the first file is held at its opening
+// until twenty files after it have been opened, which copies kept within
+// the eight at work would never do. The events stay in the card's order.
+TEST_F(TransferRunnerTest, CopiesGoOnPastAFileThatWaitsWhileItIsNextToBeTold) {
+  constexpr int later = 20;
+  std::mutex mutex;
+  std::condition_variable opened;
+  int openings = 0;
+  bool reached = false;
+  std::vector<SourceFile> files;
+  std::vector<std::string> expected{"opened"};
+  for (int i = 0; i < 30; ++i) {
+    const std::string name = "F" + std::to_string(10 + i) + ".JPG";
+    auto content = card->add(name, patternBytes(1000, static_cast<std::uint32_t>(i)));
+    if (i == 0) {
+      content->beforeOpen = [&](int) {
+        blockingWait([&] {
+          std::unique_lock lock(mutex);
+          // Bounded only so that a run that never gets there fails rather
+          // than hangs.
+          reached = opened.wait_for(lock, std::chrono::seconds(60), [&] { return openings >= later; });
+        });
+      };
+    } else {
+      content->beforeOpen = [&](int) {
+        {
+          std::lock_guard lock(mutex);
+          ++openings;
+        }
+        opened.notify_all();
+      };
+    }
+    files.push_back(file(name, 1000));
+    expected.push_back("started " + name);
+    expected.push_back("finished " + name);
+  }
+  expected.push_back("delivered completed");
+  auto delivery = run(runner(), survey(files), {destination("X")});
+  EXPECT_TRUE(reached);
+  EXPECT_EQ(events, expected);
+  EXPECT_EQ(filesUnder("X").size(), files.size());
+  for (const auto& done : delivery.deliveries) EXPECT_EQ(done.verdict, FileDelivery::Verdict::copied());
+}
+
 TEST_F(TransferRunnerTest, ARunCancelledBeforeItsFirstFileStillOpensAndDelivers) {
   std::stop_source stop;
   stop.request_stop();
