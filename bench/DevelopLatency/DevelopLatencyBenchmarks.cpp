@@ -43,6 +43,7 @@
 #include <QPointer>
 #include <QMainWindow>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -171,12 +172,19 @@ struct DisplayWatch {
   }
   ~DisplayWatch() { view->displayView()->framePainted = nullptr; }
 
-  // Runs the event loop until `done` or the limit.
+  // Runs the event loop until `done` or the limit. The main thread sleeps
+  // between events, as a window's does: polling for them would take a core
+  // from the frames being timed, a quarter of the machine on four cores.
+  // A timer wakes it every few milliseconds to look at the time; the frames
+  // are timed by the paints themselves, not by these wakes.
   bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
     const auto end = Clock::now() + limit;
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(2ms);
     while (!done()) {
       if (Clock::now() > end) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
   }
