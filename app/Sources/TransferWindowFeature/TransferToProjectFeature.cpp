@@ -71,6 +71,14 @@ std::optional<ProjectTransferStart> startOf(const TransferToProjectFeature::Stat
   return ProjectTransferStart{std::move(request), *state.projectReference};
 }
 
+// Why a form that could start when Start was pressed no longer can.
+std::string notStartedReason(const TransferFeature::State& form) {
+  if (form.survey && !form.currentSurvey()) return TransferToProjectFeature::sourceStillReadMessage;
+  if (const auto problems = form.problems(); !problems.empty()) return problems.front().text();
+  if (form.currentSurvey() && form.currentSurvey()->included.empty()) return TransferToProjectFeature::nothingToTransferMessage;
+  return TransferToProjectFeature::formChangedMessage;
+}
+
 // Asks for the project of `handoff` under a fresh identifier.
 Effect<TransferToProjectFeature::Action> requestProject(TransferToProjectFeature::State& state, TransferHandoff handoff) {
   const UUID id = dependency<UUIDGenerator>()();
@@ -153,9 +161,13 @@ Effect<TransferToProjectFeature::Action> projectReady(TransferToProjectFeature::
     state.projectReference = *answer.result.reference;
     return toForm(TransferFeature::beginTransfer{TransferRunID{answer.transferId}});
   }
+  // The form changed while the project was made (the card read again, a
+  // destination gone): the project is handed back, and the photographer is
+  // told why the press started nothing.
   state.runningTransfer.reset();
   state.transferId.reset();
   state.projectReference.reset();
+  state.alert = alertOf(TransferToProjectFeature::notStartedTitle, notStartedReason(state.transfer));
   return tellTransferToProjectDelegate(TransferToProjectFeature::Delegate::didCancelTransfer{*answer.result.reference});
 }
 

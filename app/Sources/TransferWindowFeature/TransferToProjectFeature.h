@@ -154,6 +154,12 @@ struct TransferToProjectFeature {
       "The project chosen to receive the photos is no longer in the catalog. Choose another project or "
       "\u201cNothing \u2013 Transfer Only\u201d.";
   static constexpr const char* preparationFailedTitle = "Could Not Prepare the Project";
+  static constexpr const char* notStartedTitle = "Transfer Not Started";
+  static constexpr const char* sourceStillReadMessage =
+      "The source was being read again when the project was ready. Press Start Transfer once its files are listed.";
+  static constexpr const char* nothingToTransferMessage = "The source has no files left to transfer.";
+  static constexpr const char* formChangedMessage =
+      "The transfer’s settings changed while the project was prepared. Check them and press Start Transfer again.";
 
   // The form's reducer first, then:
   // - handoffChanged stores and remembers the choice;
@@ -164,8 +170,9 @@ struct TransferToProjectFeature {
   //   project not loaded is first looked up in the catalog; one the catalog
   //   lacks shows "Project Not Found" and starts nothing);
   // - the answer for the pending identifier begins the run, or tells the
-  //   parent the transfer is over when the form can no longer start; a
-  //   failure shows its text unless the user cancelled;
+  //   parent the transfer is over when the form can no longer start and
+  //   shows "Transfer Not Started" with the reason; a failure shows its text
+  //   unless the user cancelled;
   // - the form's messages go up with the project reference; the preset
   //   picker's choice is remembered;
   // - task loads the recent catalog projects.

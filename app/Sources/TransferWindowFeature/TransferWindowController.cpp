@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include "TransferWindowFeature/TransferWindowView.h"
@@ -73,10 +74,18 @@ void TransferWindowController::build(ThumbnailLoader* loader) {
 void TransferWindowController::floatWhilePreparing(bool preparing) {
   if (preparing == isFloating_) return;
   isFloating_ = preparing;
-  const bool visible = isVisible();
-  setWindowFlag(Qt::WindowStaysOnTopHint, preparing);
-  // Changing a window flag hides the window; it comes back where it was.
-  if (visible) show();
+  // A shown window takes the flag on its native window as it is: the
+  // widget's own setWindowFlag would hide and recreate it, and the hiding
+  // cancels the form's work (the card is read again) while the project is
+  // being made, so that the run could not start when the project was ready.
+  if (QWindow* native = windowHandle(); native && isVisible()) {
+    const Qt::WindowFlags flags = preparing ? windowFlags() | Qt::WindowStaysOnTopHint
+                                            : windowFlags() & ~Qt::WindowStaysOnTopHint;
+    overrideWindowFlags(flags);
+    native->setFlags(flags);
+  } else {
+    setWindowFlag(Qt::WindowStaysOnTopHint, preparing);
+  }
   if (!preparing) {
     raise();
     activateWindow();

@@ -177,17 +177,29 @@ TEST(TransferToProjectTest, AStartAfterTheDestinationLostItsRoomMakesNoProjectAn
   }
 }
 
-TEST(TransferToProjectTest, AProjectReadyWhenTheFormCanNoLongerStartIsHandedBack) {
-  Harness h(Handoff::toNewProject(), newForm(), [](F::State& s) {
-    s.transferId = UUID::fromInteger(4);
-    s.isPreparingProject = true;
-  });
-  auto& store = *h;
-  store.send(F::projectReadyForHandoff{UUID::fromInteger(4), HandoffResult::success(kReference)}, [](F::State& s) {
-    s.isPreparingProject = false;
-    s.transferId.reset();
-  });
-  store.receive(told(F::Delegate::didCancelTransfer{kReference}));
+TEST(TransferToProjectTest, AProjectReadyWhenTheFormCanNoLongerStartIsHandedBackAndSaysWhy) {
+  // The card read again while the project was made (its survey restarted),
+  // and a form that lost its source altogether.
+  auto readAgain = readyForm(kSurvey);
+  readAgain.survey = SurveyFeature::State(kSurvey.root, readAgain.fileKinds, readAgain.settings.destinations,
+                                          readAgain.isIncremental);
+  const std::vector<std::pair<TransferFeature::State, std::string>> cases{
+      {readAgain, F::sourceStillReadMessage}, {newForm(), F::formChangedMessage}};
+  for (const auto& [form, message] : cases) {
+    SCOPED_TRACE(message);
+    Harness h(Handoff::toProject(projectID(1)), form, [](F::State& s) {
+      s.transferId = UUID::fromInteger(4);
+      s.isPreparingProject = true;
+    });
+    auto& store = *h;
+    store.send(F::projectReadyForHandoff{UUID::fromInteger(4), HandoffResult::success(kReference)}, [&](F::State& s) {
+      s.isPreparingProject = false;
+      s.transferId.reset();
+      s.alert = AlertState<F::AlertAction>{F::notStartedTitle, message, {{"OK", ButtonRole::none, std::nullopt}}};
+    });
+    store.receive(told(F::Delegate::didCancelTransfer{kReference}));
+    EXPECT_FALSE(store.state().transfer.isTransferring());
+  }
 }
 
 TEST(TransferToProjectTest, AFailedPreparationSaysWhyUnlessTheUserCancelled) {

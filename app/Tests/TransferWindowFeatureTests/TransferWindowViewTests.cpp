@@ -245,7 +245,9 @@ TEST(TransferWindowControllerTest, TheWindowFloatsWhileAProjectIsPrepared) {
   auto* view = controller->windowView()->transferView();
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(settle([&] { return view->transferButton()->isEnabled(); }));
-  // Each change of the window's level hides and shows it once.
+  // The level changes on the shown window: hiding it would cancel the form's
+  // work (the card read again), and the run could not start once the project
+  // is ready.
   int hides = 0;
   struct Counter : QObject {
     int* hides;
@@ -260,6 +262,7 @@ TEST(TransferWindowControllerTest, TheWindowFloatsWhileAProjectIsPrepared) {
   window.send(toChild(Child::transferButtonTapped{}));
   ASSERT_TRUE(settle([&] { return controller->isFloatingWhilePreparingProject(); }));
   EXPECT_TRUE(controller->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(controller->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(controller->isVisible());
   EXPECT_FALSE(view->form()->isEnabled());
   EXPECT_FALSE(view->transferButton()->isEnabled());
@@ -273,14 +276,16 @@ TEST(TransferWindowControllerTest, TheWindowFloatsWhileAProjectIsPrepared) {
   // Other changes that leave it preparing leave the level alone.
   window.send(toChild(Child::handoffChanged{Handoff::toNothing()}));
   QApplication::processEvents();
-  EXPECT_EQ(hides, 1);
+  EXPECT_EQ(hides, 0);
+  EXPECT_TRUE(window.state().transfer->transfer.currentSurvey());
 
   window.send(F::projectReadyForHandoff{*window.state().transfer->transferId,
                                         HandoffResult::cancelledByUser("The operation was cancelled.")});
   ASSERT_TRUE(settle([&] { return !controller->isFloatingWhilePreparingProject(); }));
   EXPECT_FALSE(controller->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_FALSE(controller->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(controller->isVisible());
-  EXPECT_EQ(hides, 2);
+  EXPECT_EQ(hides, 0);
   EXPECT_TRUE(view->form()->isEnabled());
   // A cancelled prompt shows nothing.
   EXPECT_EQ(view->alert(), nullptr);
