@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <set>
+#include <type_traits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -130,7 +131,7 @@ class Copy final : public StagedFileCopy::Work {
 
   // Everything short of the final names; the source is closed after it.
   void stage(const std::vector<URL>& destinations) {
-    try {
+    abandoningOnFailure([&] {
       std::set<std::string> seen;
       for (const URL& destination : destinations) {
         AbsoluteURL normalized = AbsoluteURL::fromUnsafeURL(destination);
@@ -166,28 +167,16 @@ class Copy final : public StagedFileCopy::Work {
       if (!hash_ && copier_.existingFilePolicy == ExistingFilePolicy::verifyByContent)
         hash_ = readToEnd(reader_, progress_);
       reader_.stream().close();
-    } catch (const CancellationError&) {
-      abandon();
-      throw SourceFileReaderError::cancelled();
-    } catch (...) {
-      abandon();
-      throw;
-    }
+    });
   }
 
   // Gives the staged copies their names, in the order of the destinations.
   FileCopyResult promote(const std::optional<TransferOpened>& opened) override {
-    try {
+    return abandoningOnFailure([&] {
       promoting_ = true;
       for (auto& slot : slots_) place(slot);
       return results(opened);
-    } catch (const CancellationError&) {
-      abandon();
-      throw SourceFileReaderError::cancelled();
-    } catch (...) {
-      abandon();
-      throw;
-    }
+    });
   }
 
   // Nothing staged outlives a copy that is not promoted; copies already
@@ -199,6 +188,21 @@ class Copy final : public StagedFileCopy::Work {
   }
 
  private:
+  // Runs `body`; any failure gives up what is staged first, a cancellation
+  // then ends as the reader's own.
+  template <class Body>
+  std::invoke_result_t<Body&> abandoningOnFailure(Body&& body) {
+    try {
+      return body();
+    } catch (const CancellationError&) {
+      abandon();
+      throw SourceFileReaderError::cancelled();
+    } catch (...) {
+      abandon();
+      throw;
+    }
+  }
+
   // Moves the slot on until its copy is placed, found, or waits for the
   // source's hash: a free name gets the copy (made, or promoted when it was
   // made already); a taken one is judged, and a different file sends the
