@@ -163,7 +163,8 @@ TEST(SingleFolderWatch, WithoutFreeWatchesMovesAndTheDeletionAreFoundByRescannin
 // A rescan already waited for comes no later than a shortened interval
 // allows. The folder's own watch is live and its parent's is refused, so
 // its move is seen at once (the reader has taken the 30 s wait by then),
-// and its deletion only by a rescan.
+// and its deletion, whose own report the kernel holds back while another
+// descriptor keeps the folder, only by a rescan.
 TEST(SingleFolderWatch, AShortenedRescanIntervalCountsForAWatchAlreadyRescanning) {
   testing::TemporaryDirectory scratch;
   auto folder = scratch.path() / "Projects";
@@ -176,8 +177,11 @@ TEST(SingleFolderWatch, AShortenedRescanIntervalCountsForAWatchAlreadyRescanning
     std::filesystem::rename(folder, scratch.path() / "Moved");
     EXPECT_EQ(recorder.next(), "move " + (scratch.path() / "Moved").string());
     detail::InotifyHub::setRescanInterval(std::chrono::milliseconds(20));
+    const int holder = ::open((scratch.path() / "Moved").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
     std::filesystem::remove(scratch.path() / "Moved");
     EXPECT_EQ(recorder.next(), "deleted");
+    ::close(holder);
   }
   detail::InotifyHub::limitWatchesForTesting(std::nullopt);
   detail::InotifyHub::setRescanInterval(std::chrono::seconds(30));
