@@ -225,8 +225,8 @@ std::string lexicallyNormal(const std::string& path) {
 
 // Breadth-first walks for one item, found by its inode number and told from
 // other items of that number by `isItem` (given the entry's folder
-// descriptor, its name and the walked device), sharing one budget of directory entries among all
-// walks of one search.
+// descriptor, its name and the walked device), sharing one budget of
+// directory entries among all walks of one search.
 class Search {
  public:
   using IsItem = std::function<bool(int folder, std::string_view name, std::uint64_t device)>;
@@ -525,7 +525,8 @@ std::optional<std::string> findMovedItem(const std::string& place, std::uint64_t
         std::string entry(name);
         struct stat info;
         return ::fstatat(folder, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-               static_cast<std::uint64_t>(info.st_dev) == walked && info.st_ino == inode && isItem(folder, entry.c_str());
+               static_cast<std::uint64_t>(info.st_dev) == walked && info.st_ino == inode &&
+               isItem(folder, entry.c_str());
       },
       environment.searchBudget);
   return searchAround(search, lexicallyNormal(place), device, "/", environment.mountedVolumes());

@@ -209,7 +209,8 @@ std::vector<std::string> descriptorsInto(const std::filesystem::path& folder) {
     std::string target = std::filesystem::read_symlink(entry.path(), error).string();
     if (error) continue;
     if (target.ends_with(" (deleted)")) target.resize(target.size() - 10);
-    if (target == folder.string() || target.starts_with(prefix)) found.push_back(entry.path().filename().string() + " -> " + target);
+    if (target == folder.string() || target.starts_with(prefix))
+      found.push_back(entry.path().filename().string() + " -> " + target);
   }
   return found;
 }
@@ -253,7 +254,12 @@ const MoveCase kMoveCases[] = {
      {{"Photos/Cards", "Photos/2027/Cards"}},
      {},
      "Photos/2027/Cards"},
-    {"up", {"Photos/Import/Cards"}, "Photos/Import/Cards", {{"Photos/Import/Cards", "Photos/Cards"}}, {}, "Photos/Cards"},
+    {"up",
+     {"Photos/Import/Cards"},
+     "Photos/Import/Cards",
+     {{"Photos/Import/Cards", "Photos/Cards"}},
+     {},
+     "Photos/Cards"},
     {"with its renamed parent",
      {"Photos/Import/Cards"},
      "Photos/Import/Cards",
@@ -266,9 +272,17 @@ const MoveCase kMoveCases[] = {
      {{"Photos/2026/May/Cards", "Photos/2027/June/Day 1"}},
      {},
      "Photos/2027/June/Day 1"},
-    {"into the Trash", {"Photos/Cards", "share/Trash/files"}, "Photos/Cards", {{"Photos/Cards", "share/Trash/files/Cards"}}, {},
+    {"into the Trash",
+     {"Photos/Cards", "share/Trash/files"},
+     "Photos/Cards",
+     {{"Photos/Cards", "share/Trash/files/Cards"}},
+     {},
      "share/Trash/files/Cards"},
-    {"out of reach", {"Photos/Cards", "Photos/.cache/deep"}, "Photos/Cards", {{"Photos/Cards", "Photos/.cache/deep/Cards"}}, {},
+    {"out of reach",
+     {"Photos/Cards", "Photos/.cache/deep"},
+     "Photos/Cards",
+     {{"Photos/Cards", "Photos/.cache/deep/Cards"}},
+     {},
      "deleted"},
     {"out of reach, a new one in its place",
      {"Photos/Cards", "Photos/.cache/deep"},
