@@ -112,6 +112,9 @@ struct SingleFolderWatch::State final : detail::InotifySubscriber, std::enable_s
 
   void watchParent() {
     if (parentWatch >= 0) hub.removeWatch(this, parentWatch);
+    parentWatch = -1;
+    // A watch being stopped takes no new kernel watch that nothing would end.
+    if (stopped.load()) return;
     parentWatch = hub.addWatch(shared_from_this(), parentOf(lastPath),
                                IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF | IN_ONLYDIR);
     if (parentWatch < 0 && errno == ENOSPC) rescanFromNowOn();
