@@ -175,6 +175,12 @@ struct SingleFolderWatch::State final : detail::InotifySubscriber, std::enable_s
     return std::nullopt;
   }
 
+  bool isVolumeMounted() const {
+    for (const auto& volume : BookmarkEnvironment::live().mountedVolumes())
+      if (volume.deviceId == identity.device) return true;
+    return false;
+  }
+
   // Where the folder is now that it is no longer at its last path.
   std::optional<std::string> lookForFolder() const {
     if (auto found = probeByName()) return found;
@@ -196,6 +202,14 @@ struct SingleFolderWatch::State final : detail::InotifySubscriber, std::enable_s
     else
       now = lookForFolder();
     if (!now) {
+      // Its volume went away while no watch of its own could tell (a
+      // rescanned folder): an unmount, which ends the watch without a
+      // deletion as the kernel's unmount event does.
+      if (!isVolumeMounted()) {
+        ended = true;
+        hub.removeSubscriber(this);
+        return;
+      }
       reportDeletion();
       return;
     }
