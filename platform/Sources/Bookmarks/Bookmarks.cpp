@@ -223,11 +223,15 @@ std::string lexicallyNormal(const std::string& path) {
 
 // MARK: Search for a moved item
 
-// Breadth-first walks for the recorded item, sharing one budget of directory
-// entries among all walks of one resolution.
+// Breadth-first walks for one item, found by its inode number and told from
+// other items of that number by `isItem` (given the entry's folder
+// descriptor, its name and the walked device), sharing one budget of
+// directory entries among all walks of one search.
 class Search {
  public:
-  Search(const Record& record, std::size_t budget) : record_(record), budget_(budget) {}
+  using IsItem = std::function<bool(int folder, std::string_view name, std::uint64_t device)>;
+  Search(std::uint64_t inode, IsItem isItem, std::size_t budget)
+      : inode_(inode), isItem_(std::move(isItem)), budget_(budget) {}
 
   // Walks `root`'s subtree on `device`, without following links, leaving out
   // `skip` (a subtree already walked) and hidden folders other than Trash
@@ -250,13 +254,10 @@ class Search {
         if (name == "." || name == "..") continue;
         if (budget_ == 0) break;
         --budget_;
-        if (entry->d_ino == record_.identity.inode) {
-          auto identity = identityAt(::dirfd(directory), entry->d_name, false);
-          if (identity && identity->device == device && isRecordedItem(*identity, name, record_, false)) {
-            std::string found = joinPath(folder, name);
-            ::closedir(directory);
-            return found;
-          }
+        if (entry->d_ino == inode_ && isItem_(::dirfd(directory), name, device)) {
+          std::string found = joinPath(folder, name);
+          ::closedir(directory);
+          return found;
         }
         bool isFolder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
@@ -276,10 +277,24 @@ class Search {
   }
 
  private:
-  const Record& record_;
+  std::uint64_t inode_;
+  IsItem isItem_;
   std::size_t budget_;
   std::unordered_set<std::string> walked_;
 };
+
+// The search for the recorded item: an entry of its inode number on the
+// searched device that `isRecordedItem` takes for it.
+Search searchFor(const Record& record, std::size_t budget) {
+  return Search(
+      record.identity.inode,
+      [&record](int folder, std::string_view name, std::uint64_t device) {
+        std::string entry(name);
+        auto identity = identityAt(folder, entry.c_str(), false);
+        return identity && identity->device == device && isRecordedItem(*identity, name, record, false);
+      },
+      budget);
+}
 
 // Searches `device` for the item that was at `place`: the subtree of the
 // nearest folder of `place` that still exists, then the Trash folders on the
@@ -400,7 +415,7 @@ class Resolver {
     }
 
     // Moved or renamed on the volume.
-    Search search(record_, environment_.searchBudget);
+    Search search = searchFor(record_, environment_.searchBudget);
     for (const auto& [place, mountPoint] : places) {
       auto top = identityOf(mountPoint);
       if (!top || !isOnRecordedVolume(mountPoint)) continue;
@@ -439,7 +454,7 @@ class Resolver {
       }
     }
 
-    Search search(record_, environment_.searchBudget);
+    Search search = searchFor(record_, environment_.searchBudget);
     if (record_.identity.inode != 0)
       if (auto found = searchAround(search, record_.path, record_.identity.device, "/", volumes))
         if (auto identity = identityOf(*found)) return resolutionAt(*found, *identity, true);
@@ -498,6 +513,23 @@ BookmarkResolution resolveBookmarkData(const Data& data, BookmarkResolutionOptio
                                        const std::optional<URL>& relativeTo, const BookmarkEnvironment& environment) {
   const Record record = decode(data);
   return Resolver(record, relativeTo, environment).resolve();
+}
+
+std::optional<std::string> findMovedItem(const std::string& place, std::uint64_t device, std::uint64_t inode,
+                                         const std::function<bool(int folder, const char* name)>& isItem,
+                                         const BookmarkEnvironment& environment) {
+  if (place.empty() || place.front() != '/') return std::nullopt;
+  Search search(
+      inode,
+      [&](int folder, std::string_view name, std::uint64_t walked) {
+        std::string entry(name);
+        struct stat info;
+        return ::fstatat(folder, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+               static_cast<std::uint64_t>(info.st_dev) == walked && info.st_ino == inode &&
+               isItem(folder, entry.c_str());
+      },
+      environment.searchBudget);
+  return searchAround(search, lexicallyNormal(place), device, "/", environment.mountedVolumes());
 }
 
 }  // namespace pelora

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Coding/Data.h"
@@ -75,5 +76,17 @@ Data makeBookmarkData(const URL& url, const std::optional<URL>& relativeTo = std
 BookmarkResolution resolveBookmarkData(const Data& data, BookmarkResolutionOptions options,
                                        const std::optional<URL>& relativeTo = std::nullopt,
                                        const BookmarkEnvironment& environment = BookmarkEnvironment::live());
+
+// Where the item that lay at the absolute path `place` on `device` lies now
+// that it was moved away, found as resolution finds a moved item: the
+// subtree of `place`'s nearest existing folder, the device's Trash folders,
+// then outward through the ancestors on the device (hidden folders other
+// than Trash folders left out), reading at most the environment's
+// `searchBudget` directory entries. An entry is the item when it has
+// `inode` on `device` (links not followed) and `isItem`, given its folder's
+// descriptor and its name, accepts it. No value when it is not found.
+std::optional<std::string> findMovedItem(const std::string& place, std::uint64_t device, std::uint64_t inode,
+                                         const std::function<bool(int folder, const char* name)>& isItem,
+                                         const BookmarkEnvironment& environment = BookmarkEnvironment::live());
 
 }  // namespace pelora

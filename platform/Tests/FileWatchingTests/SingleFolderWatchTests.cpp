@@ -1,15 +1,19 @@
 #include "FileWatching/SingleFolderWatch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <vector>
 #include <mutex>
 #include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "FileWatching/Internal/InotifyHub.h"
 #include "TestSupport/TestSupport.h"
@@ -159,7 +163,8 @@ TEST(SingleFolderWatch, WithoutFreeWatchesMovesAndTheDeletionAreFoundByRescannin
 // A rescan already waited for comes no later than a shortened interval
 // allows. The folder's own watch is live and its parent's is refused, so
 // its move is seen at once (the reader has taken the 30 s wait by then),
-// and its deletion only by a rescan.
+// and its deletion, whose own report the kernel holds back while another
+// descriptor keeps the folder, only by a rescan.
 TEST(SingleFolderWatch, AShortenedRescanIntervalCountsForAWatchAlreadyRescanning) {
   testing::TemporaryDirectory scratch;
   auto folder = scratch.path() / "Projects";
@@ -172,8 +177,11 @@ TEST(SingleFolderWatch, AShortenedRescanIntervalCountsForAWatchAlreadyRescanning
     std::filesystem::rename(folder, scratch.path() / "Moved");
     EXPECT_EQ(recorder.next(), "move " + (scratch.path() / "Moved").string());
     detail::InotifyHub::setRescanInterval(std::chrono::milliseconds(20));
+    const int holder = ::open((scratch.path() / "Moved").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
     std::filesystem::remove(scratch.path() / "Moved");
     EXPECT_EQ(recorder.next(), "deleted");
+    ::close(holder);
   }
   detail::InotifyHub::limitWatchesForTesting(std::nullopt);
   detail::InotifyHub::setRescanInterval(std::chrono::seconds(30));
@@ -190,6 +198,145 @@ TEST(SingleFolderWatch, WatchesOfOneFolderShareTheKernelWatchAndEachEndsOnlyItsO
   std::filesystem::rename(folder, scratch.path() / "Moved");
   EXPECT_EQ(second.next(), "move " + (scratch.path() / "Moved").string());
   EXPECT_TRUE(first.empty());
+}
+
+// The descriptors of this process that lead to `folder` or into it.
+std::vector<std::string> descriptorsInto(const std::filesystem::path& folder) {
+  std::vector<std::string> found;
+  const std::string prefix = folder.string() + "/";
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (error) continue;
+    if (target.ends_with(" (deleted)")) target.resize(target.size() - 10);
+    if (target == folder.string() || target.starts_with(prefix))
+      found.push_back(entry.path().filename().string() + " -> " + target);
+  }
+  return found;
+}
+
+// A descriptor on a folder, even an O_PATH one, keeps its volume mounted:
+// while it is watched, and after it was followed through a move, no
+// descriptor of the process leads to the folder, its parent or into them.
+TEST(SingleFolderWatch, AWatchedFolderHoldsNoDescriptorOnItsVolume) {
+  testing::TemporaryDirectory scratch;
+  const auto volume = scratch.path() / "Drive", folder = volume / "Cards";
+  std::filesystem::create_directories(folder);
+  Recorder recorder;
+  SingleFolderWatch watch(folder.string(), &Recorder::deliverNow, recorder.handlers());
+  EXPECT_EQ(descriptorsInto(volume), std::vector<std::string>{});
+
+  std::filesystem::create_directory(volume / "2027");
+  std::filesystem::rename(folder, volume / "2027" / "Cards");
+  EXPECT_EQ(recorder.next(), "move " + (volume / "2027" / "Cards").string());
+  EXPECT_EQ(descriptorsInto(volume), std::vector<std::string>{});
+}
+
+// Where a folder is found again after a move, with its inotify watches or
+// with none (rescanned): renamed in place, moved into a sibling folder or up,
+// along with its renamed parent, renamed and moved at once, into the Trash;
+// moved where the search does not reach (into a hidden folder) it is reported
+// deleted, also when a new folder of its name takes its place.
+struct MoveCase {
+  std::string_view name;
+  std::vector<std::string_view> folders;  // made first, the watched one among them
+  std::string_view watched;
+  std::vector<std::pair<std::string_view, std::string_view>> renames;  // in turn
+  std::vector<std::string_view> madeAfter;
+  std::string_view expected;  // the new path, or "deleted"
+};
+
+const MoveCase kMoveCases[] = {
+    {"renamed in place", {"Photos/Cards"}, "Photos/Cards", {{"Photos/Cards", "Photos/Card 1"}}, {}, "Photos/Card 1"},
+    {"into a sibling folder",
+     {"Photos/Cards", "Photos/2027"},
+     "Photos/Cards",
+     {{"Photos/Cards", "Photos/2027/Cards"}},
+     {},
+     "Photos/2027/Cards"},
+    {"up",
+     {"Photos/Import/Cards"},
+     "Photos/Import/Cards",
+     {{"Photos/Import/Cards", "Photos/Cards"}},
+     {},
+     "Photos/Cards"},
+    {"with its renamed parent",
+     {"Photos/Import/Cards"},
+     "Photos/Import/Cards",
+     {{"Photos/Import", "Photos/Imported"}},
+     {},
+     "Photos/Imported/Cards"},
+    {"renamed into a cousin folder",
+     {"Photos/2026/May/Cards", "Photos/2027/June"},
+     "Photos/2026/May/Cards",
+     {{"Photos/2026/May/Cards", "Photos/2027/June/Day 1"}},
+     {},
+     "Photos/2027/June/Day 1"},
+    {"into the Trash",
+     {"Photos/Cards", "share/Trash/files"},
+     "Photos/Cards",
+     {{"Photos/Cards", "share/Trash/files/Cards"}},
+     {},
+     "share/Trash/files/Cards"},
+    {"out of reach",
+     {"Photos/Cards", "Photos/.cache/deep"},
+     "Photos/Cards",
+     {{"Photos/Cards", "Photos/.cache/deep/Cards"}},
+     {},
+     "deleted"},
+    {"out of reach, a new one in its place",
+     {"Photos/Cards", "Photos/.cache/deep"},
+     "Photos/Cards",
+     {{"Photos/Cards", "Photos/.cache/deep/Cards"}},
+     {"Photos/Cards"},
+     "deleted"},
+};
+
+void checkMoves(bool rescanned) {
+  for (const MoveCase& move : kMoveCases) {
+    SCOPED_TRACE(std::string(move.name) + (rescanned ? ", rescanned" : ", live"));
+    testing::TemporaryDirectory scratch;
+    testing::ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", (scratch.path() / "share").string());
+    for (auto folder : move.folders) std::filesystem::create_directories(scratch.path() / folder);
+    if (rescanned) detail::InotifyHub::limitWatchesForTesting(0);
+    Recorder recorder;
+    {
+      SingleFolderWatch watch((scratch.path() / move.watched).string(), &Recorder::deliverNow, recorder.handlers());
+      for (auto [from, to] : move.renames) std::filesystem::rename(scratch.path() / from, scratch.path() / to);
+      for (auto folder : move.madeAfter) std::filesystem::create_directories(scratch.path() / folder);
+      EXPECT_EQ(recorder.next(),
+                move.expected == "deleted" ? "deleted" : "move " + (scratch.path() / move.expected).string());
+      // A folder found again is not reported again; nothing follows a deletion.
+      std::this_thread::sleep_for(std::chrono::milliseconds(rescanned ? 60 : 30));
+    }
+    detail::InotifyHub::limitWatchesForTesting(std::nullopt);
+    EXPECT_TRUE(recorder.empty());
+  }
+}
+
+TEST(SingleFolderWatch, AMovedFolderIsFoundAgainByItsIdentityOrReportedDeleted) { checkMoves(false); }
+
+TEST(SingleFolderWatch, WithoutFreeWatchesAMovedFolderIsFoundAgainByRescanning) {
+  detail::InotifyHub::setRescanInterval(std::chrono::milliseconds(20));
+  checkMoves(true);
+  detail::InotifyHub::setRescanInterval(std::chrono::seconds(30));
+}
+
+// Another holder of the folder (a shell standing in it, a program reading
+// it) delays the kernel's report of the folder's own deletion until it lets
+// go: the removal seen in the parent tells it at once.
+TEST(SingleFolderWatch, ADeletionIsReportedWhileAnotherDescriptorHoldsTheFolder) {
+  testing::TemporaryDirectory scratch;
+  const auto folder = scratch.path() / "Cards";
+  std::filesystem::create_directory(folder);
+  Recorder recorder;
+  SingleFolderWatch watch(folder.string(), &Recorder::deliverNow, recorder.handlers());
+  const int holder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  std::filesystem::remove(folder);
+  EXPECT_EQ(recorder.next(), "deleted");
+  ::close(holder);
+  EXPECT_TRUE(recorder.empty());
 }
 
 }  // namespace
