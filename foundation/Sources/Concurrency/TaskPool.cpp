@@ -123,6 +123,11 @@ struct TaskPool::State {
   // is in (they nest).
   bool reserveStarted = false;
   std::shared_ptr<IdleSlot> reserveSlot;
+  // Whether the kept thread sleeps until work is queued (the queue was
+  // empty): only then does a job queued into an empty queue wake it. While
+  // it watches a queue that was not empty it wakes by its own clock, and a
+  // wake-up for each burst of jobs would only put it to sleep again.
+  bool reserveWaitsForWork = false;
   std::size_t reserveBlocks = 0;
   // Workers a thread of lowered priority asked for, left to the kept thread
   // to start (see spawnLocked).
@@ -437,7 +442,9 @@ struct TaskPool::State {
       ++idle;
       if (!anyQueued()) {
         // Woken by interactive work, or by the first job queued (see submit).
+        reserveWaitsForWork = true;
         slot->wake.wait(lock, [&] { return slot->signalled || anyQueued() || startsAsked > 0; });
+        reserveWaitsForWork = false;
       } else {
         const auto before = progress;
         const auto watchDue = std::chrono::steady_clock::now() + interval;
@@ -496,7 +503,7 @@ void TaskPool::submit(Job job, Priority priority) {
   // that worker still wakes finds the queue not empty and wakes nobody, and
   // workers that then block without saying so would leave it unwatched.
   std::shared_ptr<State::IdleSlot> watch;
-  if (wasEmpty && s.reserveSlot && s.reserveSlot != signal) watch = s.reserveSlot;
+  if (wasEmpty && s.reserveWaitsForWork && s.reserveSlot && s.reserveSlot != signal) watch = s.reserveSlot;
   lock.unlock();
   if (signal) signal->wake.notify_one();
   if (watch) watch->wake.notify_one();
