@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <atomic>
+#include <chrono>
 #include <barrier>
 #include <fstream>
 #include <functional>
@@ -279,10 +280,16 @@ TEST(SharedTests, RacingWritersLeaveStorageWithTheValueInMemory) {
     Shared<int> file(SharedKey::file(path), 0);
     Shared<int> preference(SharedKey::preference("racing"), 0);
     // Another writer keeps the preferences' lock busy writing their file, so
-    // the racing writers' hand-overs often queue for it together.
+    // the racing writers' hand-overs often queue for it together. It pauses
+    // between its writes: a lock taken again at once after each write is
+    // seldom won by the threads waiting for it, and on a slow disk the
+    // checks between rounds waited for it for minutes.
     std::atomic<bool> stop{false};
     std::jthread other([&] {
-      for (int i = 0; !stop.load(); ++i) preferences->setText("other", std::to_string(i));
+      for (int i = 0; !stop.load(); ++i) {
+        preferences->setText("other", std::to_string(i));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
     });
     int fileMismatches = 0;
     int preferenceMismatches = 0;
