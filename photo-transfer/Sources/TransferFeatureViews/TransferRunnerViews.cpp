@@ -45,6 +45,9 @@ RunnerPacing::RunnerPacing(QObject* owner, std::function<void()> show)
   QObject::connect(timer_, &QTimer::timeout, owner, [this] { tick(); });
 }
 
+// The timer goes with the pacing, or with its owner if that goes first.
+RunnerPacing::~RunnerPacing() { delete timer_.data(); }
+
 void RunnerPacing::changed() {
   if (timer_->isActive()) {
     pending_ = true;
@@ -260,7 +263,7 @@ void TransferLogsView::followThumbnails() {
     return;
   }
   const qint64 now = clock_.elapsed();
-  const qint64 dwell = thumbnailDwell.count();
+  const qint64 dwell = dwellTime_.count();
   std::set<std::string> wanted;
   std::optional<qint64> nextDue;
   for (int row : rowsOnScreen()) {

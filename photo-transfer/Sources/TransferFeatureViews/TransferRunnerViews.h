@@ -21,6 +21,8 @@
 
 #include <QElapsedTimer>
 #include <QListView>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
@@ -37,7 +39,6 @@
 #include "TransferFeature/TransferRunnerFeature.h"
 
 class QMenu;
-class QTimer;
 class QVBoxLayout;
 
 namespace pelora {
@@ -52,6 +53,9 @@ class RunnerPacing final {
  public:
   static constexpr std::chrono::milliseconds interval{33};
   RunnerPacing(QObject* owner, std::function<void()> show);
+  ~RunnerPacing();
+  RunnerPacing(const RunnerPacing&) = delete;
+  RunnerPacing& operator=(const RunnerPacing&) = delete;
   // Something to show changed.
   void changed();
   // Whether a change waits for the interval's end.
@@ -60,7 +64,7 @@ class RunnerPacing final {
  private:
   void tick();
   std::function<void()> show_;
-  QTimer* timer_;
+  QPointer<QTimer> timer_;
   bool pending_ = false;
 };
 
@@ -134,6 +138,8 @@ class TransferLogsView final : public QListView {
   // The context menu of a row: "Show in File Manager" for a delivery with a copy
   // in place, else no entry. The caller owns it.
   QMenu* contextMenu(int row, QWidget* parent = nullptr) const;
+  // Replaces `thumbnailDwell` for this view.
+  void setThumbnailDwell(std::chrono::milliseconds dwell) { dwellTime_ = dwell; }
   // The thumbnail requests under way.
   std::size_t requestCount() const { return requests_.size(); }
   // The rows whose rectangles meet the viewport, first to last.
@@ -161,6 +167,7 @@ class TransferLogsView final : public QListView {
   ObservationToken token_;
   QElapsedTimer clock_;
   QTimer* dwell_;
+  std::chrono::milliseconds dwellTime_ = thumbnailDwell;
   // By the URL text of the copy each shows: since when a row without a
   // thumbnail has been on screen, and the requests under way.
   std::map<std::string, qint64> onScreenSince_;
