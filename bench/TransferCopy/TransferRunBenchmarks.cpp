@@ -9,6 +9,9 @@
 // copies, then `sha256sum` of the copies. Before each the sources' pages are
 // dropped from the cache. Goal: the run within 1.5 × the anchor, whatever
 // the number of files (each file's update costs the same on any card).
+// The card holds files of random bytes placed by `{original}`, or camera
+// JPEGs (EXIF capture date, make, model) placed by the default template,
+// which reads each file's capture date through ExifTool.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -33,6 +36,7 @@
 #include "Dependencies/BuiltinDependencies.h"
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Store.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "TransferDatabase/TransferDatabase.h"
 #include "TransferFeature/TransferFeature.h"
 #include "TransferModel/TransferClient.h"
@@ -44,28 +48,57 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kPhotoSize = 16u << 10;
 
-// A card of `count` photos in DCIM/100CANON, written once into the build
-// tree and removed at exit with every copy.
+// A JPEG as a camera writes one, of a noisy scene (so that it is about
+// `kPhotoSize` bytes) with its usual EXIF tags and a capture date.
+std::vector<char> cameraJPEG(const fs::path& scratch) {
+  pelora::testing::JPEGFixture fixture;
+  fixture.width = 96;
+  fixture.height = 72;
+  fixture.dateTimeOriginal = "2024:05:17 09:41:12";
+  fixture.scene = [](int x, int y, std::uint8_t rgb[3]) {
+    const auto noise = static_cast<std::uint32_t>(x * 2654435761u ^ y * 40503u);
+    for (int c = 0; c < 3; ++c) rgb[c] = static_cast<std::uint8_t>(noise >> (8 * c));
+  };
+  pelora::testing::writeJPEG(scratch, fixture);
+  std::vector<char> bytes(fs::file_size(scratch));
+  const int descriptor = ::open(scratch.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0 || ::read(descriptor, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    bytes.clear();
+  if (descriptor >= 0) ::close(descriptor);
+  fs::remove(scratch);
+  return bytes;
+}
+
+// A card of `count` photos in DCIM/100CANON (random bytes, or camera JPEGs
+// when `camera`), written once into the build tree and removed at exit
+// with every copy.
 struct Card {
   fs::path folder;
   std::vector<fs::path> files;
   std::string problem;
 
-  explicit Card(int count) {
+  Card(int count, bool camera) {
     folder = fs::path(PELORA_BINARY_DIR) / "bench-data" /
-             ("transfer-run-" + std::to_string(::getpid()) + "-" + std::to_string(count));
+             ("transfer-run-" + std::to_string(::getpid()) + "-" + std::to_string(count) + (camera ? "-jpeg" : ""));
     fs::remove_all(folder);
     const fs::path dcim = folder / "card" / "DCIM" / "100CANON";
     fs::create_directories(dcim);
     std::mt19937_64 random(static_cast<std::uint64_t>(count));
     std::vector<std::uint64_t> words(kPhotoSize / sizeof(std::uint64_t));
+    const std::vector<char> jpeg = camera ? cameraJPEG(folder / "scene.jpg") : std::vector<char>{};
+    if (camera && jpeg.empty()) {
+      problem = "could not write a camera JPEG";
+      return;
+    }
     for (int i = 0; i < count; ++i) {
       for (auto& word : words) word = random();
       char name[32];
-      std::snprintf(name, sizeof name, "IMG_%05d.CR3", i);
+      std::snprintf(name, sizeof name, camera ? "IMG_%05d.JPG" : "IMG_%05d.CR3", i);
       fs::path file = dcim / name;
+      const char* data = camera ? jpeg.data() : reinterpret_cast<const char*>(words.data());
+      const std::size_t size = camera ? jpeg.size() : kPhotoSize;
       int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (descriptor < 0 || ::write(descriptor, words.data(), kPhotoSize) != static_cast<ssize_t>(kPhotoSize)) {
+      if (descriptor < 0 || ::write(descriptor, data, size) != static_cast<ssize_t>(size)) {
         problem = "could not write " + file.string();
         if (descriptor >= 0) ::close(descriptor);
         return;
@@ -99,10 +132,10 @@ struct Card {
   }
 };
 
-const Card& card(int count) {
-  static std::map<int, std::unique_ptr<Card>> made;
-  auto& slot = made[count];
-  if (!slot) slot = std::make_unique<Card>(count);
+const Card& card(int count, bool camera) {
+  static std::map<std::pair<int, bool>, std::unique_ptr<Card>> made;
+  auto& slot = made[{count, camera}];
+  if (!slot) slot = std::make_unique<Card>(count, camera);
   return *slot;
 }
 
@@ -160,7 +193,7 @@ struct RunSeconds {
   std::size_t copied = 0;
 };
 
-RunSeconds secondsOfWindowRun(const Card& c) {
+RunSeconds secondsOfWindowRun(const Card& c, const std::string& pathTemplate) {
   const fs::path destination = c.freshFolder("window");
   const fs::path ledgerFile = c.folder / "Transfer.sqlite";
   fs::remove(ledgerFile);
@@ -186,13 +219,16 @@ RunSeconds secondsOfWindowRun(const Card& c) {
       Shared<std::vector<SettingsOption>> presets{std::vector<SettingsOption>{}};
       TransferFeature::State state(FileKindFilter::defaultFilter(), presets.reader());
       state.settings.destinations = {root};
-      state.settings.templateValue = {"{original}"};
+      state.settings.templateValue = {pathTemplate};
       state.destinationVolumes = DestinationVolumes{{{URL::fileURL(destination.string(), true), std::string("Photos"),
                                                       std::int64_t(1) << 50, std::nullopt, false, {root}}}};
       SurveyFeature::State surveyed(source, FileKindFilter::defaultFilter(), {root}, state.isIncremental);
       surveyed.selection.setSurvey(survey);
       state.survey = std::move(surveyed);
-      state.runner = TransferRunnerFeature::State(TransferRunID::random(), state.settings, {}, survey);
+      // The tags as a photographer types them for the default template.
+      TransferContext context;
+      if (pathTemplate.find("{tags}") != std::string::npos) context.tags = "trip";
+      state.runner = TransferRunnerFeature::State(TransferRunID::random(), state.settings, context, survey);
 
       Store<TransferFeature> store(std::move(state), TransferFeature{}, prepare, mainQueue);
       auto tokens = observeAsTheWindowDoes(store);
@@ -213,7 +249,9 @@ RunSeconds secondsOfWindowRun(const Card& c) {
 
 void BM_TransferSmallPhotosAsTheWindowDoes(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  const Card& c = card(count);
+  const bool camera = state.range(1) != 0;
+  const Card& c = card(count, camera);
+  state.SetLabel(camera ? "camera JPEGs, default template" : "{original}");
   if (!c.problem.empty()) {
     state.SkipWithError(c.problem.c_str());
     return;
@@ -223,7 +261,8 @@ void BM_TransferSmallPhotosAsTheWindowDoes(benchmark::State& state) {
     state.PauseTiming();
     anchor += secondsOfAnchor(c);
     state.ResumeTiming();
-    const RunSeconds measured = secondsOfWindowRun(c);
+    const RunSeconds measured =
+        secondsOfWindowRun(c, camera ? "{exif:year}/{exif:date} {tags}/{original}" : "{original}");
     if (measured.copied != static_cast<std::size_t>(count)) {
       state.SkipWithError(("copied " + std::to_string(measured.copied) + " files").c_str());
       return;
@@ -240,8 +279,10 @@ void BM_TransferSmallPhotosAsTheWindowDoes(benchmark::State& state) {
   state.counters["secondsPerThousandFiles"] = window / n / (count / 1000.0);
 }
 BENCHMARK(BM_TransferSmallPhotosAsTheWindowDoes)
-    ->Arg(1000)
-    ->Arg(10000)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({1000, 1})
+    ->Args({10000, 1})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

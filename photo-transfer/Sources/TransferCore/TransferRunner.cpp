@@ -116,6 +116,13 @@ class RecordedCopies {
 // idle until that one was told.
 constexpr std::size_t kCopiesAtOnce = 8;
 constexpr std::size_t kFilesInFlight = 64;
+// At most this many files of those in flight are placed at once, ahead of
+// their copies, in the survey's order. A placement that reads the file's
+// metadata waits on the metadata reader, whose waiting reads share its
+// commands and spread over its processes (up to 4 of 8 reads each): a
+// placement inside each copy's turn left at most the copies at once
+// waiting, which that reader answered in about one process.
+constexpr std::size_t kPlacementsAtOnce = 32;
 constexpr std::int64_t kBytesInFlight = std::int64_t(64) << 20;
 
 // One file of a run from its admission to its `finished`.
@@ -125,6 +132,14 @@ struct FileFlight {
   std::size_t index;
   SourceFile file;
   std::optional<std::string> origin;
+  // Its placement (set once, under the flights' mutex, with `placed`):
+  // the path below the destinations, or the file's failure, or what the
+  // placement threw beyond the file's failures.
+  bool placementTaken = false;
+  bool placed = false;
+  std::optional<std::string> relativePath;
+  std::optional<FileCopyError> placementFailure;
+  std::exception_ptr placementThrown;
   // Set once, when its copy is over (under the flights' mutex): the
   // copy's result or the file's failure.
   bool staged = false;
@@ -144,6 +159,9 @@ struct FileFlight {
 class FileFlights {
  public:
   using Stage = std::function<void(const std::shared_ptr<FileFlight>&)>;
+  // Sets the flight's `relativePath`, `placementFailure` or
+  // `placementThrown`; throws nothing.
+  using Place = std::function<void(FileFlight&)>;
 
   // `told`: the files the run has told, which `end` leaves their copies.
   explicit FileFlights(const std::vector<FileDelivery>& told) : told_(told) {}
@@ -155,8 +173,10 @@ class FileFlights {
   // workers (no more than `files`) with the caller's task-locals, each
   // cancelled with the run; as many as the system gives (none: the run's
   // thread copies every file itself, as it does for a run of one file at a
-  // time).
-  void start(std::size_t files, std::size_t workers, const Stage& stage) {
+  // time). With workers, up to `placers` threads more place the files in
+  // flight ahead of their workers, in the survey's order; a worker places
+  // a file itself that no placer took yet.
+  void start(std::size_t files, std::size_t workers, std::size_t placers, const Stage& stage, const Place& place) {
     limit_ = std::max<std::size_t>(files, 1);
     const std::size_t count = limit_ > 1 ? std::min(limit_, workers) : 0;
     const TaskLocalContext context = TaskLocalContext::current();
@@ -168,6 +188,36 @@ class FileFlights {
         break;
       workers_.push_back(std::move(worker));
     }
+    if (workers_.empty()) return;
+    placing_ = true;
+    for (std::size_t i = 0; i < std::min(limit_, placers); ++i) {
+      std::thread placer;
+      if (!startThread(placer, [this, context, place] {
+            context.run([&] { withStopToken(stopping_.get_token(), [&] { placeAhead(place); }); });
+          }))
+        break;
+      workers_.push_back(std::move(placer));
+    }
+  }
+
+  // Gives the flight its placement: placed here when no placer took it,
+  // else once its placer is done. False when the run ended meanwhile.
+  bool awaitPlaced(FileFlight& flight, const Place& place) {
+    {
+      std::unique_lock lock(mutex_);
+      if (flight.placementTaken) {
+        placedOne_.wait(lock, [&] { return flight.placed || ending_; });
+        return flight.placed;
+      }
+      flight.placementTaken = true;
+      std::erase_if(unplaced_, [&](const auto& unplaced) { return unplaced.get() == &flight; });
+    }
+    place(flight);
+    {
+      std::lock_guard lock(mutex_);
+      flight.placed = true;
+    }
+    return true;
   }
 
   // Whether a file of `byteCount` bytes may join those in flight.
@@ -180,9 +230,11 @@ class FileFlights {
     window_.push_back(flight);
     {
       std::lock_guard lock(mutex_);
+      if (placing_) unplaced_.push_back(flight);
       queued_.push_back(std::move(flight));
     }
     queuedOne_.notify_one();
+    if (placing_) unplacedOne_.notify_one();
   }
   std::shared_ptr<FileFlight> head() const { return window_.empty() ? nullptr : window_.front(); }
   void pop() {
@@ -286,9 +338,12 @@ class FileFlights {
       std::lock_guard lock(mutex_);
       ending_ = true;
       queued_.clear();
+      unplaced_.clear();
     }
     stopping_.request_stop();
     queuedOne_.notify_all();
+    unplacedOne_.notify_all();
+    placedOne_.notify_all();
     turns_.notify_all();
     headMoved_.notify_all();
     for (auto& worker : workers_)
@@ -299,6 +354,26 @@ class FileFlights {
   }
 
  private:
+  void placeAhead(const Place& place) {
+    for (;;) {
+      std::shared_ptr<FileFlight> flight;
+      {
+        std::unique_lock lock(mutex_);
+        unplacedOne_.wait(lock, [&] { return ending_ || !unplaced_.empty(); });
+        if (ending_) return;
+        flight = std::move(unplaced_.front());
+        unplaced_.pop_front();
+        flight->placementTaken = true;
+      }
+      place(*flight);
+      {
+        std::lock_guard lock(mutex_);
+        flight->placed = true;
+      }
+      placedOne_.notify_all();
+    }
+  }
+
   void work(const Stage& stage) {
     for (;;) {
       std::shared_ptr<FileFlight> flight;
@@ -353,12 +428,18 @@ class FileFlights {
   // shared by every wait woke all the workers at every chunk.
   // Workers: a file was queued.
   std::condition_variable queuedOne_;
+  // Placers: a file was queued. Workers: a placer placed a file.
+  std::condition_variable unplacedOne_;
+  std::condition_variable placedOne_;
   // Workers: a claim turn passed, a file landed.
   std::condition_variable turns_;
   // The run's thread: the flight it lands moved on.
   std::condition_variable headMoved_;
   FileFlight* landing_ = nullptr;
   std::deque<std::shared_ptr<FileFlight>> queued_;
+  // The files no placer or worker took to place yet, in the survey's order.
+  std::deque<std::shared_ptr<FileFlight>> unplaced_;
+  bool placing_ = false;
   std::size_t nextClaim_ = 0;
   std::size_t landed_ = 0;
   bool ending_ = false;
@@ -471,26 +552,40 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
     emit(TransferEvent::progress(file, CopyProgress{increment.kind, totals.total[kind]}));
   };
 
-  // A file's placement, claim and copy, on a worker (or on the run's thread
-  // when no worker could start).
+  // A file's placement: on a placer ahead of its copy, or on the worker
+  // (or the run's thread) that copies it.
+  auto placeFile = [&](FileFlight& flight) {
+    const SourceFile& file = flight.file;
+    try {
+      flight.relativePath = place_(file, survey);
+      if (!isUsablePath(*flight.relativePath))
+        throw PlacementError::templateRefused(
+            file.url(), "The path template gives an unusable path: '" + *flight.relativePath + "'");
+    } catch (const PlacementError& error) {
+      flight.placementFailure = error.isTemplateRefusal()
+                                    ? FileCopyError::templateRefused(error.url(), error.message())
+                                    : FileCopyError::templateInputsFailed(error.url(), error.message());
+    } catch (const CancellationError&) {
+      // Cancelled while the placement read the file's metadata.
+      flight.placementFailure = FileCopyError::cancelled();
+    } catch (...) {
+      flight.placementThrown = std::current_exception();
+    }
+  };
+
+  // A file's claim and copy, after its placement, on a worker (or on the
+  // run's thread when no worker could start).
   auto stageFile = [&](const std::shared_ptr<FileFlight>& flight) {
     const SourceFile& file = flight->file;
     std::optional<std::string> relativePath;
     std::optional<FileCopyError> failure;
     std::exception_ptr thrown;
-    try {
-      relativePath = place_(file, survey);
-      if (!isUsablePath(*relativePath))
-        throw PlacementError::templateRefused(file.url(),
-                                              "The path template gives an unusable path: '" + *relativePath + "'");
-    } catch (const PlacementError& error) {
-      failure = error.isTemplateRefusal() ? FileCopyError::templateRefused(error.url(), error.message())
-                                          : FileCopyError::templateInputsFailed(error.url(), error.message());
-    } catch (const CancellationError&) {
-      // Cancelled while the placement read the file's metadata.
+    if (flights.awaitPlaced(*flight, placeFile)) {
+      relativePath = std::move(flight->relativePath);
+      failure = std::move(flight->placementFailure);
+      thrown = std::move(flight->placementThrown);
+    } else {
       failure = FileCopyError::cancelled();
-    } catch (...) {
-      thrown = std::current_exception();
     }
     // Paths are claimed in the survey's order, so that the file a path
     // goes to first is the one that comes first, as in a run of one file
@@ -583,7 +678,7 @@ TransferDelivery TransferRunner::run(const SourceSurvey& survey, const std::vect
   // are read one after another, on the run's thread.
   const bool oneAtATime = survey.root.cameraSource() != nullptr;
   flights.start(oneAtATime ? 1 : kFilesInFlight, oneAtATime ? 0 : std::min(kCopiesAtOnce, survey.included.size()),
-                stageFile);
+                std::min(kPlacementsAtOnce, survey.included.size()), stageFile, placeFile);
 
   std::size_t next = 0;
   for (;;) {

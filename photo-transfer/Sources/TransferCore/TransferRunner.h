@@ -54,7 +54,10 @@ class TransferRunner {
   // Up to eight small files of a folder (a large one alone; a camera's one
   // at a time) are copied at once on threads of the run's own, with the
   // task's locals and cancellation, and the copies go on past a file that
-  // waits long (up to 64 files ahead of the one told next); the
+  // waits long (up to 64 files ahead of the one told next). Those files
+  // are placed ahead of their copies, up to 32 at once in the run's
+  // order, so that placements waiting on a metadata reader wait together;
+  // their paths are still claimed one after another in the run's order. The
   // events are still those of the files one after another, each `started`
   // once the one before has `finished`, and `emit` is called on the
   // calling task only.

@@ -5,10 +5,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <map>
+#include <set>
 #include <string>
 
 #include "FeatureStoreQt/PresentationHost.h"
@@ -25,16 +28,53 @@ namespace {
 
 using R = TransferRunnerFeature;
 
-// What the header shows; its own projection, so the log's rows are not read.
-struct HeaderState {
-  std::optional<TransferSummary> summary;
-  double progress = 0;
-  std::optional<SourceFile> current;
-  std::optional<std::string> failure;
-  bool operator==(const HeaderState&) const = default;
+// A projection that differs on every pass, so that its observer hears of
+// every change of the state, at the cost of a counter: what changed is read
+// when the change is shown.
+struct EveryPass {
+  mutable std::uint64_t passes = 0;
+  std::uint64_t operator()(const R::State&) const { return ++passes; }
 };
 
 }  // namespace
+
+RunnerPacing::RunnerPacing(QObject* owner, std::function<void()> show)
+    : show_(std::move(show)), timer_(new QTimer(owner)) {
+  timer_->setSingleShot(true);
+  timer_->setInterval(interval);
+  QObject::connect(timer_, &QTimer::timeout, owner, [this] { tick(); });
+}
+
+// The timer goes with the pacing, or with its owner if that goes first.
+RunnerPacing::~RunnerPacing() { delete timer_.data(); }
+
+void RunnerPacing::changed() {
+  if (timer_->isActive()) {
+    pending_ = true;
+    return;
+  }
+  timer_->start();
+  show_();
+}
+
+void RunnerPacing::tick() {
+  if (!pending_) return;
+  pending_ = false;
+  timer_->start();
+  show_();
+}
+
+// What the header shows.
+struct TransferRunnerView::Shown {
+  struct Header {
+    std::optional<TransferSummary> summary;
+    double progress = 0;
+    std::optional<SourceFile> current;
+    std::optional<std::string> failure;
+    bool operator==(const Header&) const = default;
+  };
+  std::optional<Header> header;
+};
 
 struct TransferRunnerView::AlertHost {
   std::unique_ptr<PresentationHost<R::State, R::Action, R::CancelAlert, R::cancelConfirmation, R::CancelConfirmation>>
@@ -50,16 +90,25 @@ TransferRunnerView::TransferRunnerView(RunnerStoreView view, QWidget* parent)
   header_ = new TransferHeaderView([view = view_] { view.send(R::cancelButtonTapped{}); },
                                    [view = view_] { view.send(R::doneButtonTapped{}); }, this);
   layout->addWidget(header_);
-  bindings_.observe(
-      view_, this, [](const R::State& s) { return HeaderState{s.summary, s.progress(), s.current, s.failure}; },
-      [](TransferRunnerView* self, const HeaderState& header) {
-        self->header_->setRun(header.summary, header.progress, header.current, header.failure);
-      });
+  shown_ = std::make_unique<Shown>();
+  // The header reads the run after every file's events: it is drawn at the
+  // display's pace, with the run as it is then.
+  pacing_ = std::make_unique<RunnerPacing>(this, [this] { showHeader(); });
+  bindings_.observe(view_, this, EveryPass{}, [](TransferRunnerView* self, std::uint64_t) { self->pacing_->changed(); });
   alert_ = std::make_unique<AlertHost>(
       AlertHost{makeAlertHost(view_, &R::State::cancelConfirmation, &R::cancelConfirmation::action, this)});
 }
 
 TransferRunnerView::~TransferRunnerView() = default;
+
+void TransferRunnerView::showHeader() {
+  const R::State* state = view_.currentState();
+  if (!state) return;
+  Shown::Header header{state->summary, state->progress(), state->current, state->failure};
+  if (shown_->header == header) return;
+  header_->setRun(header.summary, header.progress, header.current, header.failure);
+  shown_->header = std::move(header);
+}
 
 QWidget* TransferRunnerView::cancelConfirmation() const { return alert_->host->widget(); }
 
@@ -124,19 +173,21 @@ IdentifiedArray<TransferLogRow> transferLogRows(const R::State& state) {
   return rows;
 }
 
-// Paints each row as its entry view draws it, and asks the loader for the
-// thumbnails of the rows it paints.
+// Paints each row as its entry view draws it, with the thumbnail the loader
+// keeps for it; the view asks for thumbnails, never the painting.
 class TransferLogsView::Delegate final : public QStyledItemDelegate {
  public:
   Delegate(TransferLogsView* list, ThumbnailLoader* loader) : QStyledItemDelegate(list), list_(list), loader_(loader) {}
-  ~Delegate() override { cancelAll(); }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const auto* row = list_->model_->element(index.row());
     if (!row) return;
     const TransferEntryView entry(row->delivery, row->isSourceRemoved);
     std::optional<QImage> picture;
-    if (entry.thumbnailURL()) picture = pictureOf(*entry.thumbnailURL());
+    if (entry.thumbnailURL()) {
+      if (auto kept = loader_->cached(ThumbnailSource::file(*entry.thumbnailURL())); kept && *kept)
+        picture = imageOf(**kept);
+    }
     const auto environment = styleEnvironment(list_);
     entry.paint(*painter, QRectF(option.rect), transferStyles(list_), environment.foreground(HierarchicalLevel::secondary),
                 picture ? &*picture : nullptr);
@@ -149,39 +200,14 @@ class TransferLogsView::Delegate final : public QStyledItemDelegate {
     return QSize(width, static_cast<int>(std::ceil(TransferEntryView(row->delivery, row->isSourceRemoved).height())));
   }
 
-  void cancelAll() {
-    for (const auto& [url, ticket] : requests_) loader_->cancel(ticket);
-    requests_.clear();
-  }
-  std::size_t requestCount() const { return requests_.size(); }
-
  private:
-  std::optional<QImage> pictureOf(const URL& url) const {
-    const auto source = ThumbnailSource::file(url);
-    if (auto kept = loader_->cached(source)) {
-      if (!*kept) return std::nullopt;
-      return imageOf(**kept);
-    }
-    const auto& key = url.absoluteString();
-    if (!requests_.contains(key)) {
-      QPointer<TransferLogsView> list(list_);
-      auto* self = const_cast<Delegate*>(this);
-      requests_[key] = loader_->load(source, TransferEntryView::thumbnailSide, [list, self, key](std::optional<Thumbnail>) {
-        if (!list) return;
-        self->requests_.erase(key);
-        list->viewport()->update();
-      });
-    }
-    return std::nullopt;
-  }
-
   TransferLogsView* list_;
   ThumbnailLoader* loader_;
-  mutable std::map<std::string, ThumbnailLoader::Ticket> requests_;
 };
 
 TransferLogsView::TransferLogsView(RunnerStoreView view, QWidget* parent, ThumbnailLoader* loader)
-    : QListView(parent), view_(std::move(view)) {
+    : QListView(parent), view_(std::move(view)), loader_(loader ? loader : &ThumbnailLoader::shared()) {
+  clock_.start();
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   setSelectionMode(QAbstractItemView::NoSelection);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -199,15 +225,93 @@ TransferLogsView::TransferLogsView(RunnerStoreView view, QWidget* parent, Thumbn
       },
       this);
   setModel(model_);
-  delegate_ = new Delegate(this, loader ? loader : &ThumbnailLoader::shared());
+  delegate_ = new Delegate(this, loader_);
   setItemDelegate(delegate_);
-  // Reads only the entries and the summary: progress redraws the header alone.
-  token_ = model_->bind(view_, [](const R::State& s) { return transferLogRows(s); });
+  dwell_ = new QTimer(this);
+  dwell_->setSingleShot(true);
+  connect(dwell_, &QTimer::timeout, this, [this] { followThumbnails(); });
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { followThumbnails(); });
+  // The rows are made from the state when they are shown, at the display's
+  // pace, not on every event of the run.
+  pacing_ = std::make_unique<RunnerPacing>(this, [this] { showRows(); });
+  token_ = view_.observe(EveryPass{}, [this](std::uint64_t) { pacing_->changed(); });
 }
 
-TransferLogsView::~TransferLogsView() { delegate_->cancelAll(); }
+TransferLogsView::~TransferLogsView() { cancelRequests(); }
 
-std::size_t TransferLogsView::requestCount() const { return delegate_->requestCount(); }
+void TransferLogsView::showRows() {
+  const R::State* state = view_.currentState();
+  if (!state) return;
+  model_->setElements(transferLogRows(*state));
+  followThumbnails();
+}
+
+std::vector<int> TransferLogsView::rowsOnScreen() const {
+  std::vector<int> rows;
+  const QRect area = viewport()->rect();
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    const QRect rect = visualRect(model_->index(row));
+    if (rect.top() > area.bottom()) break;
+    if (rect.intersects(area)) rows.push_back(row);
+  }
+  return rows;
+}
+
+void TransferLogsView::followThumbnails() {
+  if (!isVisible()) {
+    cancelRequests();
+    return;
+  }
+  const qint64 now = clock_.elapsed();
+  const qint64 dwell = dwellTime_.count();
+  std::set<std::string> wanted;
+  std::optional<qint64> nextDue;
+  for (int row : rowsOnScreen()) {
+    const auto* element = model_->element(row);
+    const TransferEntryView entry(element->delivery, element->isSourceRemoved);
+    if (!entry.thumbnailURL()) continue;
+    const URL& copy = *entry.thumbnailURL();
+    std::string key = copy.absoluteString();
+    if (loader_->cached(ThumbnailSource::file(copy))) continue;
+    wanted.insert(key);
+    if (requests_.contains(key)) continue;
+    const qint64 since = onScreenSince_.try_emplace(key, now).first->second;
+    if (now - since < dwell) {
+      nextDue = std::min(nextDue.value_or(since + dwell), since + dwell);
+      continue;
+    }
+    QPointer<TransferLogsView> guard(this);
+    requests_[key] = loader_->load(ThumbnailSource::file(copy), TransferEntryView::thumbnailSide,
+                                   [guard, key](std::optional<Thumbnail>) {
+                                     if (!guard) return;
+                                     guard->requests_.erase(key);
+                                     guard->viewport()->update();
+                                   });
+  }
+  // Rows that left the screen (or got their picture) start over when they
+  // come back, and their requests are withdrawn.
+  for (auto it = onScreenSince_.begin(); it != onScreenSince_.end();)
+    it = wanted.contains(it->first) && !requests_.contains(it->first) ? std::next(it) : onScreenSince_.erase(it);
+  for (auto it = requests_.begin(); it != requests_.end();) {
+    if (wanted.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    loader_->cancel(it->second);
+    it = requests_.erase(it);
+  }
+  if (nextDue)
+    dwell_->start(static_cast<int>(std::max<qint64>(1, *nextDue - now)));
+  else
+    dwell_->stop();
+}
+
+void TransferLogsView::cancelRequests() {
+  for (const auto& [key, ticket] : requests_) loader_->cancel(ticket);
+  requests_.clear();
+  onScreenSince_.clear();
+  dwell_->stop();
+}
 
 QMenu* TransferLogsView::contextMenu(int row, QWidget* parent) const {
   auto* menu = new QMenu(parent);
@@ -232,9 +336,19 @@ void TransferLogsView::contextMenuEvent(QContextMenuEvent* event) {
   menu->popup(event->globalPos());
 }
 
+void TransferLogsView::showEvent(QShowEvent* event) {
+  QListView::showEvent(event);
+  followThumbnails();
+}
+
 void TransferLogsView::hideEvent(QHideEvent* event) {
   QListView::hideEvent(event);
-  delegate_->cancelAll();
+  cancelRequests();
+}
+
+void TransferLogsView::resizeEvent(QResizeEvent* event) {
+  QListView::resizeEvent(event);
+  followThumbnails();
 }
 
 }  // namespace pelora

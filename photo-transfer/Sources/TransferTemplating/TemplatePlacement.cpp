@@ -38,14 +38,31 @@ void writeNewFile(const std::string& path, const std::vector<std::uint8_t>& byte
   if (::close(descriptor) != 0) throw std::system_error(errno, std::generic_category(), path);
 }
 
+// The shared runner's commands, without its kept answers: a card's files
+// are placed once each and never read again at their paths, and over kept
+// answers every command also asks what other readers ask along with any
+// read of a photo (its lens and focus details), about a third of
+// ExifTool's time a file, for nothing.
+class UncachedReads final : public ExifToolBackend {
+ public:
+  explicit UncachedReads(std::shared_ptr<ExifToolBackend> runner) : runner_(std::move(runner)) {}
+  std::string execute(const std::vector<std::string>& arguments) override { return runner_->execute(arguments); }
+  std::string executeRead(const std::vector<std::string>& arguments, const std::string& absolutePath) override {
+    return runner_->executeRead(arguments, absolutePath);
+  }
+
+ private:
+  std::shared_ptr<ExifToolBackend> runner_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Reading metadata
 
 std::shared_ptr<const TemplatePlacementMetadataReader> TemplatePlacementMetadataReader::makeDefault() {
-  return std::make_shared<TemplatePlacementMetadataReader>(
-      MetadataReader(std::make_shared<ExifToolMetadataBackend>(ExifToolStayOpen::shared())));
+  return std::make_shared<TemplatePlacementMetadataReader>(MetadataReader(
+      std::make_shared<ExifToolMetadataBackend>(std::make_shared<UncachedReads>(ExifToolStayOpen::shared()))));
 }
 
 TemplatePlacementInputs TemplatePlacementMetadataReader::inputs(const URL& file) const {

@@ -558,6 +558,105 @@ TEST_F(TransferRunnerTest, ASecondFileSentToAClaimedPathIsToldApartAndCopiedBesi
   }
 }
 
+// A placement that reads a file's metadata waits on its reader, whose
+// waiting reads share commands and processes: a run has many more files
+// placed at once than it copies at once, ahead of their copies, and
+// placements that end in any order leave the events, the claims and the
+// names taken beside one another those of a run placing one file at a time.
+TEST_F(TransferRunnerTest, ManyFilesArePlacedAtOnceAheadOfTheirCopiesAndEndInAnyOrderToTheSameNames) {
+  constexpr int count = 120;
+  constexpr int atOnce = 24;  // well beyond the copies at once
+  std::vector<SourceFile> files;
+  std::vector<std::string> expected{"opened"};
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "F" + std::to_string(100 + i) + ".JPG";
+    files.push_back(onCard(name, 600));
+    // Every third file goes to one path, the others to names that files
+    // sent there take beside it.
+    if (i % 3 == 0) placement.paths[name] = "SAME.JPG";
+    else if (i % 3 == 1) placement.paths[name] = "SAME " + std::to_string(i / 3 + 2) + ".JPG";
+    expected.push_back("started " + name);
+    expected.push_back("finished " + name);
+  }
+  expected.push_back("delivered completed");
+  const TransferDelivery reference = run(runner(), survey(files), {destination("R")});
+  ASSERT_EQ(reference.deliveries.size(), files.size());
+  events.clear();
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  int placing = 0, most = 0, gathered = 0;
+  placement.reached = [&](const SourceFile& file) {
+    const int index = std::stoi(file.fileName().substr(1)) - 100;
+    std::unique_lock lock(mutex);
+    most = std::max(most, ++placing);
+    // The first placements wait until `atOnce` of them are under way
+    // (bounded only so that a run that never gets there fails rather than
+    // hangs), and the later of them end first.
+    if (index < atOnce) {
+      ++gathered;
+      changed.notify_all();
+      blockingWait([&] {
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return gathered >= atOnce; });
+      });
+      lock.unlock();
+      std::this_thread::sleep_for(std::chrono::microseconds(200 * (atOnce - index)));
+      lock.lock();
+    }
+    --placing;
+  };
+  const TransferDelivery delivery = run(runner(), survey(files), {destination("X")});
+  EXPECT_GE(most, atOnce);
+  EXPECT_EQ(events, expected);
+  ASSERT_EQ(delivery.deliveries.size(), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].fileName());
+    EXPECT_EQ(delivery.deliveries[i].verdict, reference.deliveries[i].verdict);
+    ASSERT_EQ(delivery.deliveries[i].destinations.size(), reference.deliveries[i].destinations.size());
+    for (std::size_t d = 0; d < delivery.deliveries[i].destinations.size(); ++d)
+      EXPECT_EQ(delivery.deliveries[i].destinations[d].url, reference.deliveries[i].destinations[d].url);
+  }
+  EXPECT_EQ(filesUnder("X"), filesUnder("R"));
+}
+
+// A run cancelled while many placements wait on the metadata reader ends
+// them all (each sees the run's cancellation), tells no file after, and
+// leaves nothing.
+TEST_F(TransferRunnerTest, ARunCancelledWhileManyPlacementsWaitEndsThemAllAndLeavesNothing) {
+  constexpr int waiting = 16;
+  std::vector<SourceFile> files{onCard("A.JPG")};
+  for (int i = 0; i < 100; ++i) files.push_back(onCard("F" + std::to_string(100 + i) + ".JPG"));
+  std::stop_source stop;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int reached = 0, sawCancellation = 0;
+  placement.reached = [&](const SourceFile& file) {
+    if (file.fileName() == "A.JPG") return;
+    {
+      std::lock_guard lock(mutex);
+      if (++reached == waiting) stop.request_stop();
+    }
+    changed.notify_all();
+    // Waits for the run's cancellation, as a metadata read does (bounded
+    // only so that a run that never cancels fails rather than hangs).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!isCancelled() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard lock(mutex);
+    if (isCancelled()) ++sawCancellation;
+    throw CancellationError();
+  };
+  TransferDelivery delivery;
+  withStopToken(stop.get_token(), [&] { delivery = run(runner(), survey(files), {destination("X")}); });
+  EXPECT_EQ(delivery.status, TransferRunStatus::cancelled);
+  ASSERT_LE(delivery.deliveries.size(), 1u);
+  EXPECT_EQ(events.back(), "delivered cancelled");
+  EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const std::string& e) { return e == "finished F100.JPG"; }));
+  EXPECT_GE(reached, waiting);
+  EXPECT_EQ(sawCancellation, reached);
+  for (const auto& name : filesUnder("X")) EXPECT_EQ(name, "A.JPG");
+}
+
 // A ledger that answers what it recorded below one root, or fails to.
 class PlacedLedger final : public testing::UnusedLedger {
  public:

@@ -14,8 +14,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <mutex>
+#include <thread>
 
+#include "Concurrency/Cancellation.h"
 #include "Dependencies/Dependencies.h"
 #include "FeatureStore/Store.h"
 #include "FeatureStoreQt/QtMainQueue.h"
@@ -246,12 +249,14 @@ TEST(TransferEntryViewTest, RevealInFileManagerRevealsTheFirstCopyInPlace) {
 }
 
 struct Log {
-  ThumbnailLoader loader{noPictures()};
+  ThumbnailLoader loader;
   std::shared_ptr<std::vector<URL>> shown = std::make_shared<std::vector<URL>>();
   std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
   std::unique_ptr<Store<R>> store;
   std::unique_ptr<TransferLogsView> view;
-  explicit Log(R::State state) {
+  explicit Log(R::State state, ThumbnailClient pictures = noPictures(),
+               std::optional<std::chrono::milliseconds> dwell = std::nullopt)
+      : loader(std::move(pictures)) {
     runnerApplication();
     store = std::make_unique<Store<R>>(std::move(state), R{}, [this](DependencyValues& values) {
       values.set<MainQueueKey>(QtMainQueue::make());
@@ -261,6 +266,7 @@ struct Log {
       }});
     });
     view = std::make_unique<TransferLogsView>(store->view(), nullptr, &loader);
+    if (dwell) view->setThumbnailDwell(*dwell);
     view->resize(600, 400);
     view->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -294,6 +300,173 @@ TEST(TransferLogsViewTest, TheLogShowsTheNewestHundredFiles) {
   log.store->send(R::event{TransferEvent::delivered({runID, {runID, {}}, {}, TransferRunStatus::sourceRemoved})});
   ASSERT_TRUE(settleRunner([&] { return rows->element(0)->isSourceRemoved; }));
   for (int row = 1; row < 100; ++row) EXPECT_FALSE(rows->element(row)->isSourceRemoved);
+}
+
+FileDelivery finishedAt(int i) {
+  return deliveryOf(runnerFileAt(i), Verdict::copied(), {copyIn(first, "IMG_" + std::to_string(i) + ".RAF", Outcome::created())});
+}
+std::string copyTextOf(int i) { return revealedCopy(finishedAt(i))->absoluteString(); }
+
+// A picture client that records the files it is asked for and, while held,
+// keeps each request until it is cancelled or let go.
+struct Pictures {
+  std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
+  std::shared_ptr<std::vector<std::string>> asked = std::make_shared<std::vector<std::string>>();
+  std::shared_ptr<std::vector<std::string>> cancelled = std::make_shared<std::vector<std::string>>();
+  std::shared_ptr<std::atomic<bool>> held = std::make_shared<std::atomic<bool>>(false);
+  ~Pictures() { *held = false; }
+  ThumbnailClient client() const {
+    ThumbnailClient client = noPictures();
+    client.thumbnail = [mutex = mutex, asked = asked, cancelled = cancelled, held = held](const URL& url, double) {
+      {
+        std::lock_guard lock(*mutex);
+        asked->push_back(url.absoluteString());
+      }
+      while (*held && !isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (isCancelled()) {
+        std::lock_guard lock(*mutex);
+        cancelled->push_back(url.absoluteString());
+      }
+      Bitmap bitmap(PixelFormat::rgba8, 4, 4);
+      return std::optional<Thumbnail>(Thumbnail{std::make_shared<const Bitmap>(std::move(bitmap))});
+    };
+    return client;
+  }
+  std::vector<std::string> askedFor() const {
+    std::lock_guard lock(*mutex);
+    return *asked;
+  }
+  std::vector<std::string> cancelledFor() const {
+    std::lock_guard lock(*mutex);
+    return *cancelled;
+  }
+};
+
+std::vector<std::string> sorted(std::vector<std::string> texts) {
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+// The copies the rows on screen show, and whether each has its picture.
+std::vector<std::string> copiesOnScreen(const TransferLogsView& view) {
+  std::vector<std::string> copies;
+  for (int row : view.rowsOnScreen()) copies.push_back(revealedCopy(view.rows()->element(row)->delivery)->absoluteString());
+  return copies;
+}
+bool everyRowOnScreenHasItsPicture(const TransferLogsView& view, ThumbnailLoader& loader) {
+  for (int row : view.rowsOnScreen()) {
+    auto kept = loader.cached(ThumbnailSource::file(*revealedCopy(view.rows()->element(row)->delivery)));
+    if (!kept || !*kept) return false;
+  }
+  return !view.rowsOnScreen().empty();
+}
+
+TEST(TransferLogsViewTest, FilesFinishingFasterThanFramesAskPicturesOnlyOfTheRowsThatStay) {
+  Pictures pictures;
+  // A dwell no pause of a busy machine between two bursts reaches.
+  Log log(runnerOf(3000), pictures.client(), std::chrono::milliseconds(1000));
+  auto* rows = log.view->rows();
+  int insertions = 0;
+  QObject::connect(rows, &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
+  QElapsedTimer feeding;
+  feeding.start();
+  // Each burst pushes more rows than the screen holds.
+  for (int i = 0; i < 3000;) {
+    for (int k = 0; k < 40; ++k, ++i) log.store->send(R::event{TransferEvent::finished(finishedAt(i))});
+    QApplication::processEvents();
+  }
+  const qint64 fed = feeding.elapsed();
+  EXPECT_TRUE(pictures.askedFor().empty()) << "rows flashing by asked for " << pictures.askedFor().size() << " pictures";
+
+  // The last state is shown, and the rows changed at most once a frame.
+  ASSERT_TRUE(settleRunner([&] { return rows->rowCount() > 0 && rows->element(0)->delivery == finishedAt(2999); }));
+  EXPECT_EQ(rows->element(99)->delivery, finishedAt(2900));
+  EXPECT_LE(insertions, feeding.elapsed() / RunnerPacing::interval.count() + 2) << "fed in " << fed << " ms";
+
+  // At rest every row on screen gets its picture, asked for once.
+  ASSERT_TRUE(settleRunner([&] { return everyRowOnScreenHasItsPicture(*log.view, log.loader); }));
+  const auto onScreen = copiesOnScreen(*log.view);
+  EXPECT_GE(onScreen.size(), 3u);
+  EXPECT_LT(onScreen.size(), 20u);
+  EXPECT_EQ(onScreen.front(), copyTextOf(2999));
+  EXPECT_EQ(sorted(pictures.askedFor()), sorted(onScreen));
+  EXPECT_EQ(log.view->requestCount(), 0u);
+}
+
+TEST(TransferLogsViewTest, RowsLeavingTheScreenWithdrawTheirRequests) {
+  Pictures pictures;
+  *pictures.held = true;
+  auto state = runnerOf(100);
+  for (int i = 0; i < 30; ++i) state.entries.append({finishedAt(i).id(), finishedAt(i)});
+  Log log(std::move(state), pictures.client(), std::chrono::milliseconds(50));
+  const auto first = copiesOnScreen(*log.view);
+  ASSERT_FALSE(first.empty());
+  // The rows that stay get their requests, all under way.
+  ASSERT_TRUE(settleRunner([&] { return log.view->requestCount() == first.size(); }));
+  EXPECT_EQ(log.loader.runningCount(), first.size());
+
+  // Newer files push every one of them off the screen: their requests go.
+  for (int i = 30; i < 60; ++i) log.store->send(R::event{TransferEvent::finished(finishedAt(i))});
+  ASSERT_TRUE(settleRunner([&] { return log.view->rows()->element(0)->delivery == finishedAt(59); }));
+  const auto second = copiesOnScreen(*log.view);
+  for (const auto& copy : second) EXPECT_EQ(std::count(first.begin(), first.end(), copy), 0) << copy;
+  EXPECT_LE(log.view->requestCount(), second.size());
+  EXPECT_EQ(log.loader.runningCount(), log.view->requestCount());
+  // Every withdrawn request of a started read sees its cancellation.
+  ASSERT_TRUE(settleRunner([&] {
+    const auto asked = pictures.askedFor();
+    const auto gone = pictures.cancelledFor();
+    for (const auto& copy : first)
+      if (std::count(asked.begin(), asked.end(), copy) && !std::count(gone.begin(), gone.end(), copy)) return false;
+    return true;
+  }));
+  for (const auto& copy : first) EXPECT_FALSE(log.loader.cached(ThumbnailSource::file(*URL::fromString(copy)))) << copy;
+
+  // Let go, the rows now on screen get their pictures; hidden, the log asks nothing.
+  *pictures.held = false;
+  ASSERT_TRUE(settleRunner([&] { return everyRowOnScreenHasItsPicture(*log.view, log.loader); }));
+  *pictures.held = true;
+  log.store->send(R::event{TransferEvent::finished(finishedAt(60))});
+  log.view->hide();
+  ASSERT_TRUE(settleRunner([&] { return log.view->rows()->element(0)->delivery == finishedAt(60); }));
+  QTest::qWait(150);
+  EXPECT_EQ(log.view->requestCount(), 0u);
+  EXPECT_EQ(log.loader.runningCount(), 0u);
+}
+
+TEST(RunnerPacingTest, ChangesAreShownAtMostOncePerIntervalAndTheLastAlways) {
+  runnerApplication();
+  QObject owner;
+  int version = 0, shownVersion = -1, shows = 0;
+  RunnerPacing pacing(&owner, [&] {
+    shownVersion = version;
+    ++shows;
+  });
+  // The first change of a quiet spell shows at once.
+  ++version;
+  pacing.changed();
+  EXPECT_EQ(shows, 1);
+  EXPECT_EQ(shownVersion, 1);
+  QElapsedTimer changing;
+  changing.start();
+  while (changing.elapsed() < 300) {
+    for (int k = 0; k < 10; ++k) {
+      ++version;
+      pacing.changed();
+    }
+    QApplication::processEvents();
+  }
+  EXPECT_LE(shows, changing.elapsed() / RunnerPacing::interval.count() + 2);
+  EXPECT_GE(version, 100);
+  ASSERT_TRUE(settleRunner([&] { return !pacing.isPending(); }));
+  EXPECT_EQ(shownVersion, version);
+  // Quiet again: the next change shows at once.
+  QTest::qWait(static_cast<int>(RunnerPacing::interval.count()) * 2);
+  ++version;
+  const int before = shows;
+  pacing.changed();
+  EXPECT_EQ(shows, before + 1);
+  EXPECT_EQ(shownVersion, version);
 }
 
 TEST(TransferLogsViewTest, TheContextMenuRevealsTheFirstCopyInPlace) {

@@ -13,6 +13,7 @@
 
 #include "CameraMetadata/MetadataReader.h"
 #include "TransferTemplating/TransferPathTemplate.h"
+#include "ExifTool/ExifToolRequest.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
 #include "ExifToolScript/ExifToolScript.h"
@@ -270,6 +271,27 @@ TEST(TemplatePlacementMetadataReader, ReadsTheCaptureDateAndCameraThroughExifToo
   EXPECT_FALSE(inputs.serial);
   EXPECT_EQ(placement.relativePath(file, SourceSurvey(file.root, {file}, {}, {}, {}), inputs),
             "2004/03/NIKON D70/exiv2-nikon-d70.jpg");
+}
+
+// A card's files are placed once each: the placement's reads ask ExifTool
+// for what the placement needs, not for what other readers ask along with
+// every kept read of a photo, and keep no answers.
+TEST(TemplatePlacementMetadataReader, TheDefaultReaderAsksNothingAlongAndKeepsNoAnswers) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  if (!fs::exists("/usr/bin/exiftool")) GTEST_SKIP() << "/usr/bin/exiftool is not installed";
+  static const ExifToolRequest along{"Asked along", {"FocalLength"}};
+  readAlongExifToolRequest(along, [](std::string_view extension) { return extension == "jpg"; });
+  const fs::path photo = fixtures / "exiv2" / "exiv2-nikon-d70.jpg";
+  auto* answers = ExifToolStayOpen::shared()->answerCache();
+  ASSERT_NE(answers, nullptr);
+  const auto kept = answers->count();
+  const auto inputs = TemplatePlacementMetadataReader::makeDefault()->inputs(URL::fileURL(photo.string()));
+  EXPECT_EQ(inputs.captureDate, (DateTimeOriginalValue{2004, 3, 30, 10, 43, 46}));
+  EXPECT_EQ(inputs.model, "NIKON D70");
+  const auto version = ExifToolAnswerCache::version(photo.string());
+  ASSERT_TRUE(version);
+  EXPECT_FALSE(answers->find(photo.string(), *version, {&along}));
+  EXPECT_EQ(answers->count(), kept);
 }
 
 }  // namespace
