@@ -93,6 +93,7 @@ struct SingleFolderWatch::State final : detail::InotifySubscriber, std::enable_s
   std::mutex reading;
   detail::WatchedFolderIdentity identity;
   std::string lastPath;
+  std::string volumeTop;
   // The parent is watched for the folder's renames (a moved-from and a
   // moved-to of one cookie), for its removal, and for moves of the parent
   // itself, which move the folder along.
@@ -175,10 +176,28 @@ struct SingleFolderWatch::State final : detail::InotifySubscriber, std::enable_s
     return std::nullopt;
   }
 
+  // The top folder of the folder's own file system on its path (its mount
+  // point, or the root of its btrfs subvolume): the last ancestor of the
+  // same device. Told by the path, not the mount table, whose device
+  // numbers are not always those files report (btrfs) and which may list
+  // the same volume mounted at another place too.
+  void findVolumeTop() {
+    std::string top = lastPath;
+    while (top != "/") {
+      const std::string parent = parentOf(top);
+      struct stat info;
+      if (::stat(parent.c_str(), &info) != 0 || static_cast<std::uint64_t>(info.st_dev) != identity.device) break;
+      top = parent;
+    }
+    volumeTop = top;
+  }
+
+  // Whether the folder's file system is still there at its top: an
+  // unmounted volume leaves there the folder it was mounted on (of another
+  // device), or nothing when that folder went with it.
   bool isVolumeMounted() const {
-    for (const auto& volume : BookmarkEnvironment::live().mountedVolumes())
-      if (volume.deviceId == identity.device) return true;
-    return false;
+    struct stat info;
+    return ::stat(volumeTop.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_dev) == identity.device;
   }
 
   // Where the folder is now that it is no longer at its last path.
@@ -215,6 +234,7 @@ struct SingleFolderWatch::State final : detail::InotifySubscriber, std::enable_s
     }
     if (*now == lastPath) return;
     lastPath = *now;
+    findVolumeTop();
     watchParent();
     if (handlers.onMove) post([path = *now](State& state) { state.handlers.onMove(path); });
   }
@@ -309,6 +329,7 @@ SingleFolderWatch::SingleFolderWatch(const std::string& path, Deliver deliver, H
   auto identity = folderIdentityAt(AT_FDCWD, state.lastPath.c_str());
   if (!identity) fail("statx");
   state.identity = *identity;
+  state.findVolumeTop();
   if (withoutWatch) state.rescanFromNowOn();
   state.watchParent();
 }
