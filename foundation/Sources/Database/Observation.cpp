@@ -123,6 +123,9 @@ void ObservationCore::fetchAgain(const std::shared_ptr<DatabaseImpl>& database) 
 
 void ObservationCore::finishFetch(const std::shared_ptr<DatabaseImpl>& database, std::uint64_t sequence,
                                   FetchOutcome outcome) {
+  // Before it can be queued again: a transaction whose snapshot is older
+  // than this fetch's end must not take its next fetch.
+  lastFetchEnded_ = database->fetchEnded();
   // A database that is closing ends its observations: the error of a fetch
   // it refused is not news for the observer.
   if (outcome.error && database->isClosing()) {
@@ -189,6 +192,7 @@ void ObservationCore::fetchQueued(const std::shared_ptr<DatabaseImpl>& database)
     // Counted before the transaction takes its snapshot, and the first
     // fetch begun before it too, so that a commit meanwhile is weighed.
     const std::uint64_t commits = database->commitsTold();
+    const std::uint64_t opened = database->fetchesEnded();
     if (carried) {
       pending.push_back(std::move(*carried));
       carried.reset();
@@ -216,9 +220,15 @@ void ObservationCore::fetchQueued(const std::shared_ptr<DatabaseImpl>& database)
           auto next = takeNext();
           if (!next) return;
           // Begun after the snapshot: it may read in it only if no commit
-          // was told since before the snapshot. One told later finds it
-          // fetching, and it fetches again if the commit touched its tables.
-          if (database->commitsTold() != commits || next->observation->lastFetchDuration_ >= sharedReadBound) {
+          // was told since before the snapshot (one told later finds it
+          // fetching, and it fetches again if the commit touched its
+          // tables), and if its last fetch ended before the snapshot: one
+          // that ended later may have read a commit made after the
+          // snapshot and not yet told to every observation (a commit is
+          // told to them one after another), and a fetch in this older
+          // snapshot would then publish an older value after it.
+          if (database->commitsTold() != commits || next->observation->lastFetchEnded_ > opened ||
+              next->observation->lastFetchDuration_ >= sharedReadBound) {
             carried = std::move(next);
             return;
           }

@@ -103,7 +103,9 @@ class ObservationCore : public std::enable_shared_from_this<ObservationCore> {
   // once its fetches have taken `sharedReadBound`, before the fetch of an
   // observation whose last fetch took that long (whose value is large,
   // say), and before an observation taken after a commit it may not have
-  // seen, which waits for the next transaction.
+  // seen, or whose last fetch ended after the transaction's snapshot (that
+  // fetch may have read a commit the snapshot lacks, which its value would
+  // then go back on), which waits for the next transaction.
   static void fetchQueued(const std::shared_ptr<DatabaseImpl>& database);
   static constexpr std::chrono::milliseconds sharedReadBound{8};
 
@@ -146,6 +148,8 @@ class ObservationCore : public std::enable_shared_from_this<ObservationCore> {
   // How long the last fetch took; only its own fetch reads or sets it.
   std::chrono::steady_clock::duration lastFetchDuration_{};
   std::atomic<bool> cancelled_{false};
+  // When its last fetch ended, on the database's clock of fetches ending.
+  std::atomic<std::uint64_t> lastFetchEnded_{0};
 };
 
 // Delivery of the newest value (or error) through a queue. Older arrivals

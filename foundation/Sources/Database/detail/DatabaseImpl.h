@@ -217,6 +217,10 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
   std::shared_ptr<ObservationCore> takeQueuedFetch();
   // Grows before the observations hear of a commit (see afterWriterJob).
   std::uint64_t commitsTold() const { return commitsTold_.load(); }
+  // A clock of fetches ending: `fetchEnded` moves it on and answers the
+  // new time; `fetchesEnded` answers the time now.
+  std::uint64_t fetchEnded() { return fetchesEnded_.fetch_add(1) + 1; }
+  std::uint64_t fetchesEnded() const { return fetchesEnded_.load(); }
 
   // Finds the shared observation that `matches`, or registers the one that
   // `make` builds; answers it and whether it is new. `subscribe` runs on it
@@ -260,6 +264,7 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
   std::deque<std::shared_ptr<ObservationCore>> fetchQueue_;
   int fetchJobs_ = 0;
   std::atomic<std::uint64_t> commitsTold_{0};
+  std::atomic<std::uint64_t> fetchesEnded_{0};
 
   std::mutex sharedMutex_;
   std::unordered_multimap<std::size_t, std::weak_ptr<SharedObservationBase>> shared_;
