@@ -354,17 +354,21 @@ class FileFlights {
   }
 
  private:
+  // The first flight of `queue`, once there is one, marked by `taken`;
+  // none once the run ends.
+  std::shared_ptr<FileFlight> take(std::deque<std::shared_ptr<FileFlight>>& queue, std::condition_variable& more,
+                                   bool FileFlight::*taken) {
+    std::unique_lock lock(mutex_);
+    more.wait(lock, [&] { return ending_ || !queue.empty(); });
+    if (ending_) return nullptr;
+    auto flight = std::move(queue.front());
+    queue.pop_front();
+    (*flight).*taken = true;
+    return flight;
+  }
+
   void placeAhead(const Place& place) {
-    for (;;) {
-      std::shared_ptr<FileFlight> flight;
-      {
-        std::unique_lock lock(mutex_);
-        unplacedOne_.wait(lock, [&] { return ending_ || !unplaced_.empty(); });
-        if (ending_) return;
-        flight = std::move(unplaced_.front());
-        unplaced_.pop_front();
-        flight->placementTaken = true;
-      }
+    while (auto flight = take(unplaced_, unplacedOne_, &FileFlight::placementTaken)) {
       place(*flight);
       {
         std::lock_guard lock(mutex_);
@@ -375,18 +379,7 @@ class FileFlights {
   }
 
   void work(const Stage& stage) {
-    for (;;) {
-      std::shared_ptr<FileFlight> flight;
-      {
-        std::unique_lock lock(mutex_);
-        queuedOne_.wait(lock, [&] { return ending_ || !queued_.empty(); });
-        if (ending_) return;
-        flight = std::move(queued_.front());
-        queued_.pop_front();
-        flight->taken = true;
-      }
-      stage(flight);
-    }
+    while (auto flight = take(queued_, queuedOne_, &FileFlight::taken)) stage(flight);
   }
 
   // The copies the files in flight made, but for one that a told file
