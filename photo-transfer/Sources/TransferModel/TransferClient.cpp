@@ -26,6 +26,7 @@ namespace {
 AsyncStream<TransferEvent> runEvents(const CopyRequest& request, const TransferClient::Ledger& ledger,
                                      std::shared_ptr<const SourceContentProviding> provider) {
   const auto& settings = request.settings;
+  if (settings.templateValue.usesCaptureMetadata()) TemplatePlacementMetadataReader::prepareDefault();
   TemplatePlacement placement(settings.templateValue, TransferBatchContext{request.context.tags},
                               TemplatePlacementMetadataReader::makeDefault(), provider);
   FileCopier copier{settings.copiedFilePolicy, settings.existingFilePolicy, TransferClient::chunkSize,

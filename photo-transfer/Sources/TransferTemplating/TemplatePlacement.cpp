@@ -65,6 +65,15 @@ std::shared_ptr<const TemplatePlacementMetadataReader> TemplatePlacementMetadata
       std::make_shared<ExifToolMetadataBackend>(std::make_shared<UncachedReads>(ExifToolStayOpen::shared()))));
 }
 
+void TemplatePlacementMetadataReader::prepareDefault() {
+  try {
+    ExifToolStayOpen::shared()->startInBackground().wait();
+  } catch (const CancellationError&) {
+    throw;
+  } catch (...) {
+  }
+}
+
 TemplatePlacementInputs TemplatePlacementMetadataReader::inputs(const URL& file) const {
   using namespace MetadataFields;
   MetadataValues values = reader_.read({DateTimeOriginal, OffsetTimeOriginal, CameraMake, CameraModel}, file);

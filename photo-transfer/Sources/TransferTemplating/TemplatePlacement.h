@@ -36,6 +36,13 @@ class TemplatePlacementMetadataReader final : public TemplatePlacementReading {
   explicit TemplatePlacementMetadataReader(MetadataReader reader) : reader_(std::move(reader)) {}
   // Over ExifTool's shared stay-open runner.
   static std::shared_ptr<const TemplatePlacementMetadataReader> makeDefault();
+  // Starts that runner's ExifTool now, unless one runs, and waits for it;
+  // a start that fails is left to the first read. For a run, before it
+  // starts the threads that place its files ahead of their copies: where
+  // the system has few threads or processes to spare, placements waiting
+  // for ExifTool would otherwise hold those its start needs, and each
+  // would fail once the start had been refused for long enough.
+  static void prepareDefault();
   // Throws the metadata reader's errors unchanged, a field its backend does
   // not serve among them.
   TemplatePlacementInputs inputs(const URL& file) const override;
