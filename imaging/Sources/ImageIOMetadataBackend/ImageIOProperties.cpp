@@ -3,9 +3,11 @@
 // for the camera and capture time of a RAW file whose EXIF exiv2 cannot read.
 #include <libheif/heif.h>
 #include <libraw.h>
+#include <unistd.h>
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -13,7 +15,9 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "ImageEngine/ImageFileKind.h"
 #include "ImageIOMetadataBackend/Exiv2Orientation.h"
@@ -318,6 +322,63 @@ std::optional<RawIdentification> identifyRaw(const std::string& path, bool& hold
   return identification;
 }
 
+// A JPEG's bytes from its start through the header of its first scan: all
+// that exiv2 reads of it (it stops at the first scan), and whether they may
+// hold XMP (an APP1 of XMP's signature, or an APP13, whose Photoshop blocks
+// may carry a packet). Nothing for a file that does not begin as a JPEG,
+// whose segments are malformed, or that ends, or runs past `limit` bytes,
+// before its first scan: exiv2 then reads the file itself.
+struct JPEGHead {
+  std::vector<std::uint8_t> bytes;
+  bool mayHoldXMP = false;
+};
+
+std::optional<JPEGHead> jpegMetadataHead(int descriptor, std::size_t limit = std::size_t{16} << 20) {
+  JPEGHead head;
+  bool ended = false;
+  // Makes bytes [0, end) present; false when the file ends first.
+  const auto have = [&](std::size_t end) {
+    while (head.bytes.size() < end && !ended) {
+      const std::size_t at = head.bytes.size();
+      const std::size_t want = std::max<std::size_t>(end - at, std::size_t{64} << 10);
+      head.bytes.resize(at + want);
+      ssize_t got;
+      do got = ::pread(descriptor, head.bytes.data() + at, want, static_cast<off_t>(at));
+      while (got < 0 && errno == EINTR);
+      head.bytes.resize(at + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+      if (got <= 0) ended = true;
+    }
+    return head.bytes.size() >= end;
+  };
+  static constexpr std::string_view xmpSignature{"http://ns.adobe.com/xap/1.0/\0", 29};
+  if (!have(2) || head.bytes[0] != 0xFF || head.bytes[1] != 0xD8) return std::nullopt;
+  std::size_t at = 2;
+  while (at < limit) {
+    if (!have(at + 2) || head.bytes[at] != 0xFF) return std::nullopt;
+    const std::uint8_t marker = head.bytes[at + 1];
+    if (marker == 0xFF) {  // fill
+      ++at;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // segments without a length
+      at += 2;
+      continue;
+    }
+    if (marker == 0xD9) return std::nullopt;  // ends before any scan
+    if (!have(at + 4)) return std::nullopt;
+    const std::size_t length = (std::size_t{head.bytes[at + 2]} << 8) | head.bytes[at + 3];
+    if (length < 2 || !have(at + 2 + length)) return std::nullopt;
+    if (marker == 0xDA) {
+      head.bytes.resize(at + 2 + length);
+      return head;
+    }
+    const std::string_view payload(reinterpret_cast<const char*>(head.bytes.data() + at + 4), length - 2);
+    if (marker == 0xED || (marker == 0xE1 && payload.starts_with(xmpSignature))) head.mayHoldXMP = true;
+    at += 2 + length;
+  }
+  return std::nullopt;
+}
+
 // Where exiv2 read no TIFF or EXIF properties of a RAW file (a type it does
 // not know, such as some CR3 files), the camera and capture time come from
 // LibRaw's identification instead.
@@ -421,14 +482,27 @@ ImageIOProperties copyImageIOProperties(const URL& url) {
       if (*turn >= 5) std::swap(size->width, size->height);
     }
   } else {
+    // A JPEG's metadata is read from memory, its head read here first: the
+    // lock below is process-wide, and held across the file's reads it would
+    // make every reader wait for each one's disk (a card's files are read
+    // one after another that way). Without XMP in it, it is parsed without
+    // the lock, which then guards only the look-ups of XMP keys.
+    const std::optional<JPEGHead> head =
+        sizeReader == SizeReader::exiv2 ? jpegMetadataHead(file->descriptor()) : std::nullopt;
     try {
-      const auto lock = lockExiv2XMP();
-      auto image = Exiv2::ImageFactory::open(path);
+      std::unique_lock<std::recursive_mutex> lock;
+      if (head && !head->mayHoldXMP)
+        prepareExiv2();
+      else
+        lock = lockExiv2XMP();
+      auto image = head ? Exiv2::ImageFactory::open(head->bytes.data(), static_cast<long>(head->bytes.size()))
+                        : Exiv2::ImageFactory::open(path);
       if (image.get()) {
         image->readMetadata();
         opened = true;
         if (sizeReader == SizeReader::exiv2 && image->pixelWidth() > 0 && image->pixelHeight() > 0)
           size = Dimensions{image->pixelWidth(), image->pixelHeight()};
+        if (!lock) lock = lockExiv2XMP();
         addProperties(image->exifData(), image->xmpData(), properties);
       }
     } catch (const std::exception&) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <atomic>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CameraMetadata/MetadataFields.h"
@@ -307,6 +309,65 @@ TEST(ImageIOMetadataBackend, ReadsSizeAndOrientationOfAGeneratedJPEG) {
   EXPECT_EQ(values.value(F::Orientation), ImageOrientation::right);
   EXPECT_EQ(values.value(F::CameraMake), std::nullopt);
   EXPECT_FALSE(values.hasValue(F::LensID));
+}
+
+// A JPEG's metadata is read from its head up to its first scan, however
+// many segments come before its EXIF; files with XMP, read at the same
+// time as files without, keep every property.
+TEST(ImageIOMetadataBackend, JPEGsAreReadWholeFromTheirHeadsAlsoSideBySide) {
+  testing::TemporaryDirectory folder;
+  const auto scene = [](int x, int y, std::uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = std::uint8_t(x * 8 + y); };
+  const testing::JPEGFixture camera{.width = 32, .height = 24, .orientation = 6,
+                                    .dateTimeOriginal = "2021:07:08 09:10:11", .scene = scene};
+  std::vector<std::filesystem::path> paths;
+  for (int i = 0; i < 12; ++i) {
+    const auto path = folder.path() / ("photo" + std::to_string(i) + ".jpg");
+    testing::writeJPEG(path, camera);
+    if (i % 3 == 1) testing::writeXMPOrientation(path, 3);  // EXIF's Orientation still wins
+    if (i % 3 == 2) {
+      // Four APP15 segments of 60,000 bytes between the start and the EXIF:
+      // the metadata ends far beyond a first read of the file.
+      std::ifstream in(path, std::ios::binary);
+      std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+      std::vector<char> padding;
+      for (int segment = 0; segment < 4; ++segment) {
+        const std::size_t length = 60'000;
+        padding.insert(padding.end(), {char(0xFF), char(0xEF), char(length >> 8), char(length & 0xFF)});
+        padding.insert(padding.end(), length - 2, char(segment));
+      }
+      bytes.insert(bytes.begin() + 2, padding.begin(), padding.end());
+      std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    paths.push_back(path);
+  }
+  // Cut inside its EXIF, before any scan: read as the file is, or refused.
+  const auto cut = folder.path() / "cut.jpg";
+  testing::writeJPEG(cut, camera);
+  std::filesystem::resize_file(cut, 200);
+
+  const std::vector<AnyMetadataField> fields{F::ImageWidth, F::ImageHeight, F::Orientation, F::DateTimeOriginal,
+                                             F::CameraMake};
+  std::vector<std::thread> readers;
+  std::atomic<int> wrong{0};
+  for (int reader = 0; reader < 8; ++reader)
+    readers.emplace_back([&] {
+      for (int round = 0; round < 10; ++round)
+        for (const auto& path : paths) {
+          const MetadataValues values = ImageIOMetadataBackend().read(fields, URL::fileURL(path.string()));
+          const bool right = values.value(F::ImageWidth) == 32 && values.value(F::ImageHeight) == 24 &&
+                             values.value(F::Orientation) == ImageOrientation::right &&
+                             values.value(F::DateTimeOriginal) == (DateTimeOriginalValue{2021, 7, 8, 9, 10, 11}) &&
+                             values.value(F::CameraMake) == std::optional<std::string>("Canon");
+          if (!right) ++wrong;
+        }
+    });
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(wrong, 0);
+  try {
+    const MetadataValues values = ImageIOMetadataBackend().read(fields, URL::fileURL(cut.string()));
+    EXPECT_FALSE(values.value(F::DateTimeOriginal));
+  } catch (const ImageIOMetadataError&) {
+  }
 }
 
 TEST(ImageIOMetadataBackend, ReadsAHEICsSizeFromLibheifAndItsEXIFFromExiv2) {
