@@ -11,6 +11,7 @@
 #include "Concurrency/Cancellation.h"
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
+#include "ImageIOMetadataBackend/ImageIOMetadataBackend.h"
 #include "IssueReporting/ErrorDescription.h"
 #include "TransferCore/SourceScan.h"
 
@@ -55,14 +56,51 @@ class UncachedReads final : public ExifToolBackend {
   std::shared_ptr<ExifToolBackend> runner_;
 };
 
+// exiv2 for JPEG files; every other kind it leaves to ExifTool.
+class InProcessJPEG final : public MetadataBackend {
+ public:
+  std::string name() const override { return backend_.name(); }
+  bool supports(AnyMetadataField field, const UTType& contentType) const override {
+    return contentType == UTType::jpeg() && backend_.supports(field, contentType);
+  }
+  MetadataValues read(const std::vector<AnyMetadataField>& fields, const URL& url) const override {
+    return backend_.read(fields, url);
+  }
+
+ private:
+  ImageIOMetadataBackend backend_{"ImageIO"};
+};
+
+const std::vector<AnyMetadataField>& placementFields() {
+  using namespace MetadataFields;
+  static const std::vector<AnyMetadataField> fields{DateTimeOriginal, OffsetTimeOriginal, CameraMake, CameraModel};
+  return fields;
+}
+
+TemplatePlacementInputs placementInputs(const MetadataValues& values) {
+  using namespace MetadataFields;
+  TemplatePlacementInputs inputs;
+  inputs.captureDate = values.value(DateTimeOriginal);
+  inputs.captureOffset = values.value(OffsetTimeOriginal);
+  inputs.make = values.value(CameraMake);
+  inputs.model = values.value(CameraModel);
+  return inputs;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Reading metadata
 
 std::shared_ptr<const TemplatePlacementMetadataReader> TemplatePlacementMetadataReader::makeDefault() {
-  return std::make_shared<TemplatePlacementMetadataReader>(MetadataReader(
-      std::make_shared<ExifToolMetadataBackend>(std::make_shared<UncachedReads>(ExifToolStayOpen::shared()))));
+  return std::make_shared<TemplatePlacementMetadataReader>(
+      MetadataReader(
+          std::make_shared<ExifToolMetadataBackend>(std::make_shared<UncachedReads>(ExifToolStayOpen::shared()))),
+      MetadataReader(inProcessBackend()));
+}
+
+std::shared_ptr<const MetadataBackend> TemplatePlacementMetadataReader::inProcessBackend() {
+  return std::make_shared<InProcessJPEG>();
 }
 
 void TemplatePlacementMetadataReader::prepareDefault() {
@@ -75,14 +113,18 @@ void TemplatePlacementMetadataReader::prepareDefault() {
 }
 
 TemplatePlacementInputs TemplatePlacementMetadataReader::inputs(const URL& file) const {
-  using namespace MetadataFields;
-  MetadataValues values = reader_.read({DateTimeOriginal, OffsetTimeOriginal, CameraMake, CameraModel}, file);
-  TemplatePlacementInputs inputs;
-  inputs.captureDate = values.value(DateTimeOriginal);
-  inputs.captureOffset = values.value(OffsetTimeOriginal);
-  inputs.make = values.value(CameraMake);
-  inputs.model = values.value(CameraModel);
-  return inputs;
+  if (inProcess_) {
+    try {
+      TemplatePlacementInputs inputs = placementInputs(inProcess_->read(placementFields(), file));
+      if (inputs.captureDate && inputs.make && inputs.model) return inputs;
+    } catch (const CancellationError&) {
+      throw;
+    } catch (...) {
+      // ExifTool reads more than the in-process reader opens, and says
+      // why in its own words when it cannot.
+    }
+  }
+  return placementInputs(reader_.read(placementFields(), file));
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "TransferTemplating/TransferTemplateProblem.h"
 #include "TransferTemplating/TransferTokens.h"
 #include "URL/URL.h"
+#include "UniformTypes/UTType.h"
 
 namespace pelora {
 
@@ -31,11 +33,33 @@ class TemplatePlacementReading {
 
 // Reads the capture date and offset and the camera's make and model through
 // the photo metadata reader; `serial` stays none.
+//
+// With an in-process reader as well, a file of a kind that reader serves is
+// read by it first, and its answer is taken when it
+// holds the capture date, the make and the model; anything less (a field
+// missing, a file it cannot open) is read again through the first reader.
+// The in-process reader reads the same EXIF tags the first one asks of
+// ExifTool (DateTimeOriginal and OffsetTimeOriginal of the EXIF IFD, Make and
+// Model of IFD0), so a file's folder is the same either way; where ExifTool
+// would take a field from elsewhere (an XMP Make), the in-process answer
+// lacks it and ExifTool is asked. A JPEG holding a second EXIF block (an
+// editor's after the camera's) is placed by its first, whose date the
+// import records as the photo's capture date; ExifTool alone took the
+// second's. It spares a card of camera photos about
+// 3-4 ms of ExifTool's processor time a file, most of a transfer's work.
 class TemplatePlacementMetadataReader final : public TemplatePlacementReading {
  public:
   explicit TemplatePlacementMetadataReader(MetadataReader reader) : reader_(std::move(reader)) {}
-  // Over ExifTool's shared stay-open runner.
+  TemplatePlacementMetadataReader(MetadataReader reader, MetadataReader inProcess)
+      : reader_(std::move(reader)), inProcess_(std::move(inProcess)) {}
+  // Over ExifTool's shared stay-open runner, with exiv2 in process for the
+  // kinds below.
   static std::shared_ptr<const TemplatePlacementMetadataReader> makeDefault();
+  // The default in-process reader: exiv2, for JPEG files only. A RAW
+  // file that exiv2 does not open is named by LibRaw's identification in
+  // its own words ("EOS M50" for ExifTool's "Canon EOS M50"), which would
+  // move a card's photos to other folders; JPEGs have no such second path.
+  static std::shared_ptr<const MetadataBackend> inProcessBackend();
   // Starts that runner's ExifTool now, unless one runs, and waits for it;
   // a start that fails is left to the first read. For a run, before it
   // starts the threads that place its files ahead of their copies: where
@@ -43,12 +67,13 @@ class TemplatePlacementMetadataReader final : public TemplatePlacementReading {
   // for ExifTool would otherwise hold those its start needs, and each
   // would fail once the start had been refused for long enough.
   static void prepareDefault();
-  // Throws the metadata reader's errors unchanged, a field its backend does
-  // not serve among them.
+  // Throws the first reader's errors unchanged, a field its backend does
+  // not serve among them; the in-process reader's are never seen.
   TemplatePlacementInputs inputs(const URL& file) const override;
 
  private:
   MetadataReader reader_;
+  std::optional<MetadataReader> inProcess_;
 };
 
 // Made once per run; never changes.

@@ -3,10 +3,15 @@
 // template with problems placing no file at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +22,7 @@
 #include "ExifTool/ExifToolStayOpen.h"
 #include "ExifToolMetadataBackend/ExifToolMetadataBackend.h"
 #include "ExifToolScript/ExifToolScript.h"
+#include "ImageFileFixtures/ImageFileFixtures.h"
 #include "TestSupport/TestSupport.h"
 #include "TransferCore/TransferRunner.h"
 #include "TransferTemplating/TemplatePlacement.h"
@@ -280,13 +286,14 @@ TEST(TemplatePlacementMetadataReader, TheDefaultReaderAsksNothingAlongAndKeepsNo
   PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
   if (!fs::exists("/usr/bin/exiftool")) GTEST_SKIP() << "/usr/bin/exiftool is not installed";
   static const ExifToolRequest along{"Asked along", {"FocalLength"}};
-  readAlongExifToolRequest(along, [](std::string_view extension) { return extension == "jpg"; });
-  const fs::path photo = fixtures / "exiv2" / "exiv2-nikon-d70.jpg";
+  readAlongExifToolRequest(along, [](std::string_view extension) { return extension == "nef"; });
+  // A RAW file: the default reader asks ExifTool for it.
+  const fs::path photo = fixtures / "exiftool" / "Nikon.nef";
   auto* answers = ExifToolStayOpen::shared()->answerCache();
   ASSERT_NE(answers, nullptr);
   const auto kept = answers->count();
   const auto inputs = TemplatePlacementMetadataReader::makeDefault()->inputs(URL::fileURL(photo.string()));
-  EXPECT_EQ(inputs.captureDate, (DateTimeOriginalValue{2004, 3, 30, 10, 43, 46}));
+  EXPECT_EQ(inputs.captureDate, (DateTimeOriginalValue{2004, 6, 9, 16, 2, 35}));
   EXPECT_EQ(inputs.model, "NIKON D70");
   const auto version = ExifToolAnswerCache::version(photo.string());
   ASSERT_TRUE(version);
@@ -345,6 +352,134 @@ TEST(TemplatePlacementRuns, PathsThatLeaveTheRootFailEachFileAndWriteNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "out"), fs::directory_iterator()), 1);
   }
   EXPECT_TRUE(fs::is_regular_file(folder.path() / "out/Photos/Untitled"));
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+// Counts the reads that reach ExifTool.
+class CountingBackend final : public MetadataBackend {
+ public:
+  explicit CountingBackend(std::shared_ptr<const MetadataBackend> backend) : backend_(std::move(backend)) {}
+  std::string name() const override { return backend_->name(); }
+  bool supports(AnyMetadataField field, const UTType& type) const override { return backend_->supports(field, type); }
+  MetadataValues read(const std::vector<AnyMetadataField>& fields, const URL& url) const override {
+    ++reads;
+    return backend_->read(fields, url);
+  }
+  mutable std::atomic<int> reads{0};
+
+ private:
+  std::shared_ptr<const MetadataBackend> backend_;
+};
+
+void runExifTool(const std::string& arguments) {
+  const std::string command = "/usr/bin/exiftool -q -q -m -overwrite_original " + arguments + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// Whichever reader answers, a file's placement inputs are those ExifTool
+// gives, so a card's folders do not depend on which one read a photo: for
+// the real photos of every kind at hand and for JPEGs whose tags only
+// ExifTool finds, or finds elsewhere. The camera JPEGs of a card are read
+// without ExifTool; a JPEG of two EXIF blocks is placed by its first.
+TEST(TemplatePlacementMetadataReader, TheDefaultReaderGivesWhatExifToolGivesForEveryFile) {
+  if (!fs::exists("/usr/bin/exiftool")) GTEST_SKIP() << "/usr/bin/exiftool is not installed";
+  testing::TemporaryDirectory folder;
+  const auto scene = [](int x, int y, std::uint8_t rgb[3]) {
+    rgb[0] = static_cast<std::uint8_t>(x * 4);
+    rgb[1] = static_cast<std::uint8_t>(y * 4);
+    rgb[2] = 90;
+  };
+  const testing::JPEGFixture camera{.width = 48, .height = 32, .dateTimeOriginal = "2021:07:08 09:10:11",
+                                    .scene = scene};
+  struct Generated {
+    std::string name;
+    std::string exifTool;  // what ExifTool then writes into the camera's JPEG
+    bool inProcess;        // read without ExifTool
+  };
+  const std::vector<Generated> generated = {
+      {"camera.jpg", "", true},
+      {"offset.jpg", "-EXIF:OffsetTimeOriginal=+02:00", true},
+      {"padded.jpg", "'-EXIF:Make=  Pelora Optics  ' '-EXIF:Model=Model 7   '", true},
+      {"xmp-make.jpg", "-EXIF:Make= -XMP-tiff:Make=Elsewhere", false},
+      {"no-model.jpg", "-EXIF:Model=", false},
+      {"no-date.jpg", "-EXIF:DateTimeOriginal=", false},
+      {"xmp-date.jpg", "-EXIF:DateTimeOriginal= '-XMP-exif:DateTimeOriginal=2019:01:01 00:00:00'", false},
+      {"zero-date.jpg", "'-EXIF:DateTimeOriginal#=0000:00:00 00:00:00'", true},
+      {"unknown-date.jpg", "'-EXIF:DateTimeOriginal#=unknown'", false},
+      {"ifd0-date.jpg", "-EXIF:DateTimeOriginal= '-IFD0:DateTimeOriginal=2018:02:03 04:05:06'", false},
+  };
+  std::vector<fs::path> files;
+  for (const Generated& file : generated) {
+    const fs::path path = folder.path() / file.name;
+    testing::writeJPEG(path, camera);
+    if (!file.exifTool.empty()) runExifTool(file.exifTool + " " + quoted(path));
+    files.push_back(path);
+  }
+  const fs::path twoBlocks = folder.path() / "two-blocks.jpg";
+  testing::writeJPEGOfTwoEXIFBlocks(twoBlocks, camera, {.width = 48, .height = 32, .dateTimeOriginal = "2023:01:02 03:04:05"});
+  const fs::path cut = folder.path() / "cut.jpg";
+  testing::writeJPEG(cut, camera);
+  fs::resize_file(cut, fs::file_size(cut) / 3);
+  files.insert(files.end(), {twoBlocks, cut});
+  if (const auto fixtures = testing::sharedFixturesDirectory()) {
+    for (const auto& entry : fs::recursive_directory_iterator(*fixtures)) {
+      std::string extension = entry.path().extension().string();
+      std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+      if (entry.is_regular_file() &&
+          std::set<std::string>{".jpg", ".dng", ".nef", ".cr2", ".cr3", ".raf", ".rw2"}.contains(extension))
+        files.push_back(entry.path());
+    }
+  } else {
+    std::cout << "The shared fixtures are absent: only generated JPEGs are compared.\n";
+  }
+
+  const auto exifTool = std::make_shared<ExifToolMetadataBackend>(ExifToolStayOpen::make(ExifToolScript()));
+  const TemplatePlacementMetadataReader alone{MetadataReader(exifTool)};
+  const auto counting = std::make_shared<CountingBackend>(exifTool);
+  const TemplatePlacementMetadataReader both{MetadataReader(counting),
+                                             MetadataReader(TemplatePlacementMetadataReader::inProcessBackend())};
+  const auto describe = [](const TemplatePlacementInputs& in) {
+    std::ostringstream text;
+    text << (in.captureDate ? in.captureDate->description() : "-") << " | "
+         << (in.captureOffset ? in.captureOffset->description() : "-") << " | " << in.make.value_or("-") << " | "
+         << in.model.value_or("-");
+    return text.str();
+  };
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    const URL url = URL::fileURL(files[index].string());
+    const int before = counting->reads;
+    std::optional<TemplatePlacementInputs> expected, read;
+    std::string expectedFailure, failure;
+    try {
+      expected = alone.inputs(url);
+    } catch (const std::exception& error) {
+      expectedFailure = error.what();
+    }
+    try {
+      read = both.inputs(url);
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    ASSERT_EQ(failure, expectedFailure) << files[index];
+    if (!expected) continue;
+    if (files[index] == twoBlocks) {
+      // Placed by the first block, as the import dates the photo.
+      EXPECT_EQ(read->captureDate, (DateTimeOriginalValue{2021, 7, 8, 9, 10, 11}));
+      EXPECT_EQ(counting->reads, before);
+      continue;
+    }
+    EXPECT_EQ(describe(*read), describe(*expected)) << files[index];
+    if (index < generated.size()) {
+      EXPECT_EQ(counting->reads - before, generated[index].inProcess ? 0 : 1) << files[index];
+    }
+  }
 }
 
 }  // namespace
