@@ -112,6 +112,8 @@ void waitForInteractiveRendersInFlight() {
 
 }  // namespace
 
+void waitForInteractiveRenders() { waitForInteractiveRendersInFlight(); }
+
 namespace detail {
 int backgroundRendersWaiting() {
   InteractiveRenders& r = interactiveRenders();

@@ -123,6 +123,12 @@ class ImageContext {
   std::unique_ptr<Implementation> implementation_;
 };
 
+// Waits, as a background render does before it begins, until the
+// interactive renders in flight now have ended (at most a quarter of a
+// second); at once on a thread inside one. For background work beside
+// renders that would slow the frame the photographer waits for.
+void waitForInteractiveRenders();
+
 namespace detail {
 // For tests: the background renders waiting for interactive ones to end,
 // and the longest such wait (returns the one before).

@@ -1,4 +1,5 @@
 #include "ImageEngine/KeptHEVCEncoders.h"
+#include "ImageEngine/ImageContext.h"
 
 #include <libheif/heif.h>
 #include <libheif/heif_plugin.h>
@@ -609,6 +610,11 @@ Coded code(OpenEncoder& encoder, const x265_param* param, const heif_image* imag
   x265_nal* nals = nullptr;
   std::uint32_t count = 0;
   const std::int64_t number = encoder.pictures++;
+  // Coding a proxy streams through memory on every thread x265 has, and its
+  // threads' low priority does not keep that traffic off a frame's cores:
+  // a frame the photographer waits for has them first (a drag of a slider
+  // then keeps its pace while an import makes proxies).
+  waitForInteractiveRenders();
   int result = api->encoder_encode(encoder.encoder, &nals, &count, picture, nullptr);
   api->picture_free(picture);
   Coded coded = Coded::asPictureZero;

@@ -21,8 +21,11 @@
 
 #include "Concurrency/TaskLocal.h"
 #include "Concurrency/Threads.h"
+#include "ImageEngine/ImageContext.h"
+#include "ImageEngine/Kernel.h"
 #include "ImageEngine/KeptHEVCEncoders.h"
 #include "IssueReporting/IssueReporting.h"
+#include "TestImages.h"
 
 namespace pelora {
 namespace {
@@ -296,6 +299,52 @@ TEST(KeptHEVCEncoders, CodeEveryPictureByteForByteAsAFreshEncoder) {
 // gets an encoder of its own, and comes out as libheif's encoder writes it.
 // A setting the kept encoder cannot code (another chroma) is refused, not
 // dropped.
+// A picture given to an encoder while an interactive render is under way (a
+// look pressed while an import makes its proxies) is coded once that render
+// has ended, so that the frame has the cores meanwhile; it is coded as any
+// other.
+std::atomic<bool> heldFrameReleased{false};
+std::atomic<bool> heldFrameBegun{false};
+TEST(KeptHEVCEncoders, APictureIsCodedOnceTheInteractiveRenderUnderWayHasEnded) {
+  static const ColorKernelRef held = KernelRegistry::shared().add(
+      ColorKernel::make("heldUntilReleasedForEncoderTests", {}, [](const KernelArguments&) {
+        return ColorKernel::RowFunction([](const PlanarRow&) {
+          heldFrameBegun = true;
+          while (!heldFrameReleased) std::this_thread::yield();
+        });
+      }));
+  heldFrameReleased = false;
+  heldFrameBegun = false;
+  const KeptEncoderPicture picture{.width = 96, .height = 64, .seed = 4};
+  const std::vector<std::uint8_t> expected = reference(picture, kProxySettings, 80);
+  // No bound on the wait here: the order is the point, on a busy machine too.
+  const auto bound = detail::setLongestBackgroundWait(std::chrono::hours(1));
+  ImageContext::Options options;
+  options.interactive = true;
+  options.workingFormat = PixelFormat::rgbaf;
+  const ImageContext frame(options);
+  std::thread frameThread([&] {
+    Bitmap pixels(PixelFormat::rgbaf, 16, 16);
+    frame.render(held->apply(testing::noiseImage(16, 16, 3), {}), Rect{0, 0, 16, 16}, pixels.mutableView());
+  });
+  while (!heldFrameBegun) std::this_thread::yield();
+  const int waitingBefore = detail::backgroundRendersWaiting();
+  std::atomic<bool> coded{false};
+  Encoded encoded;
+  std::thread coder([&] {
+    encoded = encodeWith(true, picture, kProxySettings);
+    coded = true;
+  });
+  while (detail::backgroundRendersWaiting() == waitingBefore && !coded) std::this_thread::yield();
+  EXPECT_FALSE(coded.load()) << "the picture was coded while the interactive render was under way";
+  heldFrameReleased = true;
+  frameThread.join();
+  coder.join();
+  detail::setLongestBackgroundWait(bound);
+  ASSERT_EQ(encoded.code, heif_error_Ok) << encoded.message;
+  EXPECT_EQ(encoded.bytes, expected);
+}
+
 TEST(KeptHEVCEncoders, APictureOfOtherSizeOrSettingsNeverTakesAnotherPicturesEncoder) {
   const KeptEncoderPicture first{.width = 64, .height = 64, .seed = 1};
   struct Case {
