@@ -324,14 +324,44 @@ std::optional<RawIdentification> identifyRaw(const std::string& path, bool& hold
 
 // A JPEG's bytes from its start through the header of its first scan: all
 // that exiv2 reads of it (it stops at the first scan), and whether they may
-// hold XMP (an APP1 of XMP's signature, or an APP13, whose Photoshop blocks
-// may carry a packet). Nothing for a file that does not begin as a JPEG,
+// hold XMP (an APP1 of XMP's signature, an APP13, whose Photoshop blocks
+// may carry a packet, or an EXIF block with a packet in it). Nothing for a file that does not begin as a JPEG,
 // whose segments are malformed, or that ends, or runs past `limit` bytes,
 // before its first scan: exiv2 then reads the file itself.
 struct JPEGHead {
   std::vector<std::uint8_t> bytes;
   bool mayHoldXMP = false;
 };
+
+// Whether exiv2 may parse an XMP packet while it decodes this EXIF block
+// (its TIFF header on): it does for an XMLPacket tag (0x02bc) in the first
+// directory, and hands the packet on to nothing, so an EXIF block read
+// without the XMP lock must hold none. True too for a block whose first
+// directory does not lie wholly inside it.
+bool exifMayHoldXMP(std::string_view tiff) {
+  const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(tiff[at]); };
+  if (tiff.size() < 8) return true;
+  bool little;
+  if (tiff.starts_with("II"))
+    little = true;
+  else if (tiff.starts_with("MM"))
+    little = false;
+  else
+    return true;
+  const auto number = [&](std::size_t at, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+      value |= std::uint32_t{byte(at + static_cast<std::size_t>(little ? i : bytes - 1 - i))} << (8 * i);
+    return value;
+  };
+  const std::size_t directory = number(4, 4);
+  if (directory > tiff.size() - 2) return true;
+  const std::size_t entries = number(directory, 2);
+  if (entries > (tiff.size() - directory - 2) / 12) return true;
+  for (std::size_t entry = 0; entry < entries; ++entry)
+    if (number(directory + 2 + 12 * entry, 2) == 0x02bc) return true;
+  return false;
+}
 
 std::optional<JPEGHead> jpegMetadataHead(int descriptor, std::size_t limit = std::size_t{16} << 20) {
   JPEGHead head;
@@ -351,6 +381,7 @@ std::optional<JPEGHead> jpegMetadataHead(int descriptor, std::size_t limit = std
     return head.bytes.size() >= end;
   };
   static constexpr std::string_view xmpSignature{"http://ns.adobe.com/xap/1.0/\0", 29};
+  static constexpr std::string_view exifSignature{"Exif\0\0", 6};
   if (!have(2) || head.bytes[0] != 0xFF || head.bytes[1] != 0xD8) return std::nullopt;
   std::size_t at = 2;
   while (at < limit) {
@@ -373,7 +404,9 @@ std::optional<JPEGHead> jpegMetadataHead(int descriptor, std::size_t limit = std
       return head;
     }
     const std::string_view payload(reinterpret_cast<const char*>(head.bytes.data() + at + 4), length - 2);
-    if (marker == 0xED || (marker == 0xE1 && payload.starts_with(xmpSignature))) head.mayHoldXMP = true;
+    if (marker == 0xED || (marker == 0xE1 && payload.starts_with(xmpSignature)) ||
+        (marker == 0xE1 && payload.starts_with(exifSignature) && exifMayHoldXMP(payload.substr(exifSignature.size()))))
+      head.mayHoldXMP = true;
     at += 2 + length;
   }
   return std::nullopt;

@@ -370,6 +370,89 @@ TEST(ImageIOMetadataBackend, JPEGsAreReadWholeFromTheirHeadsAlsoSideBySide) {
   }
 }
 
+// The bytes of `path` with `segment` (marker, then payload) put right after
+// its start of image.
+void insertSegmentAfterStart(const std::filesystem::path& path, std::uint8_t marker, const std::string& payload) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  in.close();
+  const std::size_t length = payload.size() + 2;
+  ASSERT_LE(length, 0xFFFFu);
+  std::vector<char> segment{char(0xFF), char(marker), char(length >> 8), char(length & 0xFF)};
+  segment.insert(segment.end(), payload.begin(), payload.end());
+  bytes.insert(bytes.begin() + 2, segment.begin(), segment.end());
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// An XMP packet of a rating and of a note in namespace `uri` under `prefix`.
+std::string ratedPacket(int rating, const std::string& prefix, const std::string& uri) {
+  return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+         "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:" +
+         prefix + "=\"" + uri + "\" xmp:Rating=\"" + std::to_string(rating) + "\" " + prefix + ":Note=\"" + prefix +
+         "\"/></rdf:RDF></x:xmpmeta>";
+}
+
+// An EXIF block (little-endian) whose first directory holds the camera's
+// make and an XMP packet as its XMLPacket tag, as some editors write one.
+std::string exifBlockWithPacket(const std::string& packet) {
+  std::string tiff{"II\x2A\0\x08\0\0\0", 8};
+  const auto put = [&](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) tiff.push_back(char((value >> (8 * i)) & 0xFF));
+  };
+  const std::uint32_t data = 8 + 2 + 2 * 12 + 4;
+  put(2, 2);
+  put(0x010F, 2), put(2, 2), put(6, 4), put(data, 4);                                 // Make, ASCII
+  put(0x02BC, 2), put(1, 2), put(std::uint32_t(packet.size()), 4), put(data + 6, 4);  // XMLPacket, bytes
+  put(0, 4);
+  tiff.append("Canon\0", 6);
+  tiff += packet;
+  return std::string("Exif\0\0", 6) + tiff;
+}
+
+// exiv2 parses the XMP packet an EXIF block may hold in its first directory
+// (and keeps its namespaces process-wide) though the JPEG holds no XMP
+// segment: such files are read under the XMP lock like those with XMP, so
+// JPEGs of either kind read side by side keep every property. Each pair of
+// files names a namespace of its own under two prefixes, read by two
+// threads at about the same time.
+TEST(ImageIOMetadataBackend, JPEGsWithXMPInTheirEXIFAreReadSideBySideWithXMP) {
+  testing::TemporaryDirectory folder;
+  const testing::JPEGFixture plain{.width = 16, .height = 8};
+  constexpr int pairs = 200;
+  std::vector<std::filesystem::path> inEXIF, inXMP;
+  for (int pair = 0; pair < pairs; ++pair) {
+    const std::string uri = "http://example.com/side-by-side/" + std::to_string(pair) + "/";
+    inEXIF.push_back(folder.path() / ("exif" + std::to_string(pair) + ".jpg"));
+    testing::writeJPEG(inEXIF.back(), plain);
+    insertSegmentAfterStart(inEXIF.back(), 0xE1, exifBlockWithPacket(ratedPacket(5, "e" + std::to_string(pair), uri)));
+    inXMP.push_back(folder.path() / ("xmp" + std::to_string(pair) + ".jpg"));
+    testing::writeJPEG(inXMP.back(), plain);
+    insertSegmentAfterStart(inXMP.back(), 0xE1,
+                            std::string("http://ns.adobe.com/xap/1.0/\0", 29) +
+                                ratedPacket(pair % 5, "x" + std::to_string(pair), uri));
+  }
+  const std::vector<AnyMetadataField> fields{F::ImageWidth, F::ImageHeight, F::Rating};
+  // exiv2 hands the EXIF's packet on to nothing: those files have no rating.
+  const auto right = [&](const std::filesystem::path& path, std::optional<std::int64_t> rating) {
+    const MetadataValues values = ImageIOMetadataBackend().read(fields, URL::fileURL(path.string()));
+    return values.value(F::ImageWidth) == 16 && values.value(F::ImageHeight) == 8 && values.value(F::Rating) == rating;
+  };
+  std::vector<std::thread> readers;
+  std::atomic<int> wrong{0};
+  for (int reader = 0; reader < 8; ++reader)
+    readers.emplace_back([&, reader] {
+      for (int pair = 0; pair < pairs; ++pair)
+        if (reader % 2 == 0 ? !right(inEXIF[pair], std::nullopt) : !right(inXMP[pair], pair % 5)) ++wrong;
+    });
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(wrong, 0);
+  // And as read one after another.
+  for (int pair = 0; pair < pairs; pair += 17) {
+    EXPECT_TRUE(right(inEXIF[pair], std::nullopt)) << inEXIF[pair];
+    EXPECT_TRUE(right(inXMP[pair], pair % 5)) << inXMP[pair];
+  }
+}
+
 TEST(ImageIOMetadataBackend, ReadsAHEICsSizeFromLibheifAndItsEXIFFromExiv2) {
   testing::TemporaryDirectory folder;
   const auto path = folder.path() / "a.heic";
