@@ -391,11 +391,17 @@ std::optional<JPEGHead> jpegMetadataHead(int descriptor, std::size_t limit = std
       ++at;
       continue;
     }
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // segments without a length
+    if (marker == 0xD9) return std::nullopt;  // ends before any scan
+    // exiv2 reads a length after the frame, table, restart-interval,
+    // application and comment markers and the scan's only, and steps over
+    // every other marker (restart, TEM, DNL, reserved) as two bytes: the
+    // head ends where its walk meets the first scan.
+    const bool hasLength = (marker >= 0xC0 && marker <= 0xCF) || marker == 0xDA || marker == 0xDB ||
+                           marker == 0xDD || (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+    if (!hasLength) {
       at += 2;
       continue;
     }
-    if (marker == 0xD9) return std::nullopt;  // ends before any scan
     if (!have(at + 4)) return std::nullopt;
     const std::size_t length = (std::size_t{head.bytes[at + 2]} << 8) | head.bytes[at + 3];
     if (length < 2 || !have(at + 2 + length)) return std::nullopt;

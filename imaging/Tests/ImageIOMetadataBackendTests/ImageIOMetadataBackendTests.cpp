@@ -384,6 +384,72 @@ void insertSegmentAfterStart(const std::filesystem::path& path, std::uint8_t mar
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+// exiv2 reads a JPEG's metadata up to its first scan, stepping over the
+// markers that carry no length (restart, TEM, DNL, reserved) as two bytes
+// and over bytes between segments: read from its head, the file gives what
+// exiv2 reads of it, though the bytes after such a marker look like a
+// length that leads to a scan (as libjpeg reads a DNL marker, so the file
+// is no damaged JPEG to the image readers).
+TEST(ImageIOMetadataBackend, JPEGsOfUnusualMarkerLayoutsAreReadAsExiv2ReadsThem) {
+  testing::TemporaryDirectory folder;
+  const auto scene = [](int x, int y, std::uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = std::uint8_t(x * 8 + y); };
+  const testing::JPEGFixture camera{.width = 32, .height = 24, .dateTimeOriginal = "2021:07:08 09:10:11", .scene = scene};
+  // The marker, then what a walk that reads a length after it takes for
+  // one of six bytes: a comment's head, whose twelve bytes (to exiv2) hold
+  // a scan's header of one component, where that walk would stop.
+  const auto hidingAScan = [](std::uint8_t marker) {
+    return std::string{char(0xFF), char(marker), 0x00, 0x06, char(0xFF), char(0xFE), 0x00, 0x0C,
+                       char(0xFF), char(0xDA), 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00};
+  };
+  struct Layout {
+    std::string name, inserted;
+    bool beforeEXIF;  // right after the start of image; else with the EXIF moved after it, before the scan
+  };
+  const std::vector<Layout> layouts = {
+      {"restart", {char(0xFF), char(0xD0)}, true},
+      {"tem", {char(0xFF), 0x01}, true},
+      {"fill", {char(0xFF), char(0xFF), char(0xFF)}, true},
+      {"between", {0x00, 0x00, 0x17}, true},
+      {"comment", {char(0xFF), char(0xFE), 0x00, 0x04, 'a', 'b'}, true},
+      {"dnl", hidingAScan(0xDC), false},
+      {"restart-before-scan", {char(0xFF), char(0xD3)}, false},
+  };
+  const std::vector<AnyMetadataField> fields{F::ImageWidth, F::ImageHeight, F::DateTimeOriginal, F::CameraMake};
+  for (const Layout& layout : layouts) {
+    const auto path = folder.path() / (layout.name + ".jpg");
+    testing::writeJPEG(path, camera);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    if (layout.beforeEXIF) {
+      bytes.insert(2, layout.inserted);
+    } else {
+      // Segments from the start of image on: the EXIF block taken out and
+      // put, after the insert, right before the first scan.
+      std::string exif;
+      std::size_t at = 2;
+      while (static_cast<std::uint8_t>(bytes.at(at + 1)) != 0xDA) {
+        const std::size_t length =
+            2 + ((std::size_t(static_cast<std::uint8_t>(bytes.at(at + 2))) << 8) | static_cast<std::uint8_t>(bytes.at(at + 3)));
+        if (static_cast<std::uint8_t>(bytes[at + 1]) == 0xE1 && bytes.compare(at + 4, 4, "Exif") == 0) {
+          exif = bytes.substr(at, length);
+          bytes.erase(at, length);
+        } else {
+          at += length;
+        }
+      }
+      ASSERT_FALSE(exif.empty());
+      bytes.insert(at, layout.inserted + exif);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    const MetadataValues values = ImageIOMetadataBackend().read(fields, URL::fileURL(path.string()));
+    EXPECT_EQ(values.value(F::ImageWidth), 32) << layout.name;
+    EXPECT_EQ(values.value(F::ImageHeight), 24) << layout.name;
+    EXPECT_EQ(values.value(F::DateTimeOriginal), (DateTimeOriginalValue{2021, 7, 8, 9, 10, 11})) << layout.name;
+    EXPECT_EQ(values.value(F::CameraMake), std::optional<std::string>("Canon")) << layout.name;
+  }
+}
+
 // An XMP packet of a rating and of a note in namespace `uri` under `prefix`.
 std::string ratedPacket(int rating, const std::string& prefix, const std::string& uri) {
   return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
