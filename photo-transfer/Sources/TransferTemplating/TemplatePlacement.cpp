@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -77,6 +78,13 @@ const std::vector<AnyMetadataField>& placementFields() {
   return fields;
 }
 
+// ExifTool hands EXIF text on as UTF-8 in its own way (a Latin-1 byte, no
+// UTF-8, comes back as no make at all), so a make or model beyond ASCII is
+// left to it.
+bool isASCII(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 TemplatePlacementInputs placementInputs(const MetadataValues& values) {
   using namespace MetadataFields;
   TemplatePlacementInputs inputs;
@@ -116,7 +124,8 @@ TemplatePlacementInputs TemplatePlacementMetadataReader::inputs(const URL& file)
   if (inProcess_) {
     try {
       TemplatePlacementInputs inputs = placementInputs(inProcess_->read(placementFields(), file));
-      if (inputs.captureDate && inputs.make && inputs.model) return inputs;
+      if (inputs.captureDate && inputs.make && inputs.model && isASCII(*inputs.make) && isASCII(*inputs.model))
+        return inputs;
     } catch (const CancellationError&) {
       throw;
     } catch (...) {

@@ -414,6 +414,29 @@ TEST(TemplatePlacementMetadataReader, TheDefaultReaderGivesWhatExifToolGivesForE
       {"zero-date.jpg", "'-EXIF:DateTimeOriginal#=0000:00:00 00:00:00'", true},
       {"unknown-date.jpg", "'-EXIF:DateTimeOriginal#=unknown'", false},
       {"ifd0-date.jpg", "-EXIF:DateTimeOriginal= '-IFD0:DateTimeOriginal=2018:02:03 04:05:06'", false},
+      // Text beyond ASCII: ExifTool's JSON carries no Latin-1 byte, so
+      // such a make or model is ExifTool's to read.
+      {"latin1-make.jpg", "'-EXIF:Make=Caf\xE9'", false},
+      {"utf8-model.jpg", "'-EXIF:Model=Caf\xC3\xA9 \xCE\xA9'", false},
+      {"tab-model.jpg", "'-EXIF:Model=A\tB'", true},
+      {"space-make.jpg", "'-EXIF:Make= '", false},
+      // Written by ExifTool into another directory than the camera's.
+      {"ifd0-date-only.jpg", "'-IFD0:DateTimeOriginal=2018:02:03 04:05:06'", false},
+      {"exif-make.jpg", "-ExifIFD:Make=Elsewhere", false},
+      {"exif-model.jpg", "-ExifIFD:Model=Elsewhere", false},
+      {"thumbnail-make.jpg", "-IFD1:Make=Thumb -IFD1:Model=ThumbM", true},
+      {"xmp-make-too.jpg", "-XMP-tiff:Make=Elsewhere -XMP-tiff:Model=Elsewhere", true},
+      // Dates and offsets of other shapes, as stored.
+      {"offset-digits.jpg", "'-EXIF:OffsetTimeOriginal#=+0200'", true},
+      {"offset-z.jpg", "'-EXIF:OffsetTimeOriginal#=Z'", true},
+      {"subsecond-date.jpg", "'-EXIF:DateTimeOriginal#=2021:07:08 09:10:11.123'", false},
+      {"dashed-date.jpg", "'-EXIF:DateTimeOriginal#=2021-07-08 09:10:11'", false},
+      {"t-date.jpg", "'-EXIF:DateTimeOriginal#=2021:07:08T09:10:11'", false},
+      {"space-date.jpg", "'-EXIF:DateTimeOriginal#=2021:07:08 09:10:11 '", true},
+      {"day-only-date.jpg", "'-EXIF:DateTimeOriginal#=2021:07:08'", false},
+      // Other layouts: big-endian EXIF, segments before it.
+      {"big-endian.jpg", "-ExifByteOrder=Big-endian '-EXIF:Make=Big End'", true},
+      {"jfif-first.jpg", "-JFIF:XResolution=300 -Comment=hello", true},
   };
   std::vector<fs::path> files;
   for (const Generated& file : generated) {
