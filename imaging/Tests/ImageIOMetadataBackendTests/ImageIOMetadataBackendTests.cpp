@@ -519,6 +519,55 @@ TEST(ImageIOMetadataBackend, JPEGsWithXMPInTheirEXIFAreReadSideBySideWithXMP) {
   }
 }
 
+// Camera JPEGs with maker notes (Nikon, Canon, Fujifilm), as they are and
+// with an XMP segment or an EXIF packet added, read on eight threads at
+// once give each field as read one file after another.
+TEST(ImageIOMetadataBackend, CameraJPEGsReadSideBySideGiveWhatTheyGiveOneAfterAnother) {
+  PELORA_REQUIRE_SHARED_FIXTURES(fixtures);
+  testing::TemporaryDirectory folder;
+  std::vector<std::filesystem::path> files;
+  int made = 0;
+  for (const char* name : {"exiv2/exiv2-nikon-d70.jpg", "exifr/IMG_5910.jpg", "exiftool/GPS.jpg"}) {
+    files.push_back(fixtures / name);
+    for (int variant = 0; variant < 2; ++variant) {
+      const auto copy = folder.path() / ("copy" + std::to_string(made) + ".jpg");
+      std::filesystem::copy_file(fixtures / name, copy);
+      const std::string prefix = "c" + std::to_string(made), uri = "http://example.com/cameras/" + prefix + "/";
+      if (variant == 0)
+        insertSegmentAfterStart(copy, 0xE1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) + ratedPacket(3, prefix, uri));
+      else
+        insertSegmentAfterStart(copy, 0xE1, exifBlockWithPacket(ratedPacket(4, prefix, uri)));
+      files.push_back(copy);
+      ++made;
+    }
+  }
+  const std::vector<AnyMetadataField> fields = {F::CameraMake,  F::CameraModel,  F::Aperture, F::ExposureTime,
+                                                F::FocalLength, F::DateTimeOriginal, F::Orientation, F::GPSPosition,
+                                                F::ImageWidth,  F::ImageHeight,  F::ISO,     F::LensModel,
+                                                F::Rating,      F::Flash,        F::WhiteBalance};
+  const auto describe = [&](const std::filesystem::path& path) {
+    const MetadataValues values = ImageIOMetadataBackend().read(fields, URL::fileURL(path.string()));
+    std::string text;
+    for (const auto& field : fields) text += values.formattedValue(field) + "|";
+    return text;
+  };
+  std::vector<std::string> expected;
+  for (const auto& file : files) expected.push_back(describe(file));
+  EXPECT_NE(expected[0].find("NIKON D70"), std::string::npos) << expected[0];
+  std::vector<std::thread> readers;
+  std::atomic<int> wrong{0};
+  for (int reader = 0; reader < 8; ++reader)
+    readers.emplace_back([&, reader] {
+      for (int round = 0; round < 8; ++round)
+        for (std::size_t at = 0; at < files.size(); ++at) {
+          const std::size_t file = (at + std::size_t(reader)) % files.size();
+          if (describe(files[file]) != expected[file]) ++wrong;
+        }
+    });
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(ImageIOMetadataBackend, ReadsAHEICsSizeFromLibheifAndItsEXIFFromExiv2) {
   testing::TemporaryDirectory folder;
   const auto path = folder.path() / "a.heic";
