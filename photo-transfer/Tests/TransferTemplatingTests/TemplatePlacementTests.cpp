@@ -450,7 +450,14 @@ TEST(TemplatePlacementMetadataReader, TheDefaultReaderGivesWhatExifToolGivesForE
   const fs::path cut = folder.path() / "cut.jpg";
   testing::writeJPEG(cut, camera);
   fs::resize_file(cut, fs::file_size(cut) / 3);
-  files.insert(files.end(), {twoBlocks, cut});
+  // A stereo pair's MPO, whose second frame has a later date of its own.
+  const fs::path stereo = folder.path() / "stereo.jpg";
+  testing::writeMPO(stereo, {camera, {.width = 48, .height = 32, .dateTimeOriginal = "2023:01:02 03:04:05", .scene = scene}});
+  // Files no reader takes for an image: ExifTool's answer or error stands.
+  const fs::path text = folder.path() / "text.jpg", empty = folder.path() / "empty.jpg";
+  std::ofstream(text) << "not a photo\n";
+  std::ofstream{empty};
+  files.insert(files.end(), {twoBlocks, cut, stereo, text, empty});
   if (const auto fixtures = testing::sharedFixturesDirectory()) {
     for (const auto& entry : fs::recursive_directory_iterator(*fixtures)) {
       std::string extension = entry.path().extension().string();
