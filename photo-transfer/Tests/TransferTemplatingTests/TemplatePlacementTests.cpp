@@ -457,7 +457,20 @@ TEST(TemplatePlacementMetadataReader, TheDefaultReaderGivesWhatExifToolGivesForE
   const fs::path text = folder.path() / "text.jpg", empty = folder.path() / "empty.jpg";
   std::ofstream(text) << "not a photo\n";
   std::ofstream{empty};
-  files.insert(files.end(), {twoBlocks, cut, stereo, text, empty});
+  // A make whose text goes on after a NUL: both readers end it there.
+  const fs::path nul = folder.path() / "nul-make.jpg";
+  testing::writeJPEG(nul, camera);
+  runExifTool("'-EXIF:Make=Canon Inc' " + quoted(nul));
+  {
+    std::ifstream in(nul, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    const auto at = bytes.find(std::string("Canon Inc\0", 10));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 5] = '\0';
+    std::ofstream(nul, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  files.insert(files.end(), {twoBlocks, cut, stereo, text, empty, nul});
   if (const auto fixtures = testing::sharedFixturesDirectory()) {
     for (const auto& entry : fs::recursive_directory_iterator(*fixtures)) {
       std::string extension = entry.path().extension().string();
