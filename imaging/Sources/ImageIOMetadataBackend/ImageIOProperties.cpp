@@ -325,9 +325,10 @@ std::optional<RawIdentification> identifyRaw(const std::string& path, bool& hold
 // A JPEG's bytes from its start through the header of its first scan: all
 // that exiv2 reads of it (it stops at the first scan), and whether they may
 // hold XMP (an APP1 of XMP's signature, an APP13, whose Photoshop blocks
-// may carry a packet, or an EXIF block with a packet in it). Nothing for a file that does not begin as a JPEG,
-// whose segments are malformed, or that ends, or runs past `limit` bytes,
-// before its first scan: exiv2 then reads the file itself.
+// may carry a packet, or an EXIF block with a packet in it). Nothing for a
+// file that does not begin as a JPEG, whose segments are malformed, or that
+// ends, or runs past `limit` bytes, before its first scan: exiv2 then reads
+// the file itself.
 struct JPEGHead {
   std::vector<std::uint8_t> bytes;
   bool mayHoldXMP = false;

@@ -43,10 +43,10 @@ class TemplatePlacementReading {
 // Model of IFD0), so a file's folder is the same either way; where ExifTool
 // would take a field from elsewhere (an XMP Make), the in-process answer
 // lacks it and ExifTool is asked, as it is for a make or model beyond
-// ASCII, whose bytes ExifTool hands on in its own way. A JPEG holding a second EXIF block (an
-// editor's after the camera's) is placed by its first, whose date the
-// import records as the photo's capture date; ExifTool alone took the
-// second's. It spares a card of camera photos about
+// ASCII, whose bytes ExifTool hands on in its own way. A JPEG holding a
+// second EXIF block (an editor's after the camera's) is placed by its
+// first, whose date the import records as the photo's capture date;
+// ExifTool alone took the second's. It spares a card of camera photos about
 // 3-4 ms of ExifTool's processor time a file, most of a transfer's work.
 class TemplatePlacementMetadataReader final : public TemplatePlacementReading {
  public:
