@@ -294,11 +294,6 @@ TEST(KeptHEVCEncoders, CodeEveryPictureByteForByteAsAFreshEncoder) {
   closeIdleHEVCEncoders();
 }
 
-// After a picture, an encoder is kept for the next one of its size and
-// settings only: a picture that differs in anything x265 is opened with
-// gets an encoder of its own, and comes out as libheif's encoder writes it.
-// A setting the kept encoder cannot code (another chroma) is refused, not
-// dropped.
 // A picture given to an encoder while an interactive render is under way (a
 // look pressed while an import makes its proxies) is coded once that render
 // has ended, so that the frame has the cores meanwhile; it is coded as any
@@ -345,6 +340,11 @@ TEST(KeptHEVCEncoders, APictureIsCodedOnceTheInteractiveRenderUnderWayHasEnded) 
   EXPECT_EQ(encoded.bytes, expected);
 }
 
+// After a picture, an encoder is kept for the next one of its size and
+// settings only: a picture that differs in anything x265 is opened with
+// gets an encoder of its own, and comes out as libheif's encoder writes it.
+// A setting the kept encoder cannot code (another chroma) is refused, not
+// dropped.
 TEST(KeptHEVCEncoders, APictureOfOtherSizeOrSettingsNeverTakesAnotherPicturesEncoder) {
   const KeptEncoderPicture first{.width = 64, .height = 64, .seed = 1};
   struct Case {
