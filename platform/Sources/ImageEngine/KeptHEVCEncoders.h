@@ -51,7 +51,10 @@ inline constexpr std::chrono::milliseconds kIdleEncoderLifetime{2000};
 // x265 will ask for ("x265:frame-threads" and a pool of "x265:pools"
 // threads, where each is a number), as x265 waits for ever for a thread the
 // system refused: a refusal fails the encode with an error that
-// `isHEVCEncoderThreadRefusal` tells.
+// `isHEVCEncoderThreadRefusal` tells. Each picture is handed to x265 once
+// the interactive renders in flight then have ended, at most a quarter of a
+// second later (ImageEngine/ImageContext.h, waitForInteractiveRenders): no
+// interactive render may wait for such an encode.
 heif_error getKeptHEVCEncoder(heif_context* context, heif_encoder** encoder);
 
 // Whether x265 fills the whole of a picture's side of `side` pixels, padded
