@@ -121,7 +121,10 @@ void TemplatePlacementMetadataReader::prepareDefault() {
 }
 
 TemplatePlacementInputs TemplatePlacementMetadataReader::inputs(const URL& file) const {
-  if (inProcess_) {
+  // The kind by the name, as the reader itself types a file: a card of RAW
+  // files then costs the in-process reader no read of each file's type.
+  const auto kind = UTType::fromFilenameExtension(file.pathExtension(), UTType::data());
+  if (inProcess_ && kind && inProcess_->backend().supports(MetadataFields::DateTimeOriginal, *kind)) {
     try {
       TemplatePlacementInputs inputs = placementInputs(inProcess_->read(placementFields(), file));
       if (inputs.captureDate && inputs.make && inputs.model && isASCII(*inputs.make) && isASCII(*inputs.model))

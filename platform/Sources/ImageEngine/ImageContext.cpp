@@ -99,7 +99,9 @@ class InteractiveRenderInFlight {
   std::uint64_t number_ = 0;
 };
 
-void waitForInteractiveRendersInFlight() {
+}  // namespace
+
+void waitForInteractiveRenders() {
   if (interactiveRendersOnThisThread > 0) return;
   InteractiveRenders& r = interactiveRenders();
   std::unique_lock lock(r.mutex);
@@ -109,10 +111,6 @@ void waitForInteractiveRendersInFlight() {
                       [&] { return r.inFlight.empty() || *r.inFlight.begin() > arrived; });
   --r.waiting;
 }
-
-}  // namespace
-
-void waitForInteractiveRenders() { waitForInteractiveRendersInFlight(); }
 
 namespace detail {
 int backgroundRendersWaiting() {
@@ -141,7 +139,7 @@ struct ImageContext::Implementation {
   template <typename F>
   void run(F&& work) const {
     if (options.background) {
-      waitForInteractiveRendersInFlight();
+      waitForInteractiveRenders();
       tbb::task_arena arena(options.maximumThreads > 0 ? options.maximumThreads : tbb::task_arena::automatic, 1,
                             tbb::task_arena::priority::low);
       arena.execute(std::forward<F>(work));
