@@ -21,16 +21,17 @@ MetadataValues MetadataReader::read(const std::vector<AnyMetadataField>& fields,
   // The content-type query is a blocking file-system call and the backend may
   // wait on a child process: both run on the pool, never on the caller's
   // thread (which may be the interface's).
-  return Task([reader = *this, fields, url]() -> MetadataValues {
-           auto contentType = resourceValues(url, {URLResourceKey::contentType}).contentType;
-           if (!contentType) throw CameraMetadataError::unknownContentType(url);
-           ReadPlan plan = reader.plan(fields, *contentType);
-           MetadataFieldSet unsupported(plan.unsupported.begin(), plan.unsupported.end());
-           if (plan.supported.empty()) return MetadataValues::fromStorage({}, std::move(unsupported));
-           MetadataValues read = reader.backend_->read(plan.supported, url);
-           return MetadataValues::fromStorage(read.storage(), std::move(unsupported));
-         })
-      .value();
+  return Task([reader = *this, fields, url] { return reader.readOnThisThread(fields, url); }).value();
+}
+
+MetadataValues MetadataReader::readOnThisThread(const std::vector<AnyMetadataField>& fields, const URL& url) const {
+  auto contentType = resourceValues(url, {URLResourceKey::contentType}).contentType;
+  if (!contentType) throw CameraMetadataError::unknownContentType(url);
+  ReadPlan plan = this->plan(fields, *contentType);
+  MetadataFieldSet unsupported(plan.unsupported.begin(), plan.unsupported.end());
+  if (plan.supported.empty()) return MetadataValues::fromStorage({}, std::move(unsupported));
+  MetadataValues read = backend_->read(plan.supported, url);
+  return MetadataValues::fromStorage(read.storage(), std::move(unsupported));
 }
 
 }  // namespace pelora

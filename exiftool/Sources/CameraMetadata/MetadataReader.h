@@ -77,6 +77,11 @@ class MetadataReader {
   // CameraMetadataError for a file without a content type, or the backend's
   // error, unchanged.
   MetadataValues read(const std::vector<AnyMetadataField>& fields, const URL& url) const;
+  // The same read on the calling thread, for callers that are background
+  // threads of their own: a read handed to the pool waits for one of its
+  // threads, which a system short of threads may not give while the pool's
+  // threads all wait on work of their own.
+  MetadataValues readOnThisThread(const std::vector<AnyMetadataField>& fields, const URL& url) const;
 
   ReadPlan plan(const std::vector<AnyMetadataField>& fields, const UTType& contentType) const;
 

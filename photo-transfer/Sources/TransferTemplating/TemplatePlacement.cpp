@@ -126,7 +126,7 @@ TemplatePlacementInputs TemplatePlacementMetadataReader::inputs(const URL& file)
   const auto kind = UTType::fromFilenameExtension(file.pathExtension(), UTType::data());
   if (inProcess_ && kind && inProcess_->backend().supports(MetadataFields::DateTimeOriginal, *kind)) {
     try {
-      TemplatePlacementInputs inputs = placementInputs(inProcess_->read(placementFields(), file));
+      TemplatePlacementInputs inputs = placementInputs(inProcess_->readOnThisThread(placementFields(), file));
       if (inputs.captureDate && inputs.make && inputs.model && isASCII(*inputs.make) && isASCII(*inputs.model))
         return inputs;
     } catch (const CancellationError&) {
@@ -136,7 +136,7 @@ TemplatePlacementInputs TemplatePlacementMetadataReader::inputs(const URL& file)
       // why in its own words when it cannot.
     }
   }
-  return placementInputs(reader_.read(placementFields(), file));
+  return placementInputs(reader_.readOnThisThread(placementFields(), file));
 }
 
 // ---------------------------------------------------------------------------

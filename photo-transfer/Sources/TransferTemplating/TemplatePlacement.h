@@ -23,7 +23,9 @@
 
 namespace pelora {
 
-// Reads a file's placement inputs; used from any thread.
+// Reads a file's placement inputs; used from any thread but the
+// interface's: it reads on the calling thread, as a run's placers and
+// workers are threads of their own.
 class TemplatePlacementReading {
  public:
   virtual ~TemplatePlacementReading() = default;

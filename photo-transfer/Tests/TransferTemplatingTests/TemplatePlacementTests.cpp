@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CameraMetadata/MetadataReader.h"
@@ -382,6 +383,47 @@ void runExifTool(const std::string& arguments) {
 }
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// Records the threads it reads on; serves every field and finds none.
+class ThreadRecordingBackend final : public MetadataBackend {
+ public:
+  std::string name() const override { return "Recording"; }
+  bool supports(AnyMetadataField, const UTType&) const override { return true; }
+  MetadataValues read(const std::vector<AnyMetadataField>&, const URL&) const override {
+    std::lock_guard lock(mutex_);
+    threads_.push_back(std::this_thread::get_id());
+    return {};
+  }
+  std::vector<std::thread::id> threads() const {
+    std::lock_guard lock(mutex_);
+    return threads_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::vector<std::thread::id> threads_;
+};
+
+// A run's placers and workers are threads of their own: the placement reads
+// on them, not on the task pool, whose threads a system short of threads
+// may not give while they all wait on work of their own (the placers then
+// waited for ever, and the run with them).
+TEST(TemplatePlacementMetadataReader, ReadsOnTheThreadThatAsks) {
+  testing::TemporaryDirectory folder;
+  const fs::path photo = folder.path() / "A.JPG";
+  std::ofstream(photo) << "a photo";
+  const auto inProcess = std::make_shared<ThreadRecordingBackend>();
+  const auto exifTool = std::make_shared<ThreadRecordingBackend>();
+  const TemplatePlacementMetadataReader reader{MetadataReader(exifTool), MetadataReader(inProcess)};
+  std::thread::id asking;
+  std::thread placer([&] {
+    asking = std::this_thread::get_id();
+    reader.inputs(URL::fileURL(photo.string()));
+  });
+  placer.join();
+  EXPECT_EQ(inProcess->threads(), std::vector<std::thread::id>{asking});
+  EXPECT_EQ(exifTool->threads(), std::vector<std::thread::id>{asking});
+}
 
 // Whichever reader answers, a file's placement inputs are those ExifTool
 // gives, so a card's folders do not depend on which one read a photo: for
