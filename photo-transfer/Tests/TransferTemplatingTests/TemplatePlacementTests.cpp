@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "CameraMetadata/MetadataReader.h"
+#include "Concurrency/Cancellation.h"
 #include "TransferTemplating/TransferPathTemplate.h"
 #include "ExifTool/ExifToolRequest.h"
 #include "ExifTool/ExifToolStayOpen.h"
@@ -423,6 +425,67 @@ TEST(TemplatePlacementMetadataReader, ReadsOnTheThreadThatAsks) {
   placer.join();
   EXPECT_EQ(inProcess->threads(), std::vector<std::thread::id>{asking});
   EXPECT_EQ(exifTool->threads(), std::vector<std::thread::id>{asking});
+}
+
+// Waits in each read for the cancellation of the thread that reads, as a
+// read of ExifTool does while it waits for its turn (bounded only so that a
+// read that never sees it fails rather than hangs).
+class CancellationAwaitingBackend final : public MetadataBackend {
+ public:
+  std::string name() const override { return "Awaiting"; }
+  bool supports(AnyMetadataField, const UTType&) const override { return true; }
+  MetadataValues read(const std::vector<AnyMetadataField>&, const URL&) const override {
+    ++reached;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!isCancelled() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (isCancelled()) ++sawCancellation;
+    throw CancellationError();
+  }
+  mutable std::atomic<int> reached{0};
+  mutable std::atomic<int> sawCancellation{0};
+};
+
+// A cancelled run ends the metadata reads of its placements: they read
+// with the run's cancellation, not on a task of their own that nobody
+// cancels, which each placer then waited out.
+TEST(TemplatePlacementRuns, ACancelledRunEndsTheMetadataReadsOfItsPlacements) {
+  testing::TemporaryDirectory folder;
+  fs::create_directories(folder.path() / "card");
+  const RootURL cardRoot = RootURL::fromFileSystemPath((folder.path() / "card").string());
+  std::vector<SourceFile> files;
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "F" + std::to_string(100 + i) + ".CR2";
+    std::ofstream(folder.path() / "card" / name) << "raw";
+    files.push_back({SourceRoot::folder(cardRoot), *RelativeURL::fromPath(name), 3, std::nullopt});
+  }
+  const SourceSurvey survey(SourceRoot::folder(cardRoot), files, {}, {}, {});
+  const auto provider = std::make_shared<FolderContentProvider>();
+  const auto backend = std::make_shared<CancellationAwaitingBackend>();
+  const TransferRunner runner(
+      FileCopier{}, 8 << 20,
+      TemplatePlacement({"{exif:year}/{original}"}, {},
+                        std::make_shared<TemplatePlacementMetadataReader>(MetadataReader(backend)), provider),
+      provider);
+  // Cancelled once a read waits (on a placer, or on the run's own thread
+  // where the system gives the run no threads).
+  std::stop_source stop;
+  std::atomic<bool> ended{false};
+  std::thread canceller([&] {
+    while (backend->reached == 0 && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop.request_stop();
+  });
+  TransferDelivery delivery;
+  withStopToken(stop.get_token(), [&] {
+    delivery = runner.run(survey, {RootURL::fromFileSystemPath((folder.path() / "out").string())},
+                          TransferRunID::random(), [](const TransferEvent&) {});
+  });
+  ended = true;
+  canceller.join();
+  EXPECT_EQ(delivery.status, TransferRunStatus::cancelled);
+  EXPECT_TRUE(delivery.deliveries.empty());
+  EXPECT_GE(backend->reached, 1);
+  EXPECT_EQ(backend->sawCancellation, backend->reached);
 }
 
 // Whichever reader answers, a file's placement inputs are those ExifTool
