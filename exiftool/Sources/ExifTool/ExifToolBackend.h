@@ -38,6 +38,11 @@ class ExifToolBackend {
   // The answers this runner keeps per file version (see ExifToolRequest.h);
   // none by default, so every read runs its own commands.
   virtual ExifToolAnswerCache* answerCache() { return nullptr; }
+
+  // Whether `readAll` answers a read of a plain JPEG itself, as this
+  // ExifTool would (ExifTool/PlainJPEG.h), rather than run its command; not
+  // by default.
+  virtual bool answersPlainJPEGsItself() const { return false; }
 };
 
 // The default limit on one command; a hung child is killed after it.

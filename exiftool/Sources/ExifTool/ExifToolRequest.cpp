@@ -17,6 +17,7 @@
 #include "Concurrency/TaskLocal.h"
 #include "Dependencies/Dependencies.h"
 #include "ExifTool/ExifToolError.h"
+#include "ExifTool/PlainJPEG.h"
 #include "Logging/Logger.h"
 #include "UserFiles/UserFiles.h"
 
@@ -447,16 +448,21 @@ ExifToolDictionary readAll(ExifToolBackend& backend, const std::vector<const Exi
       if (followed) cache->ended(path);
     }
   } endFollowing{cache, absolutePath, followed};
+  const std::string extension = lowercaseExtension(absolutePath);
+  const bool mayBePlainJPEG = backend.answersPlainJPEGsItself() && (extension == "jpg" || extension == "jpeg");
   ExifToolDictionary result;
   for (const auto& command : commands) {
     std::vector<std::string> arguments;
     for (const auto& option : command.options) arguments.push_back("-" + option);
     std::set<std::string_view> tags;
+    std::vector<std::string> asked;
     for (const auto* request : command.members)
       for (const auto& tag : request->tags)
-        if (tags.insert(tag).second) arguments.push_back("-" + tag);
+        if (tags.insert(tag).second) arguments.push_back("-" + tag), asked.push_back(tag);
     arguments.insert(arguments.end(), {"-b", "-s"});
-    for (auto& [key, value] : dictionaryOfOutput(backend.executeRead(arguments, absolutePath)))
+    std::optional<std::string> output;
+    if (mayBePlainJPEG && command.options.empty()) output = plainJPEGAnswer(absolutePath, asked);
+    for (auto& [key, value] : dictionaryOfOutput(output ? *output : backend.executeRead(arguments, absolutePath)))
       result.insert_or_assign(key, value);
   }
   if (version) cache->store(absolutePath, *version, asked, result);

@@ -377,6 +377,7 @@ const std::shared_ptr<ExifToolStayOpen>& ExifToolStayOpen::shared() {
                                                    defaultExifToolCommandTimeLimit, ContinuousClockKey::liveValue(),
                                                    sharedProcesses());
     made->keepAnswers();
+    made->answerPlainJPEGs();
     return made;
   }();
   return runner;

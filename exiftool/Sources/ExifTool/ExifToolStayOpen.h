@@ -108,6 +108,12 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   // (Concurrency/ReleasableMemory.h).
   void keepAnswers(std::size_t files = 4096);
   ExifToolAnswerCache* answerCache() override { return answers_.get(); }
+  // Has `readAll` answer reads of plain JPEGs itself (ExifTool/PlainJPEG.h):
+  // such a file costs a photo's import 1-2 ms of Perl for what its EXIF
+  // block alone decides. The shared runner does; call before the first
+  // command.
+  void answerPlainJPEGs() { answersPlainJPEGs_ = true; }
+  bool answersPlainJPEGsItself() const override { return answersPlainJPEGs_; }
   // The commands asked of this runner so far, whatever their outcome.
   std::uint64_t commandsRun() const { return commandsRun_.load(std::memory_order_relaxed); }
 
@@ -229,6 +235,7 @@ class ExifToolStayOpen final : public ExifToolBackend, public std::enable_shared
   std::uint64_t nextWaiterID_ = 0;
   std::optional<Task<void>> idleTask_;
   std::unique_ptr<ExifToolAnswerCache> answers_;
+  bool answersPlainJPEGs_ = false;
   ReleasableMemoryRegistration answersRelease_;
   std::atomic<std::uint64_t> commandsRun_{0};
   std::uint64_t idleGeneration_ = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <deque>
 #include <set>
 #include <utility>
@@ -102,6 +103,20 @@ class File {
   std::uint64_t size_ = 0;
 };
 
+class Memory {
+ public:
+  explicit Memory(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  std::uint64_t size() const { return bytes_.size(); }
+  bool read(std::uint64_t at, void* into, std::uint64_t count) const {
+    if (at > size() || count > size() - at) return false;
+    if (count > 0) std::memcpy(into, bytes_.data() + at, count);
+    return true;
+  }
+
+ private:
+  const std::vector<std::uint8_t>& bytes_;
+};
+
 struct Order {
   bool little;
   std::uint16_t u16(const unsigned char* p) const {
@@ -116,7 +131,20 @@ struct Order {
 }  // namespace
 
 std::optional<TIFFDirectories> TIFFDirectories::read(const std::filesystem::path& path) {
-  const File file(path);
+  auto result = walk(File(path));
+  if (result) result->file_ = path;
+  return result;
+}
+
+std::optional<TIFFDirectories> TIFFDirectories::parse(std::vector<std::uint8_t> stream) {
+  auto memory = std::make_shared<const std::vector<std::uint8_t>>(std::move(stream));
+  auto result = walk(Memory(*memory));
+  if (result) result->memory_ = std::move(memory);
+  return result;
+}
+
+template <class Source>
+std::optional<TIFFDirectories> TIFFDirectories::walk(const Source& file) {
   unsigned char header[8];
   if (!file.read(0, header, sizeof header)) return std::nullopt;
   if (!((header[0] == 'I' && header[1] == 'I') || (header[0] == 'M' && header[1] == 'M'))) return std::nullopt;
@@ -129,7 +157,6 @@ std::optional<TIFFDirectories> TIFFDirectories::read(const std::filesystem::path
     bool chain;  // the next directory it links to is walked
   };
   TIFFDirectories result;
-  result.file_ = path;
   std::deque<Pending> pending{{order.u32(header + 4), Kind::image, true}};
   std::set<std::uint64_t> seen;
   std::vector<unsigned char> entries;
@@ -193,8 +220,12 @@ bool TIFFDirectories::plain() const {
 }
 
 std::optional<std::vector<std::uint8_t>> TIFFDirectories::bytes(const Entry& entry) const {
-  const File file(file_);
   std::vector<std::uint8_t> out(entry.valueBytes);
+  if (memory_) {
+    if (!Memory(*memory_).read(entry.valueAt, out.data(), out.size())) return std::nullopt;
+    return out;
+  }
+  const File file(file_);
   if (!file.read(entry.valueAt, out.data(), out.size())) return std::nullopt;
   return out;
 }

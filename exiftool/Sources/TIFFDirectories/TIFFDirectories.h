@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,7 +21,7 @@ class TIFFDirectories {
   struct Entry {
     std::uint16_t tag = 0, type = 0;
     std::uint32_t count = 0;
-    std::uint64_t valueAt = 0;  // the file offset of the value's bytes
+    std::uint64_t valueAt = 0;  // the offset of the value's bytes from the TIFF stream's start
     std::uint64_t valueBytes = 0;
     Kind directory = Kind::image;
   };
@@ -35,6 +36,9 @@ class TIFFDirectories {
   // directory, a DNG's extra camera profiles). Nothing too when it cannot be
   // read.
   static std::optional<TIFFDirectories> read(const std::filesystem::path& file);
+  // The same walk of a TIFF stream held in memory (a JPEG's EXIF block,
+  // from its byte-order mark), every directory and value inside it.
+  static std::optional<TIFFDirectories> parse(std::vector<std::uint8_t> stream);
 
   const std::vector<Entry>& entries() const { return entries_; }
 
@@ -51,7 +55,11 @@ class TIFFDirectories {
   std::optional<std::vector<std::uint8_t>> bytes(const Entry& entry) const;
 
  private:
+  template <class Source>
+  static std::optional<TIFFDirectories> walk(const Source& source);
+
   std::filesystem::path file_;
+  std::shared_ptr<const std::vector<std::uint8_t>> memory_;  // the stream `parse` holds
   std::vector<Entry> entries_;
 };
 
