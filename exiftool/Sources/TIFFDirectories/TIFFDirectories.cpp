@@ -26,6 +26,14 @@ bool isDirectoryLink(std::uint16_t tag) {
          tag == kGlobalParametersIFD || tag == kExtraCameraProfiles;
 }
 constexpr std::size_t kMostDirectories = 64, kMostEntries = 4096;
+// ExifTool reads at most this many SubIFDs of one entry, and one GPS or
+// interoperability directory; an EXIF link of several offsets it reads as
+// no directory at all.
+constexpr std::uint32_t kMostSubIFDs = 10;
+// ExifTool drops a value that lies in the 8-byte header or overlaps its own
+// directory's entries (a "suspicious offset"), and reads no directory at all
+// when the first one starts inside the header.
+constexpr std::uint64_t kHeaderSize = 8;
 
 // The plain tags of image and EXIF directories: image structure, colour,
 // the DNG tags up to DefaultBlackRender (but its private data and the
@@ -149,7 +157,7 @@ std::optional<TIFFDirectories> TIFFDirectories::walk(const Source& file) {
   if (!file.read(0, header, sizeof header)) return std::nullopt;
   if (!((header[0] == 'I' && header[1] == 'I') || (header[0] == 'M' && header[1] == 'M'))) return std::nullopt;
   const Order order{header[0] == 'I'};
-  if (order.u16(header + 2) != 42) return std::nullopt;
+  if (order.u16(header + 2) != 42 || order.u32(header + 4) < kHeaderSize) return std::nullopt;
 
   struct Pending {
     std::uint64_t at;
@@ -181,9 +189,13 @@ std::optional<TIFFDirectories> TIFFDirectories::walk(const Source& file) {
       entry.valueBytes = size * entry.count;
       entry.valueAt = entry.valueBytes <= 4 ? directory.at + 2 + i * 12 + 8 : order.u32(e + 8);
       if (entry.valueAt > file.size() || entry.valueBytes > file.size() - entry.valueAt) return std::nullopt;
+      const std::uint64_t entriesEnd = directory.at + 2 + std::uint64_t{count} * 12;
+      if (entry.valueBytes > 4 && (entry.valueAt < kHeaderSize ||
+                                   (entry.valueAt < entriesEnd && entry.valueAt + entry.valueBytes > directory.at)))
+        return std::nullopt;
       const bool link = entry.type == 4 || entry.type == 13;
-      const auto follow = [&](Kind kind) -> bool {
-        if (!link || entry.count == 0 || entry.count > kMostDirectories) return false;
+      const auto follow = [&](Kind kind, std::uint32_t most) -> bool {
+        if (!link || entry.count == 0 || entry.count > most) return false;
         std::vector<unsigned char> offsets(entry.valueBytes);
         if (!file.read(entry.valueAt, offsets.data(), offsets.size())) return false;
         for (std::uint32_t k = 0; k < entry.count; ++k) pending.push_back({order.u32(offsets.data() + 4 * k), kind, false});
@@ -191,10 +203,10 @@ std::optional<TIFFDirectories> TIFFDirectories::walk(const Source& file) {
       };
       if (directory.kind != Kind::gps && isDirectoryLink(entry.tag)) {
         const bool walked =
-            (directory.kind == Kind::image && entry.tag == kSubIFDs && follow(Kind::image)) ||
-            (directory.kind != Kind::interoperability && entry.tag == kExifIFD && follow(Kind::exif)) ||
-            (directory.kind != Kind::interoperability && entry.tag == kGPSIFD && follow(Kind::gps)) ||
-            (directory.kind == Kind::exif && entry.tag == kInteroperabilityIFD && follow(Kind::interoperability));
+            (directory.kind == Kind::image && entry.tag == kSubIFDs && follow(Kind::image, kMostSubIFDs)) ||
+            (directory.kind != Kind::interoperability && entry.tag == kExifIFD && follow(Kind::exif, 1)) ||
+            (directory.kind != Kind::interoperability && entry.tag == kGPSIFD && follow(Kind::gps, 1)) ||
+            (directory.kind == Kind::exif && entry.tag == kInteroperabilityIFD && follow(Kind::interoperability, 1));
         if (!walked || seen.size() + pending.size() > kMostDirectories) return std::nullopt;
       }
       result.entries_.push_back(entry);

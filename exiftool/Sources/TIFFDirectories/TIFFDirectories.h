@@ -28,7 +28,11 @@ class TIFFDirectories {
 
   // Nothing unless the file is a classic TIFF (either byte order, version
   // 42) whose every directory and value lies inside the file, of known value
-  // types, without loops, at most 64 directories, and with no chain after a
+  // types, without loops, at most 64 directories, its first directory past
+  // the 8-byte header, no value of more than four bytes in the header or
+  // overlapping its own directory's entries (ExifTool drops such a value),
+  // at most 10 SubIFDs an entry and one directory an EXIF, GPS or
+  // interoperability link (ExifTool reads no more), and with no chain after a
   // SubIFD or an EXIF, GPS or interoperability directory (whose walk by
   // ExifTool is not followed here), nor a link to a directory that ExifTool
   // walks and this walk does not (an interoperability directory linked from

@@ -172,6 +172,34 @@ TEST(TIFFDirectories, HostileBytesAndDirectoriesItDoesNotWalkLeaveTheAnswerToExi
   const Layout one{.directories = {{{shortTag(kWidth), shortTag(kMake)}}}};
   auto cut = one.bytes();
   cut.resize(8 + 2 + 12);
+  // The make's eight bytes follow the directory; its offset is at 30, the
+  // directory's entries span 8 to 34.
+  const Layout valued{.directories = {{{shortTag(kWidth), bytesTag(kMake, 8)}}}};
+  const auto offsets = [](std::vector<std::uint32_t> at) {
+    std::vector<std::uint8_t> out;
+    for (const auto a : at)
+      for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(a >> (8 * i)));
+    return out;
+  };
+  // One SubIFD entry of `n` offsets: the first directory ends at 38, each
+  // SubIFD of one entry takes 18 bytes.
+  const auto subIFDs = [&](std::uint32_t n) {
+    Layout l;
+    std::vector<std::uint32_t> at;
+    for (std::uint32_t i = 0; i < n; ++i) at.push_back(38 + 18 * i);
+    l.directories.push_back({{shortTag(kWidth), {kSubIFDs, 4, n, offsets(at)}}});
+    for (std::uint32_t i = 0; i < n; ++i) l.directories.push_back({{shortTag(kWidth)}});
+    return l;
+  };
+  const Layout twoEXIFDirectories{
+      .directories = {{{shortTag(kWidth), {kExif, 4, 2, offsets({38, 56})}}}, {{shortTag(0x9000)}}, {{aperture}}}};
+  // Big-endian, the first directory at 6: its count is the offset's low half,
+  // six entries from 8.
+  std::vector<std::uint8_t> inTheHeader{'M', 'M', 0, 42, 0, 0, 0, 6};
+  for (std::uint16_t tag = 0x0100; tag < 0x0106; ++tag)
+    inTheHeader.insert(inTheHeader.end(), {static_cast<std::uint8_t>(tag >> 8), static_cast<std::uint8_t>(tag), 0, 3, 0,
+                                           0, 0, 1, 0, 1, 0, 0});
+  inTheHeader.insert(inTheHeader.end(), 4, 0);
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -202,6 +230,13 @@ TEST(TIFFDirectories, HostileBytesAndDirectoriesItDoesNotWalkLeaveTheAnswerToExi
       {"the first directory's entries past the end", cut, false},
       {"65,535 entries", edited(one, 8, {0xFF, 0xFF}), false},
       {"a directory linked to itself as the next", edited(one, 8 + 2 + 24, {8, 0, 0, 0}), false},
+      {"a value in the header", edited(valued, 30, {0, 0, 0, 0}), false},
+      {"a value overlapping its directory's entries", edited(valued, 30, {10, 0, 0, 0}), false},
+      {"a value over the link to the next directory", edited(valued, 30, {34, 0, 0, 0}), true},
+      {"the first directory inside the header", inTheHeader, false},
+      {"10 SubIFDs in one entry", subIFDs(10).bytes(), true},
+      {"11 SubIFDs in one entry", subIFDs(11).bytes(), false},
+      {"an EXIF link of two directories", twoEXIFDirectories.bytes(), false},
   };
   testing::TemporaryDirectory folder;
   for (const auto& c : cases) {
