@@ -23,6 +23,10 @@ namespace {
 // here, and a plain JPEG that large is rare.
 constexpr std::uint64_t kLargestFile = 64ull << 20;
 constexpr std::size_t kChunk = 256 * 1024;
+// Real JPEGs hold a few dozen segments and a few fill bytes before a marker;
+// a file of thousands of tiny segments or of fill is left to ExifTool rather
+// than read a chunk or a byte at a time.
+constexpr std::size_t kMostSegments = 256, kMostFillBytes = 1024;
 
 enum class Conversion {
   text,         // a string cut at its first NUL
@@ -96,6 +100,7 @@ class Reader {
 struct Layout {
   std::vector<std::uint8_t> exif;  // the TIFF stream of the EXIF block; empty without one
   std::uint16_t width = 0, height = 0;
+  std::uint64_t scanData = 0;      // where the first scan's data starts
 };
 
 bool startsWith(const std::vector<std::uint8_t>& data, std::string_view prefix) {
@@ -103,6 +108,19 @@ bool startsWith(const std::vector<std::uint8_t>& data, std::string_view prefix) 
 }
 
 bool isFrameMarker(std::uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
+
+// Whether an ICC profile's tag table holds a metadata dictionary: ExifTool
+// makes a tag of each of its keys ("Make", "Rating", anything), so such a
+// profile may answer any tag asked.
+bool iccProfileHoldsMetadata(const std::vector<std::uint8_t>& profile) {
+  constexpr std::size_t kTable = 128;
+  if (profile.size() < kTable + 4) return false;
+  const std::uint32_t count = std::uint32_t{profile[kTable]} << 24 | std::uint32_t{profile[kTable + 1]} << 16 |
+                              std::uint32_t{profile[kTable + 2]} << 8 | profile[kTable + 3];
+  for (std::size_t i = 0; i < count && kTable + 4 + 12 * i + 4 <= profile.size(); ++i)
+    if (std::memcmp(profile.data() + kTable + 4 + 12 * i, "meta", 4) == 0) return true;
+  return false;
+}
 
 // Finds the marker after the entropy-coded data from `at` (stuffed bytes and
 // restart markers are data); its offset (of the 0xFF) and code.
@@ -139,20 +157,21 @@ std::optional<std::pair<std::uint64_t, std::uint8_t>> nextMarkerAfterData(const 
   return std::nullopt;
 }
 
-// The JPEG's layout when it is plain as PlainJPEG.h has it; nothing else.
-std::optional<Layout> plainLayout(const Reader& file) {
+// The segments before the first scan when they are plain as PlainJPEG.h has
+// it; nothing else.
+std::optional<Layout> plainHead(const Reader& file) {
   std::uint8_t soi[2];
   if (!file.read(0, soi, 2) || soi[0] != 0xFF || soi[1] != 0xD8) return std::nullopt;
   Layout layout;
-  bool sawFrame = false, sawApp1 = false;
+  bool sawFrame = false, sawApp1 = false, sawICCProfile = false;
   std::uint64_t at = 2;
   std::vector<std::uint8_t> data;
-  // The segments before the first scan.
-  for (;;) {
+  for (std::size_t segments = 0;; ++segments) {
+    if (segments == kMostSegments) return std::nullopt;
     std::uint8_t byte = 0;
     if (!file.read(at, &byte, 1) || byte != 0xFF) return std::nullopt;
-    while (byte == 0xFF)
-      if (!file.read(++at, &byte, 1)) return std::nullopt;
+    for (std::size_t fill = 0; byte == 0xFF; ++fill)
+      if (fill == kMostFillBytes || !file.read(++at, &byte, 1)) return std::nullopt;
     const std::uint8_t marker = byte;
     std::uint8_t lengthBytes[2];
     if (!file.read(at + 1, lengthBytes, 2)) return std::nullopt;
@@ -174,7 +193,12 @@ std::optional<Layout> plainLayout(const Reader& file) {
         layout.exif.assign(data.begin() + 6, data.end());
         break;
       case 0xE2:
-        if (!readData(12) || !startsWith(data, {"ICC_PROFILE\0", 12})) return std::nullopt;
+        // One segment: the chunks of a larger profile ExifTool joins in
+        // their own order.
+        if (sawICCProfile || !readData(dataEnd - dataAt) || !startsWith(data, {"ICC_PROFILE\0", 12}) ||
+            data.size() < 14 || iccProfileHoldsMetadata({data.begin() + 14, data.end()}))
+          return std::nullopt;
+        sawICCProfile = true;
         break;
       case 0xEE:
         if (!readData(5) || !startsWith(data, "Adobe")) return std::nullopt;
@@ -184,8 +208,9 @@ std::optional<Layout> plainLayout(const Reader& file) {
       case 0xDA:
         break;
       default:
+        // ExifTool takes no size from a frame header of fewer than six bytes.
         if (!isFrameMarker(marker) || sawFrame) return std::nullopt;
-        if (!readData(5) || data.size() < 5) return std::nullopt;
+        if (!readData(6) || data.size() < 6) return std::nullopt;
         sawFrame = true;
         layout.height = static_cast<std::uint16_t>(data[1] << 8 | data[2]);
         layout.width = static_cast<std::uint16_t>(data[3] << 8 | data[4]);
@@ -195,23 +220,38 @@ std::optional<Layout> plainLayout(const Reader& file) {
     if (marker == 0xDA) break;
   }
   if (!sawFrame) return std::nullopt;
-  // Further scans and their tables, up to an end marker that ends the file.
-  for (;;) {
+  layout.scanData = at;
+  return layout;
+}
+
+// Whether the file holds only further scans and their tables from `at` on,
+// up to an end marker that ends the file, and ends in no trailer ExifTool
+// recognises by its last bytes: it looks there whatever comes before (an
+// AXS trailer's mark 12 bytes from the end, a Canon recipe's footer 64).
+bool endsPlainly(const Reader& file, std::uint64_t at) {
+  for (std::size_t segments = 0;; ++segments) {
+    if (segments == kMostSegments) return false;
     const auto next = nextMarkerAfterData(file, at);
-    if (!next) return std::nullopt;
+    if (!next) return false;
     const auto [markerAt, marker] = *next;
     if (marker == 0xD9) {
-      if (markerAt + 2 != file.size()) return std::nullopt;
+      if (markerAt + 2 != file.size()) return false;
       break;
     }
-    if (marker != 0xC4 && marker != 0xDB && marker != 0xDD && marker != 0xDA && marker != 0xDC) return std::nullopt;
+    if (marker != 0xC4 && marker != 0xDB && marker != 0xDD && marker != 0xDA && marker != 0xDC) return false;
     std::uint8_t lengthBytes[2];
-    if (!file.read(markerAt + 2, lengthBytes, 2)) return std::nullopt;
+    if (!file.read(markerAt + 2, lengthBytes, 2)) return false;
     const std::uint16_t length = static_cast<std::uint16_t>(lengthBytes[0] << 8 | lengthBytes[1]);
-    if (length < 2 || markerAt + 2 + length > file.size()) return std::nullopt;
+    if (length < 2 || markerAt + 2 + length > file.size()) return false;
     at = markerAt + 2 + length;
   }
-  return layout;
+  std::array<std::uint8_t, 64> last{};
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(last.size(), file.size()));
+  if (!file.read(file.size() - n, last.data(), n)) return false;
+  constexpr std::string_view recipe{"CANON OPTIONAL DATA\0", 20};
+  if (n >= recipe.size() && std::memcmp(last.data(), recipe.data(), recipe.size()) == 0) return false;
+  const std::uint8_t* axs = last.data() + n - std::min<std::size_t>(n, 12);
+  return !(n >= 12 && std::memcmp(axs, "AXS", 3) == 0 && (axs[3] == '!' || axs[3] == '*'));
 }
 
 struct ByteOrder {
@@ -274,6 +314,10 @@ std::optional<std::string> converted(const TIFFDirectories& directories, const T
     case Conversion::number:
     case Conversion::signedNumber: {
       std::string text;
+      // ExifTool reads the exposure compensation's bytes as signed rationals
+      // whatever their type: bytes of another type it reads in ways not
+      // followed here.
+      if (conversion == Conversion::signedNumber && entry.type != 5 && entry.type != 10) return std::nullopt;
       const std::size_t size = entry.type == 3 || entry.type == 8 ? 2 : entry.type == 5 || entry.type == 10 ? 8
                                : entry.type == 4 || entry.type == 9 ? 4 : entry.type == 1 || entry.type == 6 ? 1 : 0;
       if (size == 0 || bytes->size() != size * entry.count) return std::nullopt;
@@ -343,15 +387,21 @@ std::string jsonString(std::string_view value) {
 }
 
 // Whether `text` is UTF-8 without control characters, as a path ExifTool
-// prints as it stands.
+// prints as it stands: no overlong forms, surrogates, U+FFFE or U+FFFF, nor
+// anything past U+10FFFF (such a path it prints in base64).
 bool isPrintableUTF8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 || c == 0x7F) return false;
-    const std::size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (length == 0 || i + length > text.size() || (length == 2 && c < 0xC2)) return false;
+    const std::size_t length = c < 0x80 ? 1 : c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
     for (std::size_t k = 1; k < length; ++k)
       if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    const auto second = length > 1 ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second >= 0xA0) || (c == 0xF0 && second < 0x90) ||
+        (c == 0xF4 && second > 0x8F) ||
+        (c == 0xEF && second == 0xBF && (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE))
+      return false;
     i += length;
   }
   return true;
@@ -385,9 +435,11 @@ std::optional<std::string> plainJPEGAnswer(const std::string& absolutePath, cons
       static_cast<std::uint64_t>(status.st_size) > kLargestFile)
     return std::nullopt;
   const Reader file(opened->descriptor(), static_cast<std::uint64_t>(status.st_size));
-  const auto layout = plainLayout(file);
+  const auto layout = plainHead(file);
   if (!layout || layout->width == 0 || layout->height == 0) return std::nullopt;
 
+  // The interoperability directory, which plain() keeps to its own few tags,
+  // holds none of the tags answered.
   std::optional<TIFFDirectories> directories;
   ByteOrder order{true};
   if (!layout->exif.empty()) {
@@ -395,18 +447,19 @@ std::optional<std::string> plainJPEGAnswer(const std::string& absolutePath, cons
     directories = TIFFDirectories::parse(layout->exif);
     if (!directories || !directories->plain()) return std::nullopt;
     for (const auto& entry : directories->entries()) {
-      if (entry.directory == TIFFDirectories::Kind::gps) return std::nullopt;
-      if (entry.directory != TIFFDirectories::Kind::interoperability && (entry.tag == 0x0100 || entry.tag == 0x0101))
+      if (entry.directory == TIFFDirectories::Kind::gps || entry.tag == 0x0100 || entry.tag == 0x0101)
         return std::nullopt;
+      // The ICC profiles ExifTool reads from an EXIF block.
+      if (entry.tag == 0x8773 || entry.tag == 0xC68F || entry.tag == 0xC691) {
+        const auto profile = directories->bytes(entry);
+        if (!profile || iccProfileHoldsMetadata(*profile)) return std::nullopt;
+      }
     }
   }
 
   std::string json = "[{\"SourceFile\":" + jsonString(absolutePath);
-  bool first = false;
   const auto add = [&](std::string_view key, const std::string& value) {
-    if (!first) json += ',';
-    first = false;
-    json += '"';
+    json += ",\"";
     json += key;
     json += "\":";
     json += value;
@@ -427,18 +480,14 @@ std::optional<std::string> plainJPEGAnswer(const std::string& absolutePath, cons
     printed.push_back(s.printed);
     if (!directories) continue;
     const auto entries = directories->entries(s.tag);
-    std::size_t counted = 0;
-    for (const auto& e : entries)
-      if (e.directory != TIFFDirectories::Kind::interoperability) ++counted;
-    if (counted == 0) continue;
-    if (counted > 1) return std::nullopt;
-    const auto& entry = *std::find_if(entries.begin(), entries.end(), [](const TIFFDirectories::Entry& e) {
-      return e.directory != TIFFDirectories::Kind::interoperability;
-    });
-    const auto value = converted(*directories, entry, s.conversion, order);
+    if (entries.empty()) continue;
+    if (entries.size() > 1) return std::nullopt;
+    const auto value = converted(*directories, entries.front(), s.conversion, order);
     if (!value) return std::nullopt;
     add(s.printed, jsonValue(*value));
   }
+  // Last, as it reads the whole file: the scans and what ends the file.
+  if (!endsPlainly(file, layout->scanData)) return std::nullopt;
   return json + "}]";
 }
 

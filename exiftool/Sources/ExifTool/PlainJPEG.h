@@ -2,11 +2,14 @@
 //
 // A JPEG is plain when nothing in it but its EXIF block's image and
 // exposure tags can give ExifTool a value for the tags asked: before its
-// first scan it holds only JFIF or JFXX, one EXIF block, ICC profile and
-// Adobe segments, comments and the image's own tables; after it, only
-// further scans and their tables, and its end marker is the file's last
-// bytes (no trailer); its EXIF block walks as TIFFDirectories walks it and is
-// plain as TIFFDirectories::plain has it (no maker notes, XMP, IPTC, nor any
+// first scan it holds only JFIF or JFXX, one EXIF block, one ICC profile
+// segment, Adobe segments, comments and the image's own tables, its frame
+// header at least six bytes; after it, only further scans and their tables,
+// and its end marker is the file's last bytes (no trailer, nor the last
+// bytes of one ExifTool recognises); no ICC profile, in its segment or its
+// EXIF block, holds a metadata dictionary (whose keys ExifTool makes tags
+// of); its EXIF block walks as TIFFDirectories walks it and is plain as
+// TIFFDirectories::plain has it (no maker notes, XMP, IPTC, nor any
 // aperture, focal length, subject distance or lens tag), holds no GPS
 // directory and no image size of its own, and each of the tags below at most
 // once. Scans, screenshots and exports without a camera's maker notes are
@@ -27,8 +30,9 @@
 // and those no plain JPEG holds, never in the answer: the aperture, focal
 // length, lens, rating, focus distance and GPS tags the readers ask for.
 // Any other tag, a string beyond printable ASCII (ExifTool hands such bytes
-// on in its own way), an empty string, a rational over zero or a value of
-// another type leaves the answer to ExifTool.
+// on in its own way), an empty string, a rational over zero, an exposure
+// compensation stored as other than a rational, a value of another type or
+// a path ExifTool would not print as it stands leaves the answer to ExifTool.
 #pragma once
 
 #include <optional>

@@ -134,6 +134,50 @@ Bytes withPrefix(std::string_view prefix, const Bytes& rest) {
 Bytes jfif() { return segment(0xE0, withPrefix({"JFIF\0\1\1\0\0\1\0\1\0\0", 14}, {})); }
 Bytes exifSegment(const EXIF& layout) { return segment(0xE1, withPrefix({"Exif\0\0", 6}, tiffStream(layout))); }
 
+// An ICC profile of a description and, with `key`, a metadata dictionary
+// of that one key (ExifTool makes a tag of it) and the value "From ICC".
+Bytes iccProfile(std::string_view key = {}) {
+  const auto be32 = [](Bytes& to, std::uint32_t v) {
+    for (int i = 3; i >= 0; --i) to.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const auto utf16 = [](std::string_view text) {
+    Bytes out;
+    for (const char c : text) out.push_back(0), out.push_back(static_cast<std::uint8_t>(c));
+    return out;
+  };
+  std::vector<std::pair<std::string, Bytes>> tags = {{"desc", withPrefix({"desc\0\0\0\0\0\0\0\5sRGB\0", 17}, Bytes(67, 0))}};
+  if (!key.empty()) {
+    const Bytes name = utf16(key), value = utf16("From ICC");
+    Bytes dict{'d', 'i', 'c', 't', 0, 0, 0, 0};
+    be32(dict, 1), be32(dict, 16);
+    be32(dict, 32), be32(dict, static_cast<std::uint32_t>(name.size()));
+    be32(dict, static_cast<std::uint32_t>(32 + name.size())), be32(dict, static_cast<std::uint32_t>(value.size()));
+    dict.insert(dict.end(), name.begin(), name.end());
+    dict.insert(dict.end(), value.begin(), value.end());
+    tags.emplace_back("meta", dict);
+  }
+  Bytes table, data;
+  be32(table, static_cast<std::uint32_t>(tags.size()));
+  const std::size_t dataAt = 128 + 4 + 12 * tags.size();
+  for (auto& [signature, bytes] : tags) {
+    table.insert(table.end(), signature.begin(), signature.end());
+    be32(table, static_cast<std::uint32_t>(dataAt + data.size())), be32(table, static_cast<std::uint32_t>(bytes.size()));
+    data.insert(data.end(), bytes.begin(), bytes.end());
+    while (data.size() % 4) data.push_back(0);
+  }
+  Bytes header;
+  be32(header, static_cast<std::uint32_t>(dataAt + data.size()));
+  const std::string_view rest{"lcms\2\x10\0\0mntrRGB XYZ ", 20};
+  header.insert(header.end(), rest.begin(), rest.end());
+  header.resize(36, 0);
+  header.insert(header.end(), {'a', 'c', 's', 'p'});
+  header.resize(128, 0);
+  header.insert(header.end(), table.begin(), table.end());
+  header.insert(header.end(), data.begin(), data.end());
+  return header;
+}
+Bytes iccSegment(const Bytes& profile) { return segment(0xE2, withPrefix({"ICC_PROFILE\0\1\1", 14}, profile)); }
+
 // A 16 × 8 JPEG's tables and scan, from a libjpeg-turbo file with its APPn
 // segments taken out.
 Bytes pictureBody(const fs::path& folder) {
@@ -158,7 +202,17 @@ struct Case {
   Bytes after = {};  // after the end marker
   std::vector<std::string> tags = kImportTags;
   bool body = true;
+  Bytes tables = {};  // after the scan, before the end marker
 };
+
+// The picture's tables and scan with `tables` between its scan and its end
+// marker.
+Bytes withTables(const Bytes& body, const Bytes& tables) {
+  Bytes out(body.begin(), body.end() - 2);
+  out.insert(out.end(), tables.begin(), tables.end());
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
 
 // A camera-less photo's full set of the tags answered, with the plain tags
 // that come with them.
@@ -183,6 +237,20 @@ TEST(PlainJPEG, AnswersAsExifToolDoesForEveryPlainLayout) {
                   .exif = {rational(0x829A, 1, 100000), rational(0x9204, 5, 10, 10), shorts(0x9209, {0})}};
   EXIF withoutThumbnail{.exif = {ascii(0x9003, "2026:01:02 03:04:05")},
                         .ifd1 = {shorts(0x0103, {6}), rational(0x011A, 72, 1), rational(0x011B, 72, 1)}};
+  // Values of other types and counts than the usual ones.
+  Entry twoSigned = units(0x9204, 10, 4, {1, 3, 0xFFFFFFFFu, 3});
+  twoSigned.count = 2;
+  Entry twoExposures = units(0x829A, 5, 4, {1, 2, 1, 4});
+  twoExposures.count = 2;
+  EXIF otherTypes{.ifd0 = {shorts(0x0112, {6, 3}), shorts(0xA403, {1}), ascii(0x010F, "Make  \n")},
+                  .exif = {twoSigned, twoExposures, units(0x8827, 9, 4, {0xFFFFFFFDu}), units(0x9207, 1, 1, {5}),
+                           longs(0x9209, {0x41}), units(0x8822, 8, 2, {0xFFFF}),
+                           text(0x9003, std::string("2026:03:03 10:00:00  \0junk", 27))}};
+  EXIF extremes{.ifd0 = {ascii(0x013B, "1234567890123456"), ascii(0x010F, "1e1000"), text(0x0110, "00"),
+                         text(0x8298, std::string("A\0B\0C\0", 6))},
+                .exif = {rational(0x829A, 1, 0xFFFFFFFFu), rational(0x9204, 0xFFFFFFFFu, 1),
+                         units(0x8827, 5, 4, {100, 1}), ascii(0x9011, "-5")}};
+  EXIF elsewhere{.exif = {ascii(0x010F, "In EXIF"), rational(0x829A, 1, 7)}, .ifd1 = {shorts(0x0112, {8})}};
   const std::vector<Case> cases = {
       {"a date alone", {jfif(), exifSegment({.exif = {ascii(0x9003, "2026:03:03 10:00:00")}})}},
       {"every tag answered, little-endian", {jfif(), exifSegment(everyTag(true))}},
@@ -195,6 +263,11 @@ TEST(PlainJPEG, AnswersAsExifToolDoesForEveryPlainLayout) {
         segment(0xFE, withPrefix("a comment", {}))}},
       {"a second directory without a thumbnail", {jfif(), exifSegment(withoutThumbnail)}},
       {"the size alone", {jfif()}, {}, {"ImageWidth", "ImageHeight"}},
+      {"values of other types and counts", {jfif(), exifSegment(otherTypes)}},
+      {"extreme numbers and look-alikes", {jfif(), exifSegment(extremes)}},
+      {"tags in the EXIF directory and IFD 1 alone", {jfif(), exifSegment(elsewhere)}},
+      {"an ICC profile without a metadata dictionary", {jfif(), iccSegment(iccProfile())}},
+      {"a path of \"quotes\", \\ and caf\xC3\xA9", {jfif()}},
   };
   auto exifTool = ExifToolStayOpen::make(ExifToolScript());
   testing::ScriptedBackend parsed;
@@ -237,6 +310,11 @@ TEST(PlainJPEG, LeavesToExifToolWhatMoreThanTheEXIFBlockMayAnswer) {
   Bytes outOfItsBlock = exifSegment({.exif = {ascii(0x9003, "2026:03:03 10:00:00")}});
   outOfItsBlock[4 + 6 + 4] = 0x40;  // IFD0 past the block's end
   const Bytes xmp = segment(0xE1, withPrefix({"http://ns.adobe.com/xap/1.0/\0<x/>", 33}, {}));
+  const Bytes profileWithMake = iccProfile("make");
+  // What ExifTool takes for a trailer by the file's last bytes, here in a
+  // table after the scan: a Canon recipe's footer, an AXS trailer's mark.
+  const Bytes recipeFooter = segment(0xDB, withPrefix({"CANON OPTIONAL DATA\0", 20}, Bytes(42, 0)));
+  const Bytes axsMark = segment(0xDB, withPrefix("quantisation", withPrefix("AXS!", Bytes(6, 0))));
   const std::vector<Case> cases = {
       {"an aperture", {jfif(), exifWith(rational(0x829D, 28, 10))}},
       {"maker notes", {jfif(), exifWith(text(0x927C, "Nikon\0\2\0\0\0", 7))}},
@@ -256,6 +334,14 @@ TEST(PlainJPEG, LeavesToExifToolWhatMoreThanTheEXIFBlockMayAnswer) {
       {"a directory outside its block", {jfif(), outOfItsBlock}},
       {"a tag not answered here", {jfif()}, {}, {"Make", "Software"}},
       {"no frame", {jfif()}, {}, kImportTags, false},
+      {"an exposure compensation of shorts (read as a rational)", {jfif(), exifWith(shorts(0x9204, {1, 0, 2, 0}))}},
+      {"an exposure compensation of one long", {jfif(), exifWith(longs(0x9204, {1}))}},
+      {"an ICC profile with a metadata dictionary", {jfif(), iccSegment(profileWithMake)}},
+      {"the same profile in the EXIF block",
+       {jfif(), exifWith(text(0x8773, std::string(profileWithMake.begin(), profileWithMake.end()), 7), true)}},
+      {"a profile in two segments", {jfif(), iccSegment(iccProfile()), iccSegment(iccProfile())}},
+      {"a Canon recipe's footer at its end", {jfif()}, {}, kImportTags, true, recipeFooter},
+      {"an AXS trailer's mark at its end", {jfif()}, {}, kImportTags, true, axsMark},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,7 +350,8 @@ TEST(PlainJPEG, LeavesToExifToolWhatMoreThanTheEXIFBlockMayAnswer) {
       std::ofstream out(path, std::ios::binary);
       out.put(static_cast<char>(0xFF)), out.put(static_cast<char>(0xD8));
       for (const auto& s : c.segments) out.write(reinterpret_cast<const char*>(s.data()), static_cast<std::streamsize>(s.size()));
-      if (c.body) out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+      const Bytes picture = withTables(body, c.tables);
+      if (c.body) out.write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
       else out.put(static_cast<char>(0xFF)), out.put(static_cast<char>(0xD9));
       out.write(reinterpret_cast<const char*>(c.after.data()), static_cast<std::streamsize>(c.after.size()));
     }
@@ -283,6 +370,36 @@ TEST(PlainJPEG, LeavesToExifToolWhatMoreThanTheEXIFBlockMayAnswer) {
   const fs::path png = folder.path() / "png.jpg";
   std::ofstream(png, std::ios::binary) << "\x89PNG\r\n\x1a\n";
   EXPECT_FALSE(plainJPEGAnswer(png.string(), kImportTags).has_value());
+  // A frame header of five bytes (ExifTool gives no size), and a path
+  // ExifTool prints in base64 (U+FFFF in its name).
+  Bytes shortFrame{0xFF, 0xD8};
+  const Bytes j = jfif();
+  shortFrame.insert(shortFrame.end(), j.begin(), j.end());
+  for (std::size_t at = 0; at + 4 <= body.size();) {
+    const std::size_t length = std::size_t{body[at + 2]} << 8 | body[at + 3];
+    if (body[at + 1] == 0xC0) {
+      shortFrame.insert(shortFrame.end(), {0xFF, 0xC0, 0, 7});
+      shortFrame.insert(shortFrame.end(), body.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                        body.begin() + static_cast<std::ptrdiff_t>(at + 9));
+      shortFrame.insert(shortFrame.end(), body.begin() + static_cast<std::ptrdiff_t>(at + 2 + length), body.end());
+      break;
+    }
+    shortFrame.insert(shortFrame.end(), body.begin() + static_cast<std::ptrdiff_t>(at),
+                      body.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+    at += 2 + length;
+  }
+  const fs::path frame = folder.path() / "short frame.jpg";
+  std::ofstream(frame, std::ios::binary)
+      .write(reinterpret_cast<const char*>(shortFrame.data()), static_cast<std::streamsize>(shortFrame.size()));
+  EXPECT_FALSE(plainJPEGAnswer(frame.string(), kImportTags).has_value());
+  Bytes plain{0xFF, 0xD8};
+  plain.insert(plain.end(), j.begin(), j.end());
+  plain.insert(plain.end(), body.begin(), body.end());
+  for (const std::string name : {"name.jpg", "name\xEF\xBF\xBF.jpg"}) {
+    std::ofstream(folder.path() / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(plain.data()), static_cast<std::streamsize>(plain.size()));
+    EXPECT_EQ(plainJPEGAnswer((folder.path() / name).string(), kImportTags).has_value(), name == "name.jpg") << name;
+  }
 }
 
 // A runner told to answer plain JPEGs (as the shared one is) answers one
