@@ -455,13 +455,16 @@ ExifToolDictionary readAll(ExifToolBackend& backend, const std::vector<const Exi
     std::vector<std::string> arguments;
     for (const auto& option : command.options) arguments.push_back("-" + option);
     std::set<std::string_view> tags;
-    std::vector<std::string> asked;
+    std::vector<std::string> tagsAsked;
     for (const auto* request : command.members)
       for (const auto& tag : request->tags)
-        if (tags.insert(tag).second) arguments.push_back("-" + tag), asked.push_back(tag);
+        if (tags.insert(tag).second) {
+          arguments.push_back("-" + tag);
+          tagsAsked.push_back(tag);
+        }
     arguments.insert(arguments.end(), {"-b", "-s"});
     std::optional<std::string> output;
-    if (mayBePlainJPEG && command.options.empty()) output = plainJPEGAnswer(absolutePath, asked);
+    if (mayBePlainJPEG && command.options.empty()) output = plainJPEGAnswer(absolutePath, tagsAsked);
     for (auto& [key, value] : dictionaryOfOutput(output ? *output : backend.executeRead(arguments, absolutePath)))
       result.insert_or_assign(key, value);
   }

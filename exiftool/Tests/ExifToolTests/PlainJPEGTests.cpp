@@ -315,6 +315,10 @@ TEST(PlainJPEG, LeavesToExifToolWhatMoreThanTheEXIFBlockMayAnswer) {
   // table after the scan: a Canon recipe's footer, an AXS trailer's mark.
   const Bytes recipeFooter = segment(0xDB, withPrefix({"CANON OPTIONAL DATA\0", 20}, Bytes(42, 0)));
   const Bytes axsMark = segment(0xDB, withPrefix("quantisation", withPrefix("AXS!", Bytes(6, 0))));
+  // A damaged file of many tiny segments (each would cost a read of the
+  // rest of the file) or of fill bytes (a read each).
+  Bytes manyTables;
+  for (int i = 0; i < 300; ++i) manyTables.insert(manyTables.end(), {0xFF, 0xDD, 0x00, 0x04, 0x00, 0x00});
   const std::vector<Case> cases = {
       {"an aperture", {jfif(), exifWith(rational(0x829D, 28, 10))}},
       {"maker notes", {jfif(), exifWith(text(0x927C, "Nikon\0\2\0\0\0", 7))}},
@@ -342,6 +346,8 @@ TEST(PlainJPEG, LeavesToExifToolWhatMoreThanTheEXIFBlockMayAnswer) {
       {"a profile in two segments", {jfif(), iccSegment(iccProfile()), iccSegment(iccProfile())}},
       {"a Canon recipe's footer at its end", {jfif()}, {}, kImportTags, true, recipeFooter},
       {"an AXS trailer's mark at its end", {jfif()}, {}, kImportTags, true, axsMark},
+      {"hundreds of tables after its scan", {jfif()}, {}, kImportTags, true, manyTables},
+      {"a marker after thousands of fill bytes", {Bytes(4096, 0xFF), jfif()}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
