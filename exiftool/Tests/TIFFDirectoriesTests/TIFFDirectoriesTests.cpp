@@ -246,7 +246,9 @@ TEST(TIFFDirectories, HostileBytesAndDirectoriesItDoesNotWalkLeaveTheAnswerToExi
         .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
     const auto directories = TIFFDirectories::read(file);
     EXPECT_EQ(directories.has_value(), c.reads);
-    if (directories) EXPECT_TRUE(directories->plain());
+    if (directories) {
+      EXPECT_TRUE(directories->plain());
+    }
   }
 }
 
