@@ -1,8 +1,5 @@
 #include "ExifTool/PlainJPEG.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -76,24 +73,18 @@ bool neverInAPlainJPEG(std::string_view tag) {
   return std::find(absent.begin(), absent.end(), tag) != absent.end();
 }
 
+// The file as it was opened: reads stop at the size it had then.
 class Reader {
  public:
-  Reader(int descriptor, std::uint64_t size) : descriptor_(descriptor), size_(size) {}
+  Reader(const UserFile& file, std::uint64_t size) : file_(file), size_(size) {}
   std::uint64_t size() const { return size_; }
   // `count` bytes at `at` into `into`; false past the end or on a failed read.
   bool read(std::uint64_t at, void* into, std::uint64_t count) const {
-    if (at > size_ || count > size_ - at) return false;
-    auto* bytes = static_cast<unsigned char*>(into);
-    while (count > 0) {
-      const ssize_t n = ::pread(descriptor_, bytes, count, static_cast<off_t>(at));
-      if (n <= 0) return false;
-      bytes += n, at += static_cast<std::uint64_t>(n), count -= static_cast<std::uint64_t>(n);
-    }
-    return true;
+    return at <= size_ && count <= size_ - at && file_.readAt(at, into, static_cast<std::size_t>(count));
   }
 
  private:
-  int descriptor_;
+  const UserFile& file_;
   std::uint64_t size_;
 };
 
@@ -430,11 +421,10 @@ std::optional<std::string> plainJPEGAnswer(const std::string& absolutePath, cons
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  struct stat status{};
-  if (::fstat(opened->descriptor(), &status) != 0 || !S_ISREG(status.st_mode) ||
-      static_cast<std::uint64_t>(status.st_size) > kLargestFile)
-    return std::nullopt;
-  const Reader file(opened->descriptor(), static_cast<std::uint64_t>(status.st_size));
+  // A regular file (openPhoto refuses anything else), read as large as it
+  // was when opened.
+  if (opened->size() > kLargestFile) return std::nullopt;
+  const Reader file(*opened, opened->size());
   const auto layout = plainHead(file);
   if (!layout || layout->width == 0 || layout->height == 0) return std::nullopt;
 

@@ -214,6 +214,16 @@ Bytes withTables(const Bytes& body, const Bytes& tables) {
   return out;
 }
 
+// Writes SOI, `segments`, then `rest` (a picture's tables and scan, or
+// whatever stands in for them) to `path`.
+void writeJPEGFile(const fs::path& path, const std::vector<Bytes>& segments, const Bytes& rest) {
+  Bytes file{0xFF, 0xD8};
+  for (const auto& segment : segments) file.insert(file.end(), segment.begin(), segment.end());
+  file.insert(file.end(), rest.begin(), rest.end());
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+}
+
 // A camera-less photo's full set of the tags answered, with the plain tags
 // that come with them.
 EXIF everyTag(bool little) {
@@ -274,12 +284,7 @@ TEST(PlainJPEG, AnswersAsExifToolDoesForEveryPlainLayout) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path path = folder.path() / (std::string(c.name) + ".jpg");
-    {
-      std::ofstream out(path, std::ios::binary);
-      out.put(static_cast<char>(0xFF)), out.put(static_cast<char>(0xD8));
-      for (const auto& s : c.segments) out.write(reinterpret_cast<const char*>(s.data()), static_cast<std::streamsize>(s.size()));
-      out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
-    }
+    writeJPEGFile(path, c.segments, body);
     const auto answer = plainJPEGAnswer(path.string(), c.tags);
     ASSERT_TRUE(answer.has_value());
     std::vector<std::string> arguments;
@@ -352,15 +357,9 @@ TEST(PlainJPEG, LeavesToExifToolWhatMoreThanTheEXIFBlockMayAnswer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path path = folder.path() / (std::string(c.name) + ".jpg");
-    {
-      std::ofstream out(path, std::ios::binary);
-      out.put(static_cast<char>(0xFF)), out.put(static_cast<char>(0xD8));
-      for (const auto& s : c.segments) out.write(reinterpret_cast<const char*>(s.data()), static_cast<std::streamsize>(s.size()));
-      const Bytes picture = withTables(body, c.tables);
-      if (c.body) out.write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
-      else out.put(static_cast<char>(0xFF)), out.put(static_cast<char>(0xD9));
-      out.write(reinterpret_cast<const char*>(c.after.data()), static_cast<std::streamsize>(c.after.size()));
-    }
+    Bytes rest = c.body ? withTables(body, c.tables) : Bytes{0xFF, 0xD9};
+    rest.insert(rest.end(), c.after.begin(), c.after.end());
+    writeJPEGFile(path, c.segments, rest);
     EXPECT_FALSE(plainJPEGAnswer(path.string(), c.tags).has_value());
   }
   // Cut short inside its scan, and a PNG named as a JPEG.
@@ -416,10 +415,7 @@ TEST(PlainJPEG, ReadsOfAPlainJPEGRunNoCommandOnTheRunnersThatAnswerThem) {
   const Bytes body = pictureBody(folder.path());
   const auto write = [&](const std::string& name, const std::vector<Bytes>& segments) {
     const fs::path path = folder.path() / name;
-    std::ofstream out(path, std::ios::binary);
-    out.put(static_cast<char>(0xFF)), out.put(static_cast<char>(0xD8));
-    for (const auto& s : segments) out.write(reinterpret_cast<const char*>(s.data()), static_cast<std::streamsize>(s.size()));
-    out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+    writeJPEGFile(path, segments, body);
     return path.string();
   };
   const std::string plain = write("plain.jpg", {jfif(), exifSegment({.ifd0 = {ascii(0x010F, "Scanner Co")}})});

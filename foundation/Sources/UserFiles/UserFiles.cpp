@@ -102,6 +102,17 @@ std::string UserFile::readAll() {
   return out;
 }
 
+bool UserFile::readAt(std::uint64_t offset, void* into, std::size_t count) const {
+  auto* bytes = static_cast<unsigned char*>(into);
+  while (count > 0) {
+    const ssize_t n = ::pread(descriptor_, bytes, count, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n, offset += static_cast<std::uint64_t>(n), count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 void UserFile::copyTo(const std::string& destination) {
   const int target = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (target < 0) throw FileError::fromErrno(errno, destination, true);

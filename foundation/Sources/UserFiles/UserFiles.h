@@ -80,6 +80,9 @@ class UserFile {
   // the bound given to `open`: a file grown past it since throws FileError
   // (EFBIG) rather than being read on.
   std::string readAll();
+  // Exactly `count` bytes at `offset` into `into` (pread, the file offset
+  // left as it is); false when the file ends first or a read fails.
+  bool readAt(std::uint64_t offset, void* into, std::size_t count) const;
   // Writes the file's first size() bytes (fewer when it shrank) to a new
   // file at `destination` (created, never replacing what is there), so a
   // file that grows while it is copied is copied as it was when opened.

@@ -74,6 +74,20 @@ TEST(UserFiles, ARegularFileIsReadWholeAndALinkToOneIsFollowed) {
   EXPECT_EQ(readUserFile((folder.path() / "empty").string(), 0), "");
 }
 
+TEST(UserFiles, AReadAtAnOffsetTakesExactlyItsBytesAndLeavesTheFileOffsetAlone) {
+  testing::TemporaryDirectory folder;
+  const std::string file = (folder.path() / "bytes").string();
+  std::ofstream(file, std::ios::binary) << "0123456789";
+  UserFile opened = UserFile::openPhoto(file);
+  char bytes[4] = {};
+  ASSERT_TRUE(opened.readAt(6, bytes, 4));
+  EXPECT_EQ(std::string(bytes, 4), "6789");
+  EXPECT_TRUE(opened.readAt(10, bytes, 0));
+  EXPECT_FALSE(opened.readAt(8, bytes, 3)) << "the file ends first";
+  EXPECT_FALSE(opened.readAt(11, bytes, 1));
+  EXPECT_EQ(opened.readAll(), "0123456789");
+}
+
 // Each kind of item that is no regular file fails at once with its error:
 // nothing waits on a FIFO without a writer, nothing reads a device.
 TEST(UserFiles, WhatIsNoRegularFileFailsAtOnceWithItsError) {
