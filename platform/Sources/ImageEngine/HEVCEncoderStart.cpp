@@ -28,7 +28,7 @@ void encodeOnePicture(int bitDepth) {
   heif_image* rawImage = nullptr;
   check(heif_image_create(side, side, heif_colorspace_YCbCr, heif_chroma_420, &rawImage), "picture");
   image.reset(rawImage);
-  for (const auto [channel, extent] : {std::pair{heif_channel_Y, side}, std::pair{heif_channel_Cb, side / 2},
+  for (const auto& [channel, extent] : {std::pair{heif_channel_Y, side}, std::pair{heif_channel_Cb, side / 2},
                                        std::pair{heif_channel_Cr, side / 2}}) {
     check(heif_image_add_plane(image.get(), channel, extent, extent, bitDepth), "plane");
     int stride = 0;
