@@ -418,6 +418,7 @@ ExifToolDictionary readAll(ExifToolBackend& backend, const std::vector<const Exi
   std::vector<Command> commands;
   for (auto& [options, members] : groups) commands.push_back({{options.begin(), options.end()}, std::move(members)});
 
+  const std::string extension = lowercaseExtension(absolutePath);
   std::vector<const ExifToolRequest*> asked = requests;
   if (version) {
     // The readers to come ask the same file: their tags ride along with the
@@ -427,7 +428,6 @@ ExifToolDictionary readAll(ExifToolBackend& backend, const std::vector<const Exi
       std::lock_guard guard(readAlongLock());
       along = readAlongRequests();
     }
-    const std::string extension = lowercaseExtension(absolutePath);
     Command& first = commands.front();
     for (const auto& candidate : along) {
       if (std::find(asked.begin(), asked.end(), candidate.request) != asked.end()) continue;
@@ -448,7 +448,6 @@ ExifToolDictionary readAll(ExifToolBackend& backend, const std::vector<const Exi
       if (followed) cache->ended(path);
     }
   } endFollowing{cache, absolutePath, followed};
-  const std::string extension = lowercaseExtension(absolutePath);
   const bool mayBePlainJPEG = backend.answersPlainJPEGsItself() && (extension == "jpg" || extension == "jpeg");
   ExifToolDictionary result;
   for (const auto& command : commands) {

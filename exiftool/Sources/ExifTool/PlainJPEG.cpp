@@ -73,19 +73,31 @@ bool neverInAPlainJPEG(std::string_view tag) {
   return std::find(absent.begin(), absent.end(), tag) != absent.end();
 }
 
-// The file as it was opened: reads stop at the size it had then.
+// The file as it was opened: reads stop at the size it had then. Its first
+// bytes, where the segments lie, are read once: the walk asks a marker, a
+// length or a segment at a time.
 class Reader {
  public:
-  Reader(const UserFile& file, std::uint64_t size) : file_(file), size_(size) {}
+  Reader(const UserFile& file, std::uint64_t size) : file_(file), size_(size) {
+    head_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size_, kHead)));
+    if (!file_.readAt(0, head_.data(), head_.size())) head_.clear();
+  }
   std::uint64_t size() const { return size_; }
   // `count` bytes at `at` into `into`; false past the end or on a failed read.
   bool read(std::uint64_t at, void* into, std::uint64_t count) const {
-    return at <= size_ && count <= size_ - at && file_.readAt(at, into, static_cast<std::size_t>(count));
+    if (at > size_ || count > size_ - at) return false;
+    if (at + count <= head_.size()) {
+      if (count > 0) std::memcpy(into, head_.data() + at, static_cast<std::size_t>(count));
+      return true;
+    }
+    return file_.readAt(at, into, static_cast<std::size_t>(count));
   }
 
  private:
+  static constexpr std::uint64_t kHead = 64 * 1024;
   const UserFile& file_;
   std::uint64_t size_;
+  std::vector<std::uint8_t> head_;
 };
 
 struct Layout {
