@@ -1,15 +1,14 @@
 #include "TIFFDirectories/TIFFDirectories.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <set>
 #include <utility>
+
+#include "UserFiles/UserFiles.h"
 
 namespace pelora {
 
@@ -81,34 +80,24 @@ std::uint64_t typeSize(std::uint16_t type) {
   }
 }
 
+// The file opened as a photo's file is: what cannot be read as one (a
+// FIFO, a folder) reads as empty, without waiting on it.
 class File {
  public:
-  explicit File(const std::filesystem::path& path) : descriptor_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    struct stat status {};
-    if (descriptor_ >= 0 && ::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode))
-      size_ = static_cast<std::uint64_t>(status.st_size);
-  }
-  ~File() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-
-  std::uint64_t size() const { return size_; }
-  bool read(std::uint64_t at, void* into, std::uint64_t count) const {
-    if (at > size_ || count > size_ - at) return false;
-    auto* bytes = static_cast<unsigned char*>(into);
-    while (count > 0) {
-      const ssize_t n = ::pread(descriptor_, bytes, count, static_cast<off_t>(at));
-      if (n <= 0) return false;
-      bytes += n, at += static_cast<std::uint64_t>(n), count -= static_cast<std::uint64_t>(n);
+  explicit File(const std::filesystem::path& path) {
+    try {
+      file_.emplace(UserFile::openPhoto(path.string()));
+    } catch (const std::exception&) {
     }
-    return true;
+  }
+
+  std::uint64_t size() const { return file_ ? file_->size() : 0; }
+  bool read(std::uint64_t at, void* into, std::uint64_t count) const {
+    return file_ && at <= size() && count <= size() - at && file_->readAt(at, into, static_cast<std::size_t>(count));
   }
 
  private:
-  int descriptor_;
-  std::uint64_t size_ = 0;
+  std::optional<UserFile> file_;
 };
 
 class Memory {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -262,6 +263,10 @@ TEST(TIFFDirectories, WhatIsNoTIFFReadsAsNothing) {
   }
   EXPECT_FALSE(TIFFDirectories::read(folder.path() / "missing.dng"));
   EXPECT_FALSE(TIFFDirectories::read(folder.path()));
+  // A FIFO without a writer is nothing too, at once rather than a wait for
+  // ever.
+  ASSERT_EQ(::mkfifo((folder.path() / "fifo.dng").c_str(), 0600), 0);
+  EXPECT_FALSE(TIFFDirectories::read(folder.path() / "fifo.dng"));
 }
 
 }  // namespace
