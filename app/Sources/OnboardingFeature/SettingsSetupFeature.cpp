@@ -1,5 +1,6 @@
 #include "OnboardingFeature/SettingsSetupFeature.h"
 
+#include "Dependencies/BuiltinDependencies.h"
 #include "FeatureStore/Reducer.h"
 
 namespace pelora {
@@ -10,9 +11,29 @@ using SettingsSetupAction = SettingsSetupFeature::Action;
 
 // Whether a project can be created is read when the step ends, so a folder
 // that became usable during the download counts.
-Effect<SettingsSetupAction> settingsSetupFinished(const SettingsSetupFeature::State& state) {
-  return Effect<SettingsSetupAction>::send(SettingsSetupFeature::delegate{
-      SettingsSetupFeature::Delegate{SettingsSetupFeature::Delegate::didFinish{state.project.isReady()}}});
+Effect<SettingsSetupAction> report(SettingsSetupFeature::State& state) {
+  state.awaitsFolderStatus = false;
+  return Effect<SettingsSetupAction>::merge(
+      Effect<SettingsSetupAction>::cancel(SettingsSetupFeature::CancelId::folderStatusWait),
+      Effect<SettingsSetupAction>::send(SettingsSetupFeature::delegate{
+          SettingsSetupFeature::Delegate{SettingsSetupFeature::Delegate::didFinish{state.project.isReady()}}}));
+}
+
+bool folderStatusKnown(const ProjectSetupFeature::State& project) {
+  return project.fileImporterError || !std::holds_alternative<PathBindingStatus::Pending>(project.pathBindingStatus.value);
+}
+
+// Reports now when the folder's status is known, else once it is (or the
+// wait runs out).
+Effect<SettingsSetupAction> settingsSetupFinished(SettingsSetupFeature::State& state) {
+  if (folderStatusKnown(state.project)) return report(state);
+  if (state.awaitsFolderStatus) return {};
+  state.awaitsFolderStatus = true;
+  return Effect<SettingsSetupAction>::run([](Send<SettingsSetupAction> send) {
+           dependency<ContinuousClockKey>()->sleep(SettingsSetupFeature::folderStatusWait);
+           send(SettingsSetupFeature::folderStatusWaitEnded{});
+         })
+      .cancellable(SettingsSetupFeature::CancelId::folderStatusWait, true);
 }
 
 Effect<SettingsSetupAction> reduceSettingsSetupOwn(SettingsSetupFeature::State& state,
@@ -27,6 +48,11 @@ Effect<SettingsSetupAction> reduceSettingsSetupOwn(SettingsSetupFeature::State& 
   if (const auto* child = std::get_if<SettingsSetupFeature::lensfun>(&action);
       child && std::holds_alternative<LensfunSetupFeature::delegate>(child->action))
     return settingsSetupFinished(state);
+  if (std::holds_alternative<SettingsSetupFeature::project>(action) && state.awaitsFolderStatus &&
+      folderStatusKnown(state.project))
+    return report(state);
+  if (std::holds_alternative<SettingsSetupFeature::folderStatusWaitEnded>(action) && state.awaitsFolderStatus)
+    return report(state);
   return {};
 }
 

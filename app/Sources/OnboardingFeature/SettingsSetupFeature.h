@@ -2,9 +2,13 @@
 // the lens data. "Continue" installs the Lensfun data when the toggle is on
 // and nothing was attempted yet, and waits for the installation to end;
 // then the step reports whether a project can be created (the projects
-// folder is usable).
+// folder is usable). A folder whose status has not arrived yet is waited
+// for, up to `folderStatusWait`: on a busy machine the download can fail
+// before the folder's first status is known, and a usable folder must not
+// read as unusable for that.
 #pragma once
 
+#include <chrono>
 #include <variant>
 
 #include "Coding/Coding.h"
@@ -19,6 +23,8 @@ struct SettingsSetupFeature {
   struct State {
     LensfunSetupFeature::State lensfun;
     ProjectSetupFeature::State project;
+    // The step is done and reports once the folder's status is known.
+    bool awaitsFolderStatus = false;
 
     State();
     State(const State&);
@@ -30,7 +36,7 @@ struct SettingsSetupFeature {
     // False while the lens data installs.
     bool canContinue() const { return lensfun.status != LensfunSetupFeature::Status::installing; }
 
-    PELORA_STATE(State, lensfun, project)
+    PELORA_STATE(State, lensfun, project, awaitsFolderStatus)
   };
 
   struct Delegate {
@@ -57,9 +63,17 @@ struct SettingsSetupFeature {
   struct continueButtonTapped {
     PELORA_EMPTY_CASE(continueButtonTapped, "continueButtonTapped")
   };
-  struct Action : std::variant<delegate, lensfun, project, continueButtonTapped> {
+  // The wait for the folder's status ran out; the step reports what it
+  // knows.
+  struct folderStatusWaitEnded {
+    PELORA_EMPTY_CASE(folderStatusWaitEnded, "folderStatusWaitEnded")
+  };
+  struct Action : std::variant<delegate, lensfun, project, continueButtonTapped, folderStatusWaitEnded> {
     PELORA_ACTION(Action)
   };
+
+  enum class CancelId { folderStatusWait };
+  static constexpr std::chrono::seconds folderStatusWait{10};
 
   Effect<Action> reduce(State& state, const Action& action) const;
 };

@@ -68,6 +68,7 @@ TEST(SettingsSetupFeature, WithTheToggleOffOrAfterAnAttemptContinueReportsAtOnce
     auto store = f.store([&](SettingsSetupF::State& s) {
       s.lensfun.status = status;
       s.lensfun.isInstallEnabled = status != L::Status::missing;
+      s.project.pathBindingStatus = PathBindingStatus::Missing{};
     });
     store->send(SettingsSetupF::continueButtonTapped{});
     store->receive(settingsSetupDidFinish(false));
@@ -77,8 +78,9 @@ TEST(SettingsSetupFeature, WithTheToggleOffOrAfterAnAttemptContinueReportsAtOnce
 
 TEST(SettingsSetupFeature, CreateProjectIsTheFoldersReadinessWhenTheLensStepReports) {
   const std::vector<std::pair<PathBindingStatus, bool>> cases = {
-      {PathBindingStatus::Open{}, true},          {PathBindingStatus::Pending{}, false},
-      {PathBindingStatus::Missing{}, false},      {PathBindingStatus::Offline{"Card"}, false},
+      {PathBindingStatus::Open{}, true},
+      {PathBindingStatus::Missing{}, false},
+      {PathBindingStatus::Offline{"Card"}, false},
       {PathBindingStatus::Unresolvable{"gone"}, false}};
   for (const auto& [status, ready] : cases) {
     Fixture f;
@@ -95,6 +97,36 @@ TEST(SettingsSetupFeature, CreateProjectIsTheFoldersReadinessWhenTheLensStepRepo
   store->receive(settingsSetupDidFinish(false));
   // A report sent into the step changes nothing.
   store->send(settingsSetupDidFinish(true));
+}
+
+// On a busy machine the download can fail before the folder's first status
+// arrives: the report waits for that status instead of calling a usable
+// folder unusable, and a status that never comes holds the step only so long.
+TEST(SettingsSetupFeature, AFolderWhoseStatusIsNotKnownYetIsWaitedFor) {
+  const auto lensStepDone = SettingsSetupF::lensfun{L::delegate{L::Delegate{L::Delegate::didFinish{}}}};
+  for (const PathBindingStatus& arriving : {PathBindingStatus(PathBindingStatus::Open{}), PathBindingStatus(PathBindingStatus::Missing{})}) {
+    Fixture f;
+    auto store = f.store();
+    ASSERT_EQ(store->state().project.pathBindingStatus, PathBindingStatus(PathBindingStatus::Pending{}));
+    store->send(lensStepDone, [](SettingsSetupF::State& s) { s.awaitsFolderStatus = true; });
+    // A second report of the lens step while waiting starts no second wait.
+    store->send(lensStepDone);
+    store->advance(std::chrono::seconds(5));
+    store->send(SettingsSetupF::project{P::pathBindingStatus{arriving}}, [&](SettingsSetupF::State& s) {
+      s.project.pathBindingStatus = arriving;
+      s.awaitsFolderStatus = false;
+    });
+    store->receive(settingsSetupDidFinish(arriving == PathBindingStatus(PathBindingStatus::Open{})));
+    // The wait was cancelled with the report: nothing follows.
+    store->advance(SettingsSetupF::folderStatusWait);
+  }
+  Fixture f;
+  auto store = f.store();
+  store->send(lensStepDone, [](SettingsSetupF::State& s) { s.awaitsFolderStatus = true; });
+  store->advance(SettingsSetupF::folderStatusWait - std::chrono::milliseconds(1));
+  store->advance(std::chrono::milliseconds(1));
+  store->receive(SettingsSetupF::folderStatusWaitEnded{}, [](SettingsSetupF::State& s) { s.awaitsFolderStatus = false; });
+  store->receive(settingsSetupDidFinish(false));
 }
 
 }  // namespace

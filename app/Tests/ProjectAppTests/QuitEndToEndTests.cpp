@@ -148,8 +148,9 @@ void closeEveryWindow(Closing closing, bool withSettings) {
     });
   });
   EXPECT_TRUE(closedEveryWindow);
-  if (withSettings)
+  if (withSettings) {
     EXPECT_TRUE(stayedWithSettings) << "closing the projects window beside the settings window ended the application";
+  }
   EXPECT_FALSE(leftRunning) << "the application went on without a window";
   EXPECT_EQ(status, 0);
 }

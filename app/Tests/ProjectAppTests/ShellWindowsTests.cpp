@@ -142,7 +142,9 @@ TEST(AppMenus, TheAboutWindowShowsEveryMenuOfItsBar) {
         QAction* help = MenuBarMenus::helpMenu(bar)->menuAction();
         EXPECT_TRUE(bar->actionGeometry(help).isValid());
         EXPECT_LE(bar->actionGeometry(help).right(), bar->width() - 1) << "Help lies inside the bar";
-        if (auto* overflow = bar->findChild<QWidget*>("qt_menubar_ext_button")) EXPECT_FALSE(overflow->isVisible());
+        if (auto* overflow = bar->findChild<QWidget*>("qt_menubar_ext_button")) {
+          EXPECT_FALSE(overflow->isVisible());
+        }
         EXPECT_GE(about.width(), alone.width());
         EXPECT_GE(about.height(), alone.height() + bar->height()) << "the lines keep their room below the bar";
         const QWidget* button = about.findChild<QWidget*>("acknowledgements");

@@ -176,7 +176,9 @@ TEST(PeloraSpecialFiles, TheApplicationStartsAndQuitsWithItsFilesNestedTooDeeply
     const auto aside = keptAside(file);
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(contents(aside[0]), nested);
-    if (fs::exists(file)) EXPECT_LT(fs::file_size(file), 4096u);
+    if (fs::exists(file)) {
+      EXPECT_LT(fs::file_size(file), 4096u);
+    }
   }
   // The first run's own preferences, in a file of their own.
   EXPECT_NE(contents(preferences).find("\"onboardingPending\""), std::string::npos) << contents(preferences);
