@@ -77,6 +77,10 @@ Effect<ProjectSetupAction> reduceProjectSetupOwn(ProjectSetupFeature::State& sta
             }
           });
         } else if constexpr (std::is_same_v<A, ProjectSetupFeature::observeBinding>) {
+          // The earlier folder's status says nothing of this one: it is
+          // unknown until this binding's first status arrives, so a step
+          // that ends meanwhile waits for it instead of reading the old one.
+          state.pathBindingStatus = PathBindingStatus::Pending{};
           return Effect<ProjectSetupAction>::run([id = a.id](Send<ProjectSetupAction> send, std::stop_token token) {
                    auto stream = dependency<PathBindingsObserverClient>().statusStream(id);
                    while (auto status = stream.next()) {

@@ -33,8 +33,11 @@ struct SettingsSetupFeature {
     State& operator=(State&&) noexcept;
     ~State();
 
-    // False while the lens data installs.
-    bool canContinue() const { return lensfun.status != LensfunSetupFeature::Status::installing; }
+    // False while the lens data installs, and once the step is done while
+    // it waits for the folder's status.
+    bool canContinue() const {
+      return lensfun.status != LensfunSetupFeature::Status::installing && !awaitsFolderStatus;
+    }
 
     PELORA_STATE(State, lensfun, project, awaitsFolderStatus)
   };

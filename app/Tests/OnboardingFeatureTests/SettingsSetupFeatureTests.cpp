@@ -2,11 +2,15 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
+#include "Coding/UUID.h"
+#include "Concurrency/AsyncStream.h"
 #include "FeatureStoreTesting/TestStore.h"
 #include "LensCorrectionsClient/LensCorrectionsClient.h"
 #include "OnboardingFeature/SettingsSetupFeature.h"
 #include "OnboardingTesting.h"
+#include "SettingsModel/PathRegistration.h"
 
 namespace pelora {
 namespace {
@@ -109,7 +113,10 @@ TEST(SettingsSetupFeature, AFolderWhoseStatusIsNotKnownYetIsWaitedFor) {
     auto store = f.store();
     ASSERT_EQ(store->state().project.pathBindingStatus, PathBindingStatus(PathBindingStatus::Pending{}));
     store->send(lensStepDone, [](SettingsSetupF::State& s) { s.awaitsFolderStatus = true; });
-    // A second report of the lens step while waiting starts no second wait.
+    // Continue is off meanwhile; a second report of the lens step starts no
+    // second wait.
+    EXPECT_FALSE(store->state().canContinue());
+    store->send(SettingsSetupF::continueButtonTapped{});
     store->send(lensStepDone);
     store->advance(std::chrono::seconds(5));
     store->send(SettingsSetupF::project{P::pathBindingStatus{arriving}}, [&](SettingsSetupF::State& s) {
@@ -127,6 +134,34 @@ TEST(SettingsSetupFeature, AFolderWhoseStatusIsNotKnownYetIsWaitedFor) {
   store->advance(std::chrono::milliseconds(1));
   store->receive(SettingsSetupF::folderStatusWaitEnded{}, [](SettingsSetupF::State& s) { s.awaitsFolderStatus = false; });
   store->receive(settingsSetupDidFinish(false));
+}
+
+// A folder chosen just before the step ends: the status shown is still the
+// earlier folder's until the new binding's first one arrives, and the report
+// waits for that one instead of reading the earlier folder's.
+TEST(SettingsSetupFeature, AFolderChosenAsTheStepEndsIsReportedByItsOwnStatus) {
+  Fixture f;
+  auto states = std::make_shared<std::vector<AsyncStream<PathBindingState>::Continuation>>();
+  f.environment.bindingStates = [states](const PathBinding::ID&) {
+    auto [stream, continuation] = AsyncStream<PathBindingState>::makeStream();
+    states->push_back(continuation);
+    return stream;
+  };
+  auto store = f.store([](SettingsSetupF::State& s) { s.project.pathBindingStatus = PathBindingStatus::Missing{}; });
+  const auto chosen = PathBinding::ID(UUID::random());
+  store->send(SettingsSetupF::project{P::observeBinding{chosen}},
+              [](SettingsSetupF::State& s) { s.project.pathBindingStatus = PathBindingStatus::Pending{}; });
+  store->send(SettingsSetupF::lensfun{L::delegate{L::Delegate{L::Delegate::didFinish{}}}},
+              [](SettingsSetupF::State& s) { s.awaitsFolderStatus = true; });
+  ASSERT_EQ(states->size(), 1u);
+  states->front().yield(PathBindingState{PathBindingState::Open{}});
+  store->receive(SettingsSetupF::project{P::pathBindingStatus{PathBindingStatus::Open{}}},
+                 [](SettingsSetupF::State& s) {
+                   s.project.pathBindingStatus = PathBindingStatus::Open{};
+                   s.awaitsFolderStatus = false;
+                 });
+  store->receive(settingsSetupDidFinish(true));
+  store->skipInFlightEffects();
 }
 
 }  // namespace
