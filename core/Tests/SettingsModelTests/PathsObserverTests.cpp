@@ -115,12 +115,39 @@ class PathsObserverTest : public ::testing::Test {
 
 TEST_F(PathsObserverTest, AStoppedObserverHandsOutFinishedStreams) {
   auto here = bind(scratch.path());
+  // Stopped before it ever started: what waited for the start ends.
+  auto waiting = client.pathBindingStates(here.id);
+  observer->stop();
+  EXPECT_EQ(nextWithin(waiting).has_value(), false);
   auto states = client.pathBindingStates(here.id);
   EXPECT_EQ(nextWithin(states).has_value(), false);
   auto statuses = client.statusStream(here.id);
   EXPECT_EQ(drainWithin(statuses), std::vector<PathBindingStatus>{missing()});
   auto none = client.statusStream(std::nullopt);
   EXPECT_EQ(drainWithin(none), std::vector<PathBindingStatus>{missing()});
+}
+
+// The application starts the observer beside its first window, whose
+// folders may ask first: what they asked for follows the observer once it
+// starts, instead of ending as a folder missing for good.
+TEST_F(PathsObserverTest, AStreamAskedForBeforeTheStartFollowsTheObserverOnceItStarts) {
+  auto here = bind(scratch.path());
+  auto early = client.pathBindingStates(here.id);
+  {
+    // A consumer that stopped before the start is let go.
+    auto dropped = client.pathBindingStates(here.id);
+  }
+  Task<void> running([this] { client.run(); });
+  ASSERT_TRUE(waitForStarts(1));
+  const auto first = nextWithin(early);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(PathBindingStatus(*first), open());
+  // It ends with the observer, as a stream asked for while it runs does.
+  running.cancel();
+  EXPECT_EQ(nextWithin(early).has_value(), false);
+  running.wait();
+  auto after = client.pathBindingStates(here.id);
+  EXPECT_EQ(nextWithin(after).has_value(), false);
 }
 
 TEST_F(PathsObserverTest, RunKeepsThisMachinesBindingsLiveUntilCancelled) {

@@ -60,7 +60,11 @@ void PathsObserver::stop() {
 AsyncStream<PathBindingState> PathsObserver::pathBindingStates(const PathBinding::ID& id) {
   return withStopToken(std::stop_token{}, [&] {
     return runOn(*executor_, [&] {
-      return manager_ ? manager_->stateStream(id) : AsyncStream<PathBindingState>::finished();
+      if (manager_) return manager_->stateStream(id);
+      if (started_) return AsyncStream<PathBindingState>::finished();
+      auto [states, out] = AsyncStream<PathBindingState>::makeStream();
+      waiting_.push_back(Waiting{id, std::move(out)});
+      return std::move(states);
     });
   });
 }
@@ -93,14 +97,35 @@ void PathsObserver::startIsolated() {
       executor->enqueue(std::move(job));
     });
   });
+  started_ = true;
   installManagerCallbacks();
   observeBindings();
   observeVolumes();
+  // The streams asked for before the start follow the manager's from now
+  // on, as though asked for now; one whose consumer already stopped is
+  // dropped.
+  for (auto& waiting : std::exchange(waiting_, {})) {
+    if (waiting.out.isTerminated()) continue;
+    Task<void> forward = forEachValue(
+        manager_->stateStream(waiting.id),
+        [out = waiting.out](PathBindingState state) { out.yield(std::move(state)); },
+        [out = waiting.out](std::exception_ptr error) {
+          if (error) {
+            out.finish(std::move(error));
+          } else {
+            out.finish();
+          }
+        });
+    waiting.out.onTermination([forward](AsyncStreamTermination) { forward.cancel(); });
+  }
 }
 
 void PathsObserver::stopIsolated() {
   assertIsolated();
   pathsObserverLog().info("stop");
+  // Stopped before it ever started: what waited for the start ends.
+  started_ = true;
+  for (auto& waiting : std::exchange(waiting_, {})) waiting.out.finish();
   if (bindingsObservation_) {
     bindingsObservation_->cancel();
     bindingsObservation_.reset();

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Concurrency/AsyncStream.h"
 #include "Concurrency/Executor.h"
@@ -43,8 +44,11 @@ class PathsObserver : public std::enable_shared_from_this<PathsObserver> {
   void start();
   void stop();
 
-  // Running: the manager's state stream of the binding. Stopped: a finished
-  // stream.
+  // Running: the manager's state stream of the binding. Not started yet: a
+  // stream that follows the manager's once the observer starts (the
+  // application starts it beside its first window, whose folders ask at
+  // once; a finished stream would read as a missing folder for good).
+  // Stopped: a finished stream.
   AsyncStream<PathBindingState> pathBindingStates(const PathBinding::ID& id);
 
   // For tests, read on the executor: whether it runs, the bindings watched,
@@ -70,6 +74,13 @@ class PathsObserver : public std::enable_shared_from_this<PathsObserver> {
   std::optional<ObservationToken> bindingsObservation_;
   std::optional<Task<void>> volumeTask_;
   std::size_t reconciledLists_ = 0;
+  // Whether it ever started, and the streams asked for before it did.
+  bool started_ = false;
+  struct Waiting {
+    PathBinding::ID id;
+    AsyncStream<PathBindingState>::Continuation out;
+  };
+  std::vector<Waiting> waiting_;
   DependencyValues dependencies_;
 };
 
