@@ -19,8 +19,10 @@ struct PathBindingsObserverClient {
   // cancelled, then stops it.
   std::function<void()> run;
   // The live states of one binding: its current one first when known, every
-  // later one, and the end when the binding is released. A finished stream
-  // while the observer is not running.
+  // later one, and the end when the binding is released. Asked for before
+  // the observer first starts: a stream that follows it once it starts (and
+  // ends if it stops or is let go first). After it stopped: a finished
+  // stream.
   std::function<AsyncStream<PathBindingState>(const PathBinding::ID&)> pathBindingStates;
 
   // The statuses of a binding, from `pathBindingStates`: one per state

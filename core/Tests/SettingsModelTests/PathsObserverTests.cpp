@@ -150,6 +150,15 @@ TEST_F(PathsObserverTest, AStreamAskedForBeforeTheStartFollowsTheObserverOnceItS
   EXPECT_EQ(nextWithin(after).has_value(), false);
 }
 
+// An observer let go before it ever started leaves nobody waiting.
+TEST_F(PathsObserverTest, AStreamAskedForBeforeTheStartEndsWhenTheObserverIsLetGo) {
+  auto here = bind(scratch.path());
+  auto early = client.pathBindingStates(here.id);
+  client = PathBindingsObserverClient{};
+  observer.reset();
+  EXPECT_EQ(nextWithin(early).has_value(), false);
+}
+
 TEST_F(PathsObserverTest, RunKeepsThisMachinesBindingsLiveUntilCancelled) {
   std::filesystem::create_directory(scratch.path() / "A");
   auto here = bind(scratch.path() / "A");
