@@ -184,7 +184,9 @@ TEST_F(PerformanceSettingsViewTest, AChosenProfileThatCannotBeUsedIsShownAsNotIn
     EXPECT_EQ(store->state().displayColorProfile.get(), c.path);
     EXPECT_EQ(menu->currentText(), c.item);
     EXPECT_EQ(view->displayProfileProblem()->isVisible(), !c.problem.isEmpty());
-    if (!c.problem.isEmpty()) EXPECT_EQ(view->displayProfileProblem()->label()->text(), c.problem);
+    if (!c.problem.isEmpty()) {
+      EXPECT_EQ(view->displayProfileProblem()->label()->text(), c.problem);
+    }
   }
   testing::grab(view.get(), "performance-pane-display-not-in-use");
   emit menu->activated(1);

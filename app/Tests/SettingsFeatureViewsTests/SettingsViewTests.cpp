@@ -232,7 +232,9 @@ TEST_F(SettingsViewTest, TheWheelOverAnUnfocusedControlOfAnyPaneChangesNothing) 
       EXPECT_FALSE(control->hasFocus()) << where << ": " << control->metaObject()->className();
       EXPECT_EQ(wheelValue(control), value) << where << ": " << control->metaObject()->className();
     }
-    if (mustHoldControls(where)) EXPECT_GT(controls, 0) << where << " holds no control the wheel could change";
+    if (mustHoldControls(where)) {
+      EXPECT_GT(controls, 0) << where << " holds no control the wheel could change";
+    }
     settle();
     EXPECT_EQ(storedSettings(database, preferencesFile), before) << where;
   };

@@ -74,7 +74,8 @@ class PathsObserver : public std::enable_shared_from_this<PathsObserver> {
   std::optional<ObservationToken> bindingsObservation_;
   std::optional<Task<void>> volumeTask_;
   std::size_t reconciledLists_ = 0;
-  // Whether it ever started, and the streams asked for before it did.
+  // Whether it ever started (or was stopped first), and the streams asked
+  // for before then.
   bool started_ = false;
   struct Waiting {
     PathBinding::ID id;
