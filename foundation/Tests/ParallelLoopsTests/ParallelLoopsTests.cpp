@@ -204,7 +204,7 @@ TEST(ParallelLoops, AProcessThatMayStartNoThreadRunsItsLoopsOnTheReservedWorkers
 TEST(ParallelLoops, AProcessShortOfThreadsAtItsFirstLoopRunsItOnTheCallingThreadAndGetsItsWorkersLater) {
   std::string whyNot;
   if (!testing::PidsLimit::available(whyNot)) GTEST_SKIP() << whyNot;
-  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one hardware thread: no workers";
+  if (usableCores() < 2) GTEST_SKIP() << "one core for the process: no workers";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -235,7 +235,7 @@ TEST(ParallelLoops, AProcessShortOfThreadsAtItsFirstLoopRunsItOnTheCallingThread
 // running already or not yet: the workers that fill the reserve keep the
 // process's priority, as a later loop elsewhere (the display's) finds them.
 TEST(ParallelLoops, TheWorkersOfAFirstLoopOnALoweredThreadKeepTheProcesssPriority) {
-  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one hardware thread: no workers";
+  if (usableCores() < 2) GTEST_SKIP() << "one core for the process: no workers";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const bool poolRunning : {true, false}) {
     SCOPED_TRACE(poolRunning ? "the task pool runs" : "the task pool has no thread yet");
@@ -271,7 +271,7 @@ TEST(ParallelLoops, TheWorkersOfAFirstLoopOnALoweredThreadKeepTheProcesssPriorit
 // loop's chunks: the display's loop would then wait for a chunk run behind
 // every other program.
 TEST(ParallelLoops, AThreadOfLoweredPriorityRunsNoChunkOfAnotherThreadsLoop) {
-  if (std::thread::hardware_concurrency() < 3) GTEST_SKIP() << "too few hardware threads for two loops and a worker";
+  if (usableCores() < 3) GTEST_SKIP() << "too few cores for the process for two loops and a worker";
   parallelFor(64, [](std::size_t) {});  // the reserve filled here, at the test's priority
   if (parallelWorkers().granted < 2) GTEST_SKIP() << "fewer than two workers";
   std::atomic<bool> workerHeld{false}, displayStarted{false}, displayDone{false};

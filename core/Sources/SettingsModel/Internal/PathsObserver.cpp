@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Concurrency/Cancellation.h"
+#include "Concurrency/TaskPool.h"
 #include "Database/Observation.h"
 #include "DatabaseTables/TableStatements.h"
 #include "DistributionClient/DistributionEnvironment.h"
@@ -103,7 +104,9 @@ void PathsObserver::startIsolated() {
   observeVolumes();
   // The streams asked for before the start follow the manager's from now
   // on, as though asked for now; one whose consumer already stopped is
-  // dropped.
+  // dropped. They were asked for by windows, whose streams pass without a
+  // hop: the forwarding is not left behind the background work.
+  const TaskPool::PriorityScope forWindows(TaskPool::Priority::foreground);
   for (auto& waiting : std::exchange(waiting_, {})) {
     if (waiting.out.isTerminated()) continue;
     Task<void> forward = forEachValue(
