@@ -9,6 +9,7 @@
 #include <map>
 #include <string_view>
 
+#include "Coding/UTF8.h"
 #include "TIFFDirectories/TIFFDirectories.h"
 #include "UserFiles/UserFiles.h"
 
@@ -390,24 +391,16 @@ std::string jsonString(std::string_view value) {
 }
 
 // Whether `text` is UTF-8 without control characters, as a path ExifTool
-// prints as it stands: no overlong forms, surrogates, U+FFFE or U+FFFF, nor
-// anything past U+10FFFF (such a path it prints in base64).
+// prints as it stands: well formed, and neither U+FFFE nor U+FFFF (such a
+// path it prints in base64).
 bool isPrintableUTF8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F) return false;
-    const std::size_t length = c < 0x80 ? 1 : c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c <= 0xF4 ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    const auto second = length > 1 ? static_cast<unsigned char>(text[i + 1]) : 0;
-    if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second >= 0xA0) || (c == 0xF0 && second < 0x90) ||
-        (c == 0xF4 && second > 0x8F) ||
-        (c == 0xEF && second == 0xBF && (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE))
-      return false;
-    i += length;
-  }
-  return true;
+  if (std::any_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+      }))
+    return false;
+  return isWellFormedUTF8(text) && text.find("\xEF\xBF\xBE") == std::string_view::npos &&
+         text.find("\xEF\xBF\xBF") == std::string_view::npos;
 }
 
 std::string jsonValue(const std::string& value) {
