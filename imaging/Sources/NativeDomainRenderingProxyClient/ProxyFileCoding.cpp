@@ -456,7 +456,7 @@ struct GridLayout {
 };
 
 static_assert(kProxyTileWidth % 64 == 0 && kProxyTileHeight % 64 == 0 &&
-              static_cast<std::int64_t>(kProxyTileWidth) * kProxyTileHeight < kKeptEncoderMaximumPixels);
+              static_cast<std::int64_t>(kProxyTileWidth) * kProxyTileHeight <= kKeptEncoderMaximumPixels);
 
 std::optional<GridLayout> gridLayout(int width, int height) {
   const int columns = (width + kProxyTileWidth - 1) / kProxyTileWidth;
@@ -671,7 +671,15 @@ std::optional<EncodeFailure> encodeHEIC(const Bitmap& bitmap, int depth, const s
 }  // namespace
 
 bool proxyIsCodedInTiles(int width, int height) {
-  return static_cast<std::int64_t>(std::max(width, 0)) * std::max(height, 0) >= kProxyTiledMinimumPixels;
+  const std::int64_t pixels = static_cast<std::int64_t>(std::max(width, 0)) * std::max(height, 0);
+  if (pixels >= kProxyTiledMinimumPixels) return true;
+  if (pixels < kProxyEncoderPoolMinimumPixels) return false;
+  const std::int64_t columns = (width + kProxyTileWidth - 1) / kProxyTileWidth;
+  const std::int64_t rows = (height + kProxyTileHeight - 1) / kProxyTileHeight;
+  if (columns * rows < 2) return false;
+  const double grid = static_cast<double>(columns * rows * kProxyTileWidth * kProxyTileHeight);
+  const bool edgeBlocks = proxyEncoderMinimumBlock(width, height) != kProxyEncoderMinimumBlock;
+  return grid <= static_cast<double>(pixels) * (edgeBlocks ? kProxyEncoderEdgeBlockCost : 1.0);
 }
 
 std::optional<int> proxyEncoderMinimumBlock(int width, int height) {

@@ -128,14 +128,32 @@ int proxyEncoderPoolThreads(int width, int height);
 // one, the coefficients and the lower-resolution planes of its analysis): a
 // 60 MP proxy coded whole took about a gigabyte beside its bitmap, a tile
 // takes a few megabytes. The tile is a multiple of 64 each way (coded at its
-// size, no crop) and below kKeptEncoderMaximumPixels, so that one x265
-// encoder, kept with its pool of kProxyEncoderTilePoolThreads threads, codes
-// every tile of a proxy (and of the next photo's). Readers see one picture
-// of the proxy's size; a tile's edge, like a block's, is coded on its own.
+// size, no crop, in blocks of kProxyEncoderMinimumBlock) and at most
+// kKeptEncoderMaximumPixels, so that one x265 encoder, kept with its pool of
+// kProxyEncoderTilePoolThreads threads, codes every tile of a proxy (and of
+// the next photo's). Readers see one picture of the proxy's size; a tile's
+// edge, like a block's, is coded on its own.
+// A proxy of kProxyEncoderPoolMinimumPixels or more is coded in tiles too
+// where it takes two tiles or more and its grid (coded whole, cropped
+// after) is no more of
+// the encoder's work than the picture coded whole:
+//   columns·rows·kProxyTileWidth·kProxyTileHeight ≤ w·h·c,
+// c = 1 where the whole picture is coded in blocks of 32, and
+// kProxyEncoderEdgeBlockCost where a side takes blocks of 16 (the proxies
+// of short edge 1024 and most photos of a megapixel or two: 1536 × 1024,
+// 1365 × 1024, 1394 × 930). Each tile is handed to the encoder on its own,
+// once the interactive renders have paused (ImageEngine/KeptHEVCEncoders.h):
+// an import's proxy coded whole held the cores for a tenth of a second or
+// more beside the frame of a look pressed meanwhile, a tile holds them for
+// a hundredth. Tiles of 512 × 512 lay the proxies of short edge 1024, 2560
+// and 5120 out without a pixel to spare.
 inline constexpr int kProxyTileWidth = 512;
-inline constexpr int kProxyTileHeight = 448;
+inline constexpr int kProxyTileHeight = 512;
 inline constexpr std::int64_t kProxyTiledMinimumPixels = 4 * 1024 * 1024;
 inline constexpr int kProxyEncoderTilePoolThreads = kProxyEncoderPoolThreads;
+// The encoder's work for a pixel coded in blocks of 16 at the least against
+// blocks of 32 (1024 × 684: 3.6 billion instructions against 2.0).
+inline constexpr double kProxyEncoderEdgeBlockCost = 1.8;
 bool proxyIsCodedInTiles(int width, int height);
 
 // Reads HEIF through the engine's reader (8- to 16-bit files, ICC or NCLX

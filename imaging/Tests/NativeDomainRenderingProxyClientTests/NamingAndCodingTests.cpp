@@ -438,10 +438,18 @@ TEST(ProxyCoding, LargeProxiesAreWrittenAsGridsOfTilesThatReadBackAsThePicture) 
     int bits;
   };
   const Case cases[] = {
-      {2048, 2048, true, 10},   // the least tiled, its tiles past the bottom edge
+      {2048, 2048, true, 10},   // the least tiled whatever its sides
       {2601, 1703, true, 10},   // odd sides, tiles past both edges
-      {9000, 470, true, 8},     // a thin panorama's: two rows of tiles
-      {2046, 2048, false, 10},  // just below: one picture
+      {9000, 470, true, 8},     // a thin panorama's: one row of tiles, past the bottom edge
+      {2046, 2048, false, 10},  // just below, its sides coded in blocks of 32: one picture
+      // Below, where the grid is no more of the encoder's work than the
+      // picture coded whole.
+      {1536, 1024, true, 8},    // a 3:2 photo's proxy of short edge 1024: the tiles exactly
+      {1394, 930, true, 10},    // a side coded whole in blocks of 16
+      {1024, 683, true, 10},    // the same, tiles past the bottom edge
+      {800, 600, false, 10},    // a grid of twice its pixels costs more
+      {1024, 768, false, 10},   // sides coded whole in blocks of 32: a grid of more pixels
+      {512, 512, false, 10},    // a tile's size: one picture
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));

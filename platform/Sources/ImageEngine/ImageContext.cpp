@@ -58,12 +58,18 @@ namespace {
 // asked for by a thread inside an interactive one does not wait for it.
 constexpr std::chrono::milliseconds kLongestBackgroundWait{250};
 
+// The frames of a drag or of keys held down follow one another at most a
+// frame's time apart (33 ms at 30 a second); a gap longer than this is a
+// pause in the photographer's work, not one between two frames.
+constexpr std::chrono::milliseconds kInteractivePause{50};
+
 struct InteractiveRenders {
   std::mutex mutex;
   std::condition_variable finished;
   std::uint64_t begun = 0;
   std::multiset<std::uint64_t> inFlight;  // the numbers of those running
   int waiting = 0;                        // background renders waiting
+  std::chrono::steady_clock::time_point lastEnded{};  // when the latest one ended
   std::chrono::milliseconds longestWait = kLongestBackgroundWait;
 };
 
@@ -89,6 +95,7 @@ class InteractiveRenderInFlight {
       const std::lock_guard lock(r.mutex);
       r.inFlight.erase(r.inFlight.find(number_));
       --interactiveRendersOnThisThread;
+      r.lastEnded = std::chrono::steady_clock::now();
     }
     r.finished.notify_all();
   }
@@ -109,6 +116,26 @@ void waitForInteractiveRenders() {
   ++r.waiting;
   r.finished.wait_for(lock, r.longestWait,
                       [&] { return r.inFlight.empty() || *r.inFlight.begin() > arrived; });
+  --r.waiting;
+}
+
+void waitForInteractiveRendersToPause() {
+  if (interactiveRendersOnThisThread > 0) return;
+  InteractiveRenders& r = interactiveRenders();
+  std::unique_lock lock(r.mutex);
+  const auto deadline = std::chrono::steady_clock::now() + r.longestWait;
+  ++r.waiting;
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    if (r.inFlight.empty()) {
+      const auto paused = r.lastEnded + kInteractivePause;
+      if (now >= paused) break;
+      r.finished.wait_until(lock, std::min(paused, deadline));
+    } else {
+      r.finished.wait_until(lock, deadline);
+    }
+  }
   --r.waiting;
 }
 

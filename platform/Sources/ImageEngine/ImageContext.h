@@ -129,9 +129,19 @@ class ImageContext {
 // renders that would slow the frame the photographer waits for.
 void waitForInteractiveRenders();
 
+// Waits, for background work that can as well be done a little later (the
+// proxies an import codes), until no interactive render has run for 50 ms,
+// a pause in the photographer's work rather than the gap between two frames
+// of a drag; at most a quarter of a second, so that such work goes on
+// through a long drag, a piece at a time; at once on a thread inside an
+// interactive render. Waiting only for the renders in flight, as above,
+// lets such work start between the frames of a drag and run beside the
+// next one.
+void waitForInteractiveRendersToPause();
+
 namespace detail {
-// For tests: the background renders waiting for interactive ones to end,
-// and the longest such wait (returns the one before).
+// For tests: the background renders waiting for interactive ones to end or
+// pause, and the longest such wait (returns the one before).
 int backgroundRendersWaiting();
 std::chrono::milliseconds setLongestBackgroundWait(std::chrono::milliseconds longest);
 }  // namespace detail

@@ -612,9 +612,10 @@ Coded code(OpenEncoder& encoder, const x265_param* param, const heif_image* imag
   const std::int64_t number = encoder.pictures++;
   // Coding a proxy streams through memory on every thread x265 has, and its
   // threads' low priority does not keep that traffic off a frame's cores:
-  // a frame the photographer waits for has them first (a drag of a slider
-  // then keeps its pace while an import makes proxies).
-  waitForInteractiveRenders();
+  // a frame the photographer waits for has them first, and so does the next
+  // frame of a drag (a drag of a slider then keeps its pace while an import
+  // makes proxies, which catches up once the drag pauses).
+  waitForInteractiveRendersToPause();
   int result = api->encoder_encode(encoder.encoder, &nals, &count, picture, nullptr);
   api->picture_free(picture);
   Coded coded = Coded::asPictureZero;
@@ -679,7 +680,7 @@ heif_error encodeImage(void* raw, const heif_image* image, heif_image_input_clas
   // later one a quantizer of the complexity of the pictures before. Without
   // compression of the complexity, and that quantizer as the rate factor,
   // every picture gets the first's.
-  const bool keepable = static_cast<std::int64_t>(width) * height < kKeptEncoderMaximumPixels &&
+  const bool keepable = static_cast<std::int64_t>(width) * height <= kKeptEncoderMaximumPixels &&
                         param->rc.rateControlMode == X265_RC_CRF && param->keyframeMax == 1 && !param->bLossless &&
                         paddedWholly(param->sourceWidth, param->minCUSize) &&
                         paddedWholly(param->sourceHeight, param->minCUSize);

@@ -16,7 +16,7 @@
 // set as for the first picture. A picture comes out byte for byte as
 // libheif's encoder writes it.
 //
-// Kept are the encoders of pictures of fewer than `kKeptEncoderMaximumPixels`
+// Kept are the encoders of pictures of at most `kKeptEncoderMaximumPixels`
 // pixels (one frame thread each, and some 5 MB for 320 × 240, 9 MB at the
 // largest), at most `kIdleEncodersKept` idle ones at a time; an idle one is
 // closed `kIdleEncoderLifetime` after its last picture, so none stays once
@@ -52,8 +52,8 @@ inline constexpr std::chrono::milliseconds kIdleEncoderLifetime{2000};
 // threads, where each is a number), as x265 waits for ever for a thread the
 // system refused: a refusal fails the encode with an error that
 // `isHEVCEncoderThreadRefusal` tells. Each picture is handed to x265 once
-// the interactive renders in flight then have ended, at most a quarter of a
-// second later (ImageEngine/ImageContext.h, waitForInteractiveRenders): no
+// the interactive renders have paused, at most a quarter of a second later
+// (ImageEngine/ImageContext.h, waitForInteractiveRendersToPause): no
 // interactive render may wait for such an encode.
 heif_error getKeptHEVCEncoder(heif_context* context, heif_encoder** encoder);
 

@@ -340,6 +340,95 @@ TEST(KeptHEVCEncoders, APictureIsCodedOnceTheInteractiveRenderUnderWayHasEnded) 
   EXPECT_EQ(encoded.bytes, expected);
 }
 
+// While interactive renders follow one another (the frames of a drag), a
+// picture is coded only once they pause: not in the gap between two of
+// them, and only after the last has been over for the pause's 50 ms.
+// Through renders that never pause it is coded after the longest wait.
+std::atomic<bool> firstFrameReleased{false}, secondFrameReleased{false};
+std::atomic<bool> firstFrameBegun{false}, secondFrameBegun{false};
+TEST(KeptHEVCEncoders, APictureIsCodedOnceTheInteractiveRendersPause) {
+  static const ColorKernelRef first = KernelRegistry::shared().add(
+      ColorKernel::make("firstFrameHeldForEncoderTests", {}, [](const KernelArguments&) {
+        return ColorKernel::RowFunction([](const PlanarRow&) {
+          firstFrameBegun = true;
+          while (!firstFrameReleased) std::this_thread::yield();
+        });
+      }));
+  static const ColorKernelRef second = KernelRegistry::shared().add(
+      ColorKernel::make("secondFrameHeldForEncoderTests", {}, [](const KernelArguments&) {
+        return ColorKernel::RowFunction([](const PlanarRow&) {
+          secondFrameBegun = true;
+          while (!secondFrameReleased) std::this_thread::yield();
+        });
+      }));
+  firstFrameReleased = secondFrameReleased = false;
+  firstFrameBegun = secondFrameBegun = false;
+  const KeptEncoderPicture picture{.width = 96, .height = 64, .seed = 5};
+  const std::vector<std::uint8_t> expected = reference(picture, kProxySettings, 80);
+  ImageContext::Options options;
+  options.interactive = true;
+  options.workingFormat = PixelFormat::rgbaf;
+  const ImageContext frames(options);
+  const auto render = [&](const ColorKernelRef& kernel) {
+    Bitmap pixels(PixelFormat::rgbaf, 16, 16);
+    frames.render(kernel->apply(testing::noiseImage(16, 16, 3), {}), Rect{0, 0, 16, 16}, pixels.mutableView());
+  };
+  using Clock = std::chrono::steady_clock;
+  {
+    // No bound on the wait here: the order is the point, on a busy machine too.
+    const auto bound = detail::setLongestBackgroundWait(std::chrono::hours(1));
+    std::thread firstFrame([&] { render(first); });
+    while (!firstFrameBegun) std::this_thread::yield();
+    const int waitingBefore = detail::backgroundRendersWaiting();
+    std::atomic<bool> coded{false};
+    Encoded encoded;
+    Clock::time_point codedAt;
+    std::thread coder([&] {
+      encoded = encodeWith(true, picture, kProxySettings);
+      codedAt = Clock::now();
+      coded = true;
+    });
+    while (detail::backgroundRendersWaiting() == waitingBefore && !coded) std::this_thread::yield();
+    // The next frame begins before the first ends, as a drag's do.
+    std::thread secondFrame([&] { render(second); });
+    while (!secondFrameBegun) std::this_thread::yield();
+    firstFrameReleased = true;
+    firstFrame.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(coded.load()) << "the picture was coded while the next frame was under way";
+    const auto released = Clock::now();
+    secondFrameReleased = true;
+    secondFrame.join();
+    coder.join();
+    detail::setLongestBackgroundWait(bound);
+    EXPECT_GE(codedAt - released, std::chrono::milliseconds(50));
+    ASSERT_EQ(encoded.code, heif_error_Ok) << encoded.message;
+    EXPECT_EQ(encoded.bytes, expected);
+  }
+  {
+    firstFrameReleased = false;
+    firstFrameBegun = false;
+    const auto bound = detail::setLongestBackgroundWait(std::chrono::milliseconds(100));
+    std::thread frame([&] { render(first); });
+    while (!firstFrameBegun) std::this_thread::yield();
+    std::atomic<bool> coded{false};
+    Encoded encoded;
+    std::thread coder([&] {
+      encoded = encodeWith(true, picture, kProxySettings);
+      coded = true;
+    });
+    for (const auto guard = Clock::now() + std::chrono::seconds(60); !coded && Clock::now() < guard;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(coded.load()) << "the picture waited past the longest wait";
+    firstFrameReleased = true;
+    frame.join();
+    coder.join();
+    detail::setLongestBackgroundWait(bound);
+    ASSERT_EQ(encoded.code, heif_error_Ok) << encoded.message;
+    EXPECT_EQ(encoded.bytes, expected);
+  }
+}
+
 // After a picture, an encoder is kept for the next one of its size and
 // settings only: a picture that differs in anything x265 is opened with
 // gets an encoder of its own, and comes out as libheif's encoder writes it.
@@ -400,9 +489,9 @@ TEST(KeptHEVCEncoders, APictureOfOtherSizeOrSettingsNeverTakesAnotherPicturesEnc
 // An encoder is opened for a picture alone, and closed after it, where x265
 // codes part of what it pads the picture with as its memory held it (a
 // side padded to its least coding unit past the next multiple of 16: no
-// two encoders code such a picture alike), and for a picture of a quarter
-// of a megapixel or more; one just below is kept. Each decodes to its
-// picture.
+// two encoders code such a picture alike), and for a picture of more than
+// a quarter of a megapixel; one of a quarter (a proxy's tile) is kept. Each
+// decodes to its picture.
 TEST(KeptHEVCEncoders, PicturesX265PadsFromItsMemoryAndLargePicturesGetAnEncoderOfTheirOwn) {
   closeIdleHEVCEncoders();
   struct Case {
@@ -412,8 +501,8 @@ TEST(KeptHEVCEncoders, PicturesX265PadsFromItsMemoryAndLargePicturesGetAnEncoder
   const Case cases[] = {
       {{.width = 200, .height = 144, .depth = 8, .seed = 1}, false},  // 200 padded to 224
       {{.width = 320, .height = 166, .seed = 2}, false},              // 166 padded to 192
-      {{.width = 512, .height = 512, .seed = 3}, false},
-      {{.width = 511, .height = 511, .seed = 3}, true},
+      {{.width = 576, .height = 512, .seed = 3}, false},
+      {{.width = 512, .height = 512, .seed = 3}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.picture.width) + " x " + std::to_string(c.picture.height));
