@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "Concurrency/KeptThreads.h"
 #include "Concurrency/TaskLocal.h"
 #include "Concurrency/Threads.h"
+#include "ImageEngine/ImageContext.h"
 #include "ImageEngine/ProcessMemory.h"
 #include "ImageSizing/ImageSize.h"
 #include "FileCaching/FileCacheKey.h"
@@ -170,6 +172,11 @@ void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, 
   // lowered priority that the encoder's threads inherit. Kept, so that an
   // import's photos do not each start and end a thread for their writes.
   const bool background = priority == ProxyWritePriority::background;
+  // A display waits for the files written in the foreground: their pictures
+  // give way to the frames in flight, not to a whole drag, which would hold
+  // each tile of a grid a quarter of a second.
+  std::optional<AwaitedWork> awaited;
+  if (!background) awaited.emplace();
   const TaskLocalContext context = TaskLocalContext::current();
   struct Write {
     std::thread thread;
@@ -244,6 +251,7 @@ void writeProxies(const BitmapDiskCache& cache, const BitmapRenderer& renderer, 
       } else {
         started = startThread(write.thread, [&cache, &request, &write, bitmap, context] {
           const TaskLocalContext::Scope scope(context);
+          const AwaitedWork awaitedHere;
           try {
             cache.write(*bitmap, request);
           } catch (...) {

@@ -56,7 +56,9 @@ class BitmapDiskCache {
 };
 
 // Whether a photographer waits for the proxies being written: `background`
-// encodes them at a lowered thread priority.
+// encodes them at a lowered thread priority, each picture once the
+// interactive renders pause; `foreground` once the frames then in flight
+// have ended (ImageEngine/ImageContext.h, AwaitedWork).
 enum class ProxyWritePriority { foreground, background };
 
 // Writes the proxies of `image` (already in its storage encoding) for each

@@ -142,7 +142,8 @@ int proxyEncoderPoolThreads(int width, int height);
 // kProxyEncoderEdgeBlockCost where a side takes blocks of 16 (the proxies
 // of short edge 1024 and most photos of a megapixel or two: 1536 × 1024,
 // 1365 × 1024, 1394 × 930). Each tile is handed to the encoder on its own,
-// once the interactive renders have paused (ImageEngine/KeptHEVCEncoders.h):
+// once the interactive renders have paused (ImageEngine/KeptHEVCEncoders.h;
+// in the foreground once those in flight have ended):
 // an import's proxy coded whole held the cores for a tenth of a second or
 // more beside the frame of a look pressed meanwhile, a tile holds them for
 // a hundredth. Tiles of 512 × 512 lay the proxies of short edge 1024, 2560

@@ -1006,6 +1006,98 @@ TEST(ProxyDiskCache, TheSizesOfAPhotoAreWrittenAtOnce) {
   }
 }
 
+// A writer that, as the proxy encoder does before each picture, waits for
+// the interactive renders to pause: once both writes of a photo have come
+// in, it waits to be let go before it does.
+struct PausingWriter final : FileWriter {
+  mutable std::atomic<int> arrived{0}, written{0};
+  mutable std::atomic<bool> go{false};
+  const UTType& contentType() const override { return UTType::heic(); }
+  void write(const Bitmap&, const URL& url) const override {
+    ++arrived;
+    while (!go) std::this_thread::yield();
+    waitForInteractiveRendersToPause();
+    std::ofstream(url.fileSystemPath()) << "proxy";
+    ++written;
+  }
+  std::string typeName() const override { return "PausingWriter"; }
+};
+
+// The proxies a display waits for (written in the foreground) give way to
+// the frames of a drag in flight as their pictures are coded, not to the
+// whole drag: they are written while the next frame is under way, on each
+// thread that writes them. An import's (in the background) wait for the
+// drag to pause.
+std::atomic<bool> dragFramesReleased[2], dragFramesBegun[2];
+TEST(ProxyDiskCache, TheProxiesADisplayWaitsForGiveWayToTheFramesInFlightNotToAWholeDrag) {
+  static const ColorKernelRef frameKernels[2] = {
+      KernelRegistry::shared().add(ColorKernel::make("firstDragFrameForProxyTests", {}, [](const KernelArguments&) {
+        return ColorKernel::RowFunction([](const PlanarRow&) {
+          dragFramesBegun[0] = true;
+          while (!dragFramesReleased[0]) std::this_thread::yield();
+        });
+      })),
+      KernelRegistry::shared().add(ColorKernel::make("secondDragFrameForProxyTests", {}, [](const KernelArguments&) {
+        return ColorKernel::RowFunction([](const PlanarRow&) {
+          dragFramesBegun[1] = true;
+          while (!dragFramesReleased[1]) std::this_thread::yield();
+        });
+      }))};
+  ImageContext::Options options;
+  options.interactive = true;
+  options.workingFormat = PixelFormat::rgbaf;
+  const ImageContext frames(options);
+  const auto frame = [&](int which) {
+    const auto image = frameKernels[which]->apply(
+        Image::make(Bitmap(PixelFormat::rgbaf, 16, 16), ColorProfile::named(NamedColorSpace::sRGB)), {});
+    Bitmap out(PixelFormat::rgbaf, 16, 16);
+    frames.render(image, Rect{0, 0, 16, 16}, out.mutableView());
+  };
+  const auto image = Image::constant({0.2f, 0.3f, 0.4f, 1})->croppedTo(Rect{0, 0, 96, 64});
+  const std::vector<NativeDomainDiskProxyReadRequest> requests = {requestWithKeyText("a", ImageSize::shortEdge(32)),
+                                                                  requestWithKeyText("a", ImageSize::native())};
+  BitmapRenderer renderer;
+  using Clock = std::chrono::steady_clock;
+  for (const auto priority : {ProxyWritePriority::foreground, ProxyWritePriority::background}) {
+    const bool background = priority == ProxyWritePriority::background;
+    SCOPED_TRACE(background ? "background" : "foreground");
+    testing::TemporaryDirectory temporary;
+    auto writer = std::make_shared<PausingWriter>();
+    const BitmapDiskCache cache(URL::fileURL((temporary.path() / "Proxies").string(), true),
+                                std::make_shared<Heif8BitReaderWriter>(), writer);
+    for (int i = 0; i < 2; ++i) dragFramesReleased[i] = dragFramesBegun[i] = false;
+    // No bound on the wait here: the order is the point, on a busy machine too.
+    const auto bound = detail::setLongestBackgroundWait(std::chrono::hours(1));
+    std::thread writing([&] { writeProxies(cache, renderer, image, requests, priority); });
+    while (writer->arrived < 2) std::this_thread::yield();
+    std::thread first([&] { frame(0); });
+    while (!dragFramesBegun[0]) std::this_thread::yield();
+    const int waitingBefore = detail::backgroundRendersWaiting();
+    writer->go = true;
+    while (detail::backgroundRendersWaiting() < waitingBefore + 2 && writer->written == 0) std::this_thread::yield();
+    EXPECT_EQ(writer->written.load(), 0) << "a proxy was written while the frame was under way";
+    // The next frame begins before the first ends, as a drag's do.
+    std::thread second([&] { frame(1); });
+    while (!dragFramesBegun[1]) std::this_thread::yield();
+    dragFramesReleased[0] = true;
+    first.join();
+    if (background) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      EXPECT_EQ(writer->written.load(), 0) << "an import's proxy was written while the next frame was under way";
+    } else {
+      for (const auto guard = Clock::now() + std::chrono::seconds(60); writer->written < 2 && Clock::now() < guard;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_EQ(writer->written.load(), 2) << "a proxy a display waits for waited for the next frame";
+    }
+    dragFramesReleased[1] = true;
+    second.join();
+    writing.join();
+    detail::setLongestBackgroundWait(bound);
+    EXPECT_EQ(writer->written.load(), 2);
+    EXPECT_TRUE(cache.hasFiles(requests));
+  }
+}
+
 // A grid proxy is written in pieces (its boxes, then each tile's data): a
 // disk that fills up among them fails the write as a full disk, and the
 // cache keeps no part of the file, under its name or any other.

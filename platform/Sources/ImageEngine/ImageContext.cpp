@@ -79,6 +79,7 @@ InteractiveRenders& interactiveRenders() {
 }
 
 thread_local int interactiveRendersOnThisThread = 0;
+thread_local int awaitedWorkOnThisThread = 0;
 
 class InteractiveRenderInFlight {
  public:
@@ -119,7 +120,11 @@ void waitForInteractiveRenders() {
   --r.waiting;
 }
 
+AwaitedWork::AwaitedWork() { ++awaitedWorkOnThisThread; }
+AwaitedWork::~AwaitedWork() { --awaitedWorkOnThisThread; }
+
 void waitForInteractiveRendersToPause() {
+  if (awaitedWorkOnThisThread > 0) return waitForInteractiveRenders();
   if (interactiveRendersOnThisThread > 0) return;
   InteractiveRenders& r = interactiveRenders();
   std::unique_lock lock(r.mutex);

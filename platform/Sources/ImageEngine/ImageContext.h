@@ -136,8 +136,21 @@ void waitForInteractiveRenders();
 // through a long drag, a piece at a time; at once on a thread inside an
 // interactive render. Waiting only for the renders in flight, as above,
 // lets such work start between the frames of a drag and run beside the
-// next one.
+// next one. On a thread within an AwaitedWork it waits only as
+// waitForInteractiveRenders does.
 void waitForInteractiveRendersToPause();
+
+// Marks, while it lives, the work of its thread as work somebody waits for
+// (a proxy a display is missing, written in the foreground): such work
+// gives way to the frames in flight, not to a whole drag, which would hold
+// it a quarter of a second for each picture it codes. Nests.
+class AwaitedWork {
+ public:
+  AwaitedWork();
+  ~AwaitedWork();
+  AwaitedWork(const AwaitedWork&) = delete;
+  AwaitedWork& operator=(const AwaitedWork&) = delete;
+};
 
 namespace detail {
 // For tests: the background renders waiting for interactive ones to end or

@@ -614,7 +614,9 @@ Coded code(OpenEncoder& encoder, const x265_param* param, const heif_image* imag
   // threads' low priority does not keep that traffic off a frame's cores:
   // a frame the photographer waits for has them first, and so does the next
   // frame of a drag (a drag of a slider then keeps its pace while an import
-  // makes proxies, which catches up once the drag pauses).
+  // makes proxies, which catches up once the drag pauses). A picture
+  // somebody waits for (a display's missing proxy) waits only for the
+  // frames in flight.
   waitForInteractiveRendersToPause();
   int result = api->encoder_encode(encoder.encoder, &nals, &count, picture, nullptr);
   api->picture_free(picture);

@@ -53,8 +53,10 @@ inline constexpr std::chrono::milliseconds kIdleEncoderLifetime{2000};
 // system refused: a refusal fails the encode with an error that
 // `isHEVCEncoderThreadRefusal` tells. Each picture is handed to x265 once
 // the interactive renders have paused, at most a quarter of a second later
-// (ImageEngine/ImageContext.h, waitForInteractiveRendersToPause): no
-// interactive render may wait for such an encode.
+// (ImageEngine/ImageContext.h, waitForInteractiveRendersToPause), or once
+// those in flight have ended where somebody waits for the picture (an
+// AwaitedWork on the coding thread): no interactive render may wait for
+// such an encode.
 heif_error getKeptHEVCEncoder(heif_context* context, heif_encoder** encoder);
 
 // Whether x265 fills the whole of a picture's side of `side` pixels, padded

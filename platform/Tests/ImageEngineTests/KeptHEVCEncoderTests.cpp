@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -342,8 +343,10 @@ TEST(KeptHEVCEncoders, APictureIsCodedOnceTheInteractiveRenderUnderWayHasEnded) 
 
 // While interactive renders follow one another (the frames of a drag), a
 // picture is coded only once they pause: not in the gap between two of
-// them, and only after the last has been over for the pause's 50 ms.
-// Through renders that never pause it is coded after the longest wait.
+// them, and only after the last has been over for the pause's 50 ms. A
+// picture somebody waits for (coded within an AwaitedWork) is coded once
+// the frames in flight at its arrival have ended, while the next is under
+// way. Through renders that never pause it is coded after the longest wait.
 std::atomic<bool> firstFrameReleased{false}, secondFrameReleased{false};
 std::atomic<bool> firstFrameBegun{false}, secondFrameBegun{false};
 TEST(KeptHEVCEncoders, APictureIsCodedOnceTheInteractiveRendersPause) {
@@ -361,8 +364,6 @@ TEST(KeptHEVCEncoders, APictureIsCodedOnceTheInteractiveRendersPause) {
           while (!secondFrameReleased) std::this_thread::yield();
         });
       }));
-  firstFrameReleased = secondFrameReleased = false;
-  firstFrameBegun = secondFrameBegun = false;
   const KeptEncoderPicture picture{.width = 96, .height = 64, .seed = 5};
   const std::vector<std::uint8_t> expected = reference(picture, kProxySettings, 80);
   ImageContext::Options options;
@@ -374,7 +375,10 @@ TEST(KeptHEVCEncoders, APictureIsCodedOnceTheInteractiveRendersPause) {
     frames.render(kernel->apply(testing::noiseImage(16, 16, 3), {}), Rect{0, 0, 16, 16}, pixels.mutableView());
   };
   using Clock = std::chrono::steady_clock;
-  {
+  for (const bool awaited : {false, true}) {
+    SCOPED_TRACE(awaited ? "awaited" : "in the background");
+    firstFrameReleased = secondFrameReleased = false;
+    firstFrameBegun = secondFrameBegun = false;
     // No bound on the wait here: the order is the point, on a busy machine too.
     const auto bound = detail::setLongestBackgroundWait(std::chrono::hours(1));
     std::thread firstFrame([&] { render(first); });
@@ -384,24 +388,33 @@ TEST(KeptHEVCEncoders, APictureIsCodedOnceTheInteractiveRendersPause) {
     Encoded encoded;
     Clock::time_point codedAt;
     std::thread coder([&] {
+      std::optional<AwaitedWork> awaitedWork;
+      if (awaited) awaitedWork.emplace();
       encoded = encodeWith(true, picture, kProxySettings);
       codedAt = Clock::now();
       coded = true;
     });
     while (detail::backgroundRendersWaiting() == waitingBefore && !coded) std::this_thread::yield();
+    EXPECT_FALSE(coded.load()) << "the picture was coded while the first frame was under way";
     // The next frame begins before the first ends, as a drag's do.
     std::thread secondFrame([&] { render(second); });
     while (!secondFrameBegun) std::this_thread::yield();
     firstFrameReleased = true;
     firstFrame.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    EXPECT_FALSE(coded.load()) << "the picture was coded while the next frame was under way";
+    if (awaited) {
+      for (const auto guard = Clock::now() + std::chrono::seconds(60); !coded && Clock::now() < guard;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_TRUE(coded.load()) << "the awaited picture waited for the next frame";
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      EXPECT_FALSE(coded.load()) << "the picture was coded while the next frame was under way";
+    }
     const auto released = Clock::now();
     secondFrameReleased = true;
     secondFrame.join();
     coder.join();
     detail::setLongestBackgroundWait(bound);
-    EXPECT_GE(codedAt - released, std::chrono::milliseconds(50));
+    if (!awaited) EXPECT_GE(codedAt - released, std::chrono::milliseconds(50));
     ASSERT_EQ(encoded.code, heif_error_Ok) << encoded.message;
     EXPECT_EQ(encoded.bytes, expected);
   }
