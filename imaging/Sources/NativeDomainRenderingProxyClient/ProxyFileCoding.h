@@ -135,19 +135,20 @@ int proxyEncoderPoolThreads(int width, int height);
 // edge, like a block's, is coded on its own.
 // A proxy of kProxyEncoderPoolMinimumPixels or more is coded in tiles too
 // where it takes two tiles or more and its grid (coded whole, cropped
-// after) is no more of
-// the encoder's work than the picture coded whole:
+// after) is no more of the encoder's work than the picture coded whole:
 //   columns·rows·kProxyTileWidth·kProxyTileHeight ≤ w·h·c,
-// c = 1 where the whole picture is coded in blocks of 32, and
-// kProxyEncoderEdgeBlockCost where a side takes blocks of 16 (the proxies
-// of short edge 1024 and most photos of a megapixel or two: 1536 × 1024,
-// 1365 × 1024, 1394 × 930). Each tile is handed to the encoder on its own,
-// once the interactive renders have paused (ImageEngine/KeptHEVCEncoders.h;
-// in the foreground once those in flight have ended):
-// an import's proxy coded whole held the cores for a tenth of a second or
-// more beside the frame of a look pressed meanwhile, a tile holds them for
-// a hundredth. Tiles of 512 × 512 lay the proxies of short edge 1024, 2560
-// and 5120 out without a pixel to spare.
+// c = 1 where the whole picture is coded in blocks of 32 (1536 × 1024 and
+// 1024 × 1024, their grids the pictures themselves; not 1365 × 1024 nor
+// 1820 × 1024, whose grids are an eighth larger), and
+// kProxyEncoderEdgeBlockCost where a side takes blocks of 16 (a side of
+// 2-14 past a multiple of 32: 1394 × 930, 1024 × 683). Each tile is handed
+// to the encoder on its own, once the interactive renders have paused
+// (ImageEngine/KeptHEVCEncoders.h; in the foreground once those in flight
+// have ended): an import's proxy coded whole held the cores for a tenth of
+// a second or more beside the frame of a look pressed meanwhile, a tile
+// holds them for a hundredth. Tiles of 512 × 512 lay the short edges of
+// the proxies of short edge 1024, 2560 and 5120 out without a pixel to
+// spare (and a 3:2 photo's long edge of 1536 or 7680).
 inline constexpr int kProxyTileWidth = 512;
 inline constexpr int kProxyTileHeight = 512;
 inline constexpr std::int64_t kProxyTiledMinimumPixels = 4 * 1024 * 1024;
