@@ -449,7 +449,7 @@ TEST(ProxyCoding, LargeProxiesAreWrittenAsGridsOfTilesThatReadBackAsThePicture) 
       {1024, 683, true, 10},    // the same, tiles past the bottom edge
       {800, 600, false, 10},    // a grid of twice its pixels costs more
       {1024, 768, false, 10},   // sides coded whole in blocks of 32: a grid of more pixels
-      {1365, 1024, false, 10},  // a 4:3 photo's of short edge 1024, in blocks of 32: a grid an eighth larger
+      {1366, 1024, false, 10},  // a 4:3 photo's of short edge 1024, in blocks of 32: a grid an eighth larger
       {512, 512, false, 10},    // a tile's size: one picture
   };
   for (const auto& c : cases) {
