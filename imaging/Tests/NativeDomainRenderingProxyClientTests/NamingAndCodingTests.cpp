@@ -1070,7 +1070,16 @@ TEST(ProxyDiskCache, TheProxiesADisplayWaitsForGiveWayToTheFramesInFlightNotToAW
     // No bound on the wait here: the order is the point, on a busy machine too.
     const auto bound = detail::setLongestBackgroundWait(std::chrono::hours(1));
     std::thread writing([&] { writeProxies(cache, renderer, image, requests, priority); });
-    while (writer->arrived < 2) std::this_thread::yield();
+    // Both sizes are written at once, each on a thread of its own (a write
+    // the system gave no thread runs before the next size renders).
+    for (const auto guard = Clock::now() + std::chrono::seconds(60); writer->arrived < 2 && Clock::now() < guard;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (writer->arrived < 2) {
+      writer->go = true;
+      writing.join();
+      detail::setLongestBackgroundWait(bound);
+      FAIL() << "the sizes were not written at once";
+    }
     std::thread first([&] { frame(0); });
     while (!dragFramesBegun[0]) std::this_thread::yield();
     const int waitingBefore = detail::backgroundRendersWaiting();
