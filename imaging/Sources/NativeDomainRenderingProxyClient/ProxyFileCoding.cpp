@@ -456,7 +456,7 @@ struct GridLayout {
 };
 
 static_assert(kProxyTileWidth % 64 == 0 && kProxyTileHeight % 64 == 0 &&
-              static_cast<std::int64_t>(kProxyTileWidth) * kProxyTileHeight <= kKeptEncoderMaximumPixels);
+              static_cast<std::int64_t>(kProxyTileWidth) * kProxyTileHeight < kKeptEncoderMaximumPixels);
 
 std::optional<GridLayout> gridLayout(int width, int height) {
   const int columns = (width + kProxyTileWidth - 1) / kProxyTileWidth;

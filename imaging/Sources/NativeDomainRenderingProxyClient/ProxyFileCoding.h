@@ -128,7 +128,7 @@ int proxyEncoderPoolThreads(int width, int height);
 // one, the coefficients and the lower-resolution planes of its analysis): a
 // 60 MP proxy coded whole took about a gigabyte beside its bitmap, a tile
 // takes a few megabytes. The tile is a multiple of 64 each way (coded at its
-// size, no crop, in blocks of kProxyEncoderMinimumBlock) and at most
+// size, no crop, in blocks of kProxyEncoderMinimumBlock) and below
 // kKeptEncoderMaximumPixels, so that one x265 encoder, kept with its pool of
 // kProxyEncoderTilePoolThreads threads, codes every tile of a proxy (and of
 // the next photo's). Readers see one picture of the proxy's size; a tile's
@@ -137,20 +137,17 @@ int proxyEncoderPoolThreads(int width, int height);
 // where it takes two tiles or more and its grid (coded whole, cropped
 // after) is no more of the encoder's work than the picture coded whole:
 //   columns·rows·kProxyTileWidth·kProxyTileHeight ≤ w·h·c,
-// c = 1 where the whole picture is coded in blocks of 32 (1536 × 1024 and
-// 1024 × 1024, their grids the pictures themselves; not 1365 × 1024 nor
-// 1820 × 1024, whose grids are an eighth larger), and
-// kProxyEncoderEdgeBlockCost where a side takes blocks of 16 (a side of
-// 2-14 past a multiple of 32: 1394 × 930, 1024 × 683). Each tile is handed
-// to the encoder on its own, once the interactive renders have paused
-// (ImageEngine/KeptHEVCEncoders.h; in the foreground once those in flight
-// have ended): an import's proxy coded whole held the cores for a tenth of
-// a second or more beside the frame of a look pressed meanwhile, a tile
-// holds them for a hundredth. Tiles of 512 × 512 lay the short edges of
-// the proxies of short edge 1024, 2560 and 5120 out without a pixel to
-// spare (and a 3:2 photo's long edge of 1536 or 7680).
+// c = 1 where the whole picture is coded in blocks of 32 (so 1536 × 1024,
+// 1366 × 1024 and 1024 × 768 are coded whole: their grids are a third or
+// more larger), and kProxyEncoderEdgeBlockCost where a side takes blocks of
+// 16 (a side of 2-14 past a multiple of 32: 1394 × 930 and 1024 × 683 are
+// tiled). Each tile is handed to the encoder on its own, once the
+// interactive renders have paused (ImageEngine/KeptHEVCEncoders.h; in the
+// foreground once those in flight have ended): an import's proxy coded
+// whole held the cores for a tenth of a second or more beside the frame of
+// a look pressed meanwhile, a tile holds them for a hundredth.
 inline constexpr int kProxyTileWidth = 512;
-inline constexpr int kProxyTileHeight = 512;
+inline constexpr int kProxyTileHeight = 448;
 inline constexpr std::int64_t kProxyTiledMinimumPixels = 4 * 1024 * 1024;
 inline constexpr int kProxyEncoderTilePoolThreads = kProxyEncoderPoolThreads;
 // The encoder's work for a pixel coded in blocks of 16 at the least against

@@ -438,19 +438,18 @@ TEST(ProxyCoding, LargeProxiesAreWrittenAsGridsOfTilesThatReadBackAsThePicture) 
     int bits;
   };
   const Case cases[] = {
-      {2048, 2048, true, 10},   // the least tiled whatever its sides
+      {2048, 2048, true, 10},   // the least tiled whatever its sides, its tiles past the bottom edge
       {2601, 1703, true, 10},   // odd sides, tiles past both edges
-      {9000, 470, true, 8},     // a thin panorama's: one row of tiles, past the bottom edge
+      {9000, 470, true, 8},     // a thin panorama's: two rows of tiles
       {2046, 2048, false, 10},  // just below, its sides coded in blocks of 32: one picture
       // Below, where the grid is no more of the encoder's work than the
       // picture coded whole.
-      {1536, 1024, true, 8},    // a 3:2 photo's proxy of short edge 1024: the tiles exactly
-      {1394, 930, true, 10},    // a side coded whole in blocks of 16
-      {1024, 683, true, 10},    // the same, tiles past the bottom edge
+      {1394, 930, true, 10},    // a side coded whole in blocks of 16, tiles past both edges
+      {1024, 683, true, 8},     // the same, tiles past the bottom edge
+      {1536, 1024, false, 10},  // a 3:2 photo's of short edge 1024, in blocks of 32: a grid a third larger
+      {1366, 1024, false, 10},  // a 4:3 photo's, the same
       {800, 600, false, 10},    // a grid of twice its pixels costs more
-      {1024, 768, false, 10},   // sides coded whole in blocks of 32: a grid of more pixels
-      {1366, 1024, false, 10},  // a 4:3 photo's of short edge 1024, in blocks of 32: a grid an eighth larger
-      {512, 512, false, 10},    // a tile's size: one picture
+      {512, 512, false, 10},    // a tile's width, two tiles high: twice its pixels
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -501,8 +500,9 @@ TEST(ProxyCoding, LargeProxiesAreWrittenAsGridsOfTilesThatReadBackAsThePicture) 
       for (int ch = 0; ch < 3; ++ch) {
         const double mean = difference[cell * 3 + static_cast<std::size_t>(ch)] / count[cell];
         // The checker's edges cost a picture coded whole about 3 codes in
-        // blue; a tile out of its place is off by tens in red or green.
-        EXPECT_LT(mean, 4.0) << "cell " << cell << " channel " << ch;
+        // blue, a thin last row of cells (34 rows of 1394 × 930) 4; a tile
+        // out of its place is off by tens in red or green.
+        EXPECT_LT(mean, 5.0) << "cell " << cell << " channel " << ch;
       }
   }
 }

@@ -682,7 +682,7 @@ heif_error encodeImage(void* raw, const heif_image* image, heif_image_input_clas
   // later one a quantizer of the complexity of the pictures before. Without
   // compression of the complexity, and that quantizer as the rate factor,
   // every picture gets the first's.
-  const bool keepable = static_cast<std::int64_t>(width) * height <= kKeptEncoderMaximumPixels &&
+  const bool keepable = static_cast<std::int64_t>(width) * height < kKeptEncoderMaximumPixels &&
                         param->rc.rateControlMode == X265_RC_CRF && param->keyframeMax == 1 && !param->bLossless &&
                         paddedWholly(param->sourceWidth, param->minCUSize) &&
                         paddedWholly(param->sourceHeight, param->minCUSize);

@@ -16,7 +16,7 @@
 // set as for the first picture. A picture comes out byte for byte as
 // libheif's encoder writes it.
 //
-// Kept are the encoders of pictures of at most `kKeptEncoderMaximumPixels`
+// Kept are the encoders of pictures of fewer than `kKeptEncoderMaximumPixels`
 // pixels (one frame thread each, and some 5 MB for 320 × 240, 9 MB at the
 // largest), at most `kIdleEncodersKept` idle ones at a time; an idle one is
 // closed `kIdleEncoderLifetime` after its last picture, so none stays once

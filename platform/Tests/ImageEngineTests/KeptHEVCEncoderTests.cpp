@@ -502,9 +502,9 @@ TEST(KeptHEVCEncoders, APictureOfOtherSizeOrSettingsNeverTakesAnotherPicturesEnc
 // An encoder is opened for a picture alone, and closed after it, where x265
 // codes part of what it pads the picture with as its memory held it (a
 // side padded to its least coding unit past the next multiple of 16: no
-// two encoders code such a picture alike), and for a picture of more than
-// a quarter of a megapixel; one of a quarter (a proxy's tile) is kept. Each
-// decodes to its picture.
+// two encoders code such a picture alike), and for a picture of a quarter
+// of a megapixel or more; one just below is kept. Each decodes to its
+// picture.
 TEST(KeptHEVCEncoders, PicturesX265PadsFromItsMemoryAndLargePicturesGetAnEncoderOfTheirOwn) {
   closeIdleHEVCEncoders();
   struct Case {
@@ -514,8 +514,8 @@ TEST(KeptHEVCEncoders, PicturesX265PadsFromItsMemoryAndLargePicturesGetAnEncoder
   const Case cases[] = {
       {{.width = 200, .height = 144, .depth = 8, .seed = 1}, false},  // 200 padded to 224
       {{.width = 320, .height = 166, .seed = 2}, false},              // 166 padded to 192
-      {{.width = 576, .height = 512, .seed = 3}, false},
-      {{.width = 512, .height = 512, .seed = 3}, true},
+      {{.width = 512, .height = 512, .seed = 3}, false},
+      {{.width = 511, .height = 511, .seed = 3}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.picture.width) + " x " + std::to_string(c.picture.height));
