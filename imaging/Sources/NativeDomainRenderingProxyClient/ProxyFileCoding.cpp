@@ -674,10 +674,9 @@ bool proxyIsCodedInTiles(int width, int height) {
   const std::int64_t pixels = static_cast<std::int64_t>(std::max(width, 0)) * std::max(height, 0);
   if (pixels >= kProxyTiledMinimumPixels) return true;
   if (pixels < kProxyEncoderPoolMinimumPixels) return false;
-  const std::int64_t columns = (width + kProxyTileWidth - 1) / kProxyTileWidth;
-  const std::int64_t rows = (height + kProxyTileHeight - 1) / kProxyTileHeight;
-  if (columns * rows < 2) return false;
-  const double grid = static_cast<double>(columns * rows * kProxyTileWidth * kProxyTileHeight);
+  const auto layout = gridLayout(width, height);
+  if (!layout || layout->columns * layout->rows < 2) return false;
+  const double grid = static_cast<double>(layout->columns) * layout->rows * kProxyTileWidth * kProxyTileHeight;
   const bool edgeBlocks = proxyEncoderMinimumBlock(width, height) != kProxyEncoderMinimumBlock;
   return grid <= static_cast<double>(pixels) * (edgeBlocks ? kProxyEncoderEdgeBlockCost : 1.0);
 }

@@ -138,8 +138,8 @@ int proxyEncoderPoolThreads(int width, int height);
 // after) is no more of the encoder's work than the picture coded whole:
 //   columns·rows·kProxyTileWidth·kProxyTileHeight ≤ w·h·c,
 // c = 1 where the whole picture is coded in blocks of 32 (so 1536 × 1024,
-// 1366 × 1024 and 1024 × 768 are coded whole: their grids are a third or
-// more larger), and kProxyEncoderEdgeBlockCost where a side takes blocks of
+// 1366 × 1024 and 1024 × 768 are coded whole: their grids are a sixth to a
+// half larger), and kProxyEncoderEdgeBlockCost where a side takes blocks of
 // 16 (a side of 2-14 past a multiple of 32: 1394 × 930 and 1024 × 683 are
 // tiled). Each tile is handed to the encoder on its own, once the
 // interactive renders have paused (ImageEngine/KeptHEVCEncoders.h; in the

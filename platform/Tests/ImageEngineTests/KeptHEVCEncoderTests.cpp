@@ -295,6 +295,25 @@ TEST(KeptHEVCEncoders, CodeEveryPictureByteForByteAsAFreshEncoder) {
   closeIdleHEVCEncoders();
 }
 
+// A kernel whose rows say they have begun and then hold their render until
+// released: a frame under way for as long as a test needs.
+ColorKernelRef heldFrameKernel(const char* name, std::atomic<bool>& begun, const std::atomic<bool>& released) {
+  return KernelRegistry::shared().add(ColorKernel::make(name, {}, [&begun, &released](const KernelArguments&) {
+    return ColorKernel::RowFunction([&begun, &released](const PlanarRow&) {
+      begun = true;
+      while (!released) std::this_thread::yield();
+    });
+  }));
+}
+
+// Whether `done` comes true within a minute, however busy the machine.
+bool comesTrue(const std::atomic<bool>& done) {
+  for (const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       !done && std::chrono::steady_clock::now() < guard;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return done;
+}
+
 // A picture given to an encoder while an interactive render is under way (a
 // look pressed while an import makes its proxies) is coded once that render
 // has ended, so that the frame has the cores meanwhile; it is coded as any
@@ -302,13 +321,8 @@ TEST(KeptHEVCEncoders, CodeEveryPictureByteForByteAsAFreshEncoder) {
 std::atomic<bool> heldFrameReleased{false};
 std::atomic<bool> heldFrameBegun{false};
 TEST(KeptHEVCEncoders, APictureIsCodedOnceTheInteractiveRenderUnderWayHasEnded) {
-  static const ColorKernelRef held = KernelRegistry::shared().add(
-      ColorKernel::make("heldUntilReleasedForEncoderTests", {}, [](const KernelArguments&) {
-        return ColorKernel::RowFunction([](const PlanarRow&) {
-          heldFrameBegun = true;
-          while (!heldFrameReleased) std::this_thread::yield();
-        });
-      }));
+  static const ColorKernelRef held =
+      heldFrameKernel("heldUntilReleasedForEncoderTests", heldFrameBegun, heldFrameReleased);
   heldFrameReleased = false;
   heldFrameBegun = false;
   const KeptEncoderPicture picture{.width = 96, .height = 64, .seed = 4};
@@ -350,20 +364,10 @@ TEST(KeptHEVCEncoders, APictureIsCodedOnceTheInteractiveRenderUnderWayHasEnded) 
 std::atomic<bool> firstFrameReleased{false}, secondFrameReleased{false};
 std::atomic<bool> firstFrameBegun{false}, secondFrameBegun{false};
 TEST(KeptHEVCEncoders, APictureIsCodedOnceTheInteractiveRendersPause) {
-  static const ColorKernelRef first = KernelRegistry::shared().add(
-      ColorKernel::make("firstFrameHeldForEncoderTests", {}, [](const KernelArguments&) {
-        return ColorKernel::RowFunction([](const PlanarRow&) {
-          firstFrameBegun = true;
-          while (!firstFrameReleased) std::this_thread::yield();
-        });
-      }));
-  static const ColorKernelRef second = KernelRegistry::shared().add(
-      ColorKernel::make("secondFrameHeldForEncoderTests", {}, [](const KernelArguments&) {
-        return ColorKernel::RowFunction([](const PlanarRow&) {
-          secondFrameBegun = true;
-          while (!secondFrameReleased) std::this_thread::yield();
-        });
-      }));
+  static const ColorKernelRef first =
+      heldFrameKernel("firstFrameHeldForEncoderTests", firstFrameBegun, firstFrameReleased);
+  static const ColorKernelRef second =
+      heldFrameKernel("secondFrameHeldForEncoderTests", secondFrameBegun, secondFrameReleased);
   const KeptEncoderPicture picture{.width = 96, .height = 64, .seed = 5};
   const std::vector<std::uint8_t> expected = reference(picture, kProxySettings, 80);
   ImageContext::Options options;
@@ -402,9 +406,7 @@ TEST(KeptHEVCEncoders, APictureIsCodedOnceTheInteractiveRendersPause) {
     firstFrameReleased = true;
     firstFrame.join();
     if (awaited) {
-      for (const auto guard = Clock::now() + std::chrono::seconds(60); !coded && Clock::now() < guard;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      EXPECT_TRUE(coded.load()) << "the awaited picture waited for the next frame";
+      EXPECT_TRUE(comesTrue(coded)) << "the awaited picture waited for the next frame";
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
       EXPECT_FALSE(coded.load()) << "the picture was coded while the next frame was under way";
@@ -430,9 +432,7 @@ TEST(KeptHEVCEncoders, APictureIsCodedOnceTheInteractiveRendersPause) {
       encoded = encodeWith(true, picture, kProxySettings);
       coded = true;
     });
-    for (const auto guard = Clock::now() + std::chrono::seconds(60); !coded && Clock::now() < guard;)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(coded.load()) << "the picture waited past the longest wait";
+    EXPECT_TRUE(comesTrue(coded)) << "the picture waited past the longest wait";
     firstFrameReleased = true;
     frame.join();
     coder.join();
