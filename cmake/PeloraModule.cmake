@@ -268,15 +268,20 @@ function(_pelora_quick_options target)
                                            -Wno-maybe-uninitialized)
 endfunction()
 
-# pelora_test(<Name>Tests SOURCES ... DEPS ... [UNITY_BATCH <n>] [ALONE ...])
+# pelora_test(<Name>Tests SOURCES ... DEPS ... [UNITY_BATCH <n>] [ALONE ...]
+#             [FIXTURE <fixture>] [SET_ENVIRONMENT NAME=value])
 #
 # One GoogleTest executable per module, registered with CTest. Tests run with
 # the shared test main, which turns unexpected runtime issues into failures.
+# FIXTURE names a CTest fixture every test of the executable needs (written
+# once for the run by its set-up test); SET_ENVIRONMENT sets one variable
+# for the tests (where the fixture lies, say). One of each: a list would not
+# pass whole through the discovery's scripts.
 function(pelora_test name)
   if(NOT PELORA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "TIMEOUT;UNITY_BATCH" "SOURCES;DEPS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;UNITY_BATCH;FIXTURE;SET_ENVIRONMENT" "SOURCES;DEPS;ALONE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} TestSupport GTest::gtest GTest::gmock)
   _pelora_test_options(${name})
@@ -284,6 +289,14 @@ function(pelora_test name)
   pelora_unity_batches(${name} "${ARG_UNITY_BATCH}" "${ARG_ALONE}")
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
+  endif()
+  set(more "")
+  if(ARG_FIXTURE)
+    list(APPEND more FIXTURES_REQUIRED "${ARG_FIXTURE}")
+  endif()
+  if(ARG_SET_ENVIRONMENT)
+    string(REGEX REPLACE "^([^=]+)=" "\\1=set:" modification "${ARG_SET_ENVIRONMENT}")
+    list(APPEND more ENVIRONMENT_MODIFICATION "${modification}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
@@ -293,7 +306,8 @@ function(pelora_test name)
     DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}"
     PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ${more})
 endfunction()
 
 # Test bodies are not hot code; -O1 cuts their compile time by a quarter,

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,10 +108,19 @@ void PrintTo(const Case& c, std::ostream* out) {
 }
 
 // The large project, written once for the whole run: its photos are
-// written once, and each case gets a copy of the package.
+// written once, and each case gets a copy of the package. Under CTest one
+// project serves every case's process (PELORA_LARGE_EDIT_QUIT_PROJECT, the
+// folder its set-up test wrote, with every photo selected): nine copies of
+// its 900 MB at once would fill a small disk.
 class LargeEditQuit : public ::testing::TestWithParam<Case> {
  protected:
   static void SetUpTestSuite() {
+    if (const char* written = std::getenv("PELORA_LARGE_EDIT_QUIT_PROJECT"); written && *written) {
+      package_ = fs::path(written) / "Large.peloraproject";
+      if (!fs::is_regular_file(package_ / "Project.sqlite"))
+        throw std::runtime_error("the run's large project is not at " + package_.string());
+      return;
+    }
     fixture_ = std::make_unique<testing::TemporaryDirectory>();
     testing::LargeProjectOptions options;
     options.allSelected = true;

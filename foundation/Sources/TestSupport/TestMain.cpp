@@ -33,6 +33,18 @@ class FreshDependencies : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override { pelora::resetDependencyDefaults(); }
 };
 
+// A suite whose SetUpTestSuite failed has each of its tests skipped, and
+// CTest counts a skipped test's run as skipped whatever the exit status: a
+// fixture that could not be written (a full disk) would pass unseen. Each
+// such test fails instead.
+class FailedSuiteSetUp : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo& test) override {
+    const ::testing::TestSuite* suite = ::testing::UnitTest::GetInstance()->current_test_suite();
+    if (suite != nullptr && suite->ad_hoc_test_result().Failed())
+      ADD_FAILURE() << "the set-up of " << test.test_suite_name() << " failed (its message is above)";
+  }
+};
+
 // A literal loopback address, or the name the system gives it.
 bool isLoopbackHost(std::string host) {
   if (host == "localhost" || host == "localhost.localdomain" || host == "ip6-localhost") return true;
@@ -92,6 +104,7 @@ int main(int argc, char** argv) {
   });
   pelora::setDefaultDependencyContext(pelora::DependencyContext::test);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshDependencies);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FailedSuiteSetUp);
   const int status = RUN_ALL_TESTS();
   // Effects cancelled when their stores went away may still be finishing on
   // the task pool; they must be done before statics are torn down.

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,34 @@ TEST(TestRunDirectory, IsRemovedAtExitAndWhatAnEndedRunLeftIsRemovedByTheNext) {
   std::set<fs::path> left;
   for (const auto& entry : fs::directory_iterator(base.path())) left.insert(entry.path());
   EXPECT_EQ(left, (std::set<fs::path>{other, running})) << "the child's own folder and the ended run's are gone";
+}
+
+// A suite whose set-up cannot be made, run only by the test below in a
+// child of its own.
+class DISABLED_UnwritableFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { throw std::runtime_error("cannot write the fixture: No space left on device"); }
+};
+
+TEST_F(DISABLED_UnwritableFixture, Runs) { SUCCEED(); }
+
+// Such a suite's tests fail rather than pass as skipped: CTest takes a run
+// that printed "[  SKIPPED ]" for skipped whatever it returned.
+TEST(FailedSuiteSetUp, FailsEachTestOfTheSuiteRatherThanSkippingIt) {
+  testing::TemporaryDirectory folder;
+  const fs::path output = folder.path() / "output.txt";
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string command = "'" + self +
+                              "' --gtest_also_run_disabled_tests --gtest_filter=DISABLED_UnwritableFixture.Runs >'" +
+                              output.string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream file(output);
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_TRUE(WIFEXITED(status)) << text;
+  EXPECT_NE(WEXITSTATUS(status), 0) << text;
+  EXPECT_NE(text.find("No space left on device"), std::string::npos) << text;
+  EXPECT_NE(text.find("[  FAILED  ] DISABLED_UnwritableFixture.Runs"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[  SKIPPED ]"), std::string::npos) << text;
 }
 
 TEST(TestGrabsDirectory, IsTheNamedFolderOrNone) {
