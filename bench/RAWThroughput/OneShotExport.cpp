@@ -90,7 +90,10 @@ class TIFFBandWriter {
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(kStripRows));
-    for (auto& buffer : buffers_) buffer.rgb.resize(width_ * 3 * kBandRows);
+    // Left unset, as every sample is written before the band is: a fresh
+    // buffer's pages are then first touched by the cores that convert into
+    // it, not zeroed on this thread first.
+    for (auto& buffer : buffers_) buffer.rgb = std::make_unique_for_overwrite<std::uint16_t[]>(width_ * 3 * kBandRows);
     writer_ = std::thread([this] { writeBands(); });
   }
   ~TIFFBandWriter() {
@@ -109,7 +112,7 @@ class TIFFBandWriter {
     tbb::parallel_for(tbb::blocked_range<int>(0, rows.height, 16), [&](const tbb::blocked_range<int>& range) {
       for (int y = range.begin(); y != range.end(); ++y) {
         const auto* in = reinterpret_cast<const std::uint16_t*>(rows.row(y));
-        std::uint16_t* out = buffer.rgb.data() + static_cast<std::size_t>(y) * width_ * 3;
+        std::uint16_t* out = buffer.rgb.get() + static_cast<std::size_t>(y) * width_ * 3;
         for (std::size_t x = 0; x < width_; ++x, in += 4, out += 3) {
           out[0] = in[0];
           out[1] = in[1];
@@ -137,7 +140,7 @@ class TIFFBandWriter {
 
  private:
   struct Buffer {
-    std::vector<std::uint16_t> rgb;
+    std::unique_ptr<std::uint16_t[]> rgb;
     int y0 = 0, rows = 0;
     bool full = false;
   };
@@ -161,7 +164,7 @@ class TIFFBandWriter {
         buffer = queue_.front();
         queue_.pop_front();
       }
-      const auto* bytes = reinterpret_cast<std::uint8_t*>(buffer->rgb.data());
+      const auto* bytes = reinterpret_cast<std::uint8_t*>(buffer->rgb.get());
       bool ok = true;
       for (int y = 0; y < buffer->rows && ok; y += kStripRows) {
         const int rows = std::min(kStripRows, buffer->rows - y);

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <exception>
 
-#include "ExifTool/ExifToolStayOpen.h"
 #include "RAWThroughput/OneShotExport.h"
 
 int main(int argc, char** argv) {
@@ -21,9 +20,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto entered = std::chrono::steady_clock::now();
-  // As the application's start does: ExifTool compiles itself while the
-  // process does everything else.
-  pelora::ExifToolStayOpen::shared()->startInBackground();
+  // No ExifTool is started ahead: the export's own readers have what it
+  // needs of a camera file, and Perl compiling itself beside the decode only
+  // takes a core from it. Where a file needs ExifTool, it starts then.
   bool adjusted = false, hashes = false, steps = false;
   int repeat = 1;
   for (int i = 3; i < argc; ++i) {
