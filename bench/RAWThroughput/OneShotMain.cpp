@@ -20,9 +20,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto entered = std::chrono::steady_clock::now();
-  // No ExifTool is started ahead: the export's own readers have what it
-  // needs of a camera file, and Perl compiling itself beside the decode only
-  // takes a core from it. Where a file needs ExifTool, it starts then.
+  // Unlike the application, which starts ExifTool as it launches for the
+  // imports to come, a process for one export starts none ahead: the export's
+  // own readers have what it needs of a camera file, and Perl compiling
+  // itself beside the decode only takes a core from it. Where a file needs
+  // ExifTool, it starts then.
   bool adjusted = false, hashes = false, steps = false;
   int repeat = 1;
   for (int i = 3; i < argc; ++i) {

@@ -37,12 +37,22 @@ class FreshDependencies : public ::testing::EmptyTestEventListener {
 // CTest counts a skipped test's run as skipped whatever the exit status: a
 // fixture that could not be written (a full disk) would pass unseen. Each
 // such test fails instead.
+// The suite's result is read at its first test, as GoogleTest decides the
+// skip then: a stray failure that lands there between two later tests is not
+// taken for the set-up's.
 class FailedSuiteSetUp : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo& test) override {
     const ::testing::TestSuite* suite = ::testing::UnitTest::GetInstance()->current_test_suite();
-    if (suite != nullptr && suite->ad_hoc_test_result().Failed())
-      ADD_FAILURE() << "the set-up of " << test.test_suite_name() << " failed (its message is above)";
+    if (suite != started_) {
+      started_ = suite;
+      setUpFailed_ = suite != nullptr && suite->ad_hoc_test_result().Failed();
+    }
+    if (setUpFailed_) ADD_FAILURE() << "the set-up of " << test.test_suite_name() << " failed (its message is above)";
   }
+  void OnTestSuiteEnd(const ::testing::TestSuite&) override { started_ = nullptr; }
+
+  const ::testing::TestSuite* started_ = nullptr;
+  bool setUpFailed_ = false;
 };
 
 // A literal loopback address, or the name the system gives it.

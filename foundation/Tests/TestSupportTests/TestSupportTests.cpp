@@ -73,6 +73,7 @@ class DISABLED_UnwritableFixture : public ::testing::Test {
 };
 
 TEST_F(DISABLED_UnwritableFixture, Runs) { SUCCEED(); }
+TEST_F(DISABLED_UnwritableFixture, RunsToo) { SUCCEED(); }
 
 // Such a suite's tests fail rather than pass as skipped: CTest takes a run
 // that printed "[  SKIPPED ]" for skipped whatever it returned.
@@ -81,7 +82,7 @@ TEST(FailedSuiteSetUp, FailsEachTestOfTheSuiteRatherThanSkippingIt) {
   const fs::path output = folder.path() / "output.txt";
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const std::string command = "'" + self +
-                              "' --gtest_also_run_disabled_tests --gtest_filter=DISABLED_UnwritableFixture.Runs >'" +
+                              "' --gtest_also_run_disabled_tests --gtest_filter='DISABLED_UnwritableFixture.*' >'" +
                               output.string() + "' 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream file(output);
@@ -89,7 +90,9 @@ TEST(FailedSuiteSetUp, FailsEachTestOfTheSuiteRatherThanSkippingIt) {
   ASSERT_TRUE(WIFEXITED(status)) << text;
   EXPECT_NE(WEXITSTATUS(status), 0) << text;
   EXPECT_NE(text.find("No space left on device"), std::string::npos) << text;
-  EXPECT_NE(text.find("[  FAILED  ] DISABLED_UnwritableFixture.Runs"), std::string::npos) << text;
+  for (const char* test : {"Runs", "RunsToo"})
+    EXPECT_NE(text.find(std::string("[  FAILED  ] DISABLED_UnwritableFixture.") + test + " "), std::string::npos)
+        << test << "\n" << text;
   EXPECT_EQ(text.find("[  SKIPPED ]"), std::string::npos) << text;
 }
 
