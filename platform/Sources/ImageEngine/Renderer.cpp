@@ -301,9 +301,18 @@ struct CodeTable {
 
 namespace {
 
-// Renders smaller than this take the per-pixel path: building a table costs
-// about as much as 65536 pixels.
-constexpr std::int64_t kCodeTableMinimumPixels = std::int64_t{1} << 20;
+// A table's build runs the kernels once per code (256 for an 8-bit source,
+// 65536 for a 16-bit or half-float one), so it costs about as much as that
+// many pixels of the per-pixel path; renders of fewer than 16 times as many
+// pixels take the per-pixel path. A small photo from an 8-bit file (a
+// 320 × 240 JPEG's proxy) thus looks up as a large one does.
+constexpr std::int64_t kCodeTablePixelsPerCode = 16;
+
+bool eightBit(PixelFormat format);
+
+bool codeTablePays(PixelFormat format, std::int64_t renderPixels) {
+  return renderPixels >= kCodeTablePixelsPerCode * (eightBit(format) ? 256 : 65536);
+}
 
 bool hasCodeTables(PixelFormat format) {
   switch (format) {
@@ -1348,8 +1357,8 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
   // A channel-wise run over a bitmap of a few codes: opaque rows look up.
   std::shared_ptr<const CodeTable> table;
   const Bitmap* bitmap = nullptr;
-  if (base->kind() == Image::Kind::bitmap && renderPixels_ >= kCodeTableMinimumPixels &&
-      base->pixelBounds().contains(inner) && !stored_.count(base)) {
+  if (base->kind() == Image::Kind::bitmap && base->pixelBounds().contains(inner) && !stored_.count(base) &&
+      codeTablePays(static_cast<const BitmapImage*>(base)->bitmap.format(), renderPixels_)) {
     bitmap = &static_cast<const BitmapImage*>(base)->bitmap;
     const bool channelWise = std::all_of(chain.begin(), chain.end(), [this](const ColorKernelImage* node) {
       return isChannelWise(*node);
@@ -1390,10 +1399,16 @@ void Render::evaluateColorChain(const ColorKernelImage& top, const TileView& des
       const std::byte* source = bitmap->data() +
                                 static_cast<std::size_t>(bitmap->height() - 1 - y) * bitmap->rowBytes() +
                                 static_cast<std::size_t>(inner.x) * bytesPerPixel(bitmap->format());
-      const bool looked = eightBit(table->format) ? lookUpRow<std::uint8_t>(*table, source, pixels, width)
-                                                  : lookUpRow<std::uint16_t>(*table, source, pixels, width);
-      if (looked) {
-        if (sink) sink->interleaved(inner.x, y, pixels, width);
+      // Into a sink the codes are looked up into the planes its writer takes
+      // (the per-pixel path hands it the same planes), without the float
+      // pixels in between.
+      if (sink) {
+        if (lookUpCodesToPlanar(table->format, table->lookup, source, exact)) {
+          sink->planar(inner.x, y, exact);
+          continue;
+        }
+      } else if (eightBit(table->format) ? lookUpRow<std::uint8_t>(*table, source, pixels, width)
+                                         : lookUpRow<std::uint16_t>(*table, source, pixels, width)) {
         continue;
       }
     }

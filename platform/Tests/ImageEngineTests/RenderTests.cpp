@@ -436,9 +436,10 @@ TEST(Render, AnInteractiveRenderIsServedBeforeABusyLoop) {
 
 // A run of channel-wise kernels over a large 8-bit, 16-bit or half-float
 // bitmap takes its opaque rows from a code table; a small render of the same
-// pixels takes the per-pixel path. Both give the same bits, NaN included
-// (random half codes hold NaNs, infinities and negatives), and rows with a
-// translucent pixel fall back to the per-pixel path.
+// pixels (for an 8-bit bitmap, under 4096 pixels) takes the per-pixel path.
+// Both give the same bits, NaN included (random half codes hold NaNs,
+// infinities and negatives), and rows with a translucent pixel fall back to
+// the per-pixel path.
 TEST(Render, CodeTablesGiveThePerPixelBits) {
   constexpr int kWidth = 1100, kHeight = 1000;
   const auto& registry = KernelRegistry::shared();
@@ -473,11 +474,65 @@ TEST(Render, CodeTablesGiveThePerPixelBits) {
     const auto* top = dynamic_cast<const engine::ColorKernelImage*>(image.get());
     ASSERT_NE(top, nullptr);
     if (!space) ASSERT_EQ(top->tables.size(), 1U) << "the large render looks its pixels up";
-    const Rect strip{0, 300, kWidth, 200};
-    const Bitmap part = context.createBitmap(image, strip, PixelFormat::rgbaf, space);
-    for (int row = 0; row < 200; ++row) {
-      const std::byte* expected = whole.data() + static_cast<std::size_t>(kHeight - 500 + row) * whole.rowBytes();
-      ASSERT_EQ(std::memcmp(part.data() + row * part.rowBytes(), expected, kWidth * 16), 0) << "row " << row;
+    // Rows 300 to 499, in strips small enough for the per-pixel path.
+    const int stripRows = format == PixelFormat::rgba8 ? 3 : 200;
+    for (int first = 300; first < 500; first += stripRows) {
+      const int rows = std::min(stripRows, 500 - first);
+      const Bitmap part =
+          context.createBitmap(image, Rect{0, double(first), kWidth, double(rows)}, PixelFormat::rgbaf, space);
+      for (int row = 0; row < rows; ++row) {
+        // Bitmap row 0 is the top (y = height − 1).
+        const std::byte* expected =
+            whole.data() + static_cast<std::size_t>(kHeight - first - rows + row) * whole.rowBytes();
+        ASSERT_EQ(std::memcmp(part.data() + row * part.rowBytes(), expected, kWidth * 16), 0)
+            << "row " << row << " of the strip at " << first;
+      }
+    }
+  }
+}
+
+// A small render from an 8-bit source (a 320 × 240 JPEG's proxy) looks its
+// codes up as a large one does, as a table of 256 codes costs far less than
+// its 76,800 pixels: into float and packed 10-bit outputs, and with or
+// without alpha, the bits equal the per-pixel path's (strips under 4096
+// pixels), and a row with a translucent pixel takes the per-pixel path.
+TEST(Render, SmallEightBitRendersLookUpTheirCodes) {
+  constexpr int kWidth = 320, kHeight = 240;
+  const auto& registry = KernelRegistry::shared();
+  std::mt19937 random(48);
+  for (PixelFormat format : {PixelFormat::rgb8, PixelFormat::rgba8}) {
+    SCOPED_TRACE(name(format));
+    const int channels = format == PixelFormat::rgb8 ? 3 : 4;
+    Bitmap source(format, kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+      auto* row = reinterpret_cast<std::uint8_t*>(source.mutableView().row(y));
+      for (int i = 0; i < channels * kWidth; ++i) row[i] = static_cast<std::uint8_t>(random());
+      if (channels == 4) {
+        for (int x = 0; x < kWidth; ++x) row[4 * x + 3] = (y == 17 && x == 5) ? 128 : 255;
+      }
+    }
+    ImagePtr image = registry.colorKernel("sRGBToneCurveToLinear")->apply(Image::make(std::move(source), nullptr), {});
+    image = registry.colorKernel("gammaAdjust")->apply(image, {0.8});
+    image = registry.colorKernel("linearToSRGBToneCurve")->apply(image, {});
+    const auto* top = dynamic_cast<const engine::ColorKernelImage*>(image.get());
+    ASSERT_NE(top, nullptr);
+    const ImageContext context(threads(8));
+    for (PixelFormat output : {PixelFormat::rgbaf, PixelFormat::rgb10}) {
+      SCOPED_TRACE(name(output));
+      const Bitmap whole = context.createBitmap(image, {0, 0, kWidth, kHeight}, output, nullptr);
+      ASSERT_EQ(top->tables.size(), 1U) << "the small render looks its pixels up";
+      constexpr int kStripRows = 12;  // 3840 pixels
+      const std::size_t rowBytes = kWidth * bytesPerPixel(output);
+      for (int first = 0; first < kHeight; first += kStripRows) {
+        const Bitmap part =
+            context.createBitmap(image, Rect{0, double(first), kWidth, double(kStripRows)}, output, nullptr);
+        for (int row = 0; row < kStripRows; ++row) {
+          const std::byte* expected =
+              whole.data() + static_cast<std::size_t>(kHeight - first - kStripRows + row) * whole.rowBytes();
+          ASSERT_EQ(std::memcmp(part.data() + row * part.rowBytes(), expected, rowBytes), 0)
+              << "row " << row << " of the strip at " << first;
+        }
+      }
     }
   }
 }
