@@ -434,6 +434,26 @@ TEST(Render, AnInteractiveRenderIsServedBeforeABusyLoop) {
       << "of " << workers << " workers, over three renders of " << rows << " rows";
 }
 
+// Renders rows first…end − 1 of `image` in strips of `stripRows` (small
+// enough, for the caller, to take the per-pixel path) and expects each to
+// hold the bits of the same rows of `whole`, its render of every row.
+void expectStripsMatch(const ImageContext& context, const ImagePtr& image, const Bitmap& whole, PixelFormat output,
+                       const ColorProfileRef& space, int first, int end, int stripRows) {
+  const std::size_t rowBytes = static_cast<std::size_t>(whole.width()) * bytesPerPixel(output);
+  for (int top = first; top < end; top += stripRows) {
+    const int rows = std::min(stripRows, end - top);
+    const Bitmap part =
+        context.createBitmap(image, Rect{0, double(top), double(whole.width()), double(rows)}, output, space);
+    for (int row = 0; row < rows; ++row) {
+      // Bitmap row 0 is the top (y = height − 1).
+      const std::byte* expected =
+          whole.data() + static_cast<std::size_t>(whole.height() - top - rows + row) * whole.rowBytes();
+      ASSERT_EQ(std::memcmp(part.data() + row * part.rowBytes(), expected, rowBytes), 0)
+          << "row " << row << " of the strip at " << top;
+    }
+  }
+}
+
 // A run of channel-wise kernels over a large 8-bit, 16-bit or half-float
 // bitmap takes its opaque rows from a code table; a small render of the same
 // pixels (for an 8-bit bitmap, under 4096 pixels) takes the per-pixel path.
@@ -475,19 +495,8 @@ TEST(Render, CodeTablesGiveThePerPixelBits) {
     ASSERT_NE(top, nullptr);
     if (!space) ASSERT_EQ(top->tables.size(), 1U) << "the large render looks its pixels up";
     // Rows 300 to 499, in strips small enough for the per-pixel path.
-    const int stripRows = format == PixelFormat::rgba8 ? 3 : 200;
-    for (int first = 300; first < 500; first += stripRows) {
-      const int rows = std::min(stripRows, 500 - first);
-      const Bitmap part =
-          context.createBitmap(image, Rect{0, double(first), kWidth, double(rows)}, PixelFormat::rgbaf, space);
-      for (int row = 0; row < rows; ++row) {
-        // Bitmap row 0 is the top (y = height − 1).
-        const std::byte* expected =
-            whole.data() + static_cast<std::size_t>(kHeight - first - rows + row) * whole.rowBytes();
-        ASSERT_EQ(std::memcmp(part.data() + row * part.rowBytes(), expected, kWidth * 16), 0)
-            << "row " << row << " of the strip at " << first;
-      }
-    }
+    expectStripsMatch(context, image, whole, PixelFormat::rgbaf, space, 300, 500,
+                      format == PixelFormat::rgba8 ? 3 : 200);
   }
 }
 
@@ -521,18 +530,7 @@ TEST(Render, SmallEightBitRendersLookUpTheirCodes) {
       SCOPED_TRACE(name(output));
       const Bitmap whole = context.createBitmap(image, {0, 0, kWidth, kHeight}, output, nullptr);
       ASSERT_EQ(top->tables.size(), 1U) << "the small render looks its pixels up";
-      constexpr int kStripRows = 12;  // 3840 pixels
-      const std::size_t rowBytes = kWidth * bytesPerPixel(output);
-      for (int first = 0; first < kHeight; first += kStripRows) {
-        const Bitmap part =
-            context.createBitmap(image, Rect{0, double(first), kWidth, double(kStripRows)}, output, nullptr);
-        for (int row = 0; row < kStripRows; ++row) {
-          const std::byte* expected =
-              whole.data() + static_cast<std::size_t>(kHeight - first - kStripRows + row) * whole.rowBytes();
-          ASSERT_EQ(std::memcmp(part.data() + row * part.rowBytes(), expected, rowBytes), 0)
-              << "row " << row << " of the strip at " << first;
-        }
-      }
+      expectStripsMatch(context, image, whole, output, nullptr, 0, kHeight, 12);  // strips of 3840 pixels
     }
   }
 }
@@ -541,7 +539,7 @@ TEST(Render, SmallEightBitRendersLookUpTheirCodes) {
 // curve) under kernels that mix the channels takes the lower kernels from a
 // code table on opaque rows of a large 8-bit, 16-bit or half-float bitmap,
 // and runs the rest on the looked-up values. The bits equal the per-pixel
-// path's (a small render of the same pixels), NaN included, for float and
+// path's (small renders of the same pixels), NaN included, for float and
 // 16-bit outputs alike; rows with a translucent pixel take the per-pixel path.
 TEST(Render, CodeTablesUnderMixingKernelsGiveThePerPixelBits) {
   constexpr int kWidth = 1100, kHeight = 1000;
@@ -570,19 +568,14 @@ TEST(Render, CodeTablesUnderMixingKernelsGiveThePerPixelBits) {
     ImagePtr image = registry.colorKernel("colorMatrix")->apply(bottom, {mixing});
     image = registry.colorKernel("linearToSRGBToneCurve")->apply(image, {});
     const ImageContext context(threads(8));
-    const Rect strip{0, 300, kWidth, 200};
     for (PixelFormat output : {PixelFormat::rgbaf, PixelFormat::rgba16}) {
       SCOPED_TRACE(name(output));
       const Bitmap whole = context.createBitmap(image, {0, 0, kWidth, kHeight}, output, nullptr);
       const auto* lower = dynamic_cast<const engine::ColorKernelImage*>(bottom.get());
       ASSERT_NE(lower, nullptr);
       ASSERT_EQ(lower->tables.size(), 1U) << "the large render looks its lower kernels up";
-      const Bitmap part = context.createBitmap(image, strip, output, nullptr);
-      const std::size_t rowBytes = kWidth * bytesPerPixel(output);
-      for (int row = 0; row < 200; ++row) {
-        const std::byte* expected = whole.data() + static_cast<std::size_t>(kHeight - 500 + row) * whole.rowBytes();
-        ASSERT_EQ(std::memcmp(part.data() + row * part.rowBytes(), expected, rowBytes), 0) << "row " << row;
-      }
+      // Rows 300 to 499, in strips small enough for the per-pixel path.
+      expectStripsMatch(context, image, whole, output, nullptr, 300, 500, format == PixelFormat::rgba8 ? 3 : 200);
     }
   }
 }
